@@ -1,0 +1,7 @@
+#include "fatal.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(Fatal, StopsWithItsMessage) {
+  EXPECT_DEATH(quillex::fatal("broken precondition"), "quillex core stopped: broken precondition");
+}
