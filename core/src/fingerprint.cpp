@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include "fatal.hpp"
+#include "platform_text/case_and_search.hpp"
+#include "platform_text/normalization.hpp"
 
 namespace quillex::fingerprint {
 
@@ -34,6 +36,10 @@ std::string sha256(std::string_view bytes) {
     text[2 * i + 1] = kHex[digest[i] & 0x0F];
   }
   return text;
+}
+
+std::string of(std::string_view text) {
+  return sha256(platform_text::nfc(platform_text::trim_whitespace(text)));
 }
 
 }  // namespace quillex::fingerprint
