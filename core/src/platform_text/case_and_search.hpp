@@ -1,8 +1,8 @@
 #pragma once
 
-// Part 1.111: case mapping, character classes, trimming, searching, replacing and splitting.
+// Case mapping, character classes, trimming, searching, replacing and splitting.
 //
-// Texts, views, characters and attaching scalars are those of Part 1.110 (characters.hpp). An aligned
+// Texts, views, characters and attaching scalars are those of characters.hpp. An aligned
 // match of a needle is a byte-exact occurrence that starts at offset 0 or at a scalar that does not
 // attach, and ends at the text's end or before a scalar that does not attach.
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Part 1.110: text characters, canonical equality and order.
+// Text characters, canonical equality and order.
 //
 // A text is a valid UTF-8 byte string; offsets are byte offsets on scalar boundaries. A character is the
 // byte range that `character_end` delimits (a CR LF pair, a pair of regional indicators, or one scalar,

@@ -1,7 +1,7 @@
 #pragma once
 
-// Part 1.113: maps and sets keyed by text that keep the order in which keys first arrived and compare
-// keys under a key form: `Canonical` (canonical equivalence, Part 1.110) or `Bytes` (byte for byte).
+// Maps and sets keyed by text that keep the order in which keys first arrived and compare
+// keys under a key form: `Canonical` (canonical equivalence) or `Bytes` (byte for byte).
 //
 //   KeyedMap<std::string> titles;                 // key form Canonical
 //   titles.insert("\u00e9t\u00e9", "summer");

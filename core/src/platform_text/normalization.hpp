@@ -15,10 +15,10 @@ namespace quillex::platform_text {
 // are; only the stretches around a scalar that fails it are decomposed, reordered and composed.
 std::string nfc(std::string_view text);
 
-// The same operation under the name that Part 1.110 also exports.
+// The same operation under the name used for keys.
 inline std::string key(std::string_view text) { return nfc(text); }
 
-// The NFC quick check of UAX #15 over a whole text (Part 1.113, steps 1 and 2): no when a scalar has
+// The NFC quick check of UAX #15 over a whole text: no when a scalar has
 // NFC_Quick_Check No or a nonzero combining class below the class before it, else maybe when a scalar
 // has NFC_Quick_Check Maybe, else yes (the text is in NFC).
 unicode::QuickCheck nfc_quick_check(std::string_view text);
@@ -46,7 +46,7 @@ class FormText {
   bool owned_ = false;
 };
 
-// The canonical form of a text (Part 1.113): its NFC, borrowed whenever the text is already in NFC, so
+// The canonical form of a text: its NFC, borrowed whenever the text is already in NFC, so
 // that ASCII and normalised texts never allocate.
 FormText canonical_form(std::string_view text);
 

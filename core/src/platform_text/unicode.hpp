@@ -75,7 +75,7 @@ inline bool is_mark(char32_t c) {
   return g == GeneralCategory::Mn || g == GeneralCategory::Mc || g == GeneralCategory::Me;
 }
 
-// The attaching scalars of Part 1.110: General_Category Mn, Mc or Me, a nonzero combining class,
+// The attaching scalars (those that join the character before them): General_Category Mn, Mc or Me, a nonzero combining class,
 // U+200C, U+200D, U+FE00–U+FE0F, U+E0100–U+E01EF, U+1F3FB–U+1F3FF and U+E0020–U+E007F.
 inline bool is_attaching(char32_t c) { return c >= 0x300 && (detail::record(c).flags & detail::kAttaching); }
 

@@ -2,7 +2,7 @@
 
 // UTF-8 helpers of platform_text: decoding one scalar, encoding, and the word-wise ASCII test.
 //
-// Texts are valid UTF-8 by contract (Part 1.110). The decoder still never reads past the end of its text:
+// Texts are valid UTF-8 by contract. The decoder still never reads past the end of its text:
 // a byte that does not start a valid sequence decodes, with length 1, to kRawByteBase + the byte, a value
 // above every scalar, which has no Unicode property and which `append_scalar` writes back as that byte.
 

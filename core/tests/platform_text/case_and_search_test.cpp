@@ -1,4 +1,4 @@
-// Part 1.111: case, classes, trimming, searching, replacing and splitting.
+// Case, classes, trimming, searching, replacing and splitting.
 
 #include "platform_text/case_and_search.hpp"
 

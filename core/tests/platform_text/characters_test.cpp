@@ -1,4 +1,4 @@
-// Part 1.110: characters, canonical equality and order.
+// Characters, canonical equality and order.
 
 #include "platform_text/characters.hpp"
 

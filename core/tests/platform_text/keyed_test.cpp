@@ -1,4 +1,4 @@
-// Part 1.113: keyed maps and sets.
+// Keyed maps and sets.
 
 #include "platform_text/keyed.hpp"
 

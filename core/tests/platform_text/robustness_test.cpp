@@ -86,7 +86,7 @@ TEST(Robustness, OperationsAgreeOnRandomTexts) {
 
 namespace {
 
-// Part 1.110's step 3 of the prefix and suffix tests alone, without the ASCII shortcut.
+// The character-by-character prefix and suffix tests alone, without the ASCII shortcut.
 bool reference_has_prefix(std::string_view text, std::string_view prefix) {
   const auto t = characters(text), p = characters(prefix);
   if (p.size() > t.size()) return false;
