@@ -8,9 +8,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform_text/keyed.hpp"
 #include "store/sqlite.hpp"
 
 namespace quillex::store {
+
+// One numbering in both directions: identifier or device id (compared byte for byte) to number, and back.
+using NumbersByText = platform_text::KeyedMap<std::int64_t, platform_text::Bytes>;
+using TextsByNumber = std::unordered_map<std::int64_t, std::string>;
 
 // The store of one collection base, over one connection. Used by one thread at a time.
 class CollectionStore {
@@ -62,10 +67,10 @@ class CollectionStore {
 
   sqlite::Database db_;
   std::optional<std::int64_t> data_version_;
-  std::unordered_map<std::string, std::int64_t> uuid_numbers_;
-  std::unordered_map<std::int64_t, std::string> uuids_;
-  std::unordered_map<std::string, std::int64_t> device_numbers_;
-  std::unordered_map<std::int64_t, std::string> device_ids_;
+  NumbersByText uuid_numbers_;
+  TextsByNumber uuids_;
+  NumbersByText device_numbers_;
+  TextsByNumber device_ids_;
   std::int64_t last_uuid_number_ = 0;
   std::int64_t last_device_number_ = 0;
   bool keeps_copy_ = false;

@@ -5,16 +5,15 @@ namespace quillex::store {
 namespace {
 
 // Reads the rows of one numbering above `last` into both of its maps.
-template <class TextToNumber, class NumberToText>
 sqlite::Result<void> read_rows(sqlite::Database& db, std::string_view sql, std::int64_t& last,
-                               TextToNumber& numbers, NumberToText& texts) {
+                               NumbersByText& numbers, TextsByNumber& texts) {
   std::int64_t highest = last;
   auto read = db.each_row(sql, {last}, [&](sqlite::Row& row) -> sqlite::Result<void> {
     if (row.size() < 2) return {};
     auto n = sqlite::as_integer(row[0]);
     auto* text = sqlite::as_text(row[1]);
     if (!n || text == nullptr) return {};
-    numbers.insert_or_assign(*text, *n);
+    numbers.insert(*text, *n);
     texts.insert_or_assign(*n, *text);
     if (*n > highest) highest = *n;
     return {};
@@ -25,10 +24,9 @@ sqlite::Result<void> read_rows(sqlite::Database& db, std::string_view sql, std::
 }
 
 // The number of a text in one numbering, given by an insert when the maps lack it.
-template <class TextToNumber, class NumberToText>
 sqlite::Result<std::int64_t> number_in(sqlite::Database& db, std::string_view insert, std::string_view select,
-                                       std::string_view text, TextToNumber& numbers, NumberToText& texts) {
-  if (auto found = numbers.find(std::string(text)); found != numbers.end()) return found->second;
+                                       std::string_view text, NumbersByText& numbers, TextsByNumber& texts) {
+  if (const std::int64_t* found = numbers.get(text)) return *found;
   sqlite::Value key{std::string(text)};
   if (auto inserted = db.run(insert, std::span<const sqlite::Value>(&key, 1)); !inserted) {
     return std::unexpected(std::move(inserted.error()));
@@ -39,7 +37,7 @@ sqlite::Result<std::int64_t> number_in(sqlite::Database& db, std::string_view in
   if (*row && !(*row)->empty()) n = sqlite::as_integer((**row)[0]);
   if (!n)
     return std::unexpected(sqlite::StoreError{"a number was given but cannot be read back", std::nullopt});
-  numbers.insert_or_assign(std::string(text), *n);
+  numbers.insert(text, *n);
   texts.insert_or_assign(*n, std::string(text));
   return *n;
 }
@@ -52,7 +50,7 @@ sqlite::Result<std::int64_t> CollectionStore::number(std::string_view uuid) {
 }
 
 std::optional<std::int64_t> CollectionStore::known_number(std::string_view uuid) const {
-  if (auto found = uuid_numbers_.find(std::string(uuid)); found != uuid_numbers_.end()) return found->second;
+  if (const std::int64_t* found = uuid_numbers_.get(uuid)) return *found;
   return std::nullopt;
 }
 

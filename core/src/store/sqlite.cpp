@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform_text/utf8.hpp"
+
 namespace quillex::store::sqlite {
 
 namespace {
@@ -20,35 +22,12 @@ std::string decimal(std::int64_t n) {
   return std::string(buffer, end);
 }
 
-bool valid_utf8(const unsigned char* p, std::size_t size) {
-  std::size_t i = 0;
-  while (i < size) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;  // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (size - i < length) return false;
-    if (p[i + 1] < low || p[i + 1] > high) return false;
-    for (std::size_t k = 2; k < length; ++k) {
-      if (p[i + k] < 0x80 || p[i + k] > 0xBF) return false;
-    }
-    i += length;
+bool valid_utf8(std::string_view text) {
+  using namespace platform_text::utf8;
+  for (std::size_t at = skip_ascii(text, 0); at < text.size(); at = skip_ascii(text, at)) {
+    auto decoded = decode(text, at);
+    if (decoded.scalar >= kRawByteBase) return false;
+    at += decoded.length;
   }
   return true;
 }
@@ -216,8 +195,8 @@ Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const 
 
   int expected = sqlite3_bind_parameter_count(statement);
   if (static_cast<std::size_t>(expected) != params.size()) {
-    return std::unexpected(refusal("a statement with " + decimal(expected) + " parameters given " +
-                                   decimal(static_cast<std::int64_t>(params.size()))));
+    return std::unexpected(refusal(decimal(static_cast<std::int64_t>(params.size())) +
+                                   " parameters given to a statement that takes " + decimal(expected)));
   }
   for (std::size_t i = 0; i < params.size(); ++i) {
     int position = static_cast<int>(i) + 1;
@@ -231,7 +210,7 @@ Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const 
           } else if constexpr (std::is_same_v<T, double>) {
             return sqlite3_bind_double(statement, position, value);
           } else if constexpr (std::is_same_v<T, std::string>) {
-            if (!valid_utf8(reinterpret_cast<const unsigned char*>(value.data()), value.size())) return -1;
+            if (!valid_utf8(value)) return -1;
             return sqlite3_bind_text64(statement, position, value.data(), value.size(), SQLITE_STATIC,
                                        SQLITE_UTF8);
           } else {
@@ -271,7 +250,8 @@ Result<void> read_row(sqlite3_stmt* statement, Row& row) {
         auto* text = sqlite3_column_text(statement, i);
         auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
         if (text == nullptr && size != 0) return std::unexpected(StoreError{"out of memory", SQLITE_NOMEM});
-        if (!valid_utf8(text, size)) return std::unexpected(refusal("a text column is not valid UTF-8"));
+        if (!valid_utf8(std::string_view(reinterpret_cast<const char*>(text), size)))
+          return std::unexpected(refusal("a text column is not valid UTF-8"));
         row.emplace_back(std::string(reinterpret_cast<const char*>(text), size));
         break;
       }
