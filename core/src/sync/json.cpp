@@ -335,7 +335,30 @@ Value Read::into_value() && {
   }
 }
 
-Value Read::value() const { return Read(*this).into_value(); }
+Value Read::value() const {
+  switch (data_.index()) {
+    case 1:
+      return Value(std::get<bool>(data_));
+    case 2:
+      return Value(std::get<double>(data_));
+    case 3:
+      return Value(std::get<std::string>(data_));
+    case 4: {
+      quillex::json::Array items;
+      const auto& documents = std::get<Array>(data_);
+      items.reserve(documents.size());
+      for (const auto& document : documents) items.push_back(document.value());
+      return Value(std::move(items));
+    }
+    case 5: {
+      quillex::json::Object members;
+      for (const auto& [key, document] : std::get<Object>(data_)) members.emplace(key, document.value());
+      return Value(std::move(members));
+    }
+    default:
+      return Value();
+  }
+}
 
 const Read* Read::get(std::string_view key) const {
   const auto* members = as_object();
