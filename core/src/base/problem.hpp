@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "store/sqlite.hpp"
+
+namespace quillex::base {
+
+// The failure of every operation on a collection base.
+struct BaseProblem {
+  enum class Kind { Busy, Full, Refused, Closed };
+
+  Kind kind = Kind::Refused;
+  // The carried text; empty for Closed.
+  std::string text;
+
+  static BaseProblem busy(std::string text) { return {Kind::Busy, std::move(text)}; }
+  static BaseProblem full(std::string text) { return {Kind::Full, std::move(text)}; }
+  static BaseProblem refused(std::string text) { return {Kind::Refused, std::move(text)}; }
+  static BaseProblem closed() { return {Kind::Closed, {}}; }
+
+  // A busy base, a full disk, or anything else the store refused.
+  static BaseProblem from_store_error(const store::sqlite::StoreError& error);
+
+  std::string display() const;
+};
+
+}  // namespace quillex::base

@@ -1,0 +1,287 @@
+#pragma once
+
+// Maps and sets keyed by text that keep the order in which keys first arrived and compare
+// keys under a key form: `Canonical` (canonical equivalence) or `Bytes` (byte for byte).
+//
+//   KeyedMap<std::string> titles;                 // key form Canonical
+//   titles.insert("\u00e9t\u00e9", "summer");
+//   if (const std::string* t = titles.get("e\u0301te\u0301")) ...   // found: the same key
+//   for (auto [key, value] : titles) ...          // first-arrival order, taken entries skipped
+//
+// A key taken out stays out for the map's life: `insert` of it changes nothing, `get` and `take` give
+// nothing, and `index_or_insert` stops the core with "an indexed entry". One thread at a time.
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "fatal.hpp"
+#include "platform_text/normalization.hpp"
+
+namespace quillex::platform_text {
+
+// A key form: `of` gives the form of a key text, the key itself (borrowed) or a new text; two keys are the
+// same key when their forms are equal byte for byte.
+template <class F>
+concept KeyForm = requires(std::string_view key) {
+  { F::of(key) } -> std::same_as<FormText>;
+};
+
+// The form is the key itself.
+struct Bytes {
+  static FormText of(std::string_view key) { return FormText::borrowed(key); }
+};
+
+// The form is the key's NFC, borrowed whenever the key is already in NFC (the quick check of UAX #15).
+struct Canonical {
+  static FormText of(std::string_view key) { return canonical_form(key); }
+};
+
+namespace detail {
+
+// A seed for the hasher of a new index: random per process, distinct per index.
+std::uint64_t fresh_seed();
+
+// A seeded 64-bit hash of the bytes of a text.
+std::uint64_t hash_text(std::string_view text, std::uint64_t seed);
+
+// The index of a map or set: an open-addressing table from the hash of a form to the position of its
+// slot. The forms themselves are kept by the owner, which answers them by position.
+class FormIndex {
+ public:
+  FormIndex() : seed_(fresh_seed()) {}
+
+  std::uint64_t hash(std::string_view form) const { return hash_text(form, seed_); }
+
+  // The position of the form, when it is indexed. `form_at(position)` gives the form of a position.
+  template <class FormAt>
+  std::optional<std::uint32_t> find(std::string_view form, std::uint64_t hash, const FormAt& form_at) const {
+    if (buckets_.empty()) return std::nullopt;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = buckets_.size() - 1;
+    for (std::size_t i = home(tag);; i = (i + 1) & mask) {
+      const std::uint64_t bucket = buckets_[i];
+      if (bucket == 0) return std::nullopt;
+      if (static_cast<std::uint32_t>(bucket >> 32) == tag) {
+        const auto position = static_cast<std::uint32_t>(bucket) - 1;
+        if (form_at(position) == form) return position;
+      }
+    }
+  }
+
+  // Indexes a form that `find` did not find, at the given position.
+  void insert(std::uint64_t hash, std::size_t position);
+
+ private:
+  std::size_t home(std::uint32_t tag) const {
+    return static_cast<std::size_t>((tag * 0x9E3779B97F4A7C15ULL) >> (64 - bits_));
+  }
+
+  std::vector<std::uint64_t> buckets_;  // 0: empty; else (tag << 32) | (position + 1)
+  unsigned bits_ = 0;
+  std::size_t used_ = 0;
+  std::uint64_t seed_;
+};
+
+}  // namespace detail
+
+template <class V, KeyForm Form = Canonical>
+class KeyedMap {
+  struct Slot {
+    std::string key;         // the key text of the first insertion, unchanged
+    std::string form;        // the form when it differs from the key, else empty
+    std::optional<V> value;  // nothing once taken out
+  };
+
+ public:
+  using mapped_type = V;
+  using key_form = Form;
+
+  // A present entry, as iteration gives it: `for (auto [key, value] : map)` or `entry.key`.
+  struct Entry {
+    std::string_view key;
+    V& value;
+  };
+  struct ConstEntry {
+    std::string_view key;
+    const V& value;
+  };
+
+  template <bool kConst>
+  class Iterator {
+    using SlotPointer = std::conditional_t<kConst, const Slot*, Slot*>;
+
+   public:
+    using value_type = std::conditional_t<kConst, ConstEntry, Entry>;
+    using reference = value_type;
+    using difference_type = std::ptrdiff_t;
+    using iterator_category = std::input_iterator_tag;
+
+    Iterator() = default;
+    Iterator(SlotPointer at, SlotPointer end) : at_(at), end_(end) { skip_taken(); }
+
+    value_type operator*() const { return {at_->key, *at_->value}; }
+    Iterator& operator++() {
+      ++at_;
+      skip_taken();
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      ++*this;
+      return old;
+    }
+    bool operator==(const Iterator& other) const { return at_ == other.at_; }
+
+   private:
+    void skip_taken() {
+      while (at_ != end_ && !at_->value) ++at_;
+    }
+    SlotPointer at_ = nullptr;
+    SlotPointer end_ = nullptr;
+  };
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
+
+  // An empty map with a freshly seeded hasher.
+  KeyedMap() = default;
+
+  // The number of present entries (taken ones not counted).
+  std::size_t size() const { return present_; }
+  bool empty() const { return present_ == 0; }
+
+  // The value of the key, or nullptr when the key is not indexed or was taken out.
+  V* get(std::string_view key) {
+    Slot* slot = find_slot(key);
+    return slot && slot->value ? &*slot->value : nullptr;
+  }
+  const V* get(std::string_view key) const { return const_cast<KeyedMap*>(this)->get(key); }
+
+  bool contains(std::string_view key) const { return get(key) != nullptr; }
+
+  // Sets the value of the key. A present key keeps its position and its first key text; a key taken out
+  // stays out (the value is dropped); a new key is appended.
+  void insert(std::string_view key, V value) {
+    FormText form = Form::of(key);
+    const std::uint64_t hash = index_.hash(form.view());
+    if (const auto position = index_.find(form.view(), hash, form_at())) {
+      Slot& slot = slots_[*position];
+      if (slot.value) *slot.value = std::move(value);
+      return;
+    }
+    append(key, std::move(form), hash, std::move(value));
+  }
+
+  // The value of the key, appended as V{} when the key is new. A key whose value was taken out stops the
+  // core ("an indexed entry").
+  V& index_or_insert(std::string_view key) {
+    FormText form = Form::of(key);
+    const std::uint64_t hash = index_.hash(form.view());
+    if (const auto position = index_.find(form.view(), hash, form_at())) {
+      Slot& slot = slots_[*position];
+      if (!slot.value) fatal("an indexed entry");
+      return *slot.value;
+    }
+    return append(key, std::move(form), hash, V{});
+  }
+
+  // The key's value taken out, leaving its slot empty for good; nothing when the key is not indexed or
+  // was taken out already.
+  std::optional<V> take(std::string_view key) {
+    Slot* slot = find_slot(key);
+    if (!slot || !slot->value) return std::nullopt;
+    std::optional<V> out = std::move(slot->value);
+    slot->value.reset();
+    --present_;
+    return out;
+  }
+
+  iterator begin() { return iterator(slots_.data(), slots_.data() + slots_.size()); }
+  iterator end() { return iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size()); }
+  const_iterator begin() const { return const_iterator(slots_.data(), slots_.data() + slots_.size()); }
+  const_iterator end() const {
+    return const_iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size());
+  }
+
+ private:
+  auto form_at() const {
+    return [this](std::uint32_t position) -> std::string_view {
+      const Slot& slot = slots_[position];
+      return slot.form.empty() ? std::string_view(slot.key) : std::string_view(slot.form);
+    };
+  }
+
+  Slot* find_slot(std::string_view key) {
+    const FormText form = Form::of(key);
+    const auto position = index_.find(form.view(), index_.hash(form.view()), form_at());
+    return position ? &slots_[*position] : nullptr;
+  }
+
+  V& append(std::string_view key, FormText&& form, std::uint64_t hash, V&& value) {
+    index_.insert(hash, slots_.size());
+    std::string own_form = form.view() == key ? std::string() : std::move(form).to_string();
+    slots_.push_back(Slot{std::string(key), std::move(own_form), std::optional<V>(std::move(value))});
+    ++present_;
+    return *slots_.back().value;
+  }
+
+  std::vector<Slot> slots_;
+  detail::FormIndex index_;
+  std::size_t present_ = 0;
+};
+
+template <KeyForm Form = Canonical>
+class KeyedSet {
+ public:
+  using key_form = Form;
+  using const_iterator = std::vector<std::string>::const_iterator;
+
+  // An empty set with a freshly seeded hasher.
+  KeyedSet() = default;
+
+  // Adds the text unless a member has the same form; whether it was added.
+  bool insert(std::string_view text) {
+    FormText form = Form::of(text);
+    const std::uint64_t hash = index_.hash(form.view());
+    if (index_.find(form.view(), hash, form_at())) return false;
+    index_.insert(hash, members_.size());
+    forms_.push_back(form.view() == text ? std::string() : std::move(form).to_string());
+    members_.emplace_back(text);
+    return true;
+  }
+
+  // Whether a member has the same form.
+  bool contains(std::string_view text) const {
+    const FormText form = Form::of(text);
+    return index_.find(form.view(), index_.hash(form.view()), form_at()).has_value();
+  }
+
+  std::size_t size() const { return members_.size(); }
+  bool empty() const { return members_.empty(); }
+
+  // The members in first-arrival order, each as first given.
+  const std::vector<std::string>& members() const { return members_; }
+  const_iterator begin() const { return members_.begin(); }
+  const_iterator end() const { return members_.end(); }
+
+ private:
+  auto form_at() const {
+    return [this](std::uint32_t position) -> std::string_view {
+      return forms_[position].empty() ? std::string_view(members_[position])
+                                      : std::string_view(forms_[position]);
+    };
+  }
+
+  std::vector<std::string> members_;
+  std::vector<std::string> forms_;  // the form of each member when it differs from the member, else empty
+  detail::FormIndex index_;
+};
+
+}  // namespace quillex::platform_text

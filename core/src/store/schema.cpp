@@ -1,0 +1,70 @@
+#include "store/schema.hpp"
+
+#include <array>
+
+#include "store/mod.hpp"
+
+namespace quillex::store::schema {
+
+namespace {
+
+constexpr std::string_view lines_and_columns =
+    "CREATE TABLE uuid (n INTEGER PRIMARY KEY, uuid TEXT NOT NULL UNIQUE);\n"
+    "CREATE TABLE device (n INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE);\n"
+    "CREATE TABLE line (tbl TEXT NOT NULL, id TEXT NOT NULL, body TEXT NOT NULL, at TEXT NOT NULL,\n"
+    "  by TEXT NOT NULL, PRIMARY KEY (tbl, id)) WITHOUT ROWID;\n"
+    "CREATE TABLE card (n INTEGER PRIMARY KEY, family INTEGER NOT NULL, created TEXT, trashed TEXT,\n"
+    "  extra TEXT, at INTEGER NOT NULL, by INTEGER NOT NULL);\n"
+    "CREATE INDEX card_family ON card (family);\n"
+    "CREATE TABLE val (card INTEGER NOT NULL, field INTEGER NOT NULL, v, j INTEGER NOT NULL DEFAULT 0,\n"
+    "  extra TEXT, at INTEGER NOT NULL, by INTEGER NOT NULL, PRIMARY KEY (card, field)) WITHOUT ROWID;\n"
+    "CREATE INDEX val_field ON val (field, v);\n"
+    "CREATE TABLE item (card INTEGER NOT NULL, field INTEGER NOT NULL, fp TEXT NOT NULL, text TEXT NOT "
+    "NULL,\n"
+    "  rank REAL, extra TEXT, at INTEGER NOT NULL, by INTEGER NOT NULL,\n"
+    "  PRIMARY KEY (card, field, fp)) WITHOUT ROWID;\n"
+    "CREATE INDEX item_field ON item (field, text);\n"
+    "CREATE TABLE member (list INTEGER NOT NULL, card INTEGER NOT NULL, rank REAL, extra TEXT,\n"
+    "  at INTEGER NOT NULL, by INTEGER NOT NULL, PRIMARY KEY (list, card)) WITHOUT ROWID;\n"
+    "CREATE TABLE tombstone (tbl TEXT NOT NULL, id TEXT NOT NULL, at TEXT NOT NULL, by TEXT NOT NULL,\n"
+    "  final INTEGER NOT NULL, PRIMARY KEY (tbl, id)) WITHOUT ROWID;\n";
+
+constexpr std::string_view account_copy =
+    "CREATE TABLE copy (tbl TEXT NOT NULL, id TEXT NOT NULL, body TEXT, deletedAt TEXT, deletedBy TEXT,\n"
+    "  final INTEGER NOT NULL DEFAULT 0, confirmed INTEGER NOT NULL DEFAULT 0,\n"
+    "  PRIMARY KEY (tbl, id)) WITHOUT ROWID;\n"
+    "CREATE TABLE journal (id TEXT NOT NULL PRIMARY KEY, account TEXT NOT NULL, epoch INTEGER NOT NULL,\n"
+    "  cursor INTEGER NOT NULL, base INTEGER NOT NULL, version INTEGER NOT NULL,\n"
+    "  skipped TEXT NOT NULL) WITHOUT ROWID;\n";
+
+constexpr std::array<std::string_view, version> all_steps = {
+    lines_and_columns,
+    account_copy,
+    "CREATE TABLE image_absent (name TEXT NOT NULL PRIMARY KEY, until INTEGER NOT NULL) WITHOUT ROWID;",
+    "DROP TABLE IF EXISTS image_absent;",
+    "ALTER TABLE journal ADD COLUMN loadingSeq INTEGER NOT NULL DEFAULT 0;\n"
+    "ALTER TABLE journal ADD COLUMN loadingPart INTEGER NOT NULL DEFAULT 0;",
+};
+
+}  // namespace
+
+std::span<const std::string_view> steps() { return all_steps; }
+
+sqlite::Result<void> bring_up_to_date(CollectionStore& store) {
+  for (std::int64_t k = 1; k <= version; ++k) {
+    auto at = store.db().user_version();
+    if (!at) return std::unexpected(std::move(at.error()));
+    if (*at >= k) continue;
+    auto taken = store.in_one_transaction([k](CollectionStore& inside) -> sqlite::Result<void> {
+      auto again = inside.db().user_version();
+      if (!again) return std::unexpected(std::move(again.error()));
+      if (*again >= k) return {};
+      if (auto ran = inside.db().execute(all_steps[static_cast<std::size_t>(k - 1)]); !ran) return ran;
+      return inside.db().set_user_version(k);
+    });
+    if (!taken) return taken;
+  }
+  return {};
+}
+
+}  // namespace quillex::store::schema

@@ -1,0 +1,321 @@
+#include "store/sqlite.hpp"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <utility>
+
+#include "platform_text/utf8.hpp"
+
+namespace quillex::store::sqlite {
+
+namespace {
+
+StoreError refusal(std::string message) { return StoreError{std::move(message), std::nullopt}; }
+
+std::string decimal(std::int64_t n) {
+  char buffer[24];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+  return std::string(buffer, end);
+}
+
+bool valid_utf8(std::string_view text) {
+  using namespace platform_text::utf8;
+  for (std::size_t at = skip_ascii(text, 0); at < text.size(); at = skip_ascii(text, at)) {
+    auto decoded = decode(text, at);
+    if (decoded.scalar >= kRawByteBase) return false;
+    at += decoded.length;
+  }
+  return true;
+}
+
+}  // namespace
+
+class Database::Lease {
+ public:
+  Lease(Database* owner, sqlite3_stmt* statement, bool owned)
+      : owner_(owner), statement_(statement), owned_(owned) {}
+  Lease(Lease&& other) noexcept
+      : owner_(std::exchange(other.owner_, nullptr)),
+        statement_(std::exchange(other.statement_, nullptr)),
+        owned_(other.owned_) {}
+  Lease(const Lease&) = delete;
+  Lease& operator=(const Lease&) = delete;
+  Lease& operator=(Lease&&) = delete;
+  ~Lease() {
+    if (statement_ == nullptr) return;
+    // Bound values point into the caller's parameters: never leave them behind.
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    if (owned_) {
+      sqlite3_finalize(statement_);
+      return;
+    }
+    for (auto& entry : owner_->cache_) {
+      if (entry.statement == statement_) entry.in_use = false;
+    }
+  }
+
+  sqlite3_stmt* get() const { return statement_; }
+
+ private:
+  Database* owner_;
+  sqlite3_stmt* statement_;
+  bool owned_;
+};
+
+Database::Database(sqlite3* connection) : connection_(connection) {
+  cache_.reserve(statement_cache_capacity);
+}
+
+Database::Database(Database&& other) noexcept
+    : connection_(std::exchange(other.connection_, nullptr)), cache_(std::move(other.cache_)) {
+  other.cache_.clear();
+}
+
+Database& Database::operator=(Database&& other) noexcept {
+  if (this != &other) {
+    close();
+    connection_ = std::exchange(other.connection_, nullptr);
+    cache_ = std::move(other.cache_);
+    other.cache_.clear();
+  }
+  return *this;
+}
+
+Database::~Database() { close(); }
+
+void Database::close() {
+  for (auto& entry : cache_) sqlite3_finalize(entry.statement);
+  cache_.clear();
+  if (connection_ != nullptr) {
+    sqlite3_close(connection_);
+    connection_ = nullptr;
+  }
+}
+
+Result<Database> Database::open(std::string_view path) {
+  return open_with_flags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+Result<Database> Database::open_existing(std::string_view path) {
+  return open_with_flags(path, SQLITE_OPEN_READWRITE);
+}
+
+Result<Database> Database::open_read_only(std::string_view path) {
+  return open_with_flags(path, SQLITE_OPEN_READONLY);
+}
+
+Result<Database> Database::open_with_flags(std::string_view path, int flags) {
+  if (path.find('\0') != std::string_view::npos)
+    return std::unexpected(refusal("a base path holds a NUL byte"));
+  if (path.empty()) return std::unexpected(refusal("a base path is empty"));
+  // SQLite reads a name that begins with "file:" as a URI whose parameters change how the base opens; an
+  // absolute path never begins so.
+  std::error_code ec;
+  auto absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
+  if (ec) return std::unexpected(refusal("a base path cannot be made absolute: " + ec.message()));
+  std::string name = absolute.string();
+
+  sqlite3* connection = nullptr;
+  int open_flags = (flags & ~SQLITE_OPEN_URI) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  int code = sqlite3_open_v2(name.c_str(), &connection, open_flags, nullptr);
+  if (connection == nullptr) return std::unexpected(StoreError{sqlite3_errstr(code), code});
+  Database database(connection);
+  if (code != SQLITE_OK) return std::unexpected(database.error_of(code));
+  sqlite3_extended_result_codes(connection, 1);
+  code = sqlite3_busy_timeout(connection, default_busy_wait_ms);
+  if (code != SQLITE_OK) return std::unexpected(database.error_of(code));
+  return database;
+}
+
+void Database::wait_longer() { sqlite3_busy_timeout(connection_, patient_busy_wait_ms); }
+
+StoreError Database::error_of(int code) const {
+  // The connection's message belongs to this failure only when its code is this one.
+  if (connection_ != nullptr && sqlite3_extended_errcode(connection_) == code) {
+    return StoreError{sqlite3_errmsg(connection_), code};
+  }
+  return StoreError{sqlite3_errstr(code), code};
+}
+
+Result<void> Database::execute(std::string_view sql) {
+  std::string text(sql);
+  int code = sqlite3_exec(connection_, text.c_str(), nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) return std::unexpected(error_of(code));
+  return {};
+}
+
+Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const Value> params) {
+  sqlite3_stmt* statement = nullptr;
+  bool owned = false;
+  auto cached = std::find_if(cache_.begin(), cache_.end(),
+                             [&](const CachedStatement& entry) { return !entry.in_use && entry.sql == sql; });
+  if (cached != cache_.end()) {
+    std::rotate(cache_.begin(), cached, cached + 1);
+    cache_.front().in_use = true;
+    statement = cache_.front().statement;
+  } else {
+    const char* tail = nullptr;
+    int code = sqlite3_prepare_v3(connection_, sql.data(), static_cast<int>(sql.size()),
+                                  SQLITE_PREPARE_PERSISTENT, &statement, &tail);
+    if (code != SQLITE_OK) return std::unexpected(error_of(code));
+    if (statement == nullptr) return std::unexpected(refusal("an SQL text without a statement"));
+    // Only the first statement would run: refuse a text that holds another.
+    sqlite3_stmt* second = nullptr;
+    auto rest = static_cast<int>(sql.data() + sql.size() - tail);
+    code = sqlite3_prepare_v2(connection_, tail, rest, &second, nullptr);
+    if (code != SQLITE_OK || second != nullptr) {
+      sqlite3_finalize(second);
+      sqlite3_finalize(statement);
+      return std::unexpected(refusal("an SQL text of several statements where one is expected"));
+    }
+    // The least recently used statement not in use makes room; a walk that runs statements inside itself
+    // may hold them all, and then this one is not kept.
+    auto victim = cache_.end();
+    if (cache_.size() >= statement_cache_capacity) {
+      auto reversed = std::find_if(cache_.rbegin(), cache_.rend(),
+                                   [](const CachedStatement& entry) { return !entry.in_use; });
+      if (reversed != cache_.rend()) victim = std::prev(reversed.base());
+    }
+    if (cache_.size() < statement_cache_capacity || victim != cache_.end()) {
+      if (victim != cache_.end()) {
+        sqlite3_finalize(victim->statement);
+        cache_.erase(victim);
+      }
+      cache_.insert(cache_.begin(), CachedStatement{std::string(sql), statement, true});
+    } else {
+      owned = true;
+    }
+  }
+  Lease lease(this, statement, owned);
+
+  int expected = sqlite3_bind_parameter_count(statement);
+  if (static_cast<std::size_t>(expected) != params.size()) {
+    return std::unexpected(refusal(decimal(static_cast<std::int64_t>(params.size())) +
+                                   " parameters given to a statement that takes " + decimal(expected)));
+  }
+  for (std::size_t i = 0; i < params.size(); ++i) {
+    int position = static_cast<int>(i) + 1;
+    int code = std::visit(
+        [&](const auto& value) -> int {
+          using T = std::decay_t<decltype(value)>;
+          if constexpr (std::is_same_v<T, Null>) {
+            return sqlite3_bind_null(statement, position);
+          } else if constexpr (std::is_same_v<T, std::int64_t>) {
+            return sqlite3_bind_int64(statement, position, value);
+          } else if constexpr (std::is_same_v<T, double>) {
+            return sqlite3_bind_double(statement, position, value);
+          } else if constexpr (std::is_same_v<T, std::string>) {
+            if (!valid_utf8(value)) return -1;
+            return sqlite3_bind_text64(statement, position, value.data(), value.size(), SQLITE_STATIC,
+                                       SQLITE_UTF8);
+          } else {
+            if (value.empty()) return sqlite3_bind_zeroblob(statement, position, 0);
+            return sqlite3_bind_blob64(statement, position, value.data(), value.size(), SQLITE_STATIC);
+          }
+        },
+        params[i]);
+    if (code == -1) return std::unexpected(refusal("a text parameter is not valid UTF-8"));
+    if (code != SQLITE_OK) return std::unexpected(error_of(code));
+  }
+  return lease;
+}
+
+namespace {
+
+Result<void> read_row(sqlite3_stmt* statement, Row& row) {
+  int count = sqlite3_column_count(statement);
+  row.clear();
+  row.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    switch (sqlite3_column_type(statement, i)) {
+      case SQLITE_INTEGER:
+        row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, i)));
+        break;
+      case SQLITE_FLOAT: {
+        // Another program may have stored an infinity; the core never uses one.
+        double value = sqlite3_column_double(statement, i);
+        if (std::isfinite(value)) {
+          row.emplace_back(value);
+        } else {
+          row.emplace_back(Null{});
+        }
+        break;
+      }
+      case SQLITE_TEXT: {
+        auto* text = sqlite3_column_text(statement, i);
+        auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
+        if (text == nullptr && size != 0) return std::unexpected(StoreError{"out of memory", SQLITE_NOMEM});
+        if (!valid_utf8(std::string_view(reinterpret_cast<const char*>(text), size)))
+          return std::unexpected(refusal("a text column is not valid UTF-8"));
+        row.emplace_back(std::string(reinterpret_cast<const char*>(text), size));
+        break;
+      }
+      case SQLITE_BLOB: {
+        auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, i));
+        auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
+        row.emplace_back(data == nullptr ? Bytes{} : Bytes(data, data + size));
+        break;
+      }
+      default:
+        row.emplace_back(Null{});
+        break;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void> Database::run(std::string_view sql, std::span<const Value> params) {
+  auto lease = prepare(sql, params);
+  if (!lease) return std::unexpected(std::move(lease.error()));
+  int code = sqlite3_step(lease->get());
+  if (code == SQLITE_DONE) return {};
+  if (code == SQLITE_ROW)
+    return std::unexpected(refusal("a statement answered a row where none was expected"));
+  return std::unexpected(error_of(code));
+}
+
+Result<std::optional<Row>> Database::first(std::string_view sql, std::span<const Value> params) {
+  auto lease = prepare(sql, params);
+  if (!lease) return std::unexpected(std::move(lease.error()));
+  int code = sqlite3_step(lease->get());
+  if (code == SQLITE_DONE) return std::optional<Row>();
+  if (code != SQLITE_ROW) return std::unexpected(error_of(code));
+  Row row;
+  if (auto read = read_row(lease->get(), row); !read) return std::unexpected(std::move(read.error()));
+  return std::optional<Row>(std::move(row));
+}
+
+Result<void> Database::each_row(std::string_view sql, std::span<const Value> params, const RowVisit& visit) {
+  auto lease = prepare(sql, params);
+  if (!lease) return std::unexpected(std::move(lease.error()));
+  Row row;
+  for (;;) {
+    int code = sqlite3_step(lease->get());
+    if (code == SQLITE_DONE) return {};
+    if (code != SQLITE_ROW) return std::unexpected(error_of(code));
+    if (auto read = read_row(lease->get(), row); !read) return read;
+    if (auto visited = visit(row); !visited) return visited;
+  }
+}
+
+Result<std::int64_t> Database::user_version() {
+  auto row = first("PRAGMA user_version");
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (!*row || (*row)->empty()) return 0;
+  return as_integer((**row)[0]).value_or(0);
+}
+
+Result<void> Database::set_user_version(std::int64_t version) {
+  return execute("PRAGMA user_version = " + decimal(version));
+}
+
+bool Database::in_transaction() const { return sqlite3_get_autocommit(connection_) == 0; }
+
+}  // namespace quillex::store::sqlite

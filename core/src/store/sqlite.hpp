@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quillex::store::sqlite {
+
+// The one error of the store: SQLite's message and extended result code, or one of the store's own refusals
+// (no code).
+struct StoreError {
+  std::string message;
+  std::optional<std::int32_t> code;
+
+  const std::string& display() const { return message; }
+};
+
+template <class T>
+using Result = std::expected<T, StoreError>;
+
+struct Null {
+  bool operator==(const Null&) const = default;
+};
+using Bytes = std::vector<std::uint8_t>;
+
+// A value as SQLite stores it. A text is always valid UTF-8; a double read from a base is always finite.
+using Value = std::variant<Null, std::int64_t, double, std::string, Bytes>;
+using Row = std::vector<Value>;
+
+inline bool is_null(const Value& value) { return std::holds_alternative<Null>(value); }
+inline std::optional<std::int64_t> as_integer(const Value& value) {
+  if (auto* n = std::get_if<std::int64_t>(&value)) return *n;
+  return std::nullopt;
+}
+inline std::optional<double> as_real(const Value& value) {
+  if (auto* d = std::get_if<double>(&value)) return *d;
+  return std::nullopt;
+}
+inline const std::string* as_text(const Value& value) { return std::get_if<std::string>(&value); }
+inline const Bytes* as_bytes(const Value& value) { return std::get_if<Bytes>(&value); }
+
+// Handed each row in turn; a failure stops the walk. The row may be moved from.
+using RowVisit = std::function<Result<void>(Row&)>;
+
+// One connection to a base of the core, used by one thread at a time.
+class Database {
+ public:
+  static constexpr std::size_t statement_cache_capacity = 16;
+  static constexpr int default_busy_wait_ms = 2000;
+  static constexpr int patient_busy_wait_ms = 30000;
+
+  // Read-write, created when missing.
+  static Result<Database> open(std::string_view path);
+  // Read-write, never created.
+  static Result<Database> open_existing(std::string_view path);
+  static Result<Database> open_read_only(std::string_view path);
+  // The path is always taken as a file name, never as a URI.
+  static Result<Database> open_with_flags(std::string_view path, int flags);
+
+  Database(Database&& other) noexcept;
+  Database& operator=(Database&& other) noexcept;
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  ~Database();
+
+  void wait_longer();
+
+  // One or more statements without parameters; rows are discarded.
+  Result<void> execute(std::string_view sql);
+  // One statement that must not answer a row.
+  Result<void> run(std::string_view sql, std::span<const Value> params);
+  Result<void> run(std::string_view sql, std::initializer_list<Value> params = {}) {
+    return run(sql, std::span<const Value>(params.begin(), params.size()));
+  }
+  // The first row of one statement, or nothing when it answers none.
+  Result<std::optional<Row>> first(std::string_view sql, std::span<const Value> params);
+  Result<std::optional<Row>> first(std::string_view sql, std::initializer_list<Value> params = {}) {
+    return first(sql, std::span<const Value>(params.begin(), params.size()));
+  }
+  Result<void> each_row(std::string_view sql, std::span<const Value> params, const RowVisit& visit);
+  Result<void> each_row(std::string_view sql, std::initializer_list<Value> params, const RowVisit& visit) {
+    return each_row(sql, std::span<const Value>(params.begin(), params.size()), visit);
+  }
+
+  Result<std::int64_t> user_version();
+  Result<void> set_user_version(std::int64_t version);
+  bool in_transaction() const;
+
+ private:
+  struct CachedStatement {
+    std::string sql;
+    sqlite3_stmt* statement = nullptr;
+    bool in_use = false;
+  };
+  class Lease;
+
+  explicit Database(sqlite3* connection);
+  void close();
+  Result<Lease> prepare(std::string_view sql, std::span<const Value> params);
+  StoreError error_of(int code) const;
+
+  sqlite3* connection_ = nullptr;
+  // Most recently used first.
+  std::vector<CachedStatement> cache_;
+};
+
+}  // namespace quillex::store::sqlite

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "store/mod.hpp"
+#include "support/temp_dir.hpp"
+
+namespace quillex::store {
+namespace {
+
+using quillex::testing::TempDir;
+using sqlite::Result;
+
+CollectionStore open_store(const std::string& path) {
+  auto store = CollectionStore::open(path, false);
+  EXPECT_TRUE(store) << store.error().message;
+  return std::move(*store);
+}
+
+std::int64_t count(CollectionStore& store, std::string_view sql) {
+  auto row = store.db().first(sql);
+  EXPECT_TRUE(row && *row);
+  return sqlite::as_integer((**row)[0]).value_or(-1);
+}
+
+TEST(Numbers, NumberingTwiceGivesOneRow) {
+  TempDir dir;
+  auto store = open_store((dir / "b.quillex").string());
+  auto numbered =
+      store.in_one_transaction([](CollectionStore& s) -> Result<std::pair<std::int64_t, std::int64_t>> {
+        auto a = s.number("card-1");
+        if (!a) return std::unexpected(a.error());
+        auto b = s.number("card-1");
+        if (!b) return std::unexpected(b.error());
+        return std::pair{*a, *b};
+      });
+  ASSERT_TRUE(numbered) << numbered.error().message;
+  EXPECT_EQ(numbered->first, numbered->second);
+  EXPECT_EQ(count(store, "SELECT count(*) FROM uuid"), 1);
+  EXPECT_EQ(store.uuid(numbered->first), "card-1");
+  EXPECT_FALSE(store.uuid(numbered->first + 1));
+  EXPECT_FALSE(store.known_number(""));
+  EXPECT_FALSE(store.known_number("card-2"));
+}
+
+TEST(Numbers, DevicesHaveTheirOwnNumbering) {
+  TempDir dir;
+  auto store = open_store((dir / "b.quillex").string());
+  auto numbered = store.in_one_transaction([](CollectionStore& s) -> Result<std::int64_t> {
+    if (auto card = s.number("mac-1"); !card) return std::unexpected(card.error());
+    if (auto first = s.device_number("mac-0"); !first) return std::unexpected(first.error());
+    return s.device_number("mac-1");
+  });
+  ASSERT_TRUE(numbered) << numbered.error().message;
+  EXPECT_EQ(*numbered, 2);
+  EXPECT_EQ(store.device_id(2), "mac-1");
+  EXPECT_EQ(store.known_number("mac-1"), 1);
+  EXPECT_FALSE(store.device_id(3));
+}
+
+TEST(Numbers, AnotherConnectionsNumbersArriveAtTheNextRefresh) {
+  TempDir dir;
+  auto path = (dir / "b.quillex").string();
+  auto reader = open_store(path);
+  auto writer = open_store(path);
+  auto given = writer.in_one_transaction([](CollectionStore& s) -> Result<std::int64_t> {
+    if (auto device = s.device_number("mac-w"); !device) return std::unexpected(device.error());
+    return s.number("family-1");
+  });
+  ASSERT_TRUE(given);
+  EXPECT_FALSE(reader.known_number("family-1"));
+  ASSERT_TRUE(reader.read_numbers());
+  EXPECT_EQ(reader.known_number("family-1"), *given);
+  EXPECT_EQ(reader.uuid(*given), "family-1");
+  EXPECT_EQ(reader.device_id(1), "mac-w");
+
+  // Only rows above those already read are read again; the earlier ones stay.
+  ASSERT_TRUE(writer.in_one_transaction([](CollectionStore& s) { return s.number("family-2"); }));
+  ASSERT_TRUE(reader.read_numbers());
+  EXPECT_TRUE(reader.known_number("family-1"));
+  EXPECT_TRUE(reader.known_number("family-2"));
+}
+
+TEST(Numbers, NoCommitElsewhereMeansNoReload) {
+  TempDir dir;
+  auto store = open_store((dir / "b.quillex").string());
+  ASSERT_TRUE(store.read_numbers());
+  auto version = store.data_version();
+  ASSERT_TRUE(version);
+  // A row this connection writes behind the maps' back is not seen: the refresh ran only its pragma.
+  ASSERT_TRUE(store.db().run("INSERT INTO uuid (uuid) VALUES ('behind')"));
+  ASSERT_TRUE(store.read_numbers());
+  EXPECT_EQ(store.data_version(), version);
+  EXPECT_FALSE(store.known_number("behind"));
+  store.forget_numbers();
+  EXPECT_EQ(store.known_number("behind"), 1);
+}
+
+TEST(Numbers, RowsOfOtherTypesArePassedOver) {
+  TempDir dir;
+  auto path = (dir / "b.quillex").string();
+  auto store = open_store(path);
+  auto other = open_store(path);
+  ASSERT_TRUE(
+      other.db().execute("INSERT INTO uuid (uuid) VALUES (x'00ff'); INSERT INTO uuid (uuid) VALUES ('ok');"
+                         "INSERT INTO device (id) VALUES (x'01')"));
+  ASSERT_TRUE(store.read_numbers());
+  EXPECT_FALSE(store.uuid(1));
+  EXPECT_EQ(store.known_number("ok"), 2);
+  EXPECT_FALSE(store.device_id(1));
+}
+
+}  // namespace
+}  // namespace quillex::store

@@ -1,0 +1,267 @@
+#include "store/sqlite.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "support/temp_dir.hpp"
+
+namespace quillex::store::sqlite {
+namespace {
+
+using quillex::testing::TempDir;
+
+Database open_new(const TempDir& dir, const std::string& name = "base.sqlite") {
+  auto db = Database::open((dir / name).string());
+  EXPECT_TRUE(db.has_value()) << db.error().message;
+  return std::move(*db);
+}
+
+Row first_row(Database& db, std::string_view sql, std::initializer_list<Value> params = {}) {
+  auto row = db.first(sql, params);
+  EXPECT_TRUE(row.has_value()) << row.error().message;
+  EXPECT_TRUE(row->has_value());
+  return row->value_or(Row{});
+}
+
+std::int64_t busy_timeout(Database& db) {
+  return as_integer(first_row(db, "PRAGMA busy_timeout")[0]).value_or(-1);
+}
+
+TEST(Database, OpenExistingOnMissingFileCreatesNothing) {
+  TempDir dir;
+  auto path = (dir / "missing.sqlite").string();
+  auto existing = Database::open_existing(path);
+  ASSERT_FALSE(existing);
+  EXPECT_EQ(existing.error().code, 14);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  auto created = Database::open(path);
+  ASSERT_TRUE(created) << created.error().message;
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(created->user_version(), 0);
+}
+
+TEST(Database, ReadOnlyRefusesWrites) {
+  TempDir dir;
+  auto path = (dir / "base.sqlite").string();
+  {
+    auto db = open_new(dir);
+    ASSERT_TRUE(db.execute("CREATE TABLE t (x)"));
+  }
+  auto db = Database::open_read_only(path);
+  ASSERT_TRUE(db) << db.error().message;
+  EXPECT_TRUE(db->first("SELECT count(*) FROM t"));
+  auto written = db->run("INSERT INTO t VALUES (1)");
+  ASSERT_FALSE(written);
+  ASSERT_TRUE(written.error().code);
+  EXPECT_EQ(*written.error().code & 0xFF, 8);
+}
+
+TEST(Database, RefusesPathsItCannotTakeAsFileNames) {
+  auto with_nul = Database::open(std::string("base\0.sqlite", 12));
+  ASSERT_FALSE(with_nul);
+  EXPECT_FALSE(with_nul.error().code);
+  auto empty = Database::open("");
+  ASSERT_FALSE(empty);
+  EXPECT_FALSE(empty.error().code);
+}
+
+// A name that SQLite would read as a URI or as a memory base is a file in the current folder.
+TEST(Database, NamesAreNeverReadAsUris) {
+  TempDir dir;
+  auto before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  for (std::string name : {"file:x?mode=memory", "file:y?mode=ro", ":memory:"}) {
+    SCOPED_TRACE(name);
+    {
+      auto db = Database::open(name);
+      ASSERT_TRUE(db) << db.error().message;
+      ASSERT_TRUE(db->execute("CREATE TABLE t (x); INSERT INTO t VALUES (7)"));
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / name));
+    auto again = Database::open_existing(name);
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(as_integer(first_row(*again, "SELECT x FROM t")[0]), 7);
+  }
+  std::filesystem::current_path(before);
+}
+
+TEST(Database, ValuesRoundTrip) {
+  TempDir dir;
+  auto db = open_new(dir);
+  ASSERT_TRUE(db.execute("CREATE TABLE t (k INTEGER PRIMARY KEY, v)"));
+  std::vector<Value> values = {
+      Null{}, std::int64_t{-9'007'199'254'740'993}, 2.5, std::string("caf\xC3\xA9 \0x", 8), Bytes{0, 1, 255},
+      Bytes{}};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    ASSERT_TRUE(db.run("INSERT INTO t (k, v) VALUES (?, ?)", {static_cast<std::int64_t>(i), values[i]}));
+  }
+  std::vector<Value> read;
+  ASSERT_TRUE(db.each_row("SELECT v FROM t ORDER BY k", {}, [&](Row& row) -> Result<void> {
+    read.push_back(std::move(row[0]));
+    return {};
+  }));
+  EXPECT_EQ(read, values);
+  // An empty byte string is a zero-length blob, not null.
+  EXPECT_EQ(first_row(db, "SELECT typeof(v) FROM t WHERE k = 5")[0], Value(std::string("blob")));
+}
+
+TEST(Database, RowsAndNoRows) {
+  TempDir dir;
+  auto db = open_new(dir);
+  ASSERT_TRUE(db.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)"));
+
+  auto ran = db.run("SELECT x FROM t ORDER BY x");
+  ASSERT_FALSE(ran);
+  EXPECT_FALSE(ran.error().code);
+  auto pragma = db.run("PRAGMA user_version");
+  ASSERT_FALSE(pragma);
+
+  EXPECT_EQ(first_row(db, "SELECT x FROM t ORDER BY x"), Row{Value(std::int64_t{1})});
+  // A first that stopped after one row leaves nothing pending: the table can be changed at once.
+  ASSERT_TRUE(db.run("DROP TABLE t"));
+  auto none = db.first("SELECT 1 WHERE 0");
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->has_value());
+}
+
+TEST(Database, RefusesMalformedCalls) {
+  TempDir dir;
+  auto db = open_new(dir);
+  ASSERT_TRUE(db.execute("CREATE TABLE t (x)"));
+
+  auto too_few = db.run("INSERT INTO t VALUES (?)");
+  ASSERT_FALSE(too_few);
+  EXPECT_FALSE(too_few.error().code);
+  auto too_many = db.run("INSERT INTO t VALUES (?)", {std::int64_t{1}, std::int64_t{2}});
+  ASSERT_FALSE(too_many);
+  EXPECT_FALSE(too_many.error().code);
+  auto bad_text = db.run("INSERT INTO t VALUES (?)", {std::string("\xC3(")});
+  ASSERT_FALSE(bad_text);
+  EXPECT_FALSE(bad_text.error().code);
+  auto two = db.run("INSERT INTO t VALUES (1); INSERT INTO t VALUES (2)");
+  ASSERT_FALSE(two);
+  EXPECT_FALSE(two.error().code);
+  EXPECT_EQ(as_integer(first_row(db, "SELECT count(*) FROM t")[0]), 0);
+
+  auto syntax = db.run("INSERT INTO t VALUES (1) nonsense");
+  ASSERT_FALSE(syntax);
+  EXPECT_EQ(syntax.error().code, 1);
+  EXPECT_NE(syntax.error().message.find("syntax error"), std::string::npos) << syntax.error().message;
+
+  // A comment after the one statement is not a second statement.
+  EXPECT_TRUE(db.run("INSERT INTO t VALUES (1); -- one row"));
+}
+
+// A base written by another program may hold texts that are not UTF-8 and infinite REALs.
+TEST(Database, ForeignColumnValues) {
+  TempDir dir;
+  auto db = open_new(dir);
+  ASSERT_TRUE(
+      db.execute("CREATE TABLE t (k INTEGER PRIMARY KEY, v);"
+                 "INSERT INTO t VALUES (1, 9e999), (2, -9e999), (3, CAST(x'ff41' AS TEXT))"));
+  EXPECT_EQ(first_row(db, "SELECT typeof(v) FROM t WHERE k = 1")[0], Value(std::string("real")));
+  EXPECT_EQ(first_row(db, "SELECT v FROM t WHERE k = 1")[0], Value(Null{}));
+  EXPECT_EQ(first_row(db, "SELECT v FROM t WHERE k = 2")[0], Value(Null{}));
+  auto bad = db.first("SELECT v FROM t WHERE k = 3");
+  ASSERT_FALSE(bad);
+  EXPECT_FALSE(bad.error().code);
+}
+
+TEST(Database, EachRowStopsAtTheVisitorsFailure) {
+  TempDir dir;
+  auto db = open_new(dir);
+  ASSERT_TRUE(db.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2), (3)"));
+  int seen = 0;
+  auto walked = db.each_row("SELECT x FROM t", {}, [&](Row&) -> Result<void> {
+    if (++seen == 2) return std::unexpected(StoreError{"enough", std::nullopt});
+    return {};
+  });
+  ASSERT_FALSE(walked);
+  EXPECT_EQ(walked.error().message, "enough");
+  EXPECT_EQ(seen, 2);
+  // The statement was reset: it runs again from the start.
+  seen = 0;
+  ASSERT_TRUE(db.each_row("SELECT x FROM t", {}, [&](Row&) -> Result<void> {
+    ++seen;
+    return {};
+  }));
+  EXPECT_EQ(seen, 3);
+}
+
+// A walk may run statements, its own among them, and more than the cache holds.
+TEST(Database, StatementsRunInsideAWalk) {
+  TempDir dir;
+  auto db = open_new(dir);
+  ASSERT_TRUE(db.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2), (3)"));
+  constexpr std::string_view walk = "SELECT x FROM t ORDER BY x";
+  std::vector<std::int64_t> outer;
+  std::int64_t inner_sum = 0;
+  auto walked = db.each_row(walk, {}, [&](Row& row) -> Result<void> {
+    outer.push_back(*as_integer(row[0]));
+    auto inner = db.each_row(walk, {}, [&](Row& r) -> Result<void> {
+      inner_sum += *as_integer(r[0]);
+      return {};
+    });
+    if (!inner) return inner;
+    for (int i = 0; i < 40; ++i) {
+      auto sql = "SELECT " + std::to_string(i) + " + ?";
+      auto got = db.first(sql, {std::int64_t{1}});
+      if (!got) return std::unexpected(got.error());
+      if (as_integer((**got)[0]) != i + 1) return std::unexpected(StoreError{"wrong answer", std::nullopt});
+    }
+    return {};
+  });
+  ASSERT_TRUE(walked) << walked.error().message;
+  EXPECT_EQ(outer, (std::vector<std::int64_t>{1, 2, 3}));
+  EXPECT_EQ(inner_sum, 18);
+}
+
+TEST(Database, UserVersion) {
+  TempDir dir;
+  auto db = open_new(dir);
+  EXPECT_EQ(db.user_version(), 0);
+  ASSERT_TRUE(db.set_user_version(5));
+  EXPECT_EQ(db.user_version(), 5);
+}
+
+TEST(Database, InTransaction) {
+  TempDir dir;
+  auto db = open_new(dir);
+  EXPECT_FALSE(db.in_transaction());
+  ASSERT_TRUE(db.execute("BEGIN IMMEDIATE"));
+  EXPECT_TRUE(db.in_transaction());
+  ASSERT_TRUE(db.execute("COMMIT"));
+  EXPECT_FALSE(db.in_transaction());
+}
+
+TEST(Database, BusyAfterTheWait) {
+  TempDir dir;
+  auto holder = open_new(dir);
+  auto waiter = open_new(dir);
+  ASSERT_TRUE(holder.execute("PRAGMA journal_mode = WAL; CREATE TABLE t (x)"));
+  EXPECT_EQ(busy_timeout(waiter), 2000);
+
+  ASSERT_TRUE(holder.execute("BEGIN IMMEDIATE"));
+  auto start = std::chrono::steady_clock::now();
+  auto begun = waiter.execute("BEGIN IMMEDIATE");
+  auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(begun);
+  EXPECT_EQ(begun.error().code, 5);
+  EXPECT_FALSE(begun.error().message.empty());
+  EXPECT_GE(waited, std::chrono::milliseconds(1500));
+  EXPECT_FALSE(waiter.in_transaction());
+  // Readers still read while the writer writes.
+  EXPECT_TRUE(waiter.first("SELECT count(*) FROM t"));
+  ASSERT_TRUE(holder.execute("COMMIT"));
+  EXPECT_TRUE(waiter.execute("BEGIN IMMEDIATE; COMMIT"));
+
+  waiter.wait_longer();
+  EXPECT_EQ(busy_timeout(waiter), 30000);
+}
+
+}  // namespace
+}  // namespace quillex::store::sqlite
