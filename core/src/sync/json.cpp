@@ -184,8 +184,10 @@ void drop_later_duplicates(Read::Object& members) {
   } else {
     std::vector<std::uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return members[a].first < members[b].first; });
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const int c = members[a].first.compare(members[b].first);
+      return c != 0 ? c < 0 : a < b;
+    });
     for (std::size_t i = 1; i < n; ++i) {
       if (members[order[i]].first == members[order[i - 1]].first) dropped[order[i]] = any = true;
     }
