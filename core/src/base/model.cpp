@@ -1,0 +1,35 @@
+#include "base/model.hpp"
+
+#include "json/json.hpp"
+
+namespace quillex::base::model {
+
+BaseFamily BaseFamily::from(const quillex::model::schema::Family& family) {
+  return BaseFamily{
+      .id = family.id,
+      .name = family.name,
+      .icon = family.icon,
+      .color = family.color,
+      .rank = family.rank,
+      .display = json::canonical(json::Value(family.display.fields())),
+  };
+}
+
+BaseField BaseField::from(const quillex::model::schema::Field& field) {
+  return BaseField{
+      .id = field.id,
+      .family_id = field.family_id,
+      .label = field.label,
+      .type_name = field.type_name,
+      .rank = field.rank,
+      .role = field.role,
+      .choices = field.choices,
+      .trashed_at = field.trashed_at,
+      .mandatory = field.mandatory,
+      .default_text = field.default_text,
+      .auto_complete = field.auto_complete,
+      .stars = field.stars,
+  };
+}
+
+}  // namespace quillex::base::model

@@ -1,0 +1,46 @@
+#pragma once
+
+// The family and field records that the application receives.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/schema.hpp"
+
+namespace quillex::base::model {
+
+// A family as the sidebar and the card show it.
+struct BaseFamily {
+  std::string id;
+  std::string name;
+  std::optional<std::string> icon;
+  std::optional<std::string> color;
+  double rank = 0;
+  // The canonical JSON of the family's display settings ("{}" for the default settings).
+  std::string display;
+
+  // The category is not passed on.
+  static BaseFamily from(const quillex::model::schema::Family& family);
+};
+
+// A field of a family as the card and the layout builder show it.
+struct BaseField {
+  std::string id;
+  std::string family_id;
+  std::string label;
+  std::string type_name;
+  double rank = 0;
+  std::optional<std::string> role;
+  std::vector<std::string> choices;
+  std::optional<std::string> trashed_at;
+  bool mandatory = false;
+  std::optional<std::string> default_text;
+  bool auto_complete = false;
+  std::int64_t stars = 5;
+
+  static BaseField from(const quillex::model::schema::Field& field);
+};
+
+}  // namespace quillex::base::model
