@@ -1,0 +1,243 @@
+#include "json/json.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "fatal.hpp"
+#include "platform_text/numbers.hpp"
+#include "sync/json.hpp"
+
+namespace quillex::json {
+
+namespace {
+
+constexpr std::string_view not_read = "not a JSON these rules read (docs/sync.md §3)";
+
+template <typename Integer>
+void append_integer(Integer value, std::string& out) {
+  std::array<char, 24> buffer;
+  const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  out.append(buffer.data(), result.ptr);
+}
+
+void append_number(double x, std::string& out) {
+  if (std::isnan(x)) {
+    out += "NaN";
+    return;
+  }
+  if (std::isinf(x)) {
+    out += x < 0 ? "-Infinity" : "Infinity";
+    return;
+  }
+  if (x == 0) {
+    out.push_back('0');
+    return;
+  }
+  if (std::fabs(x) < 9007199254740992.0 && x == std::trunc(x)) {
+    append_integer(static_cast<std::int64_t>(x), out);
+    return;
+  }
+  const auto shortest = platform_text::shortest_digits(x);
+  const std::string& digits = shortest.digits;
+  const auto k = static_cast<std::int64_t>(digits.size());
+  const std::int64_t n = shortest.exponent + 1;
+  if (x < 0) out.push_back('-');
+  if (k <= n && n <= 21) {
+    out += digits;
+    out.append(static_cast<std::size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out.append(digits, 0, static_cast<std::size_t>(n));
+    out.push_back('.');
+    out.append(digits, static_cast<std::size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-n), '0');
+    out += digits;
+  } else {
+    out.push_back(digits.front());
+    if (k > 1) {
+      out.push_back('.');
+      out.append(digits, 1);
+    }
+    out.push_back('e');
+    out.push_back(n - 1 >= 0 ? '+' : '-');
+    append_integer(n - 1 >= 0 ? n - 1 : 1 - n, out);
+  }
+}
+
+// Bytes written as an escape: the control characters, the quotation mark and the backslash.
+constexpr std::array<bool, 256> escaped = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 0x20; ++c) table[c] = true;
+  table['"'] = true;
+  table['\\'] = true;
+  return table;
+}();
+
+void append_escape(unsigned char c, std::string& out) {
+  switch (c) {
+    case '\b':
+      out += "\\b";
+      return;
+    case '\t':
+      out += "\\t";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\f':
+      out += "\\f";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    case '"':
+      out += "\\\"";
+      return;
+    case '\\':
+      out += "\\\\";
+      return;
+    default: {
+      constexpr char hex[] = "0123456789abcdef";
+      const char text[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+      out.append(text, sizeof text);
+    }
+  }
+}
+
+// The canonical order moves only the bytes EE to F4 (see canonical_order): keys without them are
+// already in order in the byte-ordered map.
+bool needs_reordering(const Object& members) {
+  return std::any_of(members.begin(), members.end(), [](const auto& member) {
+    return std::any_of(member.first.begin(), member.first.end(), [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte >= 0xEE && byte <= 0xF4;
+    });
+  });
+}
+
+void write_member(const Object::value_type& member, std::string& out) {
+  write_canonical_text(member.first, out);
+  out.push_back(':');
+  write(member.second, out);
+}
+
+void write_object(const Object& members, std::string& out) {
+  out.push_back('{');
+  bool first = true;
+  const auto separate = [&] {
+    if (!first) out.push_back(',');
+    first = false;
+  };
+  if (needs_reordering(members)) {
+    std::vector<const Object::value_type*> order;
+    order.reserve(members.size());
+    for (const auto& member : members) order.push_back(&member);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto* a, const auto* b) { return canonical_order(a->first, b->first) < 0; });
+    for (const auto* member : order) {
+      separate();
+      write_member(*member, out);
+    }
+  } else {
+    for (const auto& member : members) {
+      separate();
+      write_member(member, out);
+    }
+  }
+  out.push_back('}');
+}
+
+// The rank of a byte in the canonical order. UTF-8 bytes order texts by code point; UTF-16 units
+// differ from that only in putting U+10000 and above (lead bytes F0 to F4, written as surrogates
+// D800 to DBFF) before U+E000 to U+FFFF (lead bytes EE and EF). Every other byte keeps its place.
+constexpr unsigned rank(unsigned char byte) {
+  if (byte >= 0xF0 && byte <= 0xF4) return byte - 0xF0 + 0xEE;
+  if (byte == 0xEE || byte == 0xEF) return byte + 5;
+  return byte;
+}
+
+}  // namespace
+
+void write(const Value& value, std::string& out) {
+  switch (value.kind()) {
+    case Value::Kind::Null:
+      out += "null";
+      return;
+    case Value::Kind::Bool:
+      out += *value.as_bool() ? "true" : "false";
+      return;
+    case Value::Kind::Number:
+      append_number(value.as_number()->to_double(), out);
+      return;
+    case Value::Kind::String:
+      write_canonical_text(*value.as_string(), out);
+      return;
+    case Value::Kind::Array: {
+      out.push_back('[');
+      bool first = true;
+      for (const auto& item : *value.as_array()) {
+        if (!first) out.push_back(',');
+        first = false;
+        write(item, out);
+      }
+      out.push_back(']');
+      return;
+    }
+    case Value::Kind::Object:
+      write_object(*value.as_object(), out);
+      return;
+  }
+}
+
+std::string canonical(const Value& value) {
+  std::string out;
+  write(value, out);
+  return out;
+}
+
+void write_canonical_text(std::string_view text, std::string& out) {
+  out.push_back('"');
+  const char* run = text.data();
+  const char* const end = text.data() + text.size();
+  for (const char* p = run; p != end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (!escaped[c]) continue;
+    out.append(run, p);
+    append_escape(c, out);
+    run = p + 1;
+  }
+  out.append(run, end);
+  out.push_back('"');
+}
+
+std::string ecmascript_number(double value) {
+  std::string out;
+  append_number(value, out);
+  return out;
+}
+
+Value number(double value) { return Value(value); }
+
+std::optional<Value> try_number(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return Value(value);
+}
+
+std::strong_ordering canonical_order(std::string_view a, std::string_view b) {
+  const auto [pa, pb] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+  if (pa == a.end() || pb == b.end()) return a.size() <=> b.size();
+  return rank(static_cast<unsigned char>(*pa)) <=> rank(static_cast<unsigned char>(*pb));
+}
+
+std::expected<std::string, import::ImportProblem> canonical_json(std::string_view text) {
+  const auto value = sync::json::decode(text);
+  if (!value) return std::unexpected(import::ImportProblem::io(std::string(not_read)));
+  return canonical(*value);
+}
+
+}  // namespace quillex::json

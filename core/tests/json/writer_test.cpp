@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "json/json.hpp"
+
+using namespace quillex::json;
+
+namespace {
+
+const std::string refusal = "not a JSON these rules read (docs/sync.md §3)";
+
+// UTF-8 of one scalar, so tests can name characters by code point.
+std::string u8(char32_t c) {
+  std::string s;
+  if (c < 0x80) {
+    s += static_cast<char>(c);
+  } else if (c < 0x800) {
+    s += static_cast<char>(0xC0 | (c >> 6));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    s += static_cast<char>(0xE0 | (c >> 12));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (c >> 18));
+    s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(CanonicalJson, RemovesWhiteSpaceAndSortsKeys) {
+  EXPECT_EQ(canonical_json(" { \"b\" : 1 ,\n \"a\" : [ true ,\r\n null ,\t \"x\" ] } "),
+            R"({"a":[true,null,"x"],"b":1})");
+  EXPECT_EQ(canonical_json(R"({"z":{"y":[],"x":{}},"":"e"})"), R"({"":"e","z":{"x":{},"y":[]}})");
+}
+
+TEST(CanonicalJson, RefusesWhatTheReaderRefusesWithOneText) {
+  for (const char* text : {"[1, 2", "", "{\"a\":1}x", "1e400", "\"\\ud800\"", "\xFF"}) {
+    const auto result = canonical_json(text);
+    ASSERT_FALSE(result.has_value()) << text;
+    EXPECT_EQ(result.error().kind, quillex::import::ImportProblem::Kind::Io);
+    EXPECT_EQ(result.error().text(), refusal);
+  }
+}
+
+TEST(CanonicalJson, ReadsEveryNumberAsADouble) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"9007199254740993", "9007199254740992"},
+      {"-0", "0"},
+      {"1e-400", "0"},
+      {"1E2", "100"},
+      {"0.1e1", "1"},
+      {"123456789012345678901234567890", "1.2345678901234568e+29"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(canonical_json(text), expected) << text;
+}
+
+TEST(EcmascriptNumber, WritesNumbersAsEcmascriptDoes) {
+  const std::pair<double, const char*> cases[] = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {1, "1"},
+      {-1, "-1"},
+      {-1.5, "-1.5"},
+      {1e21, "1e+21"},
+      {-1e21, "-1e+21"},
+      {1e20, "100000000000000000000"},
+      {1.2345678901234568e20, "123456789012345680000"},
+      {1.23e5, "123000"},
+      {123.456, "123.456"},
+      {0.000001, "0.000001"},
+      {0.0000001, "1e-7"},
+      {1.5e-7, "1.5e-7"},
+      {0.1, "0.1"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {9007199254740991.0, "9007199254740991"},
+      {9007199254740992.0, "9007199254740992"},
+      {-123456.789e-20, "-1.23456789e-15"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "Infinity"},
+      {-std::numeric_limits<double>::infinity(), "-Infinity"},
+  };
+  for (const auto& [x, expected] : cases) EXPECT_EQ(ecmascript_number(x), expected) << expected;
+}
+
+TEST(Write, TurnsWholeNumbersIntoTheNearestDouble) {
+  EXPECT_EQ(canonical(std::uint64_t{9007199254740993}), "9007199254740992");
+  EXPECT_EQ(canonical(std::numeric_limits<std::uint64_t>::max()), "18446744073709552000");
+  EXPECT_EQ(canonical(std::numeric_limits<std::int64_t>::min()), "-9223372036854776000");
+  EXPECT_EQ(canonical(-42), "-42");
+}
+
+TEST(Write, EscapesOnlyTheFixedSet) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\b\t\n\f\r", R"("\b\t\n\f\r")"},
+      {"\x0B", R"("\u000b")"},
+      {"\x1F", R"("\u001f")"},
+      {std::string(1, '\0'), R"("\u0000")"},
+      {"\"\\", R"("\"\\")"},
+      {"a/b", R"("a/b")"},
+      {"\x7F", "\"\x7F\""},
+      {u8(0x2028) + u8(0x2029), "\"" + u8(0x2028) + u8(0x2029) + "\""},
+      {"caf" + u8(0xE9) + u8(0x1F600), "\"caf" + u8(0xE9) + u8(0x1F600) + "\""},
+      {"", R"("")"},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(canonical(text), expected);
+    std::string out = "[";
+    write_canonical_text(text, out);
+    EXPECT_EQ(out, "[" + expected);
+  }
+}
+
+TEST(Write, AppendsToWhatTheBufferHolds) {
+  std::string out = "prefix:";
+  write(object({{"k", array({1, 2.5, "v"})}}), out);
+  write_canonical(Value(false), out);
+  EXPECT_EQ(out, R"(prefix:{"k":[1,2.5,"v"]}false)");
+}
+
+TEST(Write, OrdersKeysByUtf16CodeUnits) {
+  const Value v = object({{u8(0xE000), 1},
+                          {u8(0x10000), 2},
+                          {u8(0xFFFF), 3},
+                          {u8(0x1F600), 4},
+                          {u8(0xE9), 5},
+                          {"z", 6},
+                          {"ab", 7},
+                          {"a", 8}});
+  EXPECT_EQ(canonical(v), "{\"a\":8,\"ab\":7,\"z\":6,\"" + u8(0xE9) + "\":5,\"" + u8(0x10000) + "\":2,\"" +
+                              u8(0x1F600) + "\":4,\"" + u8(0xE000) + "\":1,\"" + u8(0xFFFF) + "\":3}");
+}
+
+TEST(CanonicalOrder, ComparesUtf16CodeUnits) {
+  EXPECT_EQ(canonical_order(u8(0x10000), u8(0xE000)), std::strong_ordering::less);
+  EXPECT_EQ(canonical_order(u8(0xE000), u8(0x10000)), std::strong_ordering::greater);
+  EXPECT_EQ(canonical_order("a", "ab"), std::strong_ordering::less);
+  EXPECT_EQ(canonical_order("ab", "ab"), std::strong_ordering::equal);
+  EXPECT_EQ(canonical_order("", "a"), std::strong_ordering::less);
+  EXPECT_EQ(canonical_order(u8(0xD7FF), u8(0x10000)), std::strong_ordering::less);
+}
+
+TEST(CanonicalOrder, AgreesWithUtf16OnRandomTexts) {
+  const char32_t alphabet[] = {0x41,   0x7F,   0xE9,   0x7FF,   0x800,   0xD7FF,
+                               0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
+  std::mt19937 random(20240611);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1), length(0, 4);
+  const auto utf16 = [](const std::u32string& s) {
+    std::u16string units;
+    for (char32_t c : s) {
+      if (c < 0x10000) {
+        units += static_cast<char16_t>(c);
+      } else {
+        units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      }
+    }
+    return units;
+  };
+  for (int round = 0; round < 5000; ++round) {
+    std::u32string a, b;
+    for (auto n = length(random); n > 0; --n) a += alphabet[pick(random)];
+    for (auto n = length(random); n > 0; --n) b += alphabet[pick(random)];
+    std::string a8, b8;
+    for (char32_t c : a) a8 += u8(c);
+    for (char32_t c : b) b8 += u8(c);
+    ASSERT_EQ(canonical_order(a8, b8), utf16(a) <=> utf16(b)) << a8 << " / " << b8;
+  }
+}
+
+TEST(Number, BuildsFiniteNumbersOnly) {
+  EXPECT_EQ(canonical(number(2.5)), "2.5");
+  EXPECT_EQ(try_number(-0.25), Value(-0.25));
+  EXPECT_EQ(try_number(std::numeric_limits<double>::quiet_NaN()), std::nullopt);
+  EXPECT_EQ(try_number(-std::numeric_limits<double>::infinity()), std::nullopt);
+}
+
+TEST(NumberDeathTest, StopsOnANumberThatIsNotFinite) {
+  EXPECT_DEATH(number(-std::numeric_limits<double>::infinity()),
+               "quillex core stopped: -Infinity is not finite: no JSON holds it \\(docs/sync.md §3\\)");
+}
