@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -61,6 +62,13 @@ class CollectionStore {
   // the store and returns a sqlite::Result.
   template <class Work>
   std::invoke_result_t<Work&, CollectionStore&> in_one_transaction(Work&& work);
+
+  // Puts the numbers of these cards into the connection's temporary table `temp.chosen`, replacing the
+  // last choice; cards without a number are left out. Inside the caller's transaction when one is open,
+  // else in one of its own.
+  sqlite::Result<void> choose(std::span<const std::string> ids);
+  // The filling proper, inside a transaction.
+  sqlite::Result<void> fill_chosen(std::span<const std::string> ids);
 
  private:
   explicit CollectionStore(sqlite::Database db) : db_(std::move(db)) {}
