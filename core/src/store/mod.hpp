@@ -8,8 +8,11 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "json/value.hpp"
 #include "platform_text/keyed.hpp"
+#include "store/lines.hpp"
 #include "store/sqlite.hpp"
 
 namespace quillex::store {
@@ -70,7 +73,41 @@ class CollectionStore {
   // The filling proper, inside a transaction.
   sqlite::Result<void> fill_chosen(std::span<const std::string> ids);
 
+  // The writers of lines and tombstones, inside the caller's transaction. Each leaves a key in at most one
+  // place: a row of `line`, a row of its column table, or a row of `tombstone`.
+  //
+  // A line as it is: passed over when it is not an object or has no mark; refused when deeper than
+  // `max_line_depth`.
+  sqlite::Result<void> put_line(std::string_view table, std::string_view id, const json::Value& line);
+  // Writes the line into its column table when it fits; false, with nothing written, when it does not.
+  sqlite::Result<bool> put_in_columns(std::string_view table, std::string_view id, const json::Object& line);
+  // Removes the key's line from `line` and from its column table, not its tombstone.
+  sqlite::Result<void> remove_stored(std::string_view table, std::string_view id);
+  // Before a local write of a key, saves the account's version of it into the copy the base keeps.
+  sqlite::Result<void> keep_account_version(std::string_view table, std::string_view id, bool tombstone);
+
+  // Lines rebuilt from the columns of a row, in the order the readers select them: `card` (family, created,
+  // trashed, extra, at, by), `val` (v, j, extra, at, by), `item` (text, rank, extra, at, by), `member`
+  // (rank, extra, at, by).
+  json::Value card_from_row(std::span<const sqlite::Value> columns) const;
+  json::Value value_from_row(std::span<const sqlite::Value> columns, std::string_view card,
+                             std::string_view field) const;
+  json::Value item_from_row(std::span<const sqlite::Value> columns, std::string_view card,
+                            std::string_view field) const;
+  json::Value member_from_row(std::span<const sqlite::Value> columns, std::string_view list,
+                              std::string_view card) const;
+
+  // The line of a key wherever it is kept, with its mark; nothing when the base holds none. Reads only
+  // numbers already known: the caller refreshes them.
+  sqlite::Result<std::optional<json::Value>> line(std::string_view table, std::string_view id);
+
+  // The distinct list numbers of `member` in ascending order, at most `limit`; one key probe per list.
+  sqlite::Result<std::vector<std::int64_t>> member_lists(std::size_t limit);
+
  private:
+  // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.
+  void put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by) const;
+
   explicit CollectionStore(sqlite::Database db) : db_(std::move(db)) {}
 
   sqlite::Database db_;
