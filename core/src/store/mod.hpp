@@ -101,6 +101,10 @@ class CollectionStore {
   // numbers already known: the caller refreshes them.
   sqlite::Result<std::optional<json::Value>> line(std::string_view table, std::string_view id);
 
+  // The number of lines of each table, wherever they are kept; "cards", "values", "items" and
+  // "listMembers" always present. Reads no body.
+  sqlite::Result<NumbersByText> line_counts();
+
   // The distinct list numbers of `member` in ascending order, at most `limit`; one key probe per list.
   sqlite::Result<std::vector<std::int64_t>> member_lists(std::size_t limit);
 

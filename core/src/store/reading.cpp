@@ -59,4 +59,27 @@ sqlite::Result<std::optional<json::Value>> CollectionStore::line(std::string_vie
   return item_from_row(**row, (*parts)[0], (*parts)[1]);
 }
 
+sqlite::Result<NumbersByText> CollectionStore::line_counts() {
+  NumbersByText counts;
+  auto whole = db_.each_row("SELECT tbl, count(*) FROM line GROUP BY tbl", {},
+                            [&](sqlite::Row& row) -> sqlite::Result<void> {
+                              const auto* table = sqlite::as_text(row[0]);
+                              auto n = sqlite::as_integer(row[1]);
+                              if (table != nullptr && n) counts.index_or_insert(*table) += *n;
+                              return {};
+                            });
+  if (!whole) return std::unexpected(std::move(whole.error()));
+  for (auto [sql, table] : {std::pair{"SELECT count(*) FROM card", "cards"},
+                            {"SELECT count(*) FROM val", "values"},
+                            {"SELECT count(*) FROM item", "items"},
+                            {"SELECT count(*) FROM member", "listMembers"}}) {
+    auto row = db_.first(sql);
+    if (!row) return std::unexpected(std::move(row.error()));
+    std::int64_t n = 0;
+    if (*row && !(*row)->empty()) n = sqlite::as_integer((**row)[0]).value_or(0);
+    counts.index_or_insert(table) += n;
+  }
+  return counts;
+}
+
 }  // namespace quillex::store
