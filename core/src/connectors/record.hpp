@@ -16,4 +16,10 @@ struct PartialDate {
   std::optional<std::string> day_text() const;
 };
 
+// An author or a series of a source, chosen to narrow a search.
+struct WebBadge {
+  std::string kind;  // "author" or "series"
+  std::string id;    // its id at its source
+};
+
 }  // namespace quillex::connectors::record

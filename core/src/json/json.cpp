@@ -137,8 +137,9 @@ void write_object(const Object& members, std::string& out) {
     std::vector<const Object::value_type*> order;
     order.reserve(members.size());
     for (const auto& member : members) order.push_back(&member);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto* a, const auto* b) { return canonical_order(a->first, b->first) < 0; });
+    // Distinct keys never compare equal in this order, so no sort can leave ties in another order.
+    std::sort(order.begin(), order.end(),
+              [](const auto* a, const auto* b) { return canonical_order(a->first, b->first) < 0; });
     for (const auto* member : order) {
       separate();
       write_member(*member, out);

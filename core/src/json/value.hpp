@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -74,9 +75,10 @@ class Value {
   Value(std::string text) : data_(std::move(text)) {}
   Value(Array items) : data_(std::move(items)) {}
   Value(Object members) : data_(std::move(members)) {}
-  // No pointer turns silently into a boolean.
+  // No other pointer turns silently into a boolean.
   template <typename T>
-  Value(T*) = delete;
+  requires(!std::same_as<std::remove_cv_t<T>, char>) Value(T*)
+  = delete;
 
   Kind kind() const { return static_cast<Kind>(data_.index()); }
   bool is_null() const { return kind() == Kind::Null; }

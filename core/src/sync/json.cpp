@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <numeric>
 
+#include "platform_text/characters.hpp"
 #include "platform_text/numbers.hpp"
+#include "platform_text/utf8.hpp"
 
 namespace quillex::sync::json {
 
@@ -14,39 +15,11 @@ namespace {
 constexpr unsigned max_depth = 512;
 
 bool valid_utf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* const end = p + text.size();
-  const auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
-  while (p < end) {
-    if (end - p >= 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p, sizeof word);
-      if ((word & 0x8080808080808080ULL) == 0) {
-        p += 8;
-        continue;
-      }
-    }
-    const unsigned char c = *p;
-    if (c < 0x80) {
-      ++p;
-    } else if (c < 0xC2) {
-      return false;  // a continuation byte, or an overlong lead of two bytes
-    } else if (c < 0xE0) {
-      if (end - p < 2 || !continuation(p[1])) return false;
-      p += 2;
-    } else if (c < 0xF0) {
-      if (end - p < 3 || !continuation(p[1]) || !continuation(p[2])) return false;
-      if (c == 0xE0 && p[1] < 0xA0) return false;   // overlong
-      if (c == 0xED && p[1] >= 0xA0) return false;  // a surrogate
-      p += 3;
-    } else if (c < 0xF5) {
-      if (end - p < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return false;
-      if (c == 0xF0 && p[1] < 0x90) return false;   // overlong
-      if (c == 0xF4 && p[1] >= 0x90) return false;  // beyond U+10FFFF
-      p += 4;
-    } else {
-      return false;
-    }
+  namespace utf8 = platform_text::utf8;
+  for (std::size_t i = utf8::skip_ascii(text, 0); i < text.size(); i = utf8::skip_ascii(text, i)) {
+    const auto decoded = utf8::decode(text, i);
+    if (decoded.scalar >= utf8::kRawByteBase) return false;
+    i += decoded.length;
   }
   return true;
 }
@@ -125,38 +98,20 @@ std::optional<unsigned> read_hex4(std::string_view text, std::size_t& p) {
   return value;
 }
 
-void append_utf8(char32_t scalar, std::string& out) {
-  if (scalar < 0x80) {
-    out.push_back(static_cast<char>(scalar));
-  } else if (scalar < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (scalar >> 6)));
-    out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-  } else if (scalar < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (scalar >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (scalar >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((scalar >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
-  }
-}
-
 // After the backslash of a u escape; reads a surrogate pair as one scalar.
 bool read_unicode_escape(std::string_view text, std::size_t& p, std::string& out) {
   const auto unit = read_hex4(text, p);
   if (!unit) return false;
   if (*unit >= 0xDC00 && *unit <= 0xDFFF) return false;
   if (*unit < 0xD800 || *unit > 0xDBFF) {
-    append_utf8(*unit, out);
+    platform_text::utf8::append_scalar(out, *unit);
     return true;
   }
   if (text.substr(p, 2) != "\\u") return false;
   p += 2;
   const auto low = read_hex4(text, p);
   if (!low || *low < 0xDC00 || *low > 0xDFFF) return false;
-  append_utf8(0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00), out);
+  platform_text::utf8::append_scalar(out, 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00));
   return true;
 }
 
@@ -229,8 +184,10 @@ void drop_later_duplicates(Read::Object& members) {
   } else {
     std::vector<std::uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return members[a].first < members[b].first; });
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      const int c = members[a].first.compare(members[b].first);
+      return c != 0 ? c < 0 : a < b;
+    });
     for (std::size_t i = 1; i < n; ++i) {
       if (members[order[i]].first == members[order[i - 1]].first) dropped[order[i]] = any = true;
     }
@@ -335,7 +292,30 @@ Value Read::into_value() && {
   }
 }
 
-Value Read::value() const { return Read(*this).into_value(); }
+Value Read::value() const {
+  switch (data_.index()) {
+    case 1:
+      return Value(std::get<bool>(data_));
+    case 2:
+      return Value(std::get<double>(data_));
+    case 3:
+      return Value(std::get<std::string>(data_));
+    case 4: {
+      quillex::json::Array items;
+      const auto& documents = std::get<Array>(data_);
+      items.reserve(documents.size());
+      for (const auto& document : documents) items.push_back(document.value());
+      return Value(std::move(items));
+    }
+    case 5: {
+      quillex::json::Object members;
+      for (const auto& [key, document] : std::get<Object>(data_)) members.emplace(key, document.value());
+      return Value(std::move(members));
+    }
+    default:
+      return Value();
+  }
+}
 
 const Read* Read::get(std::string_view key) const {
   const auto* members = as_object();
@@ -422,6 +402,50 @@ std::size_t depth(const Value& value) {
     }
   }
   return deepest;
+}
+
+bool same(const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Value::Kind::Null:
+      return true;
+    case Value::Kind::Bool:
+      return a.as_bool() == b.as_bool();
+    case Value::Kind::Number:
+      return a.as_number()->to_double() == b.as_number()->to_double();
+    case Value::Kind::String:
+      return platform_text::equal(*a.as_string(), *b.as_string());
+    case Value::Kind::Array: {
+      const auto& x = *a.as_array();
+      const auto& y = *b.as_array();
+      return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin(), same);
+    }
+    case Value::Kind::Object: {
+      const auto& x = *a.as_object();
+      if (x.size() != b.as_object()->size()) return false;
+      return std::all_of(x.begin(), x.end(), [&](const auto& member) {
+        const Value* other = field(b, member.first);
+        return other != nullptr && same(member.second, *other);
+      });
+    }
+  }
+  return false;
+}
+
+const Value* field(const Value& object, std::string_view key) {
+  const auto* members = object.as_object();
+  if (members == nullptr) return nullptr;
+  if (const auto it = members->find(key); it != members->end()) return &it->second;
+  // Two ASCII texts are canonically equivalent only when their bytes are equal.
+  const auto ascii = [](std::string_view text) { return platform_text::utf8::is_ascii(text); };
+  if (ascii(key) &&
+      std::all_of(members->begin(), members->end(), [&](const auto& m) { return ascii(m.first); })) {
+    return nullptr;
+  }
+  for (const auto& [name, value] : *members) {
+    if (platform_text::equal(name, key)) return &value;
+  }
+  return nullptr;
 }
 
 }  // namespace quillex::sync::json

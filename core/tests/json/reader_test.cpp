@@ -206,7 +206,11 @@ TEST(Depth, CountsNestedArraysAndObjects) {
   EXPECT_EQ(depth(array({1, array(), object({{"x", array({array()})}})})), 4u);
   // Deeper than any recursion would survive.
   quillex::json::Value deep = array();
-  for (int i = 0; i < 100000; ++i) deep = quillex::json::Array{std::move(deep)};
+  for (int i = 0; i < 100000; ++i) {
+    quillex::json::Array wrapper;
+    wrapper.push_back(std::move(deep));
+    deep = std::move(wrapper);
+  }
   EXPECT_EQ(depth(deep), 100001u);
   while (auto* items = deep.as_array()) {
     if (items->empty()) break;

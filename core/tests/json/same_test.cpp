@@ -1,7 +1,3 @@
-// Sameness and key look-up need the text layer's canonical equivalence; without it these tests are
-// not built (see sync/json_same.cpp).
-#if __has_include("platform_text/characters.hpp")
-
 #include <gtest/gtest.h>
 
 #include "sync/json.hpp"
@@ -62,5 +58,3 @@ TEST(Field, FindsTheKeyOrACanonicallyEquivalentOne) {
   EXPECT_EQ(field(object({{"a", 1}}), "b"), nullptr);
   EXPECT_EQ(field(array({1}), "a"), nullptr);
 }
-
-#endif

@@ -1,0 +1,50 @@
+#include "csv/words.hpp"
+
+#include <optional>
+#include <utility>
+
+#include "embedded.hpp"
+#include "fatal.hpp"
+#include "sync/json.hpp"
+
+namespace quillex::csv::words {
+
+namespace {
+
+json::Object read_table(std::string_view name) {
+  const std::optional<std::string_view> bytes = embedded::document(name);
+  std::optional<json::Value> value;
+  if (bytes) {
+    if (auto read = sync::json::parse(*bytes)) value = std::move(*read).into_value();
+  }
+  json::Object* members = value ? value->as_object() : nullptr;
+  if (!members) fatal("shared/strings holds an object of texts");
+  return std::move(*members);
+}
+
+}  // namespace
+
+const Tables& tables() {
+  static const Tables read = [] {
+    Tables tables;
+    tables.french = read_table("strings/fr.json");
+    tables.english = read_table("strings/en.json");
+    return tables;
+  }();
+  return read;
+}
+
+const std::string& text(std::string_view key, std::string_view language) {
+  const Tables& all = tables();
+  const json::Object& table = language.starts_with("fr") ? all.french : all.english;
+  const auto found = table.find(key);
+  const std::string* value = found == table.end() ? nullptr : found->second.as_string();
+  if (!value) {
+    std::string message = "shared/strings says ";
+    message.append(key);
+    fatal(message);
+  }
+  return *value;
+}
+
+}  // namespace quillex::csv::words

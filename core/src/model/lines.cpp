@@ -1,0 +1,388 @@
+#include "model/lines.hpp"
+
+#include <algorithm>
+#include <compare>
+#include <cstdint>
+#include <type_traits>
+
+#include "instant.hpp"
+#include "json/json.hpp"
+#include "sync/batch.hpp"
+
+namespace quillex::model::lines {
+
+namespace {
+
+constexpr std::string_view kTombstones = "tombstones";
+
+const std::string* text_member(const json::Object& members, std::string_view key) {
+  const auto found = members.find(key);
+  return found == members.end() ? nullptr : found->second.as_string();
+}
+
+bool canonically_before(std::string_view a, std::string_view b) { return json::canonical_order(a, b) < 0; }
+
+// Writes a tombstone as `json::write` would write `Tombstone::to_value`: its members are in canonical
+// order already.
+void write_tombstone(const Tombstone& tombstone, std::string& out) {
+  out += "{\"deletedAt\":";
+  json::write_canonical_text(tombstone.deleted_at, out);
+  out += ",\"deletedBy\":";
+  json::write_canonical_text(tombstone.deleted_by, out);
+  if (tombstone.final) out += ",\"final\":true";
+  out.push_back('}');
+}
+
+// Reads the JSON form; `Members` is `json::Object` when the lines may be moved out, else const.
+template <class Members>
+std::optional<LineState> read_state(Members& members) {
+  constexpr bool kOwned = !std::is_const_v<Members>;
+  LineState state;
+  for (auto& [name, member] : members) {
+    auto* entries = member.as_object();
+    if (!entries) return std::nullopt;
+    if (name == kTombstones) {
+      for (const auto& [key, value] : *entries) {
+        auto tombstone = Tombstone::from_value(value);
+        if (!tombstone) return std::nullopt;
+        state.tombstones.insert(key, std::move(*tombstone));
+      }
+      continue;
+    }
+    LineState::Lines& lines = state.tables.index_or_insert(name);
+    for (auto& [id, line] : *entries) {
+      if constexpr (kOwned) {
+        lines.insert(id, std::make_shared<const json::Value>(std::move(line)));
+      } else {
+        lines.insert(id, std::make_shared<const json::Value>(line));
+      }
+    }
+  }
+  return state;
+}
+
+// The tables of the JSON form: those with a live line, never one named "tombstones".
+json::Object tables_object(const LineState::Tables& tables) {
+  json::Object members;
+  for (const auto& [name, lines] : tables) {
+    if (name == kTombstones || lines.empty()) continue;
+    json::Object table;
+    for (const auto& [id, line] : lines) table.emplace(id, *line);
+    members.emplace(name, std::move(table));
+  }
+  return members;
+}
+
+}  // namespace
+
+std::optional<Tombstone> Tombstone::from_value(const json::Value& value) {
+  const json::Object* members = value.as_object();
+  if (!members) return std::nullopt;
+  const std::string* at = text_member(*members, "deletedAt");
+  const std::string* by = text_member(*members, "deletedBy");
+  if (!at || !by) return std::nullopt;
+  bool final = false;
+  if (const auto found = members->find("final"); found != members->end() && !found->second.is_null()) {
+    const auto flag = found->second.as_bool();
+    if (!flag) return std::nullopt;
+    final = *flag;
+  }
+  return Tombstone{*at, *by, final};
+}
+
+json::Value Tombstone::to_value() const {
+  json::Object members;
+  members.emplace("deletedAt", deleted_at);
+  members.emplace("deletedBy", deleted_by);
+  if (final) members.emplace("final", true);
+  return members;
+}
+
+bool Tombstone::wins_over(const Tombstone& other) const {
+  if (final != other.final) return final;
+  return is_newer(deleted_at, deleted_by, other.deleted_at, other.deleted_by);
+}
+
+std::optional<Mark> mark_of_fields(const json::Object& members) {
+  const std::string* at = text_member(members, "updatedAt");
+  const std::string* by = text_member(members, "updatedBy");
+  if (!at || !by) return std::nullopt;
+  return Mark{*at, *by};
+}
+
+std::optional<Mark> mark_of(const json::Value& value) {
+  const json::Object* members = value.as_object();
+  return members ? mark_of_fields(*members) : std::nullopt;
+}
+
+bool is_mark_instant(std::string_view text) {
+  if (text.size() != 24) return false;
+  const std::string_view year = text.substr(0, 4);
+  // The bytes of "3000" less one: every four-digit year up to 2999 passes.
+  if (year == "0000" || year > std::string_view("300/")) return false;
+  const auto milliseconds = instant::milliseconds(text);
+  return milliseconds && instant::text(*milliseconds) == text;
+}
+
+bool is_newer(std::string_view a_at, std::string_view a_by, std::string_view b_at, std::string_view b_by) {
+  const bool a_valid = is_mark_instant(a_at);
+  if (a_valid != is_mark_instant(b_at)) return a_valid;
+  if (const int order = a_at.compare(b_at); order != 0) return order > 0;
+  return a_by > b_by;
+}
+
+json::Value restamped(json::Value value, std::string_view at, std::string_view by) {
+  if (json::Object* members = value.as_object()) {
+    (*members)["updatedAt"] = json::Value(at);
+    (*members)["updatedBy"] = json::Value(by);
+  }
+  return value;
+}
+
+std::optional<LineState> LineState::from_owned(json::Value value) {
+  json::Object* members = value.as_object();
+  if (!members) return std::nullopt;
+  return read_state(*members);
+}
+
+std::optional<LineState> LineState::from_value(const json::Value& value) {
+  const json::Object* members = value.as_object();
+  if (!members) return std::nullopt;
+  return read_state(*members);
+}
+
+std::string LineState::key(std::string_view table, std::string_view id) {
+  std::string key;
+  key.reserve(table.size() + 1 + id.size());
+  key.append(table).push_back('/');
+  key.append(id);
+  return key;
+}
+
+std::optional<LineState::KeyParts> LineState::split(std::string_view key) {
+  const std::size_t slash = key.find('/');
+  if (slash == std::string_view::npos || slash == 0 || slash + 1 == key.size()) return std::nullopt;
+  return KeyParts{key.substr(0, slash), key.substr(slash + 1)};
+}
+
+SharedLine LineState::line(std::string_view table, std::string_view id) const {
+  const Lines* lines = tables.get(table);
+  if (!lines) return nullptr;
+  const SharedLine* line = lines->get(id);
+  return line ? *line : nullptr;
+}
+
+const json::Value* LineState::get(std::string_view table, std::string_view id) const {
+  const Lines* lines = tables.get(table);
+  if (!lines) return nullptr;
+  const SharedLine* line = lines->get(id);
+  return line ? line->get() : nullptr;
+}
+
+void LineState::put(std::string_view table, std::string_view id, json::Value line) {
+  put_line(table, id, std::make_shared<const json::Value>(std::move(line)));
+}
+
+void LineState::put_line(std::string_view table, std::string_view id, SharedLine line) {
+  if (!line) line = std::make_shared<const json::Value>();
+  Lines* lines = tables.get(table);
+  if (!lines) {
+    tables.insert(table, Lines());
+    // A table taken out of `tables` stays out, and so does the line.
+    lines = tables.get(table);
+    if (!lines) return;
+  }
+  lines->insert(id, std::move(line));
+}
+
+SharedLine LineState::remove(std::string_view table, std::string_view id) {
+  Lines* lines = tables.get(table);
+  if (!lines) return nullptr;
+  std::optional<SharedLine> taken = lines->take(id);
+  return taken ? std::move(*taken) : nullptr;
+}
+
+std::size_t LineState::line_count() const {
+  std::size_t count = tombstones.size();
+  for (const auto& [name, lines] : tables) count += lines.size();
+  return count;
+}
+
+json::Value LineState::to_value() const {
+  json::Object members = tables_object(tables);
+  json::Object dead;
+  for (const auto& [key, tombstone] : tombstones) dead.emplace(key, tombstone.to_value());
+  members.emplace(kTombstones, std::move(dead));
+  return members;
+}
+
+json::Object LineState::into_tables() && {
+  json::Object members = tables_object(tables);
+  tables = Tables();
+  tombstones = Tombstones();
+  return members;
+}
+
+std::string LineState::canonical() const {
+  std::string out;
+  write_canonical(std::nullopt, out);
+  return out;
+}
+
+void LineState::write_canonical(std::optional<std::span<const std::string>> keys, std::string& out) const {
+  using LineEntry = std::pair<std::string_view, const json::Value*>;
+  using TombstoneEntry = std::pair<std::string_view, const Tombstone*>;
+  struct Group {
+    std::string_view name;
+    std::vector<LineEntry> lines;
+  };
+  std::vector<Group> groups;
+  std::vector<TombstoneEntry> dead;
+
+  if (!keys) {
+    for (const auto& [name, lines] : tables) {
+      if (name == kTombstones || lines.empty()) continue;
+      Group& group = groups.emplace_back(Group{name, {}});
+      group.lines.reserve(lines.size());
+      for (const auto& [id, line] : lines) group.lines.emplace_back(id, line.get());
+    }
+    dead.reserve(tombstones.size());
+    for (const auto& [key, tombstone] : tombstones) dead.emplace_back(key, &tombstone);
+  } else {
+    platform_text::KeyedMap<std::size_t, platform_text::Bytes> group_of;
+    for (const std::string& key : *keys) {
+      const auto parts = split(key);
+      if (!parts) continue;
+      if (const Tombstone* tombstone = tombstones.get(key)) {
+        dead.emplace_back(key, tombstone);
+        continue;
+      }
+      if (parts->table == kTombstones) continue;
+      const json::Value* line = get(parts->table, parts->id);
+      if (!line) continue;
+      std::size_t index;
+      if (const std::size_t* known = group_of.get(parts->table)) {
+        index = *known;
+      } else {
+        index = groups.size();
+        group_of.insert(parts->table, index);
+        groups.push_back(Group{parts->table, {}});
+      }
+      groups[index].lines.emplace_back(parts->id, line);
+    }
+  }
+
+  const auto by_name = [](const auto& a, const auto& b) { return canonically_before(a.first, b.first); };
+  const auto same_name = [](const auto& a, const auto& b) { return a.first == b.first; };
+  for (Group& group : groups) {
+    std::sort(group.lines.begin(), group.lines.end(), by_name);
+    group.lines.erase(std::unique(group.lines.begin(), group.lines.end(), same_name), group.lines.end());
+  }
+  std::sort(dead.begin(), dead.end(), by_name);
+  dead.erase(std::unique(dead.begin(), dead.end(), same_name), dead.end());
+
+  // The members: the groups plus "tombstones" (index groups.size()), in canonical order.
+  std::vector<std::size_t> order(groups.size() + 1);
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto name_of = [&](std::size_t i) { return i == groups.size() ? kTombstones : groups[i].name; };
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return canonically_before(name_of(a), name_of(b)); });
+
+  out.push_back('{');
+  bool first_member = true;
+  for (const std::size_t i : order) {
+    if (!first_member) out.push_back(',');
+    first_member = false;
+    json::write_canonical_text(name_of(i), out);
+    out += ":{";
+    bool first = true;
+    const auto separate = [&](std::string_view name) {
+      if (!first) out.push_back(',');
+      first = false;
+      json::write_canonical_text(name, out);
+      out.push_back(':');
+    };
+    if (i == groups.size()) {
+      for (const auto& [key, tombstone] : dead) {
+        separate(key);
+        write_tombstone(*tombstone, out);
+      }
+    } else {
+      for (const auto& [id, line] : groups[i].lines) {
+        separate(id);
+        json::write(*line, out);
+      }
+    }
+    out.push_back('}');
+  }
+  out.push_back('}');
+}
+
+std::vector<std::string> LineState::ordered_keys() const {
+  struct Entry {
+    int rank;
+    std::size_t slash;
+    std::string key;
+    std::string_view table() const { return std::string_view(key).substr(0, slash); }
+    std::string_view id() const { return std::string_view(key).substr(slash + 1); }
+  };
+  std::vector<Entry> entries;
+  entries.reserve(line_count());
+  const auto add = [&](std::string key) {
+    const auto parts = split(key);
+    if (!parts) return;
+    const std::size_t slash = parts->table.size();
+    entries.push_back(Entry{sync::batch::table_rank(parts->table), slash, std::move(key)});
+  };
+  for (const auto& [key, tombstone] : tombstones) add(std::string(key));
+  for (const auto& [name, lines] : tables) {
+    for (const auto& [id, line] : lines) add(key(name, id));
+  }
+  // A key named twice (a line beside its tombstone) compares equal to itself only: sorting brings the
+  // copies together and `unique` keeps one.
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    if (const int order = a.table().compare(b.table()); order != 0) return order < 0;
+    return a.id() < b.id();
+  });
+  std::vector<std::string> keys;
+  keys.reserve(entries.size());
+  for (Entry& entry : entries) {
+    if (keys.empty() || keys.back() != entry.key) keys.push_back(std::move(entry.key));
+  }
+  return keys;
+}
+
+platform_text::KeyedSet<platform_text::Bytes> LineState::touched_cards() const {
+  platform_text::KeyedSet<platform_text::Bytes> cards;
+  if (const Lines* lines = tables.get("cards")) {
+    for (const auto& [id, line] : *lines) cards.insert(id);
+  }
+  for (const std::string_view name : {"values", "items", "listMembers"}) {
+    const Lines* lines = tables.get(name);
+    if (!lines) continue;
+    for (const auto& [id, line] : *lines) {
+      const json::Object* members = line->as_object();
+      if (!members) continue;
+      if (const std::string* card = text_member(*members, "cardId")) cards.insert(*card);
+    }
+  }
+  for (const auto& [key, tombstone] : tombstones) {
+    const auto parts = split(key);
+    if (!parts || parts->table != "listMembers") continue;
+    const std::size_t dot = parts->id.find('.');
+    if (dot != std::string_view::npos) cards.insert(parts->id.substr(dot + 1));
+  }
+  return cards;
+}
+
+std::vector<std::pair<std::string, std::string>> LineState::tombstone_pairs() const {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  pairs.reserve(tombstones.size());
+  for (const auto& [key, tombstone] : tombstones) {
+    if (const auto parts = split(key)) pairs.emplace_back(parts->table, parts->id);
+  }
+  return pairs;
+}
+
+}  // namespace quillex::model::lines

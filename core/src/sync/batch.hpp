@@ -1,0 +1,42 @@
+#pragma once
+
+// The batch text: the one canonical JSON object in which lines and tombstones leave a base (journal
+// batches, snapshot parts, archive line parts), plain or raw-deflated.
+//
+//   {"deviceId":…,"format":"quillex5.collection","state":{…,"tombstones":{…}},"version":1,"writtenAt":…}
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/lines.hpp"
+
+namespace quillex::sync::batch {
+
+// The format of the lines of one collection, and that of the meta journal (the list of collections).
+inline constexpr std::string_view kCollectionFormat = "quillex5.collection";
+inline constexpr std::string_view kMetaFormat = "quillex5.meta";
+
+// The rank of a table in sending order: parents before the lines that name them.
+// "collections" 0, "families" 1, "fields" 2, "layouts" 3, "cards" 4, "values" 5, "items" 6,
+// "folders" 7, "lists" 8, "listMembers" 9, "views" 10, any other table 11.
+int table_rank(std::string_view table);
+
+// The batch text of the state, or of the part of it that the "table/id" keys name.
+std::string json_of(const model::lines::LineState& state, std::optional<std::span<const std::string>> keys,
+                    std::string_view format, std::string_view device_id, std::string_view written_at,
+                    std::int64_t version);
+// The batch text of the whole state.
+std::string json(const model::lines::LineState& state, std::string_view format, std::string_view device_id,
+                 std::string_view written_at, std::int64_t version);
+
+// The same texts, raw-deflated.
+std::string pack_of(const model::lines::LineState& state, std::optional<std::span<const std::string>> keys,
+                    std::string_view format, std::string_view device_id, std::string_view written_at,
+                    std::int64_t version);
+std::string pack(const model::lines::LineState& state, std::string_view format, std::string_view device_id,
+                 std::string_view written_at, std::int64_t version);
+
+}  // namespace quillex::sync::batch
