@@ -5,6 +5,7 @@
 
 #include "instant.hpp"
 #include "json/json.hpp"
+#include "model/lines.hpp"
 #include "store/mod.hpp"
 #include "sync/json.hpp"
 
@@ -163,6 +164,29 @@ std::optional<std::string> card_of(std::string_view table, std::string_view id, 
 
 std::vector<std::string> placeholders(std::size_t n) { return std::vector<std::string>(n, "?"); }
 
+sqlite::Result<void> CollectionStore::put(const model::lines::LineState& change) {
+  for (const auto& [table, lines] : change.tables) {
+    for (const auto& [id, line] : lines) {
+      if (auto put = put_line(table, id, *line); !put) return put;
+    }
+  }
+  for (const auto& [key, tombstone] : change.tombstones) {
+    auto parts = model::lines::LineState::split(key);
+    if (!parts) continue;
+    if (auto put = put_tombstone(parts->table, parts->id, tombstone); !put) return put;
+  }
+  return {};
+}
+
+sqlite::Result<void> CollectionStore::put_tombstone(std::string_view table, std::string_view id,
+                                                    const model::lines::Tombstone& tombstone) {
+  if (auto kept = keep_account_version(table, id, true); !kept) return kept;
+  if (auto removed = remove_stored(table, id); !removed) return removed;
+  return db_.run("INSERT OR REPLACE INTO tombstone (tbl, id, at, by, final) VALUES (?, ?, ?, ?, ?)",
+                 {std::string(table), std::string(id), tombstone.deleted_at, tombstone.deleted_by,
+                  std::int64_t{tombstone.final ? 1 : 0}});
+}
+
 sqlite::Result<void> CollectionStore::put_line(std::string_view table, std::string_view id,
                                                const json::Value& line) {
   const auto* object = line.as_object();
@@ -171,9 +195,8 @@ sqlite::Result<void> CollectionStore::put_line(std::string_view table, std::stri
     return std::unexpected(refusal(std::string(table) + "/" + std::string(id) + ": a line deeper than " +
                                    decimal(max_line_depth) + " levels, which no batch carries"));
   }
-  auto at = json::text_at(*object, updated_at);
-  auto by = json::text_at(*object, updated_by);
-  if (!at || !by) return {};
+  auto mark = model::lines::mark_of_fields(*object);
+  if (!mark) return {};
 
   if (auto kept = keep_account_version(table, id, false); !kept) return kept;
   if (auto removed = remove_stored(table, id); !removed) return removed;
@@ -191,18 +214,17 @@ sqlite::Result<void> CollectionStore::put_line(std::string_view table, std::stri
   body.erase(std::string(updated_by));
   return db_.run("INSERT INTO line (tbl, id, body, at, by) VALUES (?, ?, ?, ?, ?)",
                  {std::string(table), std::string(id), json::canonical(json::Value(std::move(body))),
-                  std::move(*at), std::move(*by)});
+                  std::move(mark->at), std::move(mark->by)});
 }
 
 sqlite::Result<bool> CollectionStore::put_in_columns(std::string_view table, std::string_view id,
                                                      const json::Object& line) {
-  auto at_text = json::text_at(line, updated_at);
-  auto by_text = json::text_at(line, updated_by);
-  if (!at_text || !by_text) return false;
-  auto at = instant::milliseconds(*at_text);
+  auto mark = model::lines::mark_of_fields(line);
+  if (!mark) return false;
+  auto at = instant::milliseconds(mark->at);
   if (!at) return false;
   // Every line with a good mark numbers its device, even one then kept whole.
-  auto by = device_number(*by_text);
+  auto by = device_number(mark->by);
   if (!by) return std::unexpected(std::move(by.error()));
 
   // Every test comes before the first identifier is numbered: a line that does not fit numbers none.
@@ -304,13 +326,6 @@ sqlite::Result<void> CollectionStore::remove_stored(std::string_view table, std:
     return db_.run("DELETE FROM member WHERE list = ? AND card = ?", {*first, *second});
   return db_.run("DELETE FROM item WHERE card = ? AND field = ? AND fp = ?",
                  {*first, *second, std::move((*parts)[2])});
-}
-
-sqlite::Result<void> CollectionStore::keep_account_version(std::string_view, std::string_view, bool) {
-  // A base without a copy, and the account's own lines being applied, have no version to keep; saving the
-  // version of an attached base is the account copy's.
-  if (!keeps_copy_ || applying_) return {};
-  return {};
 }
 
 void CollectionStore::put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by) const {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "json/value.hpp"
+#include "model/lines.hpp"
 #include "platform_text/keyed.hpp"
+#include "store/copy.hpp"
 #include "store/lines.hpp"
 #include "store/sqlite.hpp"
 
@@ -76,9 +78,14 @@ class CollectionStore {
   // The writers of lines and tombstones, inside the caller's transaction. Each leaves a key in at most one
   // place: a row of `line`, a row of its column table, or a row of `tombstone`.
   //
+  // Every line, then every tombstone of the change, as they are; a tombstone whose key does not split into
+  // a table and an id is passed over.
+  sqlite::Result<void> put(const model::lines::LineState& change);
   // A line as it is: passed over when it is not an object or has no mark; refused when deeper than
   // `max_line_depth`.
   sqlite::Result<void> put_line(std::string_view table, std::string_view id, const json::Value& line);
+  sqlite::Result<void> put_tombstone(std::string_view table, std::string_view id,
+                                     const model::lines::Tombstone& tombstone);
   // Writes the line into its column table when it fits; false, with nothing written, when it does not.
   sqlite::Result<bool> put_in_columns(std::string_view table, std::string_view id, const json::Object& line);
   // Removes the key's line from `line` and from its column table, not its tombstone.
@@ -97,9 +104,34 @@ class CollectionStore {
   json::Value member_from_row(std::span<const sqlite::Value> columns, std::string_view list,
                               std::string_view card) const;
 
-  // The line of a key wherever it is kept, with its mark; nothing when the base holds none. Reads only
-  // numbers already known: the caller refreshes them.
+  // Readers of lines wherever they are kept, each with its mark. Those that say "refresh" bring the number
+  // maps up to date first; the others read with the numbers known, which their caller refreshes.
+  //
+  // The line of a key; nothing when the base holds none.
   sqlite::Result<std::optional<json::Value>> line(std::string_view table, std::string_view id);
+  // The lines of a table kept whole, by id: for a column table only those that did not fit their columns.
+  sqlite::Result<model::lines::LineState::Lines> table_lines(std::string_view table);
+  // Refresh; every line kept whole, no tombstone.
+  sqlite::Result<model::lines::LineState> whole_lines();
+  // Refresh; every line and every tombstone.
+  sqlite::Result<model::lines::LineState> all_lines();
+  sqlite::Result<std::optional<model::lines::Tombstone>> tombstone(std::string_view table,
+                                                                   std::string_view id);
+  // Refresh; every card that has a line in the base, sorted by id: with its number when it has rows in the
+  // column tables.
+  sqlite::Result<std::vector<StoredCard>> stored_cards();
+  // The base's present version of a key: its tombstone, else its line, else absent.
+  sqlite::Result<copy::LineVersion> version(std::string_view table, std::string_view id);
+
+  // Row readers: the rows of one table that the condition selects, put into the state under their table
+  // and id (tombstones under their key). Rows that do not read as lines are passed over; what was put
+  // before a failure stays.
+  sqlite::Result<void> cards_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> values_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> items_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> members_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> lines_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> tombstones_where(const Condition& condition, model::lines::LineState& into);
 
   // The number of lines of each table, wherever they are kept; "cards", "values", "items" and
   // "listMembers" always present. Reads no body.
