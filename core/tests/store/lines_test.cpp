@@ -1,3 +1,5 @@
+#include "model/lines.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -215,7 +217,7 @@ TEST_F(Lines, LinesPassedOverOrRefused) {
   EXPECT_EQ(count("SELECT count(*) FROM line"), 1);
 }
 
-// Identifiers that hold "." or are empty would sit in columns where a later deletion, which splits the id,
+// Identifiers that hold "." or are empty would sit in columns where a later tombstone, which splits the id,
 // could not find them: such lines are kept whole.
 TEST_F(Lines, IdsThatDoNotSplitBackStayFindable) {
   struct Case {
@@ -228,14 +230,19 @@ TEST_F(Lines, IdsThatDoNotSplitBackStayFindable) {
       {"items", "c.f.g.x", R"("cardId":"c.f","fieldId":"g","text":"t")"},
       {"listMembers", "l.c.d", R"("listId":"l","cardId":"c.d")"},
   };
+  const model::lines::Tombstone deleted{"2024-05-02T10:00:00.000Z", "mac-1", false};
   for (const auto& c : cases) {
     auto written = with_mark(c.members);
     ASSERT_TRUE(put_line(c.table, c.id, written)) << c.id;
     EXPECT_EQ(text(line(c.table, c.id)), text(js(written)));
-    ASSERT_TRUE(write([&](CollectionStore& s) { return s.remove_stored(c.table, c.id); }));
+    ASSERT_TRUE(write([&](CollectionStore& s) { return s.put_tombstone(c.table, c.id, deleted); }));
     EXPECT_EQ(line(c.table, c.id), std::nullopt) << c.id;
-    ASSERT_TRUE(put_line(c.table, c.id, written)) << c.id;
+    auto all = store().all_lines();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->get(c.table, c.id), nullptr) << c.id;
     auto again = put_line(c.table, c.id, written);
+    EXPECT_TRUE(again) << c.id << ": " << again.error().message;
+    again = put_line(c.table, c.id, written);
     EXPECT_TRUE(again) << c.id << ": " << again.error().message;
   }
   EXPECT_EQ(count("SELECT count(*) FROM val") + count("SELECT count(*) FROM item") +
@@ -255,15 +262,58 @@ TEST_F(Lines, AKeyWithTheSamePiecesLeavesAColumnLineAlone) {
   EXPECT_EQ(text(line("values", "a..b")), text(js(other)));
 }
 
-TEST_F(Lines, ALineReplacesWhatWasStoredUnderItsKey) {
+TEST_F(Lines, EachKeyIsKeptInOnePlace) {
+  const model::lines::Tombstone deleted{"2024-05-02T10:00:00.000Z", "mac-2", true};
   ASSERT_TRUE(put_line("cards", "c", with_mark(R"("familyId":"f")")));
-  ASSERT_TRUE(
-      store().db().run("INSERT INTO tombstone (tbl, id, at, by, final) VALUES ('cards', 'x', 'a', 'b', 0)"));
-  ASSERT_TRUE(put_line("cards", "x", with_mark(R"("familyId":"f")")));
+  ASSERT_TRUE(write([&](CollectionStore& s) { return s.put_tombstone("cards", "c", deleted); }));
+  EXPECT_EQ(count("SELECT count(*) FROM card"), 0);
+  auto row_of = row("SELECT at, by, final FROM tombstone WHERE tbl = 'cards' AND id = 'c'");
+  ASSERT_TRUE(row_of);
+  EXPECT_EQ(*row_of,
+            (sqlite::Row{std::string("2024-05-02T10:00:00.000Z"), std::string("mac-2"), std::int64_t{1}}));
+  // A second tombstone replaces the first.
+  ASSERT_TRUE(write([&](CollectionStore& s) {
+    return s.put_tombstone("cards", "c", {"2024-05-03T10:00:00.000Z", "mac-3", false});
+  }));
+  EXPECT_EQ(count("SELECT count(*) FROM tombstone WHERE final = 0"), 1);
+
+  ASSERT_TRUE(put_line("cards", "c", with_mark(R"("familyId":"f")")));
   EXPECT_EQ(count("SELECT count(*) FROM tombstone"), 0);
   ASSERT_TRUE(put_line("cards", "c", with_mark(R"("familyId":"g")")));
-  EXPECT_EQ(count("SELECT count(*) FROM card"), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM card"), 1);
   EXPECT_EQ(json::text_at(*line("cards", "c"), "familyId"), "g");
+  ASSERT_TRUE(put_line("cards", "c", with_mark(R"("familyId":7)")));
+  EXPECT_EQ(count("SELECT count(*) FROM card"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 1);
+  ASSERT_TRUE(write([&](CollectionStore& s) { return s.put_tombstone("cards", "c", deleted); }));
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM tombstone"), 1);
+}
+
+TEST_F(Lines, PutWritesTheLinesThenTheTombstonesOfAChange) {
+  const std::string tombstone = R"({"deletedAt":"t","deletedBy":"d"})";
+  auto change = model::lines::LineState::from_value(
+      js(R"({"values":{"c.f":)" + with_mark(R"("cardId":"c","fieldId":"f","value":1)") +
+         R"(},"families":{"fam":)" + with_mark(R"("name":"x")") + R"(},"tombstones":{"values/c.f":)" +
+         tombstone + R"(,"nokey":)" + tombstone + R"(,"/x":)" + tombstone + R"(,"lists/":)" + tombstone +
+         R"(,"lists/l":)" + tombstone + "}}"));
+  ASSERT_TRUE(change);
+  ASSERT_TRUE(write([&](CollectionStore& s) { return s.put(*change); }));
+  EXPECT_EQ(count("SELECT count(*) FROM val"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM tombstone"), 2);
+
+  // The first failure stops the change, which its transaction takes back whole.
+  json::Value nested = json::Value(1);
+  for (int i = 0; i < 520; ++i) nested = json::Value(json::Array{std::move(nested)});
+  auto deep_line = js(with_mark(R"("name":"c")"));
+  deep_line.as_object()->emplace("deep", std::move(nested));
+  model::lines::LineState failing;
+  failing.put("families", "a", js(with_mark(R"("name":"a")")));
+  failing.put("families", "c", std::move(deep_line));
+  failing.put("families", "b", js(with_mark(R"("name":"b")")));
+  EXPECT_FALSE(write([&](CollectionStore& s) { return s.put(failing); }));
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 1);
 }
 
 TEST_F(Lines, ReadsColumnsThatAnotherProgramWrote) {
