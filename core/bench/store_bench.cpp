@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "instant.hpp"
+#include "model/lines.hpp"
 #include "store/mod.hpp"
+#include "sync/json.hpp"
 
 namespace {
 
@@ -243,5 +245,145 @@ void BM_LineByKeyFloor(benchmark::State& state) {
   sqlite3_close(db);
 }
 BENCHMARK(BM_LineByKeyFloor);
+
+// The lines of cards 0 to 999 as round `round` writes them: each card line and its 10 values.
+quillex::model::lines::LineState change_of(int round) {
+  using quillex::json::Value;
+  quillex::model::lines::LineState change;
+  const std::string at = quillex::instant::text(marked_at + round);
+  for (int i = 0; i < change_cards; ++i) {
+    const auto card = card_id(i);
+    change.put("cards", card,
+               quillex::json::object({{"familyId", Value(family_id)},
+                                      {"createdAt", Value(quillex::instant::text(marked_at))},
+                                      {"updatedAt", Value(at)},
+                                      {"updatedBy", Value(device)}}));
+    for (int f = 0; f < field_count; ++f) {
+      auto stored = value_of(i, f, round);
+      Value value = !stored.is_text ? Value(stored.number)
+                    : stored.j      ? *quillex::sync::json::decode(stored.text)
+                                    : Value(stored.text);
+      change.put("values", card + "." + field_id(f),
+                 quillex::json::object({{"cardId", Value(card)},
+                                        {"fieldId", Value(field_id(f))},
+                                        {"value", std::move(value)},
+                                        {"updatedAt", Value(at)},
+                                        {"updatedBy", Value(device)}}));
+    }
+  }
+  return change;
+}
+
+void BM_PutChange(benchmark::State& state) {
+  auto store = open_store();
+  const quillex::model::lines::LineState changes[2] = {change_of(1), change_of(2)};
+  int round = 0;
+  for (auto _ : state) {
+    const auto& change = changes[round++ & 1];
+    auto put = store.in_one_transaction([&](CollectionStore& s) {
+      if (auto read = s.read_numbers(); !read) return read;
+      return s.put(change);
+    });
+    if (!put) state.SkipWithError(put.error().message.c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * change_cards * (field_count + 1));
+}
+BENCHMARK(BM_PutChange)->Unit(benchmark::kMillisecond);
+
+// The same rows replaced with bare statements, numbers and values at hand, in one transaction.
+void BM_PutChangeFloor(benchmark::State& state) {
+  sqlite3* db = open_bare(base().path);
+  {
+    Statement card(db, "INSERT OR REPLACE INTO card (n, family, created, at, by) VALUES (?, ?, ?, ?, 1)");
+    Statement val(db, "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, ?, ?, 1)");
+    const std::string created = quillex::instant::text(marked_at);
+    std::vector<Stored> rounds[2];
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < change_cards; ++i) {
+        for (int f = 0; f < field_count; ++f) rounds[round].push_back(value_of(i, f, round + 1));
+      }
+    }
+    int round = 0;
+    for (auto _ : state) {
+      const auto& values = rounds[round & 1];
+      const std::int64_t at = marked_at + 1 + (round++ & 1);
+      check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+      for (int i = 0; i < change_cards; ++i) {
+        sqlite3_bind_int64(card.s, 1, card_number(i));
+        sqlite3_bind_int64(card.s, 2, card_count + 1);
+        sqlite3_bind_text(card.s, 3, created.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(card.s, 4, at);
+        card.step();
+        for (int f = 0; f < field_count; ++f) {
+          const auto& value = values[i * field_count + f];
+          sqlite3_bind_int64(val.s, 1, card_number(i));
+          sqlite3_bind_int64(val.s, 2, field_number(f));
+          if (value.is_text) {
+            sqlite3_bind_text(val.s, 3, value.text.c_str(), -1, SQLITE_STATIC);
+          } else {
+            sqlite3_bind_double(val.s, 3, value.number);
+          }
+          sqlite3_bind_int(val.s, 4, value.j ? 1 : 0);
+          sqlite3_bind_int64(val.s, 5, at);
+          val.step();
+        }
+      }
+      check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * change_cards * (field_count + 1));
+}
+BENCHMARK(BM_PutChangeFloor)->Unit(benchmark::kMillisecond);
+
+void BM_AllLines(benchmark::State& state) {
+  auto store = open_store();
+  for (auto _ : state) {
+    auto all = store.all_lines();
+    if (!all) state.SkipWithError(all.error().message.c_str());
+    if (all->line_count() != card_count * (field_count + 1)) state.SkipWithError("lines are missing");
+    benchmark::DoNotOptimize(all);
+  }
+  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+}
+BENCHMARK(BM_AllLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every row of every table that holds lines, each column read once.
+void BM_AllLinesFloor(benchmark::State& state) {
+  sqlite3* db = open_bare(base().path);
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (const char* sql : {"SELECT tbl, id, body, at, by FROM line",
+                            "SELECT n, family, created, trashed, extra, at, by FROM card",
+                            "SELECT card, field, v, j, extra, at, by FROM val",
+                            "SELECT card, field, fp, text, rank, extra, at, by FROM item",
+                            "SELECT list, card, rank, extra, at, by FROM member",
+                            "SELECT tbl, id, at, by, final FROM tombstone"}) {
+      Statement s(db, sql);
+      while (sqlite3_step(s.s) == SQLITE_ROW) {
+        for (int c = 0, n = sqlite3_column_count(s.s); c < n; ++c) {
+          switch (sqlite3_column_type(s.s, c)) {
+            case SQLITE_INTEGER:
+              sum += sqlite3_column_int64(s.s, c);
+              break;
+            case SQLITE_FLOAT:
+              sum += static_cast<std::int64_t>(sqlite3_column_double(s.s, c));
+              break;
+            case SQLITE_TEXT:
+              sum += reinterpret_cast<const char*>(sqlite3_column_text(s.s, c))[0];
+              sum += sqlite3_column_bytes(s.s, c);
+              break;
+            default:
+              break;
+          }
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+}
+BENCHMARK(BM_AllLinesFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -29,13 +29,17 @@ std::optional<Tombstone> tombstone_of(const sqlite::Value& at, const sqlite::Val
   return Tombstone{*deleted_at, *deleted_by, sqlite::as_integer(final) == 1};
 }
 
-std::string joined(std::string_view a, std::string_view b) {
-  std::string id;
-  id.reserve(a.size() + 1 + b.size());
-  id += a;
-  id += '.';
-  id += b;
-  return id;
+// Builds a column line's id in a buffer kept across the rows of a reader.
+std::string_view joined(std::string& buffer, std::string_view a, std::string_view b,
+                        std::optional<std::string_view> c = std::nullopt) {
+  buffer.assign(a);
+  buffer += '.';
+  buffer += b;
+  if (c) {
+    buffer += '.';
+    buffer += *c;
+  }
+  return buffer;
 }
 
 std::optional<json::Value> whole_line(const sqlite::Row& row, std::size_t from) {
@@ -179,6 +183,7 @@ sqlite::Result<void> CollectionStore::cards_where(const Condition& condition, Li
 }
 
 sqlite::Result<void> CollectionStore::values_where(const Condition& condition, LineState& into) {
+  std::string id;
   return read_where(db_, "SELECT card, field, v, j, extra, at, by FROM val", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       auto card_n = sqlite::as_integer(row[0]);
@@ -186,13 +191,14 @@ sqlite::Result<void> CollectionStore::values_where(const Condition& condition, L
                       auto card = card_n ? uuid(*card_n) : std::nullopt;
                       auto field = field_n ? uuid(*field_n) : std::nullopt;
                       if (!card || !field) return {};
-                      into.put("values", joined(*card, *field),
+                      into.put("values", joined(id, *card, *field),
                                value_from_row(std::span(row).subspan(2), *card, *field));
                       return {};
                     });
 }
 
 sqlite::Result<void> CollectionStore::items_where(const Condition& condition, LineState& into) {
+  std::string id;
   return read_where(db_, "SELECT card, field, fp, text, rank, extra, at, by FROM item", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       auto card_n = sqlite::as_integer(row[0]);
@@ -201,13 +207,14 @@ sqlite::Result<void> CollectionStore::items_where(const Condition& condition, Li
                       auto field = field_n ? uuid(*field_n) : std::nullopt;
                       const auto* fp = sqlite::as_text(row[2]);
                       if (!card || !field || fp == nullptr) return {};
-                      into.put("items", joined(joined(*card, *field), *fp),
+                      into.put("items", joined(id, *card, *field, *fp),
                                item_from_row(std::span(row).subspan(3), *card, *field));
                       return {};
                     });
 }
 
 sqlite::Result<void> CollectionStore::members_where(const Condition& condition, LineState& into) {
+  std::string id;
   return read_where(db_, "SELECT list, card, rank, extra, at, by FROM member", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       auto list_n = sqlite::as_integer(row[0]);
@@ -215,7 +222,7 @@ sqlite::Result<void> CollectionStore::members_where(const Condition& condition, 
                       auto list = list_n ? uuid(*list_n) : std::nullopt;
                       auto card = card_n ? uuid(*card_n) : std::nullopt;
                       if (!list || !card) return {};
-                      into.put("listMembers", joined(*list, *card),
+                      into.put("listMembers", joined(id, *list, *card),
                                member_from_row(std::span(row).subspan(2), *list, *card));
                       return {};
                     });
