@@ -148,6 +148,25 @@ std::optional<std::vector<std::string>> column_parts(std::string_view table, std
   return parts;
 }
 
+std::vector<ColumnSplit> column_splits(std::string_view table, std::string_view id) {
+  std::vector<ColumnSplit> splits;
+  const bool items = table == "items";
+  if (!items && table != "values" && table != "listMembers") return splits;
+  for (auto dot = id.find('.'); dot != std::string_view::npos; dot = id.find('.', dot + 1)) {
+    auto first = id.substr(0, dot);
+    auto rest = id.substr(dot + 1);
+    if (!items) {
+      splits.push_back({first, rest, {}});
+      continue;
+    }
+    for (auto second = rest.find('.'); second != std::string_view::npos;
+         second = rest.find('.', second + 1)) {
+      splits.push_back({first, rest.substr(0, second), rest.substr(second + 1)});
+    }
+  }
+  return splits;
+}
+
 std::optional<json::Value> body_of(std::string_view body, std::string_view at, std::string_view by) {
   auto value = sync::json::decode(body);
   if (!value || !value->is_object()) return std::nullopt;
@@ -316,16 +335,24 @@ sqlite::Result<void> CollectionStore::remove_stored(std::string_view table, std:
     if (auto n = known_number(id)) return db_.run("DELETE FROM card WHERE n = ?", {*n});
     return {};
   }
-  auto parts = column_parts(table, id);
-  if (!parts) return {};
-  auto first = known_number((*parts)[0]);
-  auto second = known_number((*parts)[1]);
-  if (!first || !second) return {};
-  if (table == "values") return db_.run("DELETE FROM val WHERE card = ? AND field = ?", {*first, *second});
-  if (table == "listMembers")
-    return db_.run("DELETE FROM member WHERE list = ? AND card = ?", {*first, *second});
-  return db_.run("DELETE FROM item WHERE card = ? AND field = ? AND fp = ?",
-                 {*first, *second, std::move((*parts)[2])});
+  // Every row whose identifiers give the id back, including one that another program wrote with
+  // identifiers holding dots; never a row of another key.
+  for (const auto& split : column_splits(table, id)) {
+    auto first = known_number(split.first);
+    auto second = known_number(split.second);
+    if (!first || !second) continue;
+    sqlite::Result<void> removed;
+    if (table == "values") {
+      removed = db_.run("DELETE FROM val WHERE card = ? AND field = ?", {*first, *second});
+    } else if (table == "listMembers") {
+      removed = db_.run("DELETE FROM member WHERE list = ? AND card = ?", {*first, *second});
+    } else {
+      removed = db_.run("DELETE FROM item WHERE card = ? AND field = ? AND fp = ?",
+                        {*first, *second, std::string(split.fingerprint)});
+    }
+    if (!removed) return removed;
+  }
+  return {};
 }
 
 void CollectionStore::put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by) const {

@@ -54,6 +54,17 @@ std::vector<std::string> id_parts(std::string_view id, std::optional<std::size_t
 // through these.
 std::optional<std::vector<std::string>> column_parts(std::string_view table, std::string_view id);
 
+// One cut of a column table's line id at its dots: card and field ("values"), list and card ("listMembers"),
+// card, field and fingerprint ("items"). Borrows the id.
+struct ColumnSplit {
+  std::string_view first;
+  std::string_view second;
+  std::string_view fingerprint;
+};
+// Every cut of the id into its table's identifiers: the rows whose identifiers joined by "." give the id
+// back, which another program may have written with identifiers that hold dots.
+std::vector<ColumnSplit> column_splits(std::string_view table, std::string_view id);
+
 // A line kept whole: its body with the mark put back, when the body reads as a JSON object.
 std::optional<json::Value> body_of(std::string_view body, std::string_view at, std::string_view by);
 

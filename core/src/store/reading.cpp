@@ -71,30 +71,27 @@ sqlite::Result<std::optional<json::Value>> CollectionStore::line(std::string_vie
     if (!*row) return Answer();
     return card_from_row(**row);
   }
-  auto parts = column_parts(table, id);
-  if (!parts) return Answer();
-  auto first = known_number((*parts)[0]);
-  auto second = known_number((*parts)[1]);
-  if (!first || !second) return Answer();
-  if (table == "values") {
-    auto row =
-        db_.first("SELECT v, j, extra, at, by FROM val WHERE card = ? AND field = ?", {*first, *second});
+  for (const auto& split : column_splits(table, id)) {
+    auto first = known_number(split.first);
+    auto second = known_number(split.second);
+    if (!first || !second) continue;
+    sqlite::Result<std::optional<sqlite::Row>> row;
+    if (table == "values") {
+      row = db_.first("SELECT v, j, extra, at, by FROM val WHERE card = ? AND field = ?", {*first, *second});
+    } else if (table == "listMembers") {
+      row =
+          db_.first("SELECT rank, extra, at, by FROM member WHERE list = ? AND card = ?", {*first, *second});
+    } else {
+      row = db_.first("SELECT text, rank, extra, at, by FROM item WHERE card = ? AND field = ? AND fp = ?",
+                      {*first, *second, std::string(split.fingerprint)});
+    }
     if (!row) return std::unexpected(std::move(row.error()));
-    if (!*row) return Answer();
-    return value_from_row(**row, (*parts)[0], (*parts)[1]);
+    if (!*row) continue;
+    if (table == "values") return value_from_row(**row, split.first, split.second);
+    if (table == "listMembers") return member_from_row(**row, split.first, split.second);
+    return item_from_row(**row, split.first, split.second);
   }
-  if (table == "listMembers") {
-    auto row =
-        db_.first("SELECT rank, extra, at, by FROM member WHERE list = ? AND card = ?", {*first, *second});
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (!*row) return Answer();
-    return member_from_row(**row, (*parts)[0], (*parts)[1]);
-  }
-  auto row = db_.first("SELECT text, rank, extra, at, by FROM item WHERE card = ? AND field = ? AND fp = ?",
-                       {*first, *second, (*parts)[2]});
-  if (!row) return std::unexpected(std::move(row.error()));
-  if (!*row) return Answer();
-  return item_from_row(**row, (*parts)[0], (*parts)[1]);
+  return Answer();
 }
 
 sqlite::Result<LineState::Lines> CollectionStore::table_lines(std::string_view table) {

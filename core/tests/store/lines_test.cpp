@@ -61,6 +61,26 @@ TEST(LineHelpers, ColumnParts) {
   }
 }
 
+TEST(LineHelpers, ColumnSplits) {
+  auto cuts = [](std::string_view table, std::string_view id) {
+    std::vector<std::string> out;
+    for (const auto& split : column_splits(table, id)) {
+      out.push_back(std::string(split.first) + "|" + std::string(split.second) + "|" +
+                    std::string(split.fingerprint));
+    }
+    return out;
+  };
+  using Cuts = std::vector<std::string>;
+  EXPECT_EQ(cuts("values", "c.f"), (Cuts{"c|f|"}));
+  EXPECT_EQ(cuts("listMembers", "a.b.c"), (Cuts{"a|b.c|", "a.b|c|"}));
+  EXPECT_EQ(cuts("values", "c."), (Cuts{"c||"}));
+  EXPECT_EQ(cuts("values", "c"), (Cuts{}));
+  EXPECT_EQ(cuts("items", "c.f.x"), (Cuts{"c|f|x"}));
+  EXPECT_EQ(cuts("items", "c.f.x.y"), (Cuts{"c|f|x.y", "c|f.x|y", "c.f|x|y"}));
+  EXPECT_EQ(cuts("items", "c.f"), (Cuts{}));
+  EXPECT_EQ(cuts("cards", "c.f"), (Cuts{}));
+}
+
 TEST(LineHelpers, StoredValuesComeBack) {
   for (auto text : {"5", "-0.25", "\"5\"", "\"\"", "[1,2]", "{\"a\":null}", "null", "true", "false"}) {
     auto value = js(text);
@@ -314,6 +334,38 @@ TEST_F(Lines, PutWritesTheLinesThenTheTombstonesOfAChange) {
   failing.put("families", "b", js(with_mark(R"("name":"b")")));
   EXPECT_FALSE(write([&](CollectionStore& s) { return s.put(failing); }));
   EXPECT_EQ(count("SELECT count(*) FROM line"), 1);
+}
+
+// Rows that another program wrote with identifiers holding dots are found under the id they join to, and a
+// tombstone takes them away.
+TEST_F(Lines, ColumnRowsWithDottedIdentifiersAreFoundAndRemoved) {
+  ASSERT_TRUE(write([](CollectionStore& s) -> sqlite::Result<void> {
+    auto card = s.number("a.b");
+    auto field = s.number("c");
+    auto other = s.number("");
+    if (!card || !field || !other) return std::unexpected(sqlite::StoreError{"numbering", std::nullopt});
+    if (auto r = s.db().run("INSERT INTO val (card, field, v, j, at, by) VALUES (?, ?, 'x', 0, 0, 0)",
+                            {*card, *field});
+        !r)
+      return r;
+    return s.db().run("INSERT INTO item (card, field, fp, text, at, by) VALUES (?, ?, '', 't', 0, 0)",
+                      {*card, *other});
+  }));
+  EXPECT_EQ(text(line("values", "a.b.c")),
+            R"({"cardId":"a.b","fieldId":"c","updatedAt":"1970-01-01T00:00:00.000Z","value":"x"})");
+  EXPECT_TRUE(line("items", "a.b.."));
+  auto all = store().all_lines();
+  ASSERT_TRUE(all);
+  EXPECT_TRUE(all->get("values", "a.b.c"));
+  EXPECT_TRUE(all->get("items", "a.b.."));
+
+  const model::lines::Tombstone deleted{"2024-05-02T10:00:00.000Z", "mac-1", false};
+  ASSERT_TRUE(write([&](CollectionStore& s) -> sqlite::Result<void> {
+    if (auto put = s.put_tombstone("values", "a.b.c", deleted); !put) return put;
+    return s.put_tombstone("items", "a.b..", deleted);
+  }));
+  EXPECT_EQ(line("values", "a.b.c"), std::nullopt);
+  EXPECT_EQ(count("SELECT count(*) FROM val") + count("SELECT count(*) FROM item"), 0);
 }
 
 TEST_F(Lines, ReadsColumnsThatAnotherProgramWrote) {
