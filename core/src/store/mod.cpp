@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <chrono>
+#include <thread>
 
 #include "store/schema.hpp"
 
@@ -20,6 +22,23 @@ sqlite::StoreError refusal(std::string message) {
   return sqlite::StoreError{std::move(message), std::nullopt};
 }
 
+bool is_busy(const sqlite::StoreError& error) { return error.code && (*error.code & 0xff) == SQLITE_BUSY; }
+
+// Switching a new file to WAL takes an exclusive lock. When two connections ask at once, SQLite refuses one
+// at once instead of waiting (waiting could deadlock), so the switch is tried again within the busy wait.
+sqlite::Result<void> switch_to_wal(sqlite::Database& db, bool patient) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(patient ? sqlite::Database::patient_busy_wait_ms
+                                                          : sqlite::Database::default_busy_wait_ms);
+  for (;;) {
+    auto mode = db.first("PRAGMA journal_mode = WAL");
+    if (mode) return {};
+    if (!is_busy(mode.error()) || std::chrono::steady_clock::now() >= deadline)
+      return std::unexpected(std::move(mode.error()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 }  // namespace
 
 sqlite::Result<CollectionStore> CollectionStore::open(std::string_view path, bool patient) {
@@ -30,8 +49,7 @@ sqlite::Result<CollectionStore> CollectionStore::open(std::string_view path, boo
 
 sqlite::Result<CollectionStore> CollectionStore::open_at(sqlite::Database db, bool patient) {
   if (patient) db.wait_longer();
-  if (auto mode = db.first("PRAGMA journal_mode = WAL"); !mode)
-    return std::unexpected(std::move(mode.error()));
+  if (auto wal = switch_to_wal(db, patient); !wal) return std::unexpected(std::move(wal.error()));
   if (auto set = db.execute("PRAGMA synchronous = FULL; PRAGMA fullfsync = ON; PRAGMA foreign_keys = OFF");
       !set) {
     return std::unexpected(std::move(set.error()));
