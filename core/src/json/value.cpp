@@ -104,4 +104,18 @@ Value object(std::initializer_list<Object::value_type> members) { return Object(
 
 Value array(std::initializer_list<Value> items) { return Array(items); }
 
+std::optional<std::string> text_at(const Object& object, std::string_view key) {
+  const auto it = object.find(key);
+  if (it == object.end()) return std::nullopt;
+  if (const auto* text = it->second.as_string()) return *text;
+  return std::nullopt;
+}
+
+std::optional<std::string> text_at(const Value& object, std::string_view key) {
+  const auto* member = object.find(key);
+  if (member == nullptr) return std::nullopt;
+  if (const auto* text = member->as_string()) return *text;
+  return std::nullopt;
+}
+
 }  // namespace quillex::json

@@ -115,4 +115,8 @@ class Value {
 Value object(std::initializer_list<Object::value_type> members = {});
 Value array(std::initializer_list<Value> items = {});
 
+// A copy of the text under the key; nothing when the key is absent or holds no text.
+std::optional<std::string> text_at(const Object& object, std::string_view key);
+std::optional<std::string> text_at(const Value& object, std::string_view key);
+
 }  // namespace quillex::json

@@ -2,13 +2,19 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "json/value.hpp"
+#include "model/lines.hpp"
 #include "platform_text/keyed.hpp"
+#include "store/copy.hpp"
+#include "store/lines.hpp"
 #include "store/sqlite.hpp"
 
 namespace quillex::store {
@@ -62,7 +68,82 @@ class CollectionStore {
   template <class Work>
   std::invoke_result_t<Work&, CollectionStore&> in_one_transaction(Work&& work);
 
+  // Puts the numbers of these cards into the connection's temporary table `temp.chosen`, replacing the
+  // last choice; cards without a number are left out. Inside the caller's transaction when one is open,
+  // else in one of its own.
+  sqlite::Result<void> choose(std::span<const std::string> ids);
+  // The filling proper, inside a transaction.
+  sqlite::Result<void> fill_chosen(std::span<const std::string> ids);
+
+  // The writers of lines and tombstones, inside the caller's transaction. Each leaves a key in at most one
+  // place: a row of `line`, a row of its column table, or a row of `tombstone`.
+  //
+  // Every line, then every tombstone of the change, as they are; a tombstone whose key does not split into
+  // a table and an id is passed over.
+  sqlite::Result<void> put(const model::lines::LineState& change);
+  // A line as it is: passed over when it is not an object or has no mark; refused when deeper than
+  // `max_line_depth`.
+  sqlite::Result<void> put_line(std::string_view table, std::string_view id, const json::Value& line);
+  sqlite::Result<void> put_tombstone(std::string_view table, std::string_view id,
+                                     const model::lines::Tombstone& tombstone);
+  // Writes the line into its column table when it fits; false, with nothing written, when it does not.
+  sqlite::Result<bool> put_in_columns(std::string_view table, std::string_view id, const json::Object& line);
+  // Removes the key's line from `line` and from its column table, not its tombstone.
+  sqlite::Result<void> remove_stored(std::string_view table, std::string_view id);
+  // Before a local write of a key, saves the account's version of it into the copy the base keeps.
+  sqlite::Result<void> keep_account_version(std::string_view table, std::string_view id, bool tombstone);
+
+  // Lines rebuilt from the columns of a row, in the order the readers select them: `card` (family, created,
+  // trashed, extra, at, by), `val` (v, j, extra, at, by), `item` (text, rank, extra, at, by), `member`
+  // (rank, extra, at, by).
+  json::Value card_from_row(std::span<const sqlite::Value> columns) const;
+  json::Value value_from_row(std::span<const sqlite::Value> columns, std::string_view card,
+                             std::string_view field) const;
+  json::Value item_from_row(std::span<const sqlite::Value> columns, std::string_view card,
+                            std::string_view field) const;
+  json::Value member_from_row(std::span<const sqlite::Value> columns, std::string_view list,
+                              std::string_view card) const;
+
+  // Readers of lines wherever they are kept, each with its mark. Those that say "refresh" bring the number
+  // maps up to date first; the others read with the numbers known, which their caller refreshes.
+  //
+  // The line of a key; nothing when the base holds none.
+  sqlite::Result<std::optional<json::Value>> line(std::string_view table, std::string_view id);
+  // The lines of a table kept whole, by id: for a column table only those that did not fit their columns.
+  sqlite::Result<model::lines::LineState::Lines> table_lines(std::string_view table);
+  // Refresh; every line kept whole, no tombstone.
+  sqlite::Result<model::lines::LineState> whole_lines();
+  // Refresh; every line and every tombstone.
+  sqlite::Result<model::lines::LineState> all_lines();
+  sqlite::Result<std::optional<model::lines::Tombstone>> tombstone(std::string_view table,
+                                                                   std::string_view id);
+  // Refresh; every card that has a line in the base, sorted by id: with its number when it has rows in the
+  // column tables.
+  sqlite::Result<std::vector<StoredCard>> stored_cards();
+  // The base's present version of a key: its tombstone, else its line, else absent.
+  sqlite::Result<copy::LineVersion> version(std::string_view table, std::string_view id);
+
+  // Row readers: the rows of one table that the condition selects, put into the state under their table
+  // and id (tombstones under their key). Rows that do not read as lines are passed over; what was put
+  // before a failure stays.
+  sqlite::Result<void> cards_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> values_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> items_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> members_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> lines_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> tombstones_where(const Condition& condition, model::lines::LineState& into);
+
+  // The number of lines of each table, wherever they are kept; "cards", "values", "items" and
+  // "listMembers" always present. Reads no body.
+  sqlite::Result<NumbersByText> line_counts();
+
+  // The distinct list numbers of `member` in ascending order, at most `limit`; one key probe per list.
+  sqlite::Result<std::vector<std::int64_t>> member_lists(std::size_t limit);
+
  private:
+  // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.
+  void put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by) const;
+
   explicit CollectionStore(sqlite::Database db) : db_(std::move(db)) {}
 
   sqlite::Database db_;

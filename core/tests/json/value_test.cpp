@@ -78,3 +78,13 @@ TEST(ValueDeathTest, RefusesANumberThatIsNotFinite) {
                "Infinity is not finite: no JSON holds it \\(docs/sync.md §3\\)");
   EXPECT_DEATH(Value(std::numeric_limits<double>::quiet_NaN()), "NaN is not finite");
 }
+
+TEST(Value, TextAtCopiesOnlyATextMember) {
+  const Value v = object({{"a", "x"}, {"n", 1}, {"z", nullptr}});
+  EXPECT_EQ(text_at(v, "a"), "x");
+  EXPECT_EQ(text_at(*v.as_object(), "a"), "x");
+  EXPECT_EQ(text_at(v, "n"), std::nullopt);
+  EXPECT_EQ(text_at(v, "z"), std::nullopt);
+  EXPECT_EQ(text_at(v, "missing"), std::nullopt);
+  EXPECT_EQ(text_at(Value("a"), "a"), std::nullopt);
+}

@@ -1,0 +1,389 @@
+// The collection store against bare SQLite on one base of 100,000 cards with 10 values each. Each store
+// benchmark has a "Floor" twin that does the same reads or writes with bare prepared statements, so the
+// ratio of the two shows what the store adds (number maps, JSON lines, the checks of each write).
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "instant.hpp"
+#include "model/lines.hpp"
+#include "store/mod.hpp"
+#include "sync/json.hpp"
+
+namespace {
+
+using quillex::store::CollectionStore;
+
+constexpr int card_count = 100'000;
+constexpr int field_count = 10;
+constexpr int change_cards = 1'000;
+constexpr std::string_view device = "mac-00000000-0000-4000-8000-000000000001";
+constexpr std::int64_t marked_at = 1'714'557'600'000;  // 2024-05-01T10:00:00.000Z
+
+std::string padded(std::int64_t n, int width) {
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  std::string text(digits, end);
+  if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), '0');
+  return text;
+}
+
+std::string card_id(int i) { return "00000000-0000-4000-8000-" + padded(i, 12); }
+std::string field_id(int f) { return "00000000-0000-4000-9000-" + padded(f, 12); }
+const std::string family_id = "00000000-0000-4000-a000-000000000000";
+
+// What field f of card i holds: texts, numbers and one JSON array, as catalogues mix them.
+struct Stored {
+  std::string text;
+  double number = 0;
+  bool is_text = true;
+  bool j = false;
+};
+Stored value_of(int i, int f, int round) {
+  switch (f % 4) {
+    case 0:
+      return {"Title of card " + padded(i, 0) + " round " + padded(round, 0), 0, true, false};
+    case 1:
+      return {"", static_cast<double>(i * 10 + f + round), false, false};
+    case 2:
+      return {"[\"tag " + padded(f, 0) + "\",\"tag " + padded(i % 97, 0) + "\"]", 0, true, true};
+    default:
+      return {"Author " + padded(i % 1013, 0), 0, true, false};
+  }
+}
+
+void check(int code, sqlite3* db) {
+  if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) {
+    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+    std::abort();
+  }
+}
+
+struct Statement {
+  Statement(sqlite3* db, const char* sql) : db(db) {
+    check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
+  }
+  ~Statement() { sqlite3_finalize(s); }
+  void step() {
+    check(sqlite3_step(s), db);
+    sqlite3_reset(s);
+  }
+  sqlite3* db;
+  sqlite3_stmt* s = nullptr;
+};
+
+// Card i has number i + 1, field f number card_count + 2 + f, the family card_count + 1, the device 1: the
+// rows the store's writers make, built here with bare statements in one transaction.
+std::int64_t card_number(int i) { return i + 1; }
+std::int64_t field_number(int f) { return card_count + 2 + f; }
+
+struct Base {
+  std::filesystem::path dir;
+  std::string path;
+
+  Base() {
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() / ("quillex-bench-" + padded(rd(), 0));
+    std::filesystem::create_directories(dir);
+    path = (dir / "b.quillex").string();
+    {
+      auto store = CollectionStore::open(path, false);
+      if (!store) std::abort();
+    }
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.c_str(), &db), db);
+    check(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    {
+      Statement uuid(db, "INSERT INTO uuid (n, uuid) VALUES (?, ?)");
+      auto number = [&](std::int64_t n, const std::string& text) {
+        sqlite3_bind_int64(uuid.s, 1, n);
+        sqlite3_bind_text(uuid.s, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+        uuid.step();
+      };
+      for (int i = 0; i < card_count; ++i) number(card_number(i), card_id(i));
+      number(card_count + 1, family_id);
+      for (int f = 0; f < field_count; ++f) number(field_number(f), field_id(f));
+      check(sqlite3_exec(db, ("INSERT INTO device (n, id) VALUES (1, '" + std::string(device) + "')").c_str(),
+                         nullptr, nullptr, nullptr),
+            db);
+
+      Statement card(db, "INSERT INTO card (n, family, created, at, by) VALUES (?, ?, ?, ?, 1)");
+      Statement val(db, "INSERT INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, ?, ?, 1)");
+      const std::string created = quillex::instant::text(marked_at);
+      for (int i = 0; i < card_count; ++i) {
+        sqlite3_bind_int64(card.s, 1, card_number(i));
+        sqlite3_bind_int64(card.s, 2, card_count + 1);
+        sqlite3_bind_text(card.s, 3, created.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(card.s, 4, marked_at);
+        card.step();
+        for (int f = 0; f < field_count; ++f) {
+          auto value = value_of(i, f, 0);
+          sqlite3_bind_int64(val.s, 1, card_number(i));
+          sqlite3_bind_int64(val.s, 2, field_number(f));
+          if (value.is_text) {
+            sqlite3_bind_text(val.s, 3, value.text.c_str(), -1, SQLITE_TRANSIENT);
+          } else {
+            sqlite3_bind_double(val.s, 3, value.number);
+          }
+          sqlite3_bind_int(val.s, 4, value.j ? 1 : 0);
+          sqlite3_bind_int64(val.s, 5, marked_at);
+          val.step();
+        }
+      }
+    }
+    check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+  }
+  ~Base() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const Base& base() {
+  static Base built;
+  return built;
+}
+
+// A bare connection set up as the store sets up its own.
+sqlite3* open_bare(const std::string& path) {
+  sqlite3* db = nullptr;
+  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
+  sqlite3_busy_timeout(db, 2000);
+  check(sqlite3_exec(db,
+                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA fullfsync = ON; "
+                     "PRAGMA foreign_keys = OFF",
+                     nullptr, nullptr, nullptr),
+        db);
+  return db;
+}
+
+CollectionStore open_store() {
+  auto store = CollectionStore::open(base().path, false);
+  if (!store) std::abort();
+  return std::move(*store);
+}
+
+void BM_Open(benchmark::State& state) {
+  const auto& path = base().path;
+  for (auto _ : state) {
+    auto store = CollectionStore::open(path, false);
+    if (!store) state.SkipWithError(store.error().message.c_str());
+    benchmark::DoNotOptimize(store);
+  }
+}
+BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+
+// Opening, the version and journal checks, and a walk over both numberings without keeping them.
+void BM_OpenFloor(benchmark::State& state) {
+  const auto& path = base().path;
+  for (auto _ : state) {
+    sqlite3* db = open_bare(path);
+    std::int64_t sum = 0;
+    for (const char* sql : {"PRAGMA user_version", "SELECT 1 FROM journal LIMIT 1", "PRAGMA data_version",
+                            "SELECT n, uuid FROM uuid WHERE n > 0", "SELECT n, id FROM device WHERE n > 0"}) {
+      Statement s(db, sql);
+      while (sqlite3_step(s.s) == SQLITE_ROW) {
+        sum += sqlite3_column_int64(s.s, 0);
+        if (sqlite3_column_count(s.s) > 1) sum += sqlite3_column_bytes(s.s, 1);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+    sqlite3_close(db);
+  }
+}
+BENCHMARK(BM_OpenFloor)->Unit(benchmark::kMillisecond);
+
+void BM_LineByKey(benchmark::State& state) {
+  auto store = open_store();
+  std::vector<std::string> ids;
+  for (int k = 0; k < 4096; ++k)
+    ids.push_back(card_id((k * 7919) % card_count) + "." + field_id(k % field_count));
+  std::size_t k = 0;
+  for (auto _ : state) {
+    auto line = store.line("values", ids[k++ & 4095]);
+    if (!line || !*line) state.SkipWithError("a line is missing");
+    benchmark::DoNotOptimize(line);
+  }
+}
+BENCHMARK(BM_LineByKey);
+
+// Both primary-key probes of the store's read, on `line` then `val`, with the numbers at hand.
+void BM_LineByKeyFloor(benchmark::State& state) {
+  sqlite3* db = open_bare(base().path);
+  {
+    Statement whole(db, "SELECT body, at, by FROM line WHERE tbl = ? AND id = ?");
+    Statement columns(db, "SELECT v, j, extra, at, by FROM val WHERE card = ? AND field = ?");
+    std::vector<std::string> ids;
+    for (int k = 0; k < 4096; ++k)
+      ids.push_back(card_id((k * 7919) % card_count) + "." + field_id(k % field_count));
+    std::size_t k = 0;
+    for (auto _ : state) {
+      auto at = k++ & 4095;
+      sqlite3_bind_text(whole.s, 1, "values", -1, SQLITE_STATIC);
+      sqlite3_bind_text(whole.s, 2, ids[at].c_str(), -1, SQLITE_STATIC);
+      if (sqlite3_step(whole.s) == SQLITE_ROW) state.SkipWithError("a line kept whole");
+      sqlite3_reset(whole.s);
+      sqlite3_bind_int64(columns.s, 1, card_number(static_cast<int>((at * 7919) % card_count)));
+      sqlite3_bind_int64(columns.s, 2, field_number(static_cast<int>(at % field_count)));
+      if (sqlite3_step(columns.s) != SQLITE_ROW) state.SkipWithError("a line is missing");
+      std::int64_t sum = sqlite3_column_bytes(columns.s, 0) + sqlite3_column_int64(columns.s, 3) +
+                         sqlite3_column_int64(columns.s, 4);
+      benchmark::DoNotOptimize(sum);
+      sqlite3_reset(columns.s);
+    }
+  }
+  sqlite3_close(db);
+}
+BENCHMARK(BM_LineByKeyFloor);
+
+// The lines of cards 0 to 999 as round `round` writes them: each card line and its 10 values.
+quillex::model::lines::LineState change_of(int round) {
+  using quillex::json::Value;
+  quillex::model::lines::LineState change;
+  const std::string at = quillex::instant::text(marked_at + round);
+  for (int i = 0; i < change_cards; ++i) {
+    const auto card = card_id(i);
+    change.put("cards", card,
+               quillex::json::object({{"familyId", Value(family_id)},
+                                      {"createdAt", Value(quillex::instant::text(marked_at))},
+                                      {"updatedAt", Value(at)},
+                                      {"updatedBy", Value(device)}}));
+    for (int f = 0; f < field_count; ++f) {
+      auto stored = value_of(i, f, round);
+      Value value = !stored.is_text ? Value(stored.number)
+                    : stored.j      ? *quillex::sync::json::decode(stored.text)
+                                    : Value(stored.text);
+      change.put("values", card + "." + field_id(f),
+                 quillex::json::object({{"cardId", Value(card)},
+                                        {"fieldId", Value(field_id(f))},
+                                        {"value", std::move(value)},
+                                        {"updatedAt", Value(at)},
+                                        {"updatedBy", Value(device)}}));
+    }
+  }
+  return change;
+}
+
+void BM_PutChange(benchmark::State& state) {
+  auto store = open_store();
+  const quillex::model::lines::LineState changes[2] = {change_of(1), change_of(2)};
+  int round = 0;
+  for (auto _ : state) {
+    const auto& change = changes[round++ & 1];
+    auto put = store.in_one_transaction([&](CollectionStore& s) {
+      if (auto read = s.read_numbers(); !read) return read;
+      return s.put(change);
+    });
+    if (!put) state.SkipWithError(put.error().message.c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * change_cards * (field_count + 1));
+}
+BENCHMARK(BM_PutChange)->Unit(benchmark::kMillisecond);
+
+// The same rows replaced with bare statements, numbers and values at hand, in one transaction.
+void BM_PutChangeFloor(benchmark::State& state) {
+  sqlite3* db = open_bare(base().path);
+  {
+    Statement card(db, "INSERT OR REPLACE INTO card (n, family, created, at, by) VALUES (?, ?, ?, ?, 1)");
+    Statement val(db, "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, ?, ?, 1)");
+    const std::string created = quillex::instant::text(marked_at);
+    std::vector<Stored> rounds[2];
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < change_cards; ++i) {
+        for (int f = 0; f < field_count; ++f) rounds[round].push_back(value_of(i, f, round + 1));
+      }
+    }
+    int round = 0;
+    for (auto _ : state) {
+      const auto& values = rounds[round & 1];
+      const std::int64_t at = marked_at + 1 + (round++ & 1);
+      check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+      for (int i = 0; i < change_cards; ++i) {
+        sqlite3_bind_int64(card.s, 1, card_number(i));
+        sqlite3_bind_int64(card.s, 2, card_count + 1);
+        sqlite3_bind_text(card.s, 3, created.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(card.s, 4, at);
+        card.step();
+        for (int f = 0; f < field_count; ++f) {
+          const auto& value = values[i * field_count + f];
+          sqlite3_bind_int64(val.s, 1, card_number(i));
+          sqlite3_bind_int64(val.s, 2, field_number(f));
+          if (value.is_text) {
+            sqlite3_bind_text(val.s, 3, value.text.c_str(), -1, SQLITE_STATIC);
+          } else {
+            sqlite3_bind_double(val.s, 3, value.number);
+          }
+          sqlite3_bind_int(val.s, 4, value.j ? 1 : 0);
+          sqlite3_bind_int64(val.s, 5, at);
+          val.step();
+        }
+      }
+      check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * change_cards * (field_count + 1));
+}
+BENCHMARK(BM_PutChangeFloor)->Unit(benchmark::kMillisecond);
+
+void BM_AllLines(benchmark::State& state) {
+  auto store = open_store();
+  for (auto _ : state) {
+    auto all = store.all_lines();
+    if (!all) state.SkipWithError(all.error().message.c_str());
+    if (all->line_count() != card_count * (field_count + 1)) state.SkipWithError("lines are missing");
+    benchmark::DoNotOptimize(all);
+  }
+  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+}
+BENCHMARK(BM_AllLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every row of every table that holds lines, each column read once.
+void BM_AllLinesFloor(benchmark::State& state) {
+  sqlite3* db = open_bare(base().path);
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (const char* sql : {"SELECT tbl, id, body, at, by FROM line",
+                            "SELECT n, family, created, trashed, extra, at, by FROM card",
+                            "SELECT card, field, v, j, extra, at, by FROM val",
+                            "SELECT card, field, fp, text, rank, extra, at, by FROM item",
+                            "SELECT list, card, rank, extra, at, by FROM member",
+                            "SELECT tbl, id, at, by, final FROM tombstone"}) {
+      Statement s(db, sql);
+      while (sqlite3_step(s.s) == SQLITE_ROW) {
+        for (int c = 0, n = sqlite3_column_count(s.s); c < n; ++c) {
+          switch (sqlite3_column_type(s.s, c)) {
+            case SQLITE_INTEGER:
+              sum += sqlite3_column_int64(s.s, c);
+              break;
+            case SQLITE_FLOAT:
+              sum += static_cast<std::int64_t>(sqlite3_column_double(s.s, c));
+              break;
+            case SQLITE_TEXT:
+              sum += reinterpret_cast<const char*>(sqlite3_column_text(s.s, c))[0];
+              sum += sqlite3_column_bytes(s.s, c);
+              break;
+            default:
+              break;
+          }
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+}
+BENCHMARK(BM_AllLinesFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/value.hpp"
+#include "store/sqlite.hpp"
+
+// How lines sit in a collection base: the lines of "cards", "values", "items" and "listMembers" split into
+// the column tables, every other line kept whole in `line`, and the conversions between JSON and SQL values.
+namespace quillex::store {
+
+// Deeper lines are refused: no batch carries them.
+inline constexpr std::size_t max_line_depth = 509;
+
+// What restricts a row reader: the text after " WHERE " (empty: every row) and the values bound to its
+// placeholders. The clause is always one of the store's own fixed texts.
+struct Condition {
+  std::string clause;
+  std::vector<sqlite::Value> params;
+};
+
+// A card that the base stores: its number when it has rows in the column tables, and its identifier.
+struct StoredCard {
+  std::optional<std::int64_t> number;
+  std::string id;
+
+  friend bool operator==(const StoredCard&, const StoredCard&) = default;
+};
+
+// A JSON value as `val` stores it, and whether it is stored as JSON text (`j`): a number as a REAL, a
+// string as itself, anything else as its canonical JSON.
+std::pair<sqlite::Value, bool> stored(const json::Value& value);
+// Back from a stored value; what cannot be read as a value reads as null.
+json::Value value_of(const sqlite::Value& value, bool j);
+
+// The number under `rank`, or nothing when it holds no number.
+std::optional<double> rank_of(const json::Object& line);
+
+void set_or_remove(json::Object& object, std::string_view key, std::optional<json::Value> value);
+
+// The pieces of an id split on ".", empty pieces dropped; after `limit` pieces the rest of the id, after the
+// dot that ends the last piece taken, is one more piece when it is not empty.
+std::vector<std::string> id_parts(std::string_view id, std::optional<std::size_t> limit = std::nullopt);
+
+// The identifiers that a column table's line id is made of ("values": card and field; "listMembers": list
+// and card; "items": card, field and fingerprint), only when joining them with "." gives the id back
+// exactly; nothing for any other id or table. A line's place in its column table is found again only
+// through these.
+std::optional<std::vector<std::string>> column_parts(std::string_view table, std::string_view id);
+
+// One cut of a column table's line id at its dots: card and field ("values"), list and card ("listMembers"),
+// card, field and fingerprint ("items"). Borrows the id.
+struct ColumnSplit {
+  std::string_view first;
+  std::string_view second;
+  std::string_view fingerprint;
+};
+// Every cut of the id into its table's identifiers: the rows whose identifiers joined by "." give the id
+// back, which another program may have written with identifiers that hold dots.
+std::vector<ColumnSplit> column_splits(std::string_view table, std::string_view id);
+
+// A line kept whole: its body with the mark put back, when the body reads as a JSON object.
+std::optional<json::Value> body_of(std::string_view body, std::string_view at, std::string_view by);
+
+// The card a line belongs to: a card's own id, else the text under `cardId`.
+std::optional<std::string> card_of(std::string_view table, std::string_view id, const json::Value& line);
+
+// n copies of "?", for the caller to join with ", " inside an `IN (...)` of a fixed clause.
+std::vector<std::string> placeholders(std::size_t n);
+
+}  // namespace quillex::store

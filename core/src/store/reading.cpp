@@ -1,0 +1,274 @@
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+
+#include "store/mod.hpp"
+
+namespace quillex::store {
+
+using model::lines::LineState;
+using model::lines::Tombstone;
+
+namespace {
+
+// A reader's SELECT, restricted by the condition's clause when it has one.
+sqlite::Result<void> read_where(sqlite::Database& db, std::string_view select, const Condition& condition,
+                                const sqlite::RowVisit& visit) {
+  if (condition.clause.empty()) return db.each_row(select, condition.params, visit);
+  std::string sql(select);
+  sql += " WHERE ";
+  sql += condition.clause;
+  return db.each_row(sql, condition.params, visit);
+}
+
+std::optional<Tombstone> tombstone_of(const sqlite::Value& at, const sqlite::Value& by,
+                                      const sqlite::Value& final) {
+  const auto* deleted_at = sqlite::as_text(at);
+  const auto* deleted_by = sqlite::as_text(by);
+  if (deleted_at == nullptr || deleted_by == nullptr) return std::nullopt;
+  return Tombstone{*deleted_at, *deleted_by, sqlite::as_integer(final) == 1};
+}
+
+// Builds a column line's id in a buffer kept across the rows of a reader.
+std::string_view joined(std::string& buffer, std::string_view a, std::string_view b,
+                        std::optional<std::string_view> c = std::nullopt) {
+  buffer.assign(a);
+  buffer += '.';
+  buffer += b;
+  if (c) {
+    buffer += '.';
+    buffer += *c;
+  }
+  return buffer;
+}
+
+std::optional<json::Value> whole_line(const sqlite::Row& row, std::size_t from) {
+  const auto* body = sqlite::as_text(row[from]);
+  const auto* at = sqlite::as_text(row[from + 1]);
+  const auto* by = sqlite::as_text(row[from + 2]);
+  if (body == nullptr || at == nullptr || by == nullptr) return std::nullopt;
+  return body_of(*body, *at, *by);
+}
+
+}  // namespace
+
+sqlite::Result<std::optional<json::Value>> CollectionStore::line(std::string_view table,
+                                                                 std::string_view id) {
+  using Answer = std::optional<json::Value>;
+  auto whole = db_.first("SELECT body, at, by FROM line WHERE tbl = ? AND id = ?",
+                         {std::string(table), std::string(id)});
+  if (!whole) return std::unexpected(std::move(whole.error()));
+  if (*whole && (*whole)->size() == 3) {
+    if (auto line = whole_line(**whole, 0)) return line;
+  }
+
+  // An identifier without a number has no row in any column table.
+  if (table == "cards") {
+    auto n = known_number(id);
+    if (!n) return Answer();
+    auto row = db_.first("SELECT family, created, trashed, extra, at, by FROM card WHERE n = ?", {*n});
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) return Answer();
+    return card_from_row(**row);
+  }
+  for (const auto& split : column_splits(table, id)) {
+    auto first = known_number(split.first);
+    auto second = known_number(split.second);
+    if (!first || !second) continue;
+    sqlite::Result<std::optional<sqlite::Row>> row;
+    if (table == "values") {
+      row = db_.first("SELECT v, j, extra, at, by FROM val WHERE card = ? AND field = ?", {*first, *second});
+    } else if (table == "listMembers") {
+      row =
+          db_.first("SELECT rank, extra, at, by FROM member WHERE list = ? AND card = ?", {*first, *second});
+    } else {
+      row = db_.first("SELECT text, rank, extra, at, by FROM item WHERE card = ? AND field = ? AND fp = ?",
+                      {*first, *second, std::string(split.fingerprint)});
+    }
+    if (!row) return std::unexpected(std::move(row.error()));
+    if (!*row) continue;
+    if (table == "values") return value_from_row(**row, split.first, split.second);
+    if (table == "listMembers") return member_from_row(**row, split.first, split.second);
+    return item_from_row(**row, split.first, split.second);
+  }
+  return Answer();
+}
+
+sqlite::Result<LineState::Lines> CollectionStore::table_lines(std::string_view table) {
+  LineState::Lines lines;
+  auto read = db_.each_row("SELECT id, body, at, by FROM line WHERE tbl = ?", {std::string(table)},
+                           [&](sqlite::Row& row) -> sqlite::Result<void> {
+                             const auto* id = sqlite::as_text(row[0]);
+                             if (id == nullptr) return {};
+                             if (auto line = whole_line(row, 1)) {
+                               lines.insert(*id, std::make_shared<const json::Value>(std::move(*line)));
+                             }
+                             return {};
+                           });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return lines;
+}
+
+sqlite::Result<LineState> CollectionStore::whole_lines() {
+  if (auto read = read_numbers(); !read) return std::unexpected(std::move(read.error()));
+  LineState state;
+  if (auto read = lines_where({}, state); !read) return std::unexpected(std::move(read.error()));
+  return state;
+}
+
+sqlite::Result<LineState> CollectionStore::all_lines() {
+  if (auto read = read_numbers(); !read) return std::unexpected(std::move(read.error()));
+  LineState state;
+  for (auto reader :
+       {&CollectionStore::lines_where, &CollectionStore::cards_where, &CollectionStore::values_where,
+        &CollectionStore::items_where, &CollectionStore::members_where, &CollectionStore::tombstones_where}) {
+    if (auto read = (this->*reader)({}, state); !read) return std::unexpected(std::move(read.error()));
+  }
+  return state;
+}
+
+sqlite::Result<std::optional<Tombstone>> CollectionStore::tombstone(std::string_view table,
+                                                                    std::string_view id) {
+  auto row = db_.first("SELECT at, by, final FROM tombstone WHERE tbl = ? AND id = ?",
+                       {std::string(table), std::string(id)});
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (!*row || (*row)->size() != 3) return std::optional<Tombstone>();
+  return tombstone_of((**row)[0], (**row)[1], (**row)[2]);
+}
+
+sqlite::Result<std::vector<StoredCard>> CollectionStore::stored_cards() {
+  if (auto read = read_numbers(); !read) return std::unexpected(std::move(read.error()));
+  std::set<std::int64_t> numbers;
+  for (auto sql : {"SELECT n FROM card", "SELECT DISTINCT card FROM val", "SELECT DISTINCT card FROM item",
+                   "SELECT DISTINCT card FROM member"}) {
+    auto read = db_.each_row(sql, {}, [&](sqlite::Row& row) -> sqlite::Result<void> {
+      if (auto n = sqlite::as_integer(row[0])) numbers.insert(*n);
+      return {};
+    });
+    if (!read) return std::unexpected(std::move(read.error()));
+  }
+  std::vector<StoredCard> cards;
+  std::unordered_set<std::string> listed;
+  for (auto n : numbers) {
+    if (auto id = uuid(n)) {
+      cards.push_back(StoredCard{n, std::string(*id)});
+      listed.emplace(*id);
+    }
+  }
+  LineState whole;
+  if (auto read = lines_where({}, whole); !read) return std::unexpected(std::move(read.error()));
+  for (const auto& [table, lines] : whole.tables) {
+    for (const auto& [id, line] : lines) {
+      auto card = card_of(table, id, *line);
+      if (card && listed.insert(*card).second) cards.push_back(StoredCard{std::nullopt, std::move(*card)});
+    }
+  }
+  std::stable_sort(cards.begin(), cards.end(),
+                   [](const StoredCard& a, const StoredCard& b) { return a.id < b.id; });
+  return cards;
+}
+
+sqlite::Result<void> CollectionStore::cards_where(const Condition& condition, LineState& into) {
+  return read_where(db_, "SELECT n, family, created, trashed, extra, at, by FROM card", condition,
+                    [&](sqlite::Row& row) -> sqlite::Result<void> {
+                      auto n = sqlite::as_integer(row[0]);
+                      auto id = n ? uuid(*n) : std::nullopt;
+                      if (!id) return {};
+                      into.put("cards", *id, card_from_row(std::span(row).subspan(1)));
+                      return {};
+                    });
+}
+
+sqlite::Result<void> CollectionStore::values_where(const Condition& condition, LineState& into) {
+  std::string id;
+  return read_where(db_, "SELECT card, field, v, j, extra, at, by FROM val", condition,
+                    [&](sqlite::Row& row) -> sqlite::Result<void> {
+                      auto card_n = sqlite::as_integer(row[0]);
+                      auto field_n = sqlite::as_integer(row[1]);
+                      auto card = card_n ? uuid(*card_n) : std::nullopt;
+                      auto field = field_n ? uuid(*field_n) : std::nullopt;
+                      if (!card || !field) return {};
+                      into.put("values", joined(id, *card, *field),
+                               value_from_row(std::span(row).subspan(2), *card, *field));
+                      return {};
+                    });
+}
+
+sqlite::Result<void> CollectionStore::items_where(const Condition& condition, LineState& into) {
+  std::string id;
+  return read_where(db_, "SELECT card, field, fp, text, rank, extra, at, by FROM item", condition,
+                    [&](sqlite::Row& row) -> sqlite::Result<void> {
+                      auto card_n = sqlite::as_integer(row[0]);
+                      auto field_n = sqlite::as_integer(row[1]);
+                      auto card = card_n ? uuid(*card_n) : std::nullopt;
+                      auto field = field_n ? uuid(*field_n) : std::nullopt;
+                      const auto* fp = sqlite::as_text(row[2]);
+                      if (!card || !field || fp == nullptr) return {};
+                      into.put("items", joined(id, *card, *field, *fp),
+                               item_from_row(std::span(row).subspan(3), *card, *field));
+                      return {};
+                    });
+}
+
+sqlite::Result<void> CollectionStore::members_where(const Condition& condition, LineState& into) {
+  std::string id;
+  return read_where(db_, "SELECT list, card, rank, extra, at, by FROM member", condition,
+                    [&](sqlite::Row& row) -> sqlite::Result<void> {
+                      auto list_n = sqlite::as_integer(row[0]);
+                      auto card_n = sqlite::as_integer(row[1]);
+                      auto list = list_n ? uuid(*list_n) : std::nullopt;
+                      auto card = card_n ? uuid(*card_n) : std::nullopt;
+                      if (!list || !card) return {};
+                      into.put("listMembers", joined(id, *list, *card),
+                               member_from_row(std::span(row).subspan(2), *list, *card));
+                      return {};
+                    });
+}
+
+sqlite::Result<void> CollectionStore::lines_where(const Condition& condition, LineState& into) {
+  return read_where(db_, "SELECT tbl, id, body, at, by FROM line", condition,
+                    [&](sqlite::Row& row) -> sqlite::Result<void> {
+                      const auto* table = sqlite::as_text(row[0]);
+                      const auto* id = sqlite::as_text(row[1]);
+                      if (table == nullptr || id == nullptr) return {};
+                      if (auto line = whole_line(row, 2)) into.put(*table, *id, std::move(*line));
+                      return {};
+                    });
+}
+
+sqlite::Result<void> CollectionStore::tombstones_where(const Condition& condition, LineState& into) {
+  return read_where(db_, "SELECT tbl, id, at, by, final FROM tombstone", condition,
+                    [&](sqlite::Row& row) -> sqlite::Result<void> {
+                      const auto* table = sqlite::as_text(row[0]);
+                      const auto* id = sqlite::as_text(row[1]);
+                      auto tombstone = tombstone_of(row[2], row[3], row[4]);
+                      if (table == nullptr || id == nullptr || !tombstone) return {};
+                      into.tombstones.insert(LineState::key(*table, *id), std::move(*tombstone));
+                      return {};
+                    });
+}
+
+sqlite::Result<NumbersByText> CollectionStore::line_counts() {
+  NumbersByText counts;
+  auto whole = db_.each_row("SELECT tbl, count(*) FROM line GROUP BY tbl", {},
+                            [&](sqlite::Row& row) -> sqlite::Result<void> {
+                              const auto* table = sqlite::as_text(row[0]);
+                              auto n = sqlite::as_integer(row[1]);
+                              if (table != nullptr && n) counts.index_or_insert(*table) += *n;
+                              return {};
+                            });
+  if (!whole) return std::unexpected(std::move(whole.error()));
+  for (auto [sql, table] : {std::pair{"SELECT count(*) FROM card", "cards"},
+                            {"SELECT count(*) FROM val", "values"},
+                            {"SELECT count(*) FROM item", "items"},
+                            {"SELECT count(*) FROM member", "listMembers"}}) {
+    auto row = db_.first(sql);
+    if (!row) return std::unexpected(std::move(row.error()));
+    std::int64_t n = 0;
+    if (*row && !(*row)->empty()) n = sqlite::as_integer((**row)[0]).value_or(0);
+    counts.index_or_insert(table) += n;
+  }
+  return counts;
+}
+
+}  // namespace quillex::store

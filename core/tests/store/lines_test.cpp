@@ -1,0 +1,420 @@
+#include "model/lines.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/store_fixture.hpp"
+
+namespace quillex::store {
+namespace {
+
+using testing::js;
+using testing::StoreTest;
+using testing::text;
+
+constexpr std::string_view mark = R"("updatedAt":"2024-05-01T10:00:00.000Z","updatedBy":"mac-1")";
+
+std::string with_mark(std::string_view members) {
+  std::string line = "{";
+  line += members;
+  if (!members.empty()) line += ",";
+  line += mark;
+  line += "}";
+  return line;
+}
+
+TEST(LineHelpers, IdParts) {
+  struct Case {
+    std::string_view id;
+    std::optional<std::size_t> limit;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"a.b", std::nullopt, {"a", "b"}},
+      {"a..b", std::nullopt, {"a", "b"}},
+      {".a.b.", std::nullopt, {"a", "b"}},
+      {"", std::nullopt, {}},
+      {"a.b.c.d", 2, {"a", "b", "c.d"}},
+      {"a.b.", 2, {"a", "b"}},
+      {"a.b..c", 2, {"a", "b", ".c"}},
+      {"a..b.c", 2, {"a", "b", "c"}},
+      {"a.b", 2, {"a", "b"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(id_parts(c.id, c.limit), c.parts) << c.id;
+}
+
+// A key's column row is found again only through an id that its parts join back to exactly.
+TEST(LineHelpers, ColumnParts) {
+  using Parts = std::optional<std::vector<std::string>>;
+  EXPECT_EQ(column_parts("values", "c.f"), (Parts{{"c", "f"}}));
+  EXPECT_EQ(column_parts("listMembers", "l.c"), (Parts{{"l", "c"}}));
+  EXPECT_EQ(column_parts("items", "c.f.x.y"), (Parts{{"c", "f", "x.y"}}));
+  for (auto [table, id] : {std::pair{"values", "c..f"},
+                           {"values", "c.f."},
+                           {"values", "c.f.g"},
+                           {"values", ".c.f"},
+                           {"items", "c.f."},
+                           {"items", "c..f.x"},
+                           {"cards", "c"}}) {
+    EXPECT_EQ(column_parts(table, id), std::nullopt) << table << "/" << id;
+  }
+}
+
+TEST(LineHelpers, ColumnSplits) {
+  auto cuts = [](std::string_view table, std::string_view id) {
+    std::vector<std::string> out;
+    for (const auto& split : column_splits(table, id)) {
+      out.push_back(std::string(split.first) + "|" + std::string(split.second) + "|" +
+                    std::string(split.fingerprint));
+    }
+    return out;
+  };
+  using Cuts = std::vector<std::string>;
+  EXPECT_EQ(cuts("values", "c.f"), (Cuts{"c|f|"}));
+  EXPECT_EQ(cuts("listMembers", "a.b.c"), (Cuts{"a|b.c|", "a.b|c|"}));
+  EXPECT_EQ(cuts("values", "c."), (Cuts{"c||"}));
+  EXPECT_EQ(cuts("values", "c"), (Cuts{}));
+  EXPECT_EQ(cuts("items", "c.f.x"), (Cuts{"c|f|x"}));
+  EXPECT_EQ(cuts("items", "c.f.x.y"), (Cuts{"c|f|x.y", "c|f.x|y", "c.f|x|y"}));
+  EXPECT_EQ(cuts("items", "c.f"), (Cuts{}));
+  EXPECT_EQ(cuts("cards", "c.f"), (Cuts{}));
+}
+
+TEST(LineHelpers, StoredValuesComeBack) {
+  for (auto text : {"5", "-0.25", "\"5\"", "\"\"", "[1,2]", "{\"a\":null}", "null", "true", "false"}) {
+    auto value = js(text);
+    auto [column, j] = stored(value);
+    EXPECT_EQ(value_of(column, j), value) << text;
+  }
+  EXPECT_EQ(stored(js("5")).first, sqlite::Value(5.0));
+  EXPECT_EQ(stored(js("[1,2]")), (std::pair<sqlite::Value, bool>{std::string("[1,2]"), true}));
+  EXPECT_EQ(stored(js("\"[1]\"")), (std::pair<sqlite::Value, bool>{std::string("[1]"), false}));
+  // What another program may have stored.
+  EXPECT_EQ(value_of(std::int64_t{3}, false), json::Value(3));
+  EXPECT_EQ(value_of(std::string("not json"), true), json::Value("not json"));
+  EXPECT_EQ(value_of(sqlite::Bytes{1, 2}, false), json::Value());
+  EXPECT_EQ(value_of(sqlite::Null{}, true), json::Value());
+}
+
+TEST(LineHelpers, SmallOnes) {
+  EXPECT_EQ(rank_of(*js(R"({"rank":2})").as_object()), 2.0);
+  EXPECT_EQ(rank_of(*js(R"({"rank":"2"})").as_object()), std::nullopt);
+  EXPECT_EQ(body_of(R"({"a":1})", "t", "d"), js(R"({"a":1,"updatedAt":"t","updatedBy":"d"})"));
+  EXPECT_EQ(body_of("[1]", "t", "d"), std::nullopt);
+  EXPECT_EQ(body_of("{", "t", "d"), std::nullopt);
+  EXPECT_EQ(card_of("cards", "c1", js("{}")), "c1");
+  EXPECT_EQ(card_of("values", "c1.f", js(R"({"cardId":"c2"})")), "c2");
+  EXPECT_EQ(card_of("values", "c1.f", js(R"({"cardId":2})")), std::nullopt);
+  EXPECT_EQ(placeholders(3), (std::vector<std::string>{"?", "?", "?"}));
+  json::Object object;
+  set_or_remove(object, "a", json::Value(1));
+  set_or_remove(object, "a", json::Value(2));
+  EXPECT_EQ(json::Value(object), js(R"({"a":2})"));
+  set_or_remove(object, "a", std::nullopt);
+  EXPECT_TRUE(object.empty());
+}
+
+using Lines = StoreTest;
+
+TEST_F(Lines, ValuesGoToTheirColumnsAndComeBack) {
+  struct Case {
+    std::string_view value;
+    sqlite::Value v;
+    std::int64_t j;
+  } cases[] = {
+      {"5", 5.0, 0},
+      {R"("5")", std::string("5"), 0},
+      {"[1,2]", std::string("[1,2]"), 1},
+      {"null", std::string("null"), 1},
+  };
+  for (const auto& c : cases) {
+    auto written = with_mark(R"("cardId":"c","fieldId":"f","extra":{"k":1},"value":)" + std::string(c.value));
+    ASSERT_TRUE(put_line("values", "c.f", written));
+    auto stored_row = row("SELECT v, j, extra, at FROM val");
+    ASSERT_TRUE(stored_row);
+    EXPECT_EQ((*stored_row)[0], c.v) << c.value;
+    EXPECT_EQ((*stored_row)[1], sqlite::Value(c.j)) << c.value;
+    EXPECT_EQ((*stored_row)[2], sqlite::Value(std::string(R"({"extra":{"k":1}})")));
+    EXPECT_EQ((*stored_row)[3], sqlite::Value(std::int64_t{1714557600000}));
+    EXPECT_EQ(text(line("values", "c.f")), text(js(written))) << c.value;
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM val"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 0);
+}
+
+TEST_F(Lines, EachColumnTableRoundTrips) {
+  struct Case {
+    std::string_view table, id, members, column_table;
+  } cases[] = {
+      {"cards", "c1", R"("familyId":"fam","createdAt":"2024-01-01T00:00:00.000Z","title":"x")", "card"},
+      {"cards", "c2", R"("familyId":"fam","trashedAt":"2024-01-02T00:00:00.000Z")", "card"},
+      {"items", "c1.f.fp1", R"("cardId":"c1","fieldId":"f","text":"tag","rank":2.5)", "item"},
+      {"items", "c1.f.fp.2", R"("cardId":"c1","fieldId":"f","text":"other")", "item"},
+      {"listMembers", "l.c1", R"("listId":"l","cardId":"c1","rank":-1)", "member"},
+      {"listMembers", "l.c2", R"("listId":"l","cardId":"c2")", "member"},
+  };
+  for (const auto& c : cases) {
+    auto written = with_mark(c.members);
+    ASSERT_TRUE(put_line(c.table, c.id, written));
+    EXPECT_EQ(text(line(c.table, c.id)), text(js(written))) << c.id;
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM card"), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM item WHERE rank IS NULL AND fp = 'fp.2'"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM member WHERE rank IS NULL"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM card WHERE extra IS NULL AND created IS NULL"), 1);
+}
+
+TEST_F(Lines, LinesThatDoNotFitTheirColumnsAreKeptWhole) {
+  struct Case {
+    std::string_view table, id;
+    std::string line;
+  } cases[] = {
+      {"values", "c.g", with_mark(R"("cardId":"c","fieldId":"f","value":1)")},
+      {"values", "c.f", with_mark(R"("cardId":"c","fieldId":"f")")},
+      {"values", "c.f",
+       R"({"cardId":"c","fieldId":"f","value":1,"updatedAt":"2024-05-01T10:00:00Z",)"
+       R"("updatedBy":"mac-1"})"},
+      {"cards", "c", with_mark(R"("familyId":"fam","createdAt":5)")},
+      {"cards", "c", with_mark(R"("familyId":"fam","trashedAt":null)")},
+      {"cards", "c", with_mark(R"("familyId":7)")},
+      {"items", "c.f.x", with_mark(R"("cardId":"c","fieldId":"f","text":"t","rank":null)")},
+      {"items", "c.g.x", with_mark(R"("cardId":"c","fieldId":"f","text":"t")")},
+      {"listMembers", "l.c", with_mark(R"("listId":"l","cardId":"c","rank":null)")},
+      {"families", "fam", with_mark(R"("name":"Books")")},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(put_line(c.table, c.id, c.line));
+    EXPECT_EQ(count("SELECT count(*) FROM line WHERE tbl = ? AND id = ?",
+                    {std::string(c.table), std::string(c.id)}),
+              1)
+        << c.line;
+    EXPECT_EQ(text(line(c.table, c.id)), text(js(c.line))) << c.line;
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM card") + count("SELECT count(*) FROM val") +
+                count("SELECT count(*) FROM item") + count("SELECT count(*) FROM member"),
+            0);
+  // A line that does not fit numbers no identifier, only its device.
+  EXPECT_EQ(count("SELECT count(*) FROM uuid"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM device"), 1);
+  auto body = row("SELECT body, at, by FROM line WHERE tbl = 'values'");
+  ASSERT_TRUE(body);
+  EXPECT_EQ((*body)[0], sqlite::Value(std::string(R"({"cardId":"c","fieldId":"f","value":1})")));
+  EXPECT_EQ((*body)[1], sqlite::Value(std::string("2024-05-01T10:00:00Z")));
+}
+
+TEST_F(Lines, ALineMovesToItsColumnsWhenWrittenInTheProperForm) {
+  ASSERT_TRUE(put_line("values", "c.f", with_mark(R"("cardId":"c","fieldId":"f")")));
+  ASSERT_TRUE(put_line("values", "c.f", with_mark(R"("cardId":"c","fieldId":"f","value":"v")")));
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM val"), 1);
+  ASSERT_TRUE(put_line("values", "c.f", with_mark(R"("cardId":"c","fieldId":"f")")));
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM val"), 0);
+}
+
+TEST_F(Lines, LinesPassedOverOrRefused) {
+  ASSERT_TRUE(put_line("families", "a", R"({"name":"x","updatedAt":"2024-05-01T10:00:00.000Z"})"));
+  ASSERT_TRUE(put_line("families", "b", R"({"name":"x","updatedAt":"t","updatedBy":7})"));
+  ASSERT_TRUE(put_line("families", "c", "[1]"));
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 0);
+
+  auto nested = [](std::size_t depth) {
+    std::string inner = "1";
+    for (std::size_t i = 1; i < depth; ++i) inner = "[" + inner + "]";
+    json::Value line = js(with_mark(R"("deep":)" + inner));
+    EXPECT_EQ(sync::json::depth(line), depth);
+    return line;
+  };
+  auto deep = nested(509);
+  EXPECT_TRUE(write([&](CollectionStore& s) { return s.put_line("families", "d", deep); }));
+  auto deeper = nested(510);
+  auto refused = write([&](CollectionStore& s) { return s.put_line("families", "e", deeper); });
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message, "families/e: a line deeper than 509 levels, which no batch carries");
+  EXPECT_FALSE(refused.error().code);
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 1);
+}
+
+// Identifiers that hold "." or are empty would sit in columns where a later tombstone, which splits the id,
+// could not find them: such lines are kept whole.
+TEST_F(Lines, IdsThatDoNotSplitBackStayFindable) {
+  struct Case {
+    std::string_view table, id, members;
+  } cases[] = {
+      {"values", "a.b.c", R"("cardId":"a.b","fieldId":"c","value":1)"},
+      {"values", "c.", R"("cardId":"c","fieldId":"","value":1)"},
+      {"values", ".f", R"("cardId":"","fieldId":"f","value":1)"},
+      {"items", "c.f.", R"("cardId":"c","fieldId":"f","text":"t")"},
+      {"items", "c.f.g.x", R"("cardId":"c.f","fieldId":"g","text":"t")"},
+      {"listMembers", "l.c.d", R"("listId":"l","cardId":"c.d")"},
+  };
+  const model::lines::Tombstone deleted{"2024-05-02T10:00:00.000Z", "mac-1", false};
+  for (const auto& c : cases) {
+    auto written = with_mark(c.members);
+    ASSERT_TRUE(put_line(c.table, c.id, written)) << c.id;
+    EXPECT_EQ(text(line(c.table, c.id)), text(js(written)));
+    ASSERT_TRUE(write([&](CollectionStore& s) { return s.put_tombstone(c.table, c.id, deleted); }));
+    EXPECT_EQ(line(c.table, c.id), std::nullopt) << c.id;
+    auto all = store().all_lines();
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->get(c.table, c.id), nullptr) << c.id;
+    auto again = put_line(c.table, c.id, written);
+    EXPECT_TRUE(again) << c.id << ": " << again.error().message;
+    again = put_line(c.table, c.id, written);
+    EXPECT_TRUE(again) << c.id << ": " << again.error().message;
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM val") + count("SELECT count(*) FROM item") +
+                count("SELECT count(*) FROM member"),
+            0);
+}
+
+// Another key whose pieces are the same must neither read nor remove a line kept in columns.
+TEST_F(Lines, AKeyWithTheSamePiecesLeavesAColumnLineAlone) {
+  auto proper = with_mark(R"("cardId":"a","fieldId":"b","value":1)");
+  ASSERT_TRUE(put_line("values", "a.b", proper));
+  EXPECT_EQ(line("values", "a..b"), std::nullopt);
+  EXPECT_EQ(line("values", "a.b."), std::nullopt);
+  auto other = with_mark(R"("cardId":"a","fieldId":"b","value":2)");
+  ASSERT_TRUE(put_line("values", "a..b", other));
+  EXPECT_EQ(text(line("values", "a.b")), text(js(proper)));
+  EXPECT_EQ(text(line("values", "a..b")), text(js(other)));
+}
+
+TEST_F(Lines, EachKeyIsKeptInOnePlace) {
+  const model::lines::Tombstone deleted{"2024-05-02T10:00:00.000Z", "mac-2", true};
+  ASSERT_TRUE(put_line("cards", "c", with_mark(R"("familyId":"f")")));
+  ASSERT_TRUE(write([&](CollectionStore& s) { return s.put_tombstone("cards", "c", deleted); }));
+  EXPECT_EQ(count("SELECT count(*) FROM card"), 0);
+  auto row_of = row("SELECT at, by, final FROM tombstone WHERE tbl = 'cards' AND id = 'c'");
+  ASSERT_TRUE(row_of);
+  EXPECT_EQ(*row_of,
+            (sqlite::Row{std::string("2024-05-02T10:00:00.000Z"), std::string("mac-2"), std::int64_t{1}}));
+  // A second tombstone replaces the first.
+  ASSERT_TRUE(write([&](CollectionStore& s) {
+    return s.put_tombstone("cards", "c", {"2024-05-03T10:00:00.000Z", "mac-3", false});
+  }));
+  EXPECT_EQ(count("SELECT count(*) FROM tombstone WHERE final = 0"), 1);
+
+  ASSERT_TRUE(put_line("cards", "c", with_mark(R"("familyId":"f")")));
+  EXPECT_EQ(count("SELECT count(*) FROM tombstone"), 0);
+  ASSERT_TRUE(put_line("cards", "c", with_mark(R"("familyId":"g")")));
+  EXPECT_EQ(count("SELECT count(*) FROM card"), 1);
+  EXPECT_EQ(json::text_at(*line("cards", "c"), "familyId"), "g");
+  ASSERT_TRUE(put_line("cards", "c", with_mark(R"("familyId":7)")));
+  EXPECT_EQ(count("SELECT count(*) FROM card"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 1);
+  ASSERT_TRUE(write([&](CollectionStore& s) { return s.put_tombstone("cards", "c", deleted); }));
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM tombstone"), 1);
+}
+
+TEST_F(Lines, PutWritesTheLinesThenTheTombstonesOfAChange) {
+  const std::string tombstone = R"({"deletedAt":"t","deletedBy":"d"})";
+  auto change = model::lines::LineState::from_value(
+      js(R"({"values":{"c.f":)" + with_mark(R"("cardId":"c","fieldId":"f","value":1)") +
+         R"(},"families":{"fam":)" + with_mark(R"("name":"x")") + R"(},"tombstones":{"values/c.f":)" +
+         tombstone + R"(,"nokey":)" + tombstone + R"(,"/x":)" + tombstone + R"(,"lists/":)" + tombstone +
+         R"(,"lists/l":)" + tombstone + "}}"));
+  ASSERT_TRUE(change);
+  ASSERT_TRUE(write([&](CollectionStore& s) { return s.put(*change); }));
+  EXPECT_EQ(count("SELECT count(*) FROM val"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM tombstone"), 2);
+
+  // The first failure stops the change, which its transaction takes back whole.
+  json::Value nested = json::Value(1);
+  for (int i = 0; i < 520; ++i) nested = json::Value(json::Array{std::move(nested)});
+  auto deep_line = js(with_mark(R"("name":"c")"));
+  deep_line.as_object()->emplace("deep", std::move(nested));
+  model::lines::LineState failing;
+  failing.put("families", "a", js(with_mark(R"("name":"a")")));
+  failing.put("families", "c", std::move(deep_line));
+  failing.put("families", "b", js(with_mark(R"("name":"b")")));
+  EXPECT_FALSE(write([&](CollectionStore& s) { return s.put(failing); }));
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 1);
+}
+
+// Rows that another program wrote with identifiers holding dots are found under the id they join to, and a
+// tombstone takes them away.
+TEST_F(Lines, ColumnRowsWithDottedIdentifiersAreFoundAndRemoved) {
+  ASSERT_TRUE(write([](CollectionStore& s) -> sqlite::Result<void> {
+    auto card = s.number("a.b");
+    auto field = s.number("c");
+    auto other = s.number("");
+    if (!card || !field || !other) return std::unexpected(sqlite::StoreError{"numbering", std::nullopt});
+    if (auto r = s.db().run("INSERT INTO val (card, field, v, j, at, by) VALUES (?, ?, 'x', 0, 0, 0)",
+                            {*card, *field});
+        !r)
+      return r;
+    return s.db().run("INSERT INTO item (card, field, fp, text, at, by) VALUES (?, ?, '', 't', 0, 0)",
+                      {*card, *other});
+  }));
+  EXPECT_EQ(text(line("values", "a.b.c")),
+            R"({"cardId":"a.b","fieldId":"c","updatedAt":"1970-01-01T00:00:00.000Z","value":"x"})");
+  EXPECT_TRUE(line("items", "a.b.."));
+  auto all = store().all_lines();
+  ASSERT_TRUE(all);
+  EXPECT_TRUE(all->get("values", "a.b.c"));
+  EXPECT_TRUE(all->get("items", "a.b.."));
+
+  const model::lines::Tombstone deleted{"2024-05-02T10:00:00.000Z", "mac-1", false};
+  ASSERT_TRUE(write([&](CollectionStore& s) -> sqlite::Result<void> {
+    if (auto put = s.put_tombstone("values", "a.b.c", deleted); !put) return put;
+    return s.put_tombstone("items", "a.b..", deleted);
+  }));
+  EXPECT_EQ(line("values", "a.b.c"), std::nullopt);
+  EXPECT_EQ(count("SELECT count(*) FROM val") + count("SELECT count(*) FROM item"), 0);
+}
+
+TEST_F(Lines, ReadsColumnsThatAnotherProgramWrote) {
+  ASSERT_TRUE(write([](CollectionStore& s) -> sqlite::Result<void> {
+    auto c = s.number("c");
+    auto f = s.number("f");
+    auto d = s.device_number("mac-1");
+    if (!c || !f || !d) return std::unexpected(sqlite::StoreError{"numbering", std::nullopt});
+    auto& db = s.db();
+    if (auto r =
+            db.run("INSERT INTO val (card, field, v, j, extra, at, by) VALUES (?, ?, 9e999, 0, '[1]', 0, ?)",
+                   {*c, *f, *d});
+        !r)
+      return r;
+    if (auto r = db.run("INSERT INTO item (card, field, fp, text, rank, extra, at, by) "
+                        "VALUES (?, ?, 'x', 'tag', -9e999, '{\"rank\":1}', 'late', 99)",
+                        {*c, *f});
+        !r)
+      return r;
+    if (auto r = db.run("INSERT INTO card (n, family, created, trashed, extra, at, by) "
+                        "VALUES (?, 12345, x'01', x'00', '{\"familyId\":\"old\",\"k\":true}', 0, ?)",
+                        {*c, *d});
+        !r)
+      return r;
+    return {};
+  }));
+  EXPECT_EQ(
+      text(line("values", "c.f")),
+      R"({"cardId":"c","fieldId":"f","updatedAt":"1970-01-01T00:00:00.000Z","updatedBy":"mac-1","value":null})");
+  // No mark can be read, and the infinite rank reads as none.
+  EXPECT_EQ(text(line("items", "c.f.x")), R"({"cardId":"c","fieldId":"f","rank":1,"text":"tag"})");
+  EXPECT_EQ(text(line("cards", "c")),
+            R"({"k":true,"updatedAt":"1970-01-01T00:00:00.000Z","updatedBy":"mac-1"})");
+}
+
+TEST_F(Lines, MemberListsProbesDistinctListsInOrder) {
+  ASSERT_TRUE(write([](CollectionStore& s) -> sqlite::Result<void> {
+    for (auto [list, card] : {std::pair{7, 1}, {3, 1}, {7, 2}, {3, 4}}) {
+      if (auto r = s.db().run("INSERT INTO member (list, card, at, by) VALUES (?, ?, 0, 0)",
+                              {std::int64_t{list}, std::int64_t{card}});
+          !r)
+        return r;
+    }
+    return {};
+  }));
+  EXPECT_EQ(store().member_lists(1), (std::vector<std::int64_t>{3}));
+  EXPECT_EQ(store().member_lists(5), (std::vector<std::int64_t>{3, 7}));
+  EXPECT_EQ(store().member_lists(0), (std::vector<std::int64_t>{}));
+}
+
+}  // namespace
+}  // namespace quillex::store

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "json/json.hpp"
+#include "store/mod.hpp"
+#include "support/temp_dir.hpp"
+#include "sync/json.hpp"
+
+namespace quillex::store::testing {
+
+// A JSON value from its text; the test fails on a text the reader refuses.
+inline json::Value js(std::string_view text) {
+  auto value = sync::json::decode(text);
+  EXPECT_TRUE(value) << text;
+  return value ? std::move(*value) : json::Value();
+}
+
+// A collection base in a fresh folder, with shorthands for writing and reading it.
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = CollectionStore::open(path(), false);
+    ASSERT_TRUE(opened) << opened.error().message;
+    store_.emplace(std::move(*opened));
+  }
+
+  std::string path() const { return (dir_ / "b.quillex").string(); }
+  CollectionStore& store() { return *store_; }
+
+  // Runs writers in one transaction.
+  template <class Work>
+  sqlite::Result<void> write(Work&& work) {
+    return store().in_one_transaction([&](CollectionStore& s) -> sqlite::Result<void> { return work(s); });
+  }
+  sqlite::Result<void> put_line(std::string_view table, std::string_view id, std::string_view line) {
+    auto value = js(line);
+    return write([&](CollectionStore& s) { return s.put_line(table, id, value); });
+  }
+
+  std::optional<json::Value> line(std::string_view table, std::string_view id) {
+    auto read = store().line(table, id);
+    EXPECT_TRUE(read) << read.error().message;
+    return read ? std::move(*read) : std::nullopt;
+  }
+
+  std::int64_t count(std::string_view sql, std::initializer_list<sqlite::Value> params = {}) {
+    auto row = store().db().first(sql, params);
+    EXPECT_TRUE(row && *row);
+    return row && *row ? sqlite::as_integer((**row)[0]).value_or(-1) : -1;
+  }
+
+  std::optional<sqlite::Row> row(std::string_view sql, std::initializer_list<sqlite::Value> params = {}) {
+    auto read = store().db().first(sql, params);
+    EXPECT_TRUE(read) << read.error().message;
+    return read ? std::move(*read) : std::nullopt;
+  }
+
+  quillex::testing::TempDir dir_;
+  std::optional<CollectionStore> store_;
+};
+
+// Canonical texts compare lines whatever the kinds of their numbers.
+inline std::string text(const std::optional<json::Value>& value) {
+  return value ? json::canonical(*value) : std::string("(none)");
+}
+
+}  // namespace quillex::store::testing
