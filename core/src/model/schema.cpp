@@ -19,13 +19,13 @@ constexpr std::array<std::string_view, FieldType::kCount> kTypeNames = {
     "dateTime", "checkbox", "stars",  "image", "gallery", "loan",  "url",
 };
 
-const std::string* text_at(const json::Value& line, std::string_view key) {
+const std::string* borrowed_text(const json::Value& line, std::string_view key) {
   const json::Value* value = field(line, key);
   return value ? value->as_string() : nullptr;
 }
 
 std::optional<std::string> optional_text(const json::Value& line, std::string_view key) {
-  if (const std::string* text = text_at(line, key)) return *text;
+  if (const std::string* text = borrowed_text(line, key)) return *text;
   return std::nullopt;
 }
 
@@ -63,7 +63,7 @@ void append_display_text(const json::Value& value, std::string& out) {
       return;
     }
     case json::Value::Kind::Object:
-      if (const std::string* borrower = text_at(value, "borrower")) {
+      if (const std::string* borrower = borrowed_text(value, "borrower")) {
         out += *borrower;
       } else {
         json::write(value, out);
@@ -90,11 +90,11 @@ bool Field::has_items() const {
 
 std::optional<Field> Field::from_line(std::string_view id, const json::Value& line) {
   if (!line.is_object()) return std::nullopt;
-  const std::string* family_id = text_at(line, "familyId");
+  const std::string* family_id = borrowed_text(line, "familyId");
   if (!family_id) return std::nullopt;
-  const std::string* label = text_at(line, "label");
+  const std::string* label = borrowed_text(line, "label");
   if (!label) return std::nullopt;
-  const std::string* type_name = text_at(line, "type");
+  const std::string* type_name = borrowed_text(line, "type");
   if (!type_name) return std::nullopt;
 
   Field out;
@@ -123,7 +123,7 @@ std::optional<Field> Field::from_line(std::string_view id, const json::Value& li
 
 std::optional<Family> Family::from_line(std::string_view id, const json::Value& line) {
   if (!line.is_object()) return std::nullopt;
-  const std::string* name = text_at(line, "name");
+  const std::string* name = borrowed_text(line, "name");
   if (!name) return std::nullopt;
   Family out;
   out.id = id;
