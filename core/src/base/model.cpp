@@ -32,4 +32,12 @@ BaseField BaseField::from(const quillex::model::schema::Field& field) {
   };
 }
 
+store::sqlite::Result<std::optional<quillex::model::schema::Field>> field_of(store::CollectionStore& store,
+                                                                             std::string_view field_id) {
+  auto line = store.line("fields", field_id);
+  if (!line) return std::unexpected(std::move(line.error()));
+  if (!*line) return std::nullopt;
+  return quillex::model::schema::Field::from_line(field_id, **line);
+}
+
 }  // namespace quillex::base::model

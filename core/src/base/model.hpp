@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/schema.hpp"
+#include "store/mod.hpp"
 
 namespace quillex::base::model {
 
@@ -42,5 +43,9 @@ struct BaseField {
 
   static BaseField from(const quillex::model::schema::Field& field);
 };
+
+// The field under the id as the store holds it: none when there is no line or the line is no field.
+store::sqlite::Result<std::optional<quillex::model::schema::Field>> field_of(store::CollectionStore& store,
+                                                                             std::string_view field_id);
 
 }  // namespace quillex::base::model

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/model.hpp"
+#include "store/mod.hpp"
+#include "support/temp_dir.hpp"
 #include "sync/json.hpp"
 
 using namespace quillex::model::schema;
@@ -303,4 +305,30 @@ TEST(Ordering, SortsFamiliesByNameAndFieldsByLabel) {
   fields[1].label = "Auteur";
   sort_fields(fields);
   EXPECT_EQ(fields[0].label, "Auteur");
+}
+
+TEST(BaseField, FieldOfReadsTheStoredLine) {
+  quillex::testing::TempDir dir;
+  auto store = quillex::store::CollectionStore::open((dir / "c.quillex").string(), false);
+  ASSERT_TRUE(store);
+  auto written = store->in_one_transaction([](quillex::store::CollectionStore& s) {
+    auto first = s.put_line("fields", "f1",
+                            parsed(R"({"familyId":"F","label":"Titre","type":"text",)"
+                                   R"("updatedAt":"2026-01-01T00:00:00.000Z","updatedBy":"d"})"));
+    if (!first) return first;
+    return s.put_line("fields", "f2",
+                      parsed(R"({"label":"no family","updatedAt":"2026-01-01T00:00:00.000Z","updatedBy":"d"})"));
+  });
+  ASSERT_TRUE(written) << written.error().message;
+
+  auto field = quillex::base::model::field_of(*store, "f1");
+  ASSERT_TRUE(field);
+  ASSERT_TRUE(*field);
+  EXPECT_EQ((*field)->label, "Titre");
+  auto no_field = quillex::base::model::field_of(*store, "f2");
+  ASSERT_TRUE(no_field);
+  EXPECT_FALSE(*no_field);
+  auto absent = quillex::base::model::field_of(*store, "missing");
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(*absent);
 }
