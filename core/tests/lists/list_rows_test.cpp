@@ -148,15 +148,22 @@ TEST(ListRows, AnswersAsIfMadeAfreshAfterEveryChange) {
                                           "Tome 12",       "",           " x ",    "-0044-03-15",
                                           "0001-01-01",    "\u0152uvre", "oeuvre", "b"};
   const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  // Some ids are canonically equivalent without being equal byte for byte.
+  const auto id = [&] {
+    const std::size_t n = pick(32);
+    return n == 30   ? std::string("card\u00e9")
+           : n == 31 ? std::string("carde\u0301")
+                     : "card" + std::to_string(n);
+  };
   const auto row = [&] {
-    ListRow r{"card" + std::to_string(pick(30)), {}};
+    ListRow r{id(), {}};
     for (std::size_t i = pick(4); i > 0; --i) r.cells.push_back(words[pick(words.size())]);
     return r;
   };
   Reference reference;
   for (int i = 0; i < 25; ++i) reference.rows.push_back(row());
   ListRows rows(reference.rows);
-  for (int step = 0; step < 400; ++step) {
+  for (int step = 0; step < 1500; ++step) {
     switch (pick(4)) {
       case 0: {
         ListRow r = row();
@@ -173,7 +180,7 @@ TEST(ListRows, AnswersAsIfMadeAfreshAfterEveryChange) {
         break;
       }
       case 1: {
-        const std::string gone = "card" + std::to_string(pick(30));
+        const std::string gone = id();
         std::erase_if(reference.rows, [&](const ListRow& r) { return r.id == gone; });
         rows.remove({gone});
         break;
@@ -182,7 +189,7 @@ TEST(ListRows, AnswersAsIfMadeAfreshAfterEveryChange) {
         std::vector<std::pair<std::string, std::string>> texts;
         grouping::CardTexts by_card;
         for (int k = 0; k < 20; ++k) {
-          texts.emplace_back("card" + std::to_string(pick(30)), words[pick(words.size())]);
+          texts.emplace_back(id(), words[pick(words.size())]);
           by_card.insert(texts.back().first, {grouping::Text(texts.back().second)});
         }
         const std::string key = pick(2) ? "g1" : "g2";

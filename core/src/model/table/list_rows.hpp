@@ -64,10 +64,32 @@ class ListRows {
   void update(ListRow row);
 
  private:
-  // The sort keys of one column, one per row, and the positions ordered by (key, position).
+  // The sort keys of one column, one per row, the positions ordered by (key, position), and for each place
+  // of that order whether its key equals the key before it.
   struct SortColumn {
     std::vector<std::string> keys;
     std::vector<std::uint32_t> order;
+    std::vector<std::uint8_t> tied;
+
+    void retie(std::size_t at);
+  };
+
+  // A grouping's texts, one per card, each with the number of its group key (0: the group without value).
+  struct Grouping {
+    platform_text::KeyedMap<std::uint32_t> entry_of_card;  // card id to entry
+    std::vector<grouping::Text> texts;                     // by entry
+    std::vector<std::uint32_t> key_class;                  // by entry
+    std::uint32_t classes = 1;
+    std::vector<std::int32_t> entry_at;  // by position, -1 for none; made at the first use
+  };
+
+  // Who each row's card is: the number of its id under canonical equivalence, and the position that
+  // `index_` gives for its id (rows with equal ids share it). Made at the first grouping.
+  struct Cards {
+    bool made = false;
+    platform_text::KeyedMap<std::uint32_t> class_of_id;
+    std::vector<std::uint32_t> canonical;
+    std::vector<std::uint32_t> held_at;
   };
 
   SortColumn& sort_column(std::uint32_t column);
@@ -75,13 +97,16 @@ class ListRows {
   void place(SortColumn& sort, std::uint32_t position);
   void unplace(SortColumn& sort, std::uint32_t position);
   void reindex();
+  std::vector<std::uint32_t> grouped(const std::vector<std::uint32_t>& positions, Grouping& grouping);
+  void identify(std::uint32_t position);
 
   mutable std::mutex mutex_;
   std::vector<ListRow> rows_;
   std::vector<std::string> folded_;
   platform_text::KeyedMap<std::uint32_t, platform_text::Bytes> index_;
-  std::map<std::string, grouping::CardTexts, std::less<>> groupings_;
+  std::map<std::string, Grouping, std::less<>> groupings_;
   std::map<std::uint32_t, SortColumn> sort_columns_;
+  Cards cards_;
 };
 
 }  // namespace quillex::model::table
