@@ -386,4 +386,171 @@ void BM_AllLinesFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_AllLinesFloor)->Unit(benchmark::kMillisecond);
 
+// Marks later than every write before, so that the store's writes are not settled again and again.
+std::int64_t next_write_round() {
+  static std::int64_t round = 1'000'000;
+  return ++round;
+}
+
+// One new value of card k's first field, marked at round `round`.
+quillex::model::lines::LineState one_value(int k, std::int64_t round) {
+  using quillex::json::Value;
+  quillex::model::lines::LineState change;
+  const auto card = card_id(k);
+  change.put(
+      "values", card + "." + field_id(0),
+      quillex::json::object({{"cardId", Value(card)},
+                             {"fieldId", Value(field_id(0))},
+                             {"value", Value("Title of card " + padded(k, 0) + " round " + padded(round, 0))},
+                             {"updatedAt", Value(quillex::instant::text(marked_at + round))},
+                             {"updatedBy", Value(device)}}));
+  return change;
+}
+
+void BM_WriteUndoableOneValue(benchmark::State& state) {
+  auto store = open_store();
+  int k = 0;
+  for (auto _ : state) {
+    const std::int64_t round = next_write_round();
+    const auto change = one_value((k++ * 7919) % card_count, round);
+    auto step = store.write_undoable(change, quillex::instant::text(marked_at + round), device);
+    if (!step) state.SkipWithError(step.error().message.c_str());
+    benchmark::DoNotOptimize(step);
+  }
+}
+BENCHMARK(BM_WriteUndoableOneValue)->Unit(benchmark::kMicrosecond);
+
+// The key's tombstone, whole line and column row read twice (the undo step, then the finality check and
+// stored version), the row replaced, committed.
+void BM_WriteUndoableOneValueFloor(benchmark::State& state) {
+  sqlite3* db = open_bare(base().path);
+  {
+    Statement deleted(db, "SELECT at, by, final FROM tombstone WHERE tbl = ? AND id = ?");
+    Statement whole(db, "SELECT body, at, by FROM line WHERE tbl = ? AND id = ?");
+    Statement columns(db, "SELECT v, j, extra, at, by FROM val WHERE card = ? AND field = ?");
+    Statement val(db, "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, 0, ?, 1)");
+    int k = 0;
+    for (auto _ : state) {
+      const std::int64_t round = next_write_round();
+      const int card = (k++ * 7919) % card_count;
+      const std::string id = card_id(card) + "." + field_id(0);
+      const std::string text = "Title of card " + padded(card, 0) + " round " + padded(round, 0);
+      check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+      std::int64_t sum = 0;
+      for (int pass = 0; pass < 2; ++pass) {
+        for (Statement* s : {&deleted, &whole}) {
+          sqlite3_bind_text(s->s, 1, "values", -1, SQLITE_STATIC);
+          sqlite3_bind_text(s->s, 2, id.c_str(), -1, SQLITE_STATIC);
+          if (sqlite3_step(s->s) == SQLITE_ROW) state.SkipWithError("a tombstone or a line kept whole");
+          sqlite3_reset(s->s);
+        }
+        sqlite3_bind_int64(columns.s, 1, card_number(card));
+        sqlite3_bind_int64(columns.s, 2, field_number(0));
+        if (sqlite3_step(columns.s) != SQLITE_ROW) state.SkipWithError("a line is missing");
+        sum += sqlite3_column_bytes(columns.s, 0) + sqlite3_column_int64(columns.s, 3);
+        sqlite3_reset(columns.s);
+      }
+      sqlite3_bind_int64(val.s, 1, card_number(card));
+      sqlite3_bind_int64(val.s, 2, field_number(0));
+      sqlite3_bind_text(val.s, 3, text.c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_int64(val.s, 4, marked_at + round);
+      val.step();
+      check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+      benchmark::DoNotOptimize(sum);
+    }
+  }
+  sqlite3_close(db);
+}
+BENCHMARK(BM_WriteUndoableOneValueFloor)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteChange(benchmark::State& state) {
+  auto store = open_store();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::int64_t round = next_write_round();
+    const auto change = change_of(static_cast<int>(round));
+    state.ResumeTiming();
+    auto written = store.write(change, quillex::instant::text(marked_at + round), device);
+    if (!written) state.SkipWithError(written.error().message.c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * change_cards * (field_count + 1));
+}
+BENCHMARK(BM_WriteChange)->Unit(benchmark::kMillisecond);
+
+// For each of the 11,000 keys its tombstone, whole line and column row read, then the row replaced; in one
+// transaction.
+void BM_WriteChangeFloor(benchmark::State& state) {
+  sqlite3* db = open_bare(base().path);
+  {
+    Statement deleted(db, "SELECT at, by, final FROM tombstone WHERE tbl = ? AND id = ?");
+    Statement whole(db, "SELECT body, at, by FROM line WHERE tbl = ? AND id = ?");
+    Statement card_row(db, "SELECT family, created, trashed, extra, at, by FROM card WHERE n = ?");
+    Statement val_row(db, "SELECT v, j, extra, at, by FROM val WHERE card = ? AND field = ?");
+    Statement card(db, "INSERT OR REPLACE INTO card (n, family, created, at, by) VALUES (?, ?, ?, ?, 1)");
+    Statement val(db, "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, ?, ?, 1)");
+    const std::string created = quillex::instant::text(marked_at);
+    auto probe = [&](const char* table, const std::string& id) {
+      for (Statement* s : {&deleted, &whole}) {
+        sqlite3_bind_text(s->s, 1, table, -1, SQLITE_STATIC);
+        sqlite3_bind_text(s->s, 2, id.c_str(), -1, SQLITE_STATIC);
+        if (sqlite3_step(s->s) == SQLITE_ROW) state.SkipWithError("a tombstone or a line kept whole");
+        sqlite3_reset(s->s);
+      }
+    };
+    std::vector<std::string> cards, values;
+    for (int i = 0; i < change_cards; ++i) {
+      cards.push_back(card_id(i));
+      for (int f = 0; f < field_count; ++f) values.push_back(card_id(i) + "." + field_id(f));
+    }
+    for (auto _ : state) {
+      state.PauseTiming();
+      const std::int64_t round = next_write_round();
+      std::vector<Stored> stored;
+      for (int i = 0; i < change_cards; ++i) {
+        for (int f = 0; f < field_count; ++f) stored.push_back(value_of(i, f, static_cast<int>(round)));
+      }
+      state.ResumeTiming();
+      const std::int64_t at = marked_at + round;
+      check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+      std::int64_t sum = 0;
+      for (int i = 0; i < change_cards; ++i) {
+        probe("cards", cards[i]);
+        sqlite3_bind_int64(card_row.s, 1, card_number(i));
+        if (sqlite3_step(card_row.s) != SQLITE_ROW) state.SkipWithError("a card is missing");
+        sum += sqlite3_column_int64(card_row.s, 4);
+        sqlite3_reset(card_row.s);
+        sqlite3_bind_int64(card.s, 1, card_number(i));
+        sqlite3_bind_int64(card.s, 2, card_count + 1);
+        sqlite3_bind_text(card.s, 3, created.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_int64(card.s, 4, at);
+        card.step();
+        for (int f = 0; f < field_count; ++f) {
+          probe("values", values[i * field_count + f]);
+          sqlite3_bind_int64(val_row.s, 1, card_number(i));
+          sqlite3_bind_int64(val_row.s, 2, field_number(f));
+          if (sqlite3_step(val_row.s) != SQLITE_ROW) state.SkipWithError("a value is missing");
+          sum += sqlite3_column_bytes(val_row.s, 0) + sqlite3_column_int64(val_row.s, 3);
+          sqlite3_reset(val_row.s);
+          const auto& value = stored[i * field_count + f];
+          sqlite3_bind_int64(val.s, 1, card_number(i));
+          sqlite3_bind_int64(val.s, 2, field_number(f));
+          if (value.is_text) {
+            sqlite3_bind_text(val.s, 3, value.text.c_str(), -1, SQLITE_STATIC);
+          } else {
+            sqlite3_bind_double(val.s, 3, value.number);
+          }
+          sqlite3_bind_int(val.s, 4, value.j ? 1 : 0);
+          sqlite3_bind_int64(val.s, 5, at);
+          val.step();
+        }
+      }
+      check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+      benchmark::DoNotOptimize(sum);
+    }
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * change_cards * (field_count + 1));
+}
+BENCHMARK(BM_WriteChangeFloor)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/writes.hpp"
 #include "json/value.hpp"
 #include "model/lines.hpp"
 #include "platform_text/keyed.hpp"
@@ -92,6 +93,23 @@ class CollectionStore {
   sqlite::Result<void> remove_stored(std::string_view table, std::string_view id);
   // Before a local write of a key, saves the account's version of it into the copy the base keeps.
   sqlite::Result<void> keep_account_version(std::string_view table, std::string_view id, bool tombstone);
+
+  // The single write point of a local change, marked (at, by), inside the caller's BEGIN IMMEDIATE: the
+  // number maps refreshed, what a stored final tombstone forbids dropped (lines and tombstones that are not
+  // final), the marks settled past what the base holds, then `put`. The change is not altered.
+  sqlite::Result<void> settle_and_put(const model::lines::LineState& change, std::string_view at,
+                                      std::string_view by);
+  // `settle_and_put` in a transaction of its own; outside any transaction.
+  sqlite::Result<void> write(const model::lines::LineState& change, std::string_view at, std::string_view by);
+  // As `write`, giving what the change replaced, read in the same transaction.
+  sqlite::Result<base::writes::UndoStep> write_undoable(const model::lines::LineState& change,
+                                                        std::string_view at, std::string_view by);
+  // What the base holds now for each key of the change; inside the caller's transaction.
+  sqlite::Result<base::writes::UndoStep> replaced(const model::lines::LineState& change);
+  // The change, marked (at, by) throughout, that puts the step's versions back; inside the caller's
+  // transaction. A card or field that was absent goes to the trash instead of being deleted.
+  sqlite::Result<model::lines::LineState> restoring(const base::writes::UndoStep& step, std::string_view at,
+                                                    std::string_view by);
 
   // Lines rebuilt from the columns of a row, in the order the readers select them: `card` (family, created,
   // trashed, extra, at, by), `val` (v, j, extra, at, by), `item` (text, rank, extra, at, by), `member`

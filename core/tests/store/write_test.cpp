@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/writes.hpp"
+#include "store/store_fixture.hpp"
+
+namespace quillex::store {
+namespace {
+
+using base::writes::UndoStep;
+using model::lines::LineState;
+using model::lines::Mark;
+using model::lines::Tombstone;
+using testing::js;
+using testing::StoreTest;
+
+const std::string t0 = "2026-03-01T10:00:00.000Z";
+const std::string t0_next = "2026-03-01T10:00:00.001Z";
+const std::string t1 = "2026-03-01T11:00:00.000Z";
+const std::string t1_next = "2026-03-01T11:00:00.001Z";
+const std::string t2 = "2026-03-01T12:00:00.000Z";
+
+std::string json_text(std::string_view text) { return json::canonical(json::Value(text)); }
+
+json::Value value_line(std::string_view card, std::string_view value, const Mark& mark) {
+  return js(R"({"cardId":)" + json_text(card) + R"(,"fieldId":"f1","value":)" + json_text(value) +
+            R"(,"updatedAt":)" + json_text(mark.at) + R"(,"updatedBy":)" + json_text(mark.by) + "}");
+}
+
+LineState state_of(std::string_view text) {
+  auto state = LineState::from_value(js(text));
+  EXPECT_TRUE(state) << text;
+  return state ? std::move(*state) : LineState();
+}
+
+// The canonical text of a state with the marks left out: lines without `updatedAt` and `updatedBy`,
+// tombstones reduced to whether they are final.
+std::string marks_aside(const LineState& state) {
+  json::Object tables;
+  for (const auto& [table, lines] : state.tables) {
+    json::Object by_id;
+    for (const auto& [id, line] : lines) {
+      json::Value copy = *line;
+      if (auto* members = copy.as_object()) {
+        members->erase("updatedAt");
+        members->erase("updatedBy");
+      }
+      by_id.emplace(std::string(id), std::move(copy));
+    }
+    if (!by_id.empty()) tables.emplace(std::string(table), json::Value(std::move(by_id)));
+  }
+  json::Object tombstones;
+  for (const auto& [key, deletion] : state.tombstones) {
+    tombstones.emplace(std::string(key), js(deletion.final ? R"({"final":true})" : "{}"));
+  }
+  tables.emplace("tombstones", json::Value(std::move(tombstones)));
+  return json::canonical(json::Value(std::move(tables)));
+}
+
+std::optional<Mark> mark_of(const std::optional<json::Value>& line) {
+  return line ? model::lines::mark_of(*line) : std::nullopt;
+}
+
+class WriteTest : public StoreTest {
+ protected:
+  // Lines and tombstones put as they are, without settling.
+  void seed(const LineState& state) {
+    auto put = write([&](CollectionStore& s) { return s.put(state); });
+    ASSERT_TRUE(put) << put.error().message;
+  }
+
+  std::string base_text() {
+    auto all = store().all_lines();
+    EXPECT_TRUE(all) << all.error().message;
+    return all ? marks_aside(*all) : std::string();
+  }
+
+  std::optional<Tombstone> tombstone(std::string_view table, std::string_view id) {
+    auto read = store().tombstone(table, id);
+    EXPECT_TRUE(read) << read.error().message;
+    return read ? *read : std::nullopt;
+  }
+
+  // Undo or redo as the collection base runs it: the step's change written, its own step returned.
+  UndoStep put_back(const UndoStep& step, std::string_view at, std::string_view by) {
+    auto inverse = store().in_one_transaction([&](CollectionStore& s) -> sqlite::Result<UndoStep> {
+      if (auto read = s.read_numbers(); !read) return std::unexpected(read.error());
+      auto change = s.restoring(step, at, by);
+      if (!change) return std::unexpected(change.error());
+      auto replaced = s.replaced(*change);
+      if (!replaced) return replaced;
+      if (auto put = s.settle_and_put(*change, at, by); !put) return std::unexpected(put.error());
+      return replaced;
+    });
+    EXPECT_TRUE(inverse) << inverse.error().message;
+    return inverse ? std::move(*inverse) : UndoStep();
+  }
+};
+
+TEST_F(WriteTest, LinesAreSettledPastWhatTheBaseHolds) {
+  struct Case {
+    const char* card;
+    std::optional<Mark> stored_line;
+    std::optional<Tombstone> stored_tombstone;
+    bool same_value;
+    Mark line;
+    Mark write;
+    Mark written;
+  } cases[] = {
+      {"tie-greater-device", Mark{t0, "mac-a"}, {}, false, {t0, "mac-b"}, {t0, "mac-b"}, {t0, "mac-b"}},
+      {"tie-smaller-device", Mark{t0, "mac-b"}, {}, false, {t0, "mac-a"}, {t0, "mac-a"}, {t0_next, "mac-a"}},
+      {"clock-behind", Mark{t1, "mac-b"}, {}, false, {t0, "mac-a"}, {t0, "mac-a"}, {t1_next, "mac-a"}},
+      {"identical", Mark{t1, "mac-a"}, {}, true, {t1, "mac-a"}, {t1, "mac-a"}, {t1, "mac-a"}},
+      {"malformed-stored-instant",
+       Mark{"2026-03-01T10:00:00Z", "mac-b"},
+       {},
+       false,
+       {"2026-03-01T09:00:00.000Z", "mac-a"},
+       {"2026-03-01T09:00:00.000Z", "mac-a"},
+       {"2026-03-01T09:00:00.000Z", "mac-a"}},
+      {"later-tombstone",
+       {},
+       Tombstone{t1, "mac-b", false},
+       false,
+       {t0, "mac-a"},
+       {t0, "mac-a"},
+       {t1_next, "mac-a"}},
+      {"foreign-mark", Mark{t1, "mac-b"}, {}, false, {t0, "mac-z"}, {t0, "mac-a"}, {t0, "mac-z"}},
+      {"nothing-stored", {}, {}, false, {t0, "mac-a"}, {t0, "mac-a"}, {t0, "mac-a"}},
+  };
+  for (const auto& c : cases) {
+    const std::string id = std::string(c.card) + ".f1";
+    LineState stored;
+    if (c.stored_line)
+      stored.put("values", id, value_line(c.card, c.same_value ? "new" : "old", *c.stored_line));
+    if (c.stored_tombstone) stored.tombstones.insert(LineState::key("values", id), *c.stored_tombstone);
+    seed(stored);
+
+    LineState change;
+    change.put("values", id, value_line(c.card, "new", c.line));
+    const std::string given = change.canonical();
+    auto written = store().write(change, c.write.at, c.write.by);
+    ASSERT_TRUE(written) << c.card << ": " << written.error().message;
+    EXPECT_EQ(change.canonical(), given) << c.card;
+    auto stored_now = line("values", id);
+    EXPECT_EQ(mark_of(stored_now), c.written) << c.card;
+    EXPECT_EQ(testing::text(stored_now), testing::text(value_line(c.card, "new", c.written))) << c.card;
+    EXPECT_FALSE(tombstone("values", id)) << c.card;
+  }
+}
+
+TEST_F(WriteTest, TombstonesAreSettledButAStoredOneWithTheSameMarkStays) {
+  LineState stored;
+  stored.put("values", "c1.f1", value_line("c1", "old", {t1, "mac-b"}));
+  stored.tombstones.insert("values/c2.f1", Tombstone{t0, "mac-a", false});
+  seed(stored);
+
+  LineState change;
+  change.tombstones.insert("values/c1.f1", Tombstone{t0, "mac-a", false});
+  change.tombstones.insert("values/c2.f1", Tombstone{t0, "mac-a", false});
+  ASSERT_TRUE(store().write(change, t0, "mac-a"));
+  EXPECT_EQ(tombstone("values", "c1.f1"), (Tombstone{t1_next, "mac-a", false}));
+  EXPECT_EQ(tombstone("values", "c2.f1"), (Tombstone{t0, "mac-a", false}));
+  EXPECT_FALSE(line("values", "c1.f1"));
+}
+
+// A final tombstone means the id never comes back: what would bring it back is dropped without a report,
+// while a final tombstone is still written, and the rest of the change goes through.
+TEST_F(WriteTest, AStoredFinalTombstoneForbidsLinesAndTombstonesThatAreNotFinal) {
+  const Tombstone erased{t1, "mac-b", true};
+  LineState stored;
+  stored.tombstones.insert("values/c1.f1", erased);
+  stored.tombstones.insert("values/c2.f1", erased);
+  stored.tombstones.insert("lists/l1", erased);
+  seed(stored);
+
+  LineState change;
+  change.put("values", "c1.f1", value_line("c1", "back", {t0, "mac-a"}));
+  change.put("values", "c3.f1", value_line("c3", "new", {t0, "mac-a"}));
+  change.tombstones.insert("values/c2.f1", Tombstone{t0, "mac-a", false});
+  change.tombstones.insert("lists/l1", Tombstone{t0, "mac-a", true});
+  auto written = store().write(change, t0, "mac-a");
+  ASSERT_TRUE(written) << written.error().message;
+
+  EXPECT_FALSE(line("values", "c1.f1"));
+  EXPECT_EQ(tombstone("values", "c1.f1"), erased);
+  EXPECT_EQ(tombstone("values", "c2.f1"), erased);
+  EXPECT_EQ(tombstone("lists", "l1"), (Tombstone{t1_next, "mac-a", true}));
+  EXPECT_EQ(mark_of(line("values", "c3.f1")), (Mark{t0, "mac-a"}));
+}
+
+// Records, at each row the put inserts, whether the store says it is confirming.
+const CollectionStore* probed = nullptr;
+std::vector<bool> confirming_seen;
+
+void confirming_probe(sqlite3_context* context, int, sqlite3_value**) {
+  confirming_seen.push_back(probed != nullptr && probed->confirming());
+  sqlite3_result_null(context);
+}
+
+int register_probe(sqlite3* db, char**, const sqlite3_api_routines*) {
+  return sqlite3_create_function(db, "confirming_probe", 0, SQLITE_UTF8, nullptr, confirming_probe, nullptr,
+                                 nullptr);
+}
+
+// Nested 510 deep inside its line: refused by the line writer.
+json::Value too_deep_line() {
+  const std::string value = std::string(510, '[') + std::string(510, ']');
+  return js(R"({"cardId":"c9","fieldId":"f1","value":)" + value +
+            R"(,"updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-a"})");
+}
+
+TEST_F(WriteTest, ConfirmingIsRaisedForTheWholePutOfAFinalTombstone) {
+  auto entry = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(&register_probe));
+  ASSERT_EQ(sqlite3_auto_extension(entry), SQLITE_OK);
+  auto opened = CollectionStore::open(path(), false);
+  sqlite3_cancel_auto_extension(entry);
+  ASSERT_TRUE(opened) << opened.error().message;
+  CollectionStore& watched = *opened;
+  probed = &watched;
+  ASSERT_TRUE(watched.db().execute(
+      "CREATE TEMP TRIGGER probe_val AFTER INSERT ON main.val BEGIN SELECT confirming_probe(); END;"
+      "CREATE TEMP TRIGGER probe_tombstone AFTER INSERT ON main.tombstone BEGIN SELECT confirming_probe(); "
+      "END;"));
+
+  LineState change;
+  change.put("values", "c1.f1", value_line("c1", "a", {t0, "mac-a"}));
+  change.tombstones.insert("cards/c2", Tombstone{t0, "mac-a", true});
+  change.tombstones.insert("cards/c3", Tombstone{t0, "mac-a", false});
+  ASSERT_TRUE(watched.write(change, t0, "mac-a"));
+  EXPECT_EQ(confirming_seen, (std::vector<bool>{true, true, true}));
+  EXPECT_FALSE(watched.confirming());
+
+  confirming_seen.clear();
+  LineState plain;
+  plain.put("values", "c1.f1", value_line("c1", "b", {t1, "mac-a"}));
+  plain.tombstones.insert("cards/c4", Tombstone{t1, "mac-a", false});
+  ASSERT_TRUE(watched.write(plain, t1, "mac-a"));
+  EXPECT_EQ(confirming_seen, (std::vector<bool>{false, false}));
+
+  confirming_seen.clear();
+  change.put("values", "c9.f1", too_deep_line());
+  EXPECT_FALSE(watched.write(change, t1, "mac-a"));
+  EXPECT_EQ(confirming_seen, (std::vector<bool>{true}));
+  EXPECT_FALSE(watched.confirming());
+  probed = nullptr;
+}
+
+TEST_F(WriteTest, AFailedWriteLeavesTheBaseAndReloadsTheNumbers) {
+  seed(state_of(R"({"values":{"c1.f1":{"cardId":"c1","fieldId":"f1","value":"old",)"
+                R"("updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-b"}},"tombstones":{}})"));
+  const std::string before = base_text();
+
+  LineState change;
+  change.put("values", "c1.f1", value_line("c1", "new", {t1, "mac-a"}));
+  change.put("values", "c7.f1", value_line("c7", "new", {t1, "mac-a"}));
+  change.put("values", "c9.f1", too_deep_line());
+  auto written = store().write(change, t1, "mac-a");
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.error().message.find("deeper than 509"), std::string::npos) << written.error().message;
+  auto undoable = store().write_undoable(change, t1, "mac-a");
+  ASSERT_FALSE(undoable);
+  EXPECT_EQ(undoable.error().message, written.error().message);
+
+  EXPECT_FALSE(store().db().in_transaction());
+  EXPECT_EQ(base_text(), before);
+  EXPECT_FALSE(store().known_number("c7"));
+  EXPECT_TRUE(store().known_number("c1"));
+  EXPECT_EQ(count("SELECT count(*) FROM uuid WHERE uuid = 'c7'"), 0);
+}
+
+TEST_F(WriteTest, AWriterOnAnotherConnectionMakesTheWriteBusy) {
+  auto other = CollectionStore::open(path(), false);
+  ASSERT_TRUE(other) << other.error().message;
+  ASSERT_TRUE(other->db().execute("BEGIN IMMEDIATE"));
+  const std::string before = base_text();
+
+  LineState change;
+  change.put("values", "c1.f1", value_line("c1", "new", {t0, "mac-a"}));
+  const auto start = std::chrono::steady_clock::now();
+  auto written = store().write(change, t0, "mac-a");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(written);
+  ASSERT_TRUE(written.error().code);
+  EXPECT_EQ(*written.error().code & 0xff, SQLITE_BUSY);
+  EXPECT_GE(waited, std::chrono::milliseconds(1500));
+  EXPECT_FALSE(store().db().in_transaction());
+
+  ASSERT_TRUE(other->db().execute("ROLLBACK"));
+  EXPECT_EQ(base_text(), before);
+  ASSERT_TRUE(store().write(change, t0, "mac-a"));
+  EXPECT_TRUE(line("values", "c1.f1"));
+}
+
+// Undo and redo of edits, a deletion and a line brought back over a tombstone: each puts the base back,
+// and each of its lines is marked after what it replaces even when the clock has not moved.
+TEST_F(WriteTest, UndoAndRedoPutTheBaseBack) {
+  seed(state_of(R"({
+    "cards":{"c1":{"familyId":"fa","createdAt":"2026-03-01T10:00:00.000Z",
+                   "updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-b"}},
+    "values":{
+      "c1.f1":{"cardId":"c1","fieldId":"f1","value":"old","updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-b"},
+      "c1.f2":{"cardId":"c1","fieldId":"f2","value":2,"updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-b"}},
+    "lists":{"l1":{"name":"Old","kind":"simple","updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-b"}},
+    "tombstones":{"values/c1.f3":{"deletedAt":"2026-03-01T10:00:00.000Z","deletedBy":"mac-b"}}})"));
+  const std::string base = base_text();
+
+  const LineState change = state_of(R"({
+    "values":{
+      "c1.f1":{"cardId":"c1","fieldId":"f1","value":"new","updatedAt":"2026-03-01T11:00:00.000Z","updatedBy":"mac-a"},
+      "c1.f3":{"cardId":"c1","fieldId":"f3","value":"back","updatedAt":"2026-03-01T11:00:00.000Z","updatedBy":"mac-a"}},
+    "lists":{"l1":{"name":"New","kind":"simple","updatedAt":"2026-03-01T11:00:00.000Z","updatedBy":"mac-a"}},
+    "tombstones":{"values/c1.f2":{"deletedAt":"2026-03-01T11:00:00.000Z","deletedBy":"mac-a"}}})");
+  auto step = store().write_undoable(change, t1, "mac-a");
+  ASSERT_TRUE(step) << step.error().message;
+  EXPECT_TRUE(step->absent.empty());
+  EXPECT_EQ(step->before.canonical(), state_of(R"({
+    "values":{
+      "c1.f1":{"cardId":"c1","fieldId":"f1","value":"old","updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-b"},
+      "c1.f2":{"cardId":"c1","fieldId":"f2","value":2,"updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-b"}},
+    "lists":{"l1":{"name":"Old","kind":"simple","updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-b"}},
+    "tombstones":{"values/c1.f3":{"deletedAt":"2026-03-01T10:00:00.000Z","deletedBy":"mac-b"}}})")
+                                          .canonical());
+  const std::string changed = base_text();
+  ASSERT_NE(changed, base);
+
+  // The undo comes within the edit's millisecond.
+  const UndoStep redo = put_back(*step, t1, "mac-a");
+  EXPECT_EQ(base_text(), base);
+  EXPECT_EQ(mark_of(line("values", "c1.f1")), (Mark{t1_next, "mac-a"}));
+  EXPECT_EQ(mark_of(line("lists", "l1")), (Mark{t1_next, "mac-a"}));
+  EXPECT_EQ(tombstone("values", "c1.f3"), (Tombstone{t1_next, "mac-a", false}));
+
+  const UndoStep undo_again = put_back(redo, t2, "mac-a");
+  EXPECT_EQ(base_text(), changed);
+  EXPECT_EQ(mark_of(line("values", "c1.f1")), (Mark{t2, "mac-a"}));
+
+  put_back(undo_again, t2, "mac-a");
+  EXPECT_EQ(base_text(), base);
+}
+
+// Undoing the creation of a card puts it in the trash, of anything else deletes it; redo takes the card
+// out of the trash again.
+TEST_F(WriteTest, UndoOfNewLinesTrashesTheCardAndDeletesTheRest) {
+  const LineState change = state_of(R"({
+    "cards":{"c9":{"familyId":"fa","createdAt":"2026-03-01T10:00:00.000Z",
+                   "updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-a"}},
+    "values":{"c9.f1":{"cardId":"c9","fieldId":"f1","value":"x","updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-a"}},
+    "lists":{"l9":{"name":"New","kind":"simple","updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-a"}},
+    "tombstones":{}})");
+  auto step = store().write_undoable(change, t0, "mac-a");
+  ASSERT_TRUE(step) << step.error().message;
+  EXPECT_EQ(step->absent.members(), (std::vector<std::string>{"cards/c9", "lists/l9", "values/c9.f1"}));
+  EXPECT_TRUE(step->before.is_empty());
+  const std::string created = base_text();
+
+  const UndoStep redo = put_back(*step, t1, "mac-a");
+  EXPECT_EQ(testing::text(line("cards", "c9")),
+            testing::text(js(R"({"familyId":"fa","createdAt":"2026-03-01T10:00:00.000Z",)"
+                             R"("trashedAt":"2026-03-01T11:00:00.000Z",)"
+                             R"("updatedAt":"2026-03-01T11:00:00.000Z","updatedBy":"mac-a"})")));
+  EXPECT_FALSE(line("values", "c9.f1"));
+  EXPECT_EQ(tombstone("values", "c9.f1"), (Tombstone{t1, "mac-a", false}));
+  EXPECT_EQ(tombstone("lists", "l9"), (Tombstone{t1, "mac-a", false}));
+
+  const auto* card = redo.before.get("cards", "c9");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(json::text_at(*card, "trashedAt"), std::nullopt);
+  put_back(redo, t2, "mac-a");
+  EXPECT_EQ(base_text(), created);
+  EXPECT_FALSE(tombstone("lists", "l9"));
+}
+
+}  // namespace
+}  // namespace quillex::store
