@@ -167,7 +167,10 @@ std::optional<Host> valid_host(std::string_view authority) {
     if (utf8::is_ascii(shown)) {
       ascii = shown;
     } else {
-      const std::optional<std::string> encoded = punycode(scalars_of(shown));
+      // Punycode writes at least one byte per scalar: a longer label cannot fit, and is not encoded.
+      const std::u32string scalars = scalars_of(shown);
+      if (scalars.size() > kLabelBytes) return std::nullopt;
+      const std::optional<std::string> encoded = punycode(scalars);
       if (!encoded) return std::nullopt;
       ascii = "xn--" + *encoded;
     }

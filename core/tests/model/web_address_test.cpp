@@ -91,6 +91,11 @@ TEST(WebAddress, RefusesWhatCouldMisleadOrEscape) {
   ASSERT_EQ(host253.size(), 253u);
   ASSERT_TRUE(opens("https://" + label63 + ".com"));
   ASSERT_TRUE(opens("https://" + host253));
+  std::string accents;
+  for (int i = 0; i < 50; ++i) accents += "\u00e9";
+  ASSERT_TRUE(opens("https://" + accents + ".fr"));  // xn-- and 52 bytes
+  std::string too_many_accents = accents;
+  for (int i = 0; i < 9; ++i) too_many_accents += "\u00e9";
 
   const std::string refused[] = {
       // Characters refused anywhere.
@@ -124,6 +129,7 @@ TEST(WebAddress, RefusesWhatCouldMisleadOrEscape) {
       "https:/example.com",
       // Labels and hosts.
       "https://" + label64 + ".com",
+      "https://" + too_many_accents + ".fr",
       "https://" + long_host,
       "https://example",
       "https://example.c",
