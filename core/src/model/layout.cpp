@@ -102,7 +102,7 @@ std::vector<NestedTab> nested_tabs(const json::Array& elements) {
   return tabs;
 }
 
-// k·n / parts rounded half up, exact for any number of columns.
+// k · columns / parts rounded half up, exact for any number of columns.
 std::int64_t share(std::size_t k, std::int64_t columns, std::size_t parts) {
   const __int128 numerator = 2 * static_cast<__int128>(k) * columns + static_cast<__int128>(parts);
   const __int128 denominator = 2 * static_cast<__int128>(parts);
