@@ -119,23 +119,24 @@ sqlite::Result<bool> CollectionStore::rebuild_copy() {
   std::optional<std::array<sqlite::Value, 2>> after;
   for (;;) {
     model::lines::LineState page;
-    bool any_row = false;
+    // The key of the last row read, readable or not: the next page starts after it. Kept apart from `after`,
+    // which the statement reads while it runs.
+    std::optional<std::array<sqlite::Value, 2>> last;
     auto read = db_.each_row(
         after ? next_page : first_page,
         after ? std::span<const sqlite::Value>(*after) : std::span<const sqlite::Value>(),
         [&](sqlite::Row& row) -> sqlite::Result<void> {
-          any_row = true;
           const auto* table = sqlite::as_text(row[0]);
           const auto* id = sqlite::as_text(row[1]);
           if (table != nullptr && id != nullptr) {
             copy::LineVersion::of_copy_row(row[2], row[3], row[4], row[5]).put_in(page, *table, *id);
           }
-          // The next page starts after the last row read, readable or not.
-          after = std::array<sqlite::Value, 2>{std::move(row[0]), std::move(row[1])};
+          last = std::array<sqlite::Value, 2>{std::move(row[0]), std::move(row[1])};
           return {};
         });
     if (!read) return std::unexpected(std::move(read.error()));
-    if (!any_row) break;
+    if (!last) break;
+    after = std::move(last);
     if (page.is_empty()) continue;
     auto applied = apply(page, false);
     if (!applied) return std::unexpected(std::move(applied.error()));
