@@ -1,6 +1,7 @@
 #include "base/model.hpp"
 
 #include "json/json.hpp"
+#include "model/collection_model.hpp"
 
 namespace quillex::base::model {
 
@@ -38,6 +39,21 @@ store::sqlite::Result<std::optional<quillex::model::schema::Field>> field_of(sto
   if (!line) return std::unexpected(std::move(line.error()));
   if (!*line) return std::nullopt;
   return quillex::model::schema::Field::from_line(field_id, **line);
+}
+
+std::expected<std::string, BaseProblem> collection_model_lines(
+    std::string_view model, std::string_view at, std::string_view by, bool with_samples,
+    const std::optional<std::vector<std::string>>& families) {
+  const auto decoded = quillex::model::collection_model::CollectionModel::decode(model);
+  if (!decoded) return std::unexpected(BaseProblem::refused("not a model of collection"));
+  std::optional<platform_text::KeyedSet<platform_text::Canonical>> chosen;
+  if (families) {
+    chosen.emplace();
+    for (const std::string& family : *families) chosen->insert(family);
+  }
+  std::string out;
+  decoded->lines(at, by, with_samples, chosen).write_canonical(std::nullopt, out);
+  return out;
 }
 
 }  // namespace quillex::base::model

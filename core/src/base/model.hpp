@@ -3,10 +3,13 @@
 // The family and field records that the application receives.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/problem.hpp"
 #include "model/schema.hpp"
 #include "store/mod.hpp"
 
@@ -47,5 +50,12 @@ struct BaseField {
 // The field under the id as the store holds it: none when there is no line or the line is no field.
 store::sqlite::Result<std::optional<quillex::model::schema::Field>> field_of(store::CollectionStore& store,
                                                                              std::string_view field_id);
+
+// The canonical JSON of the lines that the model file gives a new collection, every line marked (at, by):
+// with or without its sample cards, and only the named families (ids as the file writes them) when
+// `families` is given. Refused with "not a model of collection" when the bytes are not a model.
+std::expected<std::string, BaseProblem> collection_model_lines(
+    std::string_view model, std::string_view at, std::string_view by, bool with_samples,
+    const std::optional<std::vector<std::string>>& families);
 
 }  // namespace quillex::base::model

@@ -1,0 +1,195 @@
+#include "model/collection_model.hpp"
+
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "fingerprint.hpp"
+#include "json/value.hpp"
+#include "platform_text/case_and_search.hpp"
+#include "platform_text/characters.hpp"
+#include "sync/json.hpp"
+#include "uuid.hpp"
+
+namespace quillex::model::collection_model {
+
+namespace {
+
+using lines::LineState;
+
+// The fresh ids of one call: every id met, in NFC, to the new id it was given.
+class FreshIds {
+ public:
+  const std::string& of(std::string_view id) {
+    if (const std::string* known = ids_.get(id)) return *known;
+    ids_.insert(id, uuid::new_());
+    return *ids_.get(id);
+  }
+
+ private:
+  platform_text::KeyedMap<std::string, platform_text::Canonical> ids_;
+};
+
+// Keys whose text is an id, and keys whose array of texts are ids.
+constexpr std::array<std::string_view, 6> kIdKeys = {"familyId", "field",    "cardId",
+                                                     "fieldId",  "folderId", "listId"};
+constexpr std::array<std::string_view, 3> kIdListKeys = {"families", "fields", "group"};
+
+bool is_one_of(std::string_view key, std::span<const std::string_view> names) {
+  for (std::string_view name : names)
+    if (platform_text::equal(key, name)) return true;
+  return false;
+}
+
+json::Value rewritten(const json::Value& value, FreshIds& fresh);
+
+json::Value rewritten_member(std::string_view key, const json::Value& value, FreshIds& fresh) {
+  if (is_one_of(key, kIdKeys)) {
+    if (const std::string* id = value.as_string()) return json::Value(fresh.of(*id));
+    return value;
+  }
+  if (is_one_of(key, kIdListKeys)) {
+    const json::Array* items = value.as_array();
+    if (!items) return value;
+    for (const json::Value& item : *items)
+      if (!item.is_string()) return value;
+    json::Array ids;
+    ids.reserve(items->size());
+    for (const json::Value& item : *items) ids.emplace_back(fresh.of(*item.as_string()));
+    return json::Value(std::move(ids));
+  }
+  return rewritten(value, fresh);
+}
+
+json::Value rewritten(const json::Value& value, FreshIds& fresh) {
+  if (const json::Array* items = value.as_array()) {
+    json::Array out;
+    out.reserve(items->size());
+    for (const json::Value& item : *items) out.push_back(rewritten(item, fresh));
+    return json::Value(std::move(out));
+  }
+  if (const json::Object* members = value.as_object()) {
+    json::Object out;
+    for (const auto& [key, member] : *members) out.emplace(key, rewritten_member(key, member, fresh));
+    return json::Value(std::move(out));
+  }
+  return value;
+}
+
+const std::string* text_field(const json::Value& value, std::string_view key) {
+  const json::Value* member = sync::json::field(value, key);
+  return member ? member->as_string() : nullptr;
+}
+
+// The id of a family's compact layout is the family id followed by this.
+constexpr std::string_view kCompactSuffix = ".compact";
+
+// The family whose compact layout the id names, when it names one.
+std::optional<std::string_view> compact_layout_family(std::string_view table, std::string_view id) {
+  if (!platform_text::equal(table, "layouts") || id.size() <= kCompactSuffix.size() ||
+      !id.ends_with(kCompactSuffix))
+    return std::nullopt;
+  return id.substr(0, id.size() - kCompactSuffix.size());
+}
+
+// The family a line of the model belongs to, read before any id is replaced; nothing when it has none.
+std::optional<std::string_view> family_of(std::string_view table, std::string_view id,
+                                          const json::Value& line) {
+  if (platform_text::equal(table, "families")) return id;
+  if (const std::string* family = text_field(line, "familyId")) return *family;
+  if (platform_text::equal(table, "layouts")) return compact_layout_family(table, id).value_or(id);
+  return std::nullopt;
+}
+
+std::string joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view part : parts) {
+    if (!out.empty()) out += '.';
+    out += part;
+  }
+  return out;
+}
+
+// The new id of a line, from its id in the model and its rewritten value.
+std::string new_id(std::string_view table, std::string_view id, const json::Value& value, FreshIds& fresh) {
+  if (platform_text::equal(table, "values")) {
+    const std::string* card = text_field(value, "cardId");
+    const std::string* field = text_field(value, "fieldId");
+    if (card && field) return joined({*card, *field});
+  } else if (platform_text::equal(table, "items")) {
+    const std::string* card = text_field(value, "cardId");
+    const std::string* field = text_field(value, "fieldId");
+    const std::string* text = text_field(value, "text");
+    if (card && field && text) return joined({*card, *field, fingerprint::of(*text)});
+  } else if (platform_text::equal(table, "listMembers")) {
+    const std::string* list = text_field(value, "listId");
+    const std::string* card = text_field(value, "cardId");
+    if (list && card) return joined({*list, *card});
+  } else if (platform_text::equal(table, "views")) {
+    const std::vector<std::string_view> parts = platform_text::split_omitting(id, U'.');
+    const std::string* element = nullptr;
+    if (value.is_object()) {
+      element = text_field(value, "listId");
+      if (!element) element = text_field(value, "familyId");
+    }
+    if (element && !parts.empty()) return joined({*element, parts.back()});
+    // The views of everything are not tied to any element: they keep their ids.
+    if (!parts.empty() && parts.front() == "all") return std::string(id);
+  } else if (const auto family = compact_layout_family(table, id)) {
+    // Kept in its id form, so that it is still found as the family's compact layout.
+    return std::string(fresh.of(*family)) + std::string(kCompactSuffix);
+  }
+  return fresh.of(id);
+}
+
+}  // namespace
+
+std::optional<CollectionModel> CollectionModel::decode(std::string_view bytes) {
+  std::optional<sync::json::Read> read = sync::json::parse(bytes);
+  if (!read) return std::nullopt;
+  const json::Value document = std::move(*read).into_value();
+  if (!document.is_object()) return std::nullopt;
+
+  std::optional<LineState> samples;
+  if (const json::Value* value = sync::json::field(document, "samples"); value && !value->is_null()) {
+    samples = LineState::from_value(*value);
+    if (!samples) return std::nullopt;
+  }
+  const std::string* id = text_field(document, "id");
+  const std::string* name = text_field(document, "name");
+  if (!id || !name) return std::nullopt;
+  const json::Value* state_value = sync::json::field(document, "state");
+  if (!state_value) return std::nullopt;
+  std::optional<LineState> state = LineState::from_value(*state_value);
+  if (!state) return std::nullopt;
+  return CollectionModel{*id, *name, std::move(*state), std::move(samples)};
+}
+
+LineState CollectionModel::lines(
+    std::string_view at, std::string_view by, bool with_samples,
+    const std::optional<platform_text::KeyedSet<platform_text::Canonical>>& families) const {
+  FreshIds fresh;
+  LineState out;
+  const LineState none;
+  std::vector<const LineState*> sources = {&state};
+  if (with_samples) sources.push_back(samples ? &*samples : &none);
+
+  const json::Value null_line;
+  for (const LineState* source : sources) {
+    for (const auto& [table, table_lines] : source->tables) {
+      for (const auto& [id, shared] : table_lines) {
+        const json::Value& line = shared ? *shared : null_line;
+        if (families) {
+          const std::optional<std::string_view> family = family_of(table, id, line);
+          if (!family || !families->contains(*family)) continue;
+        }
+        json::Value value = rewritten(line, fresh);
+        std::string id_now = new_id(table, id, value, fresh);
+        out.put(table, id_now, lines::restamped(std::move(value), at, by));
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace quillex::model::collection_model

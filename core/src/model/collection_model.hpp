@@ -1,0 +1,33 @@
+#pragma once
+
+// The model of a new collection: a file of families, fields, layouts, lists and views, with a few sample
+// cards apart, turned into lines that carry fresh ids so that one model serves any number of collections.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/lines.hpp"
+#include "platform_text/keyed.hpp"
+
+namespace quillex::model::collection_model {
+
+struct CollectionModel {
+  std::string id;
+  std::string name;
+  lines::LineState state;
+  std::optional<lines::LineState> samples;
+
+  // Nothing when the bytes are not JSON, not an object, lack a text "id" or "name" or a "state" that is a
+  // line state, or hold "samples" that are neither null nor a line state.
+  static std::optional<CollectionModel> decode(std::string_view bytes);
+
+  // The lines of the state and, when asked, of the samples, every id of the model replaced by a fresh one
+  // (the same wherever the same id stands), each object marked (at, by); no tombstones. Given `families`
+  // (ids as the model writes them), only the lines of those families.
+  lines::LineState lines(
+      std::string_view at, std::string_view by, bool with_samples,
+      const std::optional<platform_text::KeyedSet<platform_text::Canonical>>& families) const;
+};
+
+}  // namespace quillex::model::collection_model

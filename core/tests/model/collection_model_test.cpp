@@ -1,0 +1,223 @@
+#include "model/collection_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "base/model.hpp"
+#include "fingerprint.hpp"
+#include "json/json.hpp"
+#include "model/fresh_ids.hpp"
+#include "sync/json.hpp"
+
+using quillex::json::Value;
+using quillex::model::collection_model::CollectionModel;
+using quillex::model::lines::LineState;
+using Families = quillex::platform_text::KeyedSet<quillex::platform_text::Canonical>;
+
+namespace {
+
+constexpr std::string_view kAt = "2025-03-04T05:06:07.089Z";
+constexpr std::string_view kBy = "device-1";
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(QUILLEX_TEST_FIXTURES) + "/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+CollectionModel library() {
+  auto model = CollectionModel::decode(fixture("library-model.json"));
+  if (!model) ADD_FAILURE() << "the fixture is not a model";
+  return model ? std::move(*model) : CollectionModel{};
+}
+
+std::optional<Families> families(std::initializer_list<std::string_view> ids) {
+  Families set;
+  for (std::string_view id : ids) set.insert(id);
+  return set;
+}
+
+// Every line as "table/id line", fresh ids named by their order of appearance.
+std::string shape(const LineState& state) {
+  quillex::testing::FreshIdNames names;
+  std::string out;
+  for (const auto& [table, lines] : state.tables)
+    for (const auto& [id, line] : lines)
+      out +=
+          names.replaced(std::string(table) + "/" + std::string(id) + " " + quillex::json::canonical(*line)) +
+          "\n";
+  return out;
+}
+
+std::vector<std::string> ids_of(const LineState& state, std::string_view table) {
+  std::vector<std::string> ids;
+  if (const auto* lines = state.table(table))
+    for (const auto& [id, line] : *lines) ids.emplace_back(id);
+  return ids;
+}
+
+std::string text(const Value* value) { return value && value->as_string() ? *value->as_string() : "<none>"; }
+
+std::string member(const LineState& state, std::string_view table, std::string_view id,
+                   std::string_view key) {
+  const Value* line = state.get(table, id);
+  return text(line ? line->find(key) : nullptr);
+}
+
+}  // namespace
+
+TEST(CollectionModel, OneFreshIdStandsWhereverTheModelIdStood) {
+  const LineState out = library().lines(kAt, kBy, true, std::nullopt);
+  EXPECT_TRUE(out.tombstones.empty());
+
+  const auto family_ids = ids_of(out, "families");
+  ASSERT_EQ(family_ids.size(), 2u);
+  const std::string book = family_ids[0];
+  EXPECT_EQ(member(out, "families", book, "name"), "Book");
+
+  std::string title, tags;
+  for (const std::string& id : ids_of(out, "fields")) {
+    if (member(out, "fields", id, "label") == "Title") title = id;
+    if (member(out, "fields", id, "label") == "Tags") tags = id;
+  }
+  EXPECT_EQ(member(out, "fields", title, "familyId"), book);
+  EXPECT_EQ(member(out, "fields", tags, "familyId"), book);
+
+  // The wide layout under the family id; the compact one keeps its form, so it stays the family's.
+  EXPECT_EQ(text(&out.get("layouts", book)
+                      ->find("tabs")
+                      ->as_array()
+                      ->at(0)
+                      .as_object()
+                      ->at("items")
+                      .as_array()
+                      ->at(0)
+                      .as_object()
+                      ->at("field")),
+            title);
+  ASSERT_NE(out.get("layouts", book + ".compact"), nullptr);
+  EXPECT_EQ(ids_of(out, "layouts").size(), 3u);
+
+  const std::string card = ids_of(out, "cards").at(0);
+  const std::string list = ids_of(out, "lists").at(0);
+  EXPECT_EQ(member(out, "cards", card, "familyId"), book);
+  EXPECT_EQ(ids_of(out, "values"), std::vector<std::string>{card + "." + title});
+  EXPECT_EQ(ids_of(out, "items"),
+            std::vector<std::string>{card + "." + tags + "." + quillex::fingerprint::of("SF")});
+  EXPECT_EQ(ids_of(out, "listMembers"), std::vector<std::string>{list + "." + card});
+  EXPECT_EQ(member(out, "lists", list, "folderId"), ids_of(out, "folders").at(0));
+
+  // Views: of a list or family under the fresh element and the class of device; "all" keeps its id.
+  const auto views = ids_of(out, "views");
+  for (const std::string& id : {list + ".phone", book + ".desktop", std::string("all.desktop")})
+    EXPECT_NE(std::find(views.begin(), views.end(), id), views.end()) << id;
+  EXPECT_EQ(out.get("views", book + ".desktop")->find("group")->as_array()->at(0), Value(title));
+
+  // An array of ids holding anything but texts is carried over as it is.
+  EXPECT_EQ(quillex::json::canonical(*out.get("lists", list)->find("mixed")),
+            R"({"families":["fam-book",7]})");
+
+  for (const auto& [table, lines] : out.tables)
+    for (const auto& [id, line] : lines) {
+      EXPECT_EQ(text(line->find("updatedAt")), kAt) << table << "/" << id;
+      EXPECT_EQ(text(line->find("updatedBy")), kBy) << table << "/" << id;
+    }
+  // No id of the model survives where ids stand (the view of everything and "mixed" hold some elsewhere).
+  const std::string written = out.canonical();
+  for (std::string_view id : {"fam-disc", "fld-tags", "fld-artist", "card-1", "list-read", "fold-main"})
+    EXPECT_EQ(written.find(std::string("\"") + std::string(id) + "\""), std::string::npos) << id;
+}
+
+TEST(CollectionModel, TwoCallsShareOnlyTheViewsOfEverything) {
+  const CollectionModel model = library();
+  const LineState first = model.lines(kAt, kBy, true, std::nullopt);
+  const LineState second = model.lines(kAt, kBy, true, std::nullopt);
+  EXPECT_EQ(shape(first), shape(second));
+  std::vector<std::string> shared;
+  for (const auto& [table, lines] : first.tables)
+    for (const auto& [id, line] : lines)
+      if (second.get(table, id)) shared.emplace_back(id);
+  EXPECT_EQ(shared, std::vector<std::string>{"all.desktop"});
+}
+
+TEST(CollectionModel, ChosenFamiliesTakeOnlyTheirOwnLines) {
+  const LineState out = library().lines(kAt, kBy, true, families({"fam-book"}));
+  EXPECT_EQ(
+      shape(out),
+      "families/#0 "
+      "{\"name\":\"Book\",\"rank\":1,\"updatedAt\":\"2025-03-04T05:06:07.089Z\",\"updatedBy\":\"device-1\"}\n"
+      "fields/#1 "
+      "{\"familyId\":\"#0\",\"label\":\"Tags\",\"rank\":2,\"type\":\"tags\",\"updatedAt\":\"2025-03-04T05:06:"
+      "07.089Z\",\"updatedBy\":\"device-1\"}\n"
+      "fields/#2 "
+      "{\"familyId\":\"#0\",\"label\":\"Title\",\"rank\":1,\"type\":\"text\",\"updatedAt\":\"2025-03-04T05:"
+      "06:07.089Z\",\"updatedBy\":\"device-1\"}\n"
+      "layouts/#0 "
+      "{\"tabs\":[{\"items\":[{\"field\":\"#2\",\"x\":0}]}],\"updatedAt\":\"2025-03-04T05:06:07.089Z\","
+      "\"updatedBy\":\"device-1\"}\n"
+      "layouts/#0.compact "
+      "{\"tabs\":[{\"items\":[{\"field\":\"#1\",\"x\":0}]}],\"updatedAt\":\"2025-03-04T05:06:07.089Z\","
+      "\"updatedBy\":\"device-1\"}\n"
+      "views/#0.desktop "
+      "{\"familyId\":\"#0\",\"group\":[\"#2\"],\"updatedAt\":\"2025-03-04T05:06:07.089Z\",\"updatedBy\":"
+      "\"device-1\"}\n"
+      "cards/#3 "
+      "{\"createdAt\":\"2024-01-01T00:00:00.000Z\",\"familyId\":\"#0\",\"updatedAt\":\"2025-03-04T05:06:07."
+      "089Z\",\"updatedBy\":\"device-1\"}\n");
+
+  EXPECT_TRUE(library().lines(kAt, kBy, true, families({})).is_empty());
+}
+
+TEST(CollectionModel, AbsentOrNullSamplesAddNothing) {
+  std::string text = fixture("library-model.json");
+  const auto samples = text.find("\"samples\"");
+  ASSERT_NE(samples, std::string::npos);
+  const auto without = CollectionModel::decode(text.substr(0, samples) + "\"samples\": null}");
+  ASSERT_TRUE(without);
+  EXPECT_FALSE(without->samples);
+  EXPECT_EQ(shape(without->lines(kAt, kBy, true, std::nullopt)),
+            shape(library().lines(kAt, kBy, false, std::nullopt)));
+}
+
+TEST(CollectionModel, WhatIsNoModelIsRefused) {
+  const std::string state = R"("state": {"families": {"f": {"name": "F"}}})";
+  for (const std::string& bytes : {
+           std::string("not json"),
+           std::string("[1, 2]"),
+           R"({"name": "N", )" + state + "}",
+           R"({"id": 3, "name": "N", )" + state + "}",
+           R"({"id": "m", "name": null, )" + state + "}",
+           std::string(R"({"id": "m", "name": "N"})"),
+           std::string(R"({"id": "m", "name": "N", "state": [1]})"),
+           std::string(R"({"id": "m", "name": "N", "state": {"families": 1}})"),
+           R"({"id": "m", "name": "N", "samples": 2, )" + state + "}",
+           R"({"id": "m", "name": "N", "samples": {"tombstones": {"a/b": 1}}, )" + state + "}",
+       }) {
+    EXPECT_FALSE(CollectionModel::decode(bytes)) << bytes;
+    const auto refused = quillex::base::model::collection_model_lines(bytes, kAt, kBy, true, std::nullopt);
+    ASSERT_FALSE(refused) << bytes;
+    EXPECT_EQ(refused.error().kind, quillex::base::BaseProblem::Kind::Refused);
+    EXPECT_EQ(refused.error().text, "not a model of collection");
+  }
+}
+
+TEST(CollectionModel, ExportedFunctionWritesCanonicalLinesOfTheChosenFamilies) {
+  const auto text = quillex::base::model::collection_model_lines(
+      fixture("library-model.json"), kAt, kBy, false, std::vector<std::string>{"fam-disc", "fam-disc"});
+  ASSERT_TRUE(text) << text.error().text;
+  const auto state = LineState::from_value(*quillex::sync::json::decode(*text));
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->canonical(), *text);
+  EXPECT_EQ(ids_of(*state, "families").size(), 1u);
+  EXPECT_EQ(ids_of(*state, "fields").size(), 1u);
+  EXPECT_EQ(ids_of(*state, "layouts").size(), 1u);
+  EXPECT_EQ(ids_of(*state, "views").size(), 1u);
+  EXPECT_TRUE(state->tombstones.empty());
+  EXPECT_EQ(state->line_count(), 4u);
+}
