@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/schema.hpp"
@@ -47,5 +49,10 @@ struct BaseField {
 // The field under the id as the store holds it: none when there is no line or the line is no field.
 store::sqlite::Result<std::optional<quillex::model::schema::Field>> field_of(store::CollectionStore& store,
                                                                              std::string_view field_id);
+
+// The fields under the ids, in their order; ids without a field line are left out, an id given twice gives
+// its field twice. A failed read gives no field at all.
+store::sqlite::Result<std::vector<quillex::model::schema::Field>> fields_of(
+    store::CollectionStore& store, std::span<const std::string> field_ids);
 
 }  // namespace quillex::base::model

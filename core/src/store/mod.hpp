@@ -158,6 +158,12 @@ class CollectionStore {
   // The distinct list numbers of `member` in ascending order, at most `limit`; one key probe per list.
   sqlite::Result<std::vector<std::int64_t>> member_lists(std::size_t limit);
 
+  // Refresh; the card, value, element and membership lines of these cards, in a few bounded statements per
+  // group whatever its size. Cards without a number are not read: their lines are kept whole.
+  sqlite::Result<model::lines::LineState> card_lines(std::span<const StoredCard> cards);
+  // `all_lines` inside one read transaction.
+  sqlite::Result<model::lines::LineState> lines_at_one_moment();
+
  private:
   // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.
   void put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by) const;
