@@ -102,10 +102,18 @@ Result<std::vector<std::string>> images_cited_by(store::CollectionStore& store,
 Result<std::vector<std::string>> recent_images(store::CollectionStore& store, std::uint32_t limit) {
   auto families = model::schema::families(store);
   if (!families) return std::unexpected(std::move(families.error()));
+  // The fields out of the trash by family, read once for all the families.
+  auto all_fields = model::schema::parsed_fields(store);
+  if (!all_fields) return std::unexpected(std::move(all_fields.error()));
+  platform_text::KeyedMap<std::vector<model::schema::Field>> by_family;
+  for (auto& field : *all_fields) {
+    if (!field.trashed_at) by_family.index_or_insert(field.family_id).push_back(std::move(field));
+  }
   std::vector<std::int64_t> numbers;
   for (const auto& family : *families) {
-    auto shown = model::schema::fields(store, family.id, false);
-    if (!shown) return std::unexpected(std::move(shown.error()));
+    auto* shown = by_family.get(family.id);
+    if (shown == nullptr) continue;
+    model::schema::sort_fields(*shown);
     const auto* thumbnail = model::appearance::thumbnail(*shown);
     if (thumbnail == nullptr) continue;
     if (auto n = store.known_number(thumbnail->id)) numbers.push_back(*n);
