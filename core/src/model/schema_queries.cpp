@@ -1,8 +1,10 @@
 #include "model/schema_queries.hpp"
 
 #include <algorithm>
-#include <limits>
+#include <unordered_map>
 
+#include "model/table.hpp"
+#include "model/web_address.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 
@@ -159,6 +161,122 @@ Result<std::vector<std::string>> samples(store::CollectionStore& store, const Fi
   });
   if (!read) return std::unexpected(std::move(read.error()));
   return list;
+}
+
+Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, std::string_view family_id,
+                                               std::span<const Field* const> columns,
+                                               const RowOptions& options) {
+  std::vector<table::ListRow> rows;
+  auto family = store.known_number(family_id);
+  if (!family) return rows;
+  if (options.cards) {
+    if (auto chosen = store.choose(*options.cards); !chosen)
+      return std::unexpected(std::move(chosen.error()));
+  }
+  const std::string_view only_chosen = options.cards ? " AND card IN (SELECT n FROM temp.chosen)" : "";
+
+  std::string sql = "SELECT n, created FROM card WHERE family = ? AND ";
+  sql += options.trashed ? "trashed IS NOT NULL" : "trashed IS NULL";
+  if (options.cards) sql += " AND n IN (SELECT n FROM temp.chosen)";
+  std::unordered_map<std::int64_t, std::size_t> position_of;
+  std::vector<std::string> created;
+  auto cards = store.db().each_row(sql, {*family}, [&](Row& row) -> Result<void> {
+    auto n = store::sqlite::as_integer(row[0]);
+    auto id = n ? store.uuid(*n) : std::nullopt;
+    if (!id) return {};
+    position_of.emplace(*n, rows.size());
+    rows.push_back(table::ListRow{std::string(*id), std::vector<std::string>(columns.size())});
+    auto* text = std::get_if<std::string>(&row[1]);
+    created.push_back(text != nullptr ? std::move(*text) : std::string());
+    return {};
+  });
+  if (!cards) return std::unexpected(std::move(cards.error()));
+
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto& cells = rows[i].cells;
+    if (options.created_column && *options.created_column < cells.size())
+      cells[*options.created_column] = table::created_cell_text(created[i]);
+    if (options.created_at_column && *options.created_at_column < cells.size())
+      cells[*options.created_at_column] = created[i];
+  }
+
+  for (std::size_t p = 0; p < columns.size(); ++p) {
+    const Field* field = columns[p];
+    if (field == nullptr) continue;
+    auto n = store.known_number(field->id);
+    if (!n) continue;
+    Result<void> read;
+    if (field->has_items()) {
+      read = store.db().each_row(std::string("SELECT card, text FROM item WHERE field = ?") +
+                                     std::string(only_chosen) + " ORDER BY card, rank",
+                                 {*n}, [&](Row& row) -> Result<void> {
+                                   auto card = store::sqlite::as_integer(row[0]);
+                                   auto* text = store::sqlite::as_text(row[1]);
+                                   auto at = card ? position_of.find(*card) : position_of.end();
+                                   if (at == position_of.end() || text == nullptr) return {};
+                                   std::string& cell = rows[at->second].cells[p];
+                                   if (!cell.empty()) cell += ", ";
+                                   cell += *text;
+                                   return {};
+                                 });
+    } else {
+      const bool url = platform_text::equal(field->type_name, "url");
+      read = store.db().each_row(
+          std::string("SELECT card, v, j FROM val WHERE field = ?") + std::string(only_chosen), {*n},
+          [&](Row& row) -> Result<void> {
+            auto card = store::sqlite::as_integer(row[0]);
+            auto at = card ? position_of.find(*card) : position_of.end();
+            if (at == position_of.end()) return {};
+            json::Value value = value_of_row(row[1], row[2]);
+            std::string& cell = rows[at->second].cells[p];
+            if (url && value.is_string()) {
+              cell = web_address::shown(*value.as_string());
+            } else {
+              cell = display_text(value);
+            }
+            return {};
+          });
+    }
+    if (!read) return std::unexpected(std::move(read.error()));
+  }
+  return rows;
+}
+
+Result<std::vector<table::ListRow>> rows(store::CollectionStore& store, std::string_view family_id,
+                                         std::span<const Field> fields) {
+  std::vector<const Field*> columns;
+  columns.reserve(fields.size());
+  for (const Field& field : fields) columns.push_back(&field);
+  return rows_asked(store, family_id, columns, RowOptions{});
+}
+
+Result<std::vector<table::ListRow>> field_texts(store::CollectionStore& store, std::string_view family_id,
+                                                const Field& field, bool trashed) {
+  RowOptions options;
+  options.trashed = trashed;
+  if (!field.has_items()) {
+    const Field* column = &field;
+    return rows_asked(store, family_id, std::span<const Field* const>(&column, 1), options);
+  }
+  auto read = rows_asked(store, family_id, {}, options);
+  if (!read) return read;
+  auto n = store.known_number(field.id);
+  if (!n) return read;
+  std::unordered_map<std::int64_t, std::size_t> position_of;
+  for (std::size_t i = 0; i < read->size(); ++i) {
+    if (auto card = store.known_number((*read)[i].id)) position_of.emplace(*card, i);
+  }
+  auto items = store.db().each_row("SELECT card, text FROM item WHERE field = ? ORDER BY card, rank", {*n},
+                                   [&](Row& row) -> Result<void> {
+                                     auto card = store::sqlite::as_integer(row[0]);
+                                     auto* text = std::get_if<std::string>(&row[1]);
+                                     auto at = card ? position_of.find(*card) : position_of.end();
+                                     if (at != position_of.end() && text != nullptr)
+                                       (*read)[at->second].cells.push_back(std::move(*text));
+                                     return {};
+                                   });
+  if (!items) return std::unexpected(std::move(items.error()));
+  return read;
 }
 
 }  // namespace quillex::model::schema

@@ -21,6 +21,7 @@
 
 #include "json/value.hpp"
 #include "model/schema.hpp"
+#include "model/table/list_rows.hpp"
 #include "platform_text/keyed.hpp"
 #include "store/mod.hpp"
 
@@ -62,5 +63,33 @@ Result<std::vector<std::string>> examples(store::CollectionStore& store, const F
 // gallery field.
 Result<std::vector<std::string>> samples(store::CollectionStore& store, const Field& field,
                                          std::uint32_t count);
+
+// What `rows_asked` reads besides its columns.
+struct RowOptions {
+  // The cell that shows each card's creation as a day and a minute.
+  std::optional<std::size_t> created_column;
+  // The cell that holds each card's creation instant as stored.
+  std::optional<std::size_t> created_at_column;
+  // Only these cards, when given (an empty list gives no row).
+  std::optional<std::vector<std::string>> cards;
+  // The cards in the trash instead of those out of it.
+  bool trashed = false;
+};
+
+// One row per card of the family, in no particular order, each with one cell per column: the texts of the
+// column's field (a null column, or a field never stored, leaves the cells empty), elements joined by ", ",
+// then the creation cells the options ask for. One statement for the cards and one per field column,
+// whatever the number of cards. `cards` fills the store's choice of cards.
+Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, std::string_view family_id,
+                                               std::span<const Field* const> columns,
+                                               const RowOptions& options);
+// The family's cards out of the trash with a column per field, in the given order.
+Result<std::vector<table::ListRow>> rows(store::CollectionStore& store, std::string_view family_id,
+                                         std::span<const Field> fields);
+// The family's cards in or out of the trash, each with the texts of the field by which it is grouped: one
+// cell (empty when the card holds nothing) for a field of one value, one cell per element in rank order
+// for a field of elements.
+Result<std::vector<table::ListRow>> field_texts(store::CollectionStore& store, std::string_view family_id,
+                                                const Field& field, bool trashed);
 
 }  // namespace quillex::model::schema
