@@ -553,4 +553,99 @@ void BM_WriteChangeFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteChangeFloor)->Unit(benchmark::kMillisecond);
 
+
+// A batch received from another device: 10 values of each of 1,000 cards spread over the base, marked after
+// every earlier round so that every line wins.
+constexpr int received_cards = 1'000;
+constexpr std::string_view other_device = "ios-00000000-0000-4000-8000-000000000002";
+int received_card(int k) { return (k * 97) % card_count; }
+
+quillex::model::lines::LineState received_of(int round) {
+  using quillex::json::Value;
+  quillex::model::lines::LineState batch;
+  const std::string at = quillex::instant::text(marked_at + 1'000'000 + round);
+  for (int k = 0; k < received_cards; ++k) {
+    const int i = received_card(k);
+    const auto card = card_id(i);
+    for (int f = 0; f < field_count; ++f) {
+      auto stored = value_of(i, f, 1000 + round);
+      Value value = !stored.is_text ? Value(stored.number)
+                    : stored.j      ? *quillex::sync::json::decode(stored.text)
+                                    : Value(stored.text);
+      batch.put("values", card + "." + field_id(f),
+                quillex::json::object({{"cardId", Value(card)},
+                                       {"fieldId", Value(field_id(f))},
+                                       {"value", std::move(value)},
+                                       {"updatedAt", Value(at)},
+                                       {"updatedBy", Value(other_device)}}));
+    }
+  }
+  return batch;
+}
+
+void BM_ApplyReceived(benchmark::State& state) {
+  auto store = open_store();
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const auto batch = received_of(++round);
+    state.ResumeTiming();
+    auto applied = store.in_one_transaction([&](CollectionStore& s) { return s.apply(batch, true); });
+    if (!applied || !*applied) state.SkipWithError("the batch was not applied");
+  }
+  state.SetItemsProcessed(state.iterations() * received_cards * field_count);
+}
+BENCHMARK(BM_ApplyReceived)->Unit(benchmark::kMillisecond);
+
+// The same rows replaced with bare statements, numbers and values at hand, in one transaction.
+void BM_ApplyReceivedFloor(benchmark::State& state) {
+  sqlite3* db = open_bare(base().path);
+  {
+    std::int64_t by = 0;
+    {
+      Statement device_row(db, "INSERT OR IGNORE INTO device (id) VALUES (?)");
+      sqlite3_bind_text(device_row.s, 1, other_device.data(), static_cast<int>(other_device.size()),
+                        SQLITE_STATIC);
+      device_row.step();
+      Statement number(db, "SELECT n FROM device WHERE id = ?");
+      sqlite3_bind_text(number.s, 1, other_device.data(), static_cast<int>(other_device.size()),
+                        SQLITE_STATIC);
+      if (sqlite3_step(number.s) == SQLITE_ROW) by = sqlite3_column_int64(number.s, 0);
+    }
+    Statement val(db, "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, ?, ?, ?)");
+    int round = 0;
+    for (auto _ : state) {
+      state.PauseTiming();
+      std::vector<Stored> values;
+      ++round;
+      for (int k = 0; k < received_cards; ++k) {
+        for (int f = 0; f < field_count; ++f) values.push_back(value_of(received_card(k), f, 1000 + round));
+      }
+      const std::int64_t at = marked_at + 1'000'000 + round;
+      state.ResumeTiming();
+      check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+      for (int k = 0; k < received_cards; ++k) {
+        for (int f = 0; f < field_count; ++f) {
+          const auto& value = values[k * field_count + f];
+          sqlite3_bind_int64(val.s, 1, card_number(received_card(k)));
+          sqlite3_bind_int64(val.s, 2, field_number(f));
+          if (value.is_text) {
+            sqlite3_bind_text(val.s, 3, value.text.c_str(), -1, SQLITE_STATIC);
+          } else {
+            sqlite3_bind_double(val.s, 3, value.number);
+          }
+          sqlite3_bind_int(val.s, 4, value.j ? 1 : 0);
+          sqlite3_bind_int64(val.s, 5, at);
+          sqlite3_bind_int64(val.s, 6, by);
+          val.step();
+        }
+      }
+      check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * received_cards * field_count);
+}
+BENCHMARK(BM_ApplyReceivedFloor)->Unit(benchmark::kMillisecond);
+
 }  // namespace

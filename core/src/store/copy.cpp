@@ -47,6 +47,16 @@ LineVersion LineVersion::of_copy_row(const sqlite::Value& body, const sqlite::Va
   return LineVersion();
 }
 
+sqlite::StoreError only_in_transaction(std::string_view operation) {
+  return sqlite::StoreError{
+      std::string(operation) + " writes the collection and its copy together: in a transaction only",
+      std::nullopt};
+}
+
+std::array<sqlite::Value, 2> key_params(std::string_view table, std::string_view id) {
+  return {sqlite::Value(std::string(table)), sqlite::Value(std::string(id))};
+}
+
 void LineVersion::put_in(model::lines::LineState& state, std::string_view table, std::string_view id) const {
   if (const auto* line = as_line()) {
     state.put_line(table, id, *line);
@@ -70,11 +80,79 @@ bool operator==(const LineVersion& a, const LineVersion& b) {
 
 namespace quillex::store {
 
-sqlite::Result<void> CollectionStore::keep_account_version(std::string_view, std::string_view, bool) {
-  // A base without a copy, and the account's own lines being applied, have no version to keep; saving the
-  // version of an attached base is the account copy's.
+sqlite::Result<void> CollectionStore::keep_account_version(std::string_view table, std::string_view id,
+                                                           bool tombstone) {
+  // A base without a copy has no account version to keep, and the account's own lines are kept by
+  // whoever applies them.
   if (!keeps_copy_ || applying_) return {};
-  return {};
+  const bool confirm = tombstone && confirming_;
+  const auto key = copy::key_params(table, id);
+  auto row = db_.first("SELECT 1 FROM copy WHERE tbl = ? AND id = ?", key);
+  if (!row) return std::unexpected(std::move(row.error()));
+  // The version kept is the account's from before the first local change; later writes leave it.
+  if (*row) {
+    if (!confirm) return {};
+    return db_.run("UPDATE copy SET confirmed = 1 WHERE tbl = ? AND id = ?", key);
+  }
+  auto present = version(table, id);
+  if (!present) return std::unexpected(std::move(present.error()));
+  return put_copy_row(table, id, *present, confirm);
+}
+
+sqlite::Result<copy::LineVersion> CollectionStore::copy_version(std::string_view table, std::string_view id) {
+  auto row = db_.first("SELECT body, deletedAt, deletedBy, final FROM copy WHERE tbl = ? AND id = ?",
+                       copy::key_params(table, id));
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (*row && (*row)->size() == 4) {
+    const auto& columns = **row;
+    return copy::LineVersion::of_copy_row(columns[0], columns[1], columns[2], columns[3]);
+  }
+  // Without a row the account holds what the base holds.
+  return version(table, id);
+}
+
+sqlite::Result<void> CollectionStore::put_copy_row(std::string_view table, std::string_view id,
+                                                   const copy::LineVersion& version, bool confirmed) {
+  sqlite::Value body = sqlite::Null{}, deleted_at = sqlite::Null{}, deleted_by = sqlite::Null{};
+  std::int64_t final = 0;
+  if (const auto* line = version.as_line()) {
+    body = json::canonical(**line);
+  } else if (const auto* deleted = version.as_deleted()) {
+    deleted_at = deleted->deleted_at;
+    deleted_by = deleted->deleted_by;
+    final = deleted->final ? 1 : 0;
+  }
+  return db_.run(
+      "INSERT INTO copy (tbl, id, body, deletedAt, deletedBy, final, confirmed) VALUES (?, ?, ?, ?, ?, ?, "
+      "?)\n"
+      "            ON CONFLICT (tbl, id) DO UPDATE SET body = excluded.body, deletedAt = "
+      "excluded.deletedAt,\n"
+      "                deletedBy = excluded.deletedBy, final = excluded.final",
+      {std::string(table), std::string(id), std::move(body), std::move(deleted_at), std::move(deleted_by),
+       final, std::int64_t{confirmed ? 1 : 0}});
+}
+
+sqlite::Result<bool> CollectionStore::has_copy_rows() {
+  auto row = db_.first("SELECT 1 FROM copy LIMIT 1");
+  if (!row) return std::unexpected(std::move(row.error()));
+  return row->has_value();
+}
+
+sqlite::Result<std::int64_t> CollectionStore::copy_row_count() {
+  auto row = db_.first("SELECT COUNT(*) FROM copy");
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (!*row || (*row)->empty()) return std::int64_t{0};
+  return sqlite::as_integer((**row)[0]).value_or(0);
+}
+
+sqlite::Result<bool> CollectionStore::holds_unsent() {
+  auto memory = journal_memory();
+  if (!memory) return std::unexpected(std::move(memory.error()));
+  if (*memory) return has_copy_rows();
+  // A base never attached holds unsent lines as soon as it holds one kept whole.
+  auto row = db_.first("SELECT 1 FROM line LIMIT 1");
+  if (!row) return std::unexpected(std::move(row.error()));
+  return row->has_value();
 }
 
 sqlite::Result<copy::LineVersion> CollectionStore::version(std::string_view table, std::string_view id) {

@@ -1,10 +1,16 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "model/lines.hpp"
 #include "store/sqlite.hpp"
@@ -50,6 +56,111 @@ class LineVersion {
 
  private:
   std::variant<std::monostate, model::lines::SharedLine, model::lines::Tombstone> version_;
+};
+
+// The tables of lines in the order in which the walks over a base take them: each after those that its
+// lines can name. Tables outside the list follow in the byte order of their names.
+inline constexpr std::array<std::string_view, 11> known_tables = {
+    "collections", "families", "fields", "layouts",     "cards", "values",
+    "items",       "folders",  "lists",  "listMembers", "views"};
+
+// The refusal of an operation that writes the collection and its copy together outside a transaction.
+sqlite::StoreError only_in_transaction(std::string_view operation);
+
+// The key of one `copy` row as the parameters of the statements that select it: table, then id.
+std::array<sqlite::Value, 2> key_params(std::string_view table, std::string_view id);
+
+// The journal row: which account journal the base follows and how far it has read it. The numbers mean
+// what the sync engine says; the store keeps them and gives them back unchanged.
+struct JournalMemory {
+  std::string id;
+  std::string account;
+  std::int64_t epoch = 0;
+  std::int64_t cursor = 0;
+  std::int64_t base = 0;
+  std::int64_t version = 1;
+  std::set<std::int64_t> skipped;
+  std::int64_t loading_seq = 0;
+  std::int64_t loading_part = 0;
+
+  JournalMemory(std::string journal, std::string account_id)
+      : id(std::move(journal)), account(std::move(account_id)) {}
+
+  bool operator==(const JournalMemory&) const = default;
+};
+
+// The position of a walk over one source of lines: the key columns of the last row read, as read. Empty:
+// the start of the source.
+using Cursor = std::vector<sqlite::Value>;
+
+// One source of lines that a walk reads page by page in key order.
+struct Source {
+  enum class Kind {
+    Lines,       // the lines of `table` kept whole
+    Cards,       // the card lines of the column table `card`
+    Values,      // `val`
+    Items,       // `item`
+    Members,     // `member`
+    Tombstones,  // the tombstones of `table`
+    Copy,        // the rows of `copy` that hold a version of the account
+  };
+  Kind kind;
+  std::string table;
+
+  static Source lines(std::string table) { return {Kind::Lines, std::move(table)}; }
+  static Source tombstones(std::string table) { return {Kind::Tombstones, std::move(table)}; }
+  static Source of(Kind kind) { return {kind, {}}; }
+
+  bool operator==(const Source&) const = default;
+};
+
+// One entry of a page: the key, the cursor that follows it, and its version (absent only for `Copy`).
+struct SourceLine {
+  std::string table;
+  std::string id;
+  Cursor cursor;
+  LineVersion version;
+};
+
+// One page of a source. `after` is the cursor of the last row the statement gave, whether or not it read
+// as a line, so that a page of unreadable rows never hides the rows that follow it; `ended` is true only
+// when the statement gave no row at all.
+struct SourcePage {
+  std::vector<SourceLine> lines;
+  Cursor after;
+  bool ended = false;
+};
+
+// The position of a walk over the unsent changes; starts empty.
+struct UnsentCursor {
+  // The tables still to walk, the current one first; fixed at the first call.
+  std::optional<std::deque<std::string>> tables;
+  // The id of the last row of the current table already dealt with, as read.
+  std::optional<sqlite::Value> after;
+};
+
+// One page of unsent changes: the present version of each changed key, the keys ("table/id") of lines
+// too heavy for the budget on their own, and the number of `copy` rows examined.
+struct UnsentPage {
+  model::lines::LineState state;
+  std::vector<std::string> too_heavy;
+  std::int64_t examined = 0;
+};
+
+// The local deletions that the account does not know yet. `counted`: those the mass-deletion guard
+// counts (a line the account holds, or a key it never had); `restorable`: those that putting back
+// restores, `counted` included; `lines`: the lines the account holds as far as the base can tell, plus the
+// counted keys it never had.
+struct UnsentDeletions {
+  platform_text::KeyedSet<platform_text::Bytes> counted;
+  platform_text::KeyedSet<platform_text::Bytes> restorable;
+  std::int64_t lines = 0;
+};
+
+// The position of a walk over the account's state in parts; starts empty.
+struct CopyPartCursor {
+  std::optional<std::deque<Source>> sources;
+  Cursor position;
 };
 
 }  // namespace quillex::store::copy

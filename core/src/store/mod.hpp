@@ -189,6 +189,65 @@ class CollectionStore {
   // Whether the base is attached to an account's journal, read now from the base.
   sqlite::Result<bool> synchronizes();
 
+  // The copy of the account's state. A key without a `copy` row has the same version in the base and on
+  // the account; a key with one is a change not sent yet, and the row holds the account's version. Unless
+  // they say otherwise, these neither open a transaction nor refresh the number maps.
+  //
+  // The journal row; nothing when there is none or its id or account is not a text.
+  sqlite::Result<std::optional<copy::JournalMemory>> journal_memory();
+  // Replaces the journal row; inside the caller's transaction.
+  sqlite::Result<void> save_journal_memory(const copy::JournalMemory& memory);
+  // The account's version of a key: its `copy` row, else the base's present version.
+  sqlite::Result<copy::LineVersion> copy_version(std::string_view table, std::string_view id);
+  // Writes the `copy` row of a key; a row already there takes the version and keeps its `confirmed`.
+  sqlite::Result<void> put_copy_row(std::string_view table, std::string_view id,
+                                    const copy::LineVersion& version, bool confirmed);
+  sqlite::Result<bool> has_copy_rows();
+  sqlite::Result<std::int64_t> copy_row_count();
+  // Whether the base holds anything no pass has sent: with a journal row, a `copy` row; without one, any
+  // line kept whole.
+  sqlite::Result<bool> holds_unsent();
+
+  // Attaches the base to an account journal in a transaction of its own: every key the base holds
+  // becomes unsent. Attaching again to the same journal and account writes nothing.
+  sqlite::Result<copy::JournalMemory> attach_journal(std::string_view journal, std::string_view account);
+  // Forgets the copy and the journal row, in a transaction of its own.
+  sqlite::Result<void> detach_journal();
+  // Inside the caller's transaction: merges the account's versions that the copy holds into the base,
+  // then makes every key unsent again. Whether the merge wrote anything.
+  sqlite::Result<bool> rebuild_copy();
+
+  // The next page of unsent changes within the weight budget (the largest value: no limit), table by
+  // table; nothing when the walk is over. Drops on the way, each in a short transaction of its own, the
+  // `copy` rows of keys that no longer differ from the account. Outside any transaction.
+  sqlite::Result<std::optional<copy::UnsentPage>> next_unsent(copy::UnsentCursor& cursor,
+                                                              std::uint64_t budget);
+  // Every unsent change at once. Outside any transaction.
+  sqlite::Result<model::lines::LineState> unsent();
+  // Refresh; the unsent local deletions, as the mass-deletion guard weighs them.
+  sqlite::Result<copy::UnsentDeletions> unsent_deletions();
+  // Gives each key ("table/id") the account's version back and drops its `copy` row, in a transaction
+  // of its own. A key whose deletion is gone meanwhile (the line is back) is left as it is.
+  sqlite::Result<void> put_back(std::span<const std::string> keys);
+
+  // One page of at most 1000 rows of the source, in key order, strictly after the cursor. Reads only.
+  sqlite::Result<copy::SourcePage> source_page(const copy::Source& source, const copy::Cursor& after);
+  // Refresh; the next part of the account's state within the budget (the largest value: no limit): the
+  // base's lines and tombstones, except that a key with a `copy` row gives the account's version or, when
+  // the account never had it, nothing. Never an empty part: nothing when the walk is over. Reads only.
+  sqlite::Result<std::optional<model::lines::LineState>> next_copy_part(copy::CopyPartCursor& cursor,
+                                                                        std::uint64_t budget);
+  // The whole account state in one part.
+  sqlite::Result<model::lines::LineState> copy_state();
+
+  // The ids of the collections that carry a tombstone, final or not, in a meta base.
+  sqlite::Result<std::vector<std::string>> deleted_collections();
+
+  // Inside the caller's transaction: merges lines and tombstones received from the account into the base
+  // by their marks, with every line that they take with them, and keeps the copy in step when asked.
+  // Whether a line or tombstone of the base was written.
+  sqlite::Result<bool> apply(const model::lines::LineState& change, bool with_copy);
+
  private:
   // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.
   void put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by) const;

@@ -7,36 +7,17 @@
 #include <limits>
 
 #include "instant.hpp"
+#include "support/system_zone.hpp"
 
 using quillex::zone::Zone;
 namespace instant = quillex::instant;
 
 namespace {
 
+using quillex::testing::SystemZone;
+
 std::int64_t ms(const char* text) { return instant::milliseconds(text).value(); }
 
-// Sets the system zone for one test and puts the previous one back.
-class SystemZone : public ::testing::Test {
- protected:
-  void TearDown() override {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  void use(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_ = [] {
-    const char* tz = std::getenv("TZ");
-    return tz ? std::optional<std::string>(tz) : std::nullopt;
-  }();
-};
 
 constexpr const char* kParisRules = "CET-1CEST,M3.5.0,M10.5.0/3";
 

@@ -10,6 +10,7 @@
 
 #include "json/json.hpp"
 #include "sync/json.hpp"
+#include "support/system_zone.hpp"
 
 using namespace quillex::model::lists;
 using quillex::json::Value;
@@ -18,6 +19,8 @@ using quillex::model::lists::filter::matches;
 using quillex::platform_text::KeyedMap;
 
 namespace {
+
+using quillex::testing::SystemZone;
 
 using T = FieldType;
 
@@ -37,28 +40,6 @@ Condition when(std::string op, std::optional<Value> value = std::nullopt,
   return Condition{"f", std::move(op), std::move(value), std::move(value2)};
 }
 
-// Sets the system zone for one test and puts the previous one back.
-class SystemZone : public ::testing::Test {
- protected:
-  void TearDown() override {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  void use(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_ = [] {
-    const char* tz = std::getenv("TZ");
-    return tz ? std::optional<std::string>(tz) : std::nullopt;
-  }();
-};
 
 struct Case {
   FieldType type;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "support/system_zone.hpp"
 
 using namespace quillex::model::table;
 using quillex::model::schema::Field;
@@ -141,27 +142,7 @@ TEST(TableColumns, DefaultColumnsOfOneFamily) {
 
 namespace {
 
-class CreatedCell : public ::testing::Test {
- protected:
-  void TearDown() override {
-    if (saved_) {
-      setenv("TZ", saved_->c_str(), 1);
-    } else {
-      unsetenv("TZ");
-    }
-    tzset();
-  }
-  void use(const char* tz) {
-    setenv("TZ", tz, 1);
-    tzset();
-  }
-
- private:
-  std::optional<std::string> saved_ = [] {
-    const char* tz = std::getenv("TZ");
-    return tz ? std::optional<std::string>(tz) : std::nullopt;
-  }();
-};
+class CreatedCell : public quillex::testing::SystemZone {};
 
 }  // namespace
 
