@@ -5,6 +5,7 @@
 #include "instant.hpp"
 #include "json/json.hpp"
 #include "model/folding.hpp"
+#include "model/line_fields.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "platform_text/normalization.hpp"
@@ -17,21 +18,6 @@ namespace {
 
 using conversion::FieldContent;
 using sync::json::field;
-
-const std::string* borrowed_text(const json::Value& line, std::string_view key) {
-  const json::Value* value = field(line, key);
-  return value ? value->as_string() : nullptr;
-}
-
-std::optional<std::string> optional_text(const json::Value& line, std::string_view key) {
-  if (const std::string* text = borrowed_text(line, key)) return *text;
-  return std::nullopt;
-}
-
-double rank_of(const json::Value& line) {
-  const json::Value* value = field(line, "rank");
-  return value ? value->as_double().value_or(0.0) : 0.0;
-}
 
 // A rank is a JSON number; one that is not finite cannot be written and stands first, as 0.
 json::Value rank_value(double rank) { return json::Value(std::isfinite(rank) ? rank : 0.0); }

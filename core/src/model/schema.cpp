@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "json/json.hpp"
+#include "model/line_fields.hpp"
 #include "platform_text/characters.hpp"
 #include "sync/json.hpp"
 
@@ -19,25 +20,9 @@ constexpr std::array<std::string_view, FieldType::kCount> kTypeNames = {
     "dateTime", "checkbox", "stars",  "image", "gallery", "loan",  "url",
 };
 
-const std::string* borrowed_text(const json::Value& line, std::string_view key) {
-  const json::Value* value = field(line, key);
-  return value ? value->as_string() : nullptr;
-}
-
-std::optional<std::string> optional_text(const json::Value& line, std::string_view key) {
-  if (const std::string* text = borrowed_text(line, key)) return *text;
-  return std::nullopt;
-}
-
 std::optional<bool> flag_at(const json::Value& object, std::string_view key) {
   const json::Value* value = field(object, key);
   return value ? value->as_bool() : std::nullopt;
-}
-
-// Any JSON number as the nearest double; 0 for anything else.
-double rank_of(const json::Value& line) {
-  const json::Value* value = field(line, "rank");
-  return value ? value->as_double().value_or(0.0) : 0.0;
 }
 
 void append_display_text(const json::Value& value, std::string& out) {
