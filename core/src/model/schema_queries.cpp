@@ -25,6 +25,49 @@ json::Value value_of_row(const store::sqlite::Value& v, const store::sqlite::Val
   return store::value_of(v, store::sqlite::as_integer(j) == 1);
 }
 
+// The row of each card number: a table indexed by number when the numbers are dense enough, as those of a
+// family's cards usually are, else a hash map.
+class CardPositions {
+ public:
+  void add(std::int64_t n, std::size_t position) { added_.emplace_back(n, position); }
+
+  // After the last `add`.
+  void index() {
+    if (added_.empty()) return;
+    auto [low, high] = std::minmax_element(added_.begin(), added_.end());
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(high->first) - static_cast<std::uint64_t>(low->first);
+    if (span <= 4 * added_.size() + 1024) {
+      first_ = low->first;
+      dense_.assign(span + 1, kNone);
+      for (auto [n, position] : added_) dense_[static_cast<std::size_t>(n - first_)] = position;
+    } else {
+      sparse_.reserve(added_.size());
+      for (auto [n, position] : added_) sparse_.emplace(n, position);
+    }
+    added_.clear();
+  }
+
+  std::optional<std::size_t> find(const store::sqlite::Value& column) const {
+    auto n = store::sqlite::as_integer(column);
+    if (!n) return std::nullopt;
+    if (!dense_.empty()) {
+      if (*n < first_ || static_cast<std::uint64_t>(*n - first_) >= dense_.size()) return std::nullopt;
+      const std::size_t position = dense_[static_cast<std::size_t>(*n - first_)];
+      return position == kNone ? std::nullopt : std::optional<std::size_t>(position);
+    }
+    auto at = sparse_.find(*n);
+    return at == sparse_.end() ? std::nullopt : std::optional<std::size_t>(at->second);
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::pair<std::int64_t, std::size_t>> added_;
+  std::int64_t first_ = 0;
+  std::vector<std::size_t> dense_;
+  std::unordered_map<std::int64_t, std::size_t> sparse_;
+};
+
 }  // namespace
 
 Result<std::vector<Family>> families(store::CollectionStore& store) {
@@ -178,19 +221,20 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
   std::string sql = "SELECT n, created FROM card WHERE family = ? AND ";
   sql += options.trashed ? "trashed IS NOT NULL" : "trashed IS NULL";
   if (options.cards) sql += " AND n IN (SELECT n FROM temp.chosen)";
-  std::unordered_map<std::int64_t, std::size_t> position_of;
+  CardPositions position_of;
   std::vector<std::string> created;
   auto cards = store.db().each_row(sql, {*family}, [&](Row& row) -> Result<void> {
     auto n = store::sqlite::as_integer(row[0]);
     auto id = n ? store.uuid(*n) : std::nullopt;
     if (!id) return {};
-    position_of.emplace(*n, rows.size());
+    position_of.add(*n, rows.size());
     rows.push_back(table::ListRow{std::string(*id), std::vector<std::string>(columns.size())});
     auto* text = std::get_if<std::string>(&row[1]);
     created.push_back(text != nullptr ? std::move(*text) : std::string());
     return {};
   });
   if (!cards) return std::unexpected(std::move(cards.error()));
+  position_of.index();
 
   for (std::size_t i = 0; i < rows.size(); ++i) {
     auto& cells = rows[i].cells;
@@ -210,11 +254,10 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
       read = store.db().each_row(std::string("SELECT card, text FROM item WHERE field = ?") +
                                      std::string(only_chosen) + " ORDER BY card, rank",
                                  {*n}, [&](Row& row) -> Result<void> {
-                                   auto card = store::sqlite::as_integer(row[0]);
                                    auto* text = store::sqlite::as_text(row[1]);
-                                   auto at = card ? position_of.find(*card) : position_of.end();
-                                   if (at == position_of.end() || text == nullptr) return {};
-                                   std::string& cell = rows[at->second].cells[p];
+                                   auto at = position_of.find(row[0]);
+                                   if (!at || text == nullptr) return {};
+                                   std::string& cell = rows[*at].cells[p];
                                    if (!cell.empty()) cell += ", ";
                                    cell += *text;
                                    return {};
@@ -224,11 +267,16 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
       read = store.db().each_row(
           std::string("SELECT card, v, j FROM val WHERE field = ?") + std::string(only_chosen), {*n},
           [&](Row& row) -> Result<void> {
-            auto card = store::sqlite::as_integer(row[0]);
-            auto at = card ? position_of.find(*card) : position_of.end();
-            if (at == position_of.end()) return {};
+            auto at = position_of.find(row[0]);
+            if (!at) return {};
+            std::string& cell = rows[*at].cells[p];
+            // A text that is no JSON shows as itself: taken as it is, without a JSON value between.
+            if (auto* text = std::get_if<std::string>(&row[1]);
+                text && store::sqlite::as_integer(row[2]) != 1) {
+              cell = url ? web_address::shown(*text) : std::move(*text);
+              return {};
+            }
             json::Value value = value_of_row(row[1], row[2]);
-            std::string& cell = rows[at->second].cells[p];
             if (url && value.is_string()) {
               cell = web_address::shown(*value.as_string());
             } else {
@@ -262,17 +310,17 @@ Result<std::vector<table::ListRow>> field_texts(store::CollectionStore& store, s
   if (!read) return read;
   auto n = store.known_number(field.id);
   if (!n) return read;
-  std::unordered_map<std::int64_t, std::size_t> position_of;
+  CardPositions position_of;
   for (std::size_t i = 0; i < read->size(); ++i) {
-    if (auto card = store.known_number((*read)[i].id)) position_of.emplace(*card, i);
+    if (auto card = store.known_number((*read)[i].id)) position_of.add(*card, i);
   }
+  position_of.index();
   auto items = store.db().each_row("SELECT card, text FROM item WHERE field = ? ORDER BY card, rank", {*n},
                                    [&](Row& row) -> Result<void> {
-                                     auto card = store::sqlite::as_integer(row[0]);
                                      auto* text = std::get_if<std::string>(&row[1]);
-                                     auto at = card ? position_of.find(*card) : position_of.end();
-                                     if (at != position_of.end() && text != nullptr)
-                                       (*read)[at->second].cells.push_back(std::move(*text));
+                                     auto at = position_of.find(row[0]);
+                                     if (at && text != nullptr)
+                                       (*read)[*at].cells.push_back(std::move(*text));
                                      return {};
                                    });
   if (!items) return std::unexpected(std::move(items.error()));
