@@ -127,5 +127,26 @@ TEST_F(CardRows, FieldTextsByCard) {
   EXPECT_EQ(sorted(*none), (Rows{{"c1", {}}, {"c2", {}}}));
 }
 
+// Cards numbered far apart are found as well as neighbours.
+TEST_F(CardRows, CardsFarApartInTheNumbering) {
+  FixtureBase first;
+  first.card("x1", "W").value("x1", "title", R"("first")").item("x1", "tags", "t", "one");
+  ASSERT_TRUE(first.write(store()));
+  ASSERT_TRUE(
+      store().db().run("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000) "
+                       "INSERT INTO uuid (uuid) SELECT 'filler' || i FROM k"));
+  FixtureBase second;
+  second.card("x2", "W").value("x2", "title", R"("second")").item("x2", "tags", "t", "two");
+  ASSERT_TRUE(second.write(store()));
+  ASSERT_GT(*store().known_number("x2") - *store().known_number("x1"), 5000);
+
+  const Field title = field("title"), tags = field("tags");
+  EXPECT_EQ(asked("W", {&title, &tags}, RowOptions{}),
+            (Rows{{"x1", {"first", "one"}}, {"x2", {"second", "two"}}}));
+  auto texts = field_texts(store(), "W", tags, false);
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(sorted(*texts), (Rows{{"x1", {"one"}}, {"x2", {"two"}}}));
+}
+
 }  // namespace
 }  // namespace quillex::model::schema
