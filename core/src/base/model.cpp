@@ -56,4 +56,15 @@ std::expected<std::string, BaseProblem> collection_model_lines(
   return out;
 }
 
+store::sqlite::Result<std::vector<quillex::model::schema::Field>> fields_of(
+    store::CollectionStore& store, std::span<const std::string> field_ids) {
+  std::vector<quillex::model::schema::Field> fields;
+  for (const std::string& id : field_ids) {
+    auto field = field_of(store, id);
+    if (!field) return std::unexpected(std::move(field.error()));
+    if (*field) fields.push_back(std::move(**field));
+  }
+  return fields;
+}
+
 }  // namespace quillex::base::model

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,5 +58,10 @@ store::sqlite::Result<std::optional<quillex::model::schema::Field>> field_of(sto
 std::expected<std::string, BaseProblem> collection_model_lines(
     std::string_view model, std::string_view at, std::string_view by, bool with_samples,
     const std::optional<std::vector<std::string>>& families);
+
+// The fields under the ids, in their order; ids without a field line are left out, an id given twice gives
+// its field twice. A failed read gives no field at all.
+store::sqlite::Result<std::vector<quillex::model::schema::Field>> fields_of(
+    store::CollectionStore& store, std::span<const std::string> field_ids);
 
 }  // namespace quillex::base::model

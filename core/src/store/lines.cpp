@@ -183,6 +183,17 @@ std::optional<std::string> card_of(std::string_view table, std::string_view id, 
 
 std::vector<std::string> placeholders(std::size_t n) { return std::vector<std::string>(n, "?"); }
 
+std::string placeholder_list(std::size_t n) {
+  std::string list;
+  list.reserve(n * 3);
+  for (std::size_t i = 0; i < n; ++i) list += i == 0 ? "?" : ", ?";
+  return list;
+}
+
+std::vector<sqlite::Value> integer_parameters(std::span<const std::int64_t> numbers) {
+  return std::vector<sqlite::Value>(numbers.begin(), numbers.end());
+}
+
 sqlite::Result<void> CollectionStore::put(const model::lines::LineState& change) {
   for (const auto& [table, lines] : change.tables) {
     for (const auto& [id, line] : lines) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -71,7 +72,16 @@ std::optional<json::Value> body_of(std::string_view body, std::string_view at, s
 // The card a line belongs to: a card's own id, else the text under `cardId`.
 std::optional<std::string> card_of(std::string_view table, std::string_view id, const json::Value& line);
 
+// The most numbers bound in one `IN (...)` list: every statement stays far below SQLite's limit on bound
+// parameters.
+inline constexpr std::size_t max_in_list = 2000;
+
 // n copies of "?", for the caller to join with ", " inside an `IN (...)` of a fixed clause.
 std::vector<std::string> placeholders(std::size_t n);
+// n copies of "?" joined with ", ".
+std::string placeholder_list(std::size_t n);
+
+// The numbers as SQL integer parameters, in order.
+std::vector<sqlite::Value> integer_parameters(std::span<const std::int64_t> numbers);
 
 }  // namespace quillex::store

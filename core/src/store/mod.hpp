@@ -158,6 +158,37 @@ class CollectionStore {
   // The distinct list numbers of `member` in ascending order, at most `limit`; one key probe per list.
   sqlite::Result<std::vector<std::int64_t>> member_lists(std::size_t limit);
 
+  // Refresh; the card, value, element and membership lines of these cards, in a few bounded statements per
+  // group whatever its size. Cards without a number are not read: their lines are kept whole.
+  sqlite::Result<model::lines::LineState> card_lines(std::span<const StoredCard> cards);
+  // `all_lines` inside one read transaction.
+  sqlite::Result<model::lines::LineState> lines_at_one_moment();
+
+  // Erasures for good: a change of tombstones marked (at, by), a final one on what is erased and ordinary
+  // ones on the lines that hang on it. They only read the base (but `erasure_of_cards` fills the choice of
+  // cards); the caller writes the change, and refreshes the number maps first.
+  //
+  // The list, its view settings and its memberships.
+  sqlite::Result<model::lines::LineState> erasure_of_list(std::string_view list, std::string_view at,
+                                                          std::string_view by);
+  // The cards, their values, elements and memberships.
+  sqlite::Result<model::lines::LineState> erasure_of_cards(std::span<const std::string> cards,
+                                                           std::string_view at, std::string_view by);
+  // The field, and every card's values and elements of it.
+  sqlite::Result<model::lines::LineState> erasure_of_field(std::string_view field, std::string_view at,
+                                                           std::string_view by);
+  // The folder, the folders nested in it at any depth, and the erasures of the lists they hold; the cards
+  // of those lists stay.
+  sqlite::Result<model::lines::LineState> erasure_of_folder(std::string_view folder, std::string_view at,
+                                                            std::string_view by);
+  // The erasure of a field just added and taken back; nothing when the base is attached to an account (the
+  // field may have reached another device) or some card holds something in it.
+  sqlite::Result<std::optional<model::lines::LineState>> erasure_of_added_field(std::string_view field,
+                                                                                std::string_view at,
+                                                                                std::string_view by);
+  // Whether the base is attached to an account's journal, read now from the base.
+  sqlite::Result<bool> synchronizes();
+
   // The copy of the account's state. A key without a `copy` row has the same version in the base and on
   // the account; a key with one is a change not sent yet, and the row holds the account's version. Unless
   // they say otherwise, these neither open a transaction nor refresh the number maps.
