@@ -13,6 +13,7 @@
 #include "base/writes.hpp"
 #include "json/value.hpp"
 #include "model/lines.hpp"
+#include "model/multi_edit.hpp"
 #include "platform_text/keyed.hpp"
 #include "store/copy.hpp"
 #include "store/lines.hpp"
@@ -157,6 +158,26 @@ class CollectionStore {
 
   // The distinct list numbers of `member` in ascending order, at most `limit`; one key probe per list.
   sqlite::Result<std::vector<std::int64_t>> member_lists(std::size_t limit);
+
+  // Reads of the chosen cards for editing several at once, each after `choose` of its cards; they write
+  // nothing else. Numbers without an identifier and columns of an unexpected class are passed over.
+  //
+  // Family id to the ids of its chosen cards, families in the order of their first card.
+  sqlite::Result<platform_text::KeyedMap<std::vector<std::string>>> cards_by_family(
+      std::span<const std::string> cards);
+  // The values and elements the chosen cards hold, counted by field, most held first; `count` is the number
+  // of ids given.
+  sqlite::Result<model::multi_edit::CardsSummary> summary(std::span<const std::string> cards);
+  // The lines and tombstones, marked (at, by), by which the edit changes the cards of one family.
+  sqlite::Result<model::lines::LineState> lines_of(const model::multi_edit::MultiEdit& edit,
+                                                   std::span<const std::string> cards, std::string_view at,
+                                                   std::string_view by);
+  // The same for cards of several families, each family changed through its own fields; of two lines or
+  // tombstones with the same key, the first family's stays.
+  sqlite::Result<model::lines::LineState> lines_of_common(const model::multi_edit::MultiEdit& edit,
+                                                          const model::multi_edit::CommonFields& common,
+                                                          std::span<const std::string> cards,
+                                                          std::string_view at, std::string_view by);
 
  private:
   // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.
