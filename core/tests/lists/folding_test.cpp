@@ -57,6 +57,12 @@ TEST(Fold, FoldsCaseAccentsAndLetters) {
       {"\u30ac", "\u30ac"},
       {"\u0623", "\u0623"},
       {"\u4e09\u4f53", "\u4e09\u4f53"},
+      // Unicode 17.0: Beria Erfe and new Latin capitals, new marks and their classes.
+      {"\U00016EA0\U00016EB8\U00016EBB", "\U00016EBB\U00016ED3\U00016EBB"},
+      {"\ua7ce\ua7d2\ua7d4", "\ua7cf\ua7d3\ua7d5"},
+      {"a\u1ad0\u1aeb", "a"},
+      {"\u0915\u1aeb\u1acf\u1add", "\u0915\u1add\u1acf\u1aeb"},
+      {"\u05d0\U0001E6E3\U00010EFA", "\u05d0\U00010EFA\U0001E6E3"},
       // Bytes that are not UTF-8 never reach the output as they are.
       {"a\xff\xc3", "a\ufffd\ufffd"},
   };
@@ -92,29 +98,32 @@ std::vector<std::string_view> entries_of(std::string_view text) {
 }
 
 TEST(FoldingTables, StoredTextsHoldTheirEntries) {
-  // Unicode 16.0 figures: the tables as shipped.
+  // Unicode 17.0 figures: the tables as shipped.
   const TableFacts tables[] = {
       {"singles",
-       1889,
-       17931,
-       {"b5>3bc",    "c0>61",      "c6>e6",   "d8>f8",   "141>142",       "df>73+73",  "1e9e>73+73",
-        "130>69",    "149>2bc+6e", "3c2>3c3", "17f>73",  "fb03>66+66+69", "13a0>ab70", "ff21>ff41",
-        "2160>2170", "340>300",    "341>301", "343>313", "344>308",       "345>3b9"},
+       1917,
+       18685,
+       {"b5>3bc",     "c0>61",     "c6>e6",      "d8>f8",      "141>142", "df>73+73",
+        "1e9e>73+73", "130>69",    "149>2bc+6e", "3c2>3c3",    "17f>73",  "fb03>66+66+69",
+        "13a0>ab70",  "ff21>ff41", "2160>2170",  "340>300",    "341>301", "343>313",
+        "344>308",    "345>3b9",   "a7ce>a7cf",  "16ea0>16ebb"},
        "1e921>1e943"},
       {"extending",
-       376,
-       3333,
-       {"300-36f", "483-489", "200c", "3099-309a", "fe00-fe0f", "ff9e-ff9f", "1f3fb-1f3ff", "e0020-e007f"},
+       384,
+       3469,
+       {"300-36f", "483-489", "1ab0-1add", "1ae0-1aeb", "200c", "3099-309a", "fe00-fe0f", "ff9e-ff9f",
+        "10efa-10eff", "1e6ee-1e6ef", "1f3fb-1f3ff", "e0020-e007f"},
        "e0100-e01ef"},
       {"decomposingMarks",
        37,
-       558,
+       582,
        {"340>300", "341>301", "343>313", "344>308+301", "f73>f71+f72"},
        "16128>1611e+1611e+16120"},
       {"combiningClasses",
-       393,
-       4143,
-       {"300-314:230", "315:232", "334-338:1", "345:240", "93c:7", "3099-309a:8"},
+       403,
+       4388,
+       {"300-314:230", "315:232", "334-338:1", "345:240", "93c:7", "1add:220", "1aeb:234", "3099-309a:8",
+        "10efa-10efb:220", "1e6f5:230"},
        "1e94a:7"},
   };
   for (const TableFacts& facts : tables) {
