@@ -14,6 +14,7 @@
 #include "json/value.hpp"
 #include "model/lines.hpp"
 #include "model/multi_edit.hpp"
+#include "model/statistics.hpp"
 #include "platform_text/keyed.hpp"
 #include "store/copy.hpp"
 #include "store/lines.hpp"
@@ -178,6 +179,20 @@ class CollectionStore {
                                                           const model::multi_edit::CommonFields& common,
                                                           std::span<const std::string> cards,
                                                           std::string_view at, std::string_view by);
+
+  // What the statistics of the cards read: for each measure, the entry of the field of each card's family
+  // (a later field of the measure replacing an earlier one), the cards holding something in each counted
+  // field, and the cards of each family. Up to `most_chosen_for_statistics` cards the reads go through the
+  // temporary selection; beyond, every row of a field is read and sorted out in memory.
+  sqlite::Result<model::statistics::Input> statistics_input(std::span<const std::string> cards,
+                                                            const model::statistics::FieldsByMeasure& fields,
+                                                            std::span<const model::schema::Field> counted);
+  // The report of the cards over the period, with the titles of the cards it lists read for them alone.
+  sqlite::Result<model::statistics::ReportWithCounts> statistics(
+      std::span<const std::string> cards, const model::statistics::FieldsByMeasure& fields,
+      std::span<const model::schema::Field> counted, model::statistics::Period period,
+      std::string_view today);
+  static constexpr std::size_t most_chosen_for_statistics = 1999;
 
  private:
   // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.
