@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <bit>
 #include <unordered_map>
 
@@ -17,21 +18,41 @@ using model::statistics::FieldsByMeasure;
 using model::statistics::Input;
 using model::statistics::Measure;
 
-// Card number to the card's position, sized by the cards given and never by the numbers, which a base may
-// hold at any size. Open addressing: one probe for most rows read.
+// Card number to the card's position, found in constant time and sized by the cards given, never by the
+// numbers alone, which a base may hold at any size: a table indexed by number while the highest number is
+// within a few times the number of cards (the usual numbering, read with no cache miss per row), else an
+// open-addressing hash of the numbers.
 class Positions {
  public:
-  Positions(const CollectionStore& store, std::span<const std::string> cards)
-      : slots_(std::bit_ceil(std::max<std::size_t>(16, cards.size() * 2))), mask_(slots_.size() - 1) {
+  Positions(const CollectionStore& store, std::span<const std::string> cards) {
+    std::vector<std::pair<std::int64_t, std::size_t>> numbered;
+    std::int64_t highest = -1;
     for (std::size_t i = 0; i < cards.size(); ++i) {
-      // A card given twice keeps its last position.
-      if (auto n = store.known_number(cards[i]); n && *n >= 0) slot_of(*n) = Slot{*n, i};
+      if (auto n = store.known_number(cards[i]); n && *n >= 0) {
+        numbered.emplace_back(*n, i);
+        highest = std::max(highest, *n);
+      }
     }
+    const auto dense_limit = static_cast<std::int64_t>(4 * cards.size() + 1024);
+    if (highest < dense_limit) {
+      dense_.assign(static_cast<std::size_t>(highest + 1), kNone);
+      // A card given twice keeps its last position.
+      for (const auto& [n, i] : numbered) dense_[static_cast<std::size_t>(n)] = i;
+      return;
+    }
+    slots_.resize(std::bit_ceil(std::max<std::size_t>(16, numbered.size() * 2)));
+    mask_ = slots_.size() - 1;
+    for (const auto& [n, i] : numbered) slot_of(n) = Slot{n, i};
   }
 
   std::optional<std::size_t> find(const sqlite::Value& card) const {
     auto n = sqlite::as_integer(card);
     if (!n || *n < 0) return std::nullopt;
+    if (slots_.empty()) {
+      if (*n >= static_cast<std::int64_t>(dense_.size())) return std::nullopt;
+      const std::size_t position = dense_[static_cast<std::size_t>(*n)];
+      return position == kNone ? std::nullopt : std::optional(position);
+    }
     for (std::size_t i = home(*n);; i = (i + 1) & mask_) {
       if (slots_[i].number == *n) return slots_[i].position;
       if (slots_[i].number == kEmpty) return std::nullopt;
@@ -39,6 +60,7 @@ class Positions {
   }
 
  private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   static constexpr std::int64_t kEmpty = -1;
   struct Slot {
     std::int64_t number = kEmpty;
@@ -54,8 +76,9 @@ class Positions {
     return slots_[i];
   }
 
+  std::vector<std::size_t> dense_;
   std::vector<Slot> slots_;
-  std::size_t mask_;
+  std::size_t mask_ = 0;
 };
 
 // Types whose stored text may be JSON: their value is read back as JSON when `j` says so.

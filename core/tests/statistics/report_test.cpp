@@ -58,6 +58,7 @@ TEST(StatisticsReport, PeriodsPickCardsByTheirPurchaseDay) {
     Period period;
     std::optional<const char*> day;
     bool in;
+    FieldType type = FieldType::Date;
   };
   const Case cases[] = {
       {kToday, Period::All, std::nullopt, true},
@@ -77,7 +78,7 @@ TEST(StatisticsReport, PeriodsPickCardsByTheirPurchaseDay) {
       {"2024-02-29", Period::TwelveMonths, "2023-02-28", false},
       {"2024-02-29", Period::TwelveMonths, "2023-03-01", true},
       // A day stored in another form is read as a day first.
-      {kToday, Period::ThisYear, "05/03/2025", true},
+      {kToday, Period::ThisYear, "05/03/2025", true, FieldType::Text},
       {kToday, Period::ThisYear, "2025-02-30", true},
       // Without a year today gives the year 0.
       {"soon", Period::ThisYear, "2025-01-01", false},
@@ -85,11 +86,7 @@ TEST(StatisticsReport, PeriodsPickCardsByTheirPurchaseDay) {
   };
   for (const Case& c : cases) {
     std::vector<std::pair<M, Entry>> entries;
-    if (c.day)
-      entries.emplace_back(
-          M::PurchaseDate,
-          date(*c.day, std::string_view(*c.day).find('/') != std::string_view::npos ? FieldType::Text
-                                                                                    : FieldType::Date));
+    if (c.day) entries.emplace_back(M::PurchaseDate, date(*c.day, c.type));
     const StatisticsReport r = report(input_of({{"c1", entries}}), c.period, c.today);
     EXPECT_EQ(r.count, c.in ? 1 : 0) << c.today << " " << c.period.name() << " " << c.day.value_or("none");
     EXPECT_EQ(r.owned, r.count);
