@@ -108,7 +108,7 @@ struct Input {
 // The title of a card: the trimmed text of its title entry, or "" without one.
 std::string title(const Entry* entry);
 // The day of an entry ("YYYY-MM-DD"): a date shaped like a day taken as stored, else the day the content
-// reads as; nothing before year 1.
+// reads as; nothing for a negative year.
 std::optional<std::string> day(const Entry* entry);
 // The texts of an entry: its elements, the tags a text would give, or its one text.
 std::vector<std::string> texts(const Entry& entry);
