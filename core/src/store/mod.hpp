@@ -13,6 +13,8 @@
 #include "base/writes.hpp"
 #include "json/value.hpp"
 #include "model/lines.hpp"
+#include "model/multi_edit.hpp"
+#include "model/statistics.hpp"
 #include "platform_text/keyed.hpp"
 #include "store/copy.hpp"
 #include "store/lines.hpp"
@@ -247,6 +249,40 @@ class CollectionStore {
   // by their marks, with every line that they take with them, and keeps the copy in step when asked.
   // Whether a line or tombstone of the base was written.
   sqlite::Result<bool> apply(const model::lines::LineState& change, bool with_copy);
+
+  // Reads of the chosen cards for editing several at once, each after `choose` of its cards; they write
+  // nothing else. Numbers without an identifier and columns of an unexpected class are passed over.
+  //
+  // Family id to the ids of its chosen cards, families in the order of their first card.
+  sqlite::Result<platform_text::KeyedMap<std::vector<std::string>>> cards_by_family(
+      std::span<const std::string> cards);
+  // The values and elements the chosen cards hold, counted by field, most held first; `count` is the number
+  // of ids given.
+  sqlite::Result<model::multi_edit::CardsSummary> summary(std::span<const std::string> cards);
+  // The lines and tombstones, marked (at, by), by which the edit changes the cards of one family.
+  sqlite::Result<model::lines::LineState> lines_of(const model::multi_edit::MultiEdit& edit,
+                                                   std::span<const std::string> cards, std::string_view at,
+                                                   std::string_view by);
+  // The same for cards of several families, each family changed through its own fields; of two lines or
+  // tombstones with the same key, the first family's stays.
+  sqlite::Result<model::lines::LineState> lines_of_common(const model::multi_edit::MultiEdit& edit,
+                                                          const model::multi_edit::CommonFields& common,
+                                                          std::span<const std::string> cards,
+                                                          std::string_view at, std::string_view by);
+
+  // What the statistics of the cards read: for each measure, the entry of the field of each card's family
+  // (a later field of the measure replacing an earlier one), the cards holding something in each counted
+  // field, and the cards of each family. Up to `most_chosen_for_statistics` cards the reads go through the
+  // temporary selection; beyond, every row of a field is read and sorted out in memory.
+  sqlite::Result<model::statistics::Input> statistics_input(std::span<const std::string> cards,
+                                                            const model::statistics::FieldsByMeasure& fields,
+                                                            std::span<const model::schema::Field> counted);
+  // The report of the cards over the period, with the titles of the cards it lists read for them alone.
+  sqlite::Result<model::statistics::ReportWithCounts> statistics(
+      std::span<const std::string> cards, const model::statistics::FieldsByMeasure& fields,
+      std::span<const model::schema::Field> counted, model::statistics::Period period,
+      std::string_view today);
+  static constexpr std::size_t most_chosen_for_statistics = 1999;
 
  private:
   // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.

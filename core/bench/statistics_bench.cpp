@@ -1,0 +1,475 @@
+// The statistics of 100,000 cards over every measure and period, and an edit of 10,000 cards of two
+// families written as one undoable step, each beside a "Floor" twin that makes the same SQLite reads (or
+// reads and writes) with bare prepared statements and no conversion.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/multi_edit.hpp"
+#include "fingerprint.hpp"
+#include "instant.hpp"
+#include "model/statistics.hpp"
+#include "store/mod.hpp"
+
+namespace {
+
+using quillex::model::schema::Field;
+using quillex::model::statistics::FieldsByMeasure;
+using quillex::model::statistics::Measure;
+using quillex::model::statistics::Period;
+using quillex::store::CollectionStore;
+
+constexpr std::int64_t marked_at = 1'714'557'600'000;  // 2024-05-01T10:00:00.000Z
+constexpr std::string_view device = "mac-00000000-0000-4000-8000-000000000001";
+constexpr const char* today = "2025-03-15";
+
+void check(int code, sqlite3* db) {
+  if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) {
+    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
+    std::abort();
+  }
+}
+
+struct Statement {
+  Statement(sqlite3* db, const char* sql) : db(db) {
+    check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
+  }
+  ~Statement() { sqlite3_finalize(s); }
+  void step() {
+    check(sqlite3_step(s), db);
+    sqlite3_reset(s);
+  }
+  sqlite3* db;
+  sqlite3_stmt* s = nullptr;
+};
+
+std::string card_id(int i) {
+  char id[40];
+  std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i);
+  return id;
+}
+
+// A field of the benchmark bases: its id, type and the measure it feeds.
+struct BenchField {
+  const char* id;
+  const char* type;
+  Measure measure;
+};
+
+constexpr BenchField statistics_fields[] = {
+    {"f-title", "text", Measure::Title},         {"f-series", "text", Measure::Series},
+    {"f-number", "number", Measure::Number},     {"f-people", "tags", Measure::People},
+    {"f-year", "number", Measure::Year},         {"f-price", "price", Measure::PurchasePrice},
+    {"f-bought", "date", Measure::PurchaseDate}, {"f-value", "price", Measure::Value},
+    {"f-wish", "checkbox", Measure::Wish},       {"f-split", "choice", Measure::Split},
+    {"f-loan", "loan", Measure::Loan},
+};
+constexpr int statistics_cards = 100'000;
+
+// A base whose uuid numbers, cards, values and elements are written with bare statements: card i has
+// number i + 1, the two families and the fields follow.
+struct Base {
+  std::filesystem::path dir;
+  std::string path;
+  std::vector<std::string> cards;
+
+  template <class Fill>
+  Base(const char* name, int card_count, const std::vector<std::string>& others, Fill fill) {
+    std::random_device rd;
+    dir = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(dir);
+    path = (dir / "b.quillex").string();
+    {
+      auto store = CollectionStore::open(path, false);
+      if (!store) std::abort();
+    }
+    sqlite3* db = nullptr;
+    check(sqlite3_open(path.c_str(), &db), db);
+    check(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+    {
+      Statement uuid(db, "INSERT INTO uuid (n, uuid) VALUES (?, ?)");
+      auto number = [&](std::int64_t n, const std::string& text) {
+        sqlite3_bind_int64(uuid.s, 1, n);
+        sqlite3_bind_text(uuid.s, 2, text.c_str(), -1, SQLITE_TRANSIENT);
+        uuid.step();
+      };
+      for (int i = 0; i < card_count; ++i) {
+        cards.push_back(card_id(i));
+        number(i + 1, cards.back());
+      }
+      for (std::size_t k = 0; k < others.size(); ++k)
+        number(card_count + 1 + static_cast<std::int64_t>(k), others[k]);
+      check(sqlite3_exec(db, ("INSERT INTO device (n, id) VALUES (1, '" + std::string(device) + "')").c_str(),
+                         nullptr, nullptr, nullptr),
+            db);
+      fill(db, [&](const std::string& id) {
+        for (std::size_t k = 0; k < others.size(); ++k) {
+          if (others[k] == id) return card_count + 1 + static_cast<std::int64_t>(k);
+        }
+        std::abort();
+      });
+    }
+    check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+  }
+  ~Base() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  CollectionStore open() const {
+    auto store = CollectionStore::open(path, false);
+    if (!store) std::abort();
+    return std::move(*store);
+  }
+};
+
+// Writes the rows of a card, its values and its elements.
+struct Rows {
+  explicit Rows(sqlite3* db)
+      : card(db, "INSERT INTO card (n, family, at, by) VALUES (?, ?, ?, 1)"),
+        val(db, "INSERT INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, ?, ?, 1)"),
+        item(db, "INSERT INTO item (card, field, fp, text, rank, at, by) VALUES (?, ?, ?, ?, ?, ?, 1)") {}
+
+  void add_card(std::int64_t n, std::int64_t family) {
+    sqlite3_bind_int64(card.s, 1, n);
+    sqlite3_bind_int64(card.s, 2, family);
+    sqlite3_bind_int64(card.s, 3, marked_at);
+    card.step();
+  }
+  void text(std::int64_t n, std::int64_t field, const std::string& v, bool j = false) {
+    sqlite3_bind_int64(val.s, 1, n);
+    sqlite3_bind_int64(val.s, 2, field);
+    sqlite3_bind_text(val.s, 3, v.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int(val.s, 4, j ? 1 : 0);
+    sqlite3_bind_int64(val.s, 5, marked_at);
+    val.step();
+  }
+  void number(std::int64_t n, std::int64_t field, double v) {
+    sqlite3_bind_int64(val.s, 1, n);
+    sqlite3_bind_int64(val.s, 2, field);
+    sqlite3_bind_double(val.s, 3, v);
+    sqlite3_bind_int(val.s, 4, 0);
+    sqlite3_bind_int64(val.s, 5, marked_at);
+    val.step();
+  }
+  void element(std::int64_t n, std::int64_t field, const std::string& text, double rank) {
+    const std::string fp = quillex::fingerprint::of(text);
+    sqlite3_bind_int64(item.s, 1, n);
+    sqlite3_bind_int64(item.s, 2, field);
+    sqlite3_bind_text(item.s, 3, fp.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(item.s, 4, text.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_double(item.s, 5, rank);
+    sqlite3_bind_int64(item.s, 6, marked_at);
+    item.step();
+  }
+
+  Statement card, val, item;
+};
+
+std::vector<std::string> statistics_others() {
+  std::vector<std::string> ids = {"family-books", "family-comics"};
+  for (const auto& field : statistics_fields) ids.emplace_back(field.id);
+  return ids;
+}
+
+// Card i: a title, a series of 40 with its number, two people of 300, a year, a price, a day over three
+// years, a value on two cards of three, a wish on one of ten, a split of 12 values, a loan on one of 100.
+const Base& statistics_base() {
+  static Base built(
+      "quillex-statistics-bench", statistics_cards, statistics_others(), [](sqlite3* db, auto number_of) {
+        Rows rows(db);
+        auto field = [&](const char* id) { return number_of(id); };
+        for (int i = 0; i < statistics_cards; ++i) {
+          const std::int64_t n = i + 1;
+          rows.add_card(n, number_of(i % 4 == 0 ? "family-comics" : "family-books"));
+          rows.text(n, field("f-title"), "Title " + std::to_string(i));
+          rows.text(n, field("f-series"), "Series " + std::to_string(i % 40));
+          rows.number(n, field("f-number"), i / 40 % 300 + 1);
+          rows.element(n, field("f-people"), "Person " + std::to_string(i % 300), 1);
+          rows.element(n, field("f-people"), "Author " + std::to_string(i * 7 % 300), 2);
+          rows.number(n, field("f-year"), 1950 + i % 75);
+          rows.number(n, field("f-price"), i % 90 + 0.5);
+          char day[11];
+          std::snprintf(day, sizeof day, "%04d-%02d-%02d", 2022 + i % 4, i % 12 + 1, i % 28 + 1);
+          rows.text(n, field("f-bought"), day);
+          if (i % 3 != 0) rows.number(n, field("f-value"), i % 120);
+          if (i % 10 == 0) rows.text(n, field("f-wish"), "true", true);
+          rows.text(n, field("f-split"), "Genre " + std::to_string(i % 12));
+          if (i % 100 == 0) {
+            rows.text(n, field("f-loan"),
+                      R"({"borrower":"Friend )" + std::to_string(i % 17) + R"(","loanDate":"2024-0)" +
+                          std::to_string(i % 9 + 1) + R"(-01"})",
+                      true);
+          }
+        }
+      });
+  return built;
+}
+
+FieldsByMeasure statistics_request() {
+  FieldsByMeasure fields;
+  for (const auto& f : statistics_fields) {
+    Field field;
+    field.id = f.id;
+    field.type_name = f.type;
+    fields[f.measure].push_back(field);
+  }
+  return fields;
+}
+
+std::vector<Field> counted_fields() {
+  std::vector<Field> counted;
+  for (const auto& [measure, fields] : statistics_request()) counted.push_back(fields.front());
+  return counted;
+}
+
+// The whole computation: every measure read, every field counted, the report, the titles of the listed cards.
+void BM_Statistics(benchmark::State& state) {
+  const Base& base = statistics_base();
+  auto store = base.open();
+  const auto fields = statistics_request();
+  const auto counted = counted_fields();
+  const Period period(static_cast<Period::Kind>(state.range(0)));
+  for (auto _ : state) {
+    auto figures = store.statistics(base.cards, fields, counted, period, today);
+    if (!figures) state.SkipWithError(figures.error().message.c_str());
+    benchmark::DoNotOptimize(figures);
+  }
+  state.SetLabel(std::string(period.name()));
+  state.SetItemsProcessed(state.iterations() * statistics_cards);
+}
+BENCHMARK(BM_Statistics)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The reading alone.
+void BM_StatisticsInput(benchmark::State& state) {
+  const Base& base = statistics_base();
+  auto store = base.open();
+  auto fields = statistics_request();
+  fields.erase(Measure::Title);
+  const auto counted = counted_fields();
+  for (auto _ : state) {
+    auto input = store.statistics_input(base.cards, fields, counted);
+    if (!input) state.SkipWithError(input.error().message.c_str());
+    benchmark::DoNotOptimize(input);
+  }
+  state.SetItemsProcessed(state.iterations() * statistics_cards);
+}
+BENCHMARK(BM_StatisticsInput)->Unit(benchmark::kMillisecond);
+
+// The report alone, on an input read once.
+void BM_StatisticsReport(benchmark::State& state) {
+  const Base& base = statistics_base();
+  auto store = base.open();
+  auto fields = statistics_request();
+  fields.erase(Measure::Title);
+  auto input = store.statistics_input(base.cards, fields, {});
+  if (!input) std::abort();
+  const Period period(static_cast<Period::Kind>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(quillex::model::statistics::report(*input, period, today));
+  state.SetLabel(std::string(period.name()));
+  state.SetItemsProcessed(state.iterations() * statistics_cards);
+}
+BENCHMARK(BM_StatisticsReport)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The statements the reading runs, every column touched, nothing converted.
+void BM_StatisticsFloor(benchmark::State& state) {
+  const Base& base = statistics_base();
+  sqlite3* db = nullptr;
+  check(sqlite3_open_v2(base.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
+  {
+    std::vector<std::int64_t> numbers;
+    {
+      Statement find(db, "SELECT n FROM uuid WHERE uuid = ?");
+      for (const auto& f : statistics_fields) {
+        sqlite3_bind_text(find.s, 1, f.id, -1, SQLITE_STATIC);
+        check(sqlite3_step(find.s), db);
+        numbers.push_back(sqlite3_column_int64(find.s, 0));
+        sqlite3_reset(find.s);
+      }
+    }
+    Statement values(db, "SELECT card, v FROM val WHERE field = ?");
+    Statement json_values(db, "SELECT card, v, j FROM val WHERE field = ?");
+    Statement elements(db, "SELECT card, text FROM item WHERE field = ?");
+    Statement holders_values(db, "SELECT card FROM val WHERE field = ?");
+    Statement holders_items(db, "SELECT card FROM item WHERE field = ?");
+    Statement families(db, "SELECT n, family FROM card");
+    auto walk = [&](sqlite3_stmt* s, std::int64_t field) {
+      std::int64_t sum = 0;
+      if (field != 0) sqlite3_bind_int64(s, 1, field);
+      while (sqlite3_step(s) == SQLITE_ROW) {
+        sum += sqlite3_column_int64(s, 0);
+        for (int c = 1; c < sqlite3_column_count(s); ++c) {
+          if (sqlite3_column_type(s, c) == SQLITE_TEXT) {
+            sum += sqlite3_column_bytes(s, c) + static_cast<unsigned char>(*sqlite3_column_text(s, c));
+          } else {
+            sum += static_cast<std::int64_t>(sqlite3_column_double(s, c));
+          }
+        }
+      }
+      sqlite3_reset(s);
+      return sum;
+    };
+    for (auto _ : state) {
+      std::int64_t sum = 0;
+      for (std::size_t k = 0; k < numbers.size(); ++k) {
+        const bool items = std::string_view(statistics_fields[k].type) == "tags";
+        if (statistics_fields[k].measure != Measure::Title)
+          sum += walk(items ? elements.s : values.s, numbers[k]);
+        sum += walk(items ? holders_items.s : holders_values.s, numbers[k]);
+      }
+      sum += walk(families.s, 0);
+      benchmark::DoNotOptimize(sum);
+    }
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * statistics_cards);
+}
+BENCHMARK(BM_StatisticsFloor)->Unit(benchmark::kMillisecond);
+
+constexpr int edit_cards = 10'000;
+
+std::vector<std::string> edit_others() {
+  return {"family-a", "family-b", "a-genre", "a-tags", "b-genre", "b-tags"};
+}
+
+// Two families of 5,000 cards each sharing "Genre" (choice) and "Tags" (tags); every card holds a genre and
+// one tag. The family and field lines are written through a store.
+const Base& edit_base() {
+  static Base built("quillex-edit-bench", edit_cards, edit_others(), [](sqlite3* db, auto number_of) {
+    Rows rows(db);
+    for (int i = 0; i < edit_cards; ++i) {
+      const bool a = i % 2 == 0;
+      rows.add_card(i + 1, number_of(a ? "family-a" : "family-b"));
+      rows.text(i + 1, number_of(a ? "a-genre" : "b-genre"), "Rock");
+      rows.element(i + 1, number_of(a ? "a-tags" : "b-tags"), "tag " + std::to_string(i % 50), 1);
+    }
+  });
+  static const bool schema_written = [] {
+    using quillex::json::object;
+    auto store = built.open();
+    quillex::model::lines::LineState schema;
+    const std::string at = "2024-05-01T10:00:00.000Z";
+    for (const char* family : {"family-a", "family-b"}) {
+      schema.put("families", family, object({{"name", family}, {"updatedAt", at}, {"updatedBy", device}}));
+    }
+    for (const char* prefix : {"a", "b"}) {
+      const std::string family = std::string("family-") + prefix;
+      schema.put("fields", std::string(prefix) + "-genre",
+                 object({{"familyId", family},
+                         {"label", "Genre"},
+                         {"type", "choice"},
+                         {"choices", quillex::json::array({"Rock", "Jazz", "Pop"})},
+                         {"updatedAt", at},
+                         {"updatedBy", device}}));
+      schema.put("fields", std::string(prefix) + "-tags",
+                 object({{"familyId", family},
+                         {"label", "Tags"},
+                         {"type", "tags"},
+                         {"updatedAt", at},
+                         {"updatedBy", device}}));
+    }
+    return static_cast<bool>(store.write(schema, at, device));
+  }();
+  if (!schema_written) std::abort();
+  return built;
+}
+
+// Every card of both families set to another genre and given a new tag: 20,000 lines, one undoable step.
+void BM_EditCards(benchmark::State& state) {
+  const Base& base = edit_base();
+  auto store = base.open();
+  const char* genres[] = {"Jazz", "Pop"};
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    const std::string text = R"({"values": {"a-genre": ")" + std::string(genres[round % 2]) +
+                             R"("}, "added": {"a-tags": ["round )" + std::to_string(round) + R"("]}})";
+    auto edit = quillex::base::model::parse_edit(text);
+    const std::string at = quillex::instant::text(marked_at + 1000 * round);
+    auto step = quillex::base::model::edit_cards(store, *edit, base.cards, at, device);
+    if (!step) state.SkipWithError(step.error().display().c_str());
+    benchmark::DoNotOptimize(step);
+  }
+  state.SetItemsProcessed(state.iterations() * edit_cards);
+}
+BENCHMARK(BM_EditCards)->Unit(benchmark::kMillisecond);
+
+// The rows the edit reads and writes, with bare statements and the numbers at hand, in one transaction:
+// each card's value and elements read, its value replaced and an element added.
+void BM_EditCardsFloor(benchmark::State& state) {
+  const Base& base = edit_base();
+  sqlite3* db = nullptr;
+  check(sqlite3_open_v2(base.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
+  check(sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr), db);
+  {
+    std::int64_t fields[4];
+    {
+      Statement find(db, "SELECT n FROM uuid WHERE uuid = ?");
+      const char* ids[] = {"a-genre", "a-tags", "b-genre", "b-tags"};
+      for (int k = 0; k < 4; ++k) {
+        sqlite3_bind_text(find.s, 1, ids[k], -1, SQLITE_STATIC);
+        check(sqlite3_step(find.s), db);
+        fields[k] = sqlite3_column_int64(find.s, 0);
+        sqlite3_reset(find.s);
+      }
+    }
+    Statement read_value(db, "SELECT v, j, extra, at, by FROM val WHERE card = ? AND field = ?");
+    Statement read_elements(db, "SELECT fp, rank FROM item WHERE card = ? AND field = ?");
+    Statement put_value(db,
+                        "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, 0, ?, 1)");
+    Statement put_element(
+        db, "INSERT OR REPLACE INTO item (card, field, fp, text, rank, at, by) VALUES (?, ?, ?, ?, ?, ?, 1)");
+    int round = 0;
+    for (auto _ : state) {
+      ++round;
+      const std::string tag = "floor " + std::to_string(round);
+      const std::string fp = quillex::fingerprint::of(tag);
+      check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+      for (int i = 0; i < edit_cards; ++i) {
+        const std::int64_t genre = fields[i % 2 == 0 ? 0 : 2];
+        const std::int64_t tags = fields[i % 2 == 0 ? 1 : 3];
+        std::int64_t sum = 0;
+        sqlite3_bind_int64(read_value.s, 1, i + 1);
+        sqlite3_bind_int64(read_value.s, 2, genre);
+        while (sqlite3_step(read_value.s) == SQLITE_ROW) sum += sqlite3_column_bytes(read_value.s, 0);
+        sqlite3_reset(read_value.s);
+        double rank = 0;
+        sqlite3_bind_int64(read_elements.s, 1, i + 1);
+        sqlite3_bind_int64(read_elements.s, 2, tags);
+        while (sqlite3_step(read_elements.s) == SQLITE_ROW)
+          rank = std::max(rank, sqlite3_column_double(read_elements.s, 1));
+        sqlite3_reset(read_elements.s);
+        benchmark::DoNotOptimize(sum);
+
+        sqlite3_bind_int64(put_value.s, 1, i + 1);
+        sqlite3_bind_int64(put_value.s, 2, genre);
+        sqlite3_bind_text(put_value.s, 3, round % 2 ? "Jazz" : "Pop", -1, SQLITE_STATIC);
+        sqlite3_bind_int64(put_value.s, 4, marked_at + round);
+        put_value.step();
+        sqlite3_bind_int64(put_element.s, 1, i + 1);
+        sqlite3_bind_int64(put_element.s, 2, tags);
+        sqlite3_bind_text(put_element.s, 3, fp.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_text(put_element.s, 4, tag.c_str(), -1, SQLITE_STATIC);
+        sqlite3_bind_double(put_element.s, 5, rank + 1);
+        sqlite3_bind_int64(put_element.s, 6, marked_at + round);
+        put_element.step();
+      }
+      check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+    }
+  }
+  sqlite3_close(db);
+  state.SetItemsProcessed(state.iterations() * edit_cards);
+}
+BENCHMARK(BM_EditCardsFloor)->Unit(benchmark::kMillisecond);
+
+}  // namespace

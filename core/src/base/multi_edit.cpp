@@ -1,0 +1,164 @@
+#include "base/multi_edit.hpp"
+
+#include <algorithm>
+
+#include "json/json.hpp"
+#include "platform_text/characters.hpp"
+#include "sync/json.hpp"
+
+namespace quillex::base::model {
+
+namespace {
+
+namespace schema = quillex::model::schema;
+using quillex::model::lines::LineState;
+using quillex::model::multi_edit::CommonFields;
+using quillex::model::multi_edit::MultiEdit;
+using store::CollectionStore;
+using store::sqlite::Result;
+
+// The distinct families of the chosen cards, in the order SQLite gives them.
+Result<platform_text::KeyedSet<>> families_of(CollectionStore& store, std::span<const std::string> cards) {
+  if (auto chose = store.choose(cards); !chose) return std::unexpected(std::move(chose.error()));
+  platform_text::KeyedSet<> families;
+  auto read = store.db().each_row("SELECT DISTINCT family FROM card WHERE n IN (SELECT n FROM temp.chosen)",
+                                  {}, [&](store::sqlite::Row& row) -> Result<void> {
+                                    auto n = store::sqlite::as_integer(row[0]);
+                                    if (auto family = n ? store.uuid(*n) : std::nullopt)
+                                      families.insert(*family);
+                                    return {};
+                                  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return families;
+}
+
+// The collection's families in the sidebar's order: rank, then name.
+Result<std::vector<schema::Family>> families(CollectionStore& store) {
+  auto lines = store.table_lines("families");
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  std::vector<schema::Family> out;
+  for (const auto& [id, line] : *lines) {
+    if (auto family = schema::Family::from_line(id, *line)) out.push_back(std::move(*family));
+  }
+  schema::sort_families(out);
+  return out;
+}
+
+Result<std::vector<schema::Field>> parsed_fields(CollectionStore& store) {
+  auto lines = store.table_lines("fields");
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  std::vector<schema::Field> out;
+  for (const auto& [id, line] : *lines) {
+    if (auto field = schema::Field::from_line(id, *line)) out.push_back(std::move(*field));
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> families_of_chosen(CollectionStore& store,
+                                                    std::span<const std::string> cards) {
+  auto chosen = families_of(store, cards);
+  if (!chosen) return std::unexpected(std::move(chosen.error()));
+  auto all = families(store);
+  if (!all) return std::unexpected(std::move(all.error()));
+
+  std::vector<std::string> out;
+  platform_text::KeyedSet<> shown;
+  for (const schema::Family& family : *all) {
+    if (chosen->contains(family.id) && shown.insert(family.id)) out.push_back(family.id);
+  }
+  std::vector<std::string> unshown;
+  for (const std::string& family : *chosen) {
+    if (!shown.contains(family)) unshown.push_back(family);
+  }
+  std::ranges::sort(unshown);
+  out.insert(out.end(), unshown.begin(), unshown.end());
+  return out;
+}
+
+Result<CommonFields> common_fields_of(CollectionStore& store, std::span<const std::string> families) {
+  auto fields = parsed_fields(store);
+  if (!fields) return std::unexpected(std::move(fields.error()));
+  CommonFields::Families with_fields;
+  for (const std::string& family : families) {
+    std::vector<schema::Field> own;
+    for (const schema::Field& field : *fields) {
+      if (!field.trashed_at && platform_text::equal(field.family_id, family)) own.push_back(field);
+    }
+    schema::sort_fields(own);
+    with_fields.emplace_back(family, std::move(own));
+  }
+  return CommonFields(with_fields);
+}
+
+std::expected<MultiEdit, BaseProblem> parse_edit(std::string_view text) {
+  auto value = sync::json::decode(text);
+  if (!value) return std::unexpected(BaseProblem::refused("a change of several cards: not JSON"));
+  auto edit = MultiEdit::from_value(*value);
+  if (!edit) {
+    return std::unexpected(
+        BaseProblem::refused("not a change of several cards: values, added and removed by field"));
+  }
+  return std::move(*edit);
+}
+
+std::expected<BaseCardsSummary, BaseProblem> cards_summary(CollectionStore& store,
+                                                           std::span<const std::string> cards) {
+  auto problem = [](const store::sqlite::StoreError& error) {
+    return std::unexpected(BaseProblem::from_store_error(error));
+  };
+  if (auto read = store.read_numbers(); !read) return problem(read.error());
+  auto families = families_of_chosen(store, cards);
+  if (!families) return problem(families.error());
+  auto summary = store.summary(cards);
+  if (!summary) return problem(summary.error());
+
+  BaseCardsSummary out;
+  if (families->size() >= 2) {
+    auto common = common_fields_of(store, *families);
+    if (!common) return problem(common.error());
+    *summary = summary->of_common(*common);
+    out.common.emplace();
+    for (const schema::Field& field : common->fields) out.common->push_back(BaseField::from(field));
+  }
+  out.families = std::move(*families);
+  out.count = summary->count;
+  for (const auto& [field, counts] : summary->values) {
+    auto& into = out.values.index_or_insert(field);
+    for (const auto& held : counts) into.push_back(BaseValueCount{json::canonical(held.value), held.cards});
+  }
+  for (const auto& [field, counts] : summary->items) {
+    auto& into = out.items.index_or_insert(field);
+    for (const auto& held : counts) into.push_back(BaseItemCount{held.text, held.cards});
+  }
+  return out;
+}
+
+std::expected<writes::UndoStep, BaseProblem> edit_cards(CollectionStore& store, const MultiEdit& edit,
+                                                        std::span<const std::string> cards,
+                                                        std::string_view at, std::string_view by) {
+  auto step = store.in_one_transaction([&](CollectionStore& s) -> Result<writes::UndoStep> {
+    if (auto read = s.read_numbers(); !read) return std::unexpected(std::move(read.error()));
+    auto families = families_of_chosen(s, cards);
+    if (!families) return std::unexpected(std::move(families.error()));
+    Result<LineState> change;
+    if (families->size() >= 2) {
+      auto common = common_fields_of(s, *families);
+      if (!common) return std::unexpected(std::move(common.error()));
+      change = s.lines_of_common(edit, *common, cards, at, by);
+    } else {
+      change = s.lines_of(edit, cards, at, by);
+    }
+    if (!change) return std::unexpected(std::move(change.error()));
+    // Read before anything is written, in the transaction that writes.
+    auto replaced = s.replaced(*change);
+    if (!replaced) return replaced;
+    if (auto put = s.settle_and_put(*change, at, by); !put) return std::unexpected(std::move(put.error()));
+    return replaced;
+  });
+  if (!step) return std::unexpected(BaseProblem::from_store_error(step.error()));
+  return std::move(*step);
+}
+
+}  // namespace quillex::base::model

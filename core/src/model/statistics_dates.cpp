@@ -1,0 +1,124 @@
+#include <algorithm>
+#include <array>
+#include <map>
+#include <tuple>
+
+#include "model/statistics_steps.hpp"
+#include "platform_text/characters.hpp"
+#include "platform_text/numbers.hpp"
+
+namespace quillex::model::statistics::detail {
+
+namespace {
+
+struct Dated {
+  std::size_t position;
+  std::string_view day;
+};
+
+struct MonthTotals {
+  std::int64_t count = 0;
+  double paid = 0;
+  std::vector<std::string> cards;
+};
+
+std::optional<std::int64_t> year_of(std::string_view day) {
+  return platform_text::parse_i64(platform_text::prefix(day, 4));
+}
+
+// The two characters after "YYYY-".
+std::optional<std::int64_t> month_of(std::string_view day) {
+  return platform_text::parse_i64(platform_text::prefix(platform_text::drop_first(day, 5), 2));
+}
+
+void add_curve(const std::vector<Dated>& dated, const Shared& shared, StatisticsReport& report) {
+  const auto y1 = year_of(dated.front().day);
+  const auto m1 = month_of(dated.front().day);
+  const auto y2 = year_of(dated.back().day);
+  const auto m2 = month_of(dated.back().day);
+  if (!y1 || !m1 || !y2 || !m2 || std::pair(*y1, *m1) > std::pair(*y2, *m2)) return;
+
+  double cost = 0;
+  double worth = 0;
+  std::size_t cursor = 0;
+  std::string key;
+  for (std::int64_t y = *y1, m = *m1;;) {
+    // Any month from 12 on is followed by January, so a month beyond 12 cannot make the walk endless.
+    const auto next = m >= 12 ? std::pair(y + 1, std::int64_t{1}) : std::pair(y, m + 1);
+    const bool last = next > std::pair(*y2, *m2);
+    key = platform_text::padded(y, 4);
+    key += '-';
+    key += platform_text::padded(m, 2);
+    // A day of a month no calendar has (a date stored as "2024-50-01") is taken in the month after it, or
+    // in the last one, so that the curve still ends at what every dated card cost and is worth.
+    while (cursor < dated.size() && (last || platform_text::has_prefix(dated[cursor].day, key) ||
+                                     platform_text::compare(dated[cursor].day, key) < 0)) {
+      const std::size_t i = dated[cursor].position;
+      const double price = shared.prices[i].value_or(0);
+      cost += price;
+      worth += shared.values[i].value_or(price);
+      ++cursor;
+    }
+    report.curve.push_back(StatisticsPoint{y, m, cost, worth});
+    if (last) break;
+    std::tie(y, m) = next;
+  }
+}
+
+}  // namespace
+
+void add_dates(const Input& input, const Shared& shared, StatisticsReport& report) {
+  std::vector<Dated> dated;
+  for (std::size_t i : shared.owned) {
+    if (const auto& day = shared.days[i]) dated.push_back(Dated{i, *day});
+  }
+  std::ranges::stable_sort(dated,
+                           [](const Dated& a, const Dated& b) { return platform_text::less(a.day, b.day); });
+  if (dated.empty()) return;
+
+  std::map<std::string, MonthTotals, std::less<>> months;
+  platform_text::KeyedMap<std::vector<std::string>> by_day;
+  std::array<std::int64_t, 12> of_the_year{};
+  for (const Dated& card : dated) {
+    const std::string& id = input.cards[card.position];
+    auto month = months.find(platform_text::prefix(card.day, 7));
+    if (month == months.end())
+      month = months.emplace(platform_text::prefix(card.day, 7), MonthTotals{}).first;
+    ++month->second.count;
+    month->second.paid += shared.prices[card.position].value_or(0);
+    month->second.cards.push_back(id);
+    by_day.index_or_insert(card.day).push_back(id);
+    if (auto m = month_of(card.day); m && *m >= 1 && *m <= 12)
+      ++of_the_year[static_cast<std::size_t>(*m - 1)];
+  }
+
+  for (auto& [key, totals] : months) {
+    const auto year = platform_text::parse_i64(platform_text::prefix(key, 4));
+    const auto month = platform_text::parse_i64(platform_text::suffix(key, 2));
+    if (!year || !month) continue;
+    report.months.push_back(
+        StatisticsMonth{*year, *month, totals.count, totals.paid, std::move(totals.cards)});
+  }
+
+  add_curve(dated, shared, report);
+
+  std::optional<std::pair<std::string_view, const std::vector<std::string>*>> best;
+  for (const auto& [date, cards] : by_day) {
+    if (!best || cards.size() > best->second->size() ||
+        (cards.size() == best->second->size() && platform_text::less(date, best->first))) {
+      best.emplace(date, &cards);
+    }
+  }
+  if (best && best->second->size() > 2) {
+    report.best_day = StatisticsDay{std::string(best->first), static_cast<std::int64_t>(best->second->size()),
+                                    *best->second};
+  }
+
+  if (dated.size() > 23) {
+    const auto highest = std::ranges::max_element(of_the_year);
+    report.busiest_month = (highest - of_the_year.begin()) + 1;
+    report.busiest_ratio = static_cast<double>(*highest) / (static_cast<double>(dated.size()) / 12.0);
+  }
+}
+
+}  // namespace quillex::model::statistics::detail

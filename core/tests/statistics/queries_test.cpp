@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/statistics.hpp"
+#include "statistics/report_support.hpp"
+#include "store/mod.hpp"
+#include "support/collection.hpp"
+#include "support/temp_dir.hpp"
+
+namespace quillex::store {
+namespace {
+
+using model::schema::Field;
+using model::statistics::FieldsByMeasure;
+using model::statistics::Input;
+using model::statistics::Measure;
+using model::statistics::Period;
+using model::statistics::StatisticsReport;
+using model::statistics::testing::expect_members;
+using model::statistics::testing::js;
+using model::statistics::testing::report_value;
+using quillex::testing::Collection;
+using M = Measure;
+
+const char* const kToday = "2025-03-15";
+
+// A field as the statistics read it: its id and type name.
+Field field(std::string id, std::string type) {
+  Field f;
+  f.id = std::move(id);
+  f.type_name = std::move(type);
+  return f;
+}
+
+class StatisticsQueries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto opened = CollectionStore::open((dir_ / "b.quillex").string(), false);
+    ASSERT_TRUE(opened) << opened.error().message;
+    store_.emplace(std::move(*opened));
+  }
+
+  CollectionStore& store() { return *store_; }
+
+  // Puts the lines as they are, in one transaction.
+  void seed(const Collection& c) {
+    auto put = store().in_one_transaction([&](CollectionStore& s) { return s.put(c.lines); });
+    ASSERT_TRUE(put) << put.error().message;
+  }
+
+  Input input(std::vector<std::string> cards, const FieldsByMeasure& fields,
+              std::vector<Field> counted = {}) {
+    auto read = store().statistics_input(cards, fields, counted);
+    EXPECT_TRUE(read) << read.error().message;
+    return read ? std::move(*read) : Input({});
+  }
+
+  std::vector<std::string> chosen() {
+    std::vector<std::string> ids;
+    auto read = store().db().each_row("SELECT n FROM temp.chosen ORDER BY n", {}, [&](sqlite::Row& row) {
+      ids.emplace_back(store().uuid(*sqlite::as_integer(row[0])).value_or("?"));
+      return sqlite::Result<void>();
+    });
+    EXPECT_TRUE(read) << read.error().message;
+    return ids;
+  }
+
+  quillex::testing::TempDir dir_;
+  std::optional<CollectionStore> store_;
+};
+
+// Two families whose fields feed every measure.
+Collection fixture_collection() {
+  Collection c;
+  c.family("fb", "Livres", 1).family("fr", "Disques", 2);
+  c.field("f-title", "fb", "Titre", "text")
+      .field("f-series", "fb", "S\u00e9rie", "text")
+      .field("f-number", "fb", "Num\u00e9ro", "number")
+      .field("f-people", "fb", "Auteurs", "tags")
+      .field("f-year", "fb", "Ann\u00e9e", "number")
+      .field("f-price", "fb", "Prix", "price")
+      .field("f-bought", "fb", "Achat", "date")
+      .field("f-value", "fb", "Cote", "price")
+      .field("f-wish", "fb", "Souhait", "checkbox")
+      .field("f-genre", "fb", "Genre", "choice", {"BD", "Roman"})
+      .field("f-loan", "fb", "Pr\u00eat", "loan");
+  c.field("r-title", "fr", "Titre", "text")
+      .field("r-artist", "fr", "Artiste", "text")
+      .field("r-price", "fr", "Prix", "price")
+      .field("r-bought", "fr", "Achat", "dateTime")
+      .field("r-wish", "fr", "Souhait", "checkbox")
+      .field("r-genre", "fr", "Genres", "tags")
+      .field("r-loan", "fr", "Pr\u00eat", "loan");
+
+  c.card("b1", "fb").value("b1", "f-title", "Tintin au Tibet").value("b1", "f-series", "Tintin");
+  c.value("b1", "f-number", 20).item("b1", "f-people", "Herg\u00e9", 1).value("b1", "f-year", 1960);
+  c.value("b1", "f-price", 12).value("b1", "f-bought", "2024-06-01").value("b1", "f-value", 30);
+  c.value("b1", "f-genre", "BD");
+  c.value("b1", "f-loan", js(R"({"borrower":"Marie","loanDate":"2025-01-10","returnDate":"2025-03-01"})"));
+
+  c.card("b2", "fb").value("b2", "f-title", "Tintin en Am\u00e9rique").value("b2", "f-series", "tintin");
+  c.value("b2", "f-number", 3).item("b2", "f-people", "Herg\u00e9", 1).value("b2", "f-year", 1932);
+  c.value("b2", "f-price", 8).value("b2", "f-bought", "2025-02-10").value("b2", "f-value", 50);
+  c.value("b2", "f-genre", "BD");
+
+  c.card("b3", "fb").value("b3", "f-title", "Dune").item("b3", "f-people", "Frank Herbert", 1);
+  c.value("b3", "f-year", 1965).value("b3", "f-price", 20).value("b3", "f-bought", "2023-11-20");
+  c.value("b3", "f-genre", "Roman");
+
+  c.card("b4", "fb").value("b4", "f-title", "Souhait").value("b4", "f-wish", true);
+  c.value("b4", "f-price", 15).value("b4", "f-bought", "2025-03-01").value("b4", "f-genre", "Roman");
+
+  c.card("r1", "fr").value("r1", "r-artist", "Miles Davis").value("r1", "r-price", 25);
+  c.value("r1", "r-bought", "2024-06-01T10:00:00.000Z").item("r1", "r-genre", "Jazz", 1);
+  c.item("r1", "r-genre", "Modal", 2)
+      .value("r1", "r-loan", js(R"({"borrower":" Paul ","loanDate":"2024-12-01"})"));
+
+  c.card("r2", "fr").value("r2", "r-title", "Thriller").value("r2", "r-artist", "Michael Jackson");
+  c.value("r2", "r-wish", true).item("r2", "r-genre", "Pop", 1);
+  return c;
+}
+
+const base::model::FieldsByName fixture_fields = {
+    {"title", {"f-title", "r-title"}},
+    {"series", {"f-series"}},
+    {"number", {"f-number"}},
+    {"people", {"f-people", "r-artist"}},
+    {"year", {"f-year"}},
+    {"purchasePrice", {"f-price", "r-price"}},
+    {"purchaseDate", {"f-bought", "r-bought"}},
+    {"value", {"f-value"}},
+    {"wish", {"f-wish", "r-wish"}},
+    {"split", {"f-genre", "r-genre"}},
+    {"loan", {"f-loan", "r-loan"}},
+};
+
+const std::vector<std::string> fixture_cards = {"b1", "b2", "b3", "b4", "r1", "r2"};
+
+TEST_F(StatisticsQueries, TheFixtureCollectionGivesTheFiguresWorkedOutByHandForEveryPeriod) {
+  seed(fixture_collection());
+  auto figures = [&](const char* period) {
+    auto request = base::model::statistics_request(fixture_fields, period);
+    EXPECT_TRUE(request);
+    const std::vector<std::string> counted = {"f-title", "f-people", "r-genre", "gone"};
+    auto computed = base::model::statistics(store(), *request, fixture_cards, counted, kToday);
+    EXPECT_TRUE(computed) << computed.error().display();
+    return computed ? std::move(*computed) : base::model::BaseStatistics{};
+  };
+  const char* const loans = R"([
+    {"card":"r1","title":"","borrower":"Paul","since":"2024-12-01","late":false},
+    {"card":"b1","title":"Tintin au Tibet","borrower":"Marie","since":"2025-01-10","late":true}])";
+
+  std::string curve;
+  for (const char* month : {"2023-11", "2023-12", "2024-01", "2024-02", "2024-03", "2024-04", "2024-05"}) {
+    curve += R"({"year":)" + std::string(month, 4) + R"(,"month":)" + std::to_string(std::stoi(month + 5)) +
+             R"(,"paid":20,"value":20},)";
+  }
+  for (int m = 6; m <= 12; ++m)
+    curve += R"({"year":2024,"month":)" + std::to_string(m) + R"(,"paid":57,"value":75},)";
+  curve += R"({"year":2025,"month":1,"paid":57,"value":75},{"year":2025,"month":2,"paid":65,"value":125})";
+
+  const auto all = figures("all");
+  expect_members(all.report, R"({
+    "count":6,"owned":4,"wished":2,"paid":65,"paidCount":4,"value":80,"valueCount":2,"worth":125,"worthCount":4,
+    "gain":60,"gainCount":2,
+    "months":[{"year":2023,"month":11,"count":1,"paid":20,"cards":["b3"]},
+              {"year":2024,"month":6,"count":2,"paid":37,"cards":["b1","r1"]},
+              {"year":2025,"month":2,"count":1,"paid":8,"cards":["b2"]}],
+    "curve":[)" + curve + R"(],
+    "series":[{"name":"Tintin","owned":2,"highest":20,"missing":[1,2,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19],
+               "cards":["b1","b2"]}],
+    "seriesCount":1,"wholeSeries":0,
+    "people":[{"label":"Herg\u00e9","count":2,"cards":["b1","b2"]},{"label":"Frank Herbert","count":1,"cards":["b3"]},
+              {"label":"Miles Davis","count":1,"cards":["r1"]}],
+    "peopleCount":3,
+    "decades":[{"label":"1930","count":1,"cards":["b2"]},{"label":"1960","count":2,"cards":["b1","b3"]}],
+    "split":[{"label":"BD","count":2,"cards":["b1","b2"]},{"label":"Jazz","count":1,"cards":["r1"]},
+             {"label":"Modal","count":1,"cards":["r1"]},{"label":"Roman","count":1,"cards":["b3"]}],
+    "splitOthers":0,
+    "top":[{"card":"b2","title":"Tintin en Am\u00e9rique","value":50,"paid":8},
+           {"card":"b1","title":"Tintin au Tibet","value":30,"paid":12}],
+    "loans":)" + std::string(loans) +
+                                 R"(,
+    "bestDay":null,"busiestMonth":null,"busiestRatio":0})");
+  EXPECT_EQ(all.filled.size(), 3u);
+  EXPECT_EQ(*all.filled.get("f-title"), 4);
+  EXPECT_EQ(*all.filled.get("f-people"), 3);
+  EXPECT_EQ(*all.filled.get("r-genre"), 2);
+  EXPECT_EQ(*all.families.get("fb"), 4);
+  EXPECT_EQ(*all.families.get("fr"), 2);
+
+  expect_members(figures("twelveMonths").report, R"({
+    "count":4,"owned":3,"wished":1,"paid":45,"paidCount":3,"value":80,"valueCount":2,"worth":105,"worthCount":3,
+    "gain":60,"gainCount":2,
+    "months":[{"year":2024,"month":6,"count":2,"paid":37,"cards":["b1","r1"]},
+              {"year":2025,"month":2,"count":1,"paid":8,"cards":["b2"]}],
+    "curve":[{"year":2024,"month":6,"paid":37,"value":55},{"year":2024,"month":7,"paid":37,"value":55},
+             {"year":2024,"month":8,"paid":37,"value":55},{"year":2024,"month":9,"paid":37,"value":55},
+             {"year":2024,"month":10,"paid":37,"value":55},{"year":2024,"month":11,"paid":37,"value":55},
+             {"year":2024,"month":12,"paid":37,"value":55},{"year":2025,"month":1,"paid":37,"value":55},
+             {"year":2025,"month":2,"paid":45,"value":105}],
+    "people":[{"label":"Herg\u00e9","count":2,"cards":["b1","b2"]},{"label":"Miles Davis","count":1,"cards":["r1"]}],
+    "peopleCount":2,
+    "decades":[{"label":"1930","count":1,"cards":["b2"]},{"label":"1960","count":1,"cards":["b1"]}],
+    "split":[{"label":"BD","count":2,"cards":["b1","b2"]},{"label":"Jazz","count":1,"cards":["r1"]},
+             {"label":"Modal","count":1,"cards":["r1"]}],
+    "loans":)" + std::string(loans) + "}");
+
+  expect_members(figures("thisYear").report, R"({
+    "count":2,"owned":1,"wished":1,"paid":8,"paidCount":1,"value":50,"valueCount":1,"worth":50,"worthCount":1,
+    "gain":42,"gainCount":1,
+    "months":[{"year":2025,"month":2,"count":1,"paid":8,"cards":["b2"]}],
+    "curve":[{"year":2025,"month":2,"paid":8,"value":50}],
+    "series":[{"name":"tintin","owned":1,"highest":3,"missing":[1,2],"cards":["b2"]}],
+    "people":[{"label":"Herg\u00e9","count":1,"cards":["b2"]}],
+    "decades":[{"label":"1930","count":1,"cards":["b2"]}],
+    "split":[{"label":"BD","count":1,"cards":["b2"]}],
+    "top":[{"card":"b2","title":"Tintin en Am\u00e9rique","value":50,"paid":8}],
+    "loans":)" + std::string(loans) + "}");
+
+  expect_members(figures("lastYear").report, R"({
+    "count":2,"owned":2,"wished":0,"paid":37,"paidCount":2,"value":30,"valueCount":1,"worth":55,"worthCount":2,
+    "gain":18,"gainCount":1,
+    "curve":[{"year":2024,"month":6,"paid":37,"value":55}],
+    "series":[{"name":"Tintin","owned":1,"highest":20,"missing":[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19],
+               "cards":["b1"]}],
+    "people":[{"label":"Herg\u00e9","count":1,"cards":["b1"]},{"label":"Miles Davis","count":1,"cards":["r1"]}],
+    "split":[{"label":"BD","count":1,"cards":["b1"]},{"label":"Jazz","count":1,"cards":["r1"]},
+             {"label":"Modal","count":1,"cards":["r1"]}],
+    "top":[{"card":"b1","title":"Tintin au Tibet","value":30,"paid":12}]})");
+}
+
+TEST(StatisticsRequest, RefusesUnknownNamesPeriodFirst) {
+  struct Case {
+    base::model::FieldsByName fields;
+    const char* period;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {{}, "TwelveMonths", "TwelveMonths: no period"},
+      {{{"price", {"f1"}}}, "all", "price: no measure"},
+      {{{"title", {}}, {"Value", {}}, {"price", {}}}, "all", "Value: no measure"},
+      {{{"price", {"f1"}}}, "someday", "someday: no period"},
+  };
+  for (const Case& c : cases) {
+    auto request = base::model::statistics_request(c.fields, c.period);
+    ASSERT_FALSE(request) << c.refusal;
+    EXPECT_EQ(request.error().kind, base::BaseProblem::Kind::Refused);
+    EXPECT_EQ(request.error().text, c.refusal);
+  }
+  auto accepted = base::model::statistics_request({{"purchasePrice", {"f1"}}}, "twelveMonths");
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->period, Period::TwelveMonths);
+  EXPECT_EQ(accepted->fields.front().first, Measure::PurchasePrice);
+}
+
+TEST_F(StatisticsQueries, GoneFieldsAndUnknownCardsAreNoFailure) {
+  seed(fixture_collection());
+  auto request = base::model::statistics_request(
+      {{"title", {"gone"}}, {"value", {"f-value"}}, {"loan", {"f-loan"}}}, "all");
+  ASSERT_TRUE(request);
+  const std::vector<std::string> cards = {"b1", "nobody"};
+  const std::vector<std::string> counted = {"gone", "f-value"};
+  auto computed = base::model::statistics(store(), *request, cards, counted, kToday);
+  ASSERT_TRUE(computed) << computed.error().display();
+  expect_members(computed->report, R"({"count":2,"owned":2,"value":30,
+    "top":[{"card":"b1","title":"","value":30,"paid":null}],
+    "loans":[{"card":"b1","title":"","borrower":"Marie","since":"2025-01-10","late":true}]})");
+  EXPECT_EQ(computed->filled.size(), 1u);
+  EXPECT_EQ(*computed->filled.get("f-value"), 1);
+  EXPECT_EQ(computed->families.size(), 1u);
+
+  auto none = base::model::statistics(store(), *request, {}, counted, kToday);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->report.count, 0);
+  EXPECT_EQ(*none->filled.get("f-value"), 0);
+  EXPECT_TRUE(none->families.empty());
+}
+
+TEST_F(StatisticsQueries, EachMeasureTakesTheLastFieldItsCardHoldsAndReadsItByItsType) {
+  Collection c;
+  c.card("a", "fam").card("b", "fam").card("c", "fam");
+  c.value("a", "first", "A1").value("a", "second", "A2").value("b", "first", "B1");
+  c.item("a", "tags", "x", 1).item("a", "tags", "y", 2).item("a", "tags", "z", 3);
+  c.value("c", "first", "C1").item("c", "tags", "t", 1);
+  c.value("a", "loan", js(R"({"borrower":"Marie"})"));
+  seed(c);
+
+  const Input read =
+      input({"a", "b", "c", "a"},
+            {{M::Title, {field("first", "text"), field("second", "text"), field("tags", "tags")}},
+             {M::Loan, {field("loan", "loan")}},
+             {M::Split, {field("loan", "text")}},
+             {M::People, {field("first", "hologram")}}},
+            {field("tags", "tags"), field("first", "hologram"), field("never", "text")});
+
+  // A card given twice has its entries at its last place only.
+  EXPECT_EQ(read.entry(M::Title, 0), nullptr);
+  auto elements = *read.entry(M::Title, 3)->content.as_items();
+  std::ranges::sort(elements);
+  EXPECT_EQ(elements, (std::vector<std::string>{"x", "y", "z"}));
+  EXPECT_EQ(model::statistics::title(read.entry(M::Title, 1)), "B1");
+  EXPECT_EQ(*read.entry(M::Title, 2)->content.as_items(), (std::vector<std::string>{"t"}));
+  // JSON text is read back as JSON for a loan, as a text for a text field.
+  EXPECT_TRUE(read.entry(M::Loan, 3)->content.as_value()->is_object());
+  EXPECT_EQ(*read.entry(M::Split, 3)->content.as_value(), json::Value(R"({"borrower":"Marie"})"));
+  // A type of no name is never read for a measure, yet counted in the values.
+  EXPECT_EQ(read.values.at(M::People).size(), 4u);
+  EXPECT_TRUE(
+      std::ranges::none_of(read.values.at(M::People), [](const auto& slot) { return slot.has_value(); }));
+  EXPECT_EQ(*read.filled.get("tags"), 2);
+  EXPECT_EQ(*read.filled.get("first"), 3);
+  EXPECT_EQ(*read.filled.get("never"), 0);
+  EXPECT_EQ(*read.families.get("fam"), 3);
+
+  const Input nothing = input({}, {{M::Title, {field("first", "text")}}}, {field("first", "text")});
+  EXPECT_TRUE(nothing.values.at(M::Title).empty());
+  EXPECT_EQ(*nothing.filled.get("first"), 0);
+  EXPECT_TRUE(nothing.families.empty());
+}
+
+// Card i of a large collection: a price, a day of 2024 or 2025, a series, people, a value on even cards, a
+// wish on every tenth.
+Collection large_collection(int cards) {
+  Collection c;
+  for (int i = 0; i < cards; ++i) {
+    const std::string id = "card-" + std::to_string(i);
+    char day[11];
+    std::snprintf(day, sizeof day, "%04d-%02d-%02d", 2024 + i % 2, i % 12 + 1, i % 28 + 1);
+    c.card(id, i % 3 == 0 ? "fa" : "fb").value(id, "price", i % 50).value(id, "bought", day);
+    c.value(id, "series", "S" + std::to_string(i % 7)).value(id, "number", i % 13 + 1);
+    c.item(id, "people", "P" + std::to_string(i % 5), 1).item(id, "people", "Q" + std::to_string(i % 3), 2);
+    if (i % 2 == 0) c.value(id, "value", i % 70);
+    if (i % 10 == 0) c.value(id, "wish", true);
+  }
+  return c;
+}
+
+const FieldsByMeasure large_fields = {
+    {M::PurchasePrice, {field("price", "price")}}, {M::PurchaseDate, {field("bought", "date")}},
+    {M::Series, {field("series", "text")}},        {M::Number, {field("number", "number")}},
+    {M::People, {field("people", "tags")}},        {M::Value, {field("value", "price")}},
+    {M::Wish, {field("wish", "checkbox")}},        {M::Title, {field("series", "text")}},
+};
+
+TEST_F(StatisticsQueries, ManyCardsAreReadWholeWithTheSameFiguresAsChosenOnes) {
+  seed(large_collection(2100));
+  std::vector<std::string> cards;
+  for (int i = 0; i < 1999; ++i) cards.push_back("card-" + std::to_string(i));
+  const std::vector<Field> counted = {field("value", "price"), field("people", "tags")};
+
+  input(cards, large_fields, counted);
+  EXPECT_EQ(chosen().size(), 1999u);
+  auto through_selection = store().statistics(cards, large_fields, counted, Period::LastYear, kToday);
+  ASSERT_TRUE(through_selection) << through_selection.error().message;
+
+  // The same cards, the last one given twice: 2000 ids, read whole; the selection is left as it was.
+  std::vector<std::string> twice = cards;
+  twice.push_back(cards.back());
+  ASSERT_TRUE(store().choose(std::vector<std::string>{"card-5"}));
+  input(twice, large_fields, counted);
+  EXPECT_EQ(chosen(), (std::vector<std::string>{"card-5"}));
+  auto read_whole = store().statistics(twice, large_fields, counted, Period::LastYear, kToday);
+  ASSERT_TRUE(read_whole) << read_whole.error().message;
+
+  EXPECT_EQ(json::canonical(report_value(read_whole->report)),
+            json::canonical(report_value(through_selection->report)));
+  for (const auto* figures : {&*through_selection, &*read_whole}) {
+    // Cards 0 to 1998 bought in 2024 are the even ones, of which every fifth is a wish.
+    EXPECT_EQ(figures->report.count, 1000);
+    EXPECT_EQ(figures->report.wished, 200);
+    EXPECT_EQ(figures->report.top.front().title, "S5");
+    EXPECT_EQ(*figures->filled.get("value"), 1000);
+    EXPECT_EQ(*figures->filled.get("people"), 1999);
+    EXPECT_EQ(*figures->families.get("fa"), 667);
+    EXPECT_EQ(*figures->families.get("fb"), 1332);
+  }
+}
+
+TEST_F(StatisticsQueries, ACardNumberedNearTheEndOfTheRangeIsReadWithoutATableOfThatSize) {
+  Collection c;
+  c.card("small", "fam").value("small", "price", 3);
+  seed(c);
+  const std::int64_t huge = std::int64_t{1} << 62;
+  auto crafted = store().in_one_transaction([&](CollectionStore& s) -> sqlite::Result<void> {
+    auto price = s.known_number("price");
+    auto family = s.known_number("fam");
+    if (auto put = s.db().run("INSERT INTO uuid (n, uuid) VALUES (?, 'huge')", {huge}); !put) return put;
+    if (auto put = s.db().run("INSERT INTO card (n, family, at, by) VALUES (?, ?, 0, 1)", {huge, *family});
+        !put)
+      return put;
+    return s.db().run("INSERT INTO val (card, field, v, j, at, by) VALUES (?, ?, 40.5, 0, 0, 1)",
+                      {huge, *price});
+  });
+  ASSERT_TRUE(crafted) << crafted.error().message;
+  store().forget_numbers();
+
+  // Both through the selection and read whole (with unknown ids to pass the limit).
+  for (std::size_t unknown : {std::size_t{0}, std::size_t{2000}}) {
+    std::vector<std::string> cards = {"huge", "small"};
+    for (std::size_t i = 0; i < unknown; ++i) cards.push_back("unknown-" + std::to_string(i));
+    const std::vector<Field> price = {field("price", "price")};
+    auto figures = store().statistics(cards, {{M::PurchasePrice, price}}, price, Period::All, kToday);
+    ASSERT_TRUE(figures) << figures.error().message;
+    EXPECT_EQ(figures->report.paid, 43.5);
+    EXPECT_EQ(figures->report.paid_count, 2);
+    EXPECT_EQ(*figures->filled.get("price"), 2);
+    EXPECT_EQ(*figures->families.get("fam"), 2);
+  }
+}
+
+}  // namespace
+}  // namespace quillex::store
