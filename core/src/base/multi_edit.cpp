@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "json/json.hpp"
+#include "model/lists_queries.hpp"
+#include "model/schema_queries.hpp"
 #include "platform_text/characters.hpp"
 #include "sync/json.hpp"
 
@@ -17,50 +19,13 @@ using quillex::model::multi_edit::MultiEdit;
 using store::CollectionStore;
 using store::sqlite::Result;
 
-// The distinct families of the chosen cards, in the order SQLite gives them.
-Result<platform_text::KeyedSet<>> families_of(CollectionStore& store, std::span<const std::string> cards) {
-  if (auto chose = store.choose(cards); !chose) return std::unexpected(std::move(chose.error()));
-  platform_text::KeyedSet<> families;
-  auto read = store.db().each_row("SELECT DISTINCT family FROM card WHERE n IN (SELECT n FROM temp.chosen)",
-                                  {}, [&](store::sqlite::Row& row) -> Result<void> {
-                                    auto n = store::sqlite::as_integer(row[0]);
-                                    if (auto family = n ? store.uuid(*n) : std::nullopt)
-                                      families.insert(*family);
-                                    return {};
-                                  });
-  if (!read) return std::unexpected(std::move(read.error()));
-  return families;
-}
-
-// The collection's families in the sidebar's order: rank, then name.
-Result<std::vector<schema::Family>> families(CollectionStore& store) {
-  auto lines = store.table_lines("families");
-  if (!lines) return std::unexpected(std::move(lines.error()));
-  std::vector<schema::Family> out;
-  for (const auto& [id, line] : *lines) {
-    if (auto family = schema::Family::from_line(id, *line)) out.push_back(std::move(*family));
-  }
-  schema::sort_families(out);
-  return out;
-}
-
-Result<std::vector<schema::Field>> parsed_fields(CollectionStore& store) {
-  auto lines = store.table_lines("fields");
-  if (!lines) return std::unexpected(std::move(lines.error()));
-  std::vector<schema::Field> out;
-  for (const auto& [id, line] : *lines) {
-    if (auto field = schema::Field::from_line(id, *line)) out.push_back(std::move(*field));
-  }
-  return out;
-}
-
 }  // namespace
 
 Result<std::vector<std::string>> families_of_chosen(CollectionStore& store,
                                                     std::span<const std::string> cards) {
-  auto chosen = families_of(store, cards);
+  auto chosen = quillex::model::lists::families_of(store, cards);
   if (!chosen) return std::unexpected(std::move(chosen.error()));
-  auto all = families(store);
+  auto all = schema::families(store);
   if (!all) return std::unexpected(std::move(all.error()));
 
   std::vector<std::string> out;
@@ -78,7 +43,7 @@ Result<std::vector<std::string>> families_of_chosen(CollectionStore& store,
 }
 
 Result<CommonFields> common_fields_of(CollectionStore& store, std::span<const std::string> families) {
-  auto fields = parsed_fields(store);
+  auto fields = schema::parsed_fields(store);
   if (!fields) return std::unexpected(std::move(fields.error()));
   CommonFields::Families with_fields;
   for (const std::string& family : families) {
