@@ -6,6 +6,7 @@
 
 #include "embedded.hpp"
 #include "fatal.hpp"
+#include "platform_text/numbers.hpp"
 #include "platform_text/utf8.hpp"
 
 namespace quillex::model::folding {
@@ -86,17 +87,9 @@ char32_t read_code_point(std::string_view text) {
   if (digits.empty()) stop("not hexadecimal", text);
   std::uint64_t value = 0;
   for (const char c : digits) {
-    unsigned digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      stop("not hexadecimal", text);
-    }
-    value = value * 16 + digit;
+    const auto digit = platform_text::hex_digit(c);
+    if (!digit) stop("not hexadecimal", text);
+    value = value * 16 + *digit;
     if (value > 0xFFFFFFFFu) stop("not hexadecimal", text);
   }
   return static_cast<char32_t>(value);

@@ -7,6 +7,7 @@
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "platform_text/normalization.hpp"
+#include "platform_text/numbers.hpp"
 #include "platform_text/unicode.hpp"
 #include "platform_text/utf8.hpp"
 
@@ -220,25 +221,22 @@ std::optional<Parts> parts_of(std::string_view completed) {
   return Parts{scheme, std::move(*host), rest};
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The path with its percent escapes decoded, when that gives UTF-8 without a refused character.
 std::string decoded_path(std::string_view path) {
   if (path.find('%') == std::string_view::npos) return std::string(path);
   std::string out;
   out.reserve(path.size());
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size() && hex_value(path[i + 1]) >= 0 && hex_value(path[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(path[i]);
+    if (path[i] == '%' && i + 2 < path.size()) {
+      const auto high = platform_text::hex_digit(path[i + 1]);
+      const auto low = platform_text::hex_digit(path[i + 2]);
+      if (high && low) {
+        out.push_back(static_cast<char>(*high * 16 + *low));
+        i += 2;
+        continue;
+      }
     }
+    out.push_back(path[i]);
   }
   if (holds_refused(out)) return std::string(path);
   return out;

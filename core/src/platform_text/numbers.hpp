@@ -15,6 +15,14 @@ std::optional<double> parse_double(std::string_view text);
 std::optional<std::int64_t> parse_i64(std::string_view text);
 inline std::optional<std::int64_t> parse_int(std::string_view text) { return parse_i64(text); }
 
+// The value of an ASCII hexadecimal digit of either case; nothing for any other byte.
+constexpr std::optional<unsigned> hex_digit(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return std::nullopt;
+}
+
 // The shortest digits d1…dk that read back to |value|, and the decimal exponent of d1.
 struct ShortestDigits {
   std::string digits;

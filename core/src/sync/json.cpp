@@ -82,18 +82,9 @@ std::optional<unsigned> read_hex4(std::string_view text, std::size_t& p) {
   if (text.size() - p < 4) return std::nullopt;
   unsigned value = 0;
   for (int i = 0; i < 4; ++i) {
-    const char c = text[p++];
-    unsigned digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<unsigned>(c - '0');
-    } else if (c >= 'a' && c <= 'f') {
-      digit = static_cast<unsigned>(c - 'a' + 10);
-    } else if (c >= 'A' && c <= 'F') {
-      digit = static_cast<unsigned>(c - 'A' + 10);
-    } else {
-      return std::nullopt;
-    }
-    value = value * 16 + digit;
+    const auto digit = platform_text::hex_digit(text[p++]);
+    if (!digit) return std::nullopt;
+    value = value * 16 + *digit;
   }
   return value;
 }
