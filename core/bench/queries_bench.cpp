@@ -15,12 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "bare_sqlite.hpp"
 #include "instant.hpp"
 #include "model/schema.hpp"
 #include "model/schema_queries.hpp"
 #include "store/mod.hpp"
 
 namespace {
+
+using quillex::bench::check;
+using quillex::bench::open_bare;
 
 using quillex::store::CollectionStore;
 
@@ -52,13 +56,6 @@ std::int64_t field_number(int f) { return card_count + 2 + f; }
 std::int64_t list_number(int l) { return card_count + 2 + field_count + l; }
 
 const char* const types[field_count] = {"text", "number", "text", "date", "tags", "url", "choice"};
-
-void check(int code, sqlite3* db) {
-  if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
 
 struct Statement {
   Statement(sqlite3* db, const std::string& sql) : db(db) {
@@ -219,14 +216,6 @@ struct Base {
 const Base& base() {
   static Base built;
   return built;
-}
-
-sqlite3* open_bare(const std::string& path) {
-  sqlite3* db = nullptr;
-  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
-  sqlite3_busy_timeout(db, 2000);
-  check(sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr), db);
-  return db;
 }
 
 CollectionStore open_store() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bare_sqlite.hpp"
 #include "base/multi_edit.hpp"
 #include "fingerprint.hpp"
 #include "instant.hpp"
@@ -21,6 +22,10 @@
 #include "store/mod.hpp"
 
 namespace {
+
+using quillex::bench::check;
+using quillex::bench::open_bare;
+using quillex::bench::Statement;
 
 using quillex::model::schema::Field;
 using quillex::model::statistics::FieldsByMeasure;
@@ -31,26 +36,6 @@ using quillex::store::CollectionStore;
 constexpr std::int64_t marked_at = 1'714'557'600'000;  // 2024-05-01T10:00:00.000Z
 constexpr std::string_view device = "mac-00000000-0000-4000-8000-000000000001";
 constexpr const char* today = "2025-03-15";
-
-void check(int code, sqlite3* db) {
-  if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
-
-struct Statement {
-  Statement(sqlite3* db, const char* sql) : db(db) {
-    check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
-  }
-  ~Statement() { sqlite3_finalize(s); }
-  void step() {
-    check(sqlite3_step(s), db);
-    sqlite3_reset(s);
-  }
-  sqlite3* db;
-  sqlite3_stmt* s = nullptr;
-};
 
 std::string card_id(int i) {
   char id[40];

@@ -14,12 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "bare_sqlite.hpp"
 #include "instant.hpp"
 #include "model/lines.hpp"
 #include "store/mod.hpp"
 #include "sync/json.hpp"
 
 namespace {
+
+using quillex::bench::check;
+using quillex::bench::open_bare;
+using quillex::bench::Statement;
 
 using quillex::store::CollectionStore;
 
@@ -60,26 +65,6 @@ Stored value_of(int i, int f, int round) {
       return {"Author " + padded(i % 1013, 0), 0, true, false};
   }
 }
-
-void check(int code, sqlite3* db) {
-  if (code != SQLITE_OK && code != SQLITE_DONE && code != SQLITE_ROW) {
-    std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
-    std::abort();
-  }
-}
-
-struct Statement {
-  Statement(sqlite3* db, const char* sql) : db(db) {
-    check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
-  }
-  ~Statement() { sqlite3_finalize(s); }
-  void step() {
-    check(sqlite3_step(s), db);
-    sqlite3_reset(s);
-  }
-  sqlite3* db;
-  sqlite3_stmt* s = nullptr;
-};
 
 // Card i has number i + 1, field f number card_count + 2 + f, the family card_count + 1, the device 1: the
 // rows the store's writers make, built here with bare statements in one transaction.
@@ -152,19 +137,6 @@ struct Base {
 const Base& base() {
   static Base built;
   return built;
-}
-
-// A bare connection set up as the store sets up its own.
-sqlite3* open_bare(const std::string& path) {
-  sqlite3* db = nullptr;
-  check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
-  sqlite3_busy_timeout(db, 2000);
-  check(sqlite3_exec(db,
-                     "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA fullfsync = ON; "
-                     "PRAGMA foreign_keys = OFF",
-                     nullptr, nullptr, nullptr),
-        db);
-  return db;
 }
 
 CollectionStore open_store() {
@@ -552,7 +524,6 @@ void BM_WriteChangeFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * change_cards * (field_count + 1));
 }
 BENCHMARK(BM_WriteChangeFloor)->Unit(benchmark::kMillisecond);
-
 
 // A batch received from another device: 10 values of each of 1,000 cards spread over the base, marked after
 // every earlier round so that every line wins.
