@@ -1,0 +1,70 @@
+#pragma once
+
+// Store scripts: one collection base driven through a list of gestures without an application or an
+// account, each gesture answering what it gave. They exercise the store's write paths (local writes,
+// erasures, journals, received lines, snapshots, the mass-deletion guard) and read the base back.
+//
+//   auto results = store_script(path, R"([{"do":"write","at":"…","by":"…","state":{…}},{"do":"state"}])");
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/value.hpp"
+#include "model/lines.hpp"
+#include "store/copy.hpp"
+#include "store/mass_deletion.hpp"
+#include "store/sqlite.hpp"
+
+namespace quillex::store {
+class CollectionStore;
+}
+
+namespace quillex::store::script {
+
+// The failure of a whole script.
+struct StoreProblem {
+  enum class Kind { Refused, NotAScript };
+
+  Kind kind = Kind::Refused;
+  // The failing operation's error; for NotAScript, its text.
+  sqlite::StoreError error;
+
+  static StoreProblem refused(sqlite::StoreError error) { return {Kind::Refused, std::move(error)}; }
+  static StoreProblem not_a_script();
+
+  const std::string& display() const { return error.display(); }
+};
+
+// Plays the script (a JSON array of steps) on the base at the path, created when missing, and gives the
+// canonical JSON array of the steps' results. Steps before a failing one keep what they wrote.
+std::expected<std::string, StoreProblem> store_script(std::string_view path, std::string_view script);
+
+// The same on a parsed script.
+sqlite::Result<json::Value> run(std::string_view path, const json::Value& script);
+
+// One step: the gestures of `store_step`, then those that load received lines.
+sqlite::Result<json::Value> play(CollectionStore& store, const json::Value& step);
+
+// The gestures shared with the scripted passes of the sync engine; nothing when "do" names none of them.
+sqlite::Result<std::optional<json::Value>> store_step(CollectionStore& store, const json::Value& step,
+                                                      std::string_view by);
+
+// The step's "state" as lines and tombstones; an empty state when it has none.
+sqlite::Result<model::lines::LineState> state_of(const json::Value& step);
+
+// The texts of the array under the key; an element that is not a text reads as "".
+std::vector<std::string> texts_of(const json::Value& step, std::string_view key);
+
+// The guard's thresholds under "settings"; each missing or non-numeric key keeps its default.
+mass_deletion::JournalSettings settings_of(const json::Value& step);
+
+// A journal row as a script shows it (without the position of a snapshot being loaded).
+json::Value memory_value(const copy::JournalMemory& memory);
+
+// Null when the guard lets the deletions go; else the counted keys, the held keys and the counts by table.
+json::Value guard_value(const std::optional<mass_deletion::MassDeletion>& held);
+
+}  // namespace quillex::store::script
