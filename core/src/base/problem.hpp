@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <string>
 
 #include "store/sqlite.hpp"
@@ -24,5 +25,8 @@ struct BaseProblem {
 
   std::string display() const;
 };
+
+template <class T>
+using BaseResult = std::expected<T, BaseProblem>;
 
 }  // namespace quillex::base
