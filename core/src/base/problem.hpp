@@ -24,6 +24,8 @@ struct BaseProblem {
   static BaseProblem from_store_error(const store::sqlite::StoreError& error);
 
   std::string display() const;
+
+  friend bool operator==(const BaseProblem&, const BaseProblem&) = default;
 };
 
 template <class T>
