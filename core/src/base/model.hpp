@@ -48,6 +48,15 @@ struct BaseField {
   static BaseField from(const quillex::model::schema::Field& field);
 };
 
+// A line by its id, for what the sidebar shows with more in it than its name: a list, a folder of lists.
+struct BaseLine {
+  std::string id;
+  // The line in canonical JSON.
+  std::string line;
+
+  friend bool operator==(const BaseLine&, const BaseLine&) = default;
+};
+
 // The field under the id as the store holds it: none when there is no line or the line is no field.
 store::sqlite::Result<std::optional<quillex::model::schema::Field>> field_of(store::CollectionStore& store,
                                                                              std::string_view field_id);

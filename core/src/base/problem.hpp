@@ -1,5 +1,6 @@
 #pragma once
 
+#include <expected>
 #include <string>
 
 #include "store/sqlite.hpp"
@@ -23,6 +24,11 @@ struct BaseProblem {
   static BaseProblem from_store_error(const store::sqlite::StoreError& error);
 
   std::string display() const;
+
+  friend bool operator==(const BaseProblem&, const BaseProblem&) = default;
 };
+
+template <class T>
+using BaseResult = std::expected<T, BaseProblem>;
 
 }  // namespace quillex::base

@@ -1,7 +1,35 @@
 #pragma once
 
+// Changes as the application sends them, read and written through the store's single write point.
+//
+//   auto change = base::change_from_json(text);           // before the base's lock
+//   auto patch = base::writes::patch_from_json(patch_text);
+//   auto written = base::writes::write_patched_lines(store, std::move(*change), *patch, at, by);
+//
+// The functions on a store run under the caller's lock; those that write open their own transaction.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/problem.hpp"
+#include "json/value.hpp"
 #include "model/lines.hpp"
 #include "platform_text/keyed.hpp"
+#include "store/sqlite.hpp"
+
+namespace quillex::store {
+class CollectionStore;
+}
+
+namespace quillex::base {
+
+// The lines and tombstones of a change text; refused when the text is not the JSON form of a change.
+BaseResult<model::lines::LineState> change_from_json(std::string_view text);
+
+}  // namespace quillex::base
 
 namespace quillex::base::writes {
 
@@ -12,5 +40,51 @@ struct UndoStep {
   // The keys ("table/id") of the change for which the base held nothing.
   platform_text::KeyedSet<platform_text::Bytes> absent;
 };
+
+// The keys to set on one line already in the base; a null value removes its key.
+struct PatchEntry {
+  std::string table;
+  std::string id;
+  json::Object keys;
+};
+
+// Entries by table, then id, in byte order.
+using Patch = std::vector<PatchEntry>;
+
+// {"<table>": {"<id>": {"<key>": value}}}; refused when any level is not an object.
+BaseResult<Patch> patch_from_json(std::string_view text);
+
+// Puts into the change, for each entry, its line with the entry's keys set, marked (at, by): the change's
+// own line under the key when it holds one, else the line the base holds, read now. An entry whose line is
+// absent or not an object writes nothing. Inside the caller's transaction.
+store::sqlite::Result<void> patched(store::CollectionStore& store, model::lines::LineState& change,
+                                    const Patch& patch, std::string_view at, std::string_view by);
+
+// The change completed by `patched` and written, in one transaction whose patched lines are read inside
+// it, so that what another connection brought to their other keys stays.
+store::sqlite::Result<void> write_patched_lines(store::CollectionStore& store, model::lines::LineState change,
+                                                const Patch& patch, std::string_view at, std::string_view by);
+// As `write_patched_lines`, giving what the completed change replaced, read before anything is written.
+store::sqlite::Result<UndoStep> write_patched_lines_undoable(store::CollectionStore& store,
+                                                             model::lines::LineState change,
+                                                             const Patch& patch, std::string_view at,
+                                                             std::string_view by);
+
+// The lines as they are, in one transaction: no settling, no re-marking, nothing dropped for a final
+// tombstone. For what is written whole and once: a new collection, its model, its examples.
+store::sqlite::Result<void> put_lines(store::CollectionStore& store, const model::lines::LineState& lines);
+
+// Erases for good, in one transaction, the given cards that are in the trash now, each once, in the order
+// given; a card taken out of the trash or never there stays. How many went.
+store::sqlite::Result<std::uint64_t> erase_trashed_cards(store::CollectionStore& store,
+                                                         std::span<const std::string> cards,
+                                                         std::string_view at, std::string_view by);
+
+// Erases for good, in one transaction, the fields put in the trash at `before` or earlier (instant texts
+// compared byte for byte). Their ids, in the order the base holds their lines.
+store::sqlite::Result<std::vector<std::string>> erase_trashed_fields(store::CollectionStore& store,
+                                                                     std::string_view before,
+                                                                     std::string_view at,
+                                                                     std::string_view by);
 
 }  // namespace quillex::base::writes

@@ -132,10 +132,10 @@ TEST_F(Unsent, EveryRowOnceWhateverThePages) {
 
 class Guard : public Unsent {
  protected:
-  // 100 lists the account holds, then `deleted` of them deleted here.
-  void delete_lists(int deleted, bool final = false) {
+  // `held` lists the account holds (100 unless said), then `deleted` of them deleted here.
+  void delete_lists(int deleted, bool final = false, int held = 100) {
     std::string lines = R"({"lists":{)";
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < held; ++i)
       lines +=
           (i ? "," : "") + std::string("\"l") + std::to_string(i) + R"(":{"updatedAt":"@1","updatedBy":"m"})";
     exchanged(lines + "}}");
@@ -175,6 +175,23 @@ TEST_F(Guard, LetsFortyNineGo) {
   delete_lists(49);
   EXPECT_FALSE(check());
 }
+
+// Held back exactly when at least 50 count and they are at least half the lines.
+struct Threshold {
+  int lines;
+  int deleted;
+  bool held;
+};
+class GuardThreshold : public Guard, public ::testing::WithParamInterface<Threshold> {};
+
+TEST_P(GuardThreshold, FiftyAndHalfTheLines) {
+  delete_lists(GetParam().deleted, false, GetParam().lines);
+  EXPECT_EQ(check().has_value(), GetParam().held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GuardThreshold,
+                         ::testing::Values(Threshold{101, 50, false}, Threshold{3000, 1000, false},
+                                           Threshold{3000, 1500, true}, Threshold{60, 49, false}));
 
 TEST_F(Guard, ConfirmedDeletionsNeverCount) {
   delete_lists(60, true);

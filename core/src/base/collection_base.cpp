@@ -1,0 +1,116 @@
+#include "base/collection_base.hpp"
+
+#include <sqlite3.h>
+
+#include "base/frame.hpp"
+#include "base/meta.hpp"
+
+namespace quillex::base {
+
+namespace {
+
+using store::CollectionStore;
+
+}  // namespace
+
+CollectionBase::CollectionBase(std::string path, CollectionStore store)
+    : path_(std::move(path)), store_(std::move(store)) {}
+
+BaseResult<std::shared_ptr<CollectionBase>> CollectionBase::open(std::string path, bool patient) {
+  auto db = store::sqlite::Database::open_with_flags(
+      path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+  if (!db) return std::unexpected(BaseProblem::from_store_error(db.error()));
+  auto store = CollectionStore::open_at(std::move(*db), patient);
+  if (!store) return std::unexpected(BaseProblem::from_store_error(store.error()));
+  return std::shared_ptr<CollectionBase>(new CollectionBase(std::move(path), std::move(*store)));
+}
+
+void CollectionBase::close() {
+  std::lock_guard lock(mutex_);
+  store_.reset();
+}
+
+BaseResult<bool> CollectionBase::holds_unsent() {
+  return locked([](CollectionStore& store) { return store.holds_unsent(); });
+}
+
+BaseResult<std::optional<std::int64_t>> CollectionBase::journal_cursor() {
+  return locked([](CollectionStore& store) -> store::sqlite::Result<std::optional<std::int64_t>> {
+    auto memory = store.journal_memory();
+    if (!memory) return std::unexpected(std::move(memory.error()));
+    if (!*memory) return std::nullopt;
+    return (*memory)->cursor;
+  });
+}
+
+BaseResult<bool> CollectionBase::trash_collection(std::string_view id, std::string_view at,
+                                                  std::string_view by) {
+  return locked([&](CollectionStore& store) { return meta::set_collection_trashed(store, id, at, at, by); });
+}
+
+BaseResult<bool> CollectionBase::restore_collection(std::string_view id, std::string_view at,
+                                                    std::string_view by) {
+  return locked(
+      [&](CollectionStore& store) { return meta::set_collection_trashed(store, id, std::nullopt, at, by); });
+}
+
+BaseResult<std::vector<std::string>> CollectionBase::deleted_collections() {
+  return locked([](CollectionStore& store) { return store.deleted_collections(); });
+}
+
+BaseResult<std::vector<std::string>> CollectionBase::erase_trashed_collections(std::string_view before,
+                                                                               std::string_view at,
+                                                                               std::string_view by) {
+  return locked(
+      [&](CollectionStore& store) { return meta::erase_trashed_collections(store, before, at, by); });
+}
+
+BaseResult<void> CollectionBase::write(std::string_view change, std::string_view at, std::string_view by) {
+  auto lines = change_from_json(change);
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  return locked([&](CollectionStore& store) { return store.write(*lines, at, by); });
+}
+
+BaseResult<writes::UndoStep> CollectionBase::write_undoable(std::string_view change, std::string_view at,
+                                                            std::string_view by) {
+  auto lines = change_from_json(change);
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  return locked([&](CollectionStore& store) { return store.write_undoable(*lines, at, by); });
+}
+
+BaseResult<void> CollectionBase::write_patched(std::string_view change, std::string_view patch,
+                                               std::string_view at, std::string_view by) {
+  auto lines = change_from_json(change);
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  auto keys = writes::patch_from_json(patch);
+  if (!keys) return std::unexpected(std::move(keys.error()));
+  return locked([&](CollectionStore& store) {
+    return writes::write_patched_lines(store, std::move(*lines), *keys, at, by);
+  });
+}
+
+BaseResult<writes::UndoStep> CollectionBase::write_patched_undoable(std::string_view change,
+                                                                    std::string_view patch,
+                                                                    std::string_view at,
+                                                                    std::string_view by) {
+  auto lines = change_from_json(change);
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  auto keys = writes::patch_from_json(patch);
+  if (!keys) return std::unexpected(std::move(keys.error()));
+  return locked([&](CollectionStore& store) {
+    return writes::write_patched_lines_undoable(store, std::move(*lines), *keys, at, by);
+  });
+}
+
+BaseResult<void> CollectionBase::put_lines(std::string_view lines) {
+  auto change = change_from_json(lines);
+  if (!change) return std::unexpected(std::move(change.error()));
+  return locked([&](CollectionStore& store) { return writes::put_lines(store, *change); });
+}
+
+BaseResult<void> CollectionBase::put_back(const pass::HeldDeletions& held) {
+  const std::vector<std::string> keys = held.deletions().all_keys.members();
+  return locked([&](CollectionStore& store) { return store.put_back(keys); });
+}
+
+}  // namespace quillex::base

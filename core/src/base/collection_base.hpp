@@ -1,0 +1,174 @@
+#pragma once
+
+// The object through which the application reaches the base of one collection: one connection behind one
+// lock, shared by reference count.
+//
+//   auto base = CollectionBase::open(path, false);
+//   if (!base) ... base.error().display()
+//   auto step = (*base)->write_undoable(change_text, at, by);
+//
+// Every method reads its arguments before it takes the lock (so a refusal of an argument comes even from a
+// closed base), then holds the lock for all of its store work: calls on one object never overlap, and each
+// write is one transaction. After `close` every method but `path` and `close` answers `Closed`.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/model.hpp"
+#include "base/multi_edit.hpp"
+#include "base/pass.hpp"
+#include "base/problem.hpp"
+#include "base/statistics.hpp"
+#include "base/writes.hpp"
+#include "model/table.hpp"
+#include "model/table/list_rows.hpp"
+#include "store/mod.hpp"
+
+namespace quillex::base {
+
+class CollectionBase {
+ public:
+  // The base at the path, created when missing and brought to the current version. A patient base waits
+  // up to 30 seconds for another connection that holds the file, an impatient one 2.
+  static BaseResult<std::shared_ptr<CollectionBase>> open(std::string path, bool patient);
+
+  CollectionBase(const CollectionBase&) = delete;
+  CollectionBase& operator=(const CollectionBase&) = delete;
+
+  // The path given to `open`, also after `close`.
+  const std::string& path() const { return path_; }
+  // Closes the connection at once, after the call in progress; later calls answer `Closed`.
+  void close();
+
+  // The list of collections (a meta base), and how far synchronisation has gone with any base.
+  //
+  // Whether the base holds a change no pass has sent.
+  BaseResult<bool> holds_unsent();
+  // The last number of the account's journal folded into the base; none when never attached.
+  BaseResult<std::optional<std::int64_t>> journal_cursor();
+  // False when the list holds no such collection.
+  BaseResult<bool> trash_collection(std::string_view id, std::string_view at, std::string_view by);
+  // False when the collection was erased for good meanwhile.
+  BaseResult<bool> restore_collection(std::string_view id, std::string_view at, std::string_view by);
+  BaseResult<std::vector<std::string>> deleted_collections();
+  // The ids of the collections put in the trash at `before` or earlier, now erased.
+  BaseResult<std::vector<std::string>> erase_trashed_collections(std::string_view before, std::string_view at,
+                                                                 std::string_view by);
+
+  // Lines and schema. Texts of lines and changes are canonical JSON.
+  //
+  BaseResult<std::optional<std::string>> line(std::string_view table, std::string_view id);
+  BaseResult<std::optional<std::string>> tombstone(std::string_view table, std::string_view id);
+  // Every line and tombstone of the base, as one change.
+  BaseResult<std::string> all_lines();
+  // The lines of a table kept whole, as an object by id; the four tables kept in columns are refused.
+  BaseResult<std::string> table_lines(std::string_view table);
+  BaseResult<std::map<std::string, std::int64_t>> line_counts();
+  BaseResult<std::vector<model::BaseFamily>> families();
+  BaseResult<std::vector<model::BaseField>> fields(std::string_view family, bool trashed);
+  BaseResult<std::vector<model::BaseField>> trashed_fields();
+  // For each card of the family in or out of the trash, the texts it holds in the field (one of the
+  // family's, compared byte for byte), as a grouping reads them.
+  BaseResult<std::vector<quillex::model::table::ListRow>> field_texts(std::string_view family,
+                                                                      std::string_view field, bool trashed);
+  BaseResult<std::int64_t> filled_count(std::string_view field);
+  BaseResult<std::vector<std::string>> samples(std::string_view field, std::uint32_t count);
+  BaseResult<std::vector<std::string>> examples(std::string_view field, std::uint32_t limit);
+  // {"items": {field: [text, ...]}, "values": {field: value}}.
+  BaseResult<std::string> content(std::string_view card);
+
+  // Cards, lists and views.
+  //
+  BaseResult<std::int64_t> card_count();
+  BaseResult<std::int64_t> card_count_of_family(std::string_view family);
+  BaseResult<std::vector<std::string>> families_of(std::span<const std::string> cards);
+  BaseResult<std::optional<std::string>> family_of(std::string_view card);
+  BaseResult<std::vector<std::string>> trashed_cards();
+  // One row per card of the family (among `cards` when given), one cell per column: a field id of the
+  // family (in the trash or not), "@created", "@createdAt", or none.
+  BaseResult<std::vector<quillex::model::table::ListRow>> rows(
+      std::string_view family, const std::vector<std::optional<std::string>>& columns,
+      const std::optional<std::vector<std::string>>& cards, bool trashed);
+  BaseResult<std::vector<model::BaseLine>> lists();
+  BaseResult<std::vector<model::BaseLine>> folders();
+  // The cards the list shows as the given line describes it; `today` is a day "YYYY-MM-DD".
+  BaseResult<std::vector<std::string>> cards_of(const model::BaseLine& list, std::string_view today);
+  // `kind` is "wide" or "compact".
+  BaseResult<std::optional<std::string>> layout(std::string_view family, std::string_view kind);
+  // `device` is "desktop", "tablet" or "phone".
+  BaseResult<std::optional<std::string>> view_settings(std::string_view element, std::string_view device);
+  // The change that saves the settings; nothing is written.
+  BaseResult<std::string> view_line(std::string_view settings, std::string_view element,
+                                    std::string_view device, std::string_view at, std::string_view by);
+  BaseResult<std::vector<quillex::model::table::TableColumn>> table_columns(
+      const std::vector<std::string>& families, const std::vector<std::vector<std::string>>& kept,
+      bool single, const std::map<std::string, std::string>& role_labels);
+  // At most `limit` image names of the families' pictures, newest card first.
+  BaseResult<std::vector<std::string>> recent_images(std::uint32_t limit);
+  BaseResult<model::BaseCardsSummary> cards_summary(std::span<const std::string> cards);
+  // `edit` is the JSON of an edit of several cards.
+  BaseResult<writes::UndoStep> edit_cards(std::string_view edit, std::span<const std::string> cards,
+                                          std::string_view at, std::string_view by);
+  BaseResult<model::BaseStatistics> statistics(const model::FieldsByName& fields, std::string_view period,
+                                               std::span<const std::string> cards,
+                                               std::span<const std::string> counted, std::string_view today);
+
+  // Erasures. The `erasure_of_*` build the change of tombstones, marked (at, by), and write nothing.
+  //
+  BaseResult<std::string> erasure_of_list(std::string_view list, std::string_view at, std::string_view by);
+  BaseResult<std::string> erasure_of_cards(std::span<const std::string> cards, std::string_view at,
+                                           std::string_view by);
+  BaseResult<std::string> erasure_of_field(std::string_view field, std::string_view at, std::string_view by);
+  BaseResult<std::string> erasure_of_folder(std::string_view folder, std::string_view at,
+                                            std::string_view by);
+  // None when the field may have reached another device or some card holds something in it.
+  BaseResult<std::optional<std::string>> erasure_of_added_field(std::string_view field, std::string_view at,
+                                                                std::string_view by);
+  BaseResult<void> erase_list(std::string_view list, std::string_view at, std::string_view by);
+  BaseResult<void> erase_folder(std::string_view folder, std::string_view at, std::string_view by);
+  // How many of the given cards were still in the trash, and went.
+  BaseResult<std::uint64_t> erase_trashed_cards(std::span<const std::string> cards, std::string_view at,
+                                                std::string_view by);
+  // The ids of the fields put in the trash at `before` or earlier, now erased.
+  BaseResult<std::vector<std::string>> erase_trashed_fields(std::string_view before, std::string_view at,
+                                                            std::string_view by);
+
+  // Writes. A change is the JSON of lines and tombstones marked (at, by); a patch sets keys on lines.
+  //
+  BaseResult<void> write(std::string_view change, std::string_view at, std::string_view by);
+  BaseResult<writes::UndoStep> write_undoable(std::string_view change, std::string_view at,
+                                              std::string_view by);
+  BaseResult<void> write_patched(std::string_view change, std::string_view patch, std::string_view at,
+                                 std::string_view by);
+  BaseResult<writes::UndoStep> write_patched_undoable(std::string_view change, std::string_view patch,
+                                                      std::string_view at, std::string_view by);
+  // The lines as they are: no settling, nothing dropped.
+  BaseResult<void> put_lines(std::string_view lines);
+
+  // Gives back every deletion that `held` holds, in one transaction; must be the base of its journal.
+  BaseResult<void> put_back(const pass::HeldDeletions& held);
+
+ private:
+  CollectionBase(std::string path, store::CollectionStore store);
+
+  // The work on the store under the lock: `Closed` when closed, a store failure mapped. The work answers a
+  // store result or a base result.
+  template <class Work>
+  auto locked(Work&& work);
+  // `locked`, the number maps refreshed first.
+  template <class Work>
+  auto reading(Work&& work);
+
+  const std::string path_;
+  std::mutex mutex_;
+  std::optional<store::CollectionStore> store_;
+};
+
+}  // namespace quillex::base
