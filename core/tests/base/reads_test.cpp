@@ -104,8 +104,12 @@ TEST_F(Reads, FieldTextsOfTheFamilysOwnFieldsOnly) {
   ASSERT_EQ(ids_of(old).size(), 2u);
   const auto tags = ok(base().field_texts("F", "g", false));
   for (const ListRow& row : tags) {
-    if (row.id == "c1") EXPECT_EQ(row.cells, (std::vector<std::string>{"classic", "sf"}));
-    if (row.id == "c4") EXPECT_TRUE(row.cells.empty());
+    if (row.id == "c1") {
+      EXPECT_EQ(row.cells, (std::vector<std::string>{"classic", "sf"}));
+    }
+    if (row.id == "c4") {
+      EXPECT_TRUE(row.cells.empty());
+    }
   }
   const auto trashed = ok(base().field_texts("F", "t", true));
   ASSERT_EQ(trashed.size(), 1u);
