@@ -89,31 +89,45 @@ std::string png_chunk(std::string_view type, std::string_view data) {
 
 }  // namespace
 
-std::string photo_jpeg(int width, int height, int quality) {
+std::vector<std::string> photo_jpegs(int count, int width, int height, int quality) {
   start();
-  Image xy = made([&](VipsImage** out) { return vips_xyz(out, width, height, nullptr); });
-  double scale[] = {255.0 / width, 255.0 / height};
-  double offset[] = {0, 0};
-  Image gradient =
-      made([&](VipsImage** out) { return vips_linear(xy.get(), out, scale, offset, 2, nullptr); });
-  Image rgb =
-      made([&](VipsImage** out) { return vips_bandjoin_const1(gradient.get(), out, 128.0, nullptr); });
+  // Noise over a field wider than one photo by `count` columns; photo k is the gradient under the noise
+  // seen from column k, its gradient shifted by k.
   Image noise[3];
   for (Image& band : noise) {
-    band = made([&](VipsImage** out) {
-      return vips_gaussnoise(out, width, height, "sigma", 12.0, "mean", 0.0, nullptr);
+    Image gaussian = made([&](VipsImage** out) {
+      return vips_gaussnoise(out, width + count, height, "sigma", 6.0, "mean", 0.0, nullptr);
     });
+    band = made([&](VipsImage** out) { return vips_cast(gaussian.get(), out, VIPS_FORMAT_CHAR, nullptr); });
   }
-  Image noisy = made([&](VipsImage** out) {
+  Image joined = made([&](VipsImage** out) {
     VipsImage* bands[] = {noise[0].get(), noise[1].get(), noise[2].get()};
-    VipsImage* joined = nullptr;
-    if (vips_bandjoin(bands, &joined, 3, nullptr) != 0) return -1;
-    int result = vips_add(rgb.get(), joined, out, nullptr);
-    g_object_unref(joined);
-    return result;
+    return vips_bandjoin(bands, out, 3, nullptr);
   });
-  Image bytes = made([&](VipsImage** out) { return vips_cast_uchar(noisy.get(), out, nullptr); });
-  return jpeg(as(bytes, VIPS_INTERPRETATION_sRGB), quality);
+  Image field = made([&](VipsImage** out) {
+    *out = vips_image_copy_memory(joined.get());
+    return *out == nullptr ? -1 : 0;
+  });
+  Image xy = made([&](VipsImage** out) { return vips_xyz(out, width, height, nullptr); });
+  std::vector<std::string> photos;
+  for (int k = 0; k < count; ++k) {
+    double scale[] = {255.0 / width, 255.0 / height};
+    double offset[] = {static_cast<double>(k % 64), static_cast<double>(k / 64)};
+    Image gradient =
+        made([&](VipsImage** out) { return vips_linear(xy.get(), out, scale, offset, 2, nullptr); });
+    Image rgb = made(
+        [&](VipsImage** out) { return vips_bandjoin_const1(gradient.get(), out, 128.0 - k % 128, nullptr); });
+    Image seen = made(
+        [&](VipsImage** out) { return vips_extract_area(field.get(), out, k, 0, width, height, nullptr); });
+    Image noisy = made([&](VipsImage** out) { return vips_add(rgb.get(), seen.get(), out, nullptr); });
+    Image bytes = made([&](VipsImage** out) { return vips_cast_uchar(noisy.get(), out, nullptr); });
+    photos.push_back(jpeg(as(bytes, VIPS_INTERPRETATION_sRGB), quality));
+  }
+  return photos;
+}
+
+std::string photo_jpeg(int width, int height, int quality) {
+  return std::move(photo_jpegs(1, width, height, quality).front());
 }
 
 std::string halves_jpeg(int width, int height, int orientation) {
