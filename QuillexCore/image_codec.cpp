@@ -50,7 +50,7 @@ bool is_allowed(const void* data, std::size_t size) {
 }
 
 // sRGB, 8 bits, three bands, transparency flattened onto white.
-Image upright_srgb(Image image) {
+Image flat_srgb(Image image) {
   if (vips_image_get_interpretation(image.get()) != VIPS_INTERPRETATION_sRGB) {
     image = run([&](VipsImage** out) {
       return vips_colourspace(image.get(), out, VIPS_INTERPRETATION_sRGB, nullptr);
@@ -126,10 +126,10 @@ std::optional<std::string> VipsImageCodec::reduced(std::string_view data, std::u
                                           VIPS_SIZE_DOWN, "option_string", load_options, nullptr);
   });
   if (!image) return std::nullopt;
-  image = upright_srgb(std::move(image));
+  image = flat_srgb(std::move(image));
   if (!image) return std::nullopt;
 
-  const int q = std::clamp(static_cast<int>(std::lround(quality * 100)), 1, 100);
+  const int q = std::clamp(static_cast<int>(std::lround(std::clamp(quality, 0.0, 1.0) * 100)), 1, 100);
   void* encoded = nullptr;
   std::size_t length = 0;
   if (vips_jpegsave_buffer(image.get(), &encoded, &length, "Q", q, "strip", TRUE, nullptr) != 0) {

@@ -9,6 +9,9 @@
 
 #include "sample_images.hpp"
 
+// The HEVC encoder that makes the HEIC sample keeps one allocation for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
 namespace quillex::core_services {
 namespace {
 
