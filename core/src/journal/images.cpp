@@ -2,13 +2,9 @@
 
 #include <algorithm>
 
-namespace quillex::journal::images {
+#include "images/mod.hpp"
 
-bool is_image_name(std::string_view text) {
-  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
-}
+namespace quillex::journal::images {
 
 std::optional<std::string> image_cited_by_line(std::string_view table, const json::Value& line,
                                                const FieldTypes& types) {
@@ -53,7 +49,7 @@ std::vector<std::string> images_cited_by_change(const model::lines::LineState& c
     if (lines == nullptr) continue;
     for (const auto& [id, line] : *lines) {
       auto cited = image_cited_by_line(table, *line, types);
-      if (cited && is_image_name(*cited)) names.push_back(std::move(*cited));
+      if (cited && quillex::images::is_name(*cited)) names.push_back(std::move(*cited));
     }
   }
   std::sort(names.begin(), names.end());

@@ -21,9 +21,6 @@ namespace quillex::journal::images {
 // Field id to type name; the stored maps hold only "image" and "gallery" fields.
 using FieldTypes = platform_text::KeyedMap<std::string, platform_text::Bytes>;
 
-// Exactly 64 bytes, each a digit or a lower-case letter from a to f.
-bool is_image_name(std::string_view text);
-
 // The text that a line cites as an image: the string "value" of a "values" line of an "image" field, the
 // string "text" of an "items" line of a "gallery" field; nothing otherwise. The text need not be an image
 // name.

@@ -4,6 +4,7 @@
 #include <compare>
 #include <span>
 
+#include "images/mod.hpp"
 #include "model/appearance.hpp"
 #include "model/schema_queries.hpp"
 #include "sync/json.hpp"
@@ -73,7 +74,8 @@ Result<std::set<std::string>> cited_images(store::CollectionStore& store) {
                                      auto line = sync::json::decode(*body);
                                      if (!line) return {};
                                      auto cited = image_cited_by_line(*table, *line, *types);
-                                     if (cited && is_image_name(*cited)) names.insert(std::move(*cited));
+                                     if (cited && quillex::images::is_name(*cited))
+                                       names.insert(std::move(*cited));
                                      return {};
                                    });
   if (!whole) return std::unexpected(std::move(whole.error()));
@@ -84,7 +86,7 @@ Result<std::set<std::string>> cited_images(store::CollectionStore& store) {
         type == "gallery" ? "SELECT text FROM item WHERE field = ?" : "SELECT v FROM val WHERE field = ?",
         {*n}, [&](Row& row) -> Result<void> {
           const auto* name = store::sqlite::as_text(row[0]);
-          if (name != nullptr && is_image_name(*name)) names.insert(*name);
+          if (name != nullptr && quillex::images::is_name(*name)) names.insert(*name);
           return {};
         });
     if (!read) return std::unexpected(std::move(read.error()));

@@ -22,14 +22,6 @@ using Texts = std::vector<std::string>;
 std::string name(char c) { return std::string(64, c); }
 std::string quoted(const std::string& text) { return '"' + text + '"'; }
 
-TEST(ImageNames, SixtyFourLowerCaseHexadecimalDigits) {
-  EXPECT_TRUE(is_image_name("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef"));
-  for (const std::string& text : {std::string(64, 'A'), std::string(63, 'a'), std::string(65, 'a'),
-                                  std::string(63, 'a') + "g", std::string(63, 'a') + " ", std::string()}) {
-    EXPECT_FALSE(is_image_name(text)) << text;
-  }
-}
-
 class ImageQueries : public StoreTest {
  protected:
   void write(FixtureBase& lines) {

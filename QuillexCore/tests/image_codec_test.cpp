@@ -1,0 +1,180 @@
+#include "image_codec.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sample_images.hpp"
+
+// The HEVC encoder that makes the HEIC sample keeps one allocation for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
+namespace quillex::core_services {
+namespace {
+
+using testing::decoded;
+using testing::Decoded;
+
+// Channels of a JPEG are compared with room for its compression.
+MATCHER_P(Near, colour, "") {
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::abs(arg[i] - colour[i]) > 40) return false;
+  }
+  return true;
+}
+
+Decoded reduced(std::string_view data, std::uint32_t side, double quality = 0.85) {
+  VipsImageCodec codec;
+  auto bytes = codec.reduced(data, side, quality);
+  if (!bytes) {
+    ADD_FAILURE() << "the codec read nothing";
+    return {};
+  }
+  auto image = decoded(*bytes);
+  if (!image) {
+    ADD_FAILURE() << "the codec's bytes do not decode";
+    return {};
+  }
+  return *image;
+}
+
+using Colour = std::array<int, 3>;
+constexpr Colour red{255, 0, 0};
+constexpr Colour blue{0, 0, 255};
+constexpr Colour white{255, 255, 255};
+constexpr Colour black{0, 0, 0};
+
+TEST(VipsImageCodec, ShrinksToTheSideAskedAndNeverEnlarges) {
+  struct Case {
+    int width, height;
+    std::uint32_t side;
+    int want_width, want_height;
+  };
+  for (const Case& c : {Case{4000, 3000, 2048, 2048, 1536}, Case{3000, 4000, 256, 192, 256},
+                        Case{300, 200, 2048, 300, 200}, Case{256, 256, 256, 256, 256}}) {
+    Decoded image = reduced(testing::photo_jpeg(c.width, c.height), c.side);
+    EXPECT_EQ(image.width, c.want_width) << c.width << "x" << c.height << " to " << c.side;
+    EXPECT_EQ(image.height, c.want_height) << c.width << "x" << c.height << " to " << c.side;
+    EXPECT_EQ(image.loader, "VipsForeignLoadJpegBuffer");
+    EXPECT_TRUE(image.srgb);
+    EXPECT_EQ(image.bands, 3);
+  }
+}
+
+TEST(VipsImageCodec, TurnsTheImageUprightAndDropsItsMetadata) {
+  // Left half red, right half blue, 200 × 100 as stored.
+  struct Case {
+    int orientation;
+    int width, height;
+    Colour first, last;  // at the top-left and the bottom-right corners once upright
+  };
+  for (const Case& c : {Case{1, 200, 100, red, blue}, Case{3, 200, 100, blue, red},
+                        Case{6, 100, 200, red, blue}, Case{8, 100, 200, blue, red}}) {
+    Decoded image = reduced(testing::halves_jpeg(200, 100, c.orientation), 2048);
+    ASSERT_EQ(image.width, c.width) << "orientation " << c.orientation;
+    ASSERT_EQ(image.height, c.height) << "orientation " << c.orientation;
+    EXPECT_THAT(image.at(5, 5), Near(c.first)) << "orientation " << c.orientation;
+    EXPECT_THAT(image.at(image.width - 5, image.height - 5), Near(c.last)) << "orientation " << c.orientation;
+    EXPECT_FALSE(image.has_metadata) << "orientation " << c.orientation;
+  }
+}
+
+TEST(VipsImageCodec, FlattensTransparencyOntoWhite) {
+  Decoded rgba = reduced(testing::transparent_png(100, 50, false), 2048);
+  EXPECT_EQ(rgba.bands, 3);
+  EXPECT_THAT(rgba.at(5, 25), Near(white));
+  EXPECT_THAT(rgba.at(95, 25), Near(blue));
+
+  Decoded grey = reduced(testing::transparent_png(100, 50, true), 2048);
+  EXPECT_EQ(grey.bands, 3);
+  EXPECT_TRUE(grey.srgb);
+  EXPECT_THAT(grey.at(5, 25), Near(white));
+  EXPECT_THAT(grey.at(95, 25), Near(black));
+}
+
+TEST(VipsImageCodec, BringsColourSpacesAndProfilesToSrgb) {
+  struct Case {
+    const char* what;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"CMYK with its profile", testing::cmyk_jpeg(64, 64, true)},
+      {"CMYK without a profile", testing::cmyk_jpeg(64, 64, false)},
+      {"Display P3 with its profile", testing::p3_jpeg(64, 64)},
+  };
+  for (const Case& c : cases) {
+    Decoded image = reduced(c.data, 2048);
+    EXPECT_EQ(image.bands, 3) << c.what;
+    EXPECT_TRUE(image.srgb) << c.what;
+    EXPECT_FALSE(image.has_metadata) << c.what;
+    EXPECT_THAT(image.at(32, 32), Near(red)) << c.what;
+  }
+}
+
+TEST(VipsImageCodec, EncodesAtTheQualityAsked) {
+  std::string photo = testing::photo_jpeg(800, 600);
+  VipsImageCodec codec;
+  auto low = codec.reduced(photo, 2048, 0.3);
+  auto high = codec.reduced(photo, 2048, 0.95);
+  ASSERT_TRUE(low && high);
+  EXPECT_LT(low->size() * 2, high->size());
+}
+
+TEST(VipsImageCodec, ReadsNothingFromWhatNoPhotoDecoderReads) {
+  std::string photo = testing::photo_jpeg(400, 300);
+  std::string noise(4096, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>(i * 7919 % 251);
+  struct Case {
+    const char* what;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"nothing", ""},
+      {"a text", "Title;Author\nDune;Frank Herbert\n"},
+      {"a matrix text", "2 2\n1 2\n3 4\n"},
+      {"noise", noise},
+      {"a truncated JPEG", photo.substr(0, photo.size() / 2)},
+      {"a JPEG header alone", photo.substr(0, 200)},
+      {"an SVG",
+       R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)"},
+      {"a PNG claiming 60000 x 60000 pixels", testing::png_header_only(60000, 60000)},
+      {"a PNG claiming 1 x 4000000000 pixels", testing::png_header_only(1, 4'000'000'000u)},
+  };
+  VipsImageCodec codec;
+  for (const Case& c : cases) EXPECT_FALSE(codec.reduced(c.data, 2048, 0.85)) << c.what;
+}
+
+TEST(VipsImageCodec, RefusesImagesOfMorePixelsThanItsLimit) {
+  std::string photo = testing::photo_jpeg(100, 100);
+  EXPECT_FALSE(VipsImageCodec(9999).reduced(photo, 256, 0.75));
+  EXPECT_TRUE(VipsImageCodec(10000).reduced(photo, 256, 0.75));
+}
+
+TEST(VipsImageCodec, ReadsHeic) {
+  auto heic = testing::heic(320, 240);
+  if (!heic) GTEST_SKIP() << "the installed libvips writes no HEIC";
+  Decoded image = reduced(*heic, 256);
+  EXPECT_EQ(image.width, 256);
+  EXPECT_EQ(image.height, 192);
+}
+
+TEST(VipsImageCodec, ServesSeveralThreadsAtOnce) {
+  const std::string photo = testing::photo_jpeg(640, 480);
+  VipsImageCodec codec;
+  std::vector<std::optional<std::string>> results(8);
+  std::vector<std::thread> threads;
+  for (auto& result : results) {
+    threads.emplace_back([&] { result = codec.reduced(photo, 256, 0.75); });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& result : results) {
+    ASSERT_TRUE(result);
+    EXPECT_EQ(*result, *results.front());
+  }
+}
+
+}  // namespace
+}  // namespace quillex::core_services
