@@ -78,6 +78,13 @@ BaseResult<writes::UndoStep> CollectionBase::write_undoable(std::string_view cha
   return locked([&](CollectionStore& store) { return store.write_undoable(*lines, at, by); });
 }
 
+BaseResult<writes::Undone> CollectionBase::undo(const writes::UndoStep& step, std::string_view at,
+                                                std::string_view by, const images::CollectionImages* images,
+                                                std::span<const std::string> only_small) {
+  return locked(
+      [&](CollectionStore& store) { return writes::undo(store, step, at, by, images, only_small); });
+}
+
 BaseResult<void> CollectionBase::write_patched(std::string_view change, std::string_view patch,
                                                std::string_view at, std::string_view by) {
   auto lines = change_from_json(change);

@@ -149,6 +149,11 @@ class CollectionBase {
                                  std::string_view by);
   BaseResult<writes::UndoStep> write_patched_undoable(std::string_view change, std::string_view patch,
                                                       std::string_view at, std::string_view by);
+  // Writes the step back and answers the step that undoes that (redo after undo, undo after redo); with
+  // `images`, writes nothing and answers the images lacking their large size, unless they are `only_small`.
+  BaseResult<writes::Undone> undo(const writes::UndoStep& step, std::string_view at, std::string_view by,
+                                  const images::CollectionImages* images,
+                                  std::span<const std::string> only_small);
   // The lines as they are: no settling, nothing dropped.
   BaseResult<void> put_lines(std::string_view lines);
 

@@ -1,7 +1,10 @@
 #include "base/writes.hpp"
 
+#include <algorithm>
 #include <utility>
 
+#include "base/images.hpp"
+#include "journal/images_queries.hpp"
 #include "model/lists_queries.hpp"
 #include "model/schema_queries.hpp"
 #include "store/mod.hpp"
@@ -100,6 +103,31 @@ Result<UndoStep> write_patched_lines_undoable(CollectionStore& store, LineState 
     if (auto written = patched_and_put(s, change, patch, at, by, &step); !written)
       return std::unexpected(std::move(written.error()));
     return step;
+  });
+}
+
+Result<Undone> undo(CollectionStore& store, const UndoStep& step, std::string_view at, std::string_view by,
+                    const images::CollectionImages* images, std::span<const std::string> only_small) {
+  return store.in_one_transaction([&](CollectionStore& s) -> Result<Undone> {
+    if (auto read = s.read_numbers(); !read) return std::unexpected(std::move(read.error()));
+    auto change = s.restoring(step, at, by);
+    if (!change) return std::unexpected(std::move(change.error()));
+    if (images != nullptr) {
+      auto cited = journal::images::images_cited_by(s, *change);
+      if (!cited) return std::unexpected(std::move(cited.error()));
+      std::vector<std::string> lacking;
+      for (std::string& name : *cited) {
+        if (!images->has_large(name) &&
+            std::find(only_small.begin(), only_small.end(), name) == only_small.end())
+          lacking.push_back(std::move(name));
+      }
+      // Committed with nothing written.
+      if (!lacking.empty()) return Undone(Lacking{std::move(lacking)});
+    }
+    auto inverse = s.replaced(*change);
+    if (!inverse) return std::unexpected(std::move(inverse.error()));
+    if (auto put = s.settle_and_put(*change, at, by); !put) return std::unexpected(std::move(put.error()));
+    return Undone(Written{std::move(*inverse)});
   });
 }
 

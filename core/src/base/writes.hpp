@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "base/problem.hpp"
@@ -22,6 +23,10 @@
 
 namespace quillex::store {
 class CollectionStore;
+}
+
+namespace quillex::base::images {
+class CollectionImages;
 }
 
 namespace quillex::base {
@@ -40,6 +45,27 @@ struct UndoStep {
   // The keys ("table/id") of the change for which the base held nothing.
   platform_text::KeyedSet<platform_text::Bytes> absent;
 };
+
+// The step was written back; `inverse` undoes that in turn.
+struct Written {
+  UndoStep inverse;
+};
+
+// Nothing was written: what the step writes back cites these images (in byte order), whose large size the
+// folder lacks. Once they are back, the same step goes through.
+struct Lacking {
+  std::vector<std::string> images;
+};
+
+using Undone = std::variant<Written, Lacking>;
+
+// Writes the step back, marked (at, by), in one transaction: lines as they were, tombstones with their own
+// finality, keys that were absent deleted (a field the step's change created goes to the trash instead).
+// With `images`, first refuses with `Lacking` when a cited image has no large size there and is not in
+// `only_small`.
+store::sqlite::Result<Undone> undo(store::CollectionStore& store, const UndoStep& step, std::string_view at,
+                                   std::string_view by, const images::CollectionImages* images,
+                                   std::span<const std::string> only_small);
 
 // The keys to set on one line already in the base; a null value removes its key.
 struct PatchEntry {

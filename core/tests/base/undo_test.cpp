@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <variant>
+
+#include "base/base_fixture.hpp"
+#include "base/images.hpp"
+#include "json/json.hpp"
+#include "sync/json.hpp"
+
+namespace quillex::base::testing {
+namespace {
+
+using writes::Lacking;
+using writes::UndoStep;
+using writes::Written;
+
+constexpr std::string_view kDevice = "mac-2";
+constexpr std::string_view kUndoAt = "2024-05-01T11:00:00.000Z";
+constexpr std::string_view kRedoAt = "2024-05-01T12:00:00.000Z";
+constexpr std::string_view kAgainAt = "2024-05-01T13:00:00.000Z";
+
+const std::string kOld(64, 'a');
+const std::string kNew(64, 'b');
+
+// A line's text without its mark; "(none)" when the base holds no line.
+std::string unmarked(const std::optional<std::string>& line) {
+  if (!line) return "(none)";
+  auto value = sync::json::decode(*line);
+  value->as_object()->erase("updatedAt");
+  value->as_object()->erase("updatedBy");
+  return json::canonical(*value);
+}
+
+class Undo : public BaseTest {
+ protected:
+  void SetUp() override {
+    BaseTest::SetUp();
+    FixtureBase lines;
+    lines.family("F", "Books")
+        .field("t", "F", "Title", "text")
+        .field("u", "F", "Note", "text")
+        .field("img", "F", "Cover", "image")
+        .card("c1", "F", "2024-01-01T00:00:00.000Z")
+        .value("c1", "t", R"("a")")
+        .value("c1", "u", R"("b")")
+        .value("c1", "img", "\"" + kOld + "\"");
+    seed(lines);
+  }
+
+  // A change marked (fixture_at, fixture_by) written undoably.
+  UndoStep write_undoable(FixtureBase& lines, std::string tombstones = {}) {
+    std::string change = lines.change().canonical();
+    if (!tombstones.empty()) {
+      auto value = sync::json::decode(change);
+      (*value->as_object())["tombstones"] = *sync::json::decode(tombstones);
+      change = json::canonical(*value);
+    }
+    return ok(base().write_undoable(change, fixture_at, fixture_by));
+  }
+
+  UndoStep written(BaseResult<writes::Undone> undone) {
+    auto answer = ok(std::move(undone));
+    if (!std::holds_alternative<Written>(answer)) throw std::runtime_error("expected the step written");
+    return std::get<Written>(std::move(answer)).inverse;
+  }
+
+  std::vector<std::string> lacking(BaseResult<writes::Undone> undone) {
+    auto answer = ok(std::move(undone));
+    if (!std::holds_alternative<Lacking>(answer)) throw std::runtime_error("expected images lacking");
+    return std::get<Lacking>(answer).images;
+  }
+
+  std::string tombstone_text(std::string_view table, std::string_view id) {
+    return ok(base().tombstone(table, id)).value_or("(none)");
+  }
+};
+
+TEST_F(Undo, UndoAndRedoPutBackEveryKindOfChange) {
+  // A value changed, a value deleted, a card and a field created.
+  FixtureBase change;
+  change.value("c1", "t", R"("x")")
+      .card("c2", "F")
+      .value("c2", "t", R"("new")")
+      .field("g", "F", "Genre", "tags");
+  const UndoStep step = write_undoable(
+      change, R"({"values/c1.u":{"deletedAt":")" + std::string(fixture_at) + R"(","deletedBy":"mac-1"}})");
+
+  const UndoStep redo = written(base().undo(step, kUndoAt, kDevice, nullptr, {}));
+  EXPECT_EQ(unmarked(line("values", "c1.t")), R"({"cardId":"c1","fieldId":"t","value":"a"})");
+  EXPECT_EQ(unmarked(line("values", "c1.u")), R"({"cardId":"c1","fieldId":"u","value":"b"})");
+  EXPECT_EQ(tombstone_text("values", "c1.u"), "(none)");
+  // What the change created: the card and the field go to the trash, the value is deleted.
+  EXPECT_EQ(unmarked(line("cards", "c2")), R"({"familyId":"F","trashedAt":")" + std::string(kUndoAt) + "\"}");
+  EXPECT_NE(unmarked(line("fields", "g")).find(R"("trashedAt":")" + std::string(kUndoAt)), std::string::npos);
+  EXPECT_EQ(line("values", "c2.t"), std::nullopt);
+  EXPECT_EQ(tombstone_text("values", "c2.t"),
+            R"({"deletedAt":")" + std::string(kUndoAt) + R"(","deletedBy":"mac-2"})");
+  // Every line written back carries the gesture's mark.
+  EXPECT_NE(
+      line("values", "c1.t")->find(R"("updatedAt":")" + std::string(kUndoAt) + R"(","updatedBy":"mac-2")"),
+      std::string::npos);
+
+  const UndoStep undo_again = written(base().undo(redo, kRedoAt, kDevice, nullptr, {}));
+  EXPECT_EQ(unmarked(line("values", "c1.t")), R"({"cardId":"c1","fieldId":"t","value":"x"})");
+  EXPECT_EQ(line("values", "c1.u"), std::nullopt);
+  EXPECT_NE(tombstone_text("values", "c1.u"), "(none)");
+  EXPECT_EQ(unmarked(line("cards", "c2")), R"({"familyId":"F"})");
+  EXPECT_EQ(unmarked(line("fields", "g")).find("trashedAt"), std::string::npos);
+  EXPECT_EQ(unmarked(line("values", "c2.t")), R"({"cardId":"c2","fieldId":"t","value":"new"})");
+
+  written(base().undo(undo_again, kAgainAt, kDevice, nullptr, {}));
+  EXPECT_EQ(unmarked(line("values", "c1.t")), R"({"cardId":"c1","fieldId":"t","value":"a"})");
+  // The same step may be given again.
+  written(base().undo(step, kAgainAt, kDevice, nullptr, {}));
+  EXPECT_EQ(unmarked(line("values", "c1.t")), R"({"cardId":"c1","fieldId":"t","value":"a"})");
+}
+
+TEST_F(Undo, ATombstoneComesBackAsATombstone) {
+  ASSERT_TRUE(base().write(R"({"tombstones":{"values/c1.u":{"deletedAt":")" + std::string(fixture_at) +
+                               R"(","deletedBy":"mac-1"}}})",
+                           fixture_at, fixture_by));
+  FixtureBase change;
+  change.value("c1", "u", R"("again")");
+  const UndoStep step = write_undoable(change);
+  written(base().undo(step, kUndoAt, kDevice, nullptr, {}));
+  EXPECT_EQ(line("values", "c1.u"), std::nullopt);
+  EXPECT_EQ(tombstone_text("values", "c1.u"),
+            R"({"deletedAt":")" + std::string(kUndoAt) + R"(","deletedBy":"mac-2"})");
+}
+
+TEST_F(Undo, ALackingLargeImageStopsTheStepUntilItIsBackOrOnlySmall) {
+  const auto folder = dir_.path() / "b.images";
+  const auto images = images::CollectionImages::open(folder.string(), nullptr);
+  FixtureBase change;
+  change.value("c1", "img", "\"" + kNew + "\"");
+  const UndoStep step = write_undoable(change);
+
+  EXPECT_EQ(lacking(base().undo(step, kUndoAt, kDevice, &images, {})), std::vector<std::string>{kOld});
+  EXPECT_NE(line("values", "c1.img")->find(kNew), std::string::npos);
+  {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / (kOld + ".jpg")) << "jpeg";
+  }
+  const UndoStep redo = written(base().undo(step, kUndoAt, kDevice, &images, {}));
+  EXPECT_NE(line("values", "c1.img")->find(kOld), std::string::npos);
+
+  EXPECT_EQ(lacking(base().undo(redo, kRedoAt, kDevice, &images, {})), std::vector<std::string>{kNew});
+  const std::vector<std::string> only_small{kNew};
+  written(base().undo(redo, kRedoAt, kDevice, &images, only_small));
+  EXPECT_NE(line("values", "c1.img")->find(kNew), std::string::npos);
+}
+
+TEST_F(Undo, WithoutTheFolderNothingIsLacking) {
+  FixtureBase change;
+  change.value("c1", "img", "\"" + kNew + "\"");
+  const UndoStep step = write_undoable(change);
+  written(base().undo(step, kUndoAt, kDevice, nullptr, {}));
+  EXPECT_NE(line("values", "c1.img")->find(kOld), std::string::npos);
+}
+
+TEST_F(Undo, AClosedBaseLeavesTheStepUsable) {
+  FixtureBase change;
+  change.value("c1", "t", R"("x")");
+  const UndoStep step = write_undoable(change);
+  base().close();
+  EXPECT_EQ(problem(base().undo(step, kUndoAt, kDevice, nullptr, {})), BaseProblem::closed());
+  auto reopened = ok(CollectionBase::open(path(), false));
+  written(reopened->undo(step, kUndoAt, kDevice, nullptr, {}));
+  EXPECT_EQ(unmarked(ok(reopened->line("values", "c1.t"))), R"({"cardId":"c1","fieldId":"t","value":"a"})");
+}
+
+}  // namespace
+}  // namespace quillex::base::testing
