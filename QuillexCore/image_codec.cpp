@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <memory>
 #include <mutex>
+
+#include "vips_image.hpp"
 
 namespace quillex::core_services {
 
@@ -22,10 +23,7 @@ constexpr std::array<std::string_view, 6> allowed_loaders = {
 // A loader gives up on truncated or corrupt data instead of filling the rest with grey.
 constexpr const char* load_options = "fail_on=error";
 
-struct Unref {
-  void operator()(VipsImage* image) const { g_object_unref(image); }
-};
-using Image = std::unique_ptr<VipsImage, Unref>;
+using Image = VipsImageRef;
 
 // The result of a vips operation into `out`, or nothing (and the error buffer cleared) when it failed.
 template <class Operation>

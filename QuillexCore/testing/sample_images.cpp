@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "image_codec.hpp"
+#include "vips_image.hpp"
 
 namespace quillex::core_services::testing {
 
 namespace {
 
-struct Unref {
-  void operator()(VipsImage* image) const { g_object_unref(image); }
-};
-using Image = std::unique_ptr<VipsImage, Unref>;
+using Image = VipsImageRef;
 
 // The sample images are made by trusted code: a failure is a broken test set-up.
 template <class Operation>
