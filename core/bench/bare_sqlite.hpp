@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,12 +22,37 @@ struct Statement {
   Statement(sqlite3* db, const char* sql) : db(db) {
     check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
   }
+  Statement(sqlite3* db, const std::string& sql) : Statement(db, sql.c_str()) {}
   ~Statement() { sqlite3_finalize(s); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   void step() {
     check(sqlite3_step(s), db);
     sqlite3_reset(s);
+  }
+  // Every column of every row, each read once.
+  std::int64_t sum_rows() {
+    std::int64_t sum = 0;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+      for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
+        switch (sqlite3_column_type(s, c)) {
+          case SQLITE_INTEGER:
+            sum += sqlite3_column_int64(s, c);
+            break;
+          case SQLITE_FLOAT:
+            sum += static_cast<std::int64_t>(sqlite3_column_double(s, c));
+            break;
+          case SQLITE_TEXT:
+            sum += reinterpret_cast<const char*>(sqlite3_column_text(s, c))[0];
+            sum += sqlite3_column_bytes(s, c);
+            break;
+          default:
+            break;
+        }
+      }
+    }
+    sqlite3_reset(s);
+    return sum;
   }
   sqlite3* db;
   sqlite3_stmt* s = nullptr;

@@ -6,16 +6,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <charconv>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bare_sqlite.hpp"
+#include "bench_base.hpp"
 #include "instant.hpp"
 #include "model/schema.hpp"
 #include "model/schema_queries.hpp"
@@ -23,8 +19,7 @@
 
 namespace {
 
-using quillex::bench::check;
-using quillex::bench::open_bare;
+using namespace quillex::bench;
 
 using quillex::store::CollectionStore;
 
@@ -34,19 +29,7 @@ constexpr int tags_field = 4;
 constexpr int list_count = 10;
 constexpr int list_size = 1'000;
 constexpr int group_size = 1'000;
-constexpr std::int64_t marked_at = 1'714'557'600'000;  // 2024-05-01T10:00:00.000Z
 
-std::string decimal(std::int64_t n, int width = 0) {
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  std::string text(digits, end);
-  if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), '0');
-  return text;
-}
-
-std::string card_id(int i) { return "00000000-0000-4000-8000-" + decimal(i, 12); }
-std::string field_id(int f) { return "00000000-0000-4000-9000-" + decimal(f, 12); }
-const std::string family_id = "00000000-0000-4000-a000-000000000000";
 std::string list_id(int l) { return "00000000-0000-4000-b000-" + decimal(l, 12); }
 
 // Card i has number i + 1; then the family, the fields and the lists.
@@ -57,172 +40,78 @@ std::int64_t list_number(int l) { return card_count + 2 + field_count + l; }
 
 const char* const types[field_count] = {"text", "number", "text", "date", "tags", "url", "choice"};
 
-struct Statement {
-  Statement(sqlite3* db, const std::string& sql) : db(db) {
-    check(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db);
+// Card i was created i minutes before the mark; its tags field holds two genres of 31, the other fields a
+// text, a number, a day, a web address or a choice. The family and field lines are kept whole.
+void fill(sqlite3* db) {
+  Rows rows(db, marked_at);
+  for (int i = 0; i < card_count; ++i) rows.uuid(card_number(i), card_id(i));
+  rows.uuid(family_number, family_id);
+  for (int f = 0; f < field_count; ++f) rows.uuid(field_number(f), field_id(f));
+  for (int l = 0; l < list_count; ++l) rows.uuid(list_number(l), list_id(l));
+
+  Statement line(db, "INSERT INTO line (tbl, id, body, at, by) VALUES (?, ?, ?, ?, 'mac-1')");
+  const std::string at = quillex::instant::text(marked_at);
+  auto whole = [&](const char* table, const std::string& id, const std::string& body) {
+    sqlite3_bind_text(line.s, 1, table, -1, SQLITE_STATIC);
+    sqlite3_bind_text(line.s, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(line.s, 3, body.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(line.s, 4, at.c_str(), -1, SQLITE_STATIC);
+    line.step();
+  };
+  whole("families", family_id, R"({"name":"Books","rank":0})");
+  for (int f = 0; f < field_count; ++f) {
+    whole("fields", field_id(f),
+          R"({"familyId":")" + family_id + R"(","label":"Field )" + decimal(f) + R"(","rank":)" + decimal(f) +
+              R"(,"type":")" + types[f] + R"("})");
   }
-  ~Statement() { sqlite3_finalize(s); }
-  void step() {
-    check(sqlite3_step(s), db);
-    sqlite3_reset(s);
-  }
-  // Every column of every row, each read once.
-  std::int64_t sum_rows() {
-    std::int64_t sum = 0;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-      for (int c = 0, n = sqlite3_column_count(s); c < n; ++c) {
-        switch (sqlite3_column_type(s, c)) {
-          case SQLITE_INTEGER:
-            sum += sqlite3_column_int64(s, c);
-            break;
-          case SQLITE_FLOAT:
-            sum += static_cast<std::int64_t>(sqlite3_column_double(s, c));
-            break;
-          case SQLITE_TEXT:
-            sum += reinterpret_cast<const char*>(sqlite3_column_text(s, c))[0];
-            sum += sqlite3_column_bytes(s, c);
-            break;
-          default:
-            break;
-        }
+
+  for (int i = 0; i < card_count; ++i) {
+    const auto n = card_number(i);
+    rows.card(n, family_number, quillex::instant::text(marked_at - std::int64_t{i} * 60'000));
+    for (int f = 0; f < field_count; ++f) {
+      const auto field = field_number(f);
+      switch (f) {
+        case 1:
+          rows.number(n, field, i * 1.5);
+          break;
+        case 3:
+          rows.text(n, field, "2021-06-15");
+          break;
+        case tags_field:
+          for (int k = 0; k < 2; ++k)
+            rows.element(n, field, decimal(k), "genre " + decimal((i + k * 7) % 31), k + 1);
+          break;
+        case 5:
+          rows.text(n, field, "https://www.example.com/books/" + decimal(i) + "/");
+          break;
+        case 6:
+          rows.text(n, field, R"(["paper","new"])", true);
+          break;
+        default:
+          rows.text(n, field, "Text " + decimal(f) + " of card " + decimal(i));
       }
     }
-    sqlite3_reset(s);
-    return sum;
   }
-  sqlite3* db;
-  sqlite3_stmt* s = nullptr;
-};
 
-struct Base {
-  std::filesystem::path dir;
-  std::string path;
-
-  Base() {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() / ("quillex-bench-" + decimal(rd()));
-    std::filesystem::create_directories(dir);
-    path = (dir / "b.quillex").string();
-    {
-      auto store = CollectionStore::open(path, false);
-      if (!store) std::abort();
+  Statement member(db, "INSERT INTO member (list, card, rank, at, by) VALUES (?, ?, ?, ?, 1)");
+  for (int l = 0; l < list_count; ++l) {
+    for (int k = 0; k < list_size; ++k) {
+      sqlite3_bind_int64(member.s, 1, list_number(l));
+      sqlite3_bind_int64(member.s, 2, card_number((l * 7919 + k * 97) % card_count));
+      sqlite3_bind_double(member.s, 3, k);
+      sqlite3_bind_int64(member.s, 4, marked_at);
+      sqlite3_step(member.s);  // a card drawn twice for one list is one member
+      sqlite3_reset(member.s);
     }
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.c_str(), &db), db);
-    check(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    {
-      Statement uuid(db, "INSERT INTO uuid (n, uuid) VALUES (?, ?)");
-      auto number = [&](std::int64_t n, const std::string& text) {
-        sqlite3_bind_int64(uuid.s, 1, n);
-        sqlite3_bind_text(uuid.s, 2, text.c_str(), -1, SQLITE_TRANSIENT);
-        uuid.step();
-      };
-      for (int i = 0; i < card_count; ++i) number(card_number(i), card_id(i));
-      number(family_number, family_id);
-      for (int f = 0; f < field_count; ++f) number(field_number(f), field_id(f));
-      for (int l = 0; l < list_count; ++l) number(list_number(l), list_id(l));
-      check(sqlite3_exec(db, "INSERT INTO device (n, id) VALUES (1, 'mac-1')", nullptr, nullptr, nullptr),
-            db);
-
-      Statement line(db, "INSERT INTO line (tbl, id, body, at, by) VALUES (?, ?, ?, ?, 'mac-1')");
-      const std::string at = quillex::instant::text(marked_at);
-      auto whole = [&](const char* table, const std::string& id, const std::string& body) {
-        sqlite3_bind_text(line.s, 1, table, -1, SQLITE_STATIC);
-        sqlite3_bind_text(line.s, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(line.s, 3, body.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(line.s, 4, at.c_str(), -1, SQLITE_STATIC);
-        line.step();
-      };
-      whole("families", family_id, R"({"name":"Books","rank":0})");
-      for (int f = 0; f < field_count; ++f) {
-        whole("fields", field_id(f),
-              R"({"familyId":")" + family_id + R"(","label":"Field )" + decimal(f) + R"(","rank":)" +
-                  decimal(f) + R"(,"type":")" + types[f] + R"("})");
-      }
-
-      Statement card(db, "INSERT INTO card (n, family, created, at, by) VALUES (?, ?, ?, ?, 1)");
-      Statement val(db, "INSERT INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, ?, ?, 1)");
-      Statement item(db,
-                     "INSERT INTO item (card, field, fp, text, rank, at, by) VALUES (?, ?, ?, ?, ?, ?, 1)");
-      Statement member(db, "INSERT INTO member (list, card, rank, at, by) VALUES (?, ?, ?, ?, 1)");
-      for (int i = 0; i < card_count; ++i) {
-        const std::string created = quillex::instant::text(marked_at - std::int64_t{i} * 60'000);
-        sqlite3_bind_int64(card.s, 1, card_number(i));
-        sqlite3_bind_int64(card.s, 2, family_number);
-        sqlite3_bind_text(card.s, 3, created.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(card.s, 4, marked_at);
-        card.step();
-        for (int f = 0; f < field_count; ++f) {
-          if (f == tags_field) {
-            for (int k = 0; k < 2; ++k) {
-              const std::string text = "genre " + decimal((i + k * 7) % 31);
-              sqlite3_bind_int64(item.s, 1, card_number(i));
-              sqlite3_bind_int64(item.s, 2, field_number(f));
-              sqlite3_bind_text(item.s, 3, decimal(k).c_str(), -1, SQLITE_TRANSIENT);
-              sqlite3_bind_text(item.s, 4, text.c_str(), -1, SQLITE_TRANSIENT);
-              sqlite3_bind_double(item.s, 5, k + 1);
-              sqlite3_bind_int64(item.s, 6, marked_at);
-              item.step();
-            }
-            continue;
-          }
-          sqlite3_bind_int64(val.s, 1, card_number(i));
-          sqlite3_bind_int64(val.s, 2, field_number(f));
-          int j = 0;
-          switch (f) {
-            case 1:
-              sqlite3_bind_double(val.s, 3, i * 1.5);
-              break;
-            case 3:
-              sqlite3_bind_text(val.s, 3, "2021-06-15", -1, SQLITE_STATIC);
-              break;
-            case 5:
-              sqlite3_bind_text(val.s, 3, ("https://www.example.com/books/" + decimal(i) + "/").c_str(), -1,
-                                SQLITE_TRANSIENT);
-              break;
-            case 6:
-              sqlite3_bind_text(val.s, 3, R"(["paper","new"])", -1, SQLITE_STATIC);
-              j = 1;
-              break;
-            default:
-              sqlite3_bind_text(val.s, 3, ("Text " + decimal(f) + " of card " + decimal(i)).c_str(), -1,
-                                SQLITE_TRANSIENT);
-          }
-          sqlite3_bind_int(val.s, 4, j);
-          sqlite3_bind_int64(val.s, 5, marked_at);
-          val.step();
-        }
-      }
-      for (int l = 0; l < list_count; ++l) {
-        for (int k = 0; k < list_size; ++k) {
-          sqlite3_bind_int64(member.s, 1, list_number(l));
-          sqlite3_bind_int64(member.s, 2, card_number((l * 7919 + k * 97) % card_count));
-          sqlite3_bind_double(member.s, 3, k);
-          sqlite3_bind_int64(member.s, 4, marked_at);
-          sqlite3_step(member.s);  // a card drawn twice for one list is one member
-          sqlite3_reset(member.s);
-        }
-      }
-    }
-    check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
   }
-  ~Base() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
+}
 
 const Base& base() {
-  static Base built;
+  static const Base built("quillex-bench", "mac-1", fill);
   return built;
 }
 
-CollectionStore open_store() {
-  auto store = CollectionStore::open(base().path, false);
-  if (!store) std::abort();
-  return std::move(*store);
-}
+CollectionStore open_store() { return base().open(); }
 
 std::vector<quillex::model::schema::Field> fields_of(CollectionStore& store) {
   auto fields = quillex::model::schema::fields(store, family_id, false);
@@ -247,7 +136,7 @@ BENCHMARK(BM_RowsAsked)->Unit(benchmark::kMillisecond);
 
 // The statement of the cards, then one per column, every column of every row read.
 void BM_RowsAskedFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path);
+  sqlite3* db = open_bare(base().path());
   {
     Statement cards(db, "SELECT n, created FROM card WHERE family = ? AND trashed IS NULL");
     Statement items(db, "SELECT card, text FROM item WHERE field = ? ORDER BY card, rank");
@@ -282,7 +171,7 @@ void BM_Content(benchmark::State& state) {
 BENCHMARK(BM_Content)->Unit(benchmark::kMicrosecond);
 
 void BM_ContentFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path);
+  sqlite3* db = open_bare(base().path());
   {
     Statement values(db, "SELECT field, v, j FROM val WHERE card = ?");
     Statement items(db, "SELECT field, text FROM item WHERE card = ? ORDER BY field, rank");
@@ -321,7 +210,7 @@ BENCHMARK(BM_CardLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 // The same groups read with bare statements: the cards, their values, elements, the distinct lists and the
 // memberships probed by (list, card).
 void BM_CardLinesFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path);
+  sqlite3* db = open_bare(base().path());
   {
     std::string in = "(";
     for (int k = 0; k < group_size; ++k) in += k == 0 ? "?" : ", ?";

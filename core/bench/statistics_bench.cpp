@@ -7,15 +7,13 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bare_sqlite.hpp"
 #include "base/multi_edit.hpp"
+#include "bench_base.hpp"
 #include "fingerprint.hpp"
 #include "instant.hpp"
 #include "model/statistics.hpp"
@@ -23,9 +21,7 @@
 
 namespace {
 
-using quillex::bench::check;
-using quillex::bench::open_bare;
-using quillex::bench::Statement;
+using namespace quillex::bench;
 
 using quillex::model::schema::Field;
 using quillex::model::statistics::FieldsByMeasure;
@@ -33,15 +29,8 @@ using quillex::model::statistics::Measure;
 using quillex::model::statistics::Period;
 using quillex::store::CollectionStore;
 
-constexpr std::int64_t marked_at = 1'714'557'600'000;  // 2024-05-01T10:00:00.000Z
 constexpr std::string_view device = "mac-00000000-0000-4000-8000-000000000001";
 constexpr const char* today = "2025-03-15";
-
-std::string card_id(int i) {
-  char id[40];
-  std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", i);
-  return id;
-}
 
 // A field of the benchmark bases: its id, type and the measure it feeds.
 struct BenchField {
@@ -60,106 +49,38 @@ constexpr BenchField statistics_fields[] = {
 };
 constexpr int statistics_cards = 100'000;
 
-// A base whose uuid numbers, cards, values and elements are written with bare statements: card i has
-// number i + 1, the two families and the fields follow.
-struct Base {
-  std::filesystem::path dir;
-  std::string path;
-  std::vector<std::string> cards;
-
+// A base of `card_count` cards, card i numbered i + 1 with the id card_id(i), then the identifiers `others`
+// numbered in turn; `fill(rows, number_of)` writes the rows, number_of giving the number of one of `others`.
+struct CardBase {
   template <class Fill>
-  Base(const char* name, int card_count, const std::vector<std::string>& others, Fill fill) {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(rd()));
-    std::filesystem::create_directories(dir);
-    path = (dir / "b.quillex").string();
-    {
-      auto store = CollectionStore::open(path, false);
-      if (!store) std::abort();
-    }
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.c_str(), &db), db);
-    check(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    {
-      Statement uuid(db, "INSERT INTO uuid (n, uuid) VALUES (?, ?)");
-      auto number = [&](std::int64_t n, const std::string& text) {
-        sqlite3_bind_int64(uuid.s, 1, n);
-        sqlite3_bind_text(uuid.s, 2, text.c_str(), -1, SQLITE_TRANSIENT);
-        uuid.step();
-      };
-      for (int i = 0; i < card_count; ++i) {
-        cards.push_back(card_id(i));
-        number(i + 1, cards.back());
-      }
-      for (std::size_t k = 0; k < others.size(); ++k)
-        number(card_count + 1 + static_cast<std::int64_t>(k), others[k]);
-      check(sqlite3_exec(db, ("INSERT INTO device (n, id) VALUES (1, '" + std::string(device) + "')").c_str(),
-                         nullptr, nullptr, nullptr),
-            db);
-      fill(db, [&](const std::string& id) {
-        for (std::size_t k = 0; k < others.size(); ++k) {
-          if (others[k] == id) return card_count + 1 + static_cast<std::int64_t>(k);
-        }
-        std::abort();
-      });
-    }
-    check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
-  }
-  ~Base() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
+  CardBase(const char* name, int card_count, const std::vector<std::string>& others, Fill fill)
+      : base(name, device, [&](sqlite3* db) {
+          Rows rows(db, marked_at);
+          for (int i = 0; i < card_count; ++i) {
+            cards.push_back(card_id(i));
+            rows.uuid(i + 1, cards.back());
+          }
+          for (std::size_t k = 0; k < others.size(); ++k)
+            rows.uuid(card_count + 1 + static_cast<std::int64_t>(k), others[k]);
+          fill(rows, [&](const std::string& id) {
+            for (std::size_t k = 0; k < others.size(); ++k) {
+              if (others[k] == id) return card_count + 1 + static_cast<std::int64_t>(k);
+            }
+            std::abort();
+          });
+        }) {}
 
-  CollectionStore open() const {
-    auto store = CollectionStore::open(path, false);
-    if (!store) std::abort();
-    return std::move(*store);
-  }
+  const std::string& path() const { return base.path(); }
+  CollectionStore open() const { return base.open(); }
+
+  std::vector<std::string> cards;
+  Base base;
 };
 
-// Writes the rows of a card, its values and its elements.
-struct Rows {
-  explicit Rows(sqlite3* db)
-      : card(db, "INSERT INTO card (n, family, at, by) VALUES (?, ?, ?, 1)"),
-        val(db, "INSERT INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, ?, ?, 1)"),
-        item(db, "INSERT INTO item (card, field, fp, text, rank, at, by) VALUES (?, ?, ?, ?, ?, ?, 1)") {}
-
-  void add_card(std::int64_t n, std::int64_t family) {
-    sqlite3_bind_int64(card.s, 1, n);
-    sqlite3_bind_int64(card.s, 2, family);
-    sqlite3_bind_int64(card.s, 3, marked_at);
-    card.step();
-  }
-  void text(std::int64_t n, std::int64_t field, const std::string& v, bool j = false) {
-    sqlite3_bind_int64(val.s, 1, n);
-    sqlite3_bind_int64(val.s, 2, field);
-    sqlite3_bind_text(val.s, 3, v.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(val.s, 4, j ? 1 : 0);
-    sqlite3_bind_int64(val.s, 5, marked_at);
-    val.step();
-  }
-  void number(std::int64_t n, std::int64_t field, double v) {
-    sqlite3_bind_int64(val.s, 1, n);
-    sqlite3_bind_int64(val.s, 2, field);
-    sqlite3_bind_double(val.s, 3, v);
-    sqlite3_bind_int(val.s, 4, 0);
-    sqlite3_bind_int64(val.s, 5, marked_at);
-    val.step();
-  }
-  void element(std::int64_t n, std::int64_t field, const std::string& text, double rank) {
-    const std::string fp = quillex::fingerprint::of(text);
-    sqlite3_bind_int64(item.s, 1, n);
-    sqlite3_bind_int64(item.s, 2, field);
-    sqlite3_bind_text(item.s, 3, fp.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(item.s, 4, text.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_double(item.s, 5, rank);
-    sqlite3_bind_int64(item.s, 6, marked_at);
-    item.step();
-  }
-
-  Statement card, val, item;
-};
+// An element with its fingerprint.
+void element(Rows& rows, std::int64_t n, std::int64_t field, const std::string& text, double rank) {
+  rows.element(n, field, quillex::fingerprint::of(text), text, rank);
+}
 
 std::vector<std::string> statistics_others() {
   std::vector<std::string> ids = {"family-books", "family-comics"};
@@ -169,31 +90,29 @@ std::vector<std::string> statistics_others() {
 
 // Card i: a title, a series of 40 with its number, two people of 300, a year, a price, a day over three
 // years, a value on two cards of three, a wish on one of ten, a split of 12 values, a loan on one of 100.
-const Base& statistics_base() {
-  static Base built(
-      "quillex-statistics-bench", statistics_cards, statistics_others(), [](sqlite3* db, auto number_of) {
-        Rows rows(db);
+const CardBase& statistics_base() {
+  static CardBase built(
+      "quillex-statistics-bench", statistics_cards, statistics_others(), [](auto& rows, auto number_of) {
         auto field = [&](const char* id) { return number_of(id); };
         for (int i = 0; i < statistics_cards; ++i) {
           const std::int64_t n = i + 1;
-          rows.add_card(n, number_of(i % 4 == 0 ? "family-comics" : "family-books"));
-          rows.text(n, field("f-title"), "Title " + std::to_string(i));
-          rows.text(n, field("f-series"), "Series " + std::to_string(i % 40));
+          rows.card(n, number_of(i % 4 == 0 ? "family-comics" : "family-books"));
+          rows.text(n, field("f-title"), "Title " + decimal(i));
+          rows.text(n, field("f-series"), "Series " + decimal(i % 40));
           rows.number(n, field("f-number"), i / 40 % 300 + 1);
-          rows.element(n, field("f-people"), "Person " + std::to_string(i % 300), 1);
-          rows.element(n, field("f-people"), "Author " + std::to_string(i * 7 % 300), 2);
+          element(rows, n, field("f-people"), "Person " + decimal(i % 300), 1);
+          element(rows, n, field("f-people"), "Author " + decimal(i * 7 % 300), 2);
           rows.number(n, field("f-year"), 1950 + i % 75);
           rows.number(n, field("f-price"), i % 90 + 0.5);
-          char day[11];
-          std::snprintf(day, sizeof day, "%04d-%02d-%02d", 2022 + i % 4, i % 12 + 1, i % 28 + 1);
-          rows.text(n, field("f-bought"), day);
+          rows.text(n, field("f-bought"),
+                    decimal(2022 + i % 4, 4) + "-" + decimal(i % 12 + 1, 2) + "-" + decimal(i % 28 + 1, 2));
           if (i % 3 != 0) rows.number(n, field("f-value"), i % 120);
           if (i % 10 == 0) rows.text(n, field("f-wish"), "true", true);
-          rows.text(n, field("f-split"), "Genre " + std::to_string(i % 12));
+          rows.text(n, field("f-split"), "Genre " + decimal(i % 12));
           if (i % 100 == 0) {
             rows.text(n, field("f-loan"),
-                      R"({"borrower":"Friend )" + std::to_string(i % 17) + R"(","loanDate":"2024-0)" +
-                          std::to_string(i % 9 + 1) + R"(-01"})",
+                      R"({"borrower":"Friend )" + decimal(i % 17) + R"(","loanDate":"2024-0)" +
+                          decimal(i % 9 + 1) + R"(-01"})",
                       true);
           }
         }
@@ -220,7 +139,7 @@ std::vector<Field> counted_fields() {
 
 // The whole computation: every measure read, every field counted, the report, the titles of the listed cards.
 void BM_Statistics(benchmark::State& state) {
-  const Base& base = statistics_base();
+  const CardBase& base = statistics_base();
   auto store = base.open();
   const auto fields = statistics_request();
   const auto counted = counted_fields();
@@ -237,7 +156,7 @@ BENCHMARK(BM_Statistics)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The reading alone.
 void BM_StatisticsInput(benchmark::State& state) {
-  const Base& base = statistics_base();
+  const CardBase& base = statistics_base();
   auto store = base.open();
   auto fields = statistics_request();
   fields.erase(Measure::Title);
@@ -253,7 +172,7 @@ BENCHMARK(BM_StatisticsInput)->Unit(benchmark::kMillisecond);
 
 // The report alone, on an input read once.
 void BM_StatisticsReport(benchmark::State& state) {
-  const Base& base = statistics_base();
+  const CardBase& base = statistics_base();
   auto store = base.open();
   auto fields = statistics_request();
   fields.erase(Measure::Title);
@@ -268,9 +187,9 @@ BENCHMARK(BM_StatisticsReport)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The statements the reading runs, every column touched, nothing converted.
 void BM_StatisticsFloor(benchmark::State& state) {
-  const Base& base = statistics_base();
+  const CardBase& base = statistics_base();
   sqlite3* db = nullptr;
-  check(sqlite3_open_v2(base.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
+  check(sqlite3_open_v2(base.path().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
   {
     std::vector<std::int64_t> numbers;
     {
@@ -329,14 +248,13 @@ std::vector<std::string> edit_others() {
 
 // Two families of 5,000 cards each sharing "Genre" (choice) and "Tags" (tags); every card holds a genre and
 // one tag. The family and field lines are written through a store.
-const Base& edit_base() {
-  static Base built("quillex-edit-bench", edit_cards, edit_others(), [](sqlite3* db, auto number_of) {
-    Rows rows(db);
+const CardBase& edit_base() {
+  static CardBase built("quillex-edit-bench", edit_cards, edit_others(), [](auto& rows, auto number_of) {
     for (int i = 0; i < edit_cards; ++i) {
       const bool a = i % 2 == 0;
-      rows.add_card(i + 1, number_of(a ? "family-a" : "family-b"));
+      rows.card(i + 1, number_of(a ? "family-a" : "family-b"));
       rows.text(i + 1, number_of(a ? "a-genre" : "b-genre"), "Rock");
-      rows.element(i + 1, number_of(a ? "a-tags" : "b-tags"), "tag " + std::to_string(i % 50), 1);
+      element(rows, i + 1, number_of(a ? "a-tags" : "b-tags"), "tag " + decimal(i % 50), 1);
     }
   });
   static const bool schema_written = [] {
@@ -371,14 +289,14 @@ const Base& edit_base() {
 
 // Every card of both families set to another genre and given a new tag: 20,000 lines, one undoable step.
 void BM_EditCards(benchmark::State& state) {
-  const Base& base = edit_base();
+  const CardBase& base = edit_base();
   auto store = base.open();
   const char* genres[] = {"Jazz", "Pop"};
   int round = 0;
   for (auto _ : state) {
     ++round;
     const std::string text = R"({"values": {"a-genre": ")" + std::string(genres[round % 2]) +
-                             R"("}, "added": {"a-tags": ["round )" + std::to_string(round) + R"("]}})";
+                             R"("}, "added": {"a-tags": ["round )" + decimal(round) + R"("]}})";
     auto edit = quillex::base::model::parse_edit(text);
     const std::string at = quillex::instant::text(marked_at + 1000 * round);
     auto step = quillex::base::model::edit_cards(store, *edit, base.cards, at, device);
@@ -392,9 +310,9 @@ BENCHMARK(BM_EditCards)->Unit(benchmark::kMillisecond);
 // The rows the edit reads and writes, with bare statements and the numbers at hand, in one transaction:
 // each card's value and elements read, its value replaced and an element added.
 void BM_EditCardsFloor(benchmark::State& state) {
-  const Base& base = edit_base();
+  const CardBase& base = edit_base();
   sqlite3* db = nullptr;
-  check(sqlite3_open_v2(base.path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
+  check(sqlite3_open_v2(base.path().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
   check(sqlite3_exec(db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr), db);
   {
     std::int64_t fields[4];
@@ -417,7 +335,7 @@ void BM_EditCardsFloor(benchmark::State& state) {
     int round = 0;
     for (auto _ : state) {
       ++round;
-      const std::string tag = "floor " + std::to_string(round);
+      const std::string tag = "floor " + decimal(round);
       const std::string fp = quillex::fingerprint::of(tag);
       check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
       for (int i = 0; i < edit_cards; ++i) {

@@ -5,16 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <charconv>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bare_sqlite.hpp"
+#include "bench_base.hpp"
 #include "instant.hpp"
 #include "model/lines.hpp"
 #include "store/mod.hpp"
@@ -22,9 +18,7 @@
 
 namespace {
 
-using quillex::bench::check;
-using quillex::bench::open_bare;
-using quillex::bench::Statement;
+using namespace quillex::bench;
 
 using quillex::store::CollectionStore;
 
@@ -32,19 +26,6 @@ constexpr int card_count = 100'000;
 constexpr int field_count = 10;
 constexpr int change_cards = 1'000;
 constexpr std::string_view device = "mac-00000000-0000-4000-8000-000000000001";
-constexpr std::int64_t marked_at = 1'714'557'600'000;  // 2024-05-01T10:00:00.000Z
-
-std::string padded(std::int64_t n, int width) {
-  char digits[24];
-  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  std::string text(digits, end);
-  if (static_cast<int>(text.size()) < width) text.insert(0, width - text.size(), '0');
-  return text;
-}
-
-std::string card_id(int i) { return "00000000-0000-4000-8000-" + padded(i, 12); }
-std::string field_id(int f) { return "00000000-0000-4000-9000-" + padded(f, 12); }
-const std::string family_id = "00000000-0000-4000-a000-000000000000";
 
 // What field f of card i holds: texts, numbers and one JSON array, as catalogues mix them.
 struct Stored {
@@ -56,97 +37,93 @@ struct Stored {
 Stored value_of(int i, int f, int round) {
   switch (f % 4) {
     case 0:
-      return {"Title of card " + padded(i, 0) + " round " + padded(round, 0), 0, true, false};
+      return {"Title of card " + decimal(i) + " round " + decimal(round), 0, true, false};
     case 1:
       return {"", static_cast<double>(i * 10 + f + round), false, false};
     case 2:
-      return {"[\"tag " + padded(f, 0) + "\",\"tag " + padded(i % 97, 0) + "\"]", 0, true, true};
+      return {"[\"tag " + decimal(f) + "\",\"tag " + decimal(i % 97) + "\"]", 0, true, true};
     default:
-      return {"Author " + padded(i % 1013, 0), 0, true, false};
+      return {"Author " + decimal(i % 1013), 0, true, false};
   }
 }
 
 // Card i has number i + 1, field f number card_count + 2 + f, the family card_count + 1, the device 1: the
-// rows the store's writers make, built here with bare statements in one transaction.
+// rows the store's writers make.
 std::int64_t card_number(int i) { return i + 1; }
 std::int64_t field_number(int f) { return card_count + 2 + f; }
 
-struct Base {
-  std::filesystem::path dir;
-  std::string path;
-
-  Base() {
-    std::random_device rd;
-    dir = std::filesystem::temp_directory_path() / ("quillex-bench-" + padded(rd(), 0));
-    std::filesystem::create_directories(dir);
-    path = (dir / "b.quillex").string();
-    {
-      auto store = CollectionStore::open(path, false);
-      if (!store) std::abort();
-    }
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path.c_str(), &db), db);
-    check(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    {
-      Statement uuid(db, "INSERT INTO uuid (n, uuid) VALUES (?, ?)");
-      auto number = [&](std::int64_t n, const std::string& text) {
-        sqlite3_bind_int64(uuid.s, 1, n);
-        sqlite3_bind_text(uuid.s, 2, text.c_str(), -1, SQLITE_TRANSIENT);
-        uuid.step();
-      };
-      for (int i = 0; i < card_count; ++i) number(card_number(i), card_id(i));
-      number(card_count + 1, family_id);
-      for (int f = 0; f < field_count; ++f) number(field_number(f), field_id(f));
-      check(sqlite3_exec(db, ("INSERT INTO device (n, id) VALUES (1, '" + std::string(device) + "')").c_str(),
-                         nullptr, nullptr, nullptr),
-            db);
-
-      Statement card(db, "INSERT INTO card (n, family, created, at, by) VALUES (?, ?, ?, ?, 1)");
-      Statement val(db, "INSERT INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, ?, ?, 1)");
-      const std::string created = quillex::instant::text(marked_at);
-      for (int i = 0; i < card_count; ++i) {
-        sqlite3_bind_int64(card.s, 1, card_number(i));
-        sqlite3_bind_int64(card.s, 2, card_count + 1);
-        sqlite3_bind_text(card.s, 3, created.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_int64(card.s, 4, marked_at);
-        card.step();
-        for (int f = 0; f < field_count; ++f) {
-          auto value = value_of(i, f, 0);
-          sqlite3_bind_int64(val.s, 1, card_number(i));
-          sqlite3_bind_int64(val.s, 2, field_number(f));
-          if (value.is_text) {
-            sqlite3_bind_text(val.s, 3, value.text.c_str(), -1, SQLITE_TRANSIENT);
-          } else {
-            sqlite3_bind_double(val.s, 3, value.number);
-          }
-          sqlite3_bind_int(val.s, 4, value.j ? 1 : 0);
-          sqlite3_bind_int64(val.s, 5, marked_at);
-          val.step();
+const Base& base() {
+  static const Base built("quillex-bench", device, [](sqlite3* db) {
+    Rows rows(db, marked_at);
+    for (int i = 0; i < card_count; ++i) rows.uuid(card_number(i), card_id(i));
+    rows.uuid(card_count + 1, family_id);
+    for (int f = 0; f < field_count; ++f) rows.uuid(field_number(f), field_id(f));
+    const std::string created = quillex::instant::text(marked_at);
+    for (int i = 0; i < card_count; ++i) {
+      rows.card(card_number(i), card_count + 1, created);
+      for (int f = 0; f < field_count; ++f) {
+        auto value = value_of(i, f, 0);
+        if (value.is_text) {
+          rows.text(card_number(i), field_number(f), value.text, value.j);
+        } else {
+          rows.number(card_number(i), field_number(f), value.number);
         }
       }
     }
-    check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
-  }
-  ~Base() {
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-  }
-};
-
-const Base& base() {
-  static Base built;
+  });
   return built;
 }
 
-CollectionStore open_store() {
-  auto store = CollectionStore::open(base().path, false);
-  if (!store) std::abort();
-  return std::move(*store);
+CollectionStore open_store() { return base().open(); }
+
+// The values of cards 0 to change_cards - 1 as round `round` writes them, card by card.
+std::vector<Stored> change_values(int round) {
+  std::vector<Stored> values;
+  for (int i = 0; i < change_cards; ++i) {
+    for (int f = 0; f < field_count; ++f) values.push_back(value_of(i, f, round));
+  }
+  return values;
+}
+
+// Binds a value, its JSON flag and its mark to parameters 3 to 5 of a statement that writes `val`.
+void bind_value(Statement& val, const Stored& value, std::int64_t at) {
+  if (value.is_text) {
+    sqlite3_bind_text(val.s, 3, value.text.c_str(), -1, SQLITE_STATIC);
+  } else {
+    sqlite3_bind_double(val.s, 3, value.number);
+  }
+  sqlite3_bind_int(val.s, 4, value.j ? 1 : 0);
+  sqlite3_bind_int64(val.s, 5, at);
+}
+
+// Card i's row, of the family, as the store writes it at `at`.
+void write_card(Statement& card, int i, const std::string& created, std::int64_t at) {
+  sqlite3_bind_int64(card.s, 1, card_number(i));
+  sqlite3_bind_int64(card.s, 2, card_count + 1);
+  sqlite3_bind_text(card.s, 3, created.c_str(), -1, SQLITE_STATIC);
+  sqlite3_bind_int64(card.s, 4, at);
+  card.step();
+}
+
+// The line of card i's field f as round `round` writes it, marked at `at` by `by`.
+void put_value(quillex::model::lines::LineState& lines, int i, int f, int round, const std::string& at,
+               std::string_view by) {
+  using quillex::json::Value;
+  const auto card = card_id(i);
+  auto stored = value_of(i, f, round);
+  Value value = !stored.is_text ? Value(stored.number)
+                : stored.j      ? *quillex::sync::json::decode(stored.text)
+                                : Value(stored.text);
+  lines.put("values", card + "." + field_id(f),
+            quillex::json::object({{"cardId", Value(card)},
+                                   {"fieldId", Value(field_id(f))},
+                                   {"value", std::move(value)},
+                                   {"updatedAt", Value(at)},
+                                   {"updatedBy", Value(by)}}));
 }
 
 void BM_Open(benchmark::State& state) {
-  const auto& path = base().path;
+  const auto& path = base().path();
   for (auto _ : state) {
     auto store = CollectionStore::open(path, false);
     if (!store) state.SkipWithError(store.error().message.c_str());
@@ -157,7 +134,7 @@ BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
 
 // Opening, the version and journal checks, and a walk over both numberings without keeping them.
 void BM_OpenFloor(benchmark::State& state) {
-  const auto& path = base().path;
+  const auto& path = base().path();
   for (auto _ : state) {
     sqlite3* db = open_bare(path);
     std::int64_t sum = 0;
@@ -191,7 +168,7 @@ BENCHMARK(BM_LineByKey);
 
 // Both primary-key probes of the store's read, on `line` then `val`, with the numbers at hand.
 void BM_LineByKeyFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path);
+  sqlite3* db = open_bare(base().path());
   {
     Statement whole(db, "SELECT body, at, by FROM line WHERE tbl = ? AND id = ?");
     Statement columns(db, "SELECT v, j, extra, at, by FROM val WHERE card = ? AND field = ?");
@@ -230,18 +207,7 @@ quillex::model::lines::LineState change_of(int round) {
                                       {"createdAt", Value(quillex::instant::text(marked_at))},
                                       {"updatedAt", Value(at)},
                                       {"updatedBy", Value(device)}}));
-    for (int f = 0; f < field_count; ++f) {
-      auto stored = value_of(i, f, round);
-      Value value = !stored.is_text ? Value(stored.number)
-                    : stored.j      ? *quillex::sync::json::decode(stored.text)
-                                    : Value(stored.text);
-      change.put("values", card + "." + field_id(f),
-                 quillex::json::object({{"cardId", Value(card)},
-                                        {"fieldId", Value(field_id(f))},
-                                        {"value", std::move(value)},
-                                        {"updatedAt", Value(at)},
-                                        {"updatedBy", Value(device)}}));
-    }
+    for (int f = 0; f < field_count; ++f) put_value(change, i, f, round, at, device);
   }
   return change;
 }
@@ -264,39 +230,23 @@ BENCHMARK(BM_PutChange)->Unit(benchmark::kMillisecond);
 
 // The same rows replaced with bare statements, numbers and values at hand, in one transaction.
 void BM_PutChangeFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path);
+  sqlite3* db = open_bare(base().path());
   {
     Statement card(db, "INSERT OR REPLACE INTO card (n, family, created, at, by) VALUES (?, ?, ?, ?, 1)");
     Statement val(db, "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, ?, ?, 1)");
     const std::string created = quillex::instant::text(marked_at);
-    std::vector<Stored> rounds[2];
-    for (int round = 0; round < 2; ++round) {
-      for (int i = 0; i < change_cards; ++i) {
-        for (int f = 0; f < field_count; ++f) rounds[round].push_back(value_of(i, f, round + 1));
-      }
-    }
+    const std::vector<Stored> rounds[2] = {change_values(1), change_values(2)};
     int round = 0;
     for (auto _ : state) {
       const auto& values = rounds[round & 1];
       const std::int64_t at = marked_at + 1 + (round++ & 1);
       check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
       for (int i = 0; i < change_cards; ++i) {
-        sqlite3_bind_int64(card.s, 1, card_number(i));
-        sqlite3_bind_int64(card.s, 2, card_count + 1);
-        sqlite3_bind_text(card.s, 3, created.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_int64(card.s, 4, at);
-        card.step();
+        write_card(card, i, created, at);
         for (int f = 0; f < field_count; ++f) {
-          const auto& value = values[i * field_count + f];
           sqlite3_bind_int64(val.s, 1, card_number(i));
           sqlite3_bind_int64(val.s, 2, field_number(f));
-          if (value.is_text) {
-            sqlite3_bind_text(val.s, 3, value.text.c_str(), -1, SQLITE_STATIC);
-          } else {
-            sqlite3_bind_double(val.s, 3, value.number);
-          }
-          sqlite3_bind_int(val.s, 4, value.j ? 1 : 0);
-          sqlite3_bind_int64(val.s, 5, at);
+          bind_value(val, values[i * field_count + f], at);
           val.step();
         }
       }
@@ -322,7 +272,7 @@ BENCHMARK(BM_AllLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every row of every table that holds lines, each column read once.
 void BM_AllLinesFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path);
+  sqlite3* db = open_bare(base().path());
   for (auto _ : state) {
     std::int64_t sum = 0;
     for (const char* sql : {"SELECT tbl, id, body, at, by FROM line",
@@ -332,24 +282,7 @@ void BM_AllLinesFloor(benchmark::State& state) {
                             "SELECT list, card, rank, extra, at, by FROM member",
                             "SELECT tbl, id, at, by, final FROM tombstone"}) {
       Statement s(db, sql);
-      while (sqlite3_step(s.s) == SQLITE_ROW) {
-        for (int c = 0, n = sqlite3_column_count(s.s); c < n; ++c) {
-          switch (sqlite3_column_type(s.s, c)) {
-            case SQLITE_INTEGER:
-              sum += sqlite3_column_int64(s.s, c);
-              break;
-            case SQLITE_FLOAT:
-              sum += static_cast<std::int64_t>(sqlite3_column_double(s.s, c));
-              break;
-            case SQLITE_TEXT:
-              sum += reinterpret_cast<const char*>(sqlite3_column_text(s.s, c))[0];
-              sum += sqlite3_column_bytes(s.s, c);
-              break;
-            default:
-              break;
-          }
-        }
-      }
+      sum += s.sum_rows();
     }
     benchmark::DoNotOptimize(sum);
   }
@@ -366,16 +299,8 @@ std::int64_t next_write_round() {
 
 // One new value of card k's first field, marked at round `round`.
 quillex::model::lines::LineState one_value(int k, std::int64_t round) {
-  using quillex::json::Value;
   quillex::model::lines::LineState change;
-  const auto card = card_id(k);
-  change.put(
-      "values", card + "." + field_id(0),
-      quillex::json::object({{"cardId", Value(card)},
-                             {"fieldId", Value(field_id(0))},
-                             {"value", Value("Title of card " + padded(k, 0) + " round " + padded(round, 0))},
-                             {"updatedAt", Value(quillex::instant::text(marked_at + round))},
-                             {"updatedBy", Value(device)}}));
+  put_value(change, k, 0, static_cast<int>(round), quillex::instant::text(marked_at + round), device);
   return change;
 }
 
@@ -395,7 +320,7 @@ BENCHMARK(BM_WriteUndoableOneValue)->Unit(benchmark::kMicrosecond);
 // The key's tombstone, whole line and column row read twice (the undo step, then the finality check and
 // stored version), the row replaced, committed.
 void BM_WriteUndoableOneValueFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path);
+  sqlite3* db = open_bare(base().path());
   {
     Statement deleted(db, "SELECT at, by, final FROM tombstone WHERE tbl = ? AND id = ?");
     Statement whole(db, "SELECT body, at, by FROM line WHERE tbl = ? AND id = ?");
@@ -406,7 +331,7 @@ void BM_WriteUndoableOneValueFloor(benchmark::State& state) {
       const std::int64_t round = next_write_round();
       const int card = (k++ * 7919) % card_count;
       const std::string id = card_id(card) + "." + field_id(0);
-      const std::string text = "Title of card " + padded(card, 0) + " round " + padded(round, 0);
+      const std::string text = "Title of card " + decimal(card) + " round " + decimal(round);
       check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
       std::int64_t sum = 0;
       for (int pass = 0; pass < 2; ++pass) {
@@ -452,7 +377,7 @@ BENCHMARK(BM_WriteChange)->Unit(benchmark::kMillisecond);
 // For each of the 11,000 keys its tombstone, whole line and column row read, then the row replaced; in one
 // transaction.
 void BM_WriteChangeFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path);
+  sqlite3* db = open_bare(base().path());
   {
     Statement deleted(db, "SELECT at, by, final FROM tombstone WHERE tbl = ? AND id = ?");
     Statement whole(db, "SELECT body, at, by FROM line WHERE tbl = ? AND id = ?");
@@ -477,10 +402,7 @@ void BM_WriteChangeFloor(benchmark::State& state) {
     for (auto _ : state) {
       state.PauseTiming();
       const std::int64_t round = next_write_round();
-      std::vector<Stored> stored;
-      for (int i = 0; i < change_cards; ++i) {
-        for (int f = 0; f < field_count; ++f) stored.push_back(value_of(i, f, static_cast<int>(round)));
-      }
+      const std::vector<Stored> stored = change_values(static_cast<int>(round));
       state.ResumeTiming();
       const std::int64_t at = marked_at + round;
       check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
@@ -491,11 +413,7 @@ void BM_WriteChangeFloor(benchmark::State& state) {
         if (sqlite3_step(card_row.s) != SQLITE_ROW) state.SkipWithError("a card is missing");
         sum += sqlite3_column_int64(card_row.s, 4);
         sqlite3_reset(card_row.s);
-        sqlite3_bind_int64(card.s, 1, card_number(i));
-        sqlite3_bind_int64(card.s, 2, card_count + 1);
-        sqlite3_bind_text(card.s, 3, created.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_int64(card.s, 4, at);
-        card.step();
+        write_card(card, i, created, at);
         for (int f = 0; f < field_count; ++f) {
           probe("values", values[i * field_count + f]);
           sqlite3_bind_int64(val_row.s, 1, card_number(i));
@@ -503,16 +421,9 @@ void BM_WriteChangeFloor(benchmark::State& state) {
           if (sqlite3_step(val_row.s) != SQLITE_ROW) state.SkipWithError("a value is missing");
           sum += sqlite3_column_bytes(val_row.s, 0) + sqlite3_column_int64(val_row.s, 3);
           sqlite3_reset(val_row.s);
-          const auto& value = stored[i * field_count + f];
           sqlite3_bind_int64(val.s, 1, card_number(i));
           sqlite3_bind_int64(val.s, 2, field_number(f));
-          if (value.is_text) {
-            sqlite3_bind_text(val.s, 3, value.text.c_str(), -1, SQLITE_STATIC);
-          } else {
-            sqlite3_bind_double(val.s, 3, value.number);
-          }
-          sqlite3_bind_int(val.s, 4, value.j ? 1 : 0);
-          sqlite3_bind_int64(val.s, 5, at);
+          bind_value(val, stored[i * field_count + f], at);
           val.step();
         }
       }
@@ -532,24 +443,11 @@ constexpr std::string_view other_device = "ios-00000000-0000-4000-8000-000000000
 int received_card(int k) { return (k * 97) % card_count; }
 
 quillex::model::lines::LineState received_of(int round) {
-  using quillex::json::Value;
   quillex::model::lines::LineState batch;
   const std::string at = quillex::instant::text(marked_at + 1'000'000 + round);
   for (int k = 0; k < received_cards; ++k) {
-    const int i = received_card(k);
-    const auto card = card_id(i);
-    for (int f = 0; f < field_count; ++f) {
-      auto stored = value_of(i, f, 1000 + round);
-      Value value = !stored.is_text ? Value(stored.number)
-                    : stored.j      ? *quillex::sync::json::decode(stored.text)
-                                    : Value(stored.text);
-      batch.put("values", card + "." + field_id(f),
-                quillex::json::object({{"cardId", Value(card)},
-                                       {"fieldId", Value(field_id(f))},
-                                       {"value", std::move(value)},
-                                       {"updatedAt", Value(at)},
-                                       {"updatedBy", Value(other_device)}}));
-    }
+    for (int f = 0; f < field_count; ++f)
+      put_value(batch, received_card(k), f, 1000 + round, at, other_device);
   }
   return batch;
 }
@@ -570,7 +468,7 @@ BENCHMARK(BM_ApplyReceived)->Unit(benchmark::kMillisecond);
 
 // The same rows replaced with bare statements, numbers and values at hand, in one transaction.
 void BM_ApplyReceivedFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path);
+  sqlite3* db = open_bare(base().path());
   {
     std::int64_t by = 0;
     {
@@ -597,16 +495,9 @@ void BM_ApplyReceivedFloor(benchmark::State& state) {
       check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
       for (int k = 0; k < received_cards; ++k) {
         for (int f = 0; f < field_count; ++f) {
-          const auto& value = values[k * field_count + f];
           sqlite3_bind_int64(val.s, 1, card_number(received_card(k)));
           sqlite3_bind_int64(val.s, 2, field_number(f));
-          if (value.is_text) {
-            sqlite3_bind_text(val.s, 3, value.text.c_str(), -1, SQLITE_STATIC);
-          } else {
-            sqlite3_bind_double(val.s, 3, value.number);
-          }
-          sqlite3_bind_int(val.s, 4, value.j ? 1 : 0);
-          sqlite3_bind_int64(val.s, 5, at);
+          bind_value(val, values[k * field_count + f], at);
           sqlite3_bind_int64(val.s, 6, by);
           val.step();
         }
