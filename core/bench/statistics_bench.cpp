@@ -202,7 +202,6 @@ void BM_StatisticsFloor(benchmark::State& state) {
       }
     }
     Statement values(db, "SELECT card, v FROM val WHERE field = ?");
-    Statement json_values(db, "SELECT card, v, j FROM val WHERE field = ?");
     Statement elements(db, "SELECT card, text FROM item WHERE field = ?");
     Statement holders_values(db, "SELECT card FROM val WHERE field = ?");
     Statement holders_items(db, "SELECT card FROM item WHERE field = ?");
