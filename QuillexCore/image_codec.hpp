@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "boundary/services.hpp"
+#include "services/services.hpp"
 
 namespace quillex::core_services {
 

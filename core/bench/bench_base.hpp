@@ -15,7 +15,7 @@
 #include <system_error>
 
 #include "bare_sqlite.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::bench {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "instant.hpp"
+#include "instant/instant.hpp"
 
 namespace {
 

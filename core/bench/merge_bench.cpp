@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "instant.hpp"
+#include "instant/instant.hpp"
 #include "json/value.hpp"
 #include "model/lines.hpp"
 #include "sync/local_write.hpp"

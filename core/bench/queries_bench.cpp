@@ -12,10 +12,10 @@
 
 #include "bare_sqlite.hpp"
 #include "bench_base.hpp"
-#include "instant.hpp"
+#include "instant/instant.hpp"
 #include "model/schema.hpp"
-#include "model/schema_queries.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
+#include "store/schema_queries.hpp"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "bare_sqlite.hpp"
 #include "base/multi_edit.hpp"
 #include "bench_base.hpp"
-#include "fingerprint.hpp"
-#include "instant.hpp"
+#include "fingerprint/fingerprint.hpp"
+#include "instant/instant.hpp"
 #include "model/statistics.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace {
 

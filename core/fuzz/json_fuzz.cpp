@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "json/json.hpp"
-#include "sync/json.hpp"
+#include "json/reader.hpp"
 
 namespace {
 
@@ -20,7 +20,7 @@ namespace {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  namespace reader = quillex::sync::json;
+  namespace reader = quillex::json;
   namespace writer = quillex::json;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 

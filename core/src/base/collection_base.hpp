@@ -29,7 +29,7 @@
 #include "base/writes.hpp"
 #include "model/table.hpp"
 #include "model/table/list_rows.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::base {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/writes.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::base::drafts {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "base/problem.hpp"
-#include "boundary/services.hpp"
+#include "services/services.hpp"
 #include "store/sqlite.hpp"
 
 namespace quillex::base::drafts {

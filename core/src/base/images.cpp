@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "images/mod.hpp"
+#include "images/names.hpp"
 #include "images/purge.hpp"
 #include "platform_text/utf8.hpp"
 

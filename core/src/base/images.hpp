@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "boundary/services.hpp"
 #include "images/folder.hpp"
+#include "services/services.hpp"
 
 namespace quillex::base::images {
 

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "model/lines.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::base::meta {
 

@@ -12,7 +12,7 @@
 
 #include "base/problem.hpp"
 #include "model/schema.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::base::model {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "json/json.hpp"
-#include "model/lists_queries.hpp"
-#include "model/schema_queries.hpp"
+#include "json/reader.hpp"
 #include "platform_text/characters.hpp"
-#include "sync/json.hpp"
+#include "store/lists_queries.hpp"
+#include "store/schema_queries.hpp"
 
 namespace quillex::base::model {
 
@@ -58,7 +58,7 @@ Result<CommonFields> common_fields_of(CollectionStore& store, std::span<const st
 }
 
 std::expected<MultiEdit, BaseProblem> parse_edit(std::string_view text) {
-  auto value = sync::json::decode(text);
+  auto value = json::decode(text);
   if (!value) return std::unexpected(BaseProblem::refused("a change of several cards: not JSON"));
   auto edit = MultiEdit::from_value(*value);
   if (!edit) {

@@ -19,7 +19,7 @@
 #include "base/writes.hpp"
 #include "model/multi_edit.hpp"
 #include "platform_text/keyed.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::base::model {
 

@@ -6,11 +6,11 @@
 #include "base/frame.hpp"
 #include "journal/images_queries.hpp"
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "model/layout.hpp"
-#include "model/lists_queries.hpp"
-#include "model/schema_queries.hpp"
-#include "model/views_queries.hpp"
-#include "sync/json.hpp"
+#include "store/lists_queries.hpp"
+#include "store/schema_queries.hpp"
+#include "store/views_queries.hpp"
 
 namespace quillex::base {
 
@@ -240,7 +240,7 @@ BaseResult<std::vector<BaseLine>> CollectionBase::folders() {
 }
 
 BaseResult<std::vector<std::string>> CollectionBase::cards_of(const BaseLine& list, std::string_view today) {
-  auto value = sync::json::decode(list.line);
+  auto value = json::decode(list.line);
   if (!value) return std::unexpected(BaseProblem::refused("a list's line: not JSON"));
   auto read = quillex::model::lists::CardList::from_line(list.id, *value);
   if (!read) return std::unexpected(BaseProblem::refused("not a list's line"));
@@ -271,7 +271,7 @@ BaseResult<std::optional<std::string>> CollectionBase::view_settings(std::string
 BaseResult<std::string> CollectionBase::view_line(std::string_view settings, std::string_view element,
                                                   std::string_view device, std::string_view at,
                                                   std::string_view by) {
-  auto value = sync::json::decode(settings);
+  auto value = json::decode(settings);
   if (!value) return std::unexpected(BaseProblem::refused("the settings of a view: not JSON"));
   const views::ViewSettings read_settings = views::ViewSettings::from_value(*value);
   const auto read_device = views::Device::from_raw(device);

@@ -16,7 +16,7 @@
 
 #include "base/problem.hpp"
 #include "model/statistics.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::base::model {
 

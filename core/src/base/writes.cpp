@@ -5,15 +5,15 @@
 
 #include "base/images.hpp"
 #include "journal/images_queries.hpp"
-#include "model/lists_queries.hpp"
-#include "model/schema_queries.hpp"
-#include "store/mod.hpp"
-#include "sync/json.hpp"
+#include "json/reader.hpp"
+#include "store/collection_store.hpp"
+#include "store/lists_queries.hpp"
+#include "store/schema_queries.hpp"
 
 namespace quillex::base {
 
 BaseResult<model::lines::LineState> change_from_json(std::string_view text) {
-  auto value = sync::json::decode(text);
+  auto value = json::decode(text);
   auto change = value ? model::lines::LineState::from_owned(std::move(*value)) : std::nullopt;
   if (!change) {
     return std::unexpected(
@@ -51,7 +51,7 @@ BaseResult<Patch> patch_from_json(std::string_view text) {
   const auto refused = [] {
     return std::unexpected(BaseProblem::refused("not a patch: an object of tables, of ids, of the keys set"));
   };
-  auto value = sync::json::decode(text);
+  auto value = json::decode(text);
   if (!value || !value->is_object()) return refused();
   Patch patch;
   for (auto& [table, lines] : *value->as_object()) {

@@ -20,6 +20,7 @@
 #include "model/lines.hpp"
 #include "platform_text/keyed.hpp"
 #include "store/sqlite.hpp"
+#include "store/undo_step.hpp"
 
 namespace quillex::store {
 class CollectionStore;
@@ -32,19 +33,13 @@ class CollectionImages;
 namespace quillex::base {
 
 // The lines and tombstones of a change text; refused when the text is not the JSON form of a change.
-BaseResult<model::lines::LineState> change_from_json(std::string_view text);
+BaseResult<quillex::model::lines::LineState> change_from_json(std::string_view text);
 
 }  // namespace quillex::base
 
 namespace quillex::base::writes {
 
-// What a change replaced: enough to put the base back as it was. A value, valid after later writes.
-struct UndoStep {
-  // The stored lines (with their own marks) and tombstones that the change replaced.
-  model::lines::LineState before;
-  // The keys ("table/id") of the change for which the base held nothing.
-  platform_text::KeyedSet<platform_text::Bytes> absent;
-};
+using store::UndoStep;
 
 // The step was written back; `inverse` undoes that in turn.
 struct Written {
@@ -83,22 +78,24 @@ BaseResult<Patch> patch_from_json(std::string_view text);
 // Puts into the change, for each entry, its line with the entry's keys set, marked (at, by): the change's
 // own line under the key when it holds one, else the line the base holds, read now. An entry whose line is
 // absent or not an object writes nothing. Inside the caller's transaction.
-store::sqlite::Result<void> patched(store::CollectionStore& store, model::lines::LineState& change,
+store::sqlite::Result<void> patched(store::CollectionStore& store, quillex::model::lines::LineState& change,
                                     const Patch& patch, std::string_view at, std::string_view by);
 
 // The change completed by `patched` and written, in one transaction whose patched lines are read inside
 // it, so that what another connection brought to their other keys stays.
-store::sqlite::Result<void> write_patched_lines(store::CollectionStore& store, model::lines::LineState change,
-                                                const Patch& patch, std::string_view at, std::string_view by);
+store::sqlite::Result<void> write_patched_lines(store::CollectionStore& store,
+                                                quillex::model::lines::LineState change, const Patch& patch,
+                                                std::string_view at, std::string_view by);
 // As `write_patched_lines`, giving what the completed change replaced, read before anything is written.
 store::sqlite::Result<UndoStep> write_patched_lines_undoable(store::CollectionStore& store,
-                                                             model::lines::LineState change,
+                                                             quillex::model::lines::LineState change,
                                                              const Patch& patch, std::string_view at,
                                                              std::string_view by);
 
 // The lines as they are, in one transaction: no settling, no re-marking, nothing dropped for a final
 // tombstone. For what is written whole and once: a new collection, its model, its examples.
-store::sqlite::Result<void> put_lines(store::CollectionStore& store, const model::lines::LineState& lines);
+store::sqlite::Result<void> put_lines(store::CollectionStore& store,
+                                      const quillex::model::lines::LineState& lines);
 
 // Erases for good, in one transaction, the given cards that are in the trash now, each once, in the order
 // given; a card taken out of the trash or never there stays. How many went.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "uuid.hpp"
+#include "uuid/uuid.hpp"
 
 namespace quillex::connectors::account {
 

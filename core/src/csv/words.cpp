@@ -3,9 +3,9 @@
 #include <optional>
 #include <utility>
 
-#include "embedded.hpp"
-#include "fatal.hpp"
-#include "sync/json.hpp"
+#include "foundation/embedded.hpp"
+#include "foundation/fatal.hpp"
+#include "json/reader.hpp"
 
 namespace quillex::csv::words {
 
@@ -15,7 +15,7 @@ json::Object read_table(std::string_view name) {
   const std::optional<std::string_view> bytes = embedded::document(name);
   std::optional<json::Value> value;
   if (bytes) {
-    if (auto read = sync::json::parse(*bytes)) value = std::move(*read).into_value();
+    if (auto read = json::parse(*bytes)) value = std::move(*read).into_value();
   }
   json::Object* members = value ? value->as_object() : nullptr;
   if (!members) fatal("shared/strings holds an object of texts");

@@ -10,9 +10,9 @@
 #include <cstring>
 #include <utility>
 
-#include "images/mod.hpp"
+#include "images/names.hpp"
 #include "platform_text/utf8.hpp"
-#include "uuid.hpp"
+#include "uuid/uuid.hpp"
 
 namespace quillex::images::folder {
 

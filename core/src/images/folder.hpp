@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "boundary/services.hpp"
+#include "services/services.hpp"
 
 namespace quillex::images::folder {
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "images/mod.hpp"
+#include "images/names.hpp"
 #include "store/sqlite.hpp"
 
 namespace quillex::images::purge {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "images/mod.hpp"
+#include "images/names.hpp"
 
 namespace quillex::journal::images {
 

@@ -4,10 +4,10 @@
 #include <compare>
 #include <span>
 
-#include "images/mod.hpp"
+#include "images/names.hpp"
+#include "json/reader.hpp"
 #include "model/appearance.hpp"
-#include "model/schema_queries.hpp"
-#include "sync/json.hpp"
+#include "store/schema_queries.hpp"
 
 namespace quillex::journal::images {
 
@@ -71,7 +71,7 @@ Result<std::set<std::string>> cited_images(store::CollectionStore& store) {
                                      const auto* table = store::sqlite::as_text(row[0]);
                                      const auto* body = store::sqlite::as_text(row[1]);
                                      if (table == nullptr || body == nullptr) return {};
-                                     auto line = sync::json::decode(*body);
+                                     auto line = json::decode(*body);
                                      if (!line) return {};
                                      auto cited = image_cited_by_line(*table, *line, *types);
                                      if (cited && quillex::images::is_name(*cited))

@@ -13,7 +13,7 @@
 
 #include "journal/images.hpp"
 #include "model/lines.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::journal::images {
 

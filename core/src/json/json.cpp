@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "fatal.hpp"
+#include "foundation/fatal.hpp"
+#include "json/reader.hpp"
 #include "platform_text/numbers.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::json {
 
@@ -236,7 +236,7 @@ std::strong_ordering canonical_order(std::string_view a, std::string_view b) {
 }
 
 std::expected<std::string, import::ImportProblem> canonical_json(std::string_view text) {
-  const auto value = sync::json::decode(text);
+  const auto value = json::decode(text);
   if (!value) return std::unexpected(import::ImportProblem::io(std::string(not_read)));
   return canonical(*value);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "import/problem.hpp"
+#include "json/import_problem.hpp"
 #include "json/value.hpp"
 
 // Canonical JSON (RFC 8785): no white space, keys in UTF-16 code-unit order, a fixed set of string

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "fatal.hpp"
+#include "foundation/fatal.hpp"
 #include "json/json.hpp"
 
 namespace quillex::json {

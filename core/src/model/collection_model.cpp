@@ -4,12 +4,12 @@
 #include <utility>
 #include <vector>
 
-#include "fingerprint.hpp"
+#include "fingerprint/fingerprint.hpp"
+#include "json/reader.hpp"
 #include "json/value.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
-#include "sync/json.hpp"
-#include "uuid.hpp"
+#include "uuid/uuid.hpp"
 
 namespace quillex::model::collection_model {
 
@@ -77,7 +77,7 @@ json::Value rewritten(const json::Value& value, FreshIds& fresh) {
 }
 
 const std::string* text_field(const json::Value& value, std::string_view key) {
-  const json::Value* member = sync::json::field(value, key);
+  const json::Value* member = json::field(value, key);
   return member ? member->as_string() : nullptr;
 }
 
@@ -145,20 +145,20 @@ std::string new_id(std::string_view table, std::string_view id, const json::Valu
 }  // namespace
 
 std::optional<CollectionModel> CollectionModel::decode(std::string_view bytes) {
-  std::optional<sync::json::Read> read = sync::json::parse(bytes);
+  std::optional<json::Read> read = json::parse(bytes);
   if (!read) return std::nullopt;
   const json::Value document = std::move(*read).into_value();
   if (!document.is_object()) return std::nullopt;
 
   std::optional<LineState> samples;
-  if (const json::Value* value = sync::json::field(document, "samples"); value && !value->is_null()) {
+  if (const json::Value* value = json::field(document, "samples"); value && !value->is_null()) {
     samples = LineState::from_value(*value);
     if (!samples) return std::nullopt;
   }
   const std::string* id = text_field(document, "id");
   const std::string* name = text_field(document, "name");
   if (!id || !name) return std::nullopt;
-  const json::Value* state_value = sync::json::field(document, "state");
+  const json::Value* state_value = json::field(document, "state");
   if (!state_value) return std::nullopt;
   std::optional<LineState> state = LineState::from_value(*state_value);
   if (!state) return std::nullopt;

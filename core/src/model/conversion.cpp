@@ -4,14 +4,14 @@
 #include <cmath>
 #include <string>
 
-#include "instant.hpp"
+#include "instant/instant.hpp"
+#include "json/reader.hpp"
 #include "model/web_address.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "platform_text/keyed.hpp"
 #include "platform_text/numbers.hpp"
 #include "platform_text/utf8.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::model::conversion {
 
@@ -107,7 +107,7 @@ FieldContent FieldContent::items(Items items) {
 bool operator==(const FieldContent& a, const FieldContent& b) {
   if (const json::Value* x = a.as_value()) {
     const json::Value* y = b.as_value();
-    return y && sync::json::same(*x, *y);
+    return y && json::same(*x, *y);
   }
   const FieldContent::Items* y = b.as_items();
   return y && platform_text::equal_texts(*a.as_items(), *y);

@@ -35,7 +35,7 @@ class FieldContent {
   const json::Value* as_value() const { return std::get_if<json::Value>(&data_); }
   const Items* as_items() const { return std::get_if<Items>(&data_); }
 
-  // Values as `sync::json::same` compares them; items text by text in order; a value never equals items.
+  // Values as `json::same` compares them; items text by text in order; a value never equals items.
   friend bool operator==(const FieldContent& a, const FieldContent& b);
 
  private:

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "embedded.hpp"
-#include "fatal.hpp"
-#include "sync/json.hpp"
+#include "foundation/embedded.hpp"
+#include "foundation/fatal.hpp"
+#include "json/reader.hpp"
 
 namespace quillex::model::field_limits {
 
@@ -12,7 +12,7 @@ namespace {
 
 // A whole number from 0 to below 2^63, written as an integer or without a fractional part.
 std::optional<std::uint64_t> byte_count(const json::Value& document, std::string_view key) {
-  const json::Value* value = sync::json::field(document, key);
+  const json::Value* value = json::field(document, key);
   const std::optional<double> number = value ? value->as_double() : std::nullopt;
   if (!number || std::trunc(*number) != *number || *number < 0 || *number >= 9223372036854775808.0) {
     return std::nullopt;
@@ -25,7 +25,7 @@ bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC
 }  // namespace
 
 std::optional<FieldLimits> FieldLimits::from_file(std::string_view bytes) {
-  const std::optional<json::Value> document = sync::json::decode(bytes);
+  const std::optional<json::Value> document = json::decode(bytes);
   if (!document || !document->is_object()) return std::nullopt;
   const std::optional<std::uint64_t> text_bytes = byte_count(*document, "textBytes");
   if (!text_bytes) return std::nullopt;

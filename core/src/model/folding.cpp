@@ -4,8 +4,8 @@
 #include <limits>
 #include <optional>
 
-#include "embedded.hpp"
-#include "fatal.hpp"
+#include "foundation/embedded.hpp"
+#include "foundation/fatal.hpp"
 #include "platform_text/numbers.hpp"
 #include "platform_text/utf8.hpp"
 

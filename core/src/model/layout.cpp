@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
+#include "json/reader.hpp"
 #include "model/layout_cells.hpp"
 #include "platform_text/characters.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::model::layout {
 
@@ -45,12 +45,12 @@ std::int64_t columns_of(const json::Value* value) {
 }
 
 const std::string* text_field(const json::Value& object, std::string_view key) {
-  const json::Value* value = sync::json::field(object, key);
+  const json::Value* value = json::field(object, key);
   return value ? value->as_string() : nullptr;
 }
 
 const json::Array* array_field(const json::Value& object, std::string_view key) {
-  const json::Value* value = sync::json::field(object, key);
+  const json::Value* value = json::field(object, key);
   return value ? value->as_array() : nullptr;
 }
 
@@ -78,10 +78,9 @@ std::optional<std::vector<Tab>> grid_tabs(const json::Array& elements) {
         continue;
       }
       if (++count > CardLayout::max_items) return std::nullopt;
-      tab.items.push_back(Item{std::move(*content), whole(sync::json::field(entry, "x"), 0),
-                               whole(sync::json::field(entry, "y"), 0),
-                               whole(sync::json::field(entry, "w"), 1),
-                               whole(sync::json::field(entry, "h"), 1)});
+      tab.items.push_back(Item{std::move(*content), whole(json::field(entry, "x"), 0),
+                               whole(json::field(entry, "y"), 0), whole(json::field(entry, "w"), 1),
+                               whole(json::field(entry, "h"), 1)});
     }
     tabs.push_back(std::move(tab));
   }
@@ -231,8 +230,8 @@ std::optional<CardLayout> CardLayout::from_line(const json::Value& line) {
   if (const json::Array* tabs = array_field(line, "tabs")) {
     auto read = grid_tabs(*tabs);
     if (!read) return std::nullopt;
-    layout = CardLayout{columns_of(sync::json::field(line, "columns")), std::move(*read)};
-  } else if (const json::Value* root = sync::json::field(line, "root"); root && root->is_object()) {
+    layout = CardLayout{columns_of(json::field(line, "columns")), std::move(*read)};
+  } else if (const json::Value* root = json::field(line, "root"); root && root->is_object()) {
     const json::Array* nested = array_field(*root, "tabs");
     if (nested == nullptr) return std::nullopt;
     layout = converted(nested_tabs(*nested), kNestedColumns);

@@ -7,13 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "json/reader.hpp"
 #include "json/value.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::model {
 
 inline const std::string* borrowed_text(const json::Value& line, std::string_view key) {
-  const json::Value* value = sync::json::field(line, key);
+  const json::Value* value = json::field(line, key);
   return value ? value->as_string() : nullptr;
 }
 
@@ -24,7 +24,7 @@ inline std::optional<std::string> optional_text(const json::Value& line, std::st
 
 // Any JSON number under "rank" as the nearest double; 0 for anything else.
 inline double rank_of(const json::Value& line) {
-  const json::Value* value = sync::json::field(line, "rank");
+  const json::Value* value = json::field(line, "rank");
   return value ? value->as_double().value_or(0.0) : 0.0;
 }
 

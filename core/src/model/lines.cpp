@@ -1,15 +1,25 @@
 #include "model/lines.hpp"
 
 #include <algorithm>
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <type_traits>
 
-#include "instant.hpp"
+#include "instant/instant.hpp"
 #include "json/json.hpp"
-#include "sync/batch.hpp"
 
 namespace quillex::model::lines {
+
+int table_rank(std::string_view table) {
+  static constexpr std::array<std::string_view, 11> kOrder = {
+      "collections", "families", "fields", "layouts",     "cards", "values",
+      "items",       "folders",  "lists",  "listMembers", "views"};
+  for (std::size_t rank = 0; rank < kOrder.size(); ++rank) {
+    if (kOrder[rank] == table) return static_cast<int>(rank);
+  }
+  return static_cast<int>(kOrder.size());
+}
 
 namespace {
 
@@ -332,7 +342,7 @@ std::vector<std::string> LineState::ordered_keys() const {
     const auto parts = split(key);
     if (!parts) return;
     const std::size_t slash = parts->table.size();
-    entries.push_back(Entry{sync::batch::table_rank(parts->table), slash, std::move(key)});
+    entries.push_back(Entry{table_rank(parts->table), slash, std::move(key)});
   };
   for (const auto& [key, tombstone] : tombstones) add(std::string(key));
   for (const auto& [name, lines] : tables) {

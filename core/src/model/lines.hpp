@@ -68,6 +68,11 @@ inline bool is_newer(const Mark& a, const Mark& b) { return is_newer(a.at, a.by,
 // An object with its mark set to (at, by); any other value unchanged.
 json::Value restamped(json::Value value, std::string_view at, std::string_view by);
 
+// The rank of a table in sending order: parents before the lines that name them.
+// "collections" 0, "families" 1, "fields" 2, "layouts" 3, "cards" 4, "values" 5, "items" 6,
+// "folders" 7, "lists" 8, "listMembers" 9, "views" 10, any other table 11.
+int table_rank(std::string_view table);
+
 class LineState {
  public:
   using Lines = platform_text::KeyedMap<SharedLine, platform_text::Bytes>;

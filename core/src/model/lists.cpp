@@ -2,22 +2,22 @@
 
 #include <cmath>
 
-#include "instant.hpp"
+#include "instant/instant.hpp"
+#include "instant/zone.hpp"
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "model/folding.hpp"
 #include "model/line_fields.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "platform_text/normalization.hpp"
-#include "sync/json.hpp"
-#include "zone.hpp"
 
 namespace quillex::model::lists {
 
 namespace {
 
 using conversion::FieldContent;
-using sync::json::field;
+using json::field;
 
 // A rank is a JSON number; one that is not finite cannot be written and stands first, as 0.
 json::Value rank_value(double rank) { return json::Value(std::isfinite(rank) ? rank : 0.0); }
@@ -234,7 +234,7 @@ bool order_holds(const Condition& condition, const FieldContent* content) {
 
 bool is_checked(const FieldContent* content) {
   const json::Value* value = content ? content->as_value() : nullptr;
-  return value && sync::json::same(*value, json::Value(true));
+  return value && json::same(*value, json::Value(true));
 }
 
 bool has_image(const FieldContent* content) {

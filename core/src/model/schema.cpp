@@ -5,15 +5,15 @@
 #include <cmath>
 
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "model/line_fields.hpp"
 #include "platform_text/characters.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::model::schema {
 
 namespace {
 
-using sync::json::field;
+using json::field;
 
 constexpr std::array<std::string_view, FieldType::kCount> kTypeNames = {
     "text",     "longText", "choice", "tags",  "number",  "price", "date",

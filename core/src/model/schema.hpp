@@ -7,7 +7,7 @@
 //   sort_by_rank_then_name(fields, [](const Field& f) { return RankAndName{f.rank, f.label}; });
 //
 // Readers never fail loudly: a line that is not a family or a field gives nothing, and any other key of
-// the wrong kind takes its default. Keys are looked up with `sync::json::field`.
+// the wrong kind takes its default. Keys are looked up with `json::field`.
 
 #include <compare>
 #include <cstddef>

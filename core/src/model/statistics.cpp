@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "json/reader.hpp"
 #include "model/statistics_steps.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "platform_text/numbers.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::model::statistics {
 
@@ -69,7 +69,7 @@ struct Today {
 bool is_wish(const Entry* entry) {
   if (entry == nullptr) return false;
   const json::Value* value = entry->content.as_value();
-  return value && sync::json::same(*value, json::Value(true));
+  return value && json::same(*value, json::Value(true));
 }
 
 // A card lent out: its loan is an object whose borrower is a text not empty once trimmed.
@@ -77,7 +77,7 @@ std::optional<StatisticsLoan> loan_of(const Entry* entry, std::string_view today
   if (entry == nullptr) return std::nullopt;
   const json::Value* loan = entry->content.as_value();
   if (loan == nullptr || !loan->is_object()) return std::nullopt;
-  const json::Value* borrower = sync::json::field(*loan, "borrower");
+  const json::Value* borrower = json::field(*loan, "borrower");
   const std::string* name = borrower ? borrower->as_string() : nullptr;
   if (name == nullptr) return std::nullopt;
   const std::string_view trimmed = platform_text::trim_whitespace(*name);
@@ -85,10 +85,10 @@ std::optional<StatisticsLoan> loan_of(const Entry* entry, std::string_view today
 
   StatisticsLoan out;
   out.borrower = trimmed;
-  if (const json::Value* since = sync::json::field(*loan, "loanDate"); since && since->as_string()) {
+  if (const json::Value* since = json::field(*loan, "loanDate"); since && since->as_string()) {
     out.since = *since->as_string();
   }
-  if (const json::Value* due = sync::json::field(*loan, "returnDate"); due && due->as_string()) {
+  if (const json::Value* due = json::field(*loan, "returnDate"); due && due->as_string()) {
     out.late = platform_text::less(*due->as_string(), today);
   }
   return out;

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "instant.hpp"
+#include "instant/instant.hpp"
 #include "platform_text/characters.hpp"
 #include "platform_text/numbers.hpp"
 

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "instant/zone.hpp"
 #include "model/schema.hpp"
 #include "platform_text/keyed.hpp"
-#include "zone.hpp"
 
 namespace quillex::model::table {
 

@@ -5,15 +5,15 @@
 #include <cstddef>
 
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "model/schema.hpp"
 #include "platform_text/characters.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::model::views {
 
 namespace {
 
-using sync::json::field;
+using json::field;
 
 constexpr std::array<std::string_view, 3> kDeviceNames = {"desktop", "tablet", "phone"};
 constexpr std::array<std::string_view, 3> kPaneViewNames = {"table", "grid", "gallery"};

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fatal.hpp"
+#include "foundation/fatal.hpp"
 #include "platform_text/unicode.hpp"
 #include "platform_text/utf8.hpp"
 

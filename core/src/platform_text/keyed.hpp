@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "fatal.hpp"
+#include "foundation/fatal.hpp"
 #include "platform_text/normalization.hpp"
 
 namespace quillex::platform_text {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "fatal.hpp"
+#include "foundation/fatal.hpp"
 
 namespace quillex::platform_text {
 
@@ -112,8 +112,8 @@ ShortestDigits shortest_digits(double value) {
   if (value == 0) return {"0", 0};
   // std::to_chars in scientific form gives the shortest round-tripping digits, nearest to the value.
   std::array<char, 64> buffer{};
-  const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                       std::chars_format::scientific);
+  const auto [end, ec] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::scientific);
   if (ec != std::errc()) fatal("shortest digits could not be written");
   const std::string_view text(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
   const auto e = text.find('e');
@@ -131,8 +131,9 @@ ShortestDigits shortest_digits(double value) {
 std::string padded(std::int64_t value, std::size_t width) {
   if (width > 65535) fatal("a padding width beyond 65535");
   std::array<char, 24> buffer{};
-  const std::uint64_t magnitude =
-      value < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude = value < 0
+                                      ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(value)
+                                      : static_cast<std::uint64_t>(value);
   const auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude);
   (void)ec;
   const std::string_view digits(buffer.data(), static_cast<std::size_t>(end - buffer.data()));

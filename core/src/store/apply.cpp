@@ -2,9 +2,9 @@
 #include <utility>
 #include <vector>
 
-#include "store/mod.hpp"
+#include "json/reader.hpp"
+#include "store/collection_store.hpp"
 #include "sync/dependencies.hpp"
-#include "sync/json.hpp"
 #include "sync/merge.hpp"
 
 namespace quillex::store {
@@ -148,7 +148,7 @@ sqlite::Result<bool> CollectionStore::apply(const LineState& change, bool with_c
             const auto* id = sqlite::as_text(row[1]);
             const auto* body = sqlite::as_text(row[2]);
             if (table == nullptr || id == nullptr || body == nullptr) return {};
-            auto value = sync::json::decode(*body);
+            auto value = json::decode(*body);
             if (!value) return {};
             const std::size_t at = whole->keys.size();
             whole->keys.push_back(LineState::key(*table, *id));
@@ -201,7 +201,7 @@ sqlite::Result<bool> CollectionStore::apply(const LineState& change, bool with_c
             const auto* id = sqlite::as_text(row[1]);
             const auto* body = sqlite::as_text(row[2]);
             if (table == nullptr || id == nullptr || body == nullptr) return {};
-            auto value = sync::json::decode(*body);
+            auto value = json::decode(*body);
             if (!value) return {};
             bool child = false;
             for_each_parent_key(*table, *id, *value, buffer,

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "json/json.hpp"
-#include "store/mod.hpp"
-#include "sync/json.hpp"
+#include "json/reader.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::store::copy {
 
@@ -42,7 +42,7 @@ LineVersion LineVersion::of_copy_row(const sqlite::Value& body, const sqlite::Va
     return LineVersion(model::lines::Tombstone{*at, *by, sqlite::as_integer(final) == 1});
   }
   if (const auto* text = sqlite::as_text(body)) {
-    if (auto value = sync::json::decode(*text)) return line(std::move(*value));
+    if (auto value = json::decode(*text)) return line(std::move(*value));
   }
   return LineVersion();
 }
@@ -69,7 +69,7 @@ bool operator==(const LineVersion& a, const LineVersion& b) {
   if (a.is_absent() || b.is_absent()) return a.is_absent() && b.is_absent();
   if (const auto* line = a.as_line()) {
     const auto* other = b.as_line();
-    return other != nullptr && sync::json::same(**line, **other);
+    return other != nullptr && json::same(**line, **other);
   }
   const auto* deleted = a.as_deleted();
   const auto* other = b.as_deleted();

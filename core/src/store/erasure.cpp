@@ -1,9 +1,9 @@
 #include <array>
 
-#include "model/lists_queries.hpp"
-#include "model/schema_queries.hpp"
 #include "model/views.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
+#include "store/lists_queries.hpp"
+#include "store/schema_queries.hpp"
 
 namespace quillex::store {
 

@@ -2,7 +2,7 @@
 
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/numbers.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::store {
 

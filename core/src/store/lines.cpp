@@ -3,11 +3,11 @@
 #include <charconv>
 #include <initializer_list>
 
-#include "instant.hpp"
+#include "instant/instant.hpp"
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "model/lines.hpp"
-#include "store/mod.hpp"
-#include "sync/json.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::store {
 
@@ -35,8 +35,7 @@ const sqlite::Value& column(std::span<const sqlite::Value> columns, std::size_t 
 // A line read back from its columns starts from `extra` when that reads as an object.
 json::Object extra_of(const sqlite::Value& extra) {
   if (const auto* text = sqlite::as_text(extra)) {
-    if (auto value = sync::json::decode(*text); value && value->is_object())
-      return std::move(*value->as_object());
+    if (auto value = json::decode(*text); value && value->is_object()) return std::move(*value->as_object());
   }
   return {};
 }
@@ -83,7 +82,7 @@ json::Value value_of(const sqlite::Value& value, bool j) {
   if (auto real = sqlite::as_real(value)) return json::try_number(*real).value_or(json::Value());
   if (const auto* text = sqlite::as_text(value)) {
     if (j) {
-      if (auto parsed = sync::json::decode(*text)) return std::move(*parsed);
+      if (auto parsed = json::decode(*text)) return std::move(*parsed);
     }
     return json::Value(*text);
   }
@@ -168,7 +167,7 @@ std::vector<ColumnSplit> column_splits(std::string_view table, std::string_view 
 }
 
 std::optional<json::Value> body_of(std::string_view body, std::string_view at, std::string_view by) {
-  auto value = sync::json::decode(body);
+  auto value = json::decode(body);
   if (!value || !value->is_object()) return std::nullopt;
   auto& members = *value->as_object();
   set_or_remove(members, updated_at, json::Value(at));
@@ -221,7 +220,7 @@ sqlite::Result<void> CollectionStore::put_line(std::string_view table, std::stri
                                                const json::Value& line) {
   const auto* object = line.as_object();
   if (object == nullptr) return {};
-  if (sync::json::depth(line) > max_line_depth) {
+  if (json::depth(line) > max_line_depth) {
     return std::unexpected(refusal(std::string(table) + "/" + std::string(id) + ": a line deeper than " +
                                    decimal(max_line_depth) + " levels, which no batch carries"));
   }

@@ -2,23 +2,23 @@
 
 #include <cmath>
 
-#include "embedded.hpp"
-#include "fatal.hpp"
+#include "foundation/embedded.hpp"
+#include "foundation/fatal.hpp"
+#include "json/reader.hpp"
 #include "model/lines.hpp"
-#include "store/mod.hpp"
-#include "sync/json.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::store::mass_deletion {
 
 namespace {
 
-std::optional<double> number_at(const sync::json::Read& journal, std::string_view key) {
-  const sync::json::Read* member = journal.get(key);
+std::optional<double> number_at(const json::Read& journal, std::string_view key) {
+  const json::Read* member = journal.get(key);
   return member ? member->as_number() : std::nullopt;
 }
 
 // A whole number of magnitude below 9.2 × 10^18.
-std::optional<std::int64_t> count_at(const sync::json::Read& journal, std::string_view key) {
+std::optional<std::int64_t> count_at(const json::Read& journal, std::string_view key) {
   auto number = number_at(journal, key);
   if (!number || std::trunc(*number) != *number || std::fabs(*number) >= 9.2e18) return std::nullopt;
   return static_cast<std::int64_t>(*number);
@@ -27,8 +27,8 @@ std::optional<std::int64_t> count_at(const sync::json::Read& journal, std::strin
 }  // namespace
 
 std::optional<JournalSettings> JournalSettings::of_sync_file(std::string_view text) {
-  auto document = sync::json::parse(text);
-  const sync::json::Read* journal = document ? document->get("journal") : nullptr;
+  auto document = json::parse(text);
+  const json::Read* journal = document ? document->get("journal") : nullptr;
   if (journal == nullptr) return std::nullopt;
   JournalSettings settings;
   auto lines = count_at(*journal, "massDeletionLines");

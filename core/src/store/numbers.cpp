@@ -1,4 +1,4 @@
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::store {
 

@@ -2,7 +2,7 @@
 #include <set>
 #include <unordered_set>
 
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::store {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::store::schema {
 

@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "json/json.hpp"
-#include "store/mod.hpp"
-#include "sync/json.hpp"
+#include "json/reader.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::store::script {
 
@@ -76,7 +76,7 @@ StoreProblem StoreProblem::not_a_script() {
 }
 
 std::expected<std::string, StoreProblem> store_script(std::string_view path, std::string_view script) {
-  auto read = sync::json::parse(script);
+  auto read = json::parse(script);
   if (!read) return std::unexpected(StoreProblem::not_a_script());
   auto results = run(path, std::move(*read).into_value());
   if (!results) return std::unexpected(StoreProblem::refused(std::move(results.error())));

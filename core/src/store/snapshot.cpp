@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::store {
 

@@ -2,7 +2,7 @@
 #include <charconv>
 #include <limits>
 
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::store {
 

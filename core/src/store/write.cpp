@@ -1,14 +1,13 @@
 #include <utility>
 #include <vector>
 
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 #include "sync/local_write.hpp"
 
 namespace quillex::store {
 
 namespace {
 
-using base::writes::UndoStep;
 using model::lines::LineState;
 using model::lines::Tombstone;
 

@@ -8,16 +8,6 @@
 
 namespace quillex::sync::batch {
 
-int table_rank(std::string_view table) {
-  static constexpr std::array<std::string_view, 11> kOrder = {
-      "collections", "families", "fields", "layouts",     "cards", "values",
-      "items",       "folders",  "lists",  "listMembers", "views"};
-  for (std::size_t rank = 0; rank < kOrder.size(); ++rank) {
-    if (kOrder[rank] == table) return static_cast<int>(rank);
-  }
-  return static_cast<int>(kOrder.size());
-}
-
 std::string json_of(const model::lines::LineState& state, std::optional<std::span<const std::string>> keys,
                     std::string_view format, std::string_view device_id, std::string_view written_at,
                     std::int64_t version) {

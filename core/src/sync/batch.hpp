@@ -19,10 +19,8 @@ namespace quillex::sync::batch {
 inline constexpr std::string_view kCollectionFormat = "quillex5.collection";
 inline constexpr std::string_view kMetaFormat = "quillex5.meta";
 
-// The rank of a table in sending order: parents before the lines that name them.
-// "collections" 0, "families" 1, "fields" 2, "layouts" 3, "cards" 4, "values" 5, "items" 6,
-// "folders" 7, "lists" 8, "listMembers" 9, "views" 10, any other table 11.
-int table_rank(std::string_view table);
+// The rank of a table in sending order, kept beside the line state that sorts by it.
+using model::lines::table_rank;
 
 // The batch text of the state, or of the part of it that the "table/id" keys name.
 std::string json_of(const model::lines::LineState& state, std::optional<std::span<const std::string>> keys,

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "fatal.hpp"
+#include "foundation/fatal.hpp"
 
 namespace quillex::sync::codec {
 
@@ -54,9 +54,9 @@ std::optional<std::string> inflate(std::string_view bytes, std::uint64_t limit) 
   z_stream stream{};
   if (inflateInit2(&stream, raw_window_bits) != Z_OK) fatal("the decompressor could not start");
 
-  const std::uint64_t four_times =
-      bytes.size() > std::numeric_limits<std::uint64_t>::max() / 4 ? std::numeric_limits<std::uint64_t>::max()
-                                                                   : 4 * static_cast<std::uint64_t>(bytes.size());
+  const std::uint64_t four_times = bytes.size() > std::numeric_limits<std::uint64_t>::max() / 4
+                                       ? std::numeric_limits<std::uint64_t>::max()
+                                       : 4 * static_cast<std::uint64_t>(bytes.size());
   std::string out;
   out.resize(static_cast<std::size_t>(std::max<std::uint64_t>(free_space, std::min(limit, four_times))));
   std::size_t in_pos = 0;

@@ -3,8 +3,8 @@
 #include <memory>
 #include <utility>
 
-#include "instant.hpp"
-#include "sync/json.hpp"
+#include "instant/instant.hpp"
+#include "json/reader.hpp"
 
 namespace quillex::sync::local_write {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "model/lines.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::base::drafts {
 namespace {
@@ -161,7 +161,7 @@ TEST_F(Drafts, APatchedDraftKeepsWhatTheBaseGainedMeanwhile) {
   {
     auto store = store::CollectionStore::open(base_path(), false);
     ASSERT_TRUE(store->write(
-        *model::lines::LineState::from_owned(*sync::json::decode(
+        *model::lines::LineState::from_owned(*json::decode(
             R"({"lists":{"l":{"name":"n","rank":1,"note":"kept","updatedAt":"2026-01-01T00:00:00.000Z","updatedBy":"o"}}})")),
         "2026-01-01T00:00:00.000Z", "o"));
   }

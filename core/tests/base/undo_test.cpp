@@ -8,7 +8,7 @@
 #include "base/base_fixture.hpp"
 #include "base/images.hpp"
 #include "json/json.hpp"
-#include "sync/json.hpp"
+#include "json/reader.hpp"
 
 namespace quillex::base::testing {
 namespace {
@@ -28,7 +28,7 @@ const std::string kNew(64, 'b');
 // A line's text without its mark; "(none)" when the base holds no line.
 std::string unmarked(const std::optional<std::string>& line) {
   if (!line) return "(none)";
-  auto value = sync::json::decode(*line);
+  auto value = json::decode(*line);
   value->as_object()->erase("updatedAt");
   value->as_object()->erase("updatedBy");
   return json::canonical(*value);
@@ -54,8 +54,8 @@ class Undo : public BaseTest {
   UndoStep write_undoable(FixtureBase& lines, std::string tombstones = {}) {
     std::string change = lines.change().canonical();
     if (!tombstones.empty()) {
-      auto value = sync::json::decode(change);
-      (*value->as_object())["tombstones"] = *sync::json::decode(tombstones);
+      auto value = json::decode(change);
+      (*value->as_object())["tombstones"] = *json::decode(tombstones);
       change = json::canonical(*value);
     }
     return ok(base().write_undoable(change, fixture_at, fixture_by));

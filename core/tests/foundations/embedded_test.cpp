@@ -1,4 +1,4 @@
-#include "embedded.hpp"
+#include "foundation/embedded.hpp"
 
 #include <gtest/gtest.h>
 

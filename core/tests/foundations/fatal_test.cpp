@@ -1,4 +1,4 @@
-#include "fatal.hpp"
+#include "foundation/fatal.hpp"
 
 #include <gtest/gtest.h>
 

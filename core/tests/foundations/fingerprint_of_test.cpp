@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fingerprint.hpp"
+#include "fingerprint/fingerprint.hpp"
 
 using quillex::fingerprint::of;
 using quillex::fingerprint::sha256;

@@ -1,4 +1,4 @@
-#include "fingerprint.hpp"
+#include "fingerprint/fingerprint.hpp"
 
 #include <gtest/gtest.h>
 

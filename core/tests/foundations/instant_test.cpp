@@ -1,4 +1,4 @@
-#include "instant.hpp"
+#include "instant/instant.hpp"
 
 #include <gtest/gtest.h>
 

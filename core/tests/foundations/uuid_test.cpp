@@ -1,4 +1,4 @@
-#include "uuid.hpp"
+#include "uuid/uuid.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

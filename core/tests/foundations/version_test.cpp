@@ -1,4 +1,4 @@
-#include "version.hpp"
+#include "foundation/version.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "zone.hpp"
+#include "instant/zone.hpp"
 
 #include <gtest/gtest.h>
 #include <time.h>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "instant.hpp"
+#include "instant/instant.hpp"
 #include "support/system_zone.hpp"
 
 using quillex::zone::Zone;
@@ -17,7 +17,6 @@ namespace {
 using quillex::testing::SystemZone;
 
 std::int64_t ms(const char* text) { return instant::milliseconds(text).value(); }
-
 
 constexpr const char* kParisRules = "CET-1CEST,M3.5.0,M10.5.0/3";
 

@@ -16,7 +16,7 @@
 
 #include "base/images.hpp"
 #include "image_codec.hpp"
-#include "images/mod.hpp"
+#include "images/names.hpp"
 #include "sample_images.hpp"
 #include "support/temp_dir.hpp"
 

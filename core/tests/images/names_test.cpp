@@ -1,9 +1,9 @@
+#include "images/names.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
-
-#include "images/mod.hpp"
 
 namespace quillex::images {
 namespace {

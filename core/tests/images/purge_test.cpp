@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "image_codec.hpp"
-#include "images/mod.hpp"
+#include "images/names.hpp"
 #include "store/fixture_base.hpp"
 #include "store/store_fixture.hpp"
 

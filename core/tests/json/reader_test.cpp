@@ -1,11 +1,12 @@
+#include "json/reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "json/json.hpp"
-#include "sync/json.hpp"
 
-using namespace quillex::sync::json;
+using namespace quillex::json;
 using quillex::json::array;
 using quillex::json::canonical;
 using quillex::json::object;

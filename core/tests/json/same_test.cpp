@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "sync/json.hpp"
+#include "json/reader.hpp"
 
-using namespace quillex::sync::json;
+using namespace quillex::json;
 using quillex::json::array;
 using quillex::json::object;
 

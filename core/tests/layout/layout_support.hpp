@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "json/reader.hpp"
 #include "model/layout.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::model::layout {
 
@@ -56,7 +56,7 @@ inline CardLayout grid(std::int64_t columns, std::vector<Item> items) {
 }
 
 inline quillex::json::Value parsed(std::string_view text) {
-  auto value = quillex::sync::json::decode(text);
+  auto value = quillex::json::decode(text);
   if (!value) ADD_FAILURE() << "not JSON: " << text;
   return value ? *value : quillex::json::Value();
 }

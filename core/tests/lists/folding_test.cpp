@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "embedded.hpp"
+#include "foundation/embedded.hpp"
 #include "json/json.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "sync/json.hpp"
+#include "json/reader.hpp"
 #include "support/system_zone.hpp"
 
 using namespace quillex::model::lists;
@@ -25,7 +25,7 @@ using quillex::testing::SystemZone;
 using T = FieldType;
 
 Value parsed(std::string_view text) {
-  auto value = quillex::sync::json::decode(text);
+  auto value = quillex::json::decode(text);
   if (!value) ADD_FAILURE() << "not JSON: " << text;
   return value ? std::move(*value) : Value();
 }
@@ -39,7 +39,6 @@ Condition when(std::string op, std::optional<Value> value = std::nullopt,
                std::optional<Value> value2 = std::nullopt) {
   return Condition{"f", std::move(op), std::move(value), std::move(value2)};
 }
-
 
 struct Case {
   FieldType type;

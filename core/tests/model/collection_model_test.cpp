@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/model.hpp"
-#include "fingerprint.hpp"
+#include "fingerprint/fingerprint.hpp"
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "model/fresh_ids.hpp"
-#include "sync/json.hpp"
 
 using quillex::json::Value;
 using quillex::model::collection_model::CollectionModel;
@@ -211,7 +211,7 @@ TEST(CollectionModel, ExportedFunctionWritesCanonicalLinesOfTheChosenFamilies) {
   const auto text = quillex::base::model::collection_model_lines(
       fixture("library-model.json"), kAt, kBy, false, std::vector<std::string>{"fam-disc", "fam-disc"});
   ASSERT_TRUE(text) << text.error().text;
-  const auto state = LineState::from_value(*quillex::sync::json::decode(*text));
+  const auto state = LineState::from_value(*quillex::json::decode(*text));
   ASSERT_TRUE(state);
   EXPECT_EQ(state->canonical(), *text);
   EXPECT_EQ(ids_of(*state, "families").size(), 1u);

@@ -1,4 +1,4 @@
-#include "model/demo.hpp"
+#include "store/demo.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "instant.hpp"
+#include "instant/instant.hpp"
 #include "json/json.hpp"
 #include "model/fresh_ids.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
 
 using quillex::json::Value;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "store/copy.hpp"
-#include "sync/json.hpp"
 
 using namespace quillex::model::lines;
 using quillex::json::object;
@@ -16,7 +16,7 @@ using quillex::json::Value;
 namespace {
 
 std::optional<LineState> read(std::string_view text) {
-  auto value = quillex::sync::json::decode(text);
+  auto value = quillex::json::decode(text);
   if (!value) ADD_FAILURE() << "not JSON: " << text;
   return value ? LineState::from_owned(std::move(*value)) : std::nullopt;
 }
@@ -76,7 +76,7 @@ TEST(LineState, ReadsTheJsonFormOrRefusesItWhole) {
     }
     ASSERT_TRUE(state.has_value()) << c.text;
     EXPECT_EQ(state->canonical(), c.canonical) << c.text;
-    const auto copied = LineState::from_value(*quillex::sync::json::decode(c.text));
+    const auto copied = LineState::from_value(*quillex::json::decode(c.text));
     ASSERT_TRUE(copied.has_value()) << c.text;
     EXPECT_EQ(copied->canonical(), c.canonical) << c.text;
   }
@@ -133,9 +133,9 @@ TEST(LineState, PutsReplacesInPlaceAndRemovesForGood) {
   EXPECT_NE(state.remove("values", "b.t"), nullptr);
   EXPECT_NE(state.table("values"), nullptr);
   EXPECT_EQ(state.to_value(),
-            quillex::sync::json::decode(R"({"cards":{"b":)" + quillex::json::canonical(card("f3")) +
-                                        R"(},"tombstones":{"cards/a":{"deletedAt":")" + kAt +
-                                        R"(","deletedBy":"D1","final":true}}})"));
+            quillex::json::decode(R"({"cards":{"b":)" + quillex::json::canonical(card("f3")) +
+                                  R"(},"tombstones":{"cards/a":{"deletedAt":")" + kAt +
+                                  R"(","deletedBy":"D1","final":true}}})"));
 }
 
 TEST(LineState, SharesLinesAcrossCopies) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "json/json.hpp"
-#include "sync/json.hpp"
+#include "json/reader.hpp"
 
 namespace quillex::model::multi_edit {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using schema::Field;
 
 json::Value js(std::string_view text) {
-  auto value = sync::json::decode(text);
+  auto value = json::decode(text);
   EXPECT_TRUE(value) << text;
   return value ? std::move(*value) : json::Value();
 }

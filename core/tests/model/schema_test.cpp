@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/model.hpp"
-#include "store/mod.hpp"
+#include "json/reader.hpp"
+#include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/json.hpp"
 
 using namespace quillex::model::schema;
 using quillex::base::model::BaseFamily;
@@ -20,7 +20,7 @@ using quillex::json::Value;
 namespace {
 
 Value parsed(std::string_view text) {
-  auto value = quillex::sync::json::decode(text);
+  auto value = quillex::json::decode(text);
   if (!value) ADD_FAILURE() << "not JSON: " << text;
   return value ? std::move(*value) : Value();
 }
@@ -316,8 +316,9 @@ TEST(BaseField, FieldOfReadsTheStoredLine) {
                             parsed(R"({"familyId":"F","label":"Titre","type":"text",)"
                                    R"("updatedAt":"2026-01-01T00:00:00.000Z","updatedBy":"d"})"));
     if (!first) return first;
-    return s.put_line("fields", "f2",
-                      parsed(R"({"label":"no family","updatedAt":"2026-01-01T00:00:00.000Z","updatedBy":"d"})"));
+    return s.put_line(
+        "fields", "f2",
+        parsed(R"({"label":"no family","updatedAt":"2026-01-01T00:00:00.000Z","updatedBy":"d"})"));
   });
   ASSERT_TRUE(written) << written.error().message;
 

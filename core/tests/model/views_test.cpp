@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "model/layout.hpp"
-#include "sync/json.hpp"
 
 using namespace quillex::model::views;
 using quillex::json::Value;
@@ -16,7 +16,7 @@ using quillex::model::layout::Kind;
 namespace {
 
 ViewSettings read(std::string_view text) {
-  auto value = quillex::sync::json::decode(text);
+  auto value = quillex::json::decode(text);
   if (!value) ADD_FAILURE() << "not JSON: " << text;
   return ViewSettings::from_value(value ? &*value : nullptr);
 }

@@ -8,7 +8,7 @@
 
 #include "base/statistics.hpp"
 #include "statistics/report_support.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 #include "support/collection.hpp"
 #include "support/temp_dir.hpp"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "model/statistics.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::model::statistics::testing {
 
@@ -18,7 +18,7 @@ using conversion::FieldContent;
 using schema::FieldType;
 
 inline json::Value js(std::string_view text) {
-  auto value = sync::json::decode(text);
+  auto value = json::decode(text);
   EXPECT_TRUE(value) << text;
   return value ? std::move(*value) : json::Value();
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "instant/zone.hpp"
 #include "statistics/report_support.hpp"
-#include "zone.hpp"
 
 namespace quillex::model::statistics {
 namespace {

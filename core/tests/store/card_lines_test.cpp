@@ -1,3 +1,5 @@
+#include "store/card_lines.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -5,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "archive/store_line_source.hpp"
 #include "store/fixture_base.hpp"
 #include "store/store_fixture.hpp"
-#include "store/writers.hpp"
 
 namespace quillex::store {
 namespace {
 
+using archive::writer::StoreLineSource;
 using model::lines::LineState;
 using testing::FixtureBase;
 using testing::StoreTest;

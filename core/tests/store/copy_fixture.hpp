@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "model/lines.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 #include "store/store_fixture.hpp"
 #include "sync/line_texts.hpp"
 

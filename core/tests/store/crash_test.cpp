@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::store {

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <utility>
 
+#include "json/reader.hpp"
 #include "json/value.hpp"
 #include "model/lines.hpp"
-#include "store/mod.hpp"
-#include "sync/json.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::store::testing {
 
@@ -29,7 +29,7 @@ class FixtureBase {
   FixtureBase& line(std::string_view table, std::string_view id, json::Object members,
                     std::string_view more = {}) {
     if (!more.empty()) {
-      auto extra = sync::json::decode(more);
+      auto extra = json::decode(more);
       EXPECT_TRUE(extra && extra->is_object()) << more;
       if (extra && extra->is_object()) {
         for (auto& [key, value] : *extra->as_object()) members.insert_or_assign(key, std::move(value));
@@ -64,7 +64,7 @@ class FixtureBase {
   }
   // The value as a JSON text: R"("Dune")", "12", "[1,2]".
   FixtureBase& value(std::string_view card, std::string_view field, std::string_view value) {
-    auto parsed = sync::json::decode(value);
+    auto parsed = json::decode(value);
     EXPECT_TRUE(parsed) << value;
     return line("values", std::string(card) + "." + std::string(field),
                 {{"cardId", json::Value(card)},

@@ -224,7 +224,7 @@ TEST_F(Lines, LinesPassedOverOrRefused) {
     std::string inner = "1";
     for (std::size_t i = 1; i < depth; ++i) inner = "[" + inner + "]";
     json::Value line = js(with_mark(R"("deep":)" + inner));
-    EXPECT_EQ(sync::json::depth(line), depth);
+    EXPECT_EQ(json::depth(line), depth);
     return line;
   };
   auto deep = nested(509);

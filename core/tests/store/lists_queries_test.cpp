@@ -1,4 +1,4 @@
-#include "model/lists_queries.hpp"
+#include "store/lists_queries.hpp"
 
 #include <gtest/gtest.h>
 

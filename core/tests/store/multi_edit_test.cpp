@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fingerprint.hpp"
+#include "fingerprint/fingerprint.hpp"
 #include "store/store_fixture.hpp"
 #include "support/collection.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::store {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 #include "store/schema.hpp"
 #include "support/temp_dir.hpp"
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "base/model.hpp"
-#include "model/schema_queries.hpp"
 #include "model/table.hpp"
 #include "model/web_address.hpp"
 #include "store/fixture_base.hpp"
+#include "store/schema_queries.hpp"
 #include "store/store_fixture.hpp"
 
 namespace quillex::model::schema {

@@ -1,4 +1,4 @@
-#include "model/schema_queries.hpp"
+#include "store/schema_queries.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "json/json.hpp"
-#include "store/mod.hpp"
+#include "json/reader.hpp"
+#include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::store::script {
 namespace {
@@ -28,7 +28,7 @@ class Script : public ::testing::Test {
   json::Value results(std::string_view script) {
     auto played = play(script);
     EXPECT_TRUE(played) << played.error().display();
-    auto value = played ? sync::json::decode(*played) : std::nullopt;
+    auto value = played ? json::decode(*played) : std::nullopt;
     return value ? std::move(*value) : json::Value();
   }
 
@@ -183,7 +183,7 @@ TEST_F(Script, TheGuardHoldsAndPutsBack) {
 
 TEST(ScriptSettings, NumbersTruncatedAndSaturated) {
   auto settings = [](std::string_view given) {
-    return settings_of(*sync::json::decode(std::string(R"({"settings":)") + std::string(given) + "}"));
+    return settings_of(*json::decode(std::string(R"({"settings":)") + std::string(given) + "}"));
   };
   EXPECT_EQ(settings_of(json::object()),
             (mass_deletion::JournalSettings{50, 0.5, 1000000000000000, 1e15, 4194304}));

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::store {

@@ -7,15 +7,15 @@
 #include <string_view>
 
 #include "json/json.hpp"
-#include "store/mod.hpp"
+#include "json/reader.hpp"
+#include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::store::testing {
 
 // A JSON value from its text; the test fails on a text the reader refuses.
 inline json::Value js(std::string_view text) {
-  auto value = sync::json::decode(text);
+  auto value = json::decode(text);
   EXPECT_TRUE(value) << text;
   return value ? std::move(*value) : json::Value();
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/problem.hpp"
-#include "store/mod.hpp"
+#include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::store {

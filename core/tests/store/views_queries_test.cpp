@@ -1,4 +1,4 @@
-#include "model/views_queries.hpp"
+#include "store/views_queries.hpp"
 
 #include <gtest/gtest.h>
 

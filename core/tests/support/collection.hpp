@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "fingerprint.hpp"
+#include "fingerprint/fingerprint.hpp"
 #include "json/value.hpp"
 #include "model/lines.hpp"
 

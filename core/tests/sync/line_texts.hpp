@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "json/reader.hpp"
 #include "model/lines.hpp"
-#include "sync/json.hpp"
 
 namespace quillex::testing {
 
@@ -37,17 +37,17 @@ inline std::string expand(std::string_view text) {
 
 inline model::lines::LineState state(std::string_view text) {
   const std::string expanded = expand(text);
-  auto value = sync::json::decode(expanded);
+  auto value = json::decode(expanded);
   auto read = value ? model::lines::LineState::from_owned(std::move(*value)) : std::nullopt;
   if (!read) ADD_FAILURE() << "not a state: " << expanded;
   return read ? std::move(*read) : model::lines::LineState();
 }
 
-inline sync::json::Value value(std::string_view text) {
+inline json::Value value(std::string_view text) {
   const std::string expanded = expand(text);
-  auto read = sync::json::decode(expanded);
+  auto read = json::decode(expanded);
   if (!read) ADD_FAILURE() << "not JSON: " << expanded;
-  return read ? std::move(*read) : sync::json::Value();
+  return read ? std::move(*read) : json::Value();
 }
 
 }  // namespace quillex::testing

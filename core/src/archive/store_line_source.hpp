@@ -1,0 +1,38 @@
+#pragma once
+
+// The store read by the archive and CSV writers as their line source, inside one read transaction.
+//
+//   auto reading = store::CollectionStore::open_reading(path);
+//   StoreLineSource source(*reading);
+//   if (auto begun = source.begin(); begun) { ... source.card_lines(group) ...; }
+//   source.end();
+
+#include <span>
+#include <vector>
+
+#include "archive/writer.hpp"
+#include "store/collection_store.hpp"
+
+namespace quillex::archive::writer {
+
+// The store read by a writer. The store should be opened with `CollectionStore::open_reading`, on a
+// connection of the writer's own, so that the application may write the base meanwhile.
+class StoreLineSource final : public LineSource {
+ public:
+  explicit StoreLineSource(store::CollectionStore& store) : store_(store) {}
+
+  // A deferred "BEGIN": the snapshot is taken at the first read.
+  store::sqlite::Result<void> begin() override;
+  store::sqlite::Result<model::lines::LineState> whole_lines() override { return store_.whole_lines(); }
+  store::sqlite::Result<std::vector<store::StoredCard>> stored_cards() override { return store_.stored_cards(); }
+  store::sqlite::Result<model::lines::LineState> card_lines(std::span<const store::StoredCard> cards) override {
+    return store_.card_lines(cards);
+  }
+  // "COMMIT"; nothing was written, so its failure is ignored.
+  void end() override;
+
+ private:
+  store::CollectionStore& store_;
+};
+
+}  // namespace quillex::archive::writer

@@ -1,0 +1,99 @@
+#include "store/collection_store.hpp"
+
+#include <sqlite3.h>
+
+#include <charconv>
+#include <chrono>
+#include <thread>
+
+#include "store/schema.hpp"
+
+namespace quillex::store {
+
+namespace {
+
+std::string decimal(std::int64_t n) {
+  char buffer[24];
+  auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
+  return std::string(buffer, end);
+}
+
+sqlite::StoreError refusal(std::string message) {
+  return sqlite::StoreError{std::move(message), std::nullopt};
+}
+
+bool is_busy(const sqlite::StoreError& error) { return error.code && (*error.code & 0xff) == SQLITE_BUSY; }
+
+// Switching a new file to WAL takes an exclusive lock. When two connections ask at once, SQLite refuses one
+// at once instead of waiting (waiting could deadlock), so the switch is tried again within the busy wait.
+sqlite::Result<void> switch_to_wal(sqlite::Database& db, bool patient) {
+  const auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::milliseconds(patient ? sqlite::Database::patient_busy_wait_ms
+                                                          : sqlite::Database::default_busy_wait_ms);
+  for (;;) {
+    auto mode = db.first("PRAGMA journal_mode = WAL");
+    if (mode) return {};
+    if (!is_busy(mode.error()) || std::chrono::steady_clock::now() >= deadline)
+      return std::unexpected(std::move(mode.error()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+sqlite::Result<CollectionStore> CollectionStore::open(std::string_view path, bool patient) {
+  auto db = sqlite::Database::open(path);
+  if (!db) return std::unexpected(std::move(db.error()));
+  return open_at(std::move(*db), patient);
+}
+
+sqlite::Result<CollectionStore> CollectionStore::open_at(sqlite::Database db, bool patient) {
+  if (patient) db.wait_longer();
+  if (auto wal = switch_to_wal(db, patient); !wal) return std::unexpected(std::move(wal.error()));
+  if (auto set = db.execute("PRAGMA synchronous = FULL; PRAGMA fullfsync = ON; PRAGMA foreign_keys = OFF");
+      !set) {
+    return std::unexpected(std::move(set.error()));
+  }
+  CollectionStore store(std::move(db));
+  if (auto steps = schema::bring_up_to_date(store); !steps) return std::unexpected(std::move(steps.error()));
+  if (auto read = store.read_keeps_copy(); !read) return std::unexpected(std::move(read.error()));
+  if (auto read = store.read_numbers(); !read) return std::unexpected(std::move(read.error()));
+  return store;
+}
+
+sqlite::Result<CollectionStore> CollectionStore::open_reading(std::string_view path) {
+  auto db = sqlite::Database::open_existing(path);
+  if (!db) return std::unexpected(std::move(db.error()));
+  if (auto set = db->execute("PRAGMA query_only = ON"); !set) return std::unexpected(std::move(set.error()));
+
+  auto row = db->first("PRAGMA journal_mode");
+  if (!row) return std::unexpected(std::move(row.error()));
+  std::string mode = "?";
+  if (*row && !(*row)->empty()) {
+    if (auto* text = sqlite::as_text((**row)[0])) {
+      mode = *text;
+      for (char& c : mode) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+    }
+  }
+  if (mode != "wal")
+    return std::unexpected(refusal("the base is not in WAL (" + mode + "): no app opened it"));
+
+  auto at = db->user_version();
+  if (!at) return std::unexpected(std::move(at.error()));
+  if (*at != schema::version) {
+    return std::unexpected(refusal("the base is at version " + decimal(*at) + ", this core reads version " +
+                                   decimal(schema::version)));
+  }
+  return open_at(std::move(*db), true);
+}
+
+sqlite::Result<void> CollectionStore::read_keeps_copy() {
+  auto row = db_.first("SELECT 1 FROM journal LIMIT 1");
+  if (!row) return std::unexpected(std::move(row.error()));
+  keeps_copy_ = row->has_value();
+  return {};
+}
+
+}  // namespace quillex::store

@@ -1,0 +1,323 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "json/value.hpp"
+#include "model/lines.hpp"
+#include "model/multi_edit.hpp"
+#include "model/statistics.hpp"
+#include "platform_text/keyed.hpp"
+#include "store/copy.hpp"
+#include "store/lines.hpp"
+#include "store/sqlite.hpp"
+#include "store/undo_step.hpp"
+
+namespace quillex::store {
+
+// One numbering in both directions: identifier or device id (compared byte for byte) to number, and back.
+using NumbersByText = platform_text::KeyedMap<std::int64_t, platform_text::Bytes>;
+using TextsByNumber = std::unordered_map<std::int64_t, std::string>;
+
+// The store of one collection base, over one connection. Used by one thread at a time.
+class CollectionStore {
+ public:
+  // The base at the path, created when missing and brought to the current version. A patient store waits
+  // 30 seconds for a busy base, an impatient one 2.
+  static sqlite::Result<CollectionStore> open(std::string_view path, bool patient);
+  // The opening common to every connection of a collection base.
+  static sqlite::Result<CollectionStore> open_at(sqlite::Database db, bool patient);
+  // An existing base opened so that nothing can be written through it.
+  static sqlite::Result<CollectionStore> open_reading(std::string_view path);
+
+  CollectionStore(CollectionStore&&) noexcept = default;
+  CollectionStore& operator=(CollectionStore&&) noexcept = default;
+
+  sqlite::Database& db() { return db_; }
+
+  // Whether the base keeps a copy of the account's state: a journal row exists.
+  bool keeps_copy() const { return keeps_copy_; }
+  sqlite::Result<void> read_keeps_copy();
+
+  // Set while received lines are applied or held deletions put back.
+  bool applying() const { return applying_; }
+  void set_applying(bool applying) { applying_ = applying; }
+  // Set while the write point writes a change that holds a final tombstone.
+  bool confirming() const { return confirming_; }
+  void set_confirming(bool confirming) { confirming_ = confirming; }
+
+  // The number of an identifier, given when it has none; only inside a write transaction.
+  sqlite::Result<std::int64_t> number(std::string_view uuid);
+  std::optional<std::int64_t> known_number(std::string_view uuid) const;
+  std::optional<std::string_view> uuid(std::int64_t number) const;
+  sqlite::Result<std::int64_t> device_number(std::string_view device_id);
+  std::optional<std::string_view> device_id(std::int64_t number) const;
+
+  // Brings the number maps up to the rows other connections have committed; one pragma when none has.
+  sqlite::Result<void> read_numbers();
+  // Empties the number maps and reloads them; after a rollback, which may take back numbers they hold.
+  void forget_numbers();
+  std::optional<std::int64_t> data_version() const { return data_version_; }
+
+  // BEGIN IMMEDIATE, the work, COMMIT; on a failure ROLLBACK and the number maps forgotten. The work takes
+  // the store and returns a sqlite::Result.
+  template <class Work>
+  std::invoke_result_t<Work&, CollectionStore&> in_one_transaction(Work&& work);
+
+  // Puts the numbers of these cards into the connection's temporary table `temp.chosen`, replacing the
+  // last choice; cards without a number are left out. Inside the caller's transaction when one is open,
+  // else in one of its own.
+  sqlite::Result<void> choose(std::span<const std::string> ids);
+  // The filling proper, inside a transaction.
+  sqlite::Result<void> fill_chosen(std::span<const std::string> ids);
+
+  // The writers of lines and tombstones, inside the caller's transaction. Each leaves a key in at most one
+  // place: a row of `line`, a row of its column table, or a row of `tombstone`.
+  //
+  // Every line, then every tombstone of the change, as they are; a tombstone whose key does not split into
+  // a table and an id is passed over.
+  sqlite::Result<void> put(const model::lines::LineState& change);
+  // A line as it is: passed over when it is not an object or has no mark; refused when deeper than
+  // `max_line_depth`.
+  sqlite::Result<void> put_line(std::string_view table, std::string_view id, const json::Value& line);
+  sqlite::Result<void> put_tombstone(std::string_view table, std::string_view id,
+                                     const model::lines::Tombstone& tombstone);
+  // Writes the line into its column table when it fits; false, with nothing written, when it does not.
+  sqlite::Result<bool> put_in_columns(std::string_view table, std::string_view id, const json::Object& line);
+  // Removes the key's line from `line` and from its column table, not its tombstone.
+  sqlite::Result<void> remove_stored(std::string_view table, std::string_view id);
+  // Before a local write of a key, saves the account's version of it into the copy the base keeps.
+  sqlite::Result<void> keep_account_version(std::string_view table, std::string_view id, bool tombstone);
+
+  // The single write point of a local change, marked (at, by), inside the caller's BEGIN IMMEDIATE: the
+  // number maps refreshed, what a stored final tombstone forbids dropped (lines and tombstones that are not
+  // final), the marks settled past what the base holds, then `put`. The change is not altered.
+  sqlite::Result<void> settle_and_put(const model::lines::LineState& change, std::string_view at,
+                                      std::string_view by);
+  // `settle_and_put` in a transaction of its own; outside any transaction.
+  sqlite::Result<void> write(const model::lines::LineState& change, std::string_view at, std::string_view by);
+  // As `write`, giving what the change replaced, read in the same transaction.
+  sqlite::Result<UndoStep> write_undoable(const model::lines::LineState& change, std::string_view at,
+                                          std::string_view by);
+  // What the base holds now for each key of the change; inside the caller's transaction.
+  sqlite::Result<UndoStep> replaced(const model::lines::LineState& change);
+  // The change, marked (at, by) throughout, that puts the step's versions back; inside the caller's
+  // transaction. A card or field that was absent goes to the trash instead of being deleted.
+  sqlite::Result<model::lines::LineState> restoring(const UndoStep& step, std::string_view at,
+                                                    std::string_view by);
+
+  // Lines rebuilt from the columns of a row, in the order the readers select them: `card` (family, created,
+  // trashed, extra, at, by), `val` (v, j, extra, at, by), `item` (text, rank, extra, at, by), `member`
+  // (rank, extra, at, by).
+  json::Value card_from_row(std::span<const sqlite::Value> columns) const;
+  json::Value value_from_row(std::span<const sqlite::Value> columns, std::string_view card,
+                             std::string_view field) const;
+  json::Value item_from_row(std::span<const sqlite::Value> columns, std::string_view card,
+                            std::string_view field) const;
+  json::Value member_from_row(std::span<const sqlite::Value> columns, std::string_view list,
+                              std::string_view card) const;
+
+  // Readers of lines wherever they are kept, each with its mark. Those that say "refresh" bring the number
+  // maps up to date first; the others read with the numbers known, which their caller refreshes.
+  //
+  // The line of a key; nothing when the base holds none.
+  sqlite::Result<std::optional<json::Value>> line(std::string_view table, std::string_view id);
+  // The lines of a table kept whole, by id: for a column table only those that did not fit their columns.
+  sqlite::Result<model::lines::LineState::Lines> table_lines(std::string_view table);
+  // Refresh; every line kept whole, no tombstone.
+  sqlite::Result<model::lines::LineState> whole_lines();
+  // Refresh; every line and every tombstone.
+  sqlite::Result<model::lines::LineState> all_lines();
+  sqlite::Result<std::optional<model::lines::Tombstone>> tombstone(std::string_view table,
+                                                                   std::string_view id);
+  // Refresh; every card that has a line in the base, sorted by id: with its number when it has rows in the
+  // column tables.
+  sqlite::Result<std::vector<StoredCard>> stored_cards();
+  // The base's present version of a key: its tombstone, else its line, else absent.
+  sqlite::Result<copy::LineVersion> version(std::string_view table, std::string_view id);
+
+  // Row readers: the rows of one table that the condition selects, put into the state under their table
+  // and id (tombstones under their key). Rows that do not read as lines are passed over; what was put
+  // before a failure stays.
+  sqlite::Result<void> cards_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> values_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> items_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> members_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> lines_where(const Condition& condition, model::lines::LineState& into);
+  sqlite::Result<void> tombstones_where(const Condition& condition, model::lines::LineState& into);
+
+  // The number of lines of each table, wherever they are kept; "cards", "values", "items" and
+  // "listMembers" always present. Reads no body.
+  sqlite::Result<NumbersByText> line_counts();
+
+  // The distinct list numbers of `member` in ascending order, at most `limit`; one key probe per list.
+  sqlite::Result<std::vector<std::int64_t>> member_lists(std::size_t limit);
+
+  // Refresh; the card, value, element and membership lines of these cards, in a few bounded statements per
+  // group whatever its size. Cards without a number are not read: their lines are kept whole.
+  sqlite::Result<model::lines::LineState> card_lines(std::span<const StoredCard> cards);
+  // `all_lines` inside one read transaction.
+  sqlite::Result<model::lines::LineState> lines_at_one_moment();
+
+  // Erasures for good: a change of tombstones marked (at, by), a final one on what is erased and ordinary
+  // ones on the lines that hang on it. They only read the base (but `erasure_of_cards` fills the choice of
+  // cards); the caller writes the change, and refreshes the number maps first.
+  //
+  // The list, its view settings and its memberships.
+  sqlite::Result<model::lines::LineState> erasure_of_list(std::string_view list, std::string_view at,
+                                                          std::string_view by);
+  // The cards, their values, elements and memberships.
+  sqlite::Result<model::lines::LineState> erasure_of_cards(std::span<const std::string> cards,
+                                                           std::string_view at, std::string_view by);
+  // The field, and every card's values and elements of it.
+  sqlite::Result<model::lines::LineState> erasure_of_field(std::string_view field, std::string_view at,
+                                                           std::string_view by);
+  // The folder, the folders nested in it at any depth, and the erasures of the lists they hold; the cards
+  // of those lists stay.
+  sqlite::Result<model::lines::LineState> erasure_of_folder(std::string_view folder, std::string_view at,
+                                                            std::string_view by);
+  // The erasure of a field just added and taken back; nothing when the base is attached to an account (the
+  // field may have reached another device) or some card holds something in it.
+  sqlite::Result<std::optional<model::lines::LineState>> erasure_of_added_field(std::string_view field,
+                                                                                std::string_view at,
+                                                                                std::string_view by);
+  // Whether the base is attached to an account's journal, read now from the base.
+  sqlite::Result<bool> synchronizes();
+
+  // The copy of the account's state. A key without a `copy` row has the same version in the base and on
+  // the account; a key with one is a change not sent yet, and the row holds the account's version. Unless
+  // they say otherwise, these neither open a transaction nor refresh the number maps.
+  //
+  // The journal row; nothing when there is none or its id or account is not a text.
+  sqlite::Result<std::optional<copy::JournalMemory>> journal_memory();
+  // Replaces the journal row; inside the caller's transaction.
+  sqlite::Result<void> save_journal_memory(const copy::JournalMemory& memory);
+  // The account's version of a key: its `copy` row, else the base's present version.
+  sqlite::Result<copy::LineVersion> copy_version(std::string_view table, std::string_view id);
+  // Writes the `copy` row of a key; a row already there takes the version and keeps its `confirmed`.
+  sqlite::Result<void> put_copy_row(std::string_view table, std::string_view id,
+                                    const copy::LineVersion& version, bool confirmed);
+  sqlite::Result<bool> has_copy_rows();
+  sqlite::Result<std::int64_t> copy_row_count();
+  // Whether the base holds anything no pass has sent: with a journal row, a `copy` row; without one, any
+  // line kept whole.
+  sqlite::Result<bool> holds_unsent();
+
+  // Attaches the base to an account journal in a transaction of its own: every key the base holds
+  // becomes unsent. Attaching again to the same journal and account writes nothing.
+  sqlite::Result<copy::JournalMemory> attach_journal(std::string_view journal, std::string_view account);
+  // Forgets the copy and the journal row, in a transaction of its own.
+  sqlite::Result<void> detach_journal();
+  // Inside the caller's transaction: merges the account's versions that the copy holds into the base,
+  // then makes every key unsent again. Whether the merge wrote anything.
+  sqlite::Result<bool> rebuild_copy();
+
+  // The next page of unsent changes within the weight budget (the largest value: no limit), table by
+  // table; nothing when the walk is over. Drops on the way, each in a short transaction of its own, the
+  // `copy` rows of keys that no longer differ from the account. Outside any transaction.
+  sqlite::Result<std::optional<copy::UnsentPage>> next_unsent(copy::UnsentCursor& cursor,
+                                                              std::uint64_t budget);
+  // Every unsent change at once. Outside any transaction.
+  sqlite::Result<model::lines::LineState> unsent();
+  // Refresh; the unsent local deletions, as the mass-deletion guard weighs them.
+  sqlite::Result<copy::UnsentDeletions> unsent_deletions();
+  // Gives each key ("table/id") the account's version back and drops its `copy` row, in a transaction
+  // of its own. A key whose deletion is gone meanwhile (the line is back) is left as it is.
+  sqlite::Result<void> put_back(std::span<const std::string> keys);
+
+  // One page of at most 1000 rows of the source, in key order, strictly after the cursor. Reads only.
+  sqlite::Result<copy::SourcePage> source_page(const copy::Source& source, const copy::Cursor& after);
+  // Refresh; the next part of the account's state within the budget (the largest value: no limit): the
+  // base's lines and tombstones, except that a key with a `copy` row gives the account's version or, when
+  // the account never had it, nothing. Never an empty part: nothing when the walk is over. Reads only.
+  sqlite::Result<std::optional<model::lines::LineState>> next_copy_part(copy::CopyPartCursor& cursor,
+                                                                        std::uint64_t budget);
+  // The whole account state in one part.
+  sqlite::Result<model::lines::LineState> copy_state();
+
+  // The ids of the collections that carry a tombstone, final or not, in a meta base.
+  sqlite::Result<std::vector<std::string>> deleted_collections();
+
+  // Inside the caller's transaction: merges lines and tombstones received from the account into the base
+  // by their marks, with every line that they take with them, and keeps the copy in step when asked.
+  // Whether a line or tombstone of the base was written.
+  sqlite::Result<bool> apply(const model::lines::LineState& change, bool with_copy);
+
+  // Reads of the chosen cards for editing several at once, each after `choose` of its cards; they write
+  // nothing else. Numbers without an identifier and columns of an unexpected class are passed over.
+  //
+  // Family id to the ids of its chosen cards, families in the order of their first card.
+  sqlite::Result<platform_text::KeyedMap<std::vector<std::string>>> cards_by_family(
+      std::span<const std::string> cards);
+  // The values and elements the chosen cards hold, counted by field, most held first; `count` is the number
+  // of ids given.
+  sqlite::Result<model::multi_edit::CardsSummary> summary(std::span<const std::string> cards);
+  // The lines and tombstones, marked (at, by), by which the edit changes the cards of one family.
+  sqlite::Result<model::lines::LineState> lines_of(const model::multi_edit::MultiEdit& edit,
+                                                   std::span<const std::string> cards, std::string_view at,
+                                                   std::string_view by);
+  // The same for cards of several families, each family changed through its own fields; of two lines or
+  // tombstones with the same key, the first family's stays.
+  sqlite::Result<model::lines::LineState> lines_of_common(const model::multi_edit::MultiEdit& edit,
+                                                          const model::multi_edit::CommonFields& common,
+                                                          std::span<const std::string> cards,
+                                                          std::string_view at, std::string_view by);
+
+  // What the statistics of the cards read: for each measure, the entry of the field of each card's family
+  // (a later field of the measure replacing an earlier one), the cards holding something in each counted
+  // field, and the cards of each family. Up to `most_chosen_for_statistics` cards the reads go through the
+  // temporary selection; beyond, every row of a field is read and sorted out in memory.
+  sqlite::Result<model::statistics::Input> statistics_input(std::span<const std::string> cards,
+                                                            const model::statistics::FieldsByMeasure& fields,
+                                                            std::span<const model::schema::Field> counted);
+  // The report of the cards over the period, with the titles of the cards it lists read for them alone.
+  sqlite::Result<model::statistics::ReportWithCounts> statistics(
+      std::span<const std::string> cards, const model::statistics::FieldsByMeasure& fields,
+      std::span<const model::schema::Field> counted, model::statistics::Period period,
+      std::string_view today);
+  static constexpr std::size_t most_chosen_for_statistics = 1999;
+
+ private:
+  // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.
+  void put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by) const;
+
+  explicit CollectionStore(sqlite::Database db) : db_(std::move(db)) {}
+
+  sqlite::Database db_;
+  std::optional<std::int64_t> data_version_;
+  NumbersByText uuid_numbers_;
+  TextsByNumber uuids_;
+  NumbersByText device_numbers_;
+  TextsByNumber device_ids_;
+  std::int64_t last_uuid_number_ = 0;
+  std::int64_t last_device_number_ = 0;
+  bool keeps_copy_ = false;
+  bool applying_ = false;
+  bool confirming_ = false;
+};
+
+template <class Work>
+std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transaction(Work&& work) {
+  using Answer = std::invoke_result_t<Work&, CollectionStore&>;
+  if (auto begun = db_.execute("BEGIN IMMEDIATE"); !begun)
+    return Answer(std::unexpect, std::move(begun.error()));
+  Answer answer = work(*this);
+  if (answer) {
+    auto committed = db_.execute("COMMIT");
+    if (committed) return answer;
+    answer = Answer(std::unexpect, std::move(committed.error()));
+  }
+  // Best effort: the error returned is always the first one.
+  (void)db_.execute("ROLLBACK");
+  forget_numbers();
+  return answer;
+}
+
+}  // namespace quillex::store

@@ -1,0 +1,204 @@
+#include "store/lists_queries.hpp"
+
+#include <unordered_map>
+#include <utility>
+
+#include "store/schema_queries.hpp"
+
+namespace quillex::model::lists {
+
+namespace {
+
+using store::sqlite::Row;
+
+// The first column of the statement's one row when it is an integer; 0 otherwise.
+Result<std::int64_t> count_of(store::CollectionStore& store, std::string_view sql,
+                              std::initializer_list<store::sqlite::Value> params) {
+  auto row = store.db().first(sql, params);
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (!*row || (*row)->empty()) return 0;
+  return store::sqlite::as_integer((**row)[0]).value_or(0);
+}
+
+// The records that read from the lines of the table, by rank then name.
+template <class Record>
+Result<std::vector<Record>> ordered(store::CollectionStore& store, std::string_view table) {
+  auto lines = store.table_lines(table);
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  std::vector<Record> read;
+  for (const auto& [id, line] : *lines) {
+    if (auto record = Record::from_line(id, *line)) read.push_back(std::move(*record));
+  }
+  schema::sort_by_rank_then_name(read, [](const Record& r) { return schema::RankAndName{r.rank, r.name}; });
+  return read;
+}
+
+using Contents = platform_text::KeyedMap<conversion::FieldContent>;
+
+// Every card's content of one field, by card number.
+Result<void> load_field(store::CollectionStore& store, std::int64_t field, std::string_view field_id,
+                        bool items, std::unordered_map<std::int64_t, Contents>& contents) {
+  if (items) {
+    std::unordered_map<std::int64_t, conversion::FieldContent::Items> elements;
+    auto read = store.db().each_row("SELECT card, text FROM item WHERE field = ? ORDER BY card, rank",
+                                    {field}, [&](Row& row) -> Result<void> {
+                                      auto card = store::sqlite::as_integer(row[0]);
+                                      auto* text = std::get_if<std::string>(&row[1]);
+                                      if (card && text != nullptr)
+                                        elements[*card].push_back(std::move(*text));
+                                      return {};
+                                    });
+    if (!read) return read;
+    for (auto& [card, texts] : elements)
+      contents[card].insert(field_id, conversion::FieldContent::items(std::move(texts)));
+    return {};
+  }
+  return store.db().each_row(
+      "SELECT card, v, j FROM val WHERE field = ?", {field}, [&](Row& row) -> Result<void> {
+        auto card = store::sqlite::as_integer(row[0]);
+        if (!card) return {};
+        contents[*card].insert(field_id, conversion::FieldContent::value(store::value_of(
+                                             row[1], store::sqlite::as_integer(row[2]) == 1)));
+        return {};
+      });
+}
+
+}  // namespace
+
+Result<std::int64_t> card_count(store::CollectionStore& store) {
+  return count_of(store, "SELECT COUNT(*) FROM card WHERE trashed IS NULL", {});
+}
+
+Result<std::int64_t> card_count_of_family(store::CollectionStore& store, std::string_view family_id) {
+  auto family = store.known_number(family_id);
+  if (!family) return 0;
+  return count_of(store, "SELECT COUNT(*) FROM card WHERE family = ? AND trashed IS NULL", {*family});
+}
+
+Result<platform_text::KeyedSet<>> families_of(store::CollectionStore& store,
+                                              std::span<const std::string> cards) {
+  if (auto chosen = store.choose(cards); !chosen) return std::unexpected(std::move(chosen.error()));
+  platform_text::KeyedSet<> families;
+  auto read = store.db().each_row("SELECT DISTINCT family FROM card WHERE n IN (SELECT n FROM temp.chosen)",
+                                  {}, [&](Row& row) -> Result<void> {
+                                    auto n = store::sqlite::as_integer(row[0]);
+                                    if (auto id = n ? store.uuid(*n) : std::nullopt) families.insert(*id);
+                                    return {};
+                                  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return families;
+}
+
+Result<std::optional<std::string>> family_of(store::CollectionStore& store, std::string_view card) {
+  using Answer = std::optional<std::string>;
+  auto n = store.known_number(card);
+  if (!n) return Answer();
+  auto row = store.db().first("SELECT family FROM card WHERE n = ?", {*n});
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (!*row || (*row)->empty()) return Answer();
+  auto family = store::sqlite::as_integer((**row)[0]);
+  auto id = family ? store.uuid(*family) : std::nullopt;
+  return id ? Answer(std::string(*id)) : Answer();
+}
+
+Result<std::vector<std::string>> trashed_cards(store::CollectionStore& store) {
+  std::vector<std::string> ids;
+  auto read =
+      store.db().each_row("SELECT n FROM card WHERE trashed IS NOT NULL", {}, [&](Row& row) -> Result<void> {
+        auto n = store::sqlite::as_integer(row[0]);
+        if (auto id = n ? store.uuid(*n) : std::nullopt) ids.emplace_back(*id);
+        return {};
+      });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return ids;
+}
+
+Result<std::vector<CardList>> lists(store::CollectionStore& store) {
+  return ordered<CardList>(store, "lists");
+}
+
+Result<std::vector<ListFolder>> folders(store::CollectionStore& store) {
+  return ordered<ListFolder>(store, "folders");
+}
+
+Result<std::optional<model::layout::CardLayout>> layout(store::CollectionStore& store,
+                                                        std::string_view family_id,
+                                                        model::layout::Kind kind) {
+  using Answer = std::optional<model::layout::CardLayout>;
+  auto line = store.line("layouts", kind.id(family_id));
+  if (!line) return std::unexpected(std::move(line.error()));
+  if (!*line) return Answer();
+  auto read = model::layout::CardLayout::from_line(**line);
+  if (!read || !read->drawable()) return Answer();
+  return read;
+}
+
+Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,
+                                          std::string_view today) {
+  // The cards out of the trash whose family has an identifier, in row order.
+  std::vector<std::pair<std::int64_t, std::string>> live;
+  std::unordered_map<std::int64_t, std::size_t> live_at;
+  auto read = store.db().each_row("SELECT n, family FROM card WHERE trashed IS NULL", {},
+                                  [&](Row& row) -> Result<void> {
+                                    auto n = store::sqlite::as_integer(row[0]);
+                                    auto family = store::sqlite::as_integer(row[1]);
+                                    auto id = family ? store.uuid(*family) : std::nullopt;
+                                    if (!n || !id) return {};
+                                    live_at.emplace(*n, live.size());
+                                    live.emplace_back(*n, std::string(*id));
+                                    return {};
+                                  });
+  if (!read) return std::unexpected(std::move(read.error()));
+
+  std::vector<std::string> shown;
+  if (list.kind == ListKind::Simple) {
+    auto number = store.known_number(list.id);
+    if (!number) return shown;
+    auto members = store.db().each_row("SELECT card FROM member WHERE list = ? ORDER BY rank", {*number},
+                                       [&](Row& row) -> Result<void> {
+                                         auto card = store::sqlite::as_integer(row[0]);
+                                         if (!card || !live_at.contains(*card)) return {};
+                                         if (auto id = store.uuid(*card)) shown.emplace_back(*id);
+                                         return {};
+                                       });
+    if (!members) return std::unexpected(std::move(members.error()));
+    return shown;
+  }
+
+  auto parsed = schema::parsed_fields(store);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  platform_text::KeyedMap<schema::Field> fields;
+  for (auto& field : *parsed) {
+    std::string id = field.id;
+    fields.insert(id, std::move(field));
+  }
+
+  platform_text::KeyedMap<FieldType> types;
+  std::unordered_map<std::int64_t, Contents> contents;
+  for (const Condition& condition : list.conditions) {
+    const schema::Field* field = fields.get(condition.field);
+    if (field == nullptr) continue;
+    auto type = field->kind();
+    if (!type || types.contains(condition.field)) continue;
+    types.insert(condition.field, *type);
+    if (auto number = store.known_number(condition.field)) {
+      if (auto loaded = load_field(store, *number, condition.field, type->holds_items(), contents); !loaded)
+        return std::unexpected(std::move(loaded.error()));
+    }
+  }
+
+  // Conditions whose field is gone or of no known type neither hold nor fail.
+  CardList kept = list;
+  std::erase_if(kept.conditions,
+                [&](const Condition& condition) { return !types.contains(condition.field); });
+  const Contents nothing;
+  for (const auto& [n, family] : live) {
+    auto held = contents.find(n);
+    if (!filter::matches_list(kept, family, types, held != contents.end() ? held->second : nothing, today))
+      continue;
+    if (auto id = store.uuid(n)) shown.emplace_back(*id);
+  }
+  return shown;
+}
+
+}  // namespace quillex::model::lists

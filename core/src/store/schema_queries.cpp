@@ -1,0 +1,330 @@
+#include "store/schema_queries.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "model/table.hpp"
+#include "model/web_address.hpp"
+#include "platform_text/case_and_search.hpp"
+#include "platform_text/characters.hpp"
+
+namespace quillex::model::schema {
+
+namespace {
+
+using store::sqlite::Row;
+using store::sqlite::StoreError;
+
+// Image and gallery fields hold image names, which are no texts to show.
+bool holds_images(const Field& field) {
+  return platform_text::equal(field.type_name, "image") || platform_text::equal(field.type_name, "gallery");
+}
+
+// The value of a `val` row from its `v` and `j` columns.
+json::Value value_of_row(const store::sqlite::Value& v, const store::sqlite::Value& j) {
+  return store::value_of(v, store::sqlite::as_integer(j) == 1);
+}
+
+// The row of each card number: a table indexed by number when the numbers are dense enough, as those of a
+// family's cards usually are, else a hash map.
+class CardPositions {
+ public:
+  void add(std::int64_t n, std::size_t position) { added_.emplace_back(n, position); }
+
+  // After the last `add`.
+  void index() {
+    if (added_.empty()) return;
+    auto [low, high] = std::minmax_element(added_.begin(), added_.end());
+    const std::uint64_t span =
+        static_cast<std::uint64_t>(high->first) - static_cast<std::uint64_t>(low->first);
+    if (span <= 4 * added_.size() + 1024) {
+      first_ = low->first;
+      dense_.assign(span + 1, kNone);
+      for (auto [n, position] : added_) dense_[static_cast<std::size_t>(n - first_)] = position;
+    } else {
+      sparse_.reserve(added_.size());
+      for (auto [n, position] : added_) sparse_.emplace(n, position);
+    }
+    added_.clear();
+  }
+
+  std::optional<std::size_t> find(const store::sqlite::Value& column) const {
+    auto n = store::sqlite::as_integer(column);
+    if (!n) return std::nullopt;
+    if (!dense_.empty()) {
+      if (*n < first_ || static_cast<std::uint64_t>(*n - first_) >= dense_.size()) return std::nullopt;
+      const std::size_t position = dense_[static_cast<std::size_t>(*n - first_)];
+      return position == kNone ? std::nullopt : std::optional<std::size_t>(position);
+    }
+    auto at = sparse_.find(*n);
+    return at == sparse_.end() ? std::nullopt : std::optional<std::size_t>(at->second);
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::pair<std::int64_t, std::size_t>> added_;
+  std::int64_t first_ = 0;
+  std::vector<std::size_t> dense_;
+  std::unordered_map<std::int64_t, std::size_t> sparse_;
+};
+
+}  // namespace
+
+Result<std::vector<Family>> families(store::CollectionStore& store) {
+  auto lines = store.table_lines("families");
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  std::vector<Family> read;
+  for (const auto& [id, line] : *lines) {
+    if (auto family = Family::from_line(id, *line)) read.push_back(std::move(*family));
+  }
+  sort_families(read);
+  return read;
+}
+
+Result<std::vector<Field>> parsed_fields(store::CollectionStore& store) {
+  auto lines = store.table_lines("fields");
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  std::vector<Field> read;
+  for (const auto& [id, line] : *lines) {
+    if (auto field = Field::from_line(id, *line)) read.push_back(std::move(*field));
+  }
+  return read;
+}
+
+Result<std::vector<Field>> fields(store::CollectionStore& store, std::string_view family_id, bool trashed) {
+  auto all = parsed_fields(store);
+  if (!all) return all;
+  std::vector<Field> kept;
+  for (Field& field : *all) {
+    if (field.trashed_at.has_value() == trashed && platform_text::equal(field.family_id, family_id))
+      kept.push_back(std::move(field));
+  }
+  sort_fields(kept);
+  return kept;
+}
+
+Result<std::vector<Field>> trashed_fields(store::CollectionStore& store) {
+  auto all = parsed_fields(store);
+  if (!all) return all;
+  std::erase_if(*all, [](const Field& field) { return !field.trashed_at; });
+  return all;
+}
+
+Result<std::vector<std::pair<std::string, std::vector<Field>>>> fields_of_families(
+    store::CollectionStore& store, std::span<const std::string> family_ids) {
+  std::vector<std::pair<std::string, std::vector<Field>>> pairs;
+  for (const std::string& id : family_ids) {
+    auto shown = fields(store, id, false);
+    if (!shown) return std::unexpected(std::move(shown.error()));
+    pairs.emplace_back(id, std::move(*shown));
+  }
+  return pairs;
+}
+
+Result<std::int64_t> filled_count(store::CollectionStore& store, std::string_view field_id) {
+  auto n = store.known_number(field_id);
+  if (!n) return 0;
+  auto row = store.db().first(
+      "SELECT COUNT(*) FROM (SELECT card FROM val WHERE field = ?1 UNION SELECT card FROM item WHERE field = "
+      "?1)",
+      {*n});
+  if (!row) return std::unexpected(std::move(row.error()));
+  if (!*row || (*row)->empty()) return 0;
+  return store::sqlite::as_integer((**row)[0]).value_or(0);
+}
+
+Result<CardContent> content(store::CollectionStore& store, std::string_view card_id) {
+  CardContent held;
+  auto n = store.known_number(card_id);
+  if (!n) return held;
+  auto values =
+      store.db().each_row("SELECT field, v, j FROM val WHERE card = ?", {*n}, [&](Row& row) -> Result<void> {
+        auto field = store::sqlite::as_integer(row[0]);
+        auto id = field ? store.uuid(*field) : std::nullopt;
+        if (id) held.values.insert(*id, value_of_row(row[1], row[2]));
+        return {};
+      });
+  if (!values) return std::unexpected(std::move(values.error()));
+  auto items = store.db().each_row("SELECT field, text FROM item WHERE card = ? ORDER BY field, rank", {*n},
+                                   [&](Row& row) -> Result<void> {
+                                     auto field = store::sqlite::as_integer(row[0]);
+                                     auto id = field ? store.uuid(*field) : std::nullopt;
+                                     auto* text = store::sqlite::as_text(row[1]);
+                                     if (id && text != nullptr)
+                                       held.items.index_or_insert(*id).push_back(*text);
+                                     return {};
+                                   });
+  if (!items) return std::unexpected(std::move(items.error()));
+  return held;
+}
+
+void add_example(std::vector<std::string>& list, std::uint32_t limit, std::string_view text) {
+  const std::string_view trimmed = platform_text::trim_whitespace(text);
+  if (trimmed.empty() || list.size() >= limit) return;
+  for (const std::string& held : list) {
+    if (platform_text::equal(held, trimmed)) return;
+  }
+  list.emplace_back(trimmed);
+}
+
+Result<std::vector<std::string>> examples(store::CollectionStore& store, const Field& field,
+                                          std::uint32_t limit) {
+  std::vector<std::string> list;
+  auto n = store.known_number(field.id);
+  if (!n || holds_images(field) || limit == 0) return list;
+  const std::int64_t rows = std::int64_t{limit} * 4;
+  auto values = store.db().each_row("SELECT v, j FROM val WHERE field = ? LIMIT ?", {*n, rows},
+                                    [&](Row& row) -> Result<void> {
+                                      add_example(list, limit, display_text(value_of_row(row[0], row[1])));
+                                      return {};
+                                    });
+  if (!values) return std::unexpected(std::move(values.error()));
+  auto items = store.db().each_row("SELECT text FROM item WHERE field = ? LIMIT ?", {*n, rows},
+                                   [&](Row& row) -> Result<void> {
+                                     if (auto* text = store::sqlite::as_text(row[0]))
+                                       add_example(list, limit, *text);
+                                     return {};
+                                   });
+  if (!items) return std::unexpected(std::move(items.error()));
+  return list;
+}
+
+Result<std::vector<std::string>> samples(store::CollectionStore& store, const Field& field,
+                                         std::uint32_t count) {
+  std::vector<std::string> list;
+  auto n = store.known_number(field.id);
+  if (!n || holds_images(field)) return list;
+  const std::string_view sql = platform_text::equal(field.type_name, "tags")
+                                   ? "SELECT DISTINCT text, 0 FROM item WHERE field = ? LIMIT ?"
+                                   : "SELECT DISTINCT v, j FROM val WHERE field = ? LIMIT ?";
+  auto read = store.db().each_row(sql, {*n, std::int64_t{count}}, [&](Row& row) -> Result<void> {
+    std::string text = display_text(value_of_row(row[0], row[1]));
+    if (!text.empty()) list.push_back(std::move(text));
+    return {};
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return list;
+}
+
+Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, std::string_view family_id,
+                                               std::span<const Field* const> columns,
+                                               const RowOptions& options) {
+  std::vector<table::ListRow> rows;
+  auto family = store.known_number(family_id);
+  if (!family) return rows;
+  if (options.cards) {
+    if (auto chosen = store.choose(*options.cards); !chosen)
+      return std::unexpected(std::move(chosen.error()));
+  }
+  const std::string_view only_chosen = options.cards ? " AND card IN (SELECT n FROM temp.chosen)" : "";
+
+  std::string sql = "SELECT n, created FROM card WHERE family = ? AND ";
+  sql += options.trashed ? "trashed IS NOT NULL" : "trashed IS NULL";
+  if (options.cards) sql += " AND n IN (SELECT n FROM temp.chosen)";
+  CardPositions position_of;
+  std::vector<std::string> created;
+  auto cards = store.db().each_row(sql, {*family}, [&](Row& row) -> Result<void> {
+    auto n = store::sqlite::as_integer(row[0]);
+    auto id = n ? store.uuid(*n) : std::nullopt;
+    if (!id) return {};
+    position_of.add(*n, rows.size());
+    rows.push_back(table::ListRow{std::string(*id), std::vector<std::string>(columns.size())});
+    auto* text = std::get_if<std::string>(&row[1]);
+    created.push_back(text != nullptr ? std::move(*text) : std::string());
+    return {};
+  });
+  if (!cards) return std::unexpected(std::move(cards.error()));
+  position_of.index();
+
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    auto& cells = rows[i].cells;
+    if (options.created_column && *options.created_column < cells.size())
+      cells[*options.created_column] = table::created_cell_text(created[i]);
+    if (options.created_at_column && *options.created_at_column < cells.size())
+      cells[*options.created_at_column] = created[i];
+  }
+
+  for (std::size_t p = 0; p < columns.size(); ++p) {
+    const Field* field = columns[p];
+    if (field == nullptr) continue;
+    auto n = store.known_number(field->id);
+    if (!n) continue;
+    Result<void> read;
+    if (field->has_items()) {
+      read = store.db().each_row(std::string("SELECT card, text FROM item WHERE field = ?") +
+                                     std::string(only_chosen) + " ORDER BY card, rank",
+                                 {*n}, [&](Row& row) -> Result<void> {
+                                   auto* text = store::sqlite::as_text(row[1]);
+                                   auto at = position_of.find(row[0]);
+                                   if (!at || text == nullptr) return {};
+                                   std::string& cell = rows[*at].cells[p];
+                                   if (!cell.empty()) cell += ", ";
+                                   cell += *text;
+                                   return {};
+                                 });
+    } else {
+      const bool url = platform_text::equal(field->type_name, "url");
+      read = store.db().each_row(
+          std::string("SELECT card, v, j FROM val WHERE field = ?") + std::string(only_chosen), {*n},
+          [&](Row& row) -> Result<void> {
+            auto at = position_of.find(row[0]);
+            if (!at) return {};
+            std::string& cell = rows[*at].cells[p];
+            // A text that is no JSON shows as itself: taken as it is, without a JSON value between.
+            if (auto* text = std::get_if<std::string>(&row[1]);
+                text && store::sqlite::as_integer(row[2]) != 1) {
+              cell = url ? web_address::shown(*text) : std::move(*text);
+              return {};
+            }
+            json::Value value = value_of_row(row[1], row[2]);
+            if (url && value.is_string()) {
+              cell = web_address::shown(*value.as_string());
+            } else {
+              cell = display_text(value);
+            }
+            return {};
+          });
+    }
+    if (!read) return std::unexpected(std::move(read.error()));
+  }
+  return rows;
+}
+
+Result<std::vector<table::ListRow>> rows(store::CollectionStore& store, std::string_view family_id,
+                                         std::span<const Field> fields) {
+  std::vector<const Field*> columns;
+  columns.reserve(fields.size());
+  for (const Field& field : fields) columns.push_back(&field);
+  return rows_asked(store, family_id, columns, RowOptions{});
+}
+
+Result<std::vector<table::ListRow>> field_texts(store::CollectionStore& store, std::string_view family_id,
+                                                const Field& field, bool trashed) {
+  RowOptions options;
+  options.trashed = trashed;
+  if (!field.has_items()) {
+    const Field* column = &field;
+    return rows_asked(store, family_id, std::span<const Field* const>(&column, 1), options);
+  }
+  auto read = rows_asked(store, family_id, {}, options);
+  if (!read) return read;
+  auto n = store.known_number(field.id);
+  if (!n) return read;
+  CardPositions position_of;
+  for (std::size_t i = 0; i < read->size(); ++i) {
+    if (auto card = store.known_number((*read)[i].id)) position_of.add(*card, i);
+  }
+  position_of.index();
+  auto items = store.db().each_row("SELECT card, text FROM item WHERE field = ? ORDER BY card, rank", {*n},
+                                   [&](Row& row) -> Result<void> {
+                                     auto* text = std::get_if<std::string>(&row[1]);
+                                     auto at = position_of.find(row[0]);
+                                     if (at && text != nullptr)
+                                       (*read)[*at].cells.push_back(std::move(*text));
+                                     return {};
+                                   });
+  if (!items) return std::unexpected(std::move(items.error()));
+  return read;
+}
+
+}  // namespace quillex::model::schema

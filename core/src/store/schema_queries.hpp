@@ -1,0 +1,95 @@
+#pragma once
+
+// What a collection base holds of its families, fields and cards, read from its store: the families and
+// fields in the order they are shown, how many cards fill a field, what one card holds, the examples and
+// samples of a field, and the rows of a family's cards.
+//
+//   auto shown = model::schema::fields(store, family_id, false);
+//   auto held = model::schema::content(store, card_id);
+//
+// The caller has refreshed the store's number maps; these reads never add a number, open no transaction
+// and write nothing (but the choice of cards of `rows_asked`). A line that is no family or field is left
+// out without error; an id without a number holds nothing.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "json/value.hpp"
+#include "model/schema.hpp"
+#include "model/table/list_rows.hpp"
+#include "platform_text/keyed.hpp"
+#include "store/collection_store.hpp"
+
+namespace quillex::model::schema {
+
+template <class T>
+using Result = store::sqlite::Result<T>;
+
+// The families, by rank then name.
+Result<std::vector<Family>> families(store::CollectionStore& store);
+// Every field, in the trash or not, in the order the base holds their lines.
+Result<std::vector<Field>> parsed_fields(store::CollectionStore& store);
+// The fields of the family (its id compared under canonical equivalence) that are in the trash, or that are
+// not, by rank then label.
+Result<std::vector<Field>> fields(store::CollectionStore& store, std::string_view family_id, bool trashed);
+// The fields in the trash, of every family, in the order the base holds their lines.
+Result<std::vector<Field>> trashed_fields(store::CollectionStore& store);
+// For each family id in order, the id and the fields of `fields(id, false)`.
+Result<std::vector<std::pair<std::string, std::vector<Field>>>> fields_of_families(
+    store::CollectionStore& store, std::span<const std::string> family_ids);
+// The number of cards that hold a value or at least one element of the field.
+Result<std::int64_t> filled_count(store::CollectionStore& store, std::string_view field_id);
+
+// What one card holds, by field id: a value, or its elements in rank order.
+struct CardContent {
+  platform_text::KeyedMap<json::Value> values;
+  platform_text::KeyedMap<std::vector<std::string>> items;
+};
+Result<CardContent> content(store::CollectionStore& store, std::string_view card_id);
+
+// Appends the text, trimmed, unless it is then empty, the list holds `limit` texts already, or a text of the
+// list is canonically equivalent to it.
+void add_example(std::vector<std::string>& list, std::uint32_t limit, std::string_view text);
+// At most `limit` distinct trimmed texts that the field's cards hold, as a list shows them; none for an image
+// or gallery field. Reads at most four times `limit` values and as many elements.
+Result<std::vector<std::string>> examples(store::CollectionStore& store, const Field& field,
+                                          std::uint32_t limit);
+// At most `count` non-empty texts of distinct stored values (elements for a tags field); none for an image or
+// gallery field.
+Result<std::vector<std::string>> samples(store::CollectionStore& store, const Field& field,
+                                         std::uint32_t count);
+
+// What `rows_asked` reads besides its columns.
+struct RowOptions {
+  // The cell that shows each card's creation as a day and a minute.
+  std::optional<std::size_t> created_column;
+  // The cell that holds each card's creation instant as stored.
+  std::optional<std::size_t> created_at_column;
+  // Only these cards, when given (an empty list gives no row).
+  std::optional<std::vector<std::string>> cards;
+  // The cards in the trash instead of those out of it.
+  bool trashed = false;
+};
+
+// One row per card of the family, in no particular order, each with one cell per column: the texts of the
+// column's field (a null column, or a field never stored, leaves the cells empty), elements joined by ", ",
+// then the creation cells the options ask for. One statement for the cards and one per field column,
+// whatever the number of cards. `cards` fills the store's choice of cards.
+Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, std::string_view family_id,
+                                               std::span<const Field* const> columns,
+                                               const RowOptions& options);
+// The family's cards out of the trash with a column per field, in the given order.
+Result<std::vector<table::ListRow>> rows(store::CollectionStore& store, std::string_view family_id,
+                                         std::span<const Field> fields);
+// The family's cards in or out of the trash, each with the texts of the field by which it is grouped: one
+// cell (empty when the card holds nothing) for a field of one value, one cell per element in rank order
+// for a field of elements.
+Result<std::vector<table::ListRow>> field_texts(store::CollectionStore& store, std::string_view family_id,
+                                                const Field& field, bool trashed);
+
+}  // namespace quillex::model::schema
