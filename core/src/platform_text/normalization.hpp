@@ -1,7 +1,7 @@
 #pragma once
 
 // Unicode Normalization Form C (UAX #15) over the Unicode 16.0 tables, and the NFC quick check that the
-// key form `Canonical` uses (Parts 1.110 and 1.113).
+// key form `Canonical` uses.
 
 #include <string>
 #include <string_view>

@@ -62,7 +62,7 @@ TEST(Characters, FollowTheBoundaryRule) {
   }
 }
 
-TEST(Characters, CountAsPart1_110Says) {
+TEST(Characters, CountExtendedGraphemeClusters) {
   EXPECT_EQ(count("a\r\nb"), 3u);
   EXPECT_EQ(count(flag('F', 'R') + flag('D', 'E')), 2u);
   EXPECT_EQ(count(utf({0x1F1E6, 0x1F1E7, 0x1F1E8})), 2u);

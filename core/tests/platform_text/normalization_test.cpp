@@ -151,7 +151,7 @@ TEST(Nfc, CutsTheTextOnlyWhereNormalisationAllows) {
   }
 }
 
-TEST(QuickCheck, FollowsPart1_113) {
+TEST(QuickCheck, AnswersYesMaybeOrNoByCombiningClassOrder) {
   EXPECT_EQ(nfc_quick_check(""), QuickCheck::yes);
   EXPECT_EQ(nfc_quick_check("Zebra"), QuickCheck::yes);
   EXPECT_EQ(nfc_quick_check(utf({0xE9, 0x4E00, 0xAC00})), QuickCheck::yes);

@@ -58,7 +58,7 @@ TEST(UnicodeTables, KnowTheDigitsNewIn16) {
   }
 }
 
-TEST(UnicodeTables, AttachingScalarsFollowTheRuleOfPart1_110) {
+TEST(UnicodeTables, AttachingScalarsAreMarksJoinersSelectorsModifiersAndTags) {
   for (char32_t c = 0; c <= 0x10FFFF; ++c) {
     const auto g = general_category(c);
     const bool expected = g == GeneralCategory::Mn || g == GeneralCategory::Mc || g == GeneralCategory::Me ||
@@ -69,7 +69,7 @@ TEST(UnicodeTables, AttachingScalarsFollowTheRuleOfPart1_110) {
   }
 }
 
-TEST(UnicodeTables, WhiteSpaceIsTheListOfPart1_111) {
+TEST(UnicodeTables, WhiteSpaceIsTheListedScalars) {
   const auto listed = [](char32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
