@@ -1,3 +1,5 @@
+// The base's side of a journal: its memory, attaching, detaching, and the account's copy rebuilt.
+
 #include <charconv>
 
 #include "platform_text/case_and_search.hpp"

@@ -1,3 +1,5 @@
+// The statements that build a collection base's tables, one step per version.
+
 #include "store/schema.hpp"
 
 #include <array>
