@@ -1,4 +1,4 @@
-// The base's side of a journal: its memory, attaching, detaching, and the account's copy rebuilt.
+// The base's side of a journal: its memory, attaching and detaching, the account's copy, deleted collections.
 
 #include <charconv>
 

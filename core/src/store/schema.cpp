@@ -1,4 +1,4 @@
-// The statements that build a collection base's tables, one step per version.
+// The steps that build a collection base's tables, one per version, and a base taking those it lacks.
 
 #include "store/schema.hpp"
 
