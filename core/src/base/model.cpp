@@ -2,6 +2,7 @@
 
 #include "json/json.hpp"
 #include "model/collection_model.hpp"
+#include "model/tables.hpp"
 
 namespace quillex::base::model {
 
@@ -35,7 +36,7 @@ BaseField BaseField::from(const quillex::model::schema::Field& field) {
 
 store::sqlite::Result<std::optional<quillex::model::schema::Field>> field_of(store::CollectionStore& store,
                                                                              std::string_view field_id) {
-  auto line = store.line("fields", field_id);
+  auto line = store.line(quillex::model::tables::fields, field_id);
   if (!line) return std::unexpected(std::move(line.error()));
   if (!*line) return std::nullopt;
   return quillex::model::schema::Field::from_line(field_id, **line);

@@ -8,6 +8,7 @@
 #include "json/json.hpp"
 #include "json/reader.hpp"
 #include "model/layout.hpp"
+#include "model/tables.hpp"
 #include "store/lists_queries.hpp"
 #include "store/schema_queries.hpp"
 #include "store/views_queries.hpp"
@@ -19,6 +20,7 @@ namespace {
 namespace schema = quillex::model::schema;
 namespace lists = quillex::model::lists;
 namespace table = quillex::model::table;
+namespace tables = quillex::model::tables;
 namespace views = quillex::model::views;
 using model::BaseField;
 using model::BaseLine;
@@ -89,7 +91,8 @@ BaseResult<std::string> CollectionBase::all_lines() {
 }
 
 BaseResult<std::string> CollectionBase::table_lines(std::string_view table) {
-  if (table == "cards" || table == "values" || table == "items" || table == "listMembers")
+  if (table == tables::cards || table == tables::values || table == tables::items ||
+      table == tables::list_members)
     return std::unexpected(refused(table, ": kept in columns of its own, read by line or all_lines"));
   auto read = reading([&](CollectionStore& store) { return store.table_lines(table); });
   if (!read) return std::unexpected(std::move(read.error()));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "images/names.hpp"
+#include "model/tables.hpp"
 
 namespace quillex::journal::images {
 
@@ -10,10 +11,10 @@ std::optional<std::string> image_cited_by_line(std::string_view table, const jso
                                                const FieldTypes& types) {
   std::string_view type;
   std::string_view member;
-  if (table == "values") {
+  if (table == model::tables::values) {
     type = "image";
     member = "value";
-  } else if (table == "items") {
+  } else if (table == model::tables::items) {
     type = "gallery";
     member = "text";
   } else {
@@ -32,7 +33,7 @@ std::optional<std::string> image_cited_by_line(std::string_view table, const jso
 
 FieldTypes field_types_with_change(const model::lines::LineState& change, const FieldTypes& types) {
   FieldTypes overlaid = types;
-  if (const auto* fields = change.table("fields")) {
+  if (const auto* fields = change.table(model::tables::fields)) {
     for (const auto& [id, line] : *fields) {
       const json::Value* type = line->find("type");
       if (type != nullptr && type->is_string()) overlaid.insert(id, *type->as_string());
@@ -44,7 +45,7 @@ FieldTypes field_types_with_change(const model::lines::LineState& change, const 
 std::vector<std::string> images_cited_by_change(const model::lines::LineState& change,
                                                 const FieldTypes& types) {
   std::vector<std::string> names;
-  for (std::string_view table : {"values", "items"}) {
+  for (std::string_view table : {model::tables::values, model::tables::items}) {
     const auto* lines = change.table(table);
     if (lines == nullptr) continue;
     for (const auto& [id, line] : *lines) {

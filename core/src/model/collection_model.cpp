@@ -7,6 +7,7 @@
 #include "fingerprint/fingerprint.hpp"
 #include "json/reader.hpp"
 #include "json/value.hpp"
+#include "model/tables.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "uuid/uuid.hpp"
@@ -86,7 +87,7 @@ constexpr std::string_view kCompactSuffix = ".compact";
 
 // The family whose compact layout the id names, when it names one.
 std::optional<std::string_view> compact_layout_family(std::string_view table, std::string_view id) {
-  if (!platform_text::equal(table, "layouts") || id.size() <= kCompactSuffix.size() ||
+  if (!platform_text::equal(table, tables::layouts) || id.size() <= kCompactSuffix.size() ||
       !id.ends_with(kCompactSuffix))
     return std::nullopt;
   return id.substr(0, id.size() - kCompactSuffix.size());
@@ -95,9 +96,9 @@ std::optional<std::string_view> compact_layout_family(std::string_view table, st
 // The family a line of the model belongs to, read before any id is replaced; nothing when it has none.
 std::optional<std::string_view> family_of(std::string_view table, std::string_view id,
                                           const json::Value& line) {
-  if (platform_text::equal(table, "families")) return id;
+  if (platform_text::equal(table, tables::families)) return id;
   if (const std::string* family = text_field(line, "familyId")) return *family;
-  if (platform_text::equal(table, "layouts")) return compact_layout_family(table, id).value_or(id);
+  if (platform_text::equal(table, tables::layouts)) return compact_layout_family(table, id).value_or(id);
   return std::nullopt;
 }
 
@@ -112,20 +113,20 @@ std::string joined(std::initializer_list<std::string_view> parts) {
 
 // The new id of a line, from its id in the model and its rewritten value.
 std::string new_id(std::string_view table, std::string_view id, const json::Value& value, FreshIds& fresh) {
-  if (platform_text::equal(table, "values")) {
+  if (platform_text::equal(table, tables::values)) {
     const std::string* card = text_field(value, "cardId");
     const std::string* field = text_field(value, "fieldId");
     if (card && field) return joined({*card, *field});
-  } else if (platform_text::equal(table, "items")) {
+  } else if (platform_text::equal(table, tables::items)) {
     const std::string* card = text_field(value, "cardId");
     const std::string* field = text_field(value, "fieldId");
     const std::string* text = text_field(value, "text");
     if (card && field && text) return joined({*card, *field, fingerprint::of(*text)});
-  } else if (platform_text::equal(table, "listMembers")) {
+  } else if (platform_text::equal(table, tables::list_members)) {
     const std::string* list = text_field(value, "listId");
     const std::string* card = text_field(value, "cardId");
     if (list && card) return joined({*list, *card});
-  } else if (platform_text::equal(table, "views")) {
+  } else if (platform_text::equal(table, tables::views)) {
     const std::vector<std::string_view> parts = platform_text::split_omitting(id, U'.');
     const std::string* element = nullptr;
     if (value.is_object()) {

@@ -8,13 +8,15 @@
 
 #include "instant/instant.hpp"
 #include "json/json.hpp"
+#include "model/tables.hpp"
 
 namespace quillex::model::lines {
 
 int table_rank(std::string_view table) {
   static constexpr std::array<std::string_view, 11> kOrder = {
-      "collections", "families", "fields", "layouts",     "cards", "values",
-      "items",       "folders",  "lists",  "listMembers", "views"};
+      tables::collections, tables::families,     tables::fields, tables::layouts,
+      tables::cards,       tables::values,       tables::items,  tables::folders,
+      tables::lists,       tables::list_members, tables::views};
   for (std::size_t rank = 0; rank < kOrder.size(); ++rank) {
     if (kOrder[rank] == table) return static_cast<int>(rank);
   }
@@ -365,10 +367,11 @@ std::vector<std::string> LineState::ordered_keys() const {
 
 platform_text::KeyedSet<platform_text::Bytes> LineState::touched_cards() const {
   platform_text::KeyedSet<platform_text::Bytes> cards;
-  if (const Lines* lines = tables.get("cards")) {
+  if (const Lines* lines = tables.get(model::tables::cards)) {
     for (const auto& [id, line] : *lines) cards.insert(id);
   }
-  for (const std::string_view name : {"values", "items", "listMembers"}) {
+  for (const std::string_view name :
+       {model::tables::values, model::tables::items, model::tables::list_members}) {
     const Lines* lines = tables.get(name);
     if (!lines) continue;
     for (const auto& [id, line] : *lines) {
@@ -379,7 +382,7 @@ platform_text::KeyedSet<platform_text::Bytes> LineState::touched_cards() const {
   }
   for (const auto& [key, tombstone] : tombstones) {
     const auto parts = split(key);
-    if (!parts || parts->table != "listMembers") continue;
+    if (!parts || parts->table != model::tables::list_members) continue;
     const std::size_t dot = parts->id.find('.');
     if (dot != std::string_view::npos) cards.insert(parts->id.substr(dot + 1));
   }

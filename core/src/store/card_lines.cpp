@@ -1,3 +1,5 @@
+// The lines of a group of cards in bounded statements, and every line of the base read at one moment.
+
 #include "store/card_lines.hpp"
 
 #include <algorithm>

@@ -1,5 +1,8 @@
+// The tombstones that erase a list, cards, a field or a folder together with the lines hanging on them.
+
 #include <array>
 
+#include "model/tables.hpp"
 #include "model/views.hpp"
 #include "store/collection_store.hpp"
 #include "store/lists_queries.hpp"
@@ -52,19 +55,19 @@ std::optional<std::string_view> id_at(const CollectionStore& store, const sqlite
 sqlite::Result<LineState> CollectionStore::erasure_of_list(std::string_view list, std::string_view at,
                                                            std::string_view by) {
   Erasure erasure(at, by);
-  erasure.erase("lists", list, true);
+  erasure.erase(model::tables::lists, list, true);
   for (auto device :
        {model::views::Device::Desktop, model::views::Device::Tablet, model::views::Device::Phone}) {
     const std::string id = model::views::ViewSettings::id(list, device);
-    auto stored = line("views", id);
+    auto stored = line(model::tables::views, id);
     if (!stored) return std::unexpected(std::move(stored.error()));
-    if (*stored) erasure.erase("views", id, false);
+    if (*stored) erasure.erase(model::tables::views, id, false);
   }
   if (auto n = known_number(list)) {
     auto members = db_.each_row("SELECT card FROM member WHERE list = ?", {*n},
                                 [&](sqlite::Row& row) -> sqlite::Result<void> {
                                   if (auto card = id_at(*this, row[0]))
-                                    erasure.erase_parts("listMembers", {list, *card});
+                                    erasure.erase_parts(model::tables::list_members, {list, *card});
                                   return {};
                                 });
     if (!members) return std::unexpected(std::move(members.error()));
@@ -75,13 +78,13 @@ sqlite::Result<LineState> CollectionStore::erasure_of_list(std::string_view list
 sqlite::Result<LineState> CollectionStore::erasure_of_cards(std::span<const std::string> cards,
                                                             std::string_view at, std::string_view by) {
   Erasure erasure(at, by);
-  for (const auto& card : cards) erasure.erase("cards", card, true);
+  for (const auto& card : cards) erasure.erase(model::tables::cards, card, true);
   if (auto chosen = choose(cards); !chosen) return std::unexpected(std::move(chosen.error()));
   auto values = db_.each_row("SELECT card, field FROM val WHERE card IN (SELECT n FROM temp.chosen)", {},
                              [&](sqlite::Row& row) -> sqlite::Result<void> {
                                auto card = id_at(*this, row[0]);
                                auto field = id_at(*this, row[1]);
-                               if (card && field) erasure.erase_parts("values", {*card, *field});
+                               if (card && field) erasure.erase_parts(model::tables::values, {*card, *field});
                                return {};
                              });
   if (!values) return std::unexpected(std::move(values.error()));
@@ -91,7 +94,7 @@ sqlite::Result<LineState> CollectionStore::erasure_of_cards(std::span<const std:
                               auto field = id_at(*this, row[1]);
                               const auto* fp = sqlite::as_text(row[2]);
                               if (card && field && fp != nullptr)
-                                erasure.erase_parts("items", {*card, *field, *fp});
+                                erasure.erase_parts(model::tables::items, {*card, *field, *fp});
                               return {};
                             });
   if (!items) return std::unexpected(std::move(items.error()));
@@ -99,7 +102,8 @@ sqlite::Result<LineState> CollectionStore::erasure_of_cards(std::span<const std:
                               [&](sqlite::Row& row) -> sqlite::Result<void> {
                                 auto list = id_at(*this, row[0]);
                                 auto card = id_at(*this, row[1]);
-                                if (list && card) erasure.erase_parts("listMembers", {*list, *card});
+                                if (list && card)
+                                  erasure.erase_parts(model::tables::list_members, {*list, *card});
                                 return {};
                               });
   if (!members) return std::unexpected(std::move(members.error()));
@@ -109,13 +113,13 @@ sqlite::Result<LineState> CollectionStore::erasure_of_cards(std::span<const std:
 sqlite::Result<LineState> CollectionStore::erasure_of_field(std::string_view field, std::string_view at,
                                                             std::string_view by) {
   Erasure erasure(at, by);
-  erasure.erase("fields", field, true);
+  erasure.erase(model::tables::fields, field, true);
   auto n = known_number(field);
   if (!n) return std::move(erasure.change());
   auto values = db_.each_row("SELECT card FROM val WHERE field = ?", {*n},
                              [&](sqlite::Row& row) -> sqlite::Result<void> {
                                if (auto card = id_at(*this, row[0]))
-                                 erasure.erase_parts("values", {*card, field});
+                                 erasure.erase_parts(model::tables::values, {*card, field});
                                return {};
                              });
   if (!values) return std::unexpected(std::move(values.error()));
@@ -123,7 +127,8 @@ sqlite::Result<LineState> CollectionStore::erasure_of_field(std::string_view fie
                             [&](sqlite::Row& row) -> sqlite::Result<void> {
                               auto card = id_at(*this, row[0]);
                               const auto* fp = sqlite::as_text(row[1]);
-                              if (card && fp != nullptr) erasure.erase_parts("items", {*card, field, *fp});
+                              if (card && fp != nullptr)
+                                erasure.erase_parts(model::tables::items, {*card, field, *fp});
                               return {};
                             });
   if (!items) return std::unexpected(std::move(items.error()));
@@ -146,7 +151,7 @@ sqlite::Result<LineState> CollectionStore::erasure_of_folder(std::string_view fo
   }
 
   Erasure erasure(at, by);
-  for (const auto& id : erased) erasure.erase("folders", id, false);
+  for (const auto& id : erased) erasure.erase(model::tables::folders, id, false);
   auto all_lists = model::lists::lists(*this);
   if (!all_lists) return std::unexpected(std::move(all_lists.error()));
   for (const auto& list : *all_lists) {

@@ -1,3 +1,5 @@
+// The base's side of a journal: its memory, attaching and detaching, the account's copy, deleted collections.
+
 #include <charconv>
 
 #include "platform_text/case_and_search.hpp"

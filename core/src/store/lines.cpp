@@ -1,3 +1,5 @@
+// Lines into the store and back: a line put whole or into its column table, a tombstone, a removal.
+
 #include "store/lines.hpp"
 
 #include <charconv>
@@ -7,6 +9,7 @@
 #include "json/json.hpp"
 #include "json/reader.hpp"
 #include "model/lines.hpp"
+#include "model/tables.hpp"
 #include "store/collection_store.hpp"
 
 namespace quillex::store {
@@ -128,10 +131,10 @@ std::vector<std::string> id_parts(std::string_view id, std::optional<std::size_t
 std::optional<std::vector<std::string>> column_parts(std::string_view table, std::string_view id) {
   std::size_t count = 0;
   std::vector<std::string> parts;
-  if (table == "values" || table == "listMembers") {
+  if (table == model::tables::values || table == model::tables::list_members) {
     count = 2;
     parts = id_parts(id);
-  } else if (table == "items") {
+  } else if (table == model::tables::items) {
     count = 3;
     parts = id_parts(id, 2);
   } else {
@@ -149,8 +152,8 @@ std::optional<std::vector<std::string>> column_parts(std::string_view table, std
 
 std::vector<ColumnSplit> column_splits(std::string_view table, std::string_view id) {
   std::vector<ColumnSplit> splits;
-  const bool items = table == "items";
-  if (!items && table != "values" && table != "listMembers") return splits;
+  const bool items = table == model::tables::items;
+  if (!items && table != model::tables::values && table != model::tables::list_members) return splits;
   for (auto dot = id.find('.'); dot != std::string_view::npos; dot = id.find('.', dot + 1)) {
     auto first = id.substr(0, dot);
     auto rest = id.substr(dot + 1);
@@ -176,7 +179,7 @@ std::optional<json::Value> body_of(std::string_view body, std::string_view at, s
 }
 
 std::optional<std::string> card_of(std::string_view table, std::string_view id, const json::Value& line) {
-  if (table == "cards") return std::string(id);
+  if (table == model::tables::cards) return std::string(id);
   return json::text_at(line, "cardId");
 }
 
@@ -257,7 +260,7 @@ sqlite::Result<bool> CollectionStore::put_in_columns(std::string_view table, std
   if (!by) return std::unexpected(std::move(by.error()));
 
   // Every test comes before the first identifier is numbered: a line that does not fit numbers none.
-  if (table == "listMembers") {
+  if (table == model::tables::list_members) {
     auto list = json::text_at(line, "listId");
     auto card = json::text_at(line, "cardId");
     if (!list || !card || !rank_fits(line)) return false;
@@ -273,7 +276,7 @@ sqlite::Result<bool> CollectionStore::put_in_columns(std::string_view table, std
     if (!put) return std::unexpected(std::move(put.error()));
     return true;
   }
-  if (table == "values") {
+  if (table == model::tables::values) {
     auto card = json::text_at(line, "cardId");
     auto field = json::text_at(line, "fieldId");
     auto value = line.find("value");
@@ -291,7 +294,7 @@ sqlite::Result<bool> CollectionStore::put_in_columns(std::string_view table, std
     if (!put) return std::unexpected(std::move(put.error()));
     return true;
   }
-  if (table == "items") {
+  if (table == model::tables::items) {
     auto card = json::text_at(line, "cardId");
     auto field = json::text_at(line, "fieldId");
     auto text = json::text_at(line, "text");
@@ -309,7 +312,7 @@ sqlite::Result<bool> CollectionStore::put_in_columns(std::string_view table, std
     if (!put) return std::unexpected(std::move(put.error()));
     return true;
   }
-  if (table == "cards") {
+  if (table == model::tables::cards) {
     auto family = json::text_at(line, "familyId");
     if (!family) return false;
     sqlite::Value created, trashed;
@@ -341,7 +344,7 @@ sqlite::Result<void> CollectionStore::remove_stored(std::string_view table, std:
     return removed;
   }
   // Identifiers without a number have no row in any column table.
-  if (table == "cards") {
+  if (table == model::tables::cards) {
     if (auto n = known_number(id)) return db_.run("DELETE FROM card WHERE n = ?", {*n});
     return {};
   }
@@ -352,9 +355,9 @@ sqlite::Result<void> CollectionStore::remove_stored(std::string_view table, std:
     auto second = known_number(split.second);
     if (!first || !second) continue;
     sqlite::Result<void> removed;
-    if (table == "values") {
+    if (table == model::tables::values) {
       removed = db_.run("DELETE FROM val WHERE card = ? AND field = ?", {*first, *second});
-    } else if (table == "listMembers") {
+    } else if (table == model::tables::list_members) {
       removed = db_.run("DELETE FROM member WHERE list = ? AND card = ?", {*first, *second});
     } else {
       removed = db_.run("DELETE FROM item WHERE card = ? AND field = ? AND fp = ?",

@@ -1,5 +1,8 @@
 #pragma once
 
+// How lines sit in a collection base: the lines of "cards", "values", "items" and "listMembers" split into
+// the column tables, every other line kept whole in `line`, and the conversions between JSON and SQL values.
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -12,8 +15,6 @@
 #include "json/value.hpp"
 #include "store/sqlite.hpp"
 
-// How lines sit in a collection base: the lines of "cards", "values", "items" and "listMembers" split into
-// the column tables, every other line kept whole in `line`, and the conversions between JSON and SQL values.
 namespace quillex::store {
 
 // Deeper lines are refused: no batch carries them.

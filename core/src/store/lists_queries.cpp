@@ -1,8 +1,11 @@
+// Card counts, families, the trash, lists and folders in order, layouts and list contents from the store.
+
 #include "store/lists_queries.hpp"
 
 #include <unordered_map>
 #include <utility>
 
+#include "model/tables.hpp"
 #include "store/schema_queries.hpp"
 
 namespace quillex::model::lists {
@@ -114,18 +117,18 @@ Result<std::vector<std::string>> trashed_cards(store::CollectionStore& store) {
 }
 
 Result<std::vector<CardList>> lists(store::CollectionStore& store) {
-  return ordered<CardList>(store, "lists");
+  return ordered<CardList>(store, model::tables::lists);
 }
 
 Result<std::vector<ListFolder>> folders(store::CollectionStore& store) {
-  return ordered<ListFolder>(store, "folders");
+  return ordered<ListFolder>(store, model::tables::folders);
 }
 
 Result<std::optional<model::layout::CardLayout>> layout(store::CollectionStore& store,
                                                         std::string_view family_id,
                                                         model::layout::Kind kind) {
   using Answer = std::optional<model::layout::CardLayout>;
-  auto line = store.line("layouts", kind.id(family_id));
+  auto line = store.line(model::tables::layouts, kind.id(family_id));
   if (!line) return std::unexpected(std::move(line.error()));
   if (!*line) return Answer();
   auto read = model::layout::CardLayout::from_line(**line);

@@ -1,3 +1,5 @@
+// The journal settings read from the sync file, and the guard that weighs a pass's deletions.
+
 #include "store/mass_deletion.hpp"
 
 #include <cmath>

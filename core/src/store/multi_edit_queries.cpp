@@ -1,9 +1,12 @@
+// A multi-card edit: the chosen cards' families and summary, and the lines and tombstones that apply it.
+
 #include <algorithm>
 
 #include "fingerprint/fingerprint.hpp"
 #include "json/json.hpp"
 #include "model/multi_edit.hpp"
 #include "model/ordering.hpp"
+#include "model/tables.hpp"
 #include "store/collection_store.hpp"
 
 namespace quillex::store {
@@ -114,7 +117,7 @@ sqlite::Result<LineState> CollectionStore::lines_of(const MultiEdit& edit, std::
     if (value) {
       // Set on every card given, whatever it holds now and whether the base knows it or not.
       for (const std::string& card : cards) {
-        change.put("values", joined(card, field),
+        change.put(model::tables::values, joined(card, field),
                    json::object({{"cardId", card},
                                  {"fieldId", field},
                                  {"value", *value},
@@ -129,7 +132,7 @@ sqlite::Result<LineState> CollectionStore::lines_of(const MultiEdit& edit, std::
         db_.each_row(chosen_values_of_field, {*field_n}, [&](sqlite::Row& row) -> sqlite::Result<void> {
           auto n = sqlite::as_integer(row[0]);
           if (auto card = n ? uuid(*n) : std::nullopt) {
-            change.tombstones.insert(LineState::key("values", joined(*card, field)), deleted);
+            change.tombstones.insert(LineState::key(model::tables::values, joined(*card, field)), deleted);
           }
           return {};
         });
@@ -166,7 +169,7 @@ sqlite::Result<LineState> CollectionStore::lines_of(const MultiEdit& edit, std::
         std::string fp = fingerprint::of(text);
         if (fingerprints && fingerprints->contains(fp)) continue;
         rank += 1;
-        change.put("items", joined(card, field, fp),
+        change.put(model::tables::items, joined(card, field, fp),
                    json::object({{"cardId", card},
                                  {"fieldId", field},
                                  {"text", text},
@@ -189,7 +192,8 @@ sqlite::Result<LineState> CollectionStore::lines_of(const MultiEdit& edit, std::
           auto card = n ? uuid(*n) : std::nullopt;
           const auto* fp = sqlite::as_text(row[1]);
           if (card && fp != nullptr && fingerprints.contains(*fp)) {
-            change.tombstones.insert(LineState::key("items", joined(*card, field, *fp)), deleted);
+            change.tombstones.insert(LineState::key(model::tables::items, joined(*card, field, *fp)),
+                                     deleted);
           }
           return {};
         });

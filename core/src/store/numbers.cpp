@@ -1,3 +1,5 @@
+// The numbers that stand for ids and device ids in the column tables, and their maps kept in memory.
+
 #include "store/collection_store.hpp"
 
 namespace quillex::store {

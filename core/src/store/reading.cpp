@@ -1,7 +1,10 @@
+// The readers of lines wherever they are kept: one line, a table, every line, the rows of each column table.
+
 #include <algorithm>
 #include <set>
 #include <unordered_set>
 
+#include "model/tables.hpp"
 #include "store/collection_store.hpp"
 
 namespace quillex::store {
@@ -63,7 +66,7 @@ sqlite::Result<std::optional<json::Value>> CollectionStore::line(std::string_vie
   }
 
   // An identifier without a number has no row in any column table.
-  if (table == "cards") {
+  if (table == model::tables::cards) {
     auto n = known_number(id);
     if (!n) return Answer();
     auto row = db_.first("SELECT family, created, trashed, extra, at, by FROM card WHERE n = ?", {*n});
@@ -76,9 +79,9 @@ sqlite::Result<std::optional<json::Value>> CollectionStore::line(std::string_vie
     auto second = known_number(split.second);
     if (!first || !second) continue;
     sqlite::Result<std::optional<sqlite::Row>> row;
-    if (table == "values") {
+    if (table == model::tables::values) {
       row = db_.first("SELECT v, j, extra, at, by FROM val WHERE card = ? AND field = ?", {*first, *second});
-    } else if (table == "listMembers") {
+    } else if (table == model::tables::list_members) {
       row =
           db_.first("SELECT rank, extra, at, by FROM member WHERE list = ? AND card = ?", {*first, *second});
     } else {
@@ -87,8 +90,8 @@ sqlite::Result<std::optional<json::Value>> CollectionStore::line(std::string_vie
     }
     if (!row) return std::unexpected(std::move(row.error()));
     if (!*row) continue;
-    if (table == "values") return value_from_row(**row, split.first, split.second);
-    if (table == "listMembers") return member_from_row(**row, split.first, split.second);
+    if (table == model::tables::values) return value_from_row(**row, split.first, split.second);
+    if (table == model::tables::list_members) return member_from_row(**row, split.first, split.second);
     return item_from_row(**row, split.first, split.second);
   }
   return Answer();
@@ -174,7 +177,7 @@ sqlite::Result<void> CollectionStore::cards_where(const Condition& condition, Li
                       auto n = sqlite::as_integer(row[0]);
                       auto id = n ? uuid(*n) : std::nullopt;
                       if (!id) return {};
-                      into.put("cards", *id, card_from_row(std::span(row).subspan(1)));
+                      into.put(model::tables::cards, *id, card_from_row(std::span(row).subspan(1)));
                       return {};
                     });
 }
@@ -188,7 +191,7 @@ sqlite::Result<void> CollectionStore::values_where(const Condition& condition, L
                       auto card = card_n ? uuid(*card_n) : std::nullopt;
                       auto field = field_n ? uuid(*field_n) : std::nullopt;
                       if (!card || !field) return {};
-                      into.put("values", joined(id, *card, *field),
+                      into.put(model::tables::values, joined(id, *card, *field),
                                value_from_row(std::span(row).subspan(2), *card, *field));
                       return {};
                     });
@@ -204,7 +207,7 @@ sqlite::Result<void> CollectionStore::items_where(const Condition& condition, Li
                       auto field = field_n ? uuid(*field_n) : std::nullopt;
                       const auto* fp = sqlite::as_text(row[2]);
                       if (!card || !field || fp == nullptr) return {};
-                      into.put("items", joined(id, *card, *field, *fp),
+                      into.put(model::tables::items, joined(id, *card, *field, *fp),
                                item_from_row(std::span(row).subspan(3), *card, *field));
                       return {};
                     });
@@ -219,7 +222,7 @@ sqlite::Result<void> CollectionStore::members_where(const Condition& condition, 
                       auto list = list_n ? uuid(*list_n) : std::nullopt;
                       auto card = card_n ? uuid(*card_n) : std::nullopt;
                       if (!list || !card) return {};
-                      into.put("listMembers", joined(id, *list, *card),
+                      into.put(model::tables::list_members, joined(id, *list, *card),
                                member_from_row(std::span(row).subspan(2), *list, *card));
                       return {};
                     });
@@ -258,10 +261,10 @@ sqlite::Result<NumbersByText> CollectionStore::line_counts() {
                               return {};
                             });
   if (!whole) return std::unexpected(std::move(whole.error()));
-  for (auto [sql, table] : {std::pair{"SELECT count(*) FROM card", "cards"},
-                            {"SELECT count(*) FROM val", "values"},
-                            {"SELECT count(*) FROM item", "items"},
-                            {"SELECT count(*) FROM member", "listMembers"}}) {
+  for (auto [sql, table] : {std::pair{"SELECT count(*) FROM card", model::tables::cards},
+                            {"SELECT count(*) FROM val", model::tables::values},
+                            {"SELECT count(*) FROM item", model::tables::items},
+                            {"SELECT count(*) FROM member", model::tables::list_members}}) {
     auto row = db_.first(sql);
     if (!row) return std::unexpected(std::move(row.error()));
     std::int64_t n = 0;

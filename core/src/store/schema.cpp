@@ -1,3 +1,5 @@
+// The steps that build a collection base's tables, one per version, and a base taking those it lacks.
+
 #include "store/schema.hpp"
 
 #include <array>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The version of a collection base's tables and the steps that bring an older base up to it.
+
 #include <cstdint>
 #include <span>
 #include <string_view>

@@ -1,9 +1,12 @@
+// Families, fields, card contents, examples and the rows of a family's cards, read from the store.
+
 #include "store/schema_queries.hpp"
 
 #include <algorithm>
 #include <unordered_map>
 
 #include "model/table.hpp"
+#include "model/tables.hpp"
 #include "model/web_address.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
@@ -71,7 +74,7 @@ class CardPositions {
 }  // namespace
 
 Result<std::vector<Family>> families(store::CollectionStore& store) {
-  auto lines = store.table_lines("families");
+  auto lines = store.table_lines(model::tables::families);
   if (!lines) return std::unexpected(std::move(lines.error()));
   std::vector<Family> read;
   for (const auto& [id, line] : *lines) {
@@ -82,7 +85,7 @@ Result<std::vector<Family>> families(store::CollectionStore& store) {
 }
 
 Result<std::vector<Field>> parsed_fields(store::CollectionStore& store) {
-  auto lines = store.table_lines("fields");
+  auto lines = store.table_lines(model::tables::fields);
   if (!lines) return std::unexpected(std::move(lines.error()));
   std::vector<Field> read;
   for (const auto& [id, line] : *lines) {

@@ -1,3 +1,5 @@
+// The chosen cards: a temporary table of card numbers that statements join to read only those cards.
+
 #include "store/collection_store.hpp"
 
 namespace quillex::store {

@@ -1,6 +1,9 @@
+// The base read for copying: each table's lines, column rows and tombstones in pages, in bounded parts.
+
 #include <algorithm>
 #include <limits>
 
+#include "model/tables.hpp"
 #include "store/collection_store.hpp"
 
 namespace quillex::store {
@@ -125,15 +128,17 @@ sqlite::Result<copy::SourcePage> CollectionStore::source_page(const Source& sour
       case Source::Kind::Cards: {
         auto card = uuid_at(0);
         if (!card) break;
-        entry = copy::SourceLine{
-            "cards", std::string(*card), {}, copy::LineVersion::line(card_from_row(columns.subspan(1)))};
+        entry = copy::SourceLine{std::string(model::tables::cards),
+                                 std::string(*card),
+                                 {},
+                                 copy::LineVersion::line(card_from_row(columns.subspan(1)))};
         break;
       }
       case Source::Kind::Values: {
         auto card = uuid_at(0);
         auto field = uuid_at(1);
         if (!card || !field) break;
-        entry = copy::SourceLine{"values",
+        entry = copy::SourceLine{std::string(model::tables::values),
                                  joined(*card, *field),
                                  {},
                                  copy::LineVersion::line(value_from_row(columns.subspan(2), *card, *field))};
@@ -144,7 +149,7 @@ sqlite::Result<copy::SourcePage> CollectionStore::source_page(const Source& sour
         auto field = uuid_at(1);
         const auto* fp = sqlite::as_text(row[2]);
         if (!card || !field || fp == nullptr) break;
-        entry = copy::SourceLine{"items",
+        entry = copy::SourceLine{std::string(model::tables::items),
                                  joined(joined(*card, *field), *fp),
                                  {},
                                  copy::LineVersion::line(item_from_row(columns.subspan(3), *card, *field))};
@@ -154,7 +159,7 @@ sqlite::Result<copy::SourcePage> CollectionStore::source_page(const Source& sour
         auto list = uuid_at(0);
         auto card = uuid_at(1);
         if (!list || !card) break;
-        entry = copy::SourceLine{"listMembers",
+        entry = copy::SourceLine{std::string(model::tables::list_members),
                                  joined(*list, *card),
                                  {},
                                  copy::LineVersion::line(member_from_row(columns.subspan(2), *list, *card))};
@@ -215,10 +220,10 @@ sqlite::Result<std::optional<LineState>> CollectionStore::next_copy_part(copy::C
     auto& sources = cursor.sources.emplace();
     for (const auto& table : tables) {
       sources.push_back(Source::lines(table));
-      if (table == "cards") sources.push_back(Source::of(Source::Kind::Cards));
-      if (table == "values") sources.push_back(Source::of(Source::Kind::Values));
-      if (table == "items") sources.push_back(Source::of(Source::Kind::Items));
-      if (table == "listMembers") sources.push_back(Source::of(Source::Kind::Members));
+      if (table == model::tables::cards) sources.push_back(Source::of(Source::Kind::Cards));
+      if (table == model::tables::values) sources.push_back(Source::of(Source::Kind::Values));
+      if (table == model::tables::items) sources.push_back(Source::of(Source::Kind::Items));
+      if (table == model::tables::list_members) sources.push_back(Source::of(Source::Kind::Members));
       sources.push_back(Source::tombstones(table));
     }
     sources.push_back(Source::of(Source::Kind::Copy));

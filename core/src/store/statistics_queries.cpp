@@ -1,3 +1,5 @@
+// The statistics of a group of cards: their fields' contents read from the column tables, then measured.
+
 #include <algorithm>
 #include <bit>
 #include <unordered_map>

@@ -1,6 +1,9 @@
+// The view settings of a sidebar element read from its "views" line, and the change that saves them.
+
 #include "store/views_queries.hpp"
 
 #include "json/reader.hpp"
+#include "model/tables.hpp"
 
 namespace quillex::model::views {
 
@@ -11,7 +14,7 @@ using Found = std::optional<ViewSettings>;
 // The settings of the element's "views" line on the device, when the base holds one.
 store::sqlite::Result<Found> own_line(store::CollectionStore& store, std::string_view element,
                                       Device device) {
-  auto line = store.line("views", ViewSettings::id(element, device));
+  auto line = store.line(model::tables::views, ViewSettings::id(element, device));
   if (!line) return std::unexpected(std::move(line.error()));
   if (!*line) return Found();
   return ViewSettings::from_value(**line);
@@ -34,8 +37,8 @@ store::sqlite::Result<Found> view_settings(store::CollectionStore& store, std::s
                                            Device device) {
   auto found = own_line(store, element, device);
   if (found && !*found && device != Device::Desktop) found = own_line(store, element, Device::Desktop);
-  if (found && !*found) found = display_of(store, "lists", element);
-  if (found && !*found) found = display_of(store, "families", element);
+  if (found && !*found) found = display_of(store, model::tables::lists, element);
+  if (found && !*found) found = display_of(store, model::tables::families, element);
   if (found && *found && device == Device::Phone) {
     for (Pane& pane : (*found)->panes) {
       if (pane.view == PaneView::Gallery) pane.view = PaneView::Grid;
@@ -48,19 +51,19 @@ store::sqlite::Result<lines::LineState> view_line(store::CollectionStore& store,
                                                   std::string_view element, Device device,
                                                   std::string_view at, std::string_view by) {
   json::Object body = settings.fields();
-  auto list = store.line("lists", element);
+  auto list = store.line(model::tables::lists, element);
   if (!list) return std::unexpected(std::move(list.error()));
   if (*list) {
     body.insert_or_assign("listId", json::Value(element));
   } else {
-    auto family = store.line("families", element);
+    auto family = store.line(model::tables::families, element);
     if (!family) return std::unexpected(std::move(family.error()));
     if (*family) body.insert_or_assign("familyId", json::Value(element));
   }
   body.insert_or_assign("updatedAt", json::Value(at));
   body.insert_or_assign("updatedBy", json::Value(by));
   lines::LineState change;
-  change.put("views", ViewSettings::id(element, device), json::Value(std::move(body)));
+  change.put(model::tables::views, ViewSettings::id(element, device), json::Value(std::move(body)));
   return change;
 }
 

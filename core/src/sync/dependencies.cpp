@@ -1,6 +1,7 @@
 #include "sync/dependencies.hpp"
 
 #include "model/lines.hpp"
+#include "model/tables.hpp"
 
 namespace quillex::sync::dependencies {
 
@@ -13,7 +14,9 @@ std::vector<std::string> parents(std::string_view table, std::string_view id, co
 }
 
 bool is_parent(std::string_view table) {
-  return table == "cards" || table == "lists" || table == "fields" || table == "families";
+  namespace tables = model::tables;
+  return table == tables::cards || table == tables::lists || table == tables::fields ||
+         table == tables::families;
 }
 
 }  // namespace quillex::sync::dependencies

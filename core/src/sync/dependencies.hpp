@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/value.hpp"
+#include "model/tables.hpp"
 
 namespace quillex::sync::dependencies {
 
@@ -29,6 +30,8 @@ bool is_parent(std::string_view table);
 
 namespace detail {
 
+namespace tables = model::tables;
+
 struct Link {
   std::string_view member;
   std::string_view table;
@@ -40,13 +43,13 @@ struct Row {
 };
 
 inline constexpr std::array<Row, 7> kRows = {{
-    {"cards", {{{"familyId", "families"}, {}}}},
-    {"fields", {{{"familyId", "families"}, {}}}},
-    {"layouts", {{{"familyId", "families"}, {}}}},
-    {"values", {{{"cardId", "cards"}, {"fieldId", "fields"}}}},
-    {"items", {{{"cardId", "cards"}, {"fieldId", "fields"}}}},
-    {"listMembers", {{{"listId", "lists"}, {"cardId", "cards"}}}},
-    {"views", {{{"familyId", "families"}, {"listId", "lists"}}}},
+    {tables::cards, {{{"familyId", tables::families}, {}}}},
+    {tables::fields, {{{"familyId", tables::families}, {}}}},
+    {tables::layouts, {{{"familyId", tables::families}, {}}}},
+    {tables::values, {{{"cardId", tables::cards}, {"fieldId", tables::fields}}}},
+    {tables::items, {{{"cardId", tables::cards}, {"fieldId", tables::fields}}}},
+    {tables::list_members, {{{"listId", tables::lists}, {"cardId", tables::cards}}}},
+    {tables::views, {{{"familyId", tables::families}, {"listId", tables::lists}}}},
 }};
 
 }  // namespace detail
@@ -65,7 +68,7 @@ void for_each_parent(std::string_view table, std::string_view id, const json::Va
       }
     }
     // A layout without a family of its own belongs to the family that shares its id.
-    if (table == "layouts" && !any) visit(std::string_view("families"), id);
+    if (table == model::tables::layouts && !any) visit(model::tables::families, id);
     return;
   }
 }

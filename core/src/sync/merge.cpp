@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "model/tables.hpp"
 #include "platform_text/keyed.hpp"
 #include "sync/dependencies.hpp"
 
@@ -23,7 +24,9 @@ using Keys = platform_text::KeyedSet<platform_text::Bytes>;
 
 // Each table comes after every table whose lines can be its parents.
 constexpr std::array<std::string_view, 9> kSpreadOrder = {
-    "families", "lists", "fields", "layouts", "cards", "values", "items", "listMembers", "views"};
+    model::tables::families, model::tables::lists,        model::tables::fields,
+    model::tables::layouts,  model::tables::cards,        model::tables::values,
+    model::tables::items,    model::tables::list_members, model::tables::views};
 
 void set_key(std::string& key, std::string_view table, std::string_view id) {
   key.assign(table);
