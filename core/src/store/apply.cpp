@@ -1,5 +1,4 @@
-// Received lines applied by `CollectionStore`: merged into the base by their marks, with the lines they
-// take with them, and the copy kept in step.
+// The slice of CollectionStore that merges received lines into the base and keeps the copy in step.
 
 #include <string>
 #include <utility>

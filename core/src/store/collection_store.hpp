@@ -1,7 +1,6 @@
 #pragma once
 
-// The store of one collection base: its connection, number maps and copy flag, and every operation on
-// the base, each slice defined in the file that names it.
+// CollectionStore: the connection, number maps and copy flag; each slice of operations in its own file.
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,4 @@
-// The account's versions of keys, and the `copy` rows that hold them: the slice of `CollectionStore` that
-// keeps the copy in step with local writes.
+// Versions of keys and the `copy` rows of CollectionStore that keep the account's version of each.
 
 #include "store/copy.hpp"
 

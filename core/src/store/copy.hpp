@@ -1,7 +1,6 @@
 #pragma once
 
-// The copy of the account's state that an attached base keeps: the versions of keys, the journal row, and
-// the positions of the walks over unsent changes and over the account's state.
+// The copy of the account's state: versions of keys, the journal row, and the walks over both.
 
 #include <array>
 #include <cstdint>

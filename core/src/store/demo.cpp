@@ -1,5 +1,4 @@
-// The demonstration collection: a seeded generator of French books, and the one write that puts them in
-// an empty base.
+// The demonstration collection: a seeded generator of French books and the one write of them.
 
 #include "store/demo.hpp"
 

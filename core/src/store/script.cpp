@@ -1,5 +1,4 @@
-// Scripts of gestures played against a store: the store's own gestures (writes, erasures, the copy, the
-// guard) and those of the sync engine that it stands in for.
+// Scripts of gestures played against a CollectionStore: its own gestures and the sync engine's.
 
 #include "store/script.hpp"
 

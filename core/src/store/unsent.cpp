@@ -1,5 +1,4 @@
-// The unsent changes of `CollectionStore`: walked page by page, weighed for the mass-deletion guard, and
-// put back to the account's version.
+// The slice of CollectionStore over unsent changes: walked by pages, weighed, and put back.
 
 #include <algorithm>
 #include <charconv>

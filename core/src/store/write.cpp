@@ -1,5 +1,4 @@
-// The write point of `CollectionStore`: a change written as a local write settles it, and the undo step
-// that puts it back.
+// The write point of CollectionStore: transact's settling step, the undo step and its restoring change.
 
 #include <utility>
 #include <vector>

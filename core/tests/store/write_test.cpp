@@ -202,6 +202,31 @@ TEST_F(WriteTest, AStoredFinalTombstoneForbidsLinesAndTombstonesThatAreNotFinal)
   EXPECT_EQ(mark_of(line("values", "c3.f1")), (Mark{t0, "mac-a"}));
 }
 
+// The undo step of a change holds what the base held for every key, even one whose line a stored final
+// tombstone dropped.
+TEST_F(WriteTest, TheUndoStepHoldsTheFinalTombstoneThatDroppedALine) {
+  const Tombstone erased{t1, "mac-b", true};
+  LineState stored;
+  stored.tombstones.insert("values/c1.f1", erased);
+  stored.put("values", "c2.f1", value_line("c2", "old", {t0, "mac-b"}));
+  seed(stored);
+
+  LineState change;
+  change.put("values", "c1.f1", value_line("c1", "back", {t0, "mac-a"}));
+  change.put("values", "c2.f1", value_line("c2", "new", {t0, "mac-a"}));
+  change.put("values", "c3.f1", value_line("c3", "new", {t0, "mac-a"}));
+  auto step = store().write_undoable(change, t0, "mac-a");
+  ASSERT_TRUE(step) << step.error().message;
+  const Tombstone* kept = step->before.tombstones.get("values/c1.f1");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(*kept, erased);
+  const json::Value* replaced = step->before.get("values", "c2.f1");
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(testing::text(*replaced), testing::text(value_line("c2", "old", {t0, "mac-b"})));
+  EXPECT_EQ(step->absent.members(), (std::vector<std::string>{"values/c3.f1"}));
+  EXPECT_EQ(tombstone("values", "c1.f1"), erased);
+}
+
 // Nested 510 deep inside its line: refused by the line writer.
 json::Value too_deep_line() {
   const std::string value = std::string(510, '[') + std::string(510, ']');
