@@ -91,15 +91,20 @@ struct Work {
   model::lines::SharedLine line;
 };
 
-// The keys of the change, lines first; the lines, whose ancestors are read next; the deleted parents,
-// whose children go with them, marked as cascaded.
-std::vector<std::string> gather_keys(const LineState& change, KeySet& keys, Keys& cascaded,
-                                     std::vector<Work>& work) {
-  std::vector<std::string> deletions;
+// What the change brings itself: its lines, whose ancestors are read next, and its deleted parents, whose
+// children go with them.
+struct Brought {
+  std::vector<Work> lines;
+  std::vector<std::string> deleted_parents;
+};
+
+// Adds the keys of the change, lines first, and marks its deleted parents as cascaded.
+Brought gather_keys(const LineState& change, KeySet& keys, Keys& cascaded) {
+  Brought brought;
   for (const auto& [table, lines] : change.tables) {
     for (const auto& [id, line] : lines) {
       keys.add(table, id);
-      work.push_back(Work{std::string(table), std::string(id), line});
+      brought.lines.push_back(Work{std::string(table), std::string(id), line});
     }
   }
   for (const auto& [key, tombstone] : change.tombstones) {
@@ -107,9 +112,10 @@ std::vector<std::string> gather_keys(const LineState& change, KeySet& keys, Keys
     if (!parts) continue;
     keys.add(parts->table, parts->id);
     // Even a key that a received line brought: the children of a parent deleted for good go with it.
-    if (sync::dependencies::is_parent(parts->table) && cascaded.insert(key)) deletions.emplace_back(key);
+    if (sync::dependencies::is_parent(parts->table) && cascaded.insert(key))
+      brought.deleted_parents.emplace_back(key);
   }
-  return deletions;
+  return brought;
 }
 
 // Every ancestor the base holds as a line, and the first absent or deleted one of each chain, so that the
@@ -383,13 +389,12 @@ sqlite::Result<bool> CollectionStore::apply(const LineState& change, bool with_c
   KeySet keys;
   // The keys of parent tables whose children have been gathered, or are about to be.
   Keys cascaded;
-  std::vector<Work> work;
-  std::vector<std::string> deletions = gather_keys(change, keys, cascaded, work);
-  if (auto gathered = gather_ancestors(*this, std::move(work), keys); !gathered)
+  Brought brought = gather_keys(change, keys, cascaded);
+  if (auto gathered = gather_ancestors(*this, std::move(brought.lines), keys); !gathered)
     return std::unexpected(std::move(gathered.error()));
   Cascade cascade;
-  if (!deletions.empty()) {
-    if (auto gathered = cascade.run(*this, std::move(deletions), keys, cascaded); !gathered)
+  if (!brought.deleted_parents.empty()) {
+    if (auto gathered = cascade.run(*this, std::move(brought.deleted_parents), keys, cascaded); !gathered)
       return std::unexpected(std::move(gathered.error()));
   }
 
