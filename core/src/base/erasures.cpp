@@ -21,12 +21,11 @@ BaseResult<std::string> canonical(BaseResult<LineState> erasure) {
 // Builds the erasure and writes it in one transaction.
 template <class Build>
 Result<void> erase(CollectionStore& store, std::string_view at, std::string_view by, Build build) {
-  return store.in_one_transaction([&](CollectionStore& s) -> Result<void> {
-    if (auto read = s.read_numbers(); !read) return read;
-    auto erasure = build(s);
-    if (!erasure) return std::unexpected(std::move(erasure.error()));
-    return s.settle_and_put(*erasure, at, by);
-  });
+  auto written =
+      store.transact(store::WriteMode::settled(at, by),
+                     [&](CollectionStore& s) -> Result<std::optional<LineState>> { return build(s); });
+  if (!written) return std::unexpected(std::move(written.error()));
+  return {};
 }
 
 }  // namespace

@@ -103,27 +103,17 @@ std::expected<BaseCardsSummary, BaseProblem> cards_summary(CollectionStore& stor
 std::expected<writes::UndoStep, BaseProblem> edit_cards(CollectionStore& store, const MultiEdit& edit,
                                                         std::span<const std::string> cards,
                                                         std::string_view at, std::string_view by) {
-  auto step = store.in_one_transaction([&](CollectionStore& s) -> Result<writes::UndoStep> {
-    if (auto read = s.read_numbers(); !read) return std::unexpected(std::move(read.error()));
-    auto families = families_of_chosen(s, cards);
-    if (!families) return std::unexpected(std::move(families.error()));
-    Result<LineState> change;
-    if (families->size() >= 2) {
-      auto common = common_fields_of(s, *families);
-      if (!common) return std::unexpected(std::move(common.error()));
-      change = s.lines_of_common(edit, *common, cards, at, by);
-    } else {
-      change = s.lines_of(edit, cards, at, by);
-    }
-    if (!change) return std::unexpected(std::move(change.error()));
-    // Read before anything is written, in the transaction that writes.
-    auto replaced = s.replaced(*change);
-    if (!replaced) return replaced;
-    if (auto put = s.settle_and_put(*change, at, by); !put) return std::unexpected(std::move(put.error()));
-    return replaced;
-  });
+  auto step = store.transact(store::WriteMode::undoable(at, by),
+                             [&](CollectionStore& s) -> Result<std::optional<LineState>> {
+                               auto families = families_of_chosen(s, cards);
+                               if (!families) return std::unexpected(std::move(families.error()));
+                               if (families->size() < 2) return s.lines_of(edit, cards, at, by);
+                               auto common = common_fields_of(s, *families);
+                               if (!common) return std::unexpected(std::move(common.error()));
+                               return s.lines_of_common(edit, *common, cards, at, by);
+                             });
   if (!step) return std::unexpected(BaseProblem::from_store_error(step.error()));
-  return std::move(*step);
+  return std::move(**step);
 }
 
 }  // namespace quillex::base::model

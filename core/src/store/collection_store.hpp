@@ -1,5 +1,7 @@
 #pragma once
 
+// CollectionStore: the connection, number maps and copy flag; each slice of operations in its own file.
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -21,6 +23,23 @@
 #include "store/undo_step.hpp"
 
 namespace quillex::store {
+
+// How the write point writes the change that its builder makes.
+struct WriteMode {
+  enum class Kind { as_it_is, settled, undoable };
+  Kind kind;
+  std::string_view at;
+  std::string_view by;
+
+  // Lines and tombstones as they are: no settling, no re-marking, nothing dropped for a final tombstone.
+  // For what is written whole and once: a new collection, its model, its examples.
+  static WriteMode as_it_is() { return {Kind::as_it_is, {}, {}}; }
+  // What a stored final tombstone forbids dropped (lines and tombstones that are not final), the marks
+  // settled past what the base holds, as a local change marked (at, by).
+  static WriteMode settled(std::string_view at, std::string_view by) { return {Kind::settled, at, by}; }
+  // As `settled`, giving what the change replaced, read before anything is written.
+  static WriteMode undoable(std::string_view at, std::string_view by) { return {Kind::undoable, at, by}; }
+};
 
 // One numbering in both directions: identifier or device id (compared byte for byte) to number, and back.
 using NumbersByText = platform_text::KeyedMap<std::int64_t, platform_text::Bytes>;
@@ -46,13 +65,6 @@ class CollectionStore {
   bool keeps_copy() const { return keeps_copy_; }
   sqlite::Result<void> read_keeps_copy();
 
-  // Set while received lines are applied or held deletions put back.
-  bool applying() const { return applying_; }
-  void set_applying(bool applying) { applying_ = applying; }
-  // Set while the write point writes a change that holds a final tombstone.
-  bool confirming() const { return confirming_; }
-  void set_confirming(bool confirming) { confirming_ = confirming; }
-
   // The number of an identifier, given when it has none; only inside a write transaction.
   sqlite::Result<std::int64_t> number(std::string_view uuid);
   std::optional<std::int64_t> known_number(std::string_view uuid) const;
@@ -67,9 +79,18 @@ class CollectionStore {
   std::optional<std::int64_t> data_version() const { return data_version_; }
 
   // BEGIN IMMEDIATE, the work, COMMIT; on a failure ROLLBACK and the number maps forgotten. The work takes
-  // the store and returns a sqlite::Result.
+  // the store and returns a sqlite::Result. For what is not a change of lines (schema steps, the journal
+  // row, the choice of cards, received lines); a change goes through `transact`.
   template <class Work>
   std::invoke_result_t<Work&, CollectionStore&> in_one_transaction(Work&& work);
+
+  // The one write point of a change of lines, outside any transaction: BEGIN IMMEDIATE, the copy flag and
+  // the number maps refreshed, then the builder, which takes the store and may read the base. It returns a
+  // sqlite::Result of the change to write, an optional or a pointer: empty, nothing is written. The change
+  // is written as the mode says, then COMMIT; on a failure ROLLBACK and the number maps forgotten. What the
+  // change replaced when the mode is `undoable` and a change was written, else nothing.
+  template <class Build>
+  sqlite::Result<std::optional<UndoStep>> transact(WriteMode mode, Build&& build);
 
   // Puts the numbers of these cards into the connection's temporary table `temp.chosen`, replacing the
   // last choice; cards without a number are left out. Inside the caller's transaction when one is open,
@@ -81,33 +102,32 @@ class CollectionStore {
   // The writers of lines and tombstones, inside the caller's transaction. Each leaves a key in at most one
   // place: a row of `line`, a row of its column table, or a row of `tombstone`.
   //
+  // `how` says whether a put keeps the account's version of the key in the copy.
+  //
   // Every line, then every tombstone of the change, as they are; a tombstone whose key does not split into
   // a table and an id is passed over.
-  sqlite::Result<void> put(const model::lines::LineState& change);
+  sqlite::Result<void> put(const model::lines::LineState& change, copy::Put how = copy::Put::local);
   // A line as it is: passed over when it is not an object or has no mark; refused when deeper than
   // `max_line_depth`.
-  sqlite::Result<void> put_line(std::string_view table, std::string_view id, const json::Value& line);
+  sqlite::Result<void> put_line(std::string_view table, std::string_view id, const json::Value& line,
+                                copy::Put how = copy::Put::local);
   sqlite::Result<void> put_tombstone(std::string_view table, std::string_view id,
-                                     const model::lines::Tombstone& tombstone);
+                                     const model::lines::Tombstone& tombstone,
+                                     copy::Put how = copy::Put::local);
   // Writes the line into its column table when it fits; false, with nothing written, when it does not.
   sqlite::Result<bool> put_in_columns(std::string_view table, std::string_view id, const json::Object& line);
   // Removes the key's line from `line` and from its column table, not its tombstone.
   sqlite::Result<void> remove_stored(std::string_view table, std::string_view id);
-  // Before a local write of a key, saves the account's version of it into the copy the base keeps.
-  sqlite::Result<void> keep_account_version(std::string_view table, std::string_view id, bool tombstone);
+  // Before a write of a key, saves the account's version of it into the copy the base keeps, unless the
+  // write is the account's own; a confirming write of a tombstone marks the row confirmed.
+  sqlite::Result<void> keep_account_version(std::string_view table, std::string_view id, bool tombstone,
+                                            copy::Put how);
 
-  // The single write point of a local change, marked (at, by), inside the caller's BEGIN IMMEDIATE: the
-  // number maps refreshed, what a stored final tombstone forbids dropped (lines and tombstones that are not
-  // final), the marks settled past what the base holds, then `put`. The change is not altered.
-  sqlite::Result<void> settle_and_put(const model::lines::LineState& change, std::string_view at,
-                                      std::string_view by);
-  // `settle_and_put` in a transaction of its own; outside any transaction.
+  // The change settled through `transact`, as a local change marked (at, by); outside any transaction.
   sqlite::Result<void> write(const model::lines::LineState& change, std::string_view at, std::string_view by);
   // As `write`, giving what the change replaced, read in the same transaction.
   sqlite::Result<UndoStep> write_undoable(const model::lines::LineState& change, std::string_view at,
                                           std::string_view by);
-  // What the base holds now for each key of the change; inside the caller's transaction.
-  sqlite::Result<UndoStep> replaced(const model::lines::LineState& change);
   // The change, marked (at, by) throughout, that puts the step's versions back; inside the caller's
   // transaction. A card or field that was absent goes to the trash instead of being deleted.
   sqlite::Result<model::lines::LineState> restoring(const UndoStep& step, std::string_view at,
@@ -285,6 +305,15 @@ class CollectionStore {
   static constexpr std::size_t most_chosen_for_statistics = 1999;
 
  private:
+  // The change written as the mode says, inside `transact`.
+  sqlite::Result<std::optional<UndoStep>> write_change(const model::lines::LineState& change,
+                                                       const WriteMode& mode);
+  // The settling step of `write_change`, with the copy flag and the number maps refreshed: what a stored
+  // final tombstone forbids dropped, the marks settled past what the base holds, then `put`. What each key
+  // holds is read once, for the settling and for the undo step alike. The change is not altered.
+  sqlite::Result<std::optional<UndoStep>> settle_and_put(const model::lines::LineState& change,
+                                                         const WriteMode& mode);
+
   // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.
   void put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by) const;
 
@@ -299,8 +328,6 @@ class CollectionStore {
   std::int64_t last_uuid_number_ = 0;
   std::int64_t last_device_number_ = 0;
   bool keeps_copy_ = false;
-  bool applying_ = false;
-  bool confirming_ = false;
 };
 
 template <class Work>
@@ -318,6 +345,18 @@ std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transactio
   (void)db_.execute("ROLLBACK");
   forget_numbers();
   return answer;
+}
+
+template <class Build>
+sqlite::Result<std::optional<UndoStep>> CollectionStore::transact(WriteMode mode, Build&& build) {
+  return in_one_transaction([&](CollectionStore& store) -> sqlite::Result<std::optional<UndoStep>> {
+    if (auto read = store.read_keeps_copy(); !read) return std::unexpected(std::move(read.error()));
+    if (auto read = store.read_numbers(); !read) return std::unexpected(std::move(read.error()));
+    auto built = build(store);
+    if (!built) return std::unexpected(std::move(built.error()));
+    if (!*built) return std::nullopt;
+    return store.write_change(**built, mode);
+  });
 }
 
 }  // namespace quillex::store

@@ -1,3 +1,5 @@
+// Versions of keys and the `copy` rows of CollectionStore that keep the account's version of each.
+
 #include "store/copy.hpp"
 
 #include <string>
@@ -81,11 +83,11 @@ bool operator==(const LineVersion& a, const LineVersion& b) {
 namespace quillex::store {
 
 sqlite::Result<void> CollectionStore::keep_account_version(std::string_view table, std::string_view id,
-                                                           bool tombstone) {
+                                                           bool tombstone, copy::Put how) {
   // A base without a copy has no account version to keep, and the account's own lines are kept by
   // whoever applies them.
-  if (!keeps_copy_ || applying_) return {};
-  const bool confirm = tombstone && confirming_;
+  if (!keeps_copy_ || how == copy::Put::received) return {};
+  const bool confirm = tombstone && how == copy::Put::confirming;
   const auto key = copy::key_params(table, id);
   auto row = db_.first("SELECT 1 FROM copy WHERE tbl = ? AND id = ?", key);
   if (!row) return std::unexpected(std::move(row.error()));

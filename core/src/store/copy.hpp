@@ -1,5 +1,7 @@
 #pragma once
 
+// The copy of the account's state: versions of keys, the journal row, and the walks over both.
+
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "model/lines.hpp"
+#include "model/tables.hpp"
 #include "store/sqlite.hpp"
 
 namespace quillex::store::copy {
@@ -61,8 +64,19 @@ class LineVersion {
 // The tables of lines in the order in which the walks over a base take them: each after those that its
 // lines can name. Tables outside the list follow in the byte order of their names.
 inline constexpr std::array<std::string_view, 11> known_tables = {
-    "collections", "families", "fields", "layouts",     "cards", "values",
-    "items",       "folders",  "lists",  "listMembers", "views"};
+    model::tables::collections, model::tables::families,     model::tables::fields, model::tables::layouts,
+    model::tables::cards,       model::tables::values,       model::tables::items,  model::tables::folders,
+    model::tables::lists,       model::tables::list_members, model::tables::views};
+
+// How a put treats the copy of the account's state.
+enum class Put {
+  // A local change: the account's version of a key is kept before its first local change.
+  local,
+  // A local change holding a final tombstone: as `local`, and the deletions it writes are confirmed.
+  confirming,
+  // The account's own version (received, or put back): the copy is left to the caller.
+  received,
+};
 
 // The refusal of an operation that writes the collection and its copy together outside a transaction.
 sqlite::StoreError only_in_transaction(std::string_view operation);

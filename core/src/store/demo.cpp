@@ -1,3 +1,5 @@
+// The demonstration collection: a seeded generator of French books and the one write of them.
+
 #include "store/demo.hpp"
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include "json/json.hpp"
 #include "model/conversion.hpp"
 #include "model/lines.hpp"
+#include "model/tables.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "platform_text/keyed.hpp"
@@ -394,15 +397,12 @@ store::sqlite::Result<void> write(store::CollectionStore& store, std::uint64_t c
   std::array<std::string, kFields.size()> field_ids;
   for (std::string& id : field_ids) id = uuid::new_();
 
-  if (auto read = store.read_keeps_copy(); !read) return read;
-  if (auto read = store.read_numbers(); !read) return read;
-
-  return store.in_one_transaction([&](store::CollectionStore& s) -> store::sqlite::Result<void> {
+  auto written = store.transact(store::WriteMode::as_it_is(), [&](store::CollectionStore&) {
+    lines::LineState demo;
     const auto put = [&](std::string_view table, std::string_view id, json::Object line) {
-      return s.put_line(table, id, lines::restamped(json::Value(std::move(line)), at, device));
+      demo.put(table, id, lines::restamped(json::Value(std::move(line)), at, device));
     };
-    if (auto done = put("families", family, {{"name", "Livre"}, {"icon", "book"}, {"rank", 1}}); !done)
-      return done;
+    put(tables::families, family, {{"name", "Livre"}, {"icon", "book"}, {"rank", 1}});
     for (std::size_t i = 0; i < kFields.size(); ++i) {
       const FieldSpec& spec = kFields[i];
       json::Object line{{"familyId", json::Value(family)},
@@ -410,14 +410,12 @@ store::sqlite::Result<void> write(store::CollectionStore& store, std::uint64_t c
                         {"type", json::Value(spec.type)},
                         {"rank", json::Value(i + 1)}};
       if (spec.role) line.emplace("role", json::Value(*spec.role));
-      if (auto done = put("fields", field_ids[i], std::move(line)); !done) return done;
+      put(tables::fields, field_ids[i], std::move(line));
     }
 
     for (std::uint64_t place = 0; place < cards; ++place) {
       const std::string card = uuid::new_();
-      if (auto done = put("cards", card, {{"familyId", json::Value(family)}, {"createdAt", json::Value(at)}});
-          !done)
-        return done;
+      put(tables::cards, card, {{"familyId", json::Value(family)}, {"createdAt", json::Value(at)}});
       generator.start_card();
       std::optional<std::string> long_title, long_text;
       if (place < too_long.size()) {
@@ -441,18 +439,20 @@ store::sqlite::Result<void> write(store::CollectionStore& store, std::uint64_t c
                             {"fieldId", json::Value(field)},
                             {"text", json::Value(text)},
                             {"rank", json::Value(k + 1)}};
-          if (auto done = put("items", id, std::move(line)); !done) return done;
+          put(tables::items, id, std::move(line));
         }
         if (drawn.value) {
           json::Object line{{"cardId", json::Value(card)},
                             {"fieldId", json::Value(field)},
                             {"value", std::move(*drawn.value)}};
-          if (auto done = put("values", joined(card, field), std::move(line)); !done) return done;
+          put(tables::values, joined(card, field), std::move(line));
         }
       }
     }
-    return {};
+    return store::sqlite::Result<std::optional<lines::LineState>>(std::move(demo));
   });
+  if (!written) return std::unexpected(std::move(written.error()));
+  return {};
 }
 
 }  // namespace quillex::model::demo

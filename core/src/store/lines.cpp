@@ -196,23 +196,23 @@ std::vector<sqlite::Value> integer_parameters(std::span<const std::int64_t> numb
   return std::vector<sqlite::Value>(numbers.begin(), numbers.end());
 }
 
-sqlite::Result<void> CollectionStore::put(const model::lines::LineState& change) {
+sqlite::Result<void> CollectionStore::put(const model::lines::LineState& change, copy::Put how) {
   for (const auto& [table, lines] : change.tables) {
     for (const auto& [id, line] : lines) {
-      if (auto put = put_line(table, id, *line); !put) return put;
+      if (auto put = put_line(table, id, *line, how); !put) return put;
     }
   }
   for (const auto& [key, tombstone] : change.tombstones) {
     auto parts = model::lines::LineState::split(key);
     if (!parts) continue;
-    if (auto put = put_tombstone(parts->table, parts->id, tombstone); !put) return put;
+    if (auto put = put_tombstone(parts->table, parts->id, tombstone, how); !put) return put;
   }
   return {};
 }
 
 sqlite::Result<void> CollectionStore::put_tombstone(std::string_view table, std::string_view id,
-                                                    const model::lines::Tombstone& tombstone) {
-  if (auto kept = keep_account_version(table, id, true); !kept) return kept;
+                                                    const model::lines::Tombstone& tombstone, copy::Put how) {
+  if (auto kept = keep_account_version(table, id, true, how); !kept) return kept;
   if (auto removed = remove_stored(table, id); !removed) return removed;
   return db_.run("INSERT OR REPLACE INTO tombstone (tbl, id, at, by, final) VALUES (?, ?, ?, ?, ?)",
                  {std::string(table), std::string(id), tombstone.deleted_at, tombstone.deleted_by,
@@ -220,7 +220,7 @@ sqlite::Result<void> CollectionStore::put_tombstone(std::string_view table, std:
 }
 
 sqlite::Result<void> CollectionStore::put_line(std::string_view table, std::string_view id,
-                                               const json::Value& line) {
+                                               const json::Value& line, copy::Put how) {
   const auto* object = line.as_object();
   if (object == nullptr) return {};
   if (json::depth(line) > max_line_depth) {
@@ -230,7 +230,7 @@ sqlite::Result<void> CollectionStore::put_line(std::string_view table, std::stri
   auto mark = model::lines::mark_of_fields(*object);
   if (!mark) return {};
 
-  if (auto kept = keep_account_version(table, id, false); !kept) return kept;
+  if (auto kept = keep_account_version(table, id, false, how); !kept) return kept;
   if (auto removed = remove_stored(table, id); !removed) return removed;
   if (auto removed =
           db_.run("DELETE FROM tombstone WHERE tbl = ? AND id = ?", {std::string(table), std::string(id)});

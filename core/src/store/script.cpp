@@ -1,7 +1,10 @@
+// Scripts of gestures played against a CollectionStore: its own gestures and the sync engine's.
+
 #include "store/script.hpp"
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "json/json.hpp"
 #include "json/reader.hpp"
@@ -47,11 +50,11 @@ sqlite::Result<std::optional<json::Value>> null_after(Work&& work) {
   return given(json::Value());
 }
 
-sqlite::Result<std::optional<json::Value>> erase_and_write(CollectionStore& store,
-                                                           sqlite::Result<model::lines::LineState> erasure,
-                                                           std::string_view at, std::string_view by) {
-  if (!erasure) return std::unexpected(std::move(erasure.error()));
-  return null_after([&] { return store.write(*erasure, at, by); });
+// Null once the change that the builder makes is written through the write point.
+template <class Build>
+sqlite::Result<std::optional<json::Value>> null_after_writing(CollectionStore& store, WriteMode mode,
+                                                              Build&& build) {
+  return null_after([&] { return store.transact(mode, std::forward<Build>(build)); });
 }
 
 sqlite::Result<std::optional<json::Value>> state_value(CollectionStore& store) {
@@ -141,10 +144,9 @@ sqlite::Result<std::optional<json::Value>> store_step(CollectionStore& store, co
   if (gesture == "put") {
     auto state = state_of(step);
     if (!state) return std::unexpected(std::move(state.error()));
-    if (auto keeps = store.read_keeps_copy(); !keeps) return std::unexpected(std::move(keeps.error()));
-    if (auto numbers = store.read_numbers(); !numbers) return std::unexpected(std::move(numbers.error()));
-    return null_after(
-        [&] { return store.in_one_transaction([&](CollectionStore& s) { return s.put(*state); }); });
+    return null_after_writing(
+        store, WriteMode::as_it_is(),
+        [&](CollectionStore&) -> sqlite::Result<const model::lines::LineState*> { return &*state; });
   }
   if (gesture == "write") {
     auto state = state_of(step);
@@ -152,13 +154,15 @@ sqlite::Result<std::optional<json::Value>> store_step(CollectionStore& store, co
     return null_after([&] { return store.write(*state, at, by); });
   }
   if (gesture == "erasure.list" || gesture == "erasure.field" || gesture == "erasure.cards") {
-    if (auto numbers = store.read_numbers(); !numbers) return std::unexpected(std::move(numbers.error()));
-    if (gesture == "erasure.list")
-      return erase_and_write(store, store.erasure_of_list(text_of(step, "id"), at, by), at, by);
-    if (gesture == "erasure.field")
-      return erase_and_write(store, store.erasure_of_field(text_of(step, "id"), at, by), at, by);
+    const std::string id = text_of(step, "id");
     const auto cards = texts_of(step, "ids");
-    return erase_and_write(store, store.erasure_of_cards(cards, at, by), at, by);
+    return null_after_writing(
+        store, WriteMode::settled(at, by),
+        [&](CollectionStore& s) -> sqlite::Result<std::optional<model::lines::LineState>> {
+          if (gesture == "erasure.list") return s.erasure_of_list(id, at, by);
+          if (gesture == "erasure.field") return s.erasure_of_field(id, at, by);
+          return s.erasure_of_cards(cards, at, by);
+        });
   }
   if (gesture == "attach") {
     auto memory = store.attach_journal(text_of(step, "journal"), text_of(step, "account"));

@@ -1,3 +1,5 @@
+// The slice of CollectionStore over unsent changes: walked by pages, weighed, and put back.
+
 #include <algorithm>
 #include <charconv>
 #include <limits>
@@ -202,13 +204,9 @@ sqlite::Result<void> CollectionStore::put_back(std::span<const std::string> keys
       if (!account) return std::unexpected(std::move(account.error()));
       sqlite::Result<void> written;
       if (const auto* line = account->as_line()) {
-        store.applying_ = true;
-        written = store.put_line(parts->table, parts->id, **line);
-        store.applying_ = false;
+        written = store.put_line(parts->table, parts->id, **line, copy::Put::received);
       } else if (const auto* deleted = account->as_deleted()) {
-        store.applying_ = true;
-        written = store.put_tombstone(parts->table, parts->id, *deleted);
-        store.applying_ = false;
+        written = store.put_tombstone(parts->table, parts->id, *deleted, copy::Put::received);
       } else {
         written = store.db_.run("DELETE FROM tombstone WHERE tbl = ? AND id = ?",
                                 copy::key_params(parts->table, parts->id));

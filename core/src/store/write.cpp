@@ -1,6 +1,9 @@
+// The write point of CollectionStore: transact's settling step, the undo step and its restoring change.
+
 #include <utility>
 #include <vector>
 
+#include "model/tables.hpp"
 #include "store/collection_store.hpp"
 #include "sync/local_write.hpp"
 
@@ -8,21 +11,72 @@ namespace quillex::store {
 
 namespace {
 
+using copy::LineVersion;
 using model::lines::LineState;
 using model::lines::Tombstone;
 
+// What the change replaces, from what the base held for its keys: `stored`, or a final tombstone in
+// `forbidding` that dropped what the change brought.
+UndoStep replaced(const LineState& change, const LineState& stored, const LineState& forbidding) {
+  platform_text::KeyedSet<platform_text::Bytes> keys;
+  for (const auto& [key, deletion] : change.tombstones) keys.insert(key);
+  for (const auto& [table, lines] : change.tables) {
+    for (const auto& [id, line] : lines) keys.insert(LineState::key(table, id));
+  }
+
+  UndoStep step;
+  for (const std::string& key : keys) {
+    auto parts = LineState::split(key);
+    if (!parts) continue;
+    LineVersion held = LineVersion::of(stored, parts->table, parts->id);
+    if (held.is_absent()) held = LineVersion::of(forbidding, parts->table, parts->id);
+    if (held.is_absent()) {
+      step.absent.insert(key);
+    } else {
+      held.put_in(step.before, parts->table, parts->id);
+    }
+  }
+  return step;
+}
+
+// The change without what `kept_lines` and `kept_tombstones` (in the change's order) leave out. Built
+// anew: a key taken out of a state could never be put back into it.
+LineState kept_of(const LineState& change, const std::vector<bool>& kept_lines,
+                  const std::vector<bool>& kept_tombstones) {
+  LineState kept;
+  std::size_t i = 0;
+  for (const auto& [table, lines] : change.tables) {
+    auto& into = kept.tables.index_or_insert(table);
+    for (const auto& [id, line] : lines) {
+      if (kept_lines[i++]) into.insert(id, line);
+    }
+  }
+  i = 0;
+  for (const auto& [key, deletion] : change.tombstones) {
+    if (kept_tombstones[i++]) kept.tombstones.insert(key, deletion);
+  }
+  return kept;
+}
+
 }  // namespace
 
-sqlite::Result<void> CollectionStore::settle_and_put(const LineState& change, std::string_view at,
-                                                     std::string_view by) {
-  if (auto read = read_keeps_copy(); !read) return read;
-  if (auto read = read_numbers(); !read) return read;
+sqlite::Result<std::optional<UndoStep>> CollectionStore::write_change(const LineState& change,
+                                                                      const WriteMode& mode) {
+  if (mode.kind != WriteMode::Kind::as_it_is) return settle_and_put(change, mode);
+  if (auto put_all = put(change, copy::Put::local); !put_all)
+    return std::unexpected(std::move(put_all.error()));
+  return std::nullopt;
+}
 
-  // One tombstone read per key serves both the finality check and the stored version.
+sqlite::Result<std::optional<UndoStep>> CollectionStore::settle_and_put(const LineState& change,
+                                                                        const WriteMode& mode) {
+  const bool undoable = mode.kind == WriteMode::Kind::undoable;
+  // One read per key serves the finality check, the settling and the undo step.
   LineState stored;
+  LineState forbidding;
   bool dropped = false;
-  // Reads what the base holds for the key into `stored`; false, with nothing read, when a stored final
-  // tombstone forbids what the change brings.
+  // Reads what the base holds for the key into `stored`; false, with the tombstone kept aside for the undo
+  // step, when a stored final tombstone forbids what the change brings.
   auto gather = [&](std::string_view table, std::string_view id,
                     bool forbidden_by_final) -> sqlite::Result<bool> {
     auto deleted = tombstone(table, id);
@@ -30,14 +84,15 @@ sqlite::Result<void> CollectionStore::settle_and_put(const LineState& change, st
     if (*deleted) {
       if (forbidden_by_final && (*deleted)->final) {
         dropped = true;
+        if (undoable) LineVersion(std::move(**deleted)).put_in(forbidding, table, id);
         return false;
       }
-      copy::LineVersion(std::move(**deleted)).put_in(stored, table, id);
+      LineVersion(std::move(**deleted)).put_in(stored, table, id);
       return true;
     }
     auto present = line(table, id);
     if (!present) return std::unexpected(std::move(present.error()));
-    if (*present) copy::LineVersion::line(std::move(**present)).put_in(stored, table, id);
+    if (*present) LineVersion::line(std::move(**present)).put_in(stored, table, id);
     return true;
   };
 
@@ -63,70 +118,31 @@ sqlite::Result<void> CollectionStore::settle_and_put(const LineState& change, st
     }
   }
 
-  LineState settled;
-  if (!dropped) {
-    settled = sync::local_write::settle(change, stored, at, by);
-  } else {
-    // Built anew: a key taken out of a state could never be put back into it.
-    LineState kept;
-    std::size_t i = 0;
-    for (const auto& [table, lines] : change.tables) {
-      auto& into = kept.tables.index_or_insert(table);
-      for (const auto& [id, line] : lines) {
-        if (kept_lines[i++]) into.insert(id, line);
-      }
-    }
-    i = 0;
-    for (const auto& [key, deletion] : change.tombstones) {
-      if (kept_tombstones[i++]) kept.tombstones.insert(key, deletion);
-    }
-    settled = sync::local_write::settle(kept, stored, at, by);
-  }
-
+  std::optional<UndoStep> step;
+  if (undoable) step = replaced(change, stored, forbidding);
+  const LineState settled = dropped ? sync::local_write::settle(kept_of(change, kept_lines, kept_tombstones),
+                                                                stored, mode.at, mode.by)
+                                    : sync::local_write::settle(change, stored, mode.at, mode.by);
   // Final tombstones are never dropped, so the change's own decide.
-  set_confirming(confirms);
-  auto put_all = put(settled);
-  set_confirming(false);
-  return put_all;
+  if (auto put_all = put(settled, confirms ? copy::Put::confirming : copy::Put::local); !put_all)
+    return std::unexpected(std::move(put_all.error()));
+  return step;
 }
 
 sqlite::Result<void> CollectionStore::write(const LineState& change, std::string_view at,
                                             std::string_view by) {
-  return in_one_transaction([&](CollectionStore& store) { return store.settle_and_put(change, at, by); });
+  auto written = transact(WriteMode::settled(at, by),
+                          [&](CollectionStore&) -> sqlite::Result<const LineState*> { return &change; });
+  if (!written) return std::unexpected(std::move(written.error()));
+  return {};
 }
 
 sqlite::Result<UndoStep> CollectionStore::write_undoable(const LineState& change, std::string_view at,
                                                          std::string_view by) {
-  return in_one_transaction([&](CollectionStore& store) -> sqlite::Result<UndoStep> {
-    if (auto read = store.read_numbers(); !read) return std::unexpected(std::move(read.error()));
-    // Read before anything is written or dropped, in the transaction that writes.
-    auto step = store.replaced(change);
-    if (!step) return step;
-    if (auto put = store.settle_and_put(change, at, by); !put) return std::unexpected(std::move(put.error()));
-    return step;
-  });
-}
-
-sqlite::Result<UndoStep> CollectionStore::replaced(const LineState& change) {
-  platform_text::KeyedSet<platform_text::Bytes> keys;
-  for (const auto& [key, deletion] : change.tombstones) keys.insert(key);
-  for (const auto& [table, lines] : change.tables) {
-    for (const auto& [id, line] : lines) keys.insert(LineState::key(table, id));
-  }
-
-  UndoStep step;
-  for (const std::string& key : keys) {
-    auto parts = LineState::split(key);
-    if (!parts) continue;
-    auto held = version(parts->table, parts->id);
-    if (!held) return std::unexpected(std::move(held.error()));
-    if (held->is_absent()) {
-      step.absent.insert(key);
-    } else {
-      held->put_in(step.before, parts->table, parts->id);
-    }
-  }
-  return step;
+  auto written = transact(WriteMode::undoable(at, by),
+                          [&](CollectionStore&) -> sqlite::Result<const LineState*> { return &change; });
+  if (!written) return std::unexpected(std::move(written.error()));
+  return std::move(**written);
 }
 
 sqlite::Result<LineState> CollectionStore::restoring(const UndoStep& step, std::string_view at,
@@ -141,7 +157,7 @@ sqlite::Result<LineState> CollectionStore::restoring(const UndoStep& step, std::
   for (const std::string& key : step.absent) {
     auto parts = LineState::split(key);
     if (!parts) continue;
-    if (parts->table == "cards" || parts->table == "fields") {
+    if (parts->table == model::tables::cards || parts->table == model::tables::fields) {
       auto held = line(parts->table, parts->id);
       if (!held) return std::unexpected(std::move(held.error()));
       // Undoing the creation of a card or a field trashes it rather than deleting it.

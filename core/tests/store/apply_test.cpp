@@ -169,7 +169,10 @@ TEST_F(Apply, ALineTooDeepFailsTheWholeChange) {
   ASSERT_FALSE(applied);
   EXPECT_NE(applied.error().message.find("lists/deep: a line deeper than 509 levels"), std::string::npos);
   EXPECT_EQ(count("SELECT count(*) FROM line"), 0);
-  EXPECT_FALSE(store().applying());
+  // A later local write is still one: it keeps the account's version.
+  attach();
+  local(R"({"lists":{"l":{"updatedAt":"@2","updatedBy":"m"}}})");
+  EXPECT_EQ(testing::copy_rows(store()).count("lists/l"), 1u);
 }
 
 }  // namespace

@@ -20,18 +20,15 @@ using model::lines::LineState;
 using model::lines::Tombstone;
 using quillex::testing::state;
 
-// A local write as the write point makes it: the copy flag refreshed, `confirming` raised for a change
-// holding a final tombstone, then the lines and tombstones put.
+// A local write as the write point makes it, without settling: the copy flag refreshed, then the lines and
+// tombstones put, confirming when the change holds a final tombstone.
 inline sqlite::Result<void> write_locally(CollectionStore& store, const LineState& change) {
   return store.in_one_transaction([&](CollectionStore& s) -> sqlite::Result<void> {
     if (auto read = s.read_keeps_copy(); !read) return read;
     if (auto read = s.read_numbers(); !read) return read;
     bool confirming = false;
     for (const auto& [key, tombstone] : change.tombstones) confirming = confirming || tombstone.final;
-    s.set_confirming(confirming);
-    auto put = s.put(change);
-    s.set_confirming(false);
-    return put;
+    return s.put(change, confirming ? copy::Put::confirming : copy::Put::local);
   });
 }
 

@@ -107,9 +107,9 @@ TEST_F(AccountVersion, ConfirmedDeletionsAndAppliedWrites) {
                                       {"lists/c", line + " confirmed"}}));
 
   // A write that comes from the account keeps nothing.
-  store().set_applying(true);
-  auto written = write_locally(store(), state(R"({"lists":{"d":{"updatedAt":"@1","updatedBy":"m"}}})"));
-  store().set_applying(false);
+  auto written = store().in_one_transaction([](CollectionStore& s) {
+    return s.put(state(R"({"lists":{"d":{"updatedAt":"@1","updatedBy":"m"}}})"), copy::Put::received);
+  });
   ASSERT_TRUE(written);
   EXPECT_EQ(copy_rows(store()).count("lists/d"), 0u);
 }

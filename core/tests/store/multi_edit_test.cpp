@@ -219,11 +219,10 @@ TEST_F(MultiEditTest, AnEditAcrossFamiliesIsOneStepThatUndoReverses) {
   EXPECT_EQ(step->before.line_count(), 6u);
   EXPECT_EQ(step->absent.size(), 4u);
 
-  auto undone = store().in_one_transaction([&](CollectionStore& s) -> sqlite::Result<void> {
-    auto change = s.restoring(*step, undo_at, "mac");
-    if (!change) return std::unexpected(change.error());
-    return s.settle_and_put(*change, undo_at, "mac");
-  });
+  auto undone = store().transact(WriteMode::settled(undo_at, "mac"),
+                                 [&](CollectionStore& s) -> sqlite::Result<std::optional<LineState>> {
+                                   return s.restoring(*step, undo_at, "mac");
+                                 });
   ASSERT_TRUE(undone) << undone.error().message;
   // What the edit created is deleted again; everything else is as it was.
   auto restored = store().all_lines();

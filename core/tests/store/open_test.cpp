@@ -172,8 +172,6 @@ TEST(CollectionStore, NewBaseIsAtTheCurrentVersion) {
   EXPECT_EQ(answer(*store, "PRAGMA busy_timeout"), "2000");
   EXPECT_EQ(describe(store->db()), version_5);
   EXPECT_FALSE(store->keeps_copy());
-  EXPECT_FALSE(store->applying());
-  EXPECT_FALSE(store->confirming());
   EXPECT_FALSE(store->db().in_transaction());
 
   auto patient = CollectionStore::open(path, true);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/writes.hpp"
@@ -88,17 +89,24 @@ class WriteTest : public StoreTest {
 
   // Undo or redo as the collection base runs it: the step's change written, its own step returned.
   UndoStep put_back(const UndoStep& step, std::string_view at, std::string_view by) {
-    auto inverse = store().in_one_transaction([&](CollectionStore& s) -> sqlite::Result<UndoStep> {
-      if (auto read = s.read_numbers(); !read) return std::unexpected(read.error());
-      auto change = s.restoring(step, at, by);
-      if (!change) return std::unexpected(change.error());
-      auto replaced = s.replaced(*change);
-      if (!replaced) return replaced;
-      if (auto put = s.settle_and_put(*change, at, by); !put) return std::unexpected(put.error());
-      return replaced;
-    });
-    EXPECT_TRUE(inverse) << inverse.error().message;
-    return inverse ? std::move(*inverse) : UndoStep();
+    auto undone = base::writes::undo(store(), step, at, by, nullptr, {});
+    EXPECT_TRUE(undone) << undone.error().message;
+    const auto* written = undone ? std::get_if<base::writes::Written>(&*undone) : nullptr;
+    EXPECT_NE(written, nullptr);
+    return written ? written->inverse : UndoStep();
+  }
+
+  // The `copy` rows as "table/id confirmed", in key order.
+  std::vector<std::string> copy_rows() {
+    std::vector<std::string> rows;
+    auto read =
+        store().db().each_row("SELECT tbl || '/' || id || ' ' || confirmed FROM copy ORDER BY tbl, id", {},
+                              [&](sqlite::Row& row) -> sqlite::Result<void> {
+                                rows.push_back(*sqlite::as_text(row[0]));
+                                return {};
+                              });
+    EXPECT_TRUE(read) << read.error().message;
+    return rows;
   }
 };
 
@@ -194,18 +202,29 @@ TEST_F(WriteTest, AStoredFinalTombstoneForbidsLinesAndTombstonesThatAreNotFinal)
   EXPECT_EQ(mark_of(line("values", "c3.f1")), (Mark{t0, "mac-a"}));
 }
 
-// Records, at each row the put inserts, whether the store says it is confirming.
-const CollectionStore* probed = nullptr;
-std::vector<bool> confirming_seen;
+// The undo step of a change holds what the base held for every key, even one whose line a stored final
+// tombstone dropped.
+TEST_F(WriteTest, TheUndoStepHoldsTheFinalTombstoneThatDroppedALine) {
+  const Tombstone erased{t1, "mac-b", true};
+  LineState stored;
+  stored.tombstones.insert("values/c1.f1", erased);
+  stored.put("values", "c2.f1", value_line("c2", "old", {t0, "mac-b"}));
+  seed(stored);
 
-void confirming_probe(sqlite3_context* context, int, sqlite3_value**) {
-  confirming_seen.push_back(probed != nullptr && probed->confirming());
-  sqlite3_result_null(context);
-}
-
-int register_probe(sqlite3* db, char**, const sqlite3_api_routines*) {
-  return sqlite3_create_function(db, "confirming_probe", 0, SQLITE_UTF8, nullptr, confirming_probe, nullptr,
-                                 nullptr);
+  LineState change;
+  change.put("values", "c1.f1", value_line("c1", "back", {t0, "mac-a"}));
+  change.put("values", "c2.f1", value_line("c2", "new", {t0, "mac-a"}));
+  change.put("values", "c3.f1", value_line("c3", "new", {t0, "mac-a"}));
+  auto step = store().write_undoable(change, t0, "mac-a");
+  ASSERT_TRUE(step) << step.error().message;
+  const Tombstone* kept = step->before.tombstones.get("values/c1.f1");
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(*kept, erased);
+  const json::Value* replaced = step->before.get("values", "c2.f1");
+  ASSERT_NE(replaced, nullptr);
+  EXPECT_EQ(testing::text(*replaced), testing::text(value_line("c2", "old", {t0, "mac-b"})));
+  EXPECT_EQ(step->absent.members(), (std::vector<std::string>{"values/c3.f1"}));
+  EXPECT_EQ(tombstone("values", "c1.f1"), erased);
 }
 
 // Nested 510 deep inside its line: refused by the line writer.
@@ -215,40 +234,29 @@ json::Value too_deep_line() {
             R"(,"updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-a"})");
 }
 
-TEST_F(WriteTest, ConfirmingIsRaisedForTheWholePutOfAFinalTombstone) {
-  auto entry = reinterpret_cast<void (*)()>(reinterpret_cast<void*>(&register_probe));
-  ASSERT_EQ(sqlite3_auto_extension(entry), SQLITE_OK);
-  auto opened = CollectionStore::open(path(), false);
-  sqlite3_cancel_auto_extension(entry);
-  ASSERT_TRUE(opened) << opened.error().message;
-  CollectionStore& watched = *opened;
-  probed = &watched;
-  ASSERT_TRUE(watched.db().execute(
-      "CREATE TEMP TRIGGER probe_val AFTER INSERT ON main.val BEGIN SELECT confirming_probe(); END;"
-      "CREATE TEMP TRIGGER probe_tombstone AFTER INSERT ON main.tombstone BEGIN SELECT confirming_probe(); "
-      "END;"));
+// In an attached base, a change holding a final tombstone confirms every deletion it writes, final or not;
+// a change without one, or a write that failed before, confirms nothing.
+TEST_F(WriteTest, AChangeWithAFinalTombstoneConfirmsItsDeletions) {
+  ASSERT_TRUE(store().attach_journal("j", "account"));
 
   LineState change;
   change.put("values", "c1.f1", value_line("c1", "a", {t0, "mac-a"}));
   change.tombstones.insert("cards/c2", Tombstone{t0, "mac-a", true});
   change.tombstones.insert("cards/c3", Tombstone{t0, "mac-a", false});
-  ASSERT_TRUE(watched.write(change, t0, "mac-a"));
-  EXPECT_EQ(confirming_seen, (std::vector<bool>{true, true, true}));
-  EXPECT_FALSE(watched.confirming());
+  ASSERT_TRUE(store().write(change, t0, "mac-a"));
+  const std::vector<std::string> confirmed = {"cards/c2 1", "cards/c3 1", "values/c1.f1 0"};
+  EXPECT_EQ(copy_rows(), confirmed);
 
-  confirming_seen.clear();
+  change.put("values", "c9.f1", too_deep_line());
+  EXPECT_FALSE(store().write(change, t1, "mac-a"));
+  EXPECT_EQ(copy_rows(), confirmed);
+
   LineState plain;
   plain.put("values", "c1.f1", value_line("c1", "b", {t1, "mac-a"}));
   plain.tombstones.insert("cards/c4", Tombstone{t1, "mac-a", false});
-  ASSERT_TRUE(watched.write(plain, t1, "mac-a"));
-  EXPECT_EQ(confirming_seen, (std::vector<bool>{false, false}));
-
-  confirming_seen.clear();
-  change.put("values", "c9.f1", too_deep_line());
-  EXPECT_FALSE(watched.write(change, t1, "mac-a"));
-  EXPECT_EQ(confirming_seen, (std::vector<bool>{true}));
-  EXPECT_FALSE(watched.confirming());
-  probed = nullptr;
+  ASSERT_TRUE(store().write(plain, t1, "mac-a"));
+  EXPECT_EQ(copy_rows(),
+            (std::vector<std::string>{"cards/c2 1", "cards/c3 1", "cards/c4 0", "values/c1.f1 0"}));
 }
 
 TEST_F(WriteTest, AFailedWriteLeavesTheBaseAndReloadsTheNumbers) {
