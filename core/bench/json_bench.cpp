@@ -61,14 +61,14 @@ BENCHMARK(BM_WriteCanonical);
 
 void BM_Parse(benchmark::State& state) {
   const std::string text = quillex::json::canonical(card_lines());
-  for (auto _ : state) benchmark::DoNotOptimize(json::parse(text));
+  for (auto _ : state) benchmark::DoNotOptimize(quillex::json::parse(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Parse);
 
 void BM_Decode(benchmark::State& state) {
   const std::string text = quillex::json::canonical(card_lines());
-  for (auto _ : state) benchmark::DoNotOptimize(json::decode(text));
+  for (auto _ : state) benchmark::DoNotOptimize(quillex::json::decode(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_Decode);
@@ -91,7 +91,7 @@ void BM_DecodeWideObject(benchmark::State& state) {
     text += "\":1";
   }
   text += "}";
-  for (auto _ : state) benchmark::DoNotOptimize(json::decode(text));
+  for (auto _ : state) benchmark::DoNotOptimize(quillex::json::decode(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
   state.SetComplexityN(state.range(0));
 }

@@ -112,7 +112,7 @@ void put_value(quillex::model::lines::LineState& lines, int i, int f, int round,
   const auto card = card_id(i);
   auto stored = value_of(i, f, round);
   Value value = !stored.is_text ? Value(stored.number)
-                : stored.j      ? *json::decode(stored.text)
+                : stored.j      ? *quillex::json::decode(stored.text)
                                 : Value(stored.text);
   lines.put("values", card + "." + field_id(f),
             quillex::json::object({{"cardId", Value(card)},
