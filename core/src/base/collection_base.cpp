@@ -1,7 +1,5 @@
 #include "base/collection_base.hpp"
 
-#include <sqlite3.h>
-
 #include "base/frame.hpp"
 #include "base/meta.hpp"
 
@@ -17,8 +15,7 @@ CollectionBase::CollectionBase(std::string path, CollectionStore store)
     : path_(std::move(path)), store_(std::move(store)) {}
 
 BaseResult<std::shared_ptr<CollectionBase>> CollectionBase::open(std::string path, bool patient) {
-  auto db = store::sqlite::Database::open_with_flags(
-      path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+  auto db = store::sqlite::Database::open(path, store::sqlite::Database::Opening::create_when_missing);
   if (!db) return std::unexpected(BaseProblem::from_store_error(db.error()));
   auto store = CollectionStore::open_at(std::move(*db), patient);
   if (!store) return std::unexpected(BaseProblem::from_store_error(store.error()));

@@ -3,16 +3,8 @@
 namespace quillex::base {
 
 BaseProblem BaseProblem::from_store_error(const store::sqlite::StoreError& error) {
-  if (error.code) {
-    switch (*error.code & 0xFF) {
-      case 5:
-        return busy(error.display());
-      case 13:
-        return full(error.display());
-      default:
-        break;
-    }
-  }
+  if (error.is_busy()) return busy(error.display());
+  if (error.is_full()) return full(error.display());
   return refused(error.display());
 }
 

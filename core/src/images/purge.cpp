@@ -1,6 +1,5 @@
 #include "images/purge.hpp"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <array>
@@ -48,7 +47,7 @@ std::optional<bool> holds_anything(Database& db) {
 std::optional<folder::ImagesPurged> run(std::string_view base, const folder::ImageFolder& folder) {
   struct stat status {};
   if (::stat(std::string(base).c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  auto db = Database::open_with_flags(base, SQLITE_OPEN_READONLY);
+  auto db = Database::open(base, Database::Opening::read_only);
   if (!db) return std::nullopt;
   auto holds = holds_anything(*db);
   if (!holds || !*holds) return std::nullopt;
@@ -56,7 +55,8 @@ std::optional<folder::ImagesPurged> run(std::string_view base, const folder::Ima
   std::set<std::string> names;
   for (std::string_view statement : texts_that_name) {
     auto read = db->each_row(statement, {}, [&](store::sqlite::Row& row) -> store::sqlite::Result<void> {
-      if (const std::string* text = store::sqlite::as_text(row[0])) names_in(*text, names);
+      // A damaged text still keeps the images it names.
+      if (const std::string* text = store::sqlite::stored_text(row[0])) names_in(*text, names);
       return {};
     });
     if (!read) return std::nullopt;

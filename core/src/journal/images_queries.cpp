@@ -22,7 +22,7 @@ std::partial_ordering sqlite_order(const store::sqlite::Value& a, const store::s
   auto storage_class = [](const store::sqlite::Value& value) {
     if (store::sqlite::is_null(value)) return 0;
     if (std::holds_alternative<std::int64_t>(value) || std::holds_alternative<double>(value)) return 1;
-    return store::sqlite::as_text(value) != nullptr ? 2 : 3;
+    return store::sqlite::stored_text(value) != nullptr ? 2 : 3;
   };
   const int a_class = storage_class(a);
   const int b_class = storage_class(b);
@@ -35,7 +35,7 @@ std::partial_ordering sqlite_order(const store::sqlite::Value& a, const store::s
     case 1:
       return number(a) <=> number(b);
     case 2:
-      return *store::sqlite::as_text(a) <=> *store::sqlite::as_text(b);
+      return *store::sqlite::stored_text(a) <=> *store::sqlite::stored_text(b);
     case 3:
       return *store::sqlite::as_bytes(a) <=> *store::sqlite::as_bytes(b);
     default:

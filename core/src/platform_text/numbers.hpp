@@ -1,5 +1,7 @@
 #pragma once
 
+#include <charconv>
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +31,14 @@ struct ShortestDigits {
   std::int64_t exponent = 0;
 };
 ShortestDigits shortest_digits(double value);
+
+// The value in decimal digits, a minus sign before a negative one.
+template <std::integral T>
+std::string decimal(T value) {
+  char buffer[24];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return std::string(buffer, end);
+}
 
 // The value in decimal, left-padded with zeros to the width; a minus sign counts in the width.
 std::string padded(std::int64_t value, std::size_t width);

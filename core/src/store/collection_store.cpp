@@ -1,28 +1,17 @@
 #include "store/collection_store.hpp"
 
-#include <sqlite3.h>
-
-#include <charconv>
 #include <chrono>
 #include <thread>
 
+#include "platform_text/numbers.hpp"
 #include "store/schema.hpp"
 
 namespace quillex::store {
 
 namespace {
 
-std::string decimal(std::int64_t n) {
-  char buffer[24];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
-  return std::string(buffer, end);
-}
-
-sqlite::StoreError refusal(std::string message) {
-  return sqlite::StoreError{std::move(message), std::nullopt};
-}
-
-bool is_busy(const sqlite::StoreError& error) { return error.code && (*error.code & 0xff) == SQLITE_BUSY; }
+using platform_text::decimal;
+using sqlite::StoreError;
 
 // Switching a new file to WAL takes an exclusive lock. When two connections ask at once, SQLite refuses one
 // at once instead of waiting (waiting could deadlock), so the switch is tried again within the busy wait.
@@ -33,7 +22,7 @@ sqlite::Result<void> switch_to_wal(sqlite::Database& db, bool patient) {
   for (;;) {
     auto mode = db.first("PRAGMA journal_mode = WAL");
     if (mode) return {};
-    if (!is_busy(mode.error()) || std::chrono::steady_clock::now() >= deadline)
+    if (!mode.error().is_busy() || std::chrono::steady_clock::now() >= deadline)
       return std::unexpected(std::move(mode.error()));
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -78,13 +67,13 @@ sqlite::Result<CollectionStore> CollectionStore::open_reading(std::string_view p
     }
   }
   if (mode != "wal")
-    return std::unexpected(refusal("the base is not in WAL (" + mode + "): no app opened it"));
+    return std::unexpected(StoreError::refusal("the base is not in WAL (" + mode + "): no app opened it"));
 
   auto at = db->user_version();
   if (!at) return std::unexpected(std::move(at.error()));
   if (*at != schema::version) {
-    return std::unexpected(refusal("the base is at version " + decimal(*at) + ", this core reads version " +
-                                   decimal(schema::version)));
+    return std::unexpected(StoreError::refusal("the base is at version " + decimal(*at) +
+                                               ", this core reads version " + decimal(schema::version)));
   }
   return open_at(std::move(*db), true);
 }

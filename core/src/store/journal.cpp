@@ -1,7 +1,5 @@
 // The base's side of a journal: its memory, attaching and detaching, the account's copy, deleted collections.
 
-#include <charconv>
-
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/numbers.hpp"
 #include "store/collection_store.hpp"
@@ -29,11 +27,7 @@ constexpr std::string_view rebuild_page =
     "NULL)";
 constexpr std::size_t page_size = 1000;
 
-std::string decimal(std::int64_t n) {
-  char buffer[24];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
-  return std::string(buffer, end);
-}
+using platform_text::decimal;
 
 std::int64_t integer_or(const sqlite::Value& value, std::int64_t fallback) {
   return sqlite::as_integer(value).value_or(fallback);

@@ -2,7 +2,6 @@
 
 #include "store/lines.hpp"
 
-#include <charconv>
 #include <initializer_list>
 
 #include "instant/instant.hpp"
@@ -10,6 +9,7 @@
 #include "json/reader.hpp"
 #include "model/lines.hpp"
 #include "model/tables.hpp"
+#include "platform_text/numbers.hpp"
 #include "store/collection_store.hpp"
 
 namespace quillex::store {
@@ -19,15 +19,7 @@ namespace {
 constexpr std::string_view updated_at = "updatedAt";
 constexpr std::string_view updated_by = "updatedBy";
 
-sqlite::StoreError refusal(std::string message) {
-  return sqlite::StoreError{std::move(message), std::nullopt};
-}
-
-std::string decimal(std::uint64_t n) {
-  char buffer[24];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
-  return std::string(buffer, end);
-}
+using platform_text::decimal;
 
 // A column of a row, or null past its end.
 const sqlite::Value& column(std::span<const sqlite::Value> columns, std::size_t i) {
@@ -224,8 +216,9 @@ sqlite::Result<void> CollectionStore::put_line(std::string_view table, std::stri
   const auto* object = line.as_object();
   if (object == nullptr) return {};
   if (json::depth(line) > max_line_depth) {
-    return std::unexpected(refusal(std::string(table) + "/" + std::string(id) + ": a line deeper than " +
-                                   decimal(max_line_depth) + " levels, which no batch carries"));
+    return std::unexpected(sqlite::StoreError::refusal(std::string(table) + "/" + std::string(id) +
+                                                       ": a line deeper than " + decimal(max_line_depth) +
+                                                       " levels, which no batch carries"));
   }
   auto mark = model::lines::mark_of_fields(*object);
   if (!mark) return {};

@@ -3,23 +3,34 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <utility>
 
+#include "platform_text/numbers.hpp"
 #include "platform_text/utf8.hpp"
 
 namespace quillex::store::sqlite {
 
 namespace {
 
-StoreError refusal(std::string message) { return StoreError{std::move(message), std::nullopt}; }
+using platform_text::decimal;
 
-std::string decimal(std::int64_t n) {
-  char buffer[24];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, n).ptr;
-  return std::string(buffer, end);
+bool has_primary_code(const StoreError& error, int primary) {
+  return error.code && (*error.code & 0xFF) == primary;
+}
+
+int flags_of(Database::Opening opening) {
+  switch (opening) {
+    case Database::Opening::create_when_missing:
+      return SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    case Database::Opening::existing_only:
+      return SQLITE_OPEN_READWRITE;
+    case Database::Opening::read_only:
+      return SQLITE_OPEN_READONLY;
+  }
+  // Not one of the ways above: the way that can change nothing.
+  return SQLITE_OPEN_READONLY;
 }
 
 bool valid_utf8(std::string_view text) {
@@ -33,6 +44,9 @@ bool valid_utf8(std::string_view text) {
 }
 
 }  // namespace
+
+bool StoreError::is_busy() const { return has_primary_code(*this, SQLITE_BUSY); }
+bool StoreError::is_full() const { return has_primary_code(*this, SQLITE_FULL); }
 
 class Database::Lease {
  public:
@@ -97,31 +111,19 @@ void Database::close() {
   }
 }
 
-Result<Database> Database::open(std::string_view path) {
-  return open_with_flags(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-}
-
-Result<Database> Database::open_existing(std::string_view path) {
-  return open_with_flags(path, SQLITE_OPEN_READWRITE);
-}
-
-Result<Database> Database::open_read_only(std::string_view path) {
-  return open_with_flags(path, SQLITE_OPEN_READONLY);
-}
-
-Result<Database> Database::open_with_flags(std::string_view path, int flags) {
+Result<Database> Database::open(std::string_view path, Opening opening) {
   if (path.find('\0') != std::string_view::npos)
-    return std::unexpected(refusal("a base path holds a NUL byte"));
-  if (path.empty()) return std::unexpected(refusal("a base path is empty"));
+    return std::unexpected(StoreError::refusal("a base path holds a NUL byte"));
+  if (path.empty()) return std::unexpected(StoreError::refusal("a base path is empty"));
   // SQLite reads a name that begins with "file:" as a URI whose parameters change how the base opens; an
   // absolute path never begins so.
   std::error_code ec;
   auto absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
-  if (ec) return std::unexpected(refusal("a base path cannot be made absolute: " + ec.message()));
+  if (ec) return std::unexpected(StoreError::refusal("a base path cannot be made absolute: " + ec.message()));
   std::string name = absolute.string();
 
   sqlite3* connection = nullptr;
-  int open_flags = (flags & ~SQLITE_OPEN_URI) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  const int open_flags = flags_of(opening) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
   int code = sqlite3_open_v2(name.c_str(), &connection, open_flags, nullptr);
   if (connection == nullptr) return std::unexpected(StoreError{sqlite3_errstr(code), code});
   Database database(connection);
@@ -163,7 +165,7 @@ Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const 
     int code = sqlite3_prepare_v3(connection_, sql.data(), static_cast<int>(sql.size()),
                                   SQLITE_PREPARE_PERSISTENT, &statement, &tail);
     if (code != SQLITE_OK) return std::unexpected(error_of(code));
-    if (statement == nullptr) return std::unexpected(refusal("an SQL text without a statement"));
+    if (statement == nullptr) return std::unexpected(StoreError::refusal("an SQL text without a statement"));
     // Only the first statement would run: refuse a text that holds another.
     sqlite3_stmt* second = nullptr;
     auto rest = static_cast<int>(sql.data() + sql.size() - tail);
@@ -171,7 +173,7 @@ Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const 
     if (code != SQLITE_OK || second != nullptr) {
       sqlite3_finalize(second);
       sqlite3_finalize(statement);
-      return std::unexpected(refusal("an SQL text of several statements where one is expected"));
+      return std::unexpected(StoreError::refusal("an SQL text of several statements where one is expected"));
     }
     // The least recently used statement not in use makes room; a walk that runs statements inside itself
     // may hold them all, and then this one is not kept.
@@ -195,8 +197,8 @@ Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const 
 
   int expected = sqlite3_bind_parameter_count(statement);
   if (static_cast<std::size_t>(expected) != params.size()) {
-    return std::unexpected(refusal(decimal(static_cast<std::int64_t>(params.size())) +
-                                   " parameters given to a statement that takes " + decimal(expected)));
+    return std::unexpected(StoreError::refusal(
+        decimal(params.size()) + " parameters given to a statement that takes " + decimal(expected)));
   }
   for (std::size_t i = 0; i < params.size(); ++i) {
     int position = static_cast<int>(i) + 1;
@@ -213,13 +215,16 @@ Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const 
             if (!valid_utf8(value)) return -1;
             return sqlite3_bind_text64(statement, position, value.data(), value.size(), SQLITE_STATIC,
                                        SQLITE_UTF8);
+          } else if constexpr (std::is_same_v<T, UnreadableText>) {
+            return sqlite3_bind_text64(statement, position, value.bytes.data(), value.bytes.size(),
+                                       SQLITE_STATIC, SQLITE_UTF8);
           } else {
             if (value.empty()) return sqlite3_bind_zeroblob(statement, position, 0);
             return sqlite3_bind_blob64(statement, position, value.data(), value.size(), SQLITE_STATIC);
           }
         },
         params[i]);
-    if (code == -1) return std::unexpected(refusal("a text parameter is not valid UTF-8"));
+    if (code == -1) return std::unexpected(StoreError::refusal("a text parameter is not valid UTF-8"));
     if (code != SQLITE_OK) return std::unexpected(error_of(code));
   }
   return lease;
@@ -250,9 +255,12 @@ Result<void> read_row(sqlite3_stmt* statement, Row& row) {
         auto* text = sqlite3_column_text(statement, i);
         auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
         if (text == nullptr && size != 0) return std::unexpected(StoreError{"out of memory", SQLITE_NOMEM});
-        if (!valid_utf8(std::string_view(reinterpret_cast<const char*>(text), size)))
-          return std::unexpected(refusal("a text column is not valid UTF-8"));
-        row.emplace_back(std::string(reinterpret_cast<const char*>(text), size));
+        std::string bytes(reinterpret_cast<const char*>(text), size);
+        if (valid_utf8(bytes)) {
+          row.emplace_back(std::move(bytes));
+        } else {
+          row.emplace_back(UnreadableText{std::move(bytes)});
+        }
         break;
       }
       case SQLITE_BLOB: {
@@ -277,7 +285,7 @@ Result<void> Database::run(std::string_view sql, std::span<const Value> params) 
   int code = sqlite3_step(lease->get());
   if (code == SQLITE_DONE) return {};
   if (code == SQLITE_ROW)
-    return std::unexpected(refusal("a statement answered a row where none was expected"));
+    return std::unexpected(StoreError::refusal("a statement answered a row where none was expected"));
   return std::unexpected(error_of(code));
 }
 

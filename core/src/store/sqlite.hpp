@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -22,7 +23,13 @@ struct StoreError {
   std::string message;
   std::optional<std::int32_t> code;
 
+  static StoreError refusal(std::string message) { return StoreError{std::move(message), std::nullopt}; }
+
   const std::string& display() const { return message; }
+  // Another connection held the base past the busy wait (SQLite's primary code SQLITE_BUSY).
+  bool is_busy() const;
+  // The disk is full (SQLITE_FULL).
+  bool is_full() const;
 };
 
 template <class T>
@@ -33,8 +40,16 @@ struct Null {
 };
 using Bytes = std::vector<std::uint8_t>;
 
+// A text cell that is not valid UTF-8, written by another program or damaged. It is no text to any reader,
+// which passes its row over as it does a row whose column holds another kind. Bound as a parameter, it is
+// the same text cell again, so that a walk ordered by it resumes after it.
+struct UnreadableText {
+  std::string bytes;
+  bool operator==(const UnreadableText&) const = default;
+};
+
 // A value as SQLite stores it. A text is always valid UTF-8; a double read from a base is always finite.
-using Value = std::variant<Null, std::int64_t, double, std::string, Bytes>;
+using Value = std::variant<Null, std::int64_t, double, std::string, Bytes, UnreadableText>;
 using Row = std::vector<Value>;
 
 inline bool is_null(const Value& value) { return std::holds_alternative<Null>(value); }
@@ -48,6 +63,12 @@ inline std::optional<double> as_real(const Value& value) {
 }
 inline const std::string* as_text(const Value& value) { return std::get_if<std::string>(&value); }
 inline const Bytes* as_bytes(const Value& value) { return std::get_if<Bytes>(&value); }
+// The bytes of a text cell, readable or not, as SQLite compares them; nothing for another kind.
+inline const std::string* stored_text(const Value& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) return text;
+  if (const auto* unreadable = std::get_if<UnreadableText>(&value)) return &unreadable->bytes;
+  return nullptr;
+}
 
 // Handed each row in turn; a failure stops the walk. The row may be moved from.
 using RowVisit = std::function<Result<void>(Row&)>;
@@ -59,13 +80,18 @@ class Database {
   static constexpr int default_busy_wait_ms = 2000;
   static constexpr int patient_busy_wait_ms = 30000;
 
-  // Read-write, created when missing.
-  static Result<Database> open(std::string_view path);
-  // Read-write, never created.
-  static Result<Database> open_existing(std::string_view path);
-  static Result<Database> open_read_only(std::string_view path);
-  // The path is always taken as a file name, never as a URI.
-  static Result<Database> open_with_flags(std::string_view path, int flags);
+  // The ways the core opens a base. The path is always taken as a file name, never as a URI, and the
+  // connection goes without SQLite's own mutex.
+  enum class Opening {
+    // Read-write, created when missing.
+    create_when_missing,
+    // Read-write, never created.
+    existing_only,
+    read_only,
+  };
+  static Result<Database> open(std::string_view path, Opening opening = Opening::create_when_missing);
+  static Result<Database> open_existing(std::string_view path) { return open(path, Opening::existing_only); }
+  static Result<Database> open_read_only(std::string_view path) { return open(path, Opening::read_only); }
 
   Database(Database&& other) noexcept;
   Database& operator=(Database&& other) noexcept;

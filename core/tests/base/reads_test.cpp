@@ -187,6 +187,24 @@ TEST_F(Reads, ListsAndTheirCards) {
   EXPECT_EQ(folders[1].line, R"({"folderId":"f1","name":"Inner","rank":0})");
 }
 
+// A list whose line holds a text that is not UTF-8, in its body or its id, is passed over; the others stay.
+TEST_F(Reads, ListsPassOverTextsThatAreNotUtf8) {
+  auto raw = other();
+  ASSERT_TRUE(raw.db().execute(
+      "INSERT INTO line (tbl, id, body, at, by) VALUES ('lists', 'B', CAST(x'FFFE00' AS TEXT), 'a', 'b'), "
+      "('lists', CAST(x'FFFE00' AS TEXT), '{\"name\":\"Bad id\"}', 'a', 'b');"
+      "UPDATE val SET v = CAST(x'FFFE00' AS TEXT) WHERE card = (SELECT n FROM uuid WHERE uuid = 'c4')"));
+  const auto lists = ok(base().lists());
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0].id, "L");
+  EXPECT_EQ(ok(base().cards_of(lists[0], "2024-05-01")), std::vector<std::string>{"c1"});
+  const std::string all = ok(base().all_lines());
+  EXPECT_NE(all.find(R"("L":{)"), std::string::npos) << all;
+  EXPECT_NE(all.find(R"("c1.t":{)"), std::string::npos) << all;
+  EXPECT_EQ(line("values", "c4.t"), R"({"cardId":"c4","fieldId":"t","updatedAt":")" +
+                                        std::string(fixture_at) + R"(","updatedBy":"mac-1","value":null})");
+}
+
 TEST_F(Reads, LayoutsAndViews) {
   EXPECT_EQ(problem(base().layout("F", "Wide")), BaseProblem::refused("Wide: no kind of layout"));
   EXPECT_FALSE(ok(base().layout("F", "compact")));

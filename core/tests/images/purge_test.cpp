@@ -106,6 +106,22 @@ TEST_F(Purge, ABaseHoldingOnlyTombstonesKeepsNoImage) {
   EXPECT_TRUE(entries().empty());
 }
 
+// A text that is not UTF-8 fails nothing, and the images it names are kept.
+TEST_F(Purge, ATextThatIsNotUtf8StillKeepsWhatItNames) {
+  FixtureBase lines;
+  lines.family("F", "Books");
+  write(lines);
+  // The name of f written in hexadecimal, then a byte that is no UTF-8.
+  ASSERT_TRUE(store().db().execute("INSERT INTO line (tbl, id, body, at, by) VALUES ('notes', 'n', CAST(x'" +
+                                   std::string(128, '6') + "FF' AS TEXT), 'a', 'b')"));
+  hold({name('f'), name('a')});
+
+  auto purged = run(path(), folder_);
+  ASSERT_TRUE(purged);
+  EXPECT_EQ(purged->removed, 2u);
+  EXPECT_EQ(entries(), (Names{name('f') + "-256.jpg", name('f') + ".jpg"}));
+}
+
 TEST_F(Purge, TouchesNothingWhenTheBaseCannotTellWhatItNames) {
   hold({name('a')});
   const Names held = entries();

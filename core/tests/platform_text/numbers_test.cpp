@@ -71,3 +71,10 @@ TEST(Padded, CountsTheSignInTheWidthAndNeverCuts) {
   EXPECT_EQ(padded(0, 0), "0");
   EXPECT_EQ(padded(std::numeric_limits<std::int64_t>::min(), 1), "-9223372036854775808");
 }
+
+TEST(Decimal, WritesEveryIntegerTypeAcrossItsRange) {
+  EXPECT_EQ(decimal(0), "0");
+  EXPECT_EQ(decimal(-42), "-42");
+  EXPECT_EQ(decimal(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+  EXPECT_EQ(decimal(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
+}

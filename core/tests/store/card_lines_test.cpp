@@ -153,8 +153,8 @@ TEST_F(CardLines, ManyListsAreReadByScanningTheCards) {
 }
 
 TEST_F(CardLines, AFailedReadGivesNoLines) {
-  ASSERT_TRUE(store().db().run("UPDATE val SET v = CAST(x'ff' AS TEXT) WHERE card = ?",
-                               {*store().known_number("c2")}));
+  spoil_reads("val", {"card", "field", "v", "j", "extra", "at", "by"}, "v",
+              "card = " + std::to_string(*store().known_number("c2")));
   EXPECT_FALSE(store().card_lines(std::vector<StoredCard>{stored("c2")}));
   EXPECT_TRUE(store().card_lines(std::vector<StoredCard>{stored("c1")}));
 }
@@ -198,8 +198,9 @@ TEST_F(CardLines, AWriterReadsOneMoment) {
 TEST_F(CardLines, EndAfterAFailedReadEndsTheTransaction) {
   auto reading = CollectionStore::open_reading(path());
   ASSERT_TRUE(reading);
-  ASSERT_TRUE(store().db().run(
-      "INSERT INTO line (tbl, id, body, at, by) VALUES ('lists', 'bad', CAST(x'ff' AS TEXT), 'a', 'b')"));
+  ASSERT_TRUE(
+      store().db().run("INSERT INTO line (tbl, id, body, at, by) VALUES ('lists', 'bad', '{}', 'a', 'b')"));
+  spoil_reads("line", {"tbl", "id", "body", "at", "by"}, "body", "id = 'bad'");
   StoreLineSource source(*reading);
   ASSERT_TRUE(source.begin());
   EXPECT_FALSE(source.whole_lines());

@@ -166,5 +166,42 @@ TEST_F(Reading, RefreshingReadersSeeAnotherConnectionsCards) {
   EXPECT_EQ(cards->size(), 1u);
 }
 
+// Texts that are not UTF-8, left by another program or a damaged sync, are no texts: a line that needs one
+// to be read is passed over, a line that only holds one lacks that member, and every other line still reads.
+TEST_F(Reading, TextsThatAreNotUtf8) {
+  ASSERT_TRUE(put_line("families", "fam", with_mark(R"("name":"Books")")));
+  ASSERT_TRUE(put_line("cards", "c", with_mark(R"("familyId":"fam","createdAt":"2024-05-01")")));
+  ASSERT_TRUE(put_line("cards", "d", with_mark(R"("familyId":"fam")")));
+  ASSERT_TRUE(put_line("values", "c.f", with_mark(R"("cardId":"c","fieldId":"f","value":"Dune")")));
+  ASSERT_TRUE(put_line("items", "c.g.x", with_mark(R"("cardId":"c","fieldId":"g","text":"sf")")));
+  ASSERT_TRUE(store().db().execute(
+      "INSERT INTO line (tbl, id, body, at, by) VALUES ('families', 'body', CAST(x'FFFE00' AS TEXT), 'a', "
+      "'b'), ('families', CAST(x'FFFE00' AS TEXT), '{}', 'a', 'b'), (CAST(x'FF' AS TEXT), 'tbl', '{}', 'a', "
+      "'b'), ('families', 'at', '{}', CAST(x'FF' AS TEXT), 'b');"
+      "UPDATE val SET v = CAST(x'FFFE00' AS TEXT);"
+      "UPDATE item SET text = CAST(x'FF' AS TEXT);"
+      "UPDATE card SET created = CAST(x'FF' AS TEXT) WHERE n = (SELECT n FROM uuid WHERE uuid = 'c');"
+      "INSERT INTO uuid (n, uuid) VALUES (1000, CAST(x'63FF' AS TEXT));"
+      "INSERT INTO card (n, family, at, by) SELECT 1000, family, at, by FROM card LIMIT 1;"));
+
+  auto all = store().all_lines();
+  ASSERT_TRUE(all) << all.error().message;
+  std::vector<std::string> tables;
+  for (auto [table, lines] : all->tables) tables.emplace_back(table);
+  EXPECT_EQ(tables, (std::vector<std::string>{"families", "cards", "values", "items"}));
+  EXPECT_EQ(all->line_count(), 5u);
+  EXPECT_TRUE(all->get("families", "fam"));
+  EXPECT_EQ(text(*all->get("cards", "c")), text(js(with_mark(R"("familyId":"fam")"))));
+  EXPECT_TRUE(all->get("cards", "d"));
+  EXPECT_EQ(text(*all->get("values", "c.f")),
+            text(js(with_mark(R"("cardId":"c","fieldId":"f","value":null)"))));
+  EXPECT_EQ(text(*all->get("items", "c.g.x")), text(js(with_mark(R"("cardId":"c","fieldId":"g")"))));
+
+  EXPECT_EQ(line("families", "body"), std::nullopt);
+  auto families = store().table_lines("families");
+  ASSERT_TRUE(families) << families.error().message;
+  EXPECT_EQ(families->size(), 1u);
+}
+
 }  // namespace
 }  // namespace quillex::store

@@ -33,8 +33,8 @@ class SchemaQueries : public StoreTest {
     auto written = lines.write(store());
     ASSERT_TRUE(written) << written.error().message;
   }
-  // A text that is no UTF-8 where a value is kept, as another program might leave it.
-  void spoil_values() { ASSERT_TRUE(store().db().run("UPDATE val SET v = CAST(x'ff41' AS TEXT)")); }
+  // Every value fails to read, as on a damaged base.
+  void spoil_values() { spoil_reads("val", {"card", "field", "v", "j", "extra", "at", "by"}, "v", "1"); }
 };
 
 TEST_F(SchemaQueries, FamiliesByRankThenNameThenLineOrder) {

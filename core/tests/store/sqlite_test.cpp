@@ -37,6 +37,10 @@ TEST(Database, OpenExistingOnMissingFileCreatesNothing) {
   ASSERT_FALSE(existing);
   EXPECT_EQ(existing.error().code, 14);
   EXPECT_FALSE(std::filesystem::exists(path));
+  auto read_only = Database::open(path, Database::Opening::read_only);
+  ASSERT_FALSE(read_only);
+  EXPECT_EQ(read_only.error().code, 14);
+  EXPECT_FALSE(std::filesystem::exists(path));
 
   auto created = Database::open(path);
   ASSERT_TRUE(created) << created.error().message;
@@ -162,13 +166,35 @@ TEST(Database, ForeignColumnValues) {
   auto db = open_new(dir);
   ASSERT_TRUE(
       db.execute("CREATE TABLE t (k INTEGER PRIMARY KEY, v);"
-                 "INSERT INTO t VALUES (1, 9e999), (2, -9e999), (3, CAST(x'ff41' AS TEXT))"));
+                 "INSERT INTO t VALUES (1, 9e999), (2, -9e999), (3, CAST(x'41ff' AS TEXT)), (4, 'B'), "
+                 "(5, CAST(x'FFFE00' AS TEXT))"));
   EXPECT_EQ(first_row(db, "SELECT typeof(v) FROM t WHERE k = 1")[0], Value(std::string("real")));
   EXPECT_EQ(first_row(db, "SELECT v FROM t WHERE k = 1")[0], Value(Null{}));
   EXPECT_EQ(first_row(db, "SELECT v FROM t WHERE k = 2")[0], Value(Null{}));
-  auto bad = db.first("SELECT v FROM t WHERE k = 3");
-  ASSERT_FALSE(bad);
-  EXPECT_FALSE(bad.error().code);
+
+  // A text that is not UTF-8 reads, but as no text: the walk goes on past it.
+  std::vector<Value> read;
+  ASSERT_TRUE(db.each_row("SELECT v FROM t WHERE k >= 3 ORDER BY k", {}, [&](Row& row) -> Result<void> {
+    read.push_back(std::move(row[0]));
+    return {};
+  }));
+  EXPECT_EQ(read, (std::vector<Value>{UnreadableText{"A\xFF"}, std::string("B"),
+                                      UnreadableText{std::string("\xFF\xFE\0", 3)}}));
+  EXPECT_EQ(as_text(read[0]), nullptr);
+  EXPECT_EQ(as_bytes(read[0]), nullptr);
+  ASSERT_NE(stored_text(read[0]), nullptr);
+  EXPECT_EQ(*stored_text(read[0]), "A\xFF");
+  EXPECT_EQ(*stored_text(read[1]), "B");
+
+  // Bound again it is the same text cell, so that a walk in the order of that column resumes after it.
+  EXPECT_EQ(first_row(db, "SELECT k, typeof(?) FROM t WHERE v = ?", {read[0], read[0]}),
+            (Row{std::int64_t{3}, std::string("text")}));
+  EXPECT_EQ(first_row(db, "SELECT k FROM t WHERE typeof(v) = 'text' AND v > ? ORDER BY v", {read[0]}),
+            Row{std::int64_t{4}});
+  // The same bytes given as a text are still refused.
+  auto given = db.run("INSERT INTO t (v) VALUES (?)", {std::string("A\xFF")});
+  ASSERT_FALSE(given);
+  EXPECT_FALSE(given.error().code);
 }
 
 TEST(Database, EachRowStopsAtTheVisitorsFailure) {
@@ -251,6 +277,8 @@ TEST(Database, BusyAfterTheWait) {
   auto waited = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(begun);
   EXPECT_EQ(begun.error().code, 5);
+  EXPECT_TRUE(begun.error().is_busy());
+  EXPECT_FALSE(begun.error().is_full());
   EXPECT_FALSE(begun.error().message.empty());
   EXPECT_GE(waited, std::chrono::milliseconds(1500));
   EXPECT_FALSE(waiter.in_transaction());
@@ -261,6 +289,38 @@ TEST(Database, BusyAfterTheWait) {
 
   waiter.wait_longer();
   EXPECT_EQ(busy_timeout(waiter), 30000);
+}
+
+TEST(Database, FullDisk) {
+  TempDir dir;
+  auto db = open_new(dir);
+  // A base capped at the pages it has is as full as a full disk.
+  ASSERT_TRUE(db.execute("CREATE TABLE t (x); PRAGMA max_page_count = 2"));
+  auto written = db.run("INSERT INTO t VALUES (zeroblob(100000))");
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().code, 13);
+  EXPECT_TRUE(written.error().is_full());
+  EXPECT_FALSE(written.error().is_busy());
+}
+
+// Extended codes count by their primary code; the store's own refusals have none.
+TEST(StoreError, BusyAndFullByThePrimaryCode) {
+  struct Case {
+    std::optional<std::int32_t> code;
+    bool busy;
+    bool full;
+  };
+  for (const Case& c :
+       {Case{5, true, false}, Case{261, true, false}, Case{517, true, false}, Case{13, false, true},
+        Case{6, false, false}, Case{1, false, false}, Case{std::nullopt, false, false}}) {
+    SCOPED_TRACE(c.code.value_or(-1));
+    const StoreError error{"what SQLite said", c.code};
+    EXPECT_EQ(error.is_busy(), c.busy);
+    EXPECT_EQ(error.is_full(), c.full);
+  }
+  const StoreError refused = StoreError::refusal("no");
+  EXPECT_EQ(refused.message, "no");
+  EXPECT_FALSE(refused.code);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,30 @@ class StoreTest : public ::testing::Test {
     auto read = store().db().first(sql, params);
     EXPECT_TRUE(read) << read.error().message;
     return read ? std::move(*read) : std::nullopt;
+  }
+
+  // Reads of `column` fail at the rows of `table` that the condition `rows` picks, as on a damaged base: the
+  // table is kept under another name, behind a view of its own name (its `columns` in order) whose `column`
+  // is an integer overflow at those rows. The overflow depends on the row, so that SQLite never works it out
+  // once for every row.
+  void spoil_reads(std::string_view table, std::initializer_list<std::string_view> columns,
+                   std::string_view column, std::string_view rows) {
+    const std::string kept = "spoiled_" + std::string(table);
+    std::string select;
+    for (std::string_view name : columns) {
+      const std::string quoted = "\"" + std::string(name) + "\"";
+      if (!select.empty()) select += ", ";
+      if (name != column) {
+        select += quoted;
+        continue;
+      }
+      select += "CASE WHEN " + std::string(rows) + " THEN abs(length(" + quoted + ") - length(" + quoted +
+                ") - 9223372036854775807 - 1) ELSE " + quoted + " END AS " + quoted;
+    }
+    auto spoiled = store().db().execute("ALTER TABLE \"" + std::string(table) + "\" RENAME TO " + kept +
+                                        "; CREATE VIEW \"" + std::string(table) + "\" AS SELECT " + select +
+                                        " FROM " + kept);
+    ASSERT_TRUE(spoiled) << spoiled.error().message;
   }
 
   quillex::testing::TempDir dir_;

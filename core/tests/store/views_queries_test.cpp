@@ -101,9 +101,9 @@ TEST_F(ViewQueries, ViewLineNamesItsElement) {
 }
 
 TEST_F(ViewQueries, AFailedReadEndsTheFallbacks) {
-  ASSERT_TRUE(
-      store().db().run("INSERT INTO line (tbl, id, body, at, by) VALUES ('views', 'L.tablet', CAST(x'ff' AS "
-                       "TEXT), 'a', 'b')"));
+  ASSERT_TRUE(store().db().run(
+      "INSERT INTO line (tbl, id, body, at, by) VALUES ('views', 'L.tablet', '{}', 'a', 'b')"));
+  spoil_reads("line", {"tbl", "id", "body", "at", "by"}, "body", "id = 'L.tablet'");
   EXPECT_FALSE(view_settings(store(), "L", Device::Tablet));
   EXPECT_TRUE(view_settings(store(), "L", Device::Phone));
 }
