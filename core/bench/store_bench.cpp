@@ -454,13 +454,17 @@ quillex::model::lines::LineState received_of(int round) {
 
 void BM_ApplyReceived(benchmark::State& state) {
   auto store = open_store();
-  int round = 0;
+  // Kept across runs of the benchmark: the base keeps what an earlier run applied.
+  static int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
     const auto batch = received_of(++round);
     state.ResumeTiming();
     auto applied = store.in_one_transaction([&](CollectionStore& s) { return s.apply(batch, true); });
-    if (!applied || !*applied) state.SkipWithError("the batch was not applied");
+    if (!applied || !*applied) {
+      state.SkipWithError(applied ? "the batch wrote nothing" : applied.error().message.c_str());
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * received_cards * field_count);
 }
