@@ -1,3 +1,5 @@
+// The SQLite wrapper: open flags, statements, typed cells, transactions, and failures as StoreError values.
+
 #include "store/sqlite.hpp"
 
 #include <sqlite3.h>

@@ -1,5 +1,7 @@
 #pragma once
 
+// A small typed wrapper over SQLite: the only place that sees sqlite3.h.
+
 #include <cstdint>
 #include <expected>
 #include <functional>
