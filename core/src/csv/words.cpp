@@ -4,34 +4,36 @@
 #include <utility>
 
 #include "foundation/embedded.hpp"
-#include "foundation/fatal.hpp"
+#include "foundation/made_once.hpp"
 #include "json/reader.hpp"
 
 namespace quillex::csv::words {
 
 namespace {
 
-json::Object read_table(std::string_view name) {
+std::optional<json::Object> read_table(std::string_view name) {
   const std::optional<std::string_view> bytes = embedded::document(name);
   std::optional<json::Value> value;
   if (bytes) {
     if (auto read = json::parse(*bytes)) value = std::move(*read).into_value();
   }
   json::Object* members = value ? value->as_object() : nullptr;
-  if (!members) fatal("shared/strings holds an object of texts");
+  if (!members) return std::nullopt;
   return std::move(*members);
 }
 
 }  // namespace
 
 const Tables& tables() {
-  static const Tables read = [] {
-    Tables tables;
-    tables.french = read_table("strings/fr.json");
-    tables.english = read_table("strings/en.json");
-    return tables;
-  }();
-  return read;
+  static MadeOnce<Tables> read(
+      []() -> std::optional<Tables> {
+        auto french = read_table("strings/fr.json");
+        auto english = read_table("strings/en.json");
+        if (!french || !english) return std::nullopt;
+        return Tables{std::move(*french), std::move(*english)};
+      },
+      "shared/strings holds an object of texts");
+  return read.get();
 }
 
 const std::string& text(std::string_view key, std::string_view language) {

@@ -5,10 +5,21 @@
 
 namespace quillex {
 
+namespace {
+
+thread_local int stops_as_failure = 0;
+
+}  // namespace
+
 void fatal(std::string_view message) {
   std::fprintf(stderr, "quillex core stopped: %.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
+  if (stops_as_failure > 0) throw Stopped(std::string(message));
   std::abort();
 }
+
+StopsAsFailure::StopsAsFailure() { ++stops_as_failure; }
+
+StopsAsFailure::~StopsAsFailure() { --stops_as_failure; }
 
 }  // namespace quillex

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "foundation/embedded.hpp"
-#include "foundation/fatal.hpp"
+#include "foundation/made_once.hpp"
 #include "json/reader.hpp"
 
 namespace quillex::model::field_limits {
@@ -35,13 +35,13 @@ std::optional<FieldLimits> FieldLimits::from_file(std::string_view bytes) {
 }
 
 const FieldLimits& FieldLimits::embedded() {
-  static const FieldLimits limits = [] {
-    const std::optional<std::string_view> bytes = embedded::document("app/field-limits.json");
-    std::optional<FieldLimits> read = bytes ? from_file(*bytes) : std::nullopt;
-    if (!read) fatal("shared/app/field-limits.json says both limits");
-    return *read;
-  }();
-  return limits;
+  static MadeOnce<FieldLimits> limits(
+      [] {
+        const std::optional<std::string_view> bytes = embedded::document("app/field-limits.json");
+        return bytes ? from_file(*bytes) : std::nullopt;
+      },
+      "shared/app/field-limits.json says both limits");
+  return limits.get();
 }
 
 std::string_view FieldLimits::shown(std::string_view text) const { return cut(text, text_bytes); }

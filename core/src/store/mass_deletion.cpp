@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "foundation/embedded.hpp"
-#include "foundation/fatal.hpp"
+#include "foundation/made_once.hpp"
 #include "json/reader.hpp"
 #include "model/lines.hpp"
 #include "store/collection_store.hpp"
@@ -47,13 +47,13 @@ std::optional<JournalSettings> JournalSettings::of_sync_file(std::string_view te
 }
 
 const JournalSettings& JournalSettings::embedded() {
-  static const JournalSettings settings = [] {
-    const auto text = quillex::embedded::document("app/sync.json");
-    auto read = text ? of_sync_file(*text) : std::nullopt;
-    if (!read) fatal("shared/app/sync.json holds the settings of the journals");
-    return *read;
-  }();
-  return settings;
+  static MadeOnce<JournalSettings> settings(
+      [] {
+        const auto text = quillex::embedded::document("app/sync.json");
+        return text ? of_sync_file(*text) : std::nullopt;
+      },
+      "shared/app/sync.json holds the settings of the journals");
+  return settings.get();
 }
 
 sqlite::Result<std::optional<MassDeletion>> MassDeletion::check(CollectionStore& store,
