@@ -7,8 +7,8 @@
 namespace quillex {
 
 // Stops the core on a broken precondition of its own code (never on user data). Outside an entry point of the
-// exported interface it ends the process; inside one (while a `StopsAsFailure` lives on the calling thread) it
-// throws `Stopped`, which the entry point reports as its unexpected failure.
+// exported interface it ends the process; inside one (while a `StopsAsFailure` lives on the calling thread)
+// it throws `Stopped`, which the entry point reports as its unexpected failure.
 [[noreturn]] void fatal(std::string_view message);
 
 // What `fatal` throws where a caller has asked to be told instead of the process ending.
