@@ -66,7 +66,8 @@ ListRow make_row(std::mt19937& random, std::size_t i) {
   const std::size_t year = 1900 + pick(125), month = 1 + pick(12), day = 1 + pick(28);
   row.cells.push_back(std::to_string(year) + (month < 10 ? "-0" : "-") + std::to_string(month) +
                       (day < 10 ? "-0" : "-") + std::to_string(day));
-  row.cells.push_back(std::to_string(5 + pick(60)) + "," + std::to_string(10 + pick(89)) + " \u20ac");
+  const std::size_t euros = 5 + pick(60), cents = 10 + pick(89);
+  row.cells.push_back(std::to_string(euros) + "," + std::to_string(cents) + " \u20ac");
   row.cells.push_back(kGenres[pick(std::size(kGenres))]);
   return row;
 }

@@ -171,7 +171,12 @@ class Generator {
     const instant::Civil civil = instant::civil_from_days(today / kDay);
     year_ = civil.year;
     month_ = civil.month;
-    for (int i = 0; i < 3000; ++i) persons_.push_back(capitalised_word() + " " + capitalised_word());
+    // Each word in a statement of its own: C++ leaves the order of two draws in one expression open.
+    for (int i = 0; i < 3000; ++i) {
+      const std::string first = capitalised_word();
+      const std::string last = capitalised_word();
+      persons_.push_back(first + " " + last);
+    }
     for (int i = 0; i < 300; ++i) publishers_.push_back("Éditions " + capitalised_word());
     for (int i = 0; i < 500; ++i) collections_.push_back(phrase(1, 3));
     for (int i = 0; i < 1500; ++i) series_titles_.push_back(phrase(1, 4));

@@ -112,8 +112,8 @@ TEST(LayoutEdit, DroppingOnAFreeCellFollowsTheCellByCellRule) {
     CardLayout layout{columns(random), {Tab{}}};
     const std::int64_t n = count(random);
     for (std::int64_t i = 0; i < n; ++i) {
-      layout.tabs[0].items.push_back(
-          field("f" + std::to_string(i), at(random), at(random) / 2, size(random), size(random)));
+      const std::int64_t x = at(random), y = at(random) / 2, w = size(random), h = size(random);
+      layout.tabs[0].items.push_back(field("f" + std::to_string(i), x, y, w, h));
     }
     layout.settle(0, std::nullopt);
     const std::size_t index = random() % layout.tabs[0].items.size();
@@ -219,9 +219,11 @@ TEST(LayoutEdit, EveryEditLeavesASettledTab) {
         case 1:
           layout.place(tab, item, a, b);
           break;
-        case 2:
-          layout.drop(tab, item, a, b, coordinate(random) / 3, coordinate(random) / 3);
+        case 2: {
+          const std::int64_t grab_x = coordinate(random) / 3, grab_y = coordinate(random) / 3;
+          layout.drop(tab, item, a, b, grab_x, grab_y);
           break;
+        }
         case 3:
           layout.resize(tab, item, a, b / 3);
           break;

@@ -24,7 +24,8 @@ CardLayout random_layout(std::mt19937& random, bool sound) {
   CardLayout layout{columns(random), {Tab{}}};
   const std::int64_t n = count(random);
   for (std::int64_t i = 0; i < n; ++i) {
-    Item item = field("f" + std::to_string(i), x(random), y(random), size(random), size(random));
+    const std::int64_t at_x = x(random), at_y = y(random), w = size(random), h = size(random);
+    Item item = field("f" + std::to_string(i), at_x, at_y, w, h);
     if (sound) {
       item.w = std::max<std::int64_t>(item.w, 1);
       item.h = std::max<std::int64_t>(item.h, 1);

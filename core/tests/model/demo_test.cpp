@@ -254,6 +254,25 @@ TEST(Demo, CardsKeepTheRulesOfTheirFields) {
   }
 }
 
+// Worked out from the generator's rules alone, draw by draw: the names of seed 42's person pool begin
+// "Rité Jo", "Gre Grepasa", and its first card has no subtitle, no collection and no series.
+TEST(Demo, TheFirstCardOfASeedIsDrawnInTheOrderOfItsRules) {
+  Base base;
+  const LineState state = base.written(1, 42);
+  const std::vector<Card> cards = cards_of(state);
+  ASSERT_EQ(cards.size(), 1u);
+  const Card& card = cards[0];
+  EXPECT_EQ(*card.values.at("Titre").as_string(), "Rovi onqueclo");
+  EXPECT_EQ(card.items.at("Auteurs"), (std::vector<std::string>{"Bergne Lépau", "Gui Pau"}));
+  EXPECT_EQ(*card.values.at("Illustrateur").as_string(), "Berclo Fachangui");
+  EXPECT_EQ(*card.values.at("Éditeur").as_string(), "Éditions Jo");
+  EXPECT_EQ(card.items.at("Genres"), std::vector<std::string>{"Autobiographie"});
+  const double this_year = std::stod(mark_of(state).substr(0, 4));
+  EXPECT_EQ(card.number("Année"), std::max(this_year - 39, 1900.0));
+  for (const char* absent : {"Sous-titre", "Collection", "Série", "Tome", "Souhaité"})
+    EXPECT_FALSE(card.has(absent));
+}
+
 TEST(Demo, TooLongTextsGoToTheFirstCardsOnly) {
   Base plain, long_texts;
   const std::vector<Card> usual = cards_of(plain.written(3, 5));

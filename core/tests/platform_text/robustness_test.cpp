@@ -105,6 +105,12 @@ bool reference_has_suffix(std::string_view text, std::string_view suffix) {
   return true;
 }
 
+// Mostly ASCII, sometimes one other scalar: which pool to draw from first, then the scalar.
+char32_t drawn_scalar(std::mt19937& random, const std::vector<char32_t>& pool) {
+  const std::size_t from = random() % 8 == 0 ? pool.size() : 4;
+  return pool[random() % from];
+}
+
 }  // namespace
 
 TEST(Robustness, AsciiShortcutsAgreeWithCharacterSteps) {
@@ -112,9 +118,8 @@ TEST(Robustness, AsciiShortcutsAgreeWithCharacterSteps) {
   std::mt19937 random(5);
   for (int round = 0; round < 20000; ++round) {
     std::vector<char32_t> a(random() % 7), b(random() % 5);
-    // Mostly ASCII, sometimes one other scalar.
-    for (auto& c : a) c = pool[random() % (random() % 8 == 0 ? pool.size() : 4)];
-    for (auto& c : b) c = pool[random() % (random() % 8 == 0 ? pool.size() : 4)];
+    for (auto& c : a) c = drawn_scalar(random, pool);
+    for (auto& c : b) c = drawn_scalar(random, pool);
     const std::string x = utf(a), y = utf(b);
     ASSERT_EQ(has_prefix(x, y), reference_has_prefix(x, y)) << scalars_of(x) << " / " << scalars_of(y);
     ASSERT_EQ(has_suffix(x, y), reference_has_suffix(x, y)) << scalars_of(x) << " / " << scalars_of(y);
