@@ -179,6 +179,85 @@ TEST(JournalPassTest, MassDeletionIsHeldUntilLetGo) {
   EXPECT_EQ(a->lines(), service->reference(kJournal).canonical());
 }
 
+TEST(JournalPassTest, MassDeletionThresholds) {
+  struct Case {
+    int lines;
+    int deleted;
+    bool held;
+  };
+  for (const Case c : {Case{100, 50, true}, Case{60, 49, false}, Case{200, 60, false}}) {
+    auto service = MemoryJournal::create();
+    auto a = device(service, "d-a");
+    for (int i = 0; i < c.lines; ++i) a->write(list_line("l" + std::to_string(i), 1, "d-a"), 1);
+    a->passed();
+    for (int i = 0; i < c.deleted; ++i) a->write(deletion("l" + std::to_string(i), 2, "d-a"), 2);
+    EXPECT_EQ(a->passed().held.has_value(), c.held) << c.lines << " " << c.deleted;
+  }
+}
+
+TEST(JournalPassTest, SnapshotWrittenFromItsThreshold) {
+  auto service = MemoryJournal::create();
+  auto a = device(service, "d-a");
+  a->settings.snapshot_after_bytes = std::int64_t{1} << 40;
+  a->write(list_line("l1", 1, "d-a"), 1);
+  EXPECT_FALSE(a->passed().wrote_snapshot);
+  const std::int64_t weight = service->read(kJournal, 0).bytes_since_snapshot;
+
+  auto b = device(service, "d-b");
+  b->settings.snapshot_after_bytes = weight + 1;
+  EXPECT_FALSE(b->passed().wrote_snapshot);
+  b->settings.snapshot_after_bytes = weight;
+  EXPECT_TRUE(b->passed().wrote_snapshot);
+  EXPECT_EQ(*b->storage->snapshot(kJournal), (Snapshot{1, 1, 1}));
+  // Nothing after the snapshot: no other one, even when the service asks for it.
+  service->want_snapshot(kJournal);
+  EXPECT_FALSE(b->passed().wrote_snapshot);
+
+  // A new device starts from the snapshot, and the service may then drop what it covers.
+  service->trim(kJournal);
+  auto c = device(service, "d-c");
+  EXPECT_TRUE(c->passed().loaded_snapshot);
+  EXPECT_EQ(c->lines(), a->lines());
+}
+
+TEST(JournalPassTest, VoidedBatches) {
+  auto service = MemoryJournal::create();
+  auto a = device(service, "d-a");
+  auto b = device(service, "d-b");
+  auto c = device(service, "d-c");
+  a->write(list_line("l1", 1, "d-a"), 1);
+  a->passed();
+  ASSERT_TRUE(service->append(
+      kJournal,
+      sync::batch::pack(state(list_line("l2", 2, "d-x")), sync::batch::kCollectionFormat, "d-x", "now", 1),
+      "d-x"));
+  b->passed();
+  service->damage(kJournal, 2);
+
+  // A reader after the damage passes over the void batch and records it.
+  const JournalReport skipping = c->passed();
+  EXPECT_EQ(skipping.memory->skipped, (std::set<std::int64_t>{2}));
+  EXPECT_EQ(c->lines().find("l2"), std::string::npos);
+  // A base that had folded it in starts over and sends what the account lost.
+  const JournalReport rebuilt = b->passed();
+  EXPECT_TRUE(rebuilt.rebuilt);
+  EXPECT_GT(rebuilt.batches_sent, 0);
+  c->passed();
+  EXPECT_EQ(c->lines(), b->lines());
+  EXPECT_EQ(c->lines(), service->reference(kJournal).canonical());
+}
+
+TEST(JournalPassTest, AClosedJournalTakesNothing) {
+  auto service = MemoryJournal::create();
+  service->close(kJournal);
+  auto a = device(service, "d-a");
+  a->write(list_line("l1", 1, "d-a"), 1);
+  const JournalReport report = a->passed();
+  EXPECT_TRUE(report.closed);
+  EXPECT_EQ(report.batches_sent, 0);
+  EXPECT_EQ(*a->base.copy_row_count(), 1);
+}
+
 TEST(JournalPassTest, AnEpochChangeStartsOver) {
   auto service = MemoryJournal::create();
   auto a = device(service, "d-a");
