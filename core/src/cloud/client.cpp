@@ -88,25 +88,32 @@ std::optional<Snapshot> snapshot_of(const json::Read& value) {
   return Snapshot{*seq, *epoch, *parts};
 }
 
-std::optional<JournalState> state_of(const json::Read& value) {
-  JournalState state;
-  const std::string* id = text_of(value.get("id"));
+// The members that a journal's state and a page of it share; false when one does not read.
+template <class Record>
+bool read_position(const json::Read& value, Record& into) {
   const auto head = integer_of(value.get("head"));
   const auto epoch = integer_of(value.get("epoch"));
   const auto trimmed_through = integer_of(value.get("trimmedThrough"));
   const auto snapshot_seq = integer_of(value.get("snapshotSeq"));
   const auto closed = flag_of(value.get("closed"));
-  if (!id || !head || !epoch || !trimmed_through || !snapshot_seq || !closed) return std::nullopt;
+  if (!head || !epoch || !trimmed_through || !snapshot_seq || !closed) return false;
+  into.head = *head;
+  into.epoch = *epoch;
+  into.trimmed_through = *trimmed_through;
+  into.snapshot_seq = *snapshot_seq;
+  into.closed = *closed;
+  return true;
+}
+
+std::optional<JournalState> state_of(const json::Read& value) {
+  JournalState state;
+  const std::string* id = text_of(value.get("id"));
+  if (!id || !read_position(value, state)) return std::nullopt;
   if (const json::Read* wanted = value.get("snapshotWanted"); wanted && !wanted->is_null()) {
     state.snapshot_wanted = wanted->as_bool();
     if (!state.snapshot_wanted) return std::nullopt;
   }
   state.id = *id;
-  state.head = *head;
-  state.epoch = *epoch;
-  state.trimmed_through = *trimmed_through;
-  state.snapshot_seq = *snapshot_seq;
-  state.closed = *closed;
   state.changed_at = changed_at_of(value.get("changedAt"));
   return state;
 }
@@ -130,23 +137,11 @@ std::optional<JournalListing> listing_of(const json::Read& value) {
     if (!seq) return std::nullopt;
     listing.voided.insert(*seq);
   }
-  const auto head = integer_of(value.get("head"));
-  const auto epoch = integer_of(value.get("epoch"));
-  const auto trimmed_through = integer_of(value.get("trimmedThrough"));
-  const auto snapshot_seq = integer_of(value.get("snapshotSeq"));
   const auto since = integer_of(value.get("bytesSinceSnapshot"));
   const auto snapshot_bytes = integer_of(value.get("snapshotBytes"));
-  const auto closed = flag_of(value.get("closed"));
-  if (!head || !epoch || !trimmed_through || !snapshot_seq || !since || !snapshot_bytes || !closed) {
-    return std::nullopt;
-  }
-  listing.head = *head;
-  listing.epoch = *epoch;
-  listing.trimmed_through = *trimmed_through;
-  listing.snapshot_seq = *snapshot_seq;
+  if (!since || !snapshot_bytes || !read_position(value, listing)) return std::nullopt;
   listing.bytes_since_snapshot = *since;
   listing.snapshot_bytes = *snapshot_bytes;
-  listing.closed = *closed;
   listing.snapshot_wanted = flag_of(value.get("snapshotWanted")) == true;
   return listing;
 }

@@ -24,6 +24,8 @@ struct JournalPass::Reading {
 
 namespace {
 
+constexpr int kMostStartOvers = 8;
+
 PassError unreadable() { return CloudError::of("journal_unreadable", 500); }
 
 // Saves the memory, with the work that goes with it, in one transaction.
@@ -252,6 +254,21 @@ PassResult<JournalListing> JournalPass::receive(Reading& reading, const OnStage&
   if (on_stage && page.head > start) {
     report_cards(reading, 0, start < page.trimmed_through ? 0 : page.head - start, on_stage);
   }
+  // A service whose answers keep sending the base back to the start (an epoch that changes at every page)
+  // cannot be read; the pass stops rather than go round for ever.
+  int start_overs = 0;
+  const auto start_again = [&](std::int64_t epoch) -> PassResult<void> {
+    if (++start_overs > kMostStartOvers) return std::unexpected(unreadable());
+    if (reading.memory.base == 0 && reading.memory.cursor == 0) {
+      // Nothing read yet: the base only takes the service's epoch.
+      JournalMemory adopted = reading.memory;
+      adopted.epoch = epoch;
+      if (auto saved = save(reading.base, adopted); !saved) return saved;
+      reading.memory = std::move(adopted);
+      return {};
+    }
+    return start_over(reading, epoch, 0);
+  };
   const auto reread = [&]() -> PassResult<void> {
     auto next = read_after(reading.memory.cursor);
     if (!next) return std::unexpected(std::move(next.error()));
@@ -260,26 +277,12 @@ PassResult<JournalListing> JournalPass::receive(Reading& reading, const OnStage&
   };
   for (;;) {
     JournalMemory& memory = reading.memory;
-    if (page.epoch != memory.epoch) {
-      if (memory.base == 0 && memory.cursor == 0) {
-        JournalMemory adopted = memory;
-        adopted.epoch = page.epoch;
-        if (auto saved = save(reading.base, adopted); !saved)
-          return std::unexpected(std::move(saved.error()));
-        memory = std::move(adopted);
-      } else if (auto over = start_over(reading, page.epoch, 0); !over) {
-        return std::unexpected(std::move(over.error()));
-      }
-      if (auto next = reread(); !next) return std::unexpected(std::move(next.error()));
-      continue;
-    }
     const bool behind = page.head < memory.cursor;
     const bool lost_batch = std::any_of(page.voided.begin(), page.voided.end(), [&](std::int64_t v) {
       return v <= memory.cursor && v > memory.base && !memory.skipped.contains(v);
     });
-    if (behind || lost_batch) {
-      if (auto over = start_over(reading, memory.epoch, 0); !over)
-        return std::unexpected(std::move(over.error()));
+    if (page.epoch != memory.epoch || behind || lost_batch) {
+      if (auto over = start_again(page.epoch); !over) return std::unexpected(std::move(over.error()));
       if (auto next = reread(); !next) return std::unexpected(std::move(next.error()));
       continue;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -304,10 +305,14 @@ class Lossy final : public JournalStorage {
  public:
   Lossy(MemorySession session, std::mt19937& random) : session_(std::move(session)), random_(random) {}
   bool lossy = true;
+  // Changes every page the service answers.
+  std::function<void(JournalListing&)> twist;
 
   CloudResult<std::vector<JournalState>> journals() override { return session_.journals(); }
   CloudResult<JournalListing> read(std::string_view j, std::int64_t after) override {
-    return faulty([&] { return session_.read(j, after); });
+    auto page = faulty([&] { return session_.read(j, after); });
+    if (page && twist) twist(*page);
+    return page;
   }
   CloudResult<std::int64_t> append(std::string_view j, std::string_view batch) override {
     return faulty([&] { return session_.append(j, batch); });
@@ -383,6 +388,18 @@ TEST(JournalPassTest, DevicesConvergeWhateverTheOrderAndTheLostAnswers) {
       EXPECT_EQ(*d->base.copy_row_count(), 0) << "seed " << seed << " " << d->id;
     }
   }
+}
+
+TEST(JournalPassTest, AServiceThatKeepsChangingItsEpochIsNotReadForEver) {
+  auto service = MemoryJournal::create();
+  std::mt19937 random(1);
+  auto lossy = std::make_unique<Lossy>(service->session("d-a"), random);
+  lossy->lossy = false;
+  std::int64_t epoch = 1;
+  lossy->twist = [&](JournalListing& page) { page.epoch = ++epoch; };
+  Device a("d-a", std::move(lossy));
+  a.write(list_line("l1", 1, "d-a"), 1);
+  EXPECT_EQ(a.pass().error().cloud()->code, "journal_unreadable");
 }
 
 TEST(JournalPassTest, ReportsMerge) {
