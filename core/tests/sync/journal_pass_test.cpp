@@ -115,6 +115,15 @@ TEST(JournalPassTest, DevicesSendAndReceive) {
   EXPECT_FALSE(quiet.wrote_snapshot);
   EXPECT_EQ(service->now(), clock);
 
+  // A reading alone takes the journal into a base apart and asks the service for nothing else.
+  auto apart = device(service, "d-c");
+  apart->write(list_line("l3", 9, "d-c"), 9);
+  auto read = JournalPass(*apart->storage, "d-c", kSettings, {}).read_only(kJournal, apart->base, "account");
+  ASSERT_TRUE(read) << read.error().display();
+  EXPECT_EQ(read->batches_read, 1);
+  EXPECT_EQ(service->now(), clock);
+  EXPECT_EQ(*apart->base.copy_row_count(), 1);
+
   b->write(list_line("l1", 3, "d-b", "renamed"), 3);
   b->passed();
   a->passed();
