@@ -237,8 +237,51 @@ PassResult<void> JournalPass::write_snapshot(Reading& reading, std::string_view 
   return {};
 }
 
-// What reading one batch asks of the reading that follows.
-enum class After { next, reread, stop };
+PassResult<JournalPass::After> JournalPass::fold_page(Reading& reading, const JournalListing& page,
+                                                      std::int64_t start, const OnStage& on_stage) {
+  for (const JournalBatch& batch : page.batches) {
+    if (batch.seq <= reading.memory.cursor) continue;
+    if (page.voided.contains(batch.seq)) {
+      JournalMemory passed = reading.memory;
+      passed.cursor = batch.seq;
+      passed.skipped.insert(batch.seq);
+      if (auto saved = save(reading.base, passed); !saved) return std::unexpected(std::move(saved.error()));
+      reading.memory = std::move(passed);
+      continue;
+    }
+    auto read = sync::batch::unpack(batch.data, sync::batch::inflate_limit(settings_.batch_text_bytes),
+                                    format_of(reading.journal), reads_version);
+    if (!read) {
+      if (std::holds_alternative<sync::batch::Newer>(read.error())) {
+        reading.report.needs_update = true;
+        return After::stop;
+      }
+      if (batch.seq > page.snapshot_seq) return std::unexpected(unreadable());
+      auto go_on = load_snapshot(reading, on_stage);
+      if (!go_on) return std::unexpected(std::move(go_on.error()));
+      return *go_on ? After::reread : After::stop;
+    }
+    JournalMemory next = reading.memory;
+    next.version = std::max(next.version, read->version);
+    next.cursor = batch.seq;
+    bool changed = false;
+    auto merged =
+        saved_with(reading.base, next, [&](store::CollectionStore& store) -> store::sqlite::Result<void> {
+          auto applied = store.apply(read->state, true);
+          if (!applied) return std::unexpected(std::move(applied.error()));
+          changed = *applied;
+          return {};
+        });
+    if (!merged) return std::unexpected(std::move(merged.error()));
+    reading.memory = std::move(next);
+    reading.report.changed |= changed;
+    ++reading.report.batches_read;
+    if (changed && start > 0) join(reading.report.changed_cards, read->state.touched_cards());
+    const std::int64_t total = std::max<std::int64_t>(page.head - start, 0);
+    report_cards(reading, std::clamp<std::int64_t>(reading.memory.cursor - start, 0, total), total, on_stage);
+  }
+  return After::next;
+}
 
 PassResult<JournalListing> JournalPass::receive(Reading& reading, const OnStage& on_stage) {
   const std::int64_t start = reading.memory.cursor;
@@ -302,54 +345,11 @@ PassResult<JournalListing> JournalPass::receive(Reading& reading, const OnStage&
       continue;
     }
     const std::int64_t before = memory.cursor;
-    After after = After::next;
-    for (const JournalBatch& batch : page.batches) {
-      if (batch.seq <= reading.memory.cursor) continue;
-      if (page.voided.contains(batch.seq)) {
-        JournalMemory passed = reading.memory;
-        passed.cursor = batch.seq;
-        passed.skipped.insert(batch.seq);
-        if (auto saved = save(reading.base, passed); !saved) return std::unexpected(std::move(saved.error()));
-        reading.memory = std::move(passed);
-        continue;
-      }
-      auto read = sync::batch::unpack(batch.data, sync::batch::inflate_limit(settings_.batch_text_bytes),
-                                      format_of(reading.journal), reads_version);
-      if (!read) {
-        if (std::holds_alternative<sync::batch::Newer>(read.error())) {
-          reading.report.needs_update = true;
-          after = After::stop;
-          break;
-        }
-        if (batch.seq > page.snapshot_seq) return std::unexpected(unreadable());
-        auto go_on = load_snapshot(reading, on_stage);
-        if (!go_on) return std::unexpected(std::move(go_on.error()));
-        after = *go_on ? After::reread : After::stop;
-        break;
-      }
-      JournalMemory next = reading.memory;
-      next.version = std::max(next.version, read->version);
-      next.cursor = batch.seq;
-      bool changed = false;
-      auto merged =
-          saved_with(reading.base, next, [&](store::CollectionStore& store) -> store::sqlite::Result<void> {
-            auto applied = store.apply(read->state, true);
-            if (!applied) return std::unexpected(std::move(applied.error()));
-            changed = *applied;
-            return {};
-          });
-      if (!merged) return std::unexpected(std::move(merged.error()));
-      reading.memory = std::move(next);
-      reading.report.changed |= changed;
-      ++reading.report.batches_read;
-      if (changed && start > 0) join(reading.report.changed_cards, read->state.touched_cards());
-      const std::int64_t total = std::max<std::int64_t>(page.head - start, 0);
-      report_cards(reading, std::clamp<std::int64_t>(reading.memory.cursor - start, 0, total), total,
-                   on_stage);
-    }
-    if (after == After::stop) return page;
+    auto after = fold_page(reading, page, start, on_stage);
+    if (!after) return std::unexpected(std::move(after.error()));
+    if (*after == After::stop) return page;
     // A page that brought the cursor no further ends the reading, whatever the service says of its head.
-    if (after == After::next && (reading.memory.cursor >= page.head || reading.memory.cursor == before))
+    if (*after == After::next && (reading.memory.cursor >= page.head || reading.memory.cursor == before))
       return page;
     if (auto next = reread(); !next) return std::unexpected(std::move(next.error()));
   }

@@ -119,8 +119,13 @@ class JournalPass {
 
  private:
   struct Reading;
+  // What a page's batches ask of the reading: the next page, the page after a snapshot loaded, or no more.
+  enum class After { next, reread, stop };
 
   PassResult<JournalListing> receive(Reading& reading, const OnStage& on_stage);
+  // Merges the page's batches after the cursor, each with the memory in one transaction.
+  PassResult<After> fold_page(Reading& reading, const JournalListing& page, std::int64_t start,
+                              const OnStage& on_stage);
   PassResult<void> send(Reading& reading, std::string_view now, std::int64_t unsent,
                         WindowImages* window_hook, const OnStage& on_stage);
   PassResult<void> start_over(Reading& reading, std::int64_t epoch, std::int64_t loading_seq);
