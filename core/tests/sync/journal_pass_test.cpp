@@ -101,7 +101,11 @@ TEST(JournalPassTest, DevicesSendAndReceive) {
   EXPECT_EQ(*a->base.copy_row_count(), 0);
   EXPECT_EQ(stages.front(), SyncStage(Sending{0, 2}));
 
-  const JournalReport received = b->passed();
+  stages.clear();
+  auto receiving = b->pass(false, [&](const SyncStage& stage) { stages.push_back(stage); });
+  ASSERT_TRUE(receiving) << receiving.error().display();
+  const JournalReport& received = *receiving;
+  EXPECT_EQ(stages, (std::vector<SyncStage>{ReceivingCards{0, 0, 1}, ReceivingCards{0, 1, 1}, CardsHere{}}));
   EXPECT_EQ(received.batches_read, 1);
   EXPECT_TRUE(received.changed);
   EXPECT_TRUE(received.changed_cards.empty());
