@@ -29,6 +29,7 @@ MODULES = [
     "store",
     "images",
     "journal",
+    "cloud",
     "archive",
     "base",
     "csv",

@@ -22,13 +22,18 @@ const EVP_MD* sha256_method() {
 
 }  // namespace
 
-std::string sha256(std::string_view bytes) {
-  unsigned char digest[32];
+std::array<std::uint8_t, 32> sha256_digest(std::string_view bytes) {
+  std::array<std::uint8_t, 32> digest{};
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, sha256_method(), nullptr) != 1 ||
+  if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, sha256_method(), nullptr) != 1 ||
       length != 32) {
     fatal("SHA-256 digest failed");
   }
+  return digest;
+}
+
+std::string sha256(std::string_view bytes) {
+  const std::array<std::uint8_t, 32> digest = sha256_digest(bytes);
   constexpr char kHex[] = "0123456789abcdef";
   std::string text(64, '0');
   for (int i = 0; i < 32; ++i) {

@@ -13,6 +13,15 @@
 
 namespace quillex::images {
 
+// The two sizes of an image: the large one (at most 2048 pixels on its longest side) and the thumbnail
+// (256 pixels), both JPEG.
+enum class ImageSize { large, thumbnail };
+
+// "large" or "thumbnail", as the account service's paths write the size.
+constexpr std::string_view size_word(ImageSize size) {
+  return size == ImageSize::large ? "large" : "thumbnail";
+}
+
 // Exactly 64 bytes, each a digit or a lower-case letter from a to f.
 bool is_name(std::string_view text);
 

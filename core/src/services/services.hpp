@@ -4,11 +4,51 @@
 // threads runs the work that needs them, so implementations must be safe to call from any thread.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillex::boundary {
+
+// A header of a request to the account service or of its answer.
+struct CloudHeader {
+  std::string name;
+  std::string value;
+  bool operator==(const CloudHeader&) const = default;
+};
+
+// One request of the account service: `path` is below the service's root, with its query
+// ("journals/<id>?after=3").
+struct CloudRequest {
+  std::string method;
+  std::string path;
+  std::vector<CloudHeader> headers;
+  std::string body;
+  bool operator==(const CloudRequest&) const = default;
+};
+
+// The answer as it came, whatever its status; headers in the order received.
+struct CloudResponse {
+  std::uint16_t status = 0;
+  std::vector<CloudHeader> headers;
+  std::string body;
+};
+
+// No answer came: what the system said of it.
+struct CloudUnreachable {
+  std::string message;
+  const std::string& display() const { return message; }
+};
+
+// Carries the requests of the account service. The application joins the path to the service's address and
+// adds the signed-in session's authorization; the core never sees the token.
+class CloudTransport {
+ public:
+  virtual ~CloudTransport() = default;
+  virtual std::expected<CloudResponse, CloudUnreachable> send(const CloudRequest& request) = 0;
+};
 
 // Where the draft base finds the base of a collection.
 class DraftBases {

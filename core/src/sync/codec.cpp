@@ -90,4 +90,17 @@ std::optional<std::string> inflate(std::string_view bytes, std::uint64_t limit) 
   return answer;
 }
 
+std::optional<json::Read> checked(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
+  std::optional<json::Read> read = json::parse(text);
+  if (!read || !read->as_object()) return std::nullopt;
+  return read;
+}
+
+std::optional<json::Read> decode(std::string_view bytes, std::uint64_t limit) {
+  const std::optional<std::string> text = inflate(bytes, limit);
+  if (!text) return std::nullopt;
+  return checked(*text);
+}
+
 }  // namespace quillex::sync::codec

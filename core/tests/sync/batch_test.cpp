@@ -84,3 +84,53 @@ TEST(Batch, RanksTablesInSendingOrder) {
     EXPECT_EQ(sync::batch::table_rank(other), 11) << other;
   }
 }
+
+namespace {
+
+using quillex::sync::batch::Newer;
+using quillex::sync::batch::Undecodable;
+using quillex::sync::batch::Unreadable;
+
+// The fault of reading a text as a collection batch, or "read <version>".
+std::string outcome(std::string_view text) {
+  auto read = sync::batch::read_json(text, sync::batch::kCollectionFormat, 1);
+  if (read) return "read " + std::to_string(read->version);
+  if (std::holds_alternative<Undecodable>(read.error())) return "undecodable";
+  if (std::holds_alternative<Unreadable>(read.error())) return "unreadable";
+  return "newer " + std::to_string(std::get<Newer>(read.error()).version);
+}
+
+TEST(Batch, ReadingBackTellsWhyABatchCannotBeRead) {
+  const std::string state = R"("state":{"tombstones":{}})";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {R"({"format":"quillex5.collection","version":1,)" + state + "}", "read 1"},
+      {"\xEF\xBB\xBF"
+       R"({"format":"quillex5.collection","version":1.0,)" +
+           state + "}",
+       "read 1"},
+      {R"({"format":"quillex5.collection","version":0,)" + state + "}", "unreadable"},
+      {R"({"format":"quillex5.collection","version":-1,)" + state + "}", "unreadable"},
+      {R"({"format":"quillex5.collection","version":1.5,)" + state + "}", "unreadable"},
+      {R"({"format":"quillex5.collection","version":"1",)" + state + "}", "unreadable"},
+      {R"({"format":"quillex5.collection",)" + state + "}", "unreadable"},
+      {R"({"format":"quillex5.meta","version":1,)" + state + "}", "unreadable"},
+      {R"({"format":"quillex5.collection","version":1,"state":[]})", "unreadable"},
+      {R"({"format":"quillex5.collection","version":2})", "newer 2"},
+      {std::string(R"({"format":"quillex5.collection","version":1,"x":"a)") + '\0' + R"(",)" + state + "}",
+       "undecodable"},
+      {"[1]", "undecodable"},
+      {"{", "undecodable"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(outcome(text), expected) << text;
+
+  const std::string packed = sync::batch::pack(sample_state(), sync::batch::kCollectionFormat, "D", kAt, 1);
+  auto unpacked =
+      sync::batch::unpack(packed, sync::batch::inflate_limit(4194304), sync::batch::kCollectionFormat, 1);
+  ASSERT_TRUE(unpacked);
+  EXPECT_EQ(unpacked->state.canonical(), sample_state().canonical());
+  EXPECT_FALSE(sync::batch::unpack(packed + "x", 1 << 20, sync::batch::kCollectionFormat, 1));
+  EXPECT_EQ(sync::batch::inflate_limit(4194304), 8454144u);
+  EXPECT_EQ(sync::batch::inflate_limit(-5), 65536u);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#pragma once
+
+// Why the pass of a journal stops: the account service refused or did not answer, a base refused, a file of
+// the images could not be written, or the pass was stopped.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "store/sqlite.hpp"
+
+namespace quillex::journal {
+
+// A refusal of the account service, or the lack of an answer (code "network", status 0). Besides the
+// service's codes the core makes "unexpected" (an answer it cannot read), "damaged" (a body that fails its
+// digest or name check), "journal_unreadable", "snapshot_missing" and "batch_too_large".
+struct CloudError {
+  std::string code;
+  std::int64_t status = 0;
+  std::optional<std::int64_t> retry_after;
+  // What the service or the system said, in English, for support; never shown as such.
+  std::optional<std::string> message;
+
+  static CloudError of(std::string code, std::int64_t status) { return {std::move(code), status, {}, {}}; }
+
+  // "code (HTTP status), message", the status left out when 0 or below, the message when there is none.
+  std::string detail() const;
+  std::string display() const { return detail(); }
+
+  bool operator==(const CloudError&) const = default;
+};
+
+// Why the pass of one journal stopped.
+struct Disk {
+  std::string message;
+  bool operator==(const Disk&) const = default;
+};
+struct Cancelled {
+  bool operator==(const Cancelled&) const = default;
+};
+
+class PassError {
+ public:
+  using Variant = std::variant<store::sqlite::StoreError, CloudError, Disk, Cancelled>;
+
+  PassError(store::sqlite::StoreError error) : error_(std::move(error)) {}
+  PassError(CloudError error) : error_(std::move(error)) {}
+  PassError(Disk error) : error_(std::move(error)) {}
+  PassError(Cancelled error) : error_(error) {}
+
+  const Variant& variant() const { return error_; }
+  const CloudError* cloud() const { return std::get_if<CloudError>(&error_); }
+  // Whether the service refused with this code.
+  bool is_cloud(std::string_view code) const { return cloud() && cloud()->code == code; }
+
+  // The store error's message, the cloud error's detail, "disk: " and the system's text, or "cancelled".
+  std::string display() const;
+
+ private:
+  Variant error_;
+};
+
+}  // namespace quillex::journal
