@@ -2,9 +2,7 @@
 renderings, the handle classes of the core's objects, the module functions and the start-up expectations,
 and the round-trip test of its converters."""
 
-import re
-
-from core_side import C_MACHINE, c_literal, has_fields, is_object, samples_by_type
+from core_side import C_MACHINE, c_literal, has_fields, is_object, samples_by_type, value_expression
 from declarations import Interface, Item, Type, checksum
 
 PRIMITIVES = {"bool": "bool", "u8": "std::uint8_t", "u16": "std::uint16_t", "u32": "std::uint32_t",
@@ -119,7 +117,6 @@ def define_type(interface: Interface, item: Item) -> list:
                 f"  value.kind = static_cast<{name}::Case>(in.tag({len(item.variants)}) - 1);",
                 "  read(in, value.message);", "}", ""]
     else:
-        qualified = name if item.kind == "enum" else name
         out += [f"std::string debug(const {name}& value) {{", "  switch (value.value.index()) {"]
         for n, v in enumerate(item.variants):
             label = v.name if is_error(item) else camel(v.name)
@@ -127,10 +124,10 @@ def define_type(interface: Interface, item: Item) -> list:
                 out.append(f"    case {n}: {{")
                 out.append(f"      const auto& variant = std::get<{n}>(value.value);")
                 rendered = ' + ", " + '.join(f'"{camel(f.name)}: " + debug(variant.{camel(f.name)})' for f in v.fields)
-                out.append(f'      return std::string("QuillexBridge.{qualified}.{label}(") + {rendered} + ")";')
+                out.append(f'      return std::string("QuillexBridge.{name}.{label}(") + {rendered} + ")";')
                 out.append("    }")
             else:
-                out.append(f'    case {n}: return "QuillexBridge.{qualified}.{label}";')
+                out.append(f'    case {n}: return "QuillexBridge.{name}.{label}";')
         out += ["  }", '  return "";', "}", ""]
         if is_error(item):
             out += [f"const char* {name}::what() const noexcept {{ return remember(debug(*this)); }}", ""]
@@ -201,7 +198,7 @@ def result_type(interface: Interface, item: Item) -> str:
     return app_type(interface, item.result)
 
 
-def wrapper_body(interface: Interface, item: Item, call: str) -> list:
+def wrapper_body(interface: Interface, item: Item) -> list:
     """The statements of a wrapper that makes one checked call and lifts its result."""
     _, lowering, call_args = wrapper_parts(interface, item)
     entry = f"quillex_core_fn_{item.symbol_suffix()}({', '.join(call_args)})"
@@ -292,7 +289,7 @@ def source(interface: Interface) -> str:
                 "  } catch (const BindingError& error) {", "    stop_on(error);", "  }", "}", ""]
         for c in (c for c in interface.of_kind("constructor") if c.object == obj.name):
             params, _, _ = wrapper_parts(interface, c)
-            body = wrapper_body(interface, c, "")
+            body = wrapper_body(interface, c)
             if c.name == "new":
                 out += [f"namespace {{", f"std::uint64_t make_{lower}_{c.name}({', '.join(params)}) {{"]
                 out += [line.replace(f"std::make_unique<{obj.name}>(UnsafeFromHandle{{}}, raw)", "raw") for line in body]
@@ -305,11 +302,11 @@ def source(interface: Interface) -> str:
         for m in (m for m in interface.of_kind("method") if m.object == obj.name):
             params, _, _ = wrapper_parts(interface, m)
             out += [f"{result_type(interface, m)} {obj.name}::{camel(m.name)}({', '.join(params)}) {{"]
-            out += wrapper_body(interface, m, "") + ["}", ""]
+            out += wrapper_body(interface, m) + ["}", ""]
     for f in interface.of_kind("function"):
         params, _, _ = wrapper_parts(interface, f)
         out += [f"{result_type(interface, f)} {camel(f.name)}({', '.join(params)}) {{"]
-        out += wrapper_body(interface, f, "") + ["}", ""]
+        out += wrapper_body(interface, f) + ["}", ""]
     out += ["const std::vector<ExpectedChecksum>& expected_checksums() {",
             "  static const std::vector<ExpectedChecksum> table = {"]
     for item in interface.entry_points():
@@ -320,37 +317,8 @@ def source(interface: Interface) -> str:
 
 def app_value(interface: Interface, type_: Type, value) -> str:
     """A C++ expression of a sample value, for the application's types."""
-    if type_.kind == "optional":
-        inner = app_type(interface, type_.items[0])
-        return "std::nullopt" if value is None else f"std::optional<{inner}>({app_value(interface, type_.items[0], value)})"
-    if type_.kind == "sequence":
-        return f"{app_type(interface, type_)}{{{', '.join(app_value(interface, type_.items[0], v) for v in value)}}}"
-    if type_.kind == "map":
-        pairs = ", ".join(f"{{{app_value(interface, type_.items[0], k)}, {app_value(interface, type_.items[1], v)}}}"
-                          for k, v in value)
-        return f"{app_type(interface, type_)}{{{pairs}}}"
-    name = type_.name
-    if name == "bool":
-        return "true" if value else "false"
-    if name in ("u8", "u16", "u32", "u64", "i64"):
-        return f"{app_type(interface, type_)}{{{value}}}" if value >= 0 else f"std::int64_t{{{value}}}"
-    if name == "f64":
-        return repr(float(value))
-    if name == "String":
-        return f"std::string({c_literal(value.encode())})"
-    if name == "bytes":
-        return "Bytes{" + ", ".join(str(b) for b in value) + "}"
-    item = interface.named(name)
-    if item.kind == "record":
-        return f"{name}{{{', '.join(app_value(interface, f.type, v) for f, v in zip(item.fields, value))}}}"
-    variant, values = value
-    v = item.variants[variant]
-    if item.kind == "problem" and item.flat:
-        return f"{name}({name}::Case::{v.name}, {app_value(interface, Type('name', name='String'), values)})"
-    if not has_fields(item):
-        return f"{name}::{camel(v.name)}"
-    inner = ", ".join(app_value(interface, f.type, x) for f, x in zip(v.fields, values))
-    return f"{name}{{{name}::{v.name}{{{inner}}}}}"
+    return value_expression(interface, type_, value, lambda t: app_type(interface, t), camel,
+                            lambda name, case, text: f"{name}({name}::Case::{case}, {text})")
 
 
 def round_trip_test(interface: Interface) -> str:

@@ -310,39 +310,48 @@ def shims(interface: Interface) -> str:
     return "\n".join(out)
 
 
+def value_expression(interface: Interface, type_: Type, value, type_of, case_of, flat_of) -> str:
+    """A C++ expression of a sample value: `type_of` names a type, `case_of` a plain enum's case and
+    `flat_of` builds a flat problem from its variant's name and the expression of its text."""
+
+    def expression(type_: Type, value) -> str:
+        if type_.kind == "optional":
+            return "std::nullopt" if value is None else f"std::optional<{type_of(type_.items[0])}>({expression(type_.items[0], value)})"
+        if type_.kind == "sequence":
+            return f"{type_of(type_)}{{{', '.join(expression(type_.items[0], v) for v in value)}}}"
+        if type_.kind == "map":
+            pairs = ", ".join(f"{{{expression(type_.items[0], k)}, {expression(type_.items[1], v)}}}" for k, v in value)
+            return f"{type_of(type_)}{{{pairs}}}"
+        name = type_.name
+        if name == "bool":
+            return "true" if value else "false"
+        if name in ("u8", "u16", "u32", "u64", "i64"):
+            return f"{type_of(type_)}{{{value}}}"
+        if name == "f64":
+            return repr(float(value))
+        if name == "String":
+            return f"std::string({c_literal(value.encode())})"
+        if name == "bytes":
+            return "Bytes{" + ", ".join(str(b) for b in value) + "}"
+        item = interface.named(name)
+        if item.kind == "record":
+            return f"{name}{{{', '.join(expression(f.type, v) for f, v in zip(item.fields, value))}}}"
+        variant, values = value
+        v = item.variants[variant]
+        if item.kind == "problem" and item.flat:
+            return flat_of(name, v.name, expression(Type("name", name="String"), values))
+        if not has_fields(item):
+            return f"{name}::{case_of(v.name)}"
+        inner = ", ".join(expression(f.type, x) for f, x in zip(v.fields, values))
+        return f"{name}{{{name}::{v.name}{{{inner}}}}}"
+
+    return expression(type_, value)
+
+
 def cpp_value(interface: Interface, type_: Type, value) -> str:
     """A C++ expression of a sample value, for the core's wire types."""
-    if type_.kind == "optional":
-        inner = cpp_type(interface, type_.items[0])
-        return "std::nullopt" if value is None else f"std::optional<{inner}>({cpp_value(interface, type_.items[0], value)})"
-    if type_.kind == "sequence":
-        return f"{cpp_type(interface, type_)}{{{', '.join(cpp_value(interface, type_.items[0], v) for v in value)}}}"
-    if type_.kind == "map":
-        pairs = ", ".join(f"{{{cpp_value(interface, type_.items[0], k)}, {cpp_value(interface, type_.items[1], v)}}}"
-                          for k, v in value)
-        return f"{cpp_type(interface, type_)}{{{pairs}}}"
-    name = type_.name
-    if name == "bool":
-        return "true" if value else "false"
-    if name in ("u8", "u16", "u32", "u64", "i64"):
-        return f"{cpp_type(interface, type_)}{{{value}}}" if value >= 0 else f"std::int64_t{{{value}}}"
-    if name == "f64":
-        return repr(float(value))
-    if name == "String":
-        return f"std::string({c_literal(value.encode())})"
-    if name == "bytes":
-        return "Bytes{" + ", ".join(str(b) for b in value) + "}"
-    item = interface.named(name)
-    if item.kind == "record":
-        return f"{name}{{{', '.join(cpp_value(interface, f.type, v) for f, v in zip(item.fields, value))}}}"
-    variant, values = value
-    v = item.variants[variant]
-    if item.kind == "problem" and item.flat:
-        return f"{name}{{{name}::Kind::{v.name}, {cpp_value(interface, Type('name', name='String'), values)}}}"
-    if not has_fields(item):
-        return f"{name}::{v.name}"
-    inner = ", ".join(cpp_value(interface, f.type, x) for f, x in zip(v.fields, values))
-    return f"{name}{{{name}::{v.name}{{{inner}}}}}"
+    return value_expression(interface, type_, value, lambda t: cpp_type(interface, t), lambda case: case,
+                            lambda name, case, text: f"{name}{{{name}::Kind::{case}, {text}}}")
 
 
 def samples_by_type(interface: Interface):

@@ -11,6 +11,7 @@ converters, objects, functions, round-trip test). A file whose content is unchan
 import pathlib
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 import bindings_side  # noqa: E402

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "quillex.h"
@@ -42,23 +44,8 @@ void ensureCoreInitialized();
 // one, code 1 is `unexpectedCallError`.
 void checkCallStatus(CallStatus& status, void (*raise)(CoreBuffer));
 
-// The checked call of an operation without an error type: `call` receives the status and returns the entry
-// point's raw result.
-template <class Call>
-auto callCore(Call&& call) {
-  ensureCoreInitialized();
-  CallStatus status{0, {0, 0, nullptr}};
-  if constexpr (std::is_void_v<decltype(call(&status))>) {
-    call(&status);
-    checkCallStatus(status, nullptr);
-  } else {
-    auto raw = call(&status);
-    checkCallStatus(status, nullptr);
-    return raw;
-  }
-}
-
-// The same for an operation that declares an error: `raise` is that error's raising lift.
+// The checked call of an operation that declares an error: `raise` is that error's raising lift, and
+// `call` receives the status and returns the entry point's raw result.
 template <class Call>
 auto callCoreWithError(void (*raise)(CoreBuffer), Call&& call) {
   ensureCoreInitialized();
@@ -71,6 +58,12 @@ auto callCoreWithError(void (*raise)(CoreBuffer), Call&& call) {
     checkCallStatus(status, raise);
     return raw;
   }
+}
+
+// The same for an operation without an error type.
+template <class Call>
+auto callCore(Call&& call) {
+  return callCoreWithError(nullptr, std::forward<Call>(call));
 }
 
 }  // namespace quillex::bridge
