@@ -11,6 +11,14 @@
 #include "boundary/problems.hpp"
 #include "foundation/made_once.hpp"
 
+// An object of another type than the exported ones, to hand where a ListRows is wanted.
+struct Other {};
+
+template <>
+constexpr std::string_view quillex::boundary::objects::name_of<Other>() {
+  return "Other";
+}
+
 namespace quillex::boundary {
 namespace {
 
@@ -133,6 +141,18 @@ TEST(Handles, RefusesStaleAndWrongTypedHandlesAndDestroysAtTheLastReference) {
   EXPECT_THROW(handles::clone<objects::ListRows>(handle + 8), std::runtime_error);
   handles::Owned<objects::ListRows> stale(handle);
   EXPECT_THROW(stale.get("self"), frame::ArgumentFailure);
+}
+
+TEST(Handles, AHandleOfAnotherTypeIsRefusedAndItsReferenceStillGivenBack) {
+  const std::size_t before = handles::live();
+  const std::uint64_t other = handles::make(std::make_unique<Other>());
+  EXPECT_THROW(handles::clone<objects::ListRows>(other), std::runtime_error);
+  {
+    // A call that was handed this reference for a ListRows argument fails, and gives the reference back.
+    handles::Owned<objects::ListRows> argument(other);
+    EXPECT_THROW(argument.get("rows"), frame::ArgumentFailure);
+  }
+  EXPECT_EQ(handles::live(), before);
 }
 
 TEST(Handles, ClonesAndFreesFromManyThreads) {
