@@ -3,6 +3,7 @@
 // copies of the text and one of the result, the status and the start-up test.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
 
 #include "json/json.hpp"
@@ -22,19 +23,31 @@ std::string json_text(std::size_t size) {
   return text + "\n]";
 }
 
-void direct(benchmark::State& state) {
+// Each iteration makes the direct call (the floor) and the call through the interface one after the other,
+// so that both meet the same load; the counters give each one's mean time, the time the crossing adds and
+// the ratio of the two.
+void crossing(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
   const std::string text = json_text(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(quillex::json::canonical_json(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-}
-
-void through_interface(benchmark::State& state) {
-  const std::string text = json_text(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(quillex::bridge::canonicalJson(text));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  clock::duration direct{}, through{};
+  for (auto _ : state) {
+    const auto start = clock::now();
+    benchmark::DoNotOptimize(quillex::json::canonical_json(text));
+    const auto middle = clock::now();
+    benchmark::DoNotOptimize(quillex::bridge::canonicalJson(text));
+    const auto end = clock::now();
+    direct += middle - start;
+    through += end - middle;
+  }
+  const double calls = static_cast<double>(state.iterations());
+  const double direct_ns = std::chrono::duration<double, std::nano>(direct).count() / calls;
+  const double through_ns = std::chrono::duration<double, std::nano>(through).count() / calls;
+  state.counters["direct_floor_ns"] = direct_ns;
+  state.counters["interface_ns"] = through_ns;
+  state.counters["added_ns"] = through_ns - direct_ns;
+  state.counters["ratio"] = through_ns / direct_ns;
 }
 
 }  // namespace
 
-BENCHMARK(direct)->Name("CanonicalJson/direct_floor")->Arg(1 << 10)->Arg(100 << 10);
-BENCHMARK(through_interface)->Name("CanonicalJson/through_interface")->Arg(1 << 10)->Arg(100 << 10);
+BENCHMARK(crossing)->Name("CanonicalJson/crossing")->Arg(1 << 10)->Arg(100 << 10);
