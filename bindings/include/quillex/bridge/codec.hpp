@@ -229,14 +229,17 @@ CoreBuffer lower_buffer(const T& value) {
   return buffer_from_bytes(out.bytes());
 }
 
-// A value read whole from a buffer the core returned, which is then freed.
+// A value read whole from a buffer the core returned; the buffer is freed whether the read succeeds or not.
 template <class T>
 T lift_buffer(CoreBuffer buffer) {
+  struct Freed {
+    CoreBuffer buffer;
+    ~Freed() { buffer_free(buffer); }
+  } freed{buffer};
   BufferReader in({buffer.data, static_cast<std::size_t>(buffer.length)});
   T value{};
   read(in, value);
   if (in.remaining() != 0) throw BindingError(BindingError::Case::incompleteData);
-  buffer_free(buffer);
   return value;
 }
 
