@@ -22,19 +22,24 @@ bench: deps
 	@cmake --build $(BUILD)/bench -j $(JOBS) --target core_bench
 	@$(BUILD)/bench/core/bench/core_bench
 
-# Fuzzes the readers of outside input with libFuzzer for FUZZ_TIME seconds each. New inputs gather in
-# $(BUILD)/fuzz/corpus; the committed seeds in core/fuzz/corpus are only read.
+# Fuzzes each reader of outside input (every core/fuzz/<name>_fuzz.cpp) with libFuzzer for FUZZ_TIME seconds.
+# New inputs gather in $(BUILD)/fuzz/corpus/<name>; the committed seeds in core/fuzz/corpus are only read, and
+# core/fuzz/<name>.dict is given to the fuzzer where it exists.
 FUZZ_TIME ?= 120
 FUZZ_CC ?= clang-19
 FUZZ_CXX ?= clang++-19
+FUZZ_NAMES := $(patsubst core/fuzz/%_fuzz.cpp,%,$(wildcard core/fuzz/*_fuzz.cpp))
 fuzz:
 	@scripts/install-deps --fuzz
 	@CC=$(FUZZ_CC) CXX=$(FUZZ_CXX) cmake -S . -B $(BUILD)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DQUILLEX_FUZZ=ON -DQUILLEX_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target json_fuzz
-	@mkdir -p $(BUILD)/fuzz/corpus/json
-	@$(BUILD)/fuzz/core/fuzz/json_fuzz -max_total_time=$(FUZZ_TIME) -dict=core/fuzz/json.dict \
-		$(BUILD)/fuzz/corpus/json core/fuzz/corpus/json
+	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_NAMES))
+	@for name in $(FUZZ_NAMES); do \
+		mkdir -p $(BUILD)/fuzz/corpus/$$name; \
+		dict=""; [ -f core/fuzz/$$name.dict ] && dict="-dict=core/fuzz/$$name.dict"; \
+		$(BUILD)/fuzz/core/fuzz/$${name}_fuzz -max_total_time=$(FUZZ_TIME) $$dict \
+			$(BUILD)/fuzz/corpus/$$name core/fuzz/corpus/$$name || exit 1; \
+	done
 
 run: deps
 	@echo "Quillex has no window yet: the core library and its tests are all there is to run (make test)."

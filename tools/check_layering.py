@@ -34,6 +34,7 @@ MODULES = [
     "base",
     "csv",
     "connectors",
+    "boundary",
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)

@@ -1,0 +1,121 @@
+#include "boundary/wire.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "boundary/frame.hpp"
+#include "boundary/generated/wire_types.hpp"
+
+namespace quillex::boundary::wire {
+namespace {
+
+using namespace std::string_literals;
+
+std::string bytes_of(ByteBuffer buffer) {
+  std::string out(reinterpret_cast<const char*>(buffer.data), buffer.length);
+  release(buffer);
+  return out;
+}
+
+template <class T>
+std::string written(const T& value) {
+  return bytes_of(frame::lower(value));
+}
+
+// The text of the refusal of a top-level argument `arg` of type T made of these bytes.
+template <class T>
+std::string refusal(const std::string& bytes) {
+  frame::OwnedBuffer owned(frame::lower_text(bytes));
+  try {
+    frame::lift<T>("arg", owned);
+  } catch (const frame::ArgumentFailure& failure) {
+    return failure.what();
+  }
+  return "accepted";
+}
+
+TEST(Wire, GoldenBytes) {
+  EXPECT_EQ(written(ListRow{"a1", {"x", ""}}), "\0\0\0\2a1\0\0\0\2\0\0\0\1x\0\0\0\0"s);
+  EXPECT_EQ(written(1.0), "\x3F\xF0\0\0\0\0\0\0"s);
+  EXPECT_EQ(written(std::optional<std::uint16_t>(443)), "\x01\x01\xBB"s);
+  EXPECT_EQ(written(std::optional<std::uint16_t>()), "\0"s);
+  EXPECT_EQ(written(std::string("é")), "\0\0\0\x02\xC3\xA9"s);
+  EXPECT_EQ(bytes_of(frame::lower_text("é")), "\xC3\xA9");
+  EXPECT_EQ(written(std::vector<std::string>{}), "\0\0\0\0"s);
+  EXPECT_EQ(written(CertificateReason::OtherName), "\0\0\0\1"s);
+  EXPECT_EQ(written(SyncStage{SyncStage::CardsHere{}}), "\0\0\0\3"s);
+  EXPECT_EQ(written(ArchiveVolume{}), "\0\0"s);
+}
+
+TEST(Wire, RefusalTexts) {
+  const struct {
+    std::string bytes;
+    std::string (*refuse)(const std::string&);
+    std::string reason;
+  } cases[] = {
+      {"\0\0\0\2a1\0\0\0\2\0\0\0\1x\0\0\0\0!"s, refusal<ListRow>,
+       "junk data left in buffer after lifting (count: 1)"},
+      {"\0\0\0\x0A"
+       "abcd"s,
+       refusal<std::string>, "not enough bytes remaining in buffer (4 < 10)"},
+      {"\xFF\xFF\xFF\xFF"
+       "abcd"s,
+       refusal<std::vector<std::string>>, "number too small to fit in target type"},
+      {"\x02"s, refusal<bool>, "unexpected byte for Boolean"},
+      {"\x02"s, refusal<std::optional<std::uint16_t>>, "unexpected tag byte for Option"},
+      {"\0\0\0\5"s, refusal<CertificateReason>, "Invalid CertificateReason enum value: 5"},
+      {"\0\0\0\0"s, refusal<PublishStep>, "Invalid PublishStep enum value: 0"},
+      {"\xFF\xFF\xFF\xFF"s, refusal<SyncEvent>, "Invalid SyncEvent enum value: -1"},
+      {"\0\0\0\5"s, refusal<SyncStage>, "Invalid SyncStage enum value: 5"},
+      {"\0\0\0\x0E"s, refusal<ArchiveProblem>, "Invalid ArchiveProblem enum value: 14"},
+      {"\0\0\0\2\xC3\x28"s, refusal<std::string>, "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\0\0\0\3"
+       "a\xE2\x82"s,
+       refusal<std::string>, "incomplete utf-8 byte sequence from index 1"},
+      {"\0\0\0\4"
+       "ab\xE2\x28"s,
+       refusal<std::string>, "invalid utf-8 sequence of 1 bytes from index 2"},
+      {"\0\0\0\4"
+       "\xF0\x90\x80\x41"s,
+       refusal<std::string>, "invalid utf-8 sequence of 3 bytes from index 0"},
+      {"\0\0\0\3"
+       "\xED\xA0\x80"s,
+       refusal<std::string>, "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"\x01\x01"s, refusal<std::optional<std::uint16_t>>, "not enough bytes remaining in buffer (1 < 2)"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.refuse(c.bytes), "Failed to convert arg 'arg':\n" + c.reason) << c.reason;
+}
+
+TEST(Wire, AMapKeepsTheLastValueOfAKeyNamedTwice) {
+  wire::Reader in(std::span(reinterpret_cast<const std::uint8_t*>("\0\0\0\2"
+                                                                  "\0\0\0\1k\0\0\0\1a"
+                                                                  "\0\0\0\1k\0\0\0\1b"),
+                            24));
+  std::unordered_map<std::string, std::string> map;
+  take(in, map);
+  EXPECT_EQ(map, (std::unordered_map<std::string, std::string>{{"k", "b"}}));
+}
+
+TEST(Wire, FloatsCrossBitForBit) {
+  for (double value : {-0.0, std::nan("0x5A5A"), 1e308}) {
+    Writer out;
+    out.f64(value);
+    ByteBuffer buffer = out.release();
+    Reader in({buffer.data, buffer.length});
+    double back = in.f64();
+    EXPECT_EQ(std::memcmp(&back, &value, sizeof value), 0);
+    release(buffer);
+  }
+}
+
+TEST(Wire, AHugeCountFailsAtItsElementsWithoutAllocatingForIt) {
+  // Two billion elements announced, four bytes there: refused when the second element is missing.
+  EXPECT_EQ(refusal<std::vector<std::uint16_t>>("\x7F\xFF\xFF\xFF\0\1"s),
+            "Failed to convert arg 'arg':\nnot enough bytes remaining in buffer (0 < 2)");
+}
+
+}  // namespace
+}  // namespace quillex::boundary::wire
