@@ -33,6 +33,7 @@ MODULES = [
     "base",
     "csv",
     "connectors",
+    "site",
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
