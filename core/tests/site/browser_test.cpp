@@ -1,0 +1,91 @@
+// The demo collection's site, written into a folder and opened in headless Chromium: its list shows, the
+// search narrows it, a card opens on its layout and the image viewer steps.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "images/names.hpp"
+#include "json/json.hpp"
+#include "site/files.hpp"
+#include "site/site_fixture.hpp"
+#include "store/demo.hpp"
+#include "store/lists_queries.hpp"
+#include "store/schema_queries.hpp"
+
+namespace quillex::site {
+namespace {
+
+// Two one-pixel GIF images of different colours: browsers read them whatever their file's extension.
+std::string pixel(unsigned char red) {
+  std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
+  gif += static_cast<char>(red);
+  gif += std::string(
+      "\x00\x00\x00\x00\x00\x21\xf9\x04\x01\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02"
+      "\x02\x44\x01\x00\x3b",
+      32);
+  return gif;
+}
+
+class SiteInBrowser : public testing::SiteTest {};
+
+TEST_F(SiteInBrowser, DemoCollectionListsSearchesOpensACardAndStepsImages) {
+  ASSERT_TRUE(model::demo::write(store(), 300, "mac-1", 11, {}));
+  ASSERT_TRUE(store().read_numbers());
+  auto families = model::schema::families(store());
+  ASSERT_TRUE(families && !families->empty());
+  auto fields = model::schema::fields(store(), families->front().id, false);
+  ASSERT_TRUE(fields);
+  std::string title_field;
+  std::vector<std::string> image_fields;
+  for (const auto& field : *fields) {
+    if (field.role == "title") title_field = field.id;
+    if (field.type_name == "image") image_fields.push_back(field.id);
+  }
+  ASSERT_FALSE(title_field.empty());
+  ASSERT_EQ(image_fields.size(), 2u);
+  auto live = model::lists::live_cards(store());
+  ASSERT_TRUE(live && live->size() == 300);
+  const std::string card(*store().uuid(live->at(150).first));
+
+  const std::string title = "Zyxwvut, the card under test";
+  store::testing::FixtureBase change;
+  change.value(card, title_field, json::canonical(json::Value(title)));
+  for (std::size_t i = 0; i < 2; ++i) {
+    const std::string bytes = pixel(static_cast<unsigned char>(40 + 180 * i));
+    const std::string name = images::name_of(bytes);
+    std::ofstream(images_dir() / (name + ".jpg"), std::ios::binary) << bytes;
+    std::ofstream(images_dir() / (name + "-256.jpg"), std::ios::binary) << bytes;
+    change.value(card, image_fields[i], json::canonical(json::Value(name)));
+  }
+  ASSERT_TRUE(change.write(store()));
+
+  auto texts = files::texts(std::filesystem::path(QUILLEX_SOURCE_DIR) / "shared" / "strings", "en");
+  ASSERT_TRUE(texts);
+  auto folder = images();
+  auto written =
+      site::write(store(), folder, everything(), {"Demo & Co", "#2a7ae2", "EUR", {}}, *texts, "2026-05-01");
+  ASSERT_TRUE(written) << written.error().message;
+  quillex::testing::TempDir out;
+  ASSERT_TRUE(files::place(written->first, out / "site"));
+  std::filesystem::create_directories(out / "home");
+
+  const std::string command = "HOME=" + (out / "home").string() + " /usr/bin/python3 " + QUILLEX_SOURCE_DIR +
+                              "/core/tests/site/fixtures/browser_check.py " + (out / "site").string() + " '" +
+                              title + "' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  ASSERT_TRUE(pipe);
+  std::string report;
+  char buffer[4096];
+  while (std::fgets(buffer, sizeof buffer, pipe.get())) report += buffer;
+  const int status = ::pclose(pipe.release());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+  EXPECT_NE(report.find("viewer stepped"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace quillex::site
