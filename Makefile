@@ -25,16 +25,19 @@ bench: deps
 # Fuzzes the readers of outside input with libFuzzer for FUZZ_TIME seconds each. New inputs gather in
 # $(BUILD)/fuzz/corpus; the committed seeds in core/fuzz/corpus are only read.
 FUZZ_TIME ?= 120
+FUZZ_TARGETS := json site_settings site_manifest
 FUZZ_CC ?= clang-19
 FUZZ_CXX ?= clang++-19
 fuzz:
 	@scripts/install-deps --fuzz
 	@CC=$(FUZZ_CC) CXX=$(FUZZ_CXX) cmake -S . -B $(BUILD)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DQUILLEX_FUZZ=ON -DQUILLEX_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target json_fuzz
-	@mkdir -p $(BUILD)/fuzz/corpus/json
-	@$(BUILD)/fuzz/core/fuzz/json_fuzz -max_total_time=$(FUZZ_TIME) -dict=core/fuzz/json.dict \
-		$(BUILD)/fuzz/corpus/json core/fuzz/corpus/json
+	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	@for target in $(FUZZ_TARGETS); do \
+		mkdir -p $(BUILD)/fuzz/corpus/$$target && \
+		$(BUILD)/fuzz/core/fuzz/$${target}_fuzz -max_total_time=$(FUZZ_TIME) -dict=core/fuzz/json.dict \
+			$(BUILD)/fuzz/corpus/$$target core/fuzz/corpus/$$target || exit 1; \
+	done
 
 run: deps
 	@echo "Quillex has no window yet: the core library and its tests are all there is to run (make test)."

@@ -148,7 +148,12 @@ std::vector<std::optional<std::vector<SiteGroup>>> pane_groups(const model::view
                                                                std::span<const std::uint64_t> order,
                                                                std::span<const SiteFamily> families,
                                                                std::span<const SiteCard> cards);
+// The image names of the thumbnails of the list's first cards that have one, at most `count`.
 std::vector<std::string> list_covers(std::span<const std::uint64_t> order,
+                                     std::span<const SiteFamily> families, std::span<const SiteCard> cards,
+                                     std::size_t count);
+// The text titles of the list's first cards that have one, at most `count`.
+std::vector<std::string> list_titles(std::span<const std::uint64_t> order,
                                      std::span<const SiteFamily> families, std::span<const SiteCard> cards,
                                      std::size_t count);
 

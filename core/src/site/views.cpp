@@ -147,18 +147,37 @@ std::vector<std::optional<std::vector<SiteGroup>>> pane_groups(const ViewSetting
   return all;
 }
 
+namespace {
+
+// The texts of the list's first cards in the field that `field_of` names in their family, at most `count`.
+template <class FieldOf>
+std::vector<std::string> first_texts(std::span<const std::uint64_t> order,
+                                     std::span<const SiteFamily> families, std::span<const SiteCard> cards,
+                                     std::size_t count, FieldOf field_of) {
+  std::vector<std::string> texts;
+  for (std::uint64_t position : order) {
+    if (texts.size() >= count) break;
+    const SiteCard& card = cards[position];
+    const std::optional<std::size_t> field = field_of(families[card.family]);
+    if (!field) continue;
+    if (const std::string* text = card.values[*field].as_string()) texts.push_back(*text);
+  }
+  return texts;
+}
+
+}  // namespace
+
 std::vector<std::string> list_covers(std::span<const std::uint64_t> order,
                                      std::span<const SiteFamily> families, std::span<const SiteCard> cards,
                                      std::size_t count) {
-  std::vector<std::string> covers;
-  for (std::uint64_t position : order) {
-    if (covers.size() >= count) break;
-    const SiteCard& card = cards[position];
-    const SiteFamily& family = families[card.family];
-    if (!family.thumbnail) continue;
-    if (const std::string* name = card.values[*family.thumbnail].as_string()) covers.push_back(*name);
-  }
-  return covers;
+  return first_texts(order, families, cards, count,
+                     [](const SiteFamily& family) { return family.thumbnail; });
+}
+
+std::vector<std::string> list_titles(std::span<const std::uint64_t> order,
+                                     std::span<const SiteFamily> families, std::span<const SiteCard> cards,
+                                     std::size_t count) {
+  return first_texts(order, families, cards, count, [](const SiteFamily& family) { return family.title; });
 }
 
 }  // namespace quillex::site::content

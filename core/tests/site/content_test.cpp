@@ -294,6 +294,29 @@ TEST_F(SiteContent, AFailedReadGivesTheStoresError) {
   EXPECT_FALSE(store().db().in_transaction());
 }
 
+TEST(SiteListFirsts, CoversAndTitlesOfTheFirstCardsThatHaveOne) {
+  SiteFamily family;
+  family.thumbnail = 0;
+  family.title = 1;
+  family.fields.resize(2);
+  std::vector<SiteCard> cards;
+  std::vector<std::uint64_t> order;
+  for (int i = 0; i < 10; ++i) {
+    const bool has = i >= 3 && i < 8;
+    cards.push_back({"c" + std::to_string(i),
+                     {has ? json::Value("img" + std::to_string(i)) : json::Value(nullptr),
+                      has ? json::Value("title" + std::to_string(i)) : json::Value(7)},
+                     {},
+                     "",
+                     0});
+    order.push_back(i);
+  }
+  const std::vector<SiteFamily> families{family};
+  EXPECT_EQ(list_covers(order, families, cards, 4), (Texts{"img3", "img4", "img5", "img6"}));
+  EXPECT_EQ(list_titles(order, families, cards, 4), (Texts{"title3", "title4", "title5", "title6"}));
+  EXPECT_EQ(list_titles(std::span(order).subspan(6), families, cards, 4), (Texts{"title6", "title7"}));
+}
+
 TEST(SiteTextsByKey, KeepsTextsWhoseCanonicalFormIsAKey) {
   platform_text::KeyedSet<> keys;
   keys.insert("\xc3\xa9t\xc3\xa9");
