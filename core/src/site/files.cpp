@@ -208,6 +208,11 @@ json::Value layout_json(const model::layout::CardLayout& layout) {
 
 std::expected<Texts, TextsProblem> read_language_texts(const std::filesystem::path& strings,
                                                        std::string_view language) {
+  // A language code names a file of the folder, never a path out of it.
+  const bool code = !language.empty() && std::all_of(language.begin(), language.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+  });
+  if (!code) return std::unexpected(TextsProblem{std::string(language) + ": not a language"});
   const std::filesystem::path path = strings / (std::string(language) + ".json");
   auto bytes = images::folder::read_file(path);
   if (!bytes) return std::unexpected(TextsProblem{path.string() + ": " + bytes.error().message});

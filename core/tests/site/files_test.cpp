@@ -196,6 +196,7 @@ TEST(SiteTexts, FrenchFillsWhatTheLanguageLacks) {
   EXPECT_EQ(*texts(dir.path(), "en"), (Texts{{"site.a", "A en"}, {"site.b", "B fr"}}));
   EXPECT_EQ(*texts(dir.path(), "fr"), (Texts{{"site.a", "A fr"}, {"site.b", "B fr"}}));
   EXPECT_FALSE(texts(dir.path(), "de"));
+  EXPECT_EQ(texts(dir.path(), "../fr").error().message, "../fr: not a language");
 
   std::ofstream(dir / "fr.json", std::ios::trunc) << "[]";
   auto refused = texts(dir.path(), "fr");
