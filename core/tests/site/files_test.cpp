@@ -32,9 +32,9 @@ json::Array arguments(const std::string& bytes) {
   return value && value->is_array() ? *value->as_array() : json::Array{};
 }
 
-const SiteFile* file_at(const Site& site, std::string_view prefix) {
+const SiteFile* file_at(const Site& site, std::string_view prefix, std::string_view suffix = "") {
   for (const SiteFile& file : site.files) {
-    if (file.path.starts_with(prefix)) return &file;
+    if (file.path.starts_with(prefix) && file.path.ends_with(suffix)) return &file;
   }
   return nullptr;
 }
@@ -117,7 +117,7 @@ TEST_F(SiteFiles, IndexPageNamesTheFilesAndEscapesTheTitle) {
   EXPECT_NE(
       page.find("src=\"quillex-site.js?v=" + short_digest(file_at(site, "quillex-site.js")->bytes) + "\""),
       std::string::npos);
-  EXPECT_NE(page.find("href=\"" + file_at(site, "assets/site.")->path + "\""), std::string::npos);
+  EXPECT_NE(page.find("href=\"" + file_at(site, "assets/site.", ".css")->path + "\""), std::string::npos);
   EXPECT_NE(page.find("<html lang=\"en\">"), std::string::npos);
 
   const json::Value root = root_of(site);
