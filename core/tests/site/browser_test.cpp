@@ -40,13 +40,14 @@ TEST_F(SiteInBrowser, DemoCollectionListsSearchesOpensACardAndStepsImages) {
   ASSERT_TRUE(families && !families->empty());
   auto fields = model::schema::fields(store(), families->front().id, false);
   ASSERT_TRUE(fields);
-  std::string title_field;
+  std::string title_field, subtitle_field;
   std::vector<std::string> image_fields;
   for (const auto& field : *fields) {
     if (field.role == "title") title_field = field.id;
+    if (field.label == "Sous-titre") subtitle_field = field.id;
     if (field.type_name == "image") image_fields.push_back(field.id);
   }
-  ASSERT_FALSE(title_field.empty());
+  ASSERT_FALSE(title_field.empty() || subtitle_field.empty());
   ASSERT_EQ(image_fields.size(), 2u);
   auto live = model::lists::live_cards(store());
   ASSERT_TRUE(live && live->size() == 300);
@@ -55,6 +56,8 @@ TEST_F(SiteInBrowser, DemoCollectionListsSearchesOpensACardAndStepsImages) {
   const std::string title = "Zyxwvut, the card under test";
   store::testing::FixtureBase change;
   change.value(card, title_field, json::canonical(json::Value(title)));
+  // Markup in a value is shown as its characters.
+  change.value(card, subtitle_field, json::canonical(json::Value("<i>kept as text</i>")));
   for (std::size_t i = 0; i < 2; ++i) {
     const std::string bytes = pixel(static_cast<unsigned char>(40 + 180 * i));
     const std::string name = images::name_of(bytes);
