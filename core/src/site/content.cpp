@@ -167,15 +167,12 @@ std::vector<model::lists::ListFolder> shown_folders(std::vector<model::lists::Li
   return kept;
 }
 
-Result<Content> read_content(store::CollectionStore& store, const images::folder::ImageFolder& images,
-                             const settings::SiteChoices& choices, std::string_view today) {
-  if (auto refreshed = store.read_numbers(); !refreshed) return std::unexpected(std::move(refreshed.error()));
-  auto chosen = choose_lists(store, choices);
-  if (!chosen) return std::unexpected(std::move(chosen.error()));
-
-  Union all;
+// The card ids of each chosen list, and their union.
+Result<std::vector<std::vector<std::string>>> gather_cards(store::CollectionStore& store,
+                                                           const Chosen& chosen, std::string_view today,
+                                                           Union& all) {
   std::vector<std::vector<std::string>> list_ids;
-  for (const CardList& list : chosen->lists) {
+  for (const CardList& list : chosen.lists) {
     auto ids = model::lists::cards_of(store, list, today);
     if (!ids) return std::unexpected(std::move(ids.error()));
     for (const std::string& id : *ids) {
@@ -186,39 +183,53 @@ Result<Content> read_content(store::CollectionStore& store, const images::folder
     list_ids.push_back(std::move(*ids));
   }
   all.positions.assign(all.ids.size(), std::nullopt);
+  return list_ids;
+}
 
+// The family of each card of the union that is out of the trash; none for the others.
+Result<std::vector<std::optional<std::string>>> families_of(store::CollectionStore& store, const Union& all) {
   auto live = model::lists::live_cards(store);
   if (!live) return std::unexpected(std::move(live.error()));
   std::unordered_map<std::int64_t, std::string> family_of_card;
   for (auto& [card, family] : *live) family_of_card.emplace(card, std::move(family));
-  std::vector<std::optional<std::string_view>> family_of(all.ids.size());
-  platform_text::KeyedSet<> with_cards;
+  std::vector<std::optional<std::string>> families(all.ids.size());
   for (std::size_t i = 0; i < all.ids.size(); ++i) {
     const auto number = store.known_number(all.ids[i]);
     const auto found = number ? family_of_card.find(*number) : family_of_card.end();
-    if (found == family_of_card.end()) continue;
-    family_of[i] = found->second;
-    with_cards.insert(found->second);
+    if (found != family_of_card.end()) families[i] = found->second;
   }
+  return families;
+}
 
-  platform_text::KeyedSet<> excluded, included;
+// The families that have cards, in the base's order, with their published fields and layouts.
+Result<void> make_families(store::CollectionStore& store, const settings::SiteChoices& choices,
+                           std::span<const std::optional<std::string>> card_families, Content& content,
+                           platform_text::KeyedMap<std::size_t>& positions) {
+  platform_text::KeyedSet<> with_cards, excluded, included;
+  for (const auto& family : card_families) {
+    if (family) with_cards.insert(*family);
+  }
   for (const std::string& id : choices.excluded) excluded.insert(id);
   for (const std::string& id : choices.included) included.insert(id);
   auto families = model::schema::families(store);
   if (!families) return std::unexpected(std::move(families.error()));
-  Content content;
-  platform_text::KeyedMap<std::size_t> family_position;
   for (model::schema::Family& family : *families) {
     if (!with_cards.contains(family.id)) continue;
     auto site = site_family(store, std::move(family), excluded, included);
     if (!site) return std::unexpected(std::move(site.error()));
-    family_position.insert(site->family.id, content.families.size());
+    positions.insert(site->family.id, content.families.size());
     content.families.push_back(std::move(*site));
   }
+  return {};
+}
 
+// The shown cards in the order of the union, each with empty slots; their positions by card number.
+std::unordered_map<std::int64_t, std::size_t> make_cards(
+    store::CollectionStore& store, std::span<const std::optional<std::string>> card_families,
+    const platform_text::KeyedMap<std::size_t>& family_positions, Union& all, Content& content) {
   std::unordered_map<std::int64_t, std::size_t> card_map;
   for (std::size_t i = 0; i < all.ids.size(); ++i) {
-    const std::size_t* family = family_of[i] ? family_position.get(*family_of[i]) : nullptr;
+    const std::size_t* family = card_families[i] ? family_positions.get(*card_families[i]) : nullptr;
     const auto number = store.known_number(all.ids[i]);
     if (!family || !number) continue;
     all.positions[i] = content.cards.size();
@@ -226,25 +237,25 @@ Result<Content> read_content(store::CollectionStore& store, const images::folder
     content.cards.push_back(
         {all.ids[i], std::vector<json::Value>(content.families[*family].fields.size()), {}, {}, *family});
   }
+  return card_map;
+}
 
-  if (auto values = read_values(store, content.families, content.cards, card_map); !values) {
-    return std::unexpected(std::move(values.error()));
-  }
-  ImagesFound found{images, content.images, content.missing_images, {}, {}};
-  show_values(content.families, content.cards, model::field_limits::FieldLimits::embedded().read_bytes,
-              found);
+// Each chosen list with its view, order, groups and covers; family lists without cards dropped, and all of
+// them when fewer than two remain.
+Result<void> make_lists(store::CollectionStore& store, Chosen& chosen,
+                        const std::vector<std::vector<std::string>>& list_ids, const Union& all,
+                        Content& content) {
   const platform_text::KeyedSet<> published = published_field_ids(content.families);
-
   std::size_t family_lists = 0;
-  for (std::size_t i = 0; i < chosen->lists.size(); ++i) {
+  for (std::size_t i = 0; i < chosen.lists.size(); ++i) {
     std::vector<std::uint64_t> positions;
     for (const std::string& id : list_ids[i]) {
       const std::size_t* at = all.index.get(id);
       if (at && all.positions[*at]) positions.push_back(*all.positions[*at]);
     }
-    const bool made_for_family = i >= chosen->real;
+    const bool made_for_family = i >= chosen.real;
     if (made_for_family && positions.empty()) continue;
-    auto saved = model::views::view_settings(store, chosen->lists[i].id, model::views::Device::Desktop);
+    auto saved = model::views::view_settings(store, chosen.lists[i].id, model::views::Device::Desktop);
     if (!saved) return std::unexpected(std::move(saved.error()));
     SiteList list;
     list.view = site_view(saved->value_or(model::views::ViewSettings{}), published, content.families,
@@ -252,13 +263,41 @@ Result<Content> read_content(store::CollectionStore& store, const images::folder
     list.order = sorted(std::move(positions), list.view, content.families, content.cards);
     list.groups = pane_groups(list.view, list.order, content.families, content.cards);
     list.covers = list_covers(list.order, content.families, content.cards, 4);
-    list.list = std::move(chosen->lists[i]);
+    list.list = std::move(chosen.lists[i]);
     list.family = made_for_family;
     family_lists += made_for_family ? 1 : 0;
     content.lists.push_back(std::move(list));
   }
   if (family_lists < 2) std::erase_if(content.lists, [](const SiteList& list) { return list.family; });
+  return {};
+}
 
+Result<Content> read_content(store::CollectionStore& store, const images::folder::ImageFolder& images,
+                             const settings::SiteChoices& choices, std::string_view today) {
+  if (auto refreshed = store.read_numbers(); !refreshed) return std::unexpected(std::move(refreshed.error()));
+  auto chosen = choose_lists(store, choices);
+  if (!chosen) return std::unexpected(std::move(chosen.error()));
+  Union all;
+  auto list_ids = gather_cards(store, *chosen, today, all);
+  if (!list_ids) return std::unexpected(std::move(list_ids.error()));
+  auto card_families = families_of(store, all);
+  if (!card_families) return std::unexpected(std::move(card_families.error()));
+
+  Content content;
+  platform_text::KeyedMap<std::size_t> family_positions;
+  if (auto made = make_families(store, choices, *card_families, content, family_positions); !made) {
+    return std::unexpected(std::move(made.error()));
+  }
+  const auto card_map = make_cards(store, *card_families, family_positions, all, content);
+  if (auto values = read_values(store, content.families, content.cards, card_map); !values) {
+    return std::unexpected(std::move(values.error()));
+  }
+  ImagesFound found{images, content.images, content.missing_images, {}, {}};
+  show_values(content.families, content.cards, model::field_limits::FieldLimits::embedded().read_bytes,
+              found);
+  if (auto made = make_lists(store, *chosen, *list_ids, all, content); !made) {
+    return std::unexpected(std::move(made.error()));
+  }
   auto folders = model::lists::folders(store);
   if (!folders) return std::unexpected(std::move(folders.error()));
   content.folders = shown_folders(std::move(*folders), content.lists);

@@ -57,6 +57,10 @@ constexpr Asset assets[] = {
     {"site", "js", "site/site.js"},
 };
 
+json::Value optional_text(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value(nullptr);
+}
+
 void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
   for (std::size_t at = text.find(placeholder); at != std::string::npos;
        at = text.find(placeholder, at + value.size())) {
@@ -236,83 +240,106 @@ std::expected<Texts, TextsProblem> texts(const std::filesystem::path& strings, s
   return french;
 }
 
-Site write(const content::Content& content, const images::folder::ImageFolder& images,
-           const settings::SiteChoices& choices, const Collection& collection, const Texts& texts) {
-  Site site;
-  std::vector<SiteFile>& files = site.files;
-  Buckets buckets = write_buckets(content.cards, files);
+namespace {
 
-  json::Array lists;
+// The lists file, after the order and rows files of each list; its path.
+std::string write_lists(const content::Content& content, std::span<const std::uint64_t> codes,
+                        const Texts& texts, std::vector<SiteFile>& files) {
+  json::Array lists, families, folders;
   for (std::size_t i = 0; i < content.lists.size(); ++i) {
     auto [entry, list_files] =
-        write_list_files(i, content.lists[i], buckets.codes, content.cards, content.families, texts);
+        write_list_files(i, content.lists[i], codes, content.cards, content.families, texts);
     lists.push_back(std::move(entry));
     for (SiteFile& file : list_files) files.push_back(std::move(file));
   }
-  json::Array families, folders;
   for (const content::SiteFamily& family : content.families) families.push_back(family_object(family));
   for (const model::lists::ListFolder& folder : content.folders) {
-    folders.push_back(
-        json::object({{"folder", folder.folder_id ? json::Value(*folder.folder_id) : json::Value(nullptr)},
-                      {"id", folder.id},
-                      {"name", folder.name}}));
+    folders.push_back(json::object(
+        {{"folder", optional_text(folder.folder_id)}, {"id", folder.id}, {"name", folder.name}}));
   }
-  const std::string lists_path =
-      add_named(files, "data", "lists", "js",
-                wrap_call("lists", {json::object({{"count", content.cards.size()},
-                                                  {"families", json::Value(std::move(families))},
-                                                  {"folders", json::Value(std::move(folders))},
-                                                  {"lists", json::Value(std::move(lists))},
-                                                  {"places", places},
-                                                  {"slice", 120}})}));
+  return add_named(files, "data", "lists", "js",
+                   wrap_call("lists", {json::object({{"count", content.cards.size()},
+                                                     {"families", json::Value(std::move(families))},
+                                                     {"folders", json::Value(std::move(folders))},
+                                                     {"lists", json::Value(std::move(lists))},
+                                                     {"places", places},
+                                                     {"slice", 120}})}));
+}
 
-  std::unordered_map<std::string, std::string> asset_paths;
+// The paths the index page and the root file name.
+struct Named {
+  std::unordered_map<std::string, std::string> assets;
+  std::string strings;
+  std::string folding;
+  json::Value illustration;
+  std::string lists;
+};
+
+void write_assets(const settings::SiteChoices& choices, const Collection& collection, const Texts& texts,
+                  std::vector<SiteFile>& files, Named& named) {
   for (const Asset& fixed : assets) {
-    asset_paths[std::string(fixed.name) + "." + std::string(fixed.extension)] =
+    named.assets[std::string(fixed.name) + "." + std::string(fixed.extension)] =
         add_named(files, "assets", fixed.name, fixed.extension, std::string(asset(fixed.document)));
   }
   json::Object strings;
   for (const auto& [key, text] : texts) strings.emplace(key, text);
-  const std::string strings_path = add_named(files, "assets", "strings-" + choices.language, "js",
-                                             wrap_call("strings", {json::Value(std::move(strings))}));
-  const std::string folding_path =
+  named.strings = add_named(files, "assets", "strings-" + choices.language, "js",
+                            wrap_call("strings", {json::Value(std::move(strings))}));
+  named.folding =
       add_named(files, "assets", "folding", "js", wrap_call("folding", {model::folding::rules()}));
-  json::Value illustration = nullptr;
-  if (collection.illustration)
-    illustration = add_named(files, "assets", "illustration", "png", *collection.illustration);
+  named.illustration = nullptr;
+  if (collection.illustration) {
+    named.illustration = add_named(files, "assets", "illustration", "png", *collection.illustration);
+  }
+}
 
-  auto optional_text = [](const std::optional<std::string>& text) {
-    return text ? json::Value(*text) : json::Value(nullptr);
-  };
-  std::string root = wrap_call(
+std::string root_file(const Buckets& buckets, const settings::SiteChoices& choices,
+                      const Collection& collection, const Named& named) {
+  return wrap_call(
       "root",
       {json::object(
           {{"buckets", buckets.count},
-           {"cards", json::Value(std::move(buckets.cards_paths))},
+           {"cards", json::Value(buckets.cards_paths)},
            {"color", optional_text(collection.color)},
            {"currency", optional_text(collection.currency)},
-           {"folding", folding_path},
+           {"folding", named.folding},
            {"format", 1},
-           {"illustration", std::move(illustration)},
+           {"illustration", named.illustration},
            {"images",
             json::object({{"extension", "jpg"}, {"large", "img/l"}, {"shard", 2}, {"thumbnail", "img/t"}})},
            {"language", choices.language},
-           {"lists", lists_path},
-           {"search", json::Value(std::move(buckets.search_paths))},
+           {"lists", named.lists},
+           {"search", json::Value(buckets.search_paths)},
            {"title", collection.name}})});
+}
 
+std::string index_page(const settings::SiteChoices& choices, const Collection& collection, const Named& named,
+                       const std::string& root) {
   std::string page(index_template);
   replace_all(page, "{{lang}}", escape_html(choices.language));
   replace_all(page, "{{title}}", escape_html(collection.name));
   replace_all(page, "{{robots}}", choices.indexable ? "index, follow" : "noindex, nofollow");
-  replace_all(page, "{{css}}", escape_html(asset_paths["site.css"]));
-  replace_all(page, "{{strings}}", escape_html(strings_path));
-  replace_all(page, "{{rules}}", escape_html(asset_paths["rules.js"]));
-  replace_all(page, "{{js}}", escape_html(asset_paths["site.js"]));
+  replace_all(page, "{{css}}", escape_html(named.assets.at("site.css")));
+  replace_all(page, "{{strings}}", escape_html(named.strings));
+  replace_all(page, "{{rules}}", escape_html(named.assets.at("rules.js")));
+  replace_all(page, "{{js}}", escape_html(named.assets.at("site.js")));
   replace_all(page, "{{root}}", escape_html("quillex-site.js?v=" + short_digest(root)));
-  files.push_back({"quillex-site.js", std::move(root)});
-  files.push_back({"index.html", std::move(page)});
-  std::stable_sort(files.begin(), files.end(),
+  return page;
+}
+
+}  // namespace
+
+Site write(const content::Content& content, const images::folder::ImageFolder& images,
+           const settings::SiteChoices& choices, const Collection& collection, const Texts& texts) {
+  Site site;
+  const Buckets buckets = write_buckets(content.cards, site.files);
+  Named named;
+  named.lists = write_lists(content, buckets.codes, texts, site.files);
+  write_assets(choices, collection, texts, site.files, named);
+  std::string root = root_file(buckets, choices, collection, named);
+  site.files.push_back({"index.html", index_page(choices, collection, named, root)});
+  site.files.push_back({"quillex-site.js", std::move(root)});
+  std::stable_sort(site.files.begin(), site.files.end(),
                    [](const SiteFile& a, const SiteFile& b) { return a.path < b.path; });
 
   for (const std::string& name : content.images) {
