@@ -780,41 +780,72 @@
     state.headWatch = watchHeight(head, "--qlx-list-head-height");
   }
 
+  // A table or a grid of tiles for the next rows of a part.
+  function partContainer(part) {
+    const families = state.lists.families;
+    if (part.view !== "table") {
+      const grid = el("div", { class: "qlx-tiles qlx-" + part.view });
+      if (part.size) grid.style.setProperty("--qlx-tile", part.size + "px");
+      return { node: grid, grid: grid };
+    }
+    const thumbs = families.some((family) => family.thumbnail !== null && family.thumbnail !== undefined);
+    const labels = part.columns.map((column) => {
+      for (const family of families) {
+        const index = fieldIn(family, column);
+        if (index !== null) return family.fields[index].label;
+      }
+      return "";
+    });
+    const head = el("tr", {}, [thumbs ? el("th", { class: "qlx-thumbnail-cell" }) : null].concat(labels.map((label) => el("th", { text: label }))));
+    const body = el("tbody");
+    const table = el("table", { class: "qlx-table" + (thumbs ? " qlx-with-thumbnails" : "") }, [el("thead", {}, [head]), body]);
+    return { node: el("div", { class: "qlx-table-frame" }, [table]), body: body, thumbs: thumbs };
+  }
+
+  function tableRow(part, row, thumbs, target) {
+    const family = state.lists.families[row.f];
+    const title = titleOf(row);
+    const cells = [];
+    if (thumbs) {
+      const name = thumbnailOf(row);
+      const thumbnail = name
+        ? el("span", { class: "qlx-thumbnail" }, [image(name, "thumbnail", title)])
+        : el("span", { class: "qlx-thumbnail qlx-no-image", text: initial(title) });
+      cells.push(el("td", { class: "qlx-thumbnail-cell" }, [thumbnail]));
+    }
+    part.columns.forEach((column, i) => {
+      const index = fieldIn(family, column);
+      const text = index === null ? "" : cellText(family.fields[index], valueAt(row, index));
+      cells.push(el("td", {}, i === 0 ? [el("a", { class: "qlx-row-link", href: target, text: text || title })] : [document.createTextNode(text)]));
+    });
+    if (!part.columns.length) cells.push(el("td", {}, [el("a", { class: "qlx-row-link", href: target, text: title })]));
+    const tr = el("tr", { class: "qlx-row" }, cells);
+    tr.addEventListener("click", (event) => {
+      if (!event.target.closest("a")) location.hash = target;
+    });
+    return tr;
+  }
+
+  function tileOf(row, target) {
+    const title = titleOf(row);
+    const name = thumbnailOf(row);
+    return el("a", { class: "qlx-tile", href: target }, [
+      el("span", { class: "qlx-tile-frame" }, [name ? image(name, "thumbnail", title) : el("span", { class: "qlx-tile-letter", text: initial(title) })]),
+      el("span", { class: "qlx-tile-title", text: title }),
+    ]);
+  }
+
+  // Shows the part's items a slice at a time, with group headings when asked; the "more" button loads the
+  // next slice and is pressed by itself when it comes into view.
   function showPart(page, part) {
     const size = state.lists.slice;
     const frame = el("div", { class: "qlx-part" });
     const more = el("button", { type: "button", class: "qlx-more", text: t("site.more") });
     page.append(frame, more);
+    part.columns = part.view === "table" ? part.columns || [] : [];
     let shown = 0;
     let container = null;
     let lastGroup;
-    const families = state.lists.families;
-    const newContainer = () => {
-      if (part.view === "table") {
-        const thumbs = families.some((family) => family.thumbnail !== null && family.thumbnail !== undefined);
-        const labels = part.columns.map((column) => {
-          for (const family of families) {
-            const index = fieldIn(family, column);
-            if (index !== null) return family.fields[index].label;
-          }
-          return "";
-        });
-        const body = el("tbody");
-        const table = el("table", { class: "qlx-table" + (thumbs ? " qlx-with-thumbnails" : "") }, [
-          el("thead", {}, [el("tr", {}, [thumbs ? el("th", { class: "qlx-thumbnail-cell" }) : null].concat(labels.map((label) => el("th", { text: label }))))]),
-          body,
-        ]);
-        table.thumbs = thumbs;
-        frame.append(el("div", { class: "qlx-table-frame" }, [table]));
-        container = { table: table, body: body };
-      } else {
-        const grid = el("div", { class: "qlx-tiles qlx-" + part.view });
-        if (part.size) grid.style.setProperty("--qlx-tile", part.size + "px");
-        frame.append(grid);
-        container = { grid: grid };
-      }
-    };
-    part.columns = part.view === "table" ? part.columns || [] : [];
     const addRow = (row, groups) => {
       if (part.headings && row.g !== lastGroup) {
         const group = groups.get(row.g) || { name: "", count: 0 };
@@ -823,34 +854,13 @@
         container = null;
         lastGroup = row.g;
       }
-      if (!container) newContainer();
-      const family = families[row.f];
-      const title = titleOf(row);
-      const target = part.open(row);
-      if (container.body) {
-        const cells = [];
-        if (container.table.thumbs) {
-          const name = thumbnailOf(row);
-          cells.push(el("td", { class: "qlx-thumbnail-cell" }, [name ? el("span", { class: "qlx-thumbnail" }, [image(name, "thumbnail", title)]) : el("span", { class: "qlx-thumbnail qlx-no-image", text: initial(title) })]));
-        }
-        part.columns.forEach((column, i) => {
-          const index = fieldIn(family, column);
-          const text = index === null ? "" : cellText(family.fields[index], valueAt(row, index));
-          cells.push(el("td", {}, i === 0 ? [el("a", { class: "qlx-row-link", href: target, text: text || title })] : [document.createTextNode(text)]));
-        });
-        if (!part.columns.length) cells.push(el("td", {}, [el("a", { class: "qlx-row-link", href: target, text: title })]));
-        const tr = el("tr", { class: "qlx-row" }, cells);
-        tr.addEventListener("click", (event) => {
-          if (!event.target.closest("a")) location.hash = target;
-        });
-        container.body.append(tr);
-      } else {
-        const name = thumbnailOf(row);
-        container.grid.append(el("a", { class: "qlx-tile", href: target }, [
-          el("span", { class: "qlx-tile-frame" }, [name ? image(name, "thumbnail", title) : el("span", { class: "qlx-tile-letter", text: initial(title) })]),
-          el("span", { class: "qlx-tile-title", text: title }),
-        ]));
+      if (!container) {
+        container = partContainer(part);
+        frame.append(container.node);
       }
+      const target = part.open(row);
+      if (container.body) container.body.append(tableRow(part, row, container.thumbs, target));
+      else container.grid.append(tileOf(row, target));
     };
     let loading = false;
     const next = async () => {

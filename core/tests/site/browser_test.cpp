@@ -40,14 +40,15 @@ TEST_F(SiteInBrowser, DemoCollectionListsSearchesOpensACardAndStepsImages) {
   ASSERT_TRUE(families && !families->empty());
   auto fields = model::schema::fields(store(), families->front().id, false);
   ASSERT_TRUE(fields);
-  std::string title_field, subtitle_field;
+  std::string title_field, subtitle_field, genres_field;
   std::vector<std::string> image_fields;
   for (const auto& field : *fields) {
     if (field.role == "title") title_field = field.id;
     if (field.label == "Sous-titre") subtitle_field = field.id;
+    if (field.label == "Genres") genres_field = field.id;
     if (field.type_name == "image") image_fields.push_back(field.id);
   }
-  ASSERT_FALSE(title_field.empty() || subtitle_field.empty());
+  ASSERT_FALSE(title_field.empty() || subtitle_field.empty() || genres_field.empty());
   ASSERT_EQ(image_fields.size(), 2u);
   auto live = model::lists::live_cards(store());
   ASSERT_TRUE(live && live->size() == 300);
@@ -65,6 +66,13 @@ TEST_F(SiteInBrowser, DemoCollectionListsSearchesOpensACardAndStepsImages) {
     std::ofstream(images_dir() / (name + "-256.jpg"), std::ios::binary) << bytes;
     change.value(card, image_fields[i], json::canonical(json::Value(name)));
   }
+  // The whole collection shows as thumbnails grouped by genre, or as a table.
+  change.line(
+      "views", "all.desktop",
+      {{"panes",
+        json::array(
+            {json::object({{"view", "grid"}, {"grouped", true}, {"group", json::array({genres_field})}}),
+             json::object({{"view", "table"}})})}});
   ASSERT_TRUE(change.write(store()));
 
   auto texts = files::texts(std::filesystem::path(QUILLEX_SOURCE_DIR) / "shared" / "strings", "en");
