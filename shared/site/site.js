@@ -636,8 +636,8 @@
 
   function shelf(title, lists) {
     if (!lists.length) return [];
-    const heading = title ? el("h2", { class: "qlx-shelf-title", text: title }) : null;
-    return [heading, el("div", { class: "qlx-shelf" + (title ? "" : " qlx-shelf-untitled") }, lists.map(tile))];
+    const shelfItems = el("div", { class: "qlx-shelf" + (title ? "" : " qlx-shelf-untitled") }, lists.map(tile));
+    return title ? [el("h2", { class: "qlx-shelf-title", text: title }), shelfItems] : [shelfItems];
   }
 
   function showHome(route) {

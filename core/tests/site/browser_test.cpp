@@ -31,7 +31,35 @@ std::string pixel(unsigned char red) {
   return gif;
 }
 
-class SiteInBrowser : public testing::SiteTest {};
+class SiteInBrowser : public testing::SiteTest {
+ protected:
+  // Writes the site of the base into `out`/site and runs the browser check on it; its report.
+  std::string write_and_check(const quillex::testing::TempDir& out, std::string_view argument) {
+    auto texts = files::texts(std::filesystem::path(QUILLEX_SOURCE_DIR) / "shared" / "strings", "en");
+    EXPECT_TRUE(texts);
+    auto folder = images();
+    auto written =
+        site::write(store(), folder, everything(), {"Demo & Co", "#2a7ae2", "EUR", {}}, *texts, "2026-05-01");
+    EXPECT_TRUE(written) << written.error().message;
+    if (!written || !files::place(written->first, out / "site")) return "the site was not written";
+    std::filesystem::create_directories(out / "home");
+    return check_in_browser(out, argument);
+  }
+
+  static std::string check_in_browser(const quillex::testing::TempDir& out, std::string_view argument) {
+    const std::string command = "HOME=" + (out / "home").string() + " /usr/bin/python3 " +
+                                QUILLEX_SOURCE_DIR + "/core/tests/site/fixtures/browser_check.py " +
+                                (out / "site").string() + " " + std::string(argument) + " 2>&1";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe) return "the check did not start";
+    std::string report;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe.get())) report += buffer;
+    const int status = ::pclose(pipe.release());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+    return report;
+  }
+};
 
 TEST_F(SiteInBrowser, DemoCollectionListsSearchesOpensACardAndStepsImages) {
   ASSERT_TRUE(model::demo::write(store(), 300, "mac-1", 11, {}));
@@ -75,27 +103,27 @@ TEST_F(SiteInBrowser, DemoCollectionListsSearchesOpensACardAndStepsImages) {
              json::object({{"view", "table"}})})}});
   ASSERT_TRUE(change.write(store()));
 
-  auto texts = files::texts(std::filesystem::path(QUILLEX_SOURCE_DIR) / "shared" / "strings", "en");
-  ASSERT_TRUE(texts);
-  auto folder = images();
-  auto written =
-      site::write(store(), folder, everything(), {"Demo & Co", "#2a7ae2", "EUR", {}}, *texts, "2026-05-01");
-  ASSERT_TRUE(written) << written.error().message;
   quillex::testing::TempDir out;
-  ASSERT_TRUE(files::place(written->first, out / "site"));
-  std::filesystem::create_directories(out / "home");
-
-  const std::string command = "HOME=" + (out / "home").string() + " /usr/bin/python3 " + QUILLEX_SOURCE_DIR +
-                              "/core/tests/site/fixtures/browser_check.py " + (out / "site").string() + " '" +
-                              title + "' 2>&1";
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  ASSERT_TRUE(pipe);
-  std::string report;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe.get())) report += buffer;
-  const int status = ::pclose(pipe.release());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+  const std::string report = write_and_check(out, "'" + title + "'");
   EXPECT_NE(report.find("viewer stepped"), std::string::npos) << report;
+}
+
+TEST_F(SiteInBrowser, SiteOfSeveralListsShowsItsHomeAndOpensAListFromItsShelf) {
+  store::testing::FixtureBase lines;
+  lines.family("A", "Books", 1)
+      .family("B", "Films", 2)
+      .field("a", "A", "Title", "text")
+      .field("b", "B", "Title", "text")
+      .card("a1", "A")
+      .card("a2", "A")
+      .card("b1", "B")
+      .value("a1", "a", R"("Dune")")
+      .value("a2", "a", R"("Emma")")
+      .value("b1", "b", R"("Alien")");
+  ASSERT_TRUE(lines.write(store()));
+  quillex::testing::TempDir out;
+  const std::string report = write_and_check(out, "--home");
+  EXPECT_NE(report.find("list opened from its shelf"), std::string::npos) << report;
 }
 
 }  // namespace
