@@ -22,13 +22,11 @@ namespace {
 
 // Two one-pixel GIF images of different colours: browsers read them whatever their file's extension.
 std::string pixel(unsigned char red) {
-  std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00", 13);
-  gif += static_cast<char>(red);
-  gif += std::string(
-      "\x00\x00\x00\x00\x00\x21\xf9\x04\x01\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02"
-      "\x02\x44\x01\x00\x3b",
-      32);
-  return gif;
+  const unsigned char gif[] = {'G',  'I', 'F',  '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0,  // screen, two colours
+                               red,  0,   0,    0,   0,   0,                            // the colours
+                               0x2c, 0,   0,    0,   0,   1,   0, 1, 0, 0,              // one image of 1 × 1
+                               2,    2,   0x44, 1,   0,   0x3b};                        // its pixel, the end
+  return std::string(reinterpret_cast<const char*>(gif), sizeof gif);
 }
 
 class SiteInBrowser : public testing::SiteTest {
