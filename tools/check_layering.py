@@ -34,6 +34,7 @@ MODULES = [
     "base",
     "csv",
     "connectors",
+    "site",
     "boundary",
 ]
 

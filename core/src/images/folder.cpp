@@ -83,6 +83,8 @@ std::vector<std::string> entry_names(const std::filesystem::path& directory, boo
   return names;
 }
 
+}  // namespace
+
 FileResult<std::string> read_file(const std::filesystem::path& path) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file.is_open()) return std::unexpected(last_error());
@@ -103,6 +105,8 @@ FileResult<std::string> read_file(const std::filesystem::path& path) {
   return bytes;
 }
 
+namespace {
+
 bool write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t put = ::write(fd, bytes.data(), bytes.size());
@@ -121,15 +125,12 @@ void sync_folder(const std::filesystem::path& folder) {
   if (directory.is_open()) ::fsync(directory.get());
 }
 
-struct Pending {
-  std::string_view bytes;
-  std::filesystem::path final_path;
-};
+}  // namespace
 
 // Each file is written beside its final name under a temporary name of its own, flushed, then renamed; the
 // folder is flushed last. On Linux fsync already asks the drive to flush its cache, so it stands for the
 // drive-level flush of other systems.
-FileResult<void> write_safely(const std::filesystem::path& directory, std::span<const Pending> files) {
+FileResult<void> write_safely(const std::filesystem::path& directory, std::span<const FileToWrite> files) {
   if (files.empty()) return {};
   std::error_code created;
   std::filesystem::create_directories(directory, created);
@@ -150,7 +151,7 @@ FileResult<void> write_safely(const std::filesystem::path& directory, std::span<
     return std::unexpected(std::move(error));
   };
 
-  for (const Pending& file : files) {
+  for (const FileToWrite& file : files) {
     std::string path = file.final_path.native() + "." + upper_case_uuid() + std::string(partial_suffix);
     Descriptor descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!descriptor.is_open()) return fail(last_error());
@@ -168,8 +169,6 @@ FileResult<void> write_safely(const std::filesystem::path& directory, std::span<
   return {};
 }
 
-}  // namespace
-
 FileError FileError::of_errno(int code) {
   char buffer[256];
   // The GNU strerror_r answers a text that need not be the buffer.
@@ -179,7 +178,7 @@ FileError FileError::of_errno(int code) {
   message += " (os error ";
   message.append(digits, written.ptr);
   message += ")";
-  return {std::move(message)};
+  return {std::move(message), code};
 }
 
 ImageFolder::ImageFolder(std::filesystem::path directory, std::shared_ptr<boundary::ImageCodec> codec)
@@ -225,7 +224,7 @@ FileResult<std::optional<std::string>> ImageFolder::add(std::string_view data) c
 }
 
 FileResult<void> ImageFolder::write(std::span<const ImageFile> files) const {
-  std::vector<Pending> pending;
+  std::vector<FileToWrite> pending;
   pending.reserve(files.size());
   for (const ImageFile& file : files) {
     auto final_path = path(file.name, file.thumbnail);
@@ -237,7 +236,7 @@ FileResult<void> ImageFolder::write(std::span<const ImageFile> files) const {
 FileResult<void> ImageFolder::write_one(std::string_view bytes, std::string_view name, bool thumbnail) const {
   auto final_path = path(name, thumbnail);
   if (final_path.empty()) return {};
-  const Pending file{bytes, std::move(final_path)};
+  const FileToWrite file{bytes, std::move(final_path)};
   return write_safely(directory_, std::span(&file, 1));
 }
 

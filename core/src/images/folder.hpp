@@ -27,12 +27,28 @@ namespace quillex::images::folder {
 // A failed file operation: the system's description followed by " (os error N)".
 struct FileError {
   std::string message;
+  // The system's error number.
+  int code = 0;
 
   static FileError of_errno(int code);
 };
 
 template <class T>
 using FileResult = std::expected<T, FileError>;
+
+// One file to write safely: its bytes and the path it ends at.
+struct FileToWrite {
+  std::string_view bytes;
+  std::filesystem::path final_path;
+};
+
+// The whole file.
+FileResult<std::string> read_file(const std::filesystem::path& path);
+// Creates the directory when missing, writes each file beside its final path under a temporary name of its
+// own, flushes it, renames it, then flushes the folder of the first file. Every file stays open until all
+// are written: callers pass a bounded number. On failure no temporary file stays, and files already
+// renamed are complete.
+FileResult<void> write_safely(const std::filesystem::path& directory, std::span<const FileToWrite> files);
 
 // One file to write: its bytes, the image name and which size it is.
 struct ImageFile {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "model/tables.hpp"
+#include "store/lines.hpp"
 #include "store/schema_queries.hpp"
 
 namespace quillex::model::lists {
@@ -136,22 +137,46 @@ Result<std::optional<model::layout::CardLayout>> layout(store::CollectionStore& 
   return read;
 }
 
-Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,
-                                          std::string_view today) {
-  // The cards out of the trash whose family has an identifier, in row order.
+Result<std::vector<std::pair<std::int64_t, std::string>>> live_cards(store::CollectionStore& store) {
   std::vector<std::pair<std::int64_t, std::string>> live;
-  std::unordered_map<std::int64_t, std::size_t> live_at;
   auto read = store.db().each_row("SELECT n, family FROM card WHERE trashed IS NULL", {},
                                   [&](Row& row) -> Result<void> {
                                     auto n = store::sqlite::as_integer(row[0]);
                                     auto family = store::sqlite::as_integer(row[1]);
                                     auto id = family ? store.uuid(*family) : std::nullopt;
-                                    if (!n || !id) return {};
-                                    live_at.emplace(*n, live.size());
-                                    live.emplace_back(*n, std::string(*id));
+                                    if (n && id) live.emplace_back(*n, std::string(*id));
                                     return {};
                                   });
   if (!read) return std::unexpected(std::move(read.error()));
+  return live;
+}
+
+Result<void> each_value(store::CollectionStore& store, const ValueVisit& visit) {
+  return store.db().each_row("SELECT card, field, v, j FROM val", {}, [&](Row& row) -> Result<void> {
+    auto card = store::sqlite::as_integer(row[0]);
+    auto field = store::sqlite::as_integer(row[1]);
+    if (card && field) visit(*card, *field, store::value_of(row[2], store::sqlite::as_integer(row[3]) == 1));
+    return {};
+  });
+}
+
+Result<void> each_item(store::CollectionStore& store, const ItemVisit& visit) {
+  return store.db().each_row("SELECT card, field, text FROM item ORDER BY card, field, rank", {},
+                             [&](Row& row) -> Result<void> {
+                               auto card = store::sqlite::as_integer(row[0]);
+                               auto field = store::sqlite::as_integer(row[1]);
+                               auto* text = std::get_if<std::string>(&row[2]);
+                               if (card && field && text != nullptr) visit(*card, *field, *text);
+                               return {};
+                             });
+}
+
+Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,
+                                          std::string_view today) {
+  auto live = live_cards(store);
+  if (!live) return std::unexpected(std::move(live.error()));
+  std::unordered_map<std::int64_t, std::size_t> live_at;
+  for (std::size_t i = 0; i < live->size(); ++i) live_at.emplace((*live)[i].first, i);
 
   std::vector<std::string> shown;
   if (list.kind == ListKind::Simple) {
@@ -195,7 +220,7 @@ Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const C
   std::erase_if(kept.conditions,
                 [&](const Condition& condition) { return !types.contains(condition.field); });
   const Contents nothing;
-  for (const auto& [n, family] : live) {
+  for (const auto& [n, family] : *live) {
     auto held = contents.find(n);
     if (!filter::matches_list(kept, family, types, held != contents.end() ? held->second : nothing, today))
       continue;

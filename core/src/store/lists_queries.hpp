@@ -10,10 +10,12 @@
 // give 0, nothing or an empty answer.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/layout.hpp"
@@ -44,6 +46,18 @@ Result<std::vector<ListFolder>> folders(store::CollectionStore& store);
 // 100 columns, or an item more than 100 rows high).
 Result<std::optional<model::layout::CardLayout>> layout(store::CollectionStore& store,
                                                         std::string_view family_id, model::layout::Kind kind);
+
+// The cards out of the trash whose family has an identifier: each card's number and its family's id, in
+// row order.
+Result<std::vector<std::pair<std::int64_t, std::string>>> live_cards(store::CollectionStore& store);
+
+// Every stored value of every card (a JSON text read as its value), in no particular order; rows whose card
+// or field is not a number are passed over.
+using ValueVisit = std::function<void(std::int64_t card, std::int64_t field, json::Value value)>;
+Result<void> each_value(store::CollectionStore& store, const ValueVisit& visit);
+// Every element of a tags or gallery field that is a text, by card, field and rank.
+using ItemVisit = std::function<void(std::int64_t card, std::int64_t field, std::string& text)>;
+Result<void> each_item(store::CollectionStore& store, const ItemVisit& visit);
 
 // The cards out of the trash that the list shows: a simple list's members by rank, a smart list's cards of
 // its families that pass its conditions (`today` a day text for those on dates), in card order. A

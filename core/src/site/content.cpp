@@ -1,0 +1,334 @@
+// The content read of a site: which lists, cards, families and fields it shows, in which order, all read
+// in one read transaction so that they agree with one another while the application writes elsewhere.
+
+#include "site/content.hpp"
+
+#include <unordered_map>
+#include <utility>
+
+#include "model/appearance.hpp"
+#include "model/field_limits.hpp"
+#include "platform_text/characters.hpp"
+#include "store/lists_queries.hpp"
+#include "store/schema_queries.hpp"
+#include "store/views_queries.hpp"
+
+namespace quillex::site::content {
+
+namespace {
+
+using model::lists::CardList;
+using model::lists::ListKind;
+using model::lists::ListMatch;
+using store::sqlite::Result;
+
+CardList everything_list() {
+  return CardList::make("all", "", ListKind::Smart, std::nullopt, ListMatch::All, {}, 0);
+}
+
+CardList family_list(const model::schema::Family& family) {
+  CardList list = CardList::make(family.id, family.name, ListKind::Smart, std::vector<std::string>{family.id},
+                                 ListMatch::All, {}, family.rank);
+  list.icon = family.icon;
+  list.color = family.color;
+  return list;
+}
+
+// The chosen lists and how many of them are real (the rest are made up for families).
+struct Chosen {
+  std::vector<CardList> lists;
+  std::size_t real = 0;
+};
+
+Result<Chosen> choose_lists(store::CollectionStore& store, const settings::SiteChoices& choices) {
+  Chosen chosen;
+  if (choices.everything) {
+    auto families = model::schema::families(store);
+    if (!families) return std::unexpected(std::move(families.error()));
+    chosen.lists.push_back(everything_list());
+    for (const model::schema::Family& family : *families) chosen.lists.push_back(family_list(family));
+    chosen.real = 1;
+    return chosen;
+  }
+  platform_text::KeyedSet<> wanted;
+  for (const std::string& id : choices.lists) wanted.insert(id);
+  auto lists = model::lists::lists(store);
+  if (!lists) return std::unexpected(std::move(lists.error()));
+  for (CardList& list : *lists) {
+    if (wanted.contains(list.id)) chosen.lists.push_back(std::move(list));
+  }
+  chosen.real = chosen.lists.size();
+  return chosen;
+}
+
+// Every card id of the chosen lists once, in order of first appearance, with where each stands.
+struct Union {
+  std::vector<std::string> ids;
+  platform_text::KeyedMap<std::size_t> index;
+  // Per id: its position in `Content::cards` when it is shown.
+  std::vector<std::optional<std::uint64_t>> positions;
+};
+
+Result<SiteFamily> site_family(store::CollectionStore& store, model::schema::Family family,
+                               const platform_text::KeyedSet<>& excluded,
+                               const platform_text::KeyedSet<>& included) {
+  using model::layout::CardLayout;
+  using model::layout::Kind;
+  auto fields = model::schema::fields(store, family.id, false);
+  if (!fields) return std::unexpected(std::move(fields.error()));
+  SiteFamily site{std::nullopt, std::nullopt, std::move(family), {}, {}, {}};
+  for (const model::schema::Field& field : *fields) {
+    if (!excluded.contains(field.id) && (!is_private_by_default(field) || included.contains(field.id))) {
+      site.fields.push_back(field);
+    }
+  }
+  auto wide = model::lists::layout(store, site.family.id, Kind::Wide);
+  if (!wide) return std::unexpected(std::move(wide.error()));
+  auto compact = model::lists::layout(store, site.family.id, Kind::Compact);
+  if (!compact) return std::unexpected(std::move(compact.error()));
+  const CardLayout wide_layout = *wide ? std::move(**wide) : CardLayout::plain(*fields, 12);
+  const CardLayout compact_layout = *compact ? std::move(**compact) : wide_layout.vertical(4);
+
+  if (const model::schema::Field* thumbnail = model::appearance::thumbnail(site.fields)) {
+    site.thumbnail = static_cast<std::size_t>(thumbnail - site.fields.data());
+  }
+  for (std::size_t i = 0; i < site.fields.size() && !site.title; ++i) {
+    if (site.fields[i].role && platform_text::equal(*site.fields[i].role, "title")) site.title = i;
+  }
+  for (std::size_t i = 0; i < site.fields.size() && !site.title; ++i) {
+    if (site.fields[i].kind() == model::schema::FieldType::Text) site.title = i;
+  }
+  site.wide = wide_layout.shown(*fields).known(site.fields);
+  site.compact = compact_layout.shown(*fields).known(site.fields);
+  return site;
+}
+
+// Fills the value slots of the shown cards from the stored values and elements.
+Result<void> read_values(store::CollectionStore& store, std::span<const SiteFamily> families,
+                         std::vector<SiteCard>& cards,
+                         const std::unordered_map<std::int64_t, std::size_t>& card_map) {
+  struct Place {
+    std::size_t family;
+    std::size_t field;
+  };
+  std::unordered_map<std::int64_t, Place> fields;
+  for (std::size_t f = 0; f < families.size(); ++f) {
+    for (std::size_t i = 0; i < families[f].fields.size(); ++i) {
+      if (auto number = store.known_number(families[f].fields[i].id)) fields[*number] = {f, i};
+    }
+  }
+  // The slot of a row, when its card is shown and its field is one of the card's family.
+  auto locate = [&](std::int64_t card, std::int64_t field) -> json::Value* {
+    const auto c = card_map.find(card);
+    const auto place = fields.find(field);
+    if (c == card_map.end() || place == fields.end() || cards[c->second].family != place->second.family) {
+      return nullptr;
+    }
+    return &cards[c->second].values[place->second.field];
+  };
+  auto holds_items = [&](std::int64_t field) {
+    const Place& place = fields.at(field);
+    return families[place.family].fields[place.field].has_items();
+  };
+  auto values =
+      model::lists::each_value(store, [&](std::int64_t card, std::int64_t field, json::Value value) {
+        if (json::Value* slot = locate(card, field); slot && !holds_items(field)) *slot = std::move(value);
+      });
+  if (!values) return values;
+  return model::lists::each_item(store, [&](std::int64_t card, std::int64_t field, std::string& text) {
+    json::Value* slot = locate(card, field);
+    if (!slot || !holds_items(field)) return;
+    if (json::Array* elements = slot->as_array()) {
+      elements->emplace_back(std::move(text));
+    } else {
+      *slot = json::array({std::move(text)});
+    }
+  });
+}
+
+// Every folder holding a kept list, with its ancestors, in the base's folder order.
+std::vector<model::lists::ListFolder> shown_folders(std::vector<model::lists::ListFolder> folders,
+                                                    std::span<const SiteList> lists) {
+  platform_text::KeyedMap<std::size_t> by_id;
+  for (std::size_t i = 0; i < folders.size(); ++i) by_id.insert(folders[i].id, i);
+  platform_text::KeyedSet<> shown;
+  for (const SiteList& list : lists) {
+    std::optional<std::string> id = list.list.folder_id;
+    while (id && !shown.contains(*id)) {
+      shown.insert(*id);
+      const std::size_t* at = by_id.get(*id);
+      id = at ? folders[*at].folder_id : std::nullopt;
+    }
+  }
+  std::vector<model::lists::ListFolder> kept;
+  for (model::lists::ListFolder& folder : folders) {
+    if (shown.contains(folder.id)) kept.push_back(std::move(folder));
+  }
+  return kept;
+}
+
+// The card ids of each chosen list, and their union.
+Result<std::vector<std::vector<std::string>>> gather_cards(store::CollectionStore& store,
+                                                           const Chosen& chosen, std::string_view today,
+                                                           Union& all) {
+  std::vector<std::vector<std::string>> list_ids;
+  for (const CardList& list : chosen.lists) {
+    auto ids = model::lists::cards_of(store, list, today);
+    if (!ids) return std::unexpected(std::move(ids.error()));
+    for (const std::string& id : *ids) {
+      if (all.index.contains(id)) continue;
+      all.index.insert(id, all.ids.size());
+      all.ids.push_back(id);
+    }
+    list_ids.push_back(std::move(*ids));
+  }
+  all.positions.assign(all.ids.size(), std::nullopt);
+  return list_ids;
+}
+
+// The family of each card of the union that is out of the trash; none for the others.
+Result<std::vector<std::optional<std::string>>> families_of(store::CollectionStore& store, const Union& all) {
+  auto live = model::lists::live_cards(store);
+  if (!live) return std::unexpected(std::move(live.error()));
+  std::unordered_map<std::int64_t, std::string> family_of_card;
+  for (auto& [card, family] : *live) family_of_card.emplace(card, std::move(family));
+  std::vector<std::optional<std::string>> families(all.ids.size());
+  for (std::size_t i = 0; i < all.ids.size(); ++i) {
+    const auto number = store.known_number(all.ids[i]);
+    const auto found = number ? family_of_card.find(*number) : family_of_card.end();
+    if (found != family_of_card.end()) families[i] = found->second;
+  }
+  return families;
+}
+
+// The families that have cards, in the base's order, with their published fields and layouts.
+Result<void> make_families(store::CollectionStore& store, const settings::SiteChoices& choices,
+                           std::span<const std::optional<std::string>> card_families, Content& content,
+                           platform_text::KeyedMap<std::size_t>& positions) {
+  platform_text::KeyedSet<> with_cards, excluded, included;
+  for (const auto& family : card_families) {
+    if (family) with_cards.insert(*family);
+  }
+  for (const std::string& id : choices.excluded) excluded.insert(id);
+  for (const std::string& id : choices.included) included.insert(id);
+  auto families = model::schema::families(store);
+  if (!families) return std::unexpected(std::move(families.error()));
+  for (model::schema::Family& family : *families) {
+    if (!with_cards.contains(family.id)) continue;
+    auto site = site_family(store, std::move(family), excluded, included);
+    if (!site) return std::unexpected(std::move(site.error()));
+    positions.insert(site->family.id, content.families.size());
+    content.families.push_back(std::move(*site));
+  }
+  return {};
+}
+
+// The shown cards in the order of the union, each with empty slots; their positions by card number.
+std::unordered_map<std::int64_t, std::size_t> make_cards(
+    store::CollectionStore& store, std::span<const std::optional<std::string>> card_families,
+    const platform_text::KeyedMap<std::size_t>& family_positions, Union& all, Content& content) {
+  std::unordered_map<std::int64_t, std::size_t> card_map;
+  for (std::size_t i = 0; i < all.ids.size(); ++i) {
+    const std::size_t* family = card_families[i] ? family_positions.get(*card_families[i]) : nullptr;
+    const auto number = store.known_number(all.ids[i]);
+    if (!family || !number) continue;
+    all.positions[i] = content.cards.size();
+    card_map.emplace(*number, content.cards.size());
+    content.cards.push_back(
+        {all.ids[i], std::vector<json::Value>(content.families[*family].fields.size()), {}, {}, *family});
+  }
+  return card_map;
+}
+
+// Each chosen list with its view, order, groups and covers; family lists without cards dropped, and all of
+// them when fewer than two remain.
+Result<void> make_lists(store::CollectionStore& store, Chosen& chosen,
+                        const std::vector<std::vector<std::string>>& list_ids, const Union& all,
+                        Content& content) {
+  const platform_text::KeyedSet<> published = published_field_ids(content.families);
+  std::size_t family_lists = 0;
+  for (std::size_t i = 0; i < chosen.lists.size(); ++i) {
+    std::vector<std::uint64_t> positions;
+    for (const std::string& id : list_ids[i]) {
+      const std::size_t* at = all.index.get(id);
+      if (at && all.positions[*at]) positions.push_back(*all.positions[*at]);
+    }
+    const bool made_for_family = i >= chosen.real;
+    if (made_for_family && positions.empty()) continue;
+    auto saved = model::views::view_settings(store, chosen.lists[i].id, model::views::Device::Desktop);
+    if (!saved) return std::unexpected(std::move(saved.error()));
+    SiteList list;
+    list.view = site_view(saved->value_or(model::views::ViewSettings{}), published, content.families,
+                          positions, content.cards);
+    list.order = sorted(std::move(positions), list.view, content.families, content.cards);
+    list.groups = pane_groups(list.view, list.order, content.families, content.cards);
+    list.covers = list_covers(list.order, content.families, content.cards, 4);
+    list.list = std::move(chosen.lists[i]);
+    list.family = made_for_family;
+    family_lists += made_for_family ? 1 : 0;
+    content.lists.push_back(std::move(list));
+  }
+  if (family_lists < 2) std::erase_if(content.lists, [](const SiteList& list) { return list.family; });
+  return {};
+}
+
+Result<Content> read_content(store::CollectionStore& store, const images::folder::ImageFolder& images,
+                             const settings::SiteChoices& choices, std::string_view today) {
+  if (auto refreshed = store.read_numbers(); !refreshed) return std::unexpected(std::move(refreshed.error()));
+  auto chosen = choose_lists(store, choices);
+  if (!chosen) return std::unexpected(std::move(chosen.error()));
+  Union all;
+  auto list_ids = gather_cards(store, *chosen, today, all);
+  if (!list_ids) return std::unexpected(std::move(list_ids.error()));
+  auto card_families = families_of(store, all);
+  if (!card_families) return std::unexpected(std::move(card_families.error()));
+
+  Content content;
+  platform_text::KeyedMap<std::size_t> family_positions;
+  if (auto made = make_families(store, choices, *card_families, content, family_positions); !made) {
+    return std::unexpected(std::move(made.error()));
+  }
+  const auto card_map = make_cards(store, *card_families, family_positions, all, content);
+  if (auto values = read_values(store, content.families, content.cards, card_map); !values) {
+    return std::unexpected(std::move(values.error()));
+  }
+  ImagesFound found{images, content.images, content.missing_images, {}, {}};
+  show_values(content.families, content.cards, model::field_limits::FieldLimits::embedded().read_bytes,
+              found);
+  if (auto made = make_lists(store, *chosen, *list_ids, all, content); !made) {
+    return std::unexpected(std::move(made.error()));
+  }
+  auto folders = model::lists::folders(store);
+  if (!folders) return std::unexpected(std::move(folders.error()));
+  content.folders = shown_folders(std::move(*folders), content.lists);
+  return content;
+}
+
+}  // namespace
+
+ContentReport Content::report() const {
+  ContentReport report{missing_images, 0, cards.size(), images.size(), 0};
+  for (const SiteList& list : lists) report.lists += list.family ? 0 : 1;
+  for (const SiteCard& card : cards) report.cut += card.cut.size();
+  return report;
+}
+
+Result<Content> read(store::CollectionStore& store, const images::folder::ImageFolder& images,
+                     const settings::SiteChoices& choices, std::string_view today) {
+  if (auto begun = store.db().execute("BEGIN"); !begun) return std::unexpected(std::move(begun.error()));
+  auto content = read_content(store, images, choices, today);
+  // A failed COMMIT of a read changes nothing of what was read.
+  (void)store.db().execute("COMMIT");
+  return content;
+}
+
+bool private_by_default(std::optional<std::string_view> role, model::schema::FieldType type) {
+  return settings::site_field_private_by_default(role, type.name());
+}
+
+bool is_private_by_default(const model::schema::Field& field) {
+  return settings::site_field_private_by_default(
+      field.role ? std::optional<std::string_view>(*field.role) : std::nullopt, field.type_name);
+}
+
+}  // namespace quillex::site::content

@@ -1,0 +1,195 @@
+// The data files of a site. Each is a script calling one function of the page's `window.quillexSite`, so
+// that a page opened from a folder, with no server, loads data by adding a script element; each is named
+// by the digest of its bytes, so a browser never keeps stale data and a publication sends only new names.
+
+#include <utility>
+
+#include "fingerprint/fingerprint.hpp"
+#include "json/json.hpp"
+#include "site/files.hpp"
+
+namespace quillex::site::files {
+
+namespace {
+
+constexpr std::size_t slice_size = 120;
+
+// The values with the nulls at the end removed.
+json::Value trimmed(json::Array values) {
+  while (!values.empty() && values.back().is_null()) values.pop_back();
+  return json::Value(std::move(values));
+}
+
+json::Value texts_array(const std::vector<std::string>& texts) {
+  json::Array array;
+  for (const std::string& text : texts) array.emplace_back(text);
+  return json::Value(std::move(array));
+}
+
+json::Value optional_text(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value(nullptr);
+}
+
+std::string data_path(std::string_view stem, const std::string& bytes) {
+  return "data/" + std::string(stem) + "." + short_digest(bytes) + ".js";
+}
+
+// Where each position of a list stands: its card position and, when the top pane groups, its group.
+struct Positions {
+  std::vector<std::uint64_t> cards;
+  std::vector<std::size_t> groups;
+  const std::vector<content::SiteGroup>* top = nullptr;
+};
+
+Positions positions_of(const content::SiteList& list) {
+  Positions positions;
+  if (!list.groups.empty() && list.groups.front()) {
+    positions.top = &*list.groups.front();
+    for (std::size_t g = 0; g < positions.top->size(); ++g) {
+      for (std::uint64_t card : (*positions.top)[g].cards) {
+        positions.cards.push_back(card);
+        positions.groups.push_back(g);
+      }
+    }
+  } else {
+    positions.cards = list.order;
+  }
+  return positions;
+}
+
+// The ids of the fields the rows of a list carry: every column's, then the top pane's group fields.
+platform_text::KeyedSet<> row_fields(const content::SiteList& list, bool grouped) {
+  platform_text::KeyedSet<> ids;
+  for (const auto& column : list.view.columns) {
+    for (const std::string& id : column) ids.insert(id);
+  }
+  if (grouped) {
+    for (const std::string& id : list.view.panes.front().group) ids.insert(id);
+  }
+  return ids;
+}
+
+json::Value row(const content::SiteCard& card, const content::SiteFamily& family, std::uint64_t code,
+                const platform_text::KeyedSet<>& fields, std::optional<std::size_t> group) {
+  json::Array values;
+  for (std::size_t i = 0; i < family.fields.size(); ++i) {
+    const bool kept = i == family.title || i == family.thumbnail ||
+                      (!fields.empty() && fields.contains(family.fields[i].id));
+    values.push_back(kept ? card.values[i] : json::Value(nullptr));
+  }
+  json::Object object{{"c", code}, {"f", card.family}, {"id", card.id}, {"v", trimmed(std::move(values))}};
+  if (group) object.emplace("g", *group);
+  return json::Value(std::move(object));
+}
+
+json::Value panes_of(const content::SiteList& list) {
+  json::Array panes;
+  for (std::size_t i = 0; i < list.view.panes.size() && i < list.groups.size(); ++i) {
+    const model::views::Pane& pane = list.view.panes[i];
+    json::Object object{{"view", pane.view.name()}};
+    if (pane.size) object.emplace("size", *pane.size);
+    if (list.groups[i]) object.emplace("group", texts_array(pane.group));
+    panes.emplace_back(std::move(object));
+  }
+  return json::Value(std::move(panes));
+}
+
+}  // namespace
+
+std::string wrap_call(std::string_view kind, const json::Array& arguments) {
+  std::string out = "window.quillexSite.";
+  out += kind;
+  out += '(';
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (i > 0) out += ',';
+    json::write(arguments[i], out);
+  }
+  out += ");\n";
+  return out;
+}
+
+std::string short_digest(std::string_view bytes) { return fingerprint::sha256(bytes).substr(0, 16); }
+
+std::uint32_t bucket_of(std::string_view id, std::uint32_t buckets) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : id) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash & (buckets - 1);
+}
+
+std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index,
+                                                               const content::SiteList& list,
+                                                               std::span<const std::uint64_t> codes,
+                                                               std::span<const content::SiteCard> cards,
+                                                               std::span<const content::SiteFamily> families,
+                                                               const Texts& texts) {
+  const Positions positions = positions_of(list);
+  const bool grouped = positions.top != nullptr;
+  const platform_text::KeyedSet<> fields = row_fields(list, grouped);
+  std::vector<SiteFile> files;
+
+  json::Array order_codes;
+  for (std::uint64_t card : positions.cards) order_codes.emplace_back(codes[card]);
+  json::Object order{{"codes", json::Value(std::move(order_codes))}};
+  if (grouped) {
+    json::Array groups;
+    for (std::size_t g : positions.groups) groups.emplace_back(g);
+    order.emplace("groups", json::Value(std::move(groups)));
+  }
+  std::string order_bytes = wrap_call("order", {index, json::Value(std::move(order))});
+  const std::string order_path = data_path("order-" + std::to_string(index), order_bytes);
+  files.push_back({order_path, std::move(order_bytes)});
+
+  json::Array rows_paths;
+  for (std::size_t start = 0, slice = 0; start < positions.cards.size(); start += slice_size, ++slice) {
+    const std::size_t end = std::min(start + slice_size, positions.cards.size());
+    json::Array rows;
+    json::Array slice_groups;
+    for (std::size_t p = start; p < end; ++p) {
+      const content::SiteCard& card = cards[positions.cards[p]];
+      std::optional<std::size_t> group;
+      if (grouped) group = positions.groups[p];
+      rows.push_back(row(card, families[card.family], codes[positions.cards[p]], fields, group));
+      if (grouped && (p == start || positions.groups[p] != positions.groups[p - 1])) {
+        const content::SiteGroup& met = (*positions.top)[*group];
+        slice_groups.push_back(json::array({*group, met.name, met.cards.size()}));
+      }
+    }
+    json::Object object{{"rows", json::Value(std::move(rows))}};
+    if (grouped) object.emplace("groups", json::Value(std::move(slice_groups)));
+    std::string bytes = wrap_call("rows", {index, slice, json::Value(std::move(object))});
+    std::string path = data_path("rows-" + std::to_string(index) + "-" + std::to_string(slice), bytes);
+    rows_paths.emplace_back(path);
+    files.push_back({std::move(path), std::move(bytes)});
+  }
+
+  std::string name = list.list.name;
+  if (list.list.id == "all" && name.empty()) {
+    const auto everything = texts.find("site.everything");
+    if (everything != texts.end()) name = everything->second;
+  }
+  json::Array columns;
+  for (const auto& column : list.view.columns) columns.push_back(texts_array(column));
+  json::Object entry{
+      {"cardShown", list.view.card_shown ? json::Value(*list.view.card_shown) : json::Value(nullptr)},
+      {"color", optional_text(list.list.color)},
+      {"columns", json::Value(std::move(columns))},
+      {"count", list.order.size()},
+      {"folder", optional_text(list.list.folder_id)},
+      {"icon", optional_text(list.list.icon)},
+      {"id", list.list.id},
+      {"images", texts_array(list.covers)},
+      {"name", std::move(name)},
+      {"order", order_path},
+      {"panes", panes_of(list)},
+      {"rows", json::Value(std::move(rows_paths))},
+      {"sorted", !list.view.sort.empty()},
+  };
+  if (positions.cards.size() != list.order.size()) entry.emplace("places", positions.cards.size());
+  if (list.family) entry.emplace("family", true);
+  return {json::Value(std::move(entry)), std::move(files)};
+}
+
+}  // namespace quillex::site::files

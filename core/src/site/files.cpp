@@ -1,0 +1,394 @@
+// Building a site's files in memory: buckets and codes of the cards, the data files, the assets, the
+// strings, the folding tables, the root file and the index page; and placing them into a folder.
+
+#include "site/files.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "foundation/embedded.hpp"
+#include "foundation/fatal.hpp"
+#include "json/json.hpp"
+#include "json/reader.hpp"
+#include "model/folding.hpp"
+
+namespace quillex::site::files {
+
+namespace {
+
+constexpr std::uint32_t places = 65536;
+constexpr std::size_t bucket_size = 256;
+constexpr std::size_t files_at_once = 64;
+
+constexpr std::string_view index_template =
+    "<!doctype html>\n"
+    "<html lang=\"{{lang}}\">\n"
+    "<head>\n"
+    "<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    "<meta name=\"robots\" content=\"{{robots}}\">\n"
+    "<meta name=\"generator\" content=\"Quillex\">\n"
+    "<title>{{title}}</title>\n"
+    "<link rel=\"stylesheet\" href=\"{{css}}\">\n"
+    "<script defer src=\"{{rules}}\"></script>\n"
+    "<script defer src=\"{{js}}\"></script>\n"
+    "<script defer src=\"{{strings}}\"></script>\n"
+    "<script defer src=\"{{root}}\"></script>\n"
+    "</head>\n"
+    "<body class=\"qlx-site\">\n"
+    "<header class=\"qlx-header\" id=\"qlx-header\"></header>\n"
+    "<div class=\"qlx-body\">\n"
+    "<nav class=\"qlx-side\" id=\"qlx-side\" hidden></nav>\n"
+    "<main class=\"qlx-main\" id=\"qlx-main\"></main>\n"
+    "</div>\n"
+    "<footer class=\"qlx-footer\" id=\"qlx-footer\"></footer>\n"
+    "</body>\n"
+    "</html>\n";
+
+// The three fixed assets: name, extension and the embedded document that holds them.
+struct Asset {
+  std::string_view name;
+  std::string_view extension;
+  std::string_view document;
+};
+constexpr Asset assets[] = {
+    {"site", "css", "site/site.css"},
+    {"rules", "js", "site/rules.js"},
+    {"site", "js", "site/site.js"},
+};
+
+json::Value optional_text(const std::optional<std::string>& text) {
+  return text ? json::Value(*text) : json::Value(nullptr);
+}
+
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+  for (std::size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + value.size())) {
+    text.replace(at, placeholder.size(), value);
+  }
+}
+
+// The bucket count: a power of two of about 256 cards a bucket, doubled until no bucket holds 65,536.
+std::uint32_t bucket_count(std::span<const content::SiteCard> cards) {
+  std::uint32_t buckets = 1;
+  while (static_cast<std::size_t>(buckets) * bucket_size < cards.size()) buckets *= 2;
+  for (;;) {
+    std::vector<std::uint32_t> counts(buckets, 0);
+    bool full = false;
+    for (const content::SiteCard& card : cards)
+      full = full || ++counts[bucket_of(card.id, buckets)] >= places;
+    if (!full) return buckets;
+    buckets *= 2;
+  }
+}
+
+json::Value card_object(const content::SiteCard& card) {
+  json::Array values(card.values);
+  while (!values.empty() && values.back().is_null()) values.pop_back();
+  json::Object object{{"f", card.family}, {"id", card.id}, {"v", json::Value(std::move(values))}};
+  if (!card.cut.empty()) {
+    json::Array cut;
+    for (std::uint64_t at : card.cut) cut.emplace_back(at);
+    object.emplace("cut", json::Value(std::move(cut)));
+  }
+  return json::Value(std::move(object));
+}
+
+json::Value family_object(const content::SiteFamily& family) {
+  json::Array fields;
+  for (const model::schema::Field& field : family.fields) {
+    json::Object object{{"id", field.id}, {"label", field.label}, {"type", field.type_name}};
+    if (field.kind() == model::schema::FieldType::Stars) object.emplace("stars", field.stars);
+    fields.emplace_back(std::move(object));
+  }
+  auto position = [](std::optional<std::size_t> at) { return at ? json::Value(*at) : json::Value(nullptr); };
+  return json::object({{"compact", layout_json(family.compact)},
+                       {"fields", json::Value(std::move(fields))},
+                       {"id", family.family.id},
+                       {"name", family.family.name},
+                       {"thumbnail", position(family.thumbnail)},
+                       {"title", position(family.title)},
+                       {"wide", layout_json(family.wide)}});
+}
+
+std::string_view asset(std::string_view document) {
+  const std::optional<std::string_view> bytes = embedded::document(document);
+  if (!bytes) fatal("the site's assets are built into the core");
+  return *bytes;
+}
+
+// Adds a file named by its digest: "<folder>/<stem>.<digest>.<extension>"; gives its path.
+std::string add_named(std::vector<SiteFile>& files, std::string_view folder, std::string_view stem,
+                      std::string_view extension, std::string bytes) {
+  std::string path = std::string(folder) + "/" + std::string(stem) + "." + short_digest(bytes) + "." +
+                     std::string(extension);
+  files.push_back({path, std::move(bytes)});
+  return path;
+}
+
+// The cards and search files of every bucket; the codes of the cards, by content position.
+struct Buckets {
+  std::uint32_t count = 1;
+  std::vector<std::uint64_t> codes;
+  json::Array cards_paths;
+  json::Array search_paths;
+};
+
+Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<SiteFile>& files) {
+  Buckets buckets;
+  buckets.count = bucket_count(cards);
+  std::vector<std::vector<std::size_t>> members(buckets.count);
+  for (std::size_t i = 0; i < cards.size(); ++i) members[bucket_of(cards[i].id, buckets.count)].push_back(i);
+  buckets.codes.resize(cards.size());
+  for (std::uint32_t k = 0; k < buckets.count; ++k) {
+    std::vector<std::size_t>& bucket = members[k];
+    std::stable_sort(bucket.begin(), bucket.end(),
+                     [&](std::size_t a, std::size_t b) { return cards[a].id < cards[b].id; });
+    json::Array objects, searches;
+    for (std::size_t place = 0; place < bucket.size(); ++place) {
+      buckets.codes[bucket[place]] = static_cast<std::uint64_t>(k) * places + place;
+      objects.push_back(card_object(cards[bucket[place]]));
+      searches.emplace_back(cards[bucket[place]].search);
+    }
+    const std::string number = std::to_string(k);
+    buckets.cards_paths.emplace_back(add_named(files, "data", "cards-" + number, "js",
+                                               wrap_call("cards", {k, json::Value(std::move(objects))})));
+    buckets.search_paths.emplace_back(add_named(files, "data", "search-" + number, "js",
+                                                wrap_call("search", {k, json::Value(std::move(searches))})));
+  }
+  return buckets;
+}
+
+}  // namespace
+
+std::string image_path(std::string_view name, bool thumbnail) {
+  return std::string(thumbnail ? "img/t" : "img/l") + "/" + std::string(name.substr(0, 2)) + "/" +
+         std::string(name) + ".jpg";
+}
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+json::Value layout_json(const model::layout::CardLayout& layout) {
+  json::Array tabs;
+  for (const model::layout::Tab& tab : layout.tabs) {
+    json::Array items;
+    for (const model::layout::Item& item : tab.items) {
+      const bool field = item.content.kind == model::layout::Item::Content::Case::Field;
+      items.push_back(json::object({{field ? "field" : "section", item.content.text},
+                                    {"x", item.x},
+                                    {"y", item.y},
+                                    {"w", item.w},
+                                    {"h", item.h}}));
+    }
+    tabs.push_back(json::object({{"title", tab.title}, {"items", json::Value(std::move(items))}}));
+  }
+  return json::object({{"columns", layout.columns}, {"tabs", json::Value(std::move(tabs))}});
+}
+
+std::expected<Texts, TextsProblem> read_language_texts(const std::filesystem::path& strings,
+                                                       std::string_view language) {
+  // A language code names a file of the folder, never a path out of it.
+  const bool code = !language.empty() && std::all_of(language.begin(), language.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+  });
+  if (!code) return std::unexpected(TextsProblem{std::string(language) + ": not a language"});
+  const std::filesystem::path path = strings / (std::string(language) + ".json");
+  auto bytes = images::folder::read_file(path);
+  if (!bytes) return std::unexpected(TextsProblem{path.string() + ": " + bytes.error().message});
+  const std::optional<json::Read> read = json::parse(*bytes);
+  if (!read) return std::unexpected(TextsProblem{path.string() + ": not JSON"});
+  const json::Read::Object* members = read->as_object();
+  if (!members) return std::unexpected(TextsProblem{path.string() + ": not the texts of an app"});
+  Texts texts;
+  for (const auto& [key, value] : *members) {
+    if (key.starts_with("site.") && value.as_string()) texts.emplace(key, *value.as_string());
+  }
+  return texts;
+}
+
+std::expected<Texts, TextsProblem> texts(const std::filesystem::path& strings, std::string_view language) {
+  auto french = read_language_texts(strings, "fr");
+  if (!french || language == "fr") return french;
+  auto own = read_language_texts(strings, language);
+  if (!own) return own;
+  for (auto& [key, text] : *own) (*french)[key] = std::move(text);
+  return french;
+}
+
+namespace {
+
+// The lists file, after the order and rows files of each list; its path.
+std::string write_lists(const content::Content& content, std::span<const std::uint64_t> codes,
+                        const Texts& texts, std::vector<SiteFile>& files) {
+  json::Array lists, families, folders;
+  for (std::size_t i = 0; i < content.lists.size(); ++i) {
+    auto [entry, list_files] =
+        write_list_files(i, content.lists[i], codes, content.cards, content.families, texts);
+    lists.push_back(std::move(entry));
+    for (SiteFile& file : list_files) files.push_back(std::move(file));
+  }
+  for (const content::SiteFamily& family : content.families) families.push_back(family_object(family));
+  for (const model::lists::ListFolder& folder : content.folders) {
+    folders.push_back(json::object(
+        {{"folder", optional_text(folder.folder_id)}, {"id", folder.id}, {"name", folder.name}}));
+  }
+  return add_named(files, "data", "lists", "js",
+                   wrap_call("lists", {json::object({{"count", content.cards.size()},
+                                                     {"families", json::Value(std::move(families))},
+                                                     {"folders", json::Value(std::move(folders))},
+                                                     {"lists", json::Value(std::move(lists))},
+                                                     {"places", places},
+                                                     {"slice", 120}})}));
+}
+
+// The paths the index page and the root file name.
+struct Named {
+  std::unordered_map<std::string, std::string> assets;
+  std::string strings;
+  std::string folding;
+  json::Value illustration;
+  std::string lists;
+};
+
+void write_assets(const settings::SiteChoices& choices, const Collection& collection, const Texts& texts,
+                  std::vector<SiteFile>& files, Named& named) {
+  for (const Asset& fixed : assets) {
+    named.assets[std::string(fixed.name) + "." + std::string(fixed.extension)] =
+        add_named(files, "assets", fixed.name, fixed.extension, std::string(asset(fixed.document)));
+  }
+  json::Object strings;
+  for (const auto& [key, text] : texts) strings.emplace(key, text);
+  named.strings = add_named(files, "assets", "strings-" + choices.language, "js",
+                            wrap_call("strings", {json::Value(std::move(strings))}));
+  named.folding =
+      add_named(files, "assets", "folding", "js", wrap_call("folding", {model::folding::rules()}));
+  named.illustration = nullptr;
+  if (collection.illustration) {
+    named.illustration = add_named(files, "assets", "illustration", "png", *collection.illustration);
+  }
+}
+
+std::string root_file(const Buckets& buckets, const settings::SiteChoices& choices,
+                      const Collection& collection, const Named& named) {
+  return wrap_call(
+      "root",
+      {json::object(
+          {{"buckets", buckets.count},
+           {"cards", json::Value(buckets.cards_paths)},
+           {"color", optional_text(collection.color)},
+           {"currency", optional_text(collection.currency)},
+           {"folding", named.folding},
+           {"format", 1},
+           {"illustration", named.illustration},
+           {"images",
+            json::object({{"extension", "jpg"}, {"large", "img/l"}, {"shard", 2}, {"thumbnail", "img/t"}})},
+           {"language", choices.language},
+           {"lists", named.lists},
+           {"search", json::Value(buckets.search_paths)},
+           {"title", collection.name}})});
+}
+
+std::string index_page(const settings::SiteChoices& choices, const Collection& collection, const Named& named,
+                       const std::string& root) {
+  std::string page(index_template);
+  replace_all(page, "{{lang}}", escape_html(choices.language));
+  replace_all(page, "{{title}}", escape_html(collection.name));
+  replace_all(page, "{{robots}}", choices.indexable ? "index, follow" : "noindex, nofollow");
+  replace_all(page, "{{css}}", escape_html(named.assets.at("site.css")));
+  replace_all(page, "{{strings}}", escape_html(named.strings));
+  replace_all(page, "{{rules}}", escape_html(named.assets.at("rules.js")));
+  replace_all(page, "{{js}}", escape_html(named.assets.at("site.js")));
+  replace_all(page, "{{root}}", escape_html("quillex-site.js?v=" + short_digest(root)));
+  return page;
+}
+
+}  // namespace
+
+Site write(const content::Content& content, const images::folder::ImageFolder& images,
+           const settings::SiteChoices& choices, const Collection& collection, const Texts& texts) {
+  Site site;
+  const Buckets buckets = write_buckets(content.cards, site.files);
+  Named named;
+  named.lists = write_lists(content, buckets.codes, texts, site.files);
+  write_assets(choices, collection, texts, site.files, named);
+  std::string root = root_file(buckets, choices, collection, named);
+  site.files.push_back({"index.html", index_page(choices, collection, named, root)});
+  site.files.push_back({"quillex-site.js", std::move(root)});
+  std::stable_sort(site.files.begin(), site.files.end(),
+                   [](const SiteFile& a, const SiteFile& b) { return a.path < b.path; });
+
+  for (const std::string& name : content.images) {
+    site.images.push_back({image_path(name, true), images.path(name, true)});
+    site.images.push_back({image_path(name, false), images.path(name, false)});
+  }
+  std::stable_sort(site.images.begin(), site.images.end(),
+                   [](const SiteImage& a, const SiteImage& b) { return a.path < b.path; });
+  return site;
+}
+
+images::folder::FileResult<void> place(const Site& site, const std::filesystem::path& folder) {
+  std::map<std::filesystem::path, std::vector<images::folder::FileToWrite>> by_folder;
+  for (const SiteFile& file : site.files) {
+    const std::filesystem::path path = folder / file.path;
+    by_folder[path.parent_path()].push_back({file.bytes, path});
+  }
+  for (const auto& [directory, files] : by_folder) {
+    for (std::size_t start = 0; start < files.size(); start += files_at_once) {
+      const std::size_t count = std::min(files_at_once, files.size() - start);
+      auto written = images::folder::write_safely(directory, std::span(files).subspan(start, count));
+      if (!written) return written;
+    }
+  }
+  for (const SiteImage& image : site.images) {
+    const std::filesystem::path target = folder / image.path;
+    std::error_code failed;
+    std::filesystem::create_directories(target.parent_path(), failed);
+    if (failed) return std::unexpected(images::folder::FileError::of_errno(failed.value()));
+    std::filesystem::remove(target, failed);
+    std::filesystem::create_hard_link(image.source, target, failed);
+    if (failed) std::filesystem::copy_file(image.source, target, failed);
+    if (failed) return std::unexpected(images::folder::FileError::of_errno(failed.value()));
+  }
+  return {};
+}
+
+}  // namespace quillex::site::files
+
+namespace quillex::site {
+
+store::sqlite::Result<std::pair<files::Site, content::ContentReport>> write(
+    store::CollectionStore& store, const images::folder::ImageFolder& images,
+    const settings::SiteChoices& choices, const files::Collection& collection, const files::Texts& texts,
+    std::string_view today) {
+  auto content = content::read(store, images, choices, today);
+  if (!content) return std::unexpected(std::move(content.error()));
+  files::Site site = files::write(*content, images, choices, collection, texts);
+  return std::pair{std::move(site), content->report()};
+}
+
+}  // namespace quillex::site

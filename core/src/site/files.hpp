@@ -1,0 +1,115 @@
+#pragma once
+
+// The static web site of a collection, built in memory and deterministic to the byte: the index page,
+// the page script, rules script and style, the data files, and the images named by their source files.
+//
+//   auto texts = site::files::texts(strings_folder, choices.language);
+//   auto written = site::write(store, images, choices, collection, *texts, today);
+//   site::files::place(written->first, folder);   // into a folder, replacing nothing else
+//
+// Every file but "index.html" and "quillex-site.js" carries the digest of its bytes in its name, so a
+// changed file always gets a new path and an unchanged one keeps its path.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "images/folder.hpp"
+#include "json/value.hpp"
+#include "model/layout.hpp"
+#include "site/content.hpp"
+#include "site/settings.hpp"
+#include "store/collection_store.hpp"
+
+namespace quillex::site::files {
+
+struct SiteFile {
+  // Relative to the site's folder, segments joined by "/".
+  std::string path;
+  std::string bytes;
+};
+
+// An image of the site, never read into memory: its path in the site and its file on this device.
+struct SiteImage {
+  std::string path;
+  std::filesystem::path source;
+};
+
+struct Site {
+  // Sorted by path, as bytes.
+  std::vector<SiteFile> files;
+  std::vector<SiteImage> images;
+};
+
+// The collection as its site names it.
+struct Collection {
+  std::string name;
+  // "#rrggbb"; none for the application's own accent.
+  std::optional<std::string> color;
+  // An ISO 4217 code.
+  std::optional<std::string> currency;
+  // A PNG.
+  std::optional<std::string> illustration;
+};
+
+// The site texts: key to text, keys compared as bytes.
+using Texts = std::map<std::string, std::string>;
+
+// A failure of reading the string tables: the system's text, the JSON reader's, or "{path}: not the texts
+// of an app".
+struct TextsProblem {
+  std::string message;
+};
+
+// The "site." texts of one language's table "<language>.json" of the strings folder.
+std::expected<Texts, TextsProblem> read_language_texts(const std::filesystem::path& strings,
+                                                       std::string_view language);
+// The site's texts: the French ones, replaced and completed by the language's own.
+std::expected<Texts, TextsProblem> texts(const std::filesystem::path& strings, std::string_view language);
+
+// The whole site of the content. Never fails.
+Site write(const content::Content& content, const images::folder::ImageFolder& images,
+           const settings::SiteChoices& choices, const Collection& collection, const Texts& texts);
+
+// "img/t/<first two>/<name>.jpg" for a thumbnail, "img/l/…" for the large size.
+std::string image_path(std::string_view name, bool thumbnail);
+std::string escape_html(std::string_view text);
+json::Value layout_json(const model::layout::CardLayout& layout);
+
+// Data files: each a call of a function of the page's `window.quillexSite`.
+//
+// "window.quillexSite.<kind>(<arguments as canonical JSON, joined by ",">);" and a line feed.
+std::string wrap_call(std::string_view kind, const json::Array& arguments);
+// The first 8 bytes of the SHA-256 of the bytes, as 16 lower-case hexadecimal digits.
+std::string short_digest(std::string_view bytes);
+// The 32-bit FNV-1a hash of the id's bytes, masked by the bucket count (a power of two).
+std::uint32_t bucket_of(std::string_view id, std::uint32_t buckets);
+// The entry of one list in the lists file, and its order file and rows files.
+std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index,
+                                                               const content::SiteList& list,
+                                                               std::span<const std::uint64_t> codes,
+                                                               std::span<const content::SiteCard> cards,
+                                                               std::span<const content::SiteFamily> families,
+                                                               const Texts& texts);
+
+// Writes the site into `folder`: each file beside its final name, flushed, renamed; each image linked to its
+// source, else copied. Files of the folder that the site does not name are left alone.
+images::folder::FileResult<void> place(const Site& site, const std::filesystem::path& folder);
+
+}  // namespace quillex::site::files
+
+namespace quillex::site {
+
+// Reads the content and builds the site; the store's error when the content read fails.
+store::sqlite::Result<std::pair<files::Site, content::ContentReport>> write(
+    store::CollectionStore& store, const images::folder::ImageFolder& images,
+    const settings::SiteChoices& choices, const files::Collection& collection, const files::Texts& texts,
+    std::string_view today);
+
+}  // namespace quillex::site
