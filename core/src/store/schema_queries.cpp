@@ -54,12 +54,15 @@ class CardPositions {
   std::optional<std::size_t> find(const store::sqlite::Value& column) const {
     auto n = store::sqlite::as_integer(column);
     if (!n) return std::nullopt;
+    return find(*n);
+  }
+  std::optional<std::size_t> find(std::int64_t n) const {
     if (!dense_.empty()) {
-      if (*n < first_ || static_cast<std::uint64_t>(*n - first_) >= dense_.size()) return std::nullopt;
-      const std::size_t position = dense_[static_cast<std::size_t>(*n - first_)];
+      if (n < first_ || static_cast<std::uint64_t>(n - first_) >= dense_.size()) return std::nullopt;
+      const std::size_t position = dense_[static_cast<std::size_t>(n - first_)];
       return position == kNone ? std::nullopt : std::optional<std::size_t>(position);
     }
-    auto at = sparse_.find(*n);
+    auto at = sparse_.find(n);
     return at == sparse_.end() ? std::nullopt : std::optional<std::size_t>(at->second);
   }
 
@@ -71,7 +74,62 @@ class CardPositions {
   std::unordered_map<std::int64_t, std::size_t> sparse_;
 };
 
+// Where an element's rank puts it as SQLite orders the column: no rank first, then numbers, then the rest by
+// their bytes.
+struct RankKey {
+  int kind = 0;
+  double number = 0;
+  std::string bytes;
+
+  explicit RankKey(const store::sqlite::Value& rank) {
+    if (auto n = store::sqlite::as_real(rank)) {
+      kind = 1;
+      number = *n;
+    } else if (auto i = store::sqlite::as_integer(rank)) {
+      kind = 1;
+      number = static_cast<double>(*i);
+    } else if (const auto* text = store::sqlite::stored_text(rank)) {
+      kind = 2;
+      bytes = *text;
+    } else if (const auto* blob = store::sqlite::as_bytes(rank)) {
+      kind = 3;
+      bytes.assign(blob->begin(), blob->end());
+    }
+  }
+  auto operator<=>(const RankKey&) const = default;
+};
+
 }  // namespace
+
+Result<std::vector<CardElement>> elements_by_card(store::CollectionStore& store, std::int64_t field,
+                                                  bool only_chosen) {
+  struct Read {
+    CardElement element;
+    RankKey rank;
+  };
+  std::vector<Read> read;
+  // Unsorted, the rows come straight from the index of the field; sorting them here costs a fraction of
+  // SQLite's sort of the same rows.
+  auto rows = store.db().each_row(std::string("SELECT card, text, rank FROM item WHERE field = ?") +
+                                      (only_chosen ? " AND card IN (SELECT n FROM temp.chosen)" : ""),
+                                  {field}, [&](Row& row) -> Result<void> {
+                                    auto card = store::sqlite::as_integer(row[0]);
+                                    auto* text = std::get_if<std::string>(&row[1]);
+                                    if (card && text != nullptr)
+                                      read.push_back(Read{{*card, std::move(*text)}, RankKey(row[2])});
+                                    return {};
+                                  });
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  std::sort(read.begin(), read.end(), [](const Read& a, const Read& b) {
+    if (a.element.card != b.element.card) return a.element.card < b.element.card;
+    if (auto order = a.rank <=> b.rank; order != 0) return order < 0;
+    return a.element.text < b.element.text;
+  });
+  std::vector<CardElement> elements;
+  elements.reserve(read.size());
+  for (Read& one : read) elements.push_back(std::move(one.element));
+  return elements;
+}
 
 Result<std::vector<Family>> families(store::CollectionStore& store) {
   auto lines = store.table_lines(model::tables::families);
@@ -254,17 +312,15 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
     if (!n) continue;
     Result<void> read;
     if (field->has_items()) {
-      read = store.db().each_row(std::string("SELECT card, text FROM item WHERE field = ?") +
-                                     std::string(only_chosen) + " ORDER BY card, rank",
-                                 {*n}, [&](Row& row) -> Result<void> {
-                                   auto* text = store::sqlite::as_text(row[1]);
-                                   auto at = position_of.find(row[0]);
-                                   if (!at || text == nullptr) return {};
-                                   std::string& cell = rows[*at].cells[p];
-                                   if (!cell.empty()) cell += ", ";
-                                   cell += *text;
-                                   return {};
-                                 });
+      auto elements = elements_by_card(store, *n, options.cards.has_value());
+      if (!elements) return std::unexpected(std::move(elements.error()));
+      for (const CardElement& element : *elements) {
+        auto at = position_of.find(element.card);
+        if (!at) continue;
+        std::string& cell = rows[*at].cells[p];
+        if (!cell.empty()) cell += ", ";
+        cell += element.text;
+      }
     } else {
       const bool url = platform_text::equal(field->type_name, "url");
       read = store.db().each_row(
@@ -318,15 +374,11 @@ Result<std::vector<table::ListRow>> field_texts(store::CollectionStore& store, s
     if (auto card = store.known_number((*read)[i].id)) position_of.add(*card, i);
   }
   position_of.index();
-  auto items = store.db().each_row("SELECT card, text FROM item WHERE field = ? ORDER BY card, rank", {*n},
-                                   [&](Row& row) -> Result<void> {
-                                     auto* text = std::get_if<std::string>(&row[1]);
-                                     auto at = position_of.find(row[0]);
-                                     if (at && text != nullptr)
-                                       (*read)[*at].cells.push_back(std::move(*text));
-                                     return {};
-                                   });
-  if (!items) return std::unexpected(std::move(items.error()));
+  auto elements = elements_by_card(store, *n, false);
+  if (!elements) return std::unexpected(std::move(elements.error()));
+  for (CardElement& element : *elements) {
+    if (auto at = position_of.find(element.card)) (*read)[*at].cells.push_back(std::move(element.text));
+  }
   return read;
 }
 

@@ -64,6 +64,16 @@ Result<std::vector<std::string>> examples(store::CollectionStore& store, const F
 Result<std::vector<std::string>> samples(store::CollectionStore& store, const Field& field,
                                          std::uint32_t count);
 
+// An element of a field: the number of its card and its text.
+struct CardElement {
+  std::int64_t card;
+  std::string text;
+};
+// Every element of the field (a number), card by card in ascending numbers and in rank order within a card
+// (no rank first, equal ranks by text); with `only_chosen`, only those of the store's choice of cards.
+Result<std::vector<CardElement>> elements_by_card(store::CollectionStore& store, std::int64_t field,
+                                                  bool only_chosen);
+
 // What `rows_asked` reads besides its columns.
 struct RowOptions {
   // The cell that shows each card's creation as a day and a minute.
