@@ -94,6 +94,14 @@ TEST_F(CardRows, OneCellPerColumn) {
   trashed.created_column = 7;
   EXPECT_EQ(asked("F", {&title, nullptr}, trashed), (Rows{{"old", {"Gone", "2024-01-01T00:00:00.000Z"}}}));
 
+  // A field shown in two columns fills both, whether the cells are read field by field or card by card.
+  const Rows twice{{"c1", {"Dune", "a, b", "Dune", "a, b"}},
+                   {"c2", {"", "unranked, ranked", "", "unranked, ranked"}}};
+  EXPECT_EQ(asked("F", {&title, &tags, &title, &tags}, RowOptions{}), twice);
+  RowOptions both;
+  both.cards = Texts{"c1", "c2"};
+  EXPECT_EQ(asked("F", {&title, &tags, &title, &tags}, both), twice);
+
   auto short_form = rows(store(), "F", std::vector<Field>{tags, title});
   ASSERT_TRUE(short_form);
   EXPECT_EQ(sorted(*short_form), (Rows{{"c1", {"a, b", "Dune"}}, {"c2", {"unranked, ranked", ""}}}));
