@@ -282,6 +282,31 @@ void BM_AllLines(benchmark::State& state) {
 }
 BENCHMARK(BM_AllLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Every line walked without being kept, as a writer that passes lines on reads them.
+void BM_EachLine(benchmark::State& state) {
+  auto store = open_store();
+  const PeakMemory memory;
+  for (auto _ : state) {
+    std::int64_t lines = 0;
+    auto walked = store.each_line(
+        [&](std::string_view, std::string_view,
+            quillex::json::Value&) -> quillex::store::sqlite::Result<void> {
+          ++lines;
+          return {};
+        },
+        [](std::string_view, std::string_view, quillex::model::lines::Tombstone&) {
+          return quillex::store::sqlite::Result<void>();
+        });
+    if (!walked || lines != card_count * (field_count + 1)) {
+      state.SkipWithError(walked ? "lines are missing" : walked.error().message.c_str());
+      break;
+    }
+  }
+  memory.report(state);
+  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+}
+BENCHMARK(BM_EachLine)->Unit(benchmark::kMillisecond);
+
 // Every row of every table that holds lines, each column read once.
 void BM_BareReadAllRows(benchmark::State& state) {
   sqlite3* db = open_bare(base().path());
