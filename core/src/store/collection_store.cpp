@@ -33,11 +33,11 @@ sqlite::Result<void> switch_to_wal(sqlite::Database& db, bool patient) {
 }
 
 // SQLite's default page cache of 2 MB reads a large base through system calls and page copies, again and
-// again. The cache is sized for the base, and the file mapped into memory with room to grow, within bounds.
-sqlite::Result<void> size_memory_for_base(sqlite::Database& db) {
+// again: the cache is sized for the base, within bounds. (Mapping the file into memory instead was measured
+// to cost more on writes than it saves on reads.)
+sqlite::Result<void> size_cache_for_base(sqlite::Database& db) {
   constexpr std::int64_t kib = 1024;
-  constexpr std::int64_t least_cache = 2 * kib * kib, most_cache = 64 * kib * kib;
-  constexpr std::int64_t map_headroom = 256 * kib * kib, most_map = 4 * kib * kib * kib;
+  constexpr std::int64_t least = 2 * kib * kib, most = 64 * kib * kib;
   std::int64_t bytes = 1;
   for (const char* pragma : {"PRAGMA page_count", "PRAGMA page_size"}) {
     auto row = db.first(pragma);
@@ -45,9 +45,7 @@ sqlite::Result<void> size_memory_for_base(sqlite::Database& db) {
     if (*row && !(*row)->empty())
       bytes *= std::max<std::int64_t>(sqlite::as_integer((**row)[0]).value_or(0), 0);
   }
-  const std::int64_t cache = std::clamp(bytes, least_cache, most_cache);
-  const std::int64_t map = std::min(bytes + map_headroom, most_map);
-  return db.execute("PRAGMA cache_size = -" + decimal(cache / kib) + "; PRAGMA mmap_size = " + decimal(map));
+  return db.execute("PRAGMA cache_size = -" + decimal(std::clamp(bytes, least, most) / kib));
 }
 
 }  // namespace
@@ -65,7 +63,7 @@ sqlite::Result<CollectionStore> CollectionStore::open_at(sqlite::Database db, bo
       !set) {
     return std::unexpected(std::move(set.error()));
   }
-  if (auto sized = size_memory_for_base(db); !sized) return std::unexpected(std::move(sized.error()));
+  if (auto sized = size_cache_for_base(db); !sized) return std::unexpected(std::move(sized.error()));
   CollectionStore store(std::move(db));
   if (auto steps = schema::bring_up_to_date(store); !steps) return std::unexpected(std::move(steps.error()));
   if (auto read = store.read_keeps_copy(); !read) return std::unexpected(std::move(read.error()));
