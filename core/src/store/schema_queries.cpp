@@ -105,10 +105,6 @@ struct RankKey {
   auto operator<=>(const RankKey&) const = default;
 };
 
-}  // namespace
-
-namespace {
-
 // The elements the statement reads (card, field, text, rank), by field, each field's card by card in
 // ascending numbers and in rank order within a card. Sorting them here costs a fraction of SQLite's sort.
 Result<std::unordered_map<std::int64_t, std::vector<CardElement>>> sorted_elements(
@@ -345,26 +341,26 @@ Result<void> fill_columns(store::CollectionStore& store, std::string_view family
   const auto range = only_chosen ? std::nullopt : position_of.dense_range();
   const std::string chosen = only_chosen ? " AND card IN (SELECT n FROM temp.chosen)" : "";
 
-  auto put_value = [&](Row& row, std::size_t first) -> Result<void> {
-    auto at = position_of.find(row[first]);
-    auto field = store::sqlite::as_integer(row[first + 1]);
+  // A row of `val`: card, field, v, j.
+  auto put_value = [&](Row& row) -> Result<void> {
+    auto at = position_of.find(row[0]);
+    auto field = store::sqlite::as_integer(row[1]);
     auto positions = field ? shown.values.find(*field) : shown.values.end();
     if (!at || positions == shown.values.end()) return {};
     for (std::size_t p : positions->second) {
-      store::sqlite::Value v = positions->second.size() == 1 ? std::move(row[first + 2]) : row[first + 2];
-      rows[*at].cells[p] = cell_text(v, row[first + 3], shown.url[p]);
+      store::sqlite::Value v = positions->second.size() == 1 ? std::move(row[2]) : row[2];
+      rows[*at].cells[p] = cell_text(v, row[3], shown.url[p]);
     }
     return {};
   };
   if (!shown.values.empty() && range && walk_cards(store, family_id, false, shown.values.size(), 8)) {
-    auto read =
-        store.db().each_row("SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?",
-                            {range->first, range->second}, [&](Row& row) { return put_value(row, 0); });
+    auto read = store.db().each_row("SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?",
+                                    {range->first, range->second}, put_value);
     if (!read) return read;
   } else {
     for (const auto& [n, positions] : shown.values) {
-      auto read = store.db().each_row("SELECT card, field, v, j FROM val WHERE field = ?" + chosen, {n},
-                                      [&](Row& row) { return put_value(row, 0); });
+      auto read =
+          store.db().each_row("SELECT card, field, v, j FROM val WHERE field = ?" + chosen, {n}, put_value);
       if (!read) return read;
     }
   }
