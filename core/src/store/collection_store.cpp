@@ -37,7 +37,7 @@ sqlite::Result<void> switch_to_wal(sqlite::Database& db, bool patient) {
 // to cost more on writes than it saves on reads.)
 sqlite::Result<void> size_cache_for_base(sqlite::Database& db) {
   constexpr std::int64_t kib = 1024;
-  constexpr std::int64_t least = 2 * kib * kib, most = 64 * kib * kib;
+  constexpr std::int64_t least = 2 * kib * kib, most = 256 * kib * kib;
   std::int64_t bytes = 1;
   for (const char* pragma : {"PRAGMA page_count", "PRAGMA page_size"}) {
     auto row = db.first(pragma);
