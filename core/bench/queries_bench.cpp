@@ -151,21 +151,22 @@ void BM_RowsAsked(benchmark::State& state) {
 }
 BENCHMARK(BM_RowsAsked)->Arg(small_card_count)->Arg(card_count)->Unit(benchmark::kMillisecond);
 
-// The statement of the cards, then one per column, every column of every row read.
+// The statements the rows rest on, every column of every row read: the family's cards, then its values and
+// its elements over the range of their numbers.
 void BM_BareRowsStatements(benchmark::State& state) {
   const int cards = static_cast<int>(state.range(0));
   sqlite3* db = open_bare(base(cards).path());
   {
-    Statement cards(db, "SELECT n, created FROM card WHERE family = ? AND trashed IS NULL");
-    Statement items(db, "SELECT card, text FROM item WHERE field = ? ORDER BY card, rank");
-    Statement values(db, "SELECT card, v, j FROM val WHERE field = ?");
+    Statement of_family(db, "SELECT n, created FROM card WHERE family = ? AND trashed IS NULL");
+    Statement values(db, "SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?");
+    Statement items(db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?");
     for (auto _ : state) {
-      sqlite3_bind_int64(cards.s, 1, family_number);
-      std::int64_t sum = cards.sum_rows();
-      for (int f = 0; f < field_count; ++f) {
-        Statement& column = f == tags_field ? items : values;
-        sqlite3_bind_int64(column.s, 1, field_number(f));
-        sum += column.sum_rows();
+      sqlite3_bind_int64(of_family.s, 1, family_number);
+      std::int64_t sum = of_family.sum_rows();
+      for (Statement* range : {&values, &items}) {
+        sqlite3_bind_int64(range->s, 1, card_number(0));
+        sqlite3_bind_int64(range->s, 2, card_number(cards - 1));
+        sum += range->sum_rows();
       }
       benchmark::DoNotOptimize(sum);
     }
