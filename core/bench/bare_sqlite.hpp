@@ -65,7 +65,7 @@ inline sqlite3* open_bare(const std::string& path) {
   sqlite3_busy_timeout(db, 2000);
   check(sqlite3_exec(db,
                      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA fullfsync = ON; "
-                     "PRAGMA foreign_keys = OFF; PRAGMA cache_size = -262144",
+                     "PRAGMA foreign_keys = OFF",
                      nullptr, nullptr, nullptr),
         db);
   return db;

@@ -3,7 +3,6 @@
 
 #include "store/collection_store.hpp"
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -32,22 +31,6 @@ sqlite::Result<void> switch_to_wal(sqlite::Database& db, bool patient) {
   }
 }
 
-// SQLite's default page cache of 2 MB reads a large base through system calls and page copies, again and
-// again: the cache is sized for the base, within bounds. (Mapping the file into memory instead was measured
-// to cost more on writes than it saves on reads.)
-sqlite::Result<void> size_cache_for_base(sqlite::Database& db) {
-  constexpr std::int64_t kib = 1024;
-  constexpr std::int64_t least = 2 * kib * kib, most = 256 * kib * kib;
-  std::int64_t bytes = 1;
-  for (const char* pragma : {"PRAGMA page_count", "PRAGMA page_size"}) {
-    auto row = db.first(pragma);
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (*row && !(*row)->empty())
-      bytes *= std::max<std::int64_t>(sqlite::as_integer((**row)[0]).value_or(0), 0);
-  }
-  return db.execute("PRAGMA cache_size = -" + decimal(std::clamp(bytes, least, most) / kib));
-}
-
 }  // namespace
 
 sqlite::Result<CollectionStore> CollectionStore::open(std::string_view path, bool patient) {
@@ -63,7 +46,6 @@ sqlite::Result<CollectionStore> CollectionStore::open_at(sqlite::Database db, bo
       !set) {
     return std::unexpected(std::move(set.error()));
   }
-  if (auto sized = size_cache_for_base(db); !sized) return std::unexpected(std::move(sized.error()));
   CollectionStore store(std::move(db));
   if (auto steps = schema::bring_up_to_date(store); !steps) return std::unexpected(std::move(steps.error()));
   if (auto read = store.read_keeps_copy(); !read) return std::unexpected(std::move(read.error()));
