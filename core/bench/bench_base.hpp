@@ -41,10 +41,7 @@ class Base {
  public:
   template <class Fill>
   Base(std::string_view name, std::string_view device, Fill fill) {
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / (std::string(name) + "-" + decimal(rd()));
-    std::filesystem::create_directories(dir_);
-    path_ = (dir_ / "b.quillex").string();
+    make_folder(name);
     {
       auto store = store::CollectionStore::open(path_, false);
       if (!store) std::abort();
@@ -60,6 +57,15 @@ class Base {
     fill(db);
     check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
     sqlite3_close(db);
+  }
+  // A copy of the base, for a benchmark that writes: each writer starts from the same rows and leaves the
+  // others' untouched.
+  Base(const Base& from, std::string_view name) {
+    make_folder(name);
+    for (const char* suffix : {"", "-wal"}) {
+      std::error_code ec;
+      std::filesystem::copy_file(from.path_ + suffix, path_ + suffix, ec);
+    }
   }
   ~Base() {
     std::error_code ec;
@@ -77,6 +83,13 @@ class Base {
   }
 
  private:
+  void make_folder(std::string_view name) {
+    std::random_device rd;
+    dir_ = std::filesystem::temp_directory_path() / (std::string(name) + "-" + decimal(rd()));
+    std::filesystem::create_directories(dir_);
+    path_ = (dir_ / "b.quillex").string();
+  }
+
   std::filesystem::path dir_;
   std::string path_;
 };

@@ -1,7 +1,7 @@
-// The store's typed queries against bare SQLite on one base of 100,000 cards of one family with 7 fields
-// (six values and a tags field of two elements per card) and 10 lists of 1,000 members. Each query has a
-// "Floor" twin that runs the statements it rests on with bare prepared statements and reads every column
-// once, so the ratio shows what the query adds (number maps, JSON values, texts of cells, lines).
+// The store's typed queries against bare SQLite on bases of 10,000 and 100,000 cards of one family with 7
+// fields (six values and a tags field of two elements per card) and 10 lists of 1,000 members. Each query
+// has a "Bare" twin that runs the statements it rests on with bare prepared statements and reads every
+// column once, so the ratio shows what the query adds (number maps, JSON values, texts of cells, lines).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -14,6 +14,8 @@
 #include "bench_base.hpp"
 #include "instant/instant.hpp"
 #include "model/schema.hpp"
+#include "model/table/list_rows.hpp"
+#include "peak_memory.hpp"
 #include "store/collection_store.hpp"
 #include "store/schema_queries.hpp"
 
@@ -24,6 +26,7 @@ using namespace quillex::bench;
 using quillex::store::CollectionStore;
 
 constexpr int card_count = 100'000;
+constexpr int small_card_count = 10'000;
 constexpr int field_count = 7;
 constexpr int tags_field = 4;
 constexpr int list_count = 10;
@@ -32,19 +35,21 @@ constexpr int group_size = 1'000;
 
 std::string list_id(int l) { return "00000000-0000-4000-b000-" + decimal(l, 12); }
 
-// Card i has number i + 1; then the family, the fields and the lists.
-std::int64_t card_number(int i) { return i + 1; }
-constexpr std::int64_t family_number = card_count + 1;
-std::int64_t field_number(int f) { return card_count + 2 + f; }
-std::int64_t list_number(int l) { return card_count + 2 + field_count + l; }
+// The family has number 1, then come the fields and the lists; card i has number first_card + i.
+constexpr std::int64_t family_number = 1;
+std::int64_t field_number(int f) { return 2 + f; }
+std::int64_t list_number(int l) { return 2 + field_count + l; }
+constexpr std::int64_t first_card = 100;
+std::int64_t card_number(int i) { return first_card + i; }
 
 const char* const types[field_count] = {"text", "number", "text", "date", "tags", "url", "choice"};
 
-// Card i was created i minutes before the mark; its tags field holds two genres of 31, the other fields a
-// text, a number, a day, a web address or a choice. The family and field lines are kept whole.
-void fill(sqlite3* db) {
+// A base of `cards` cards. Card i was created i minutes before the mark; its tags field holds two genres of
+// 31, the other fields a text, a number, a day, a web address or a choice. The family and field lines are
+// kept whole.
+void fill(sqlite3* db, int cards) {
   Rows rows(db, marked_at);
-  for (int i = 0; i < card_count; ++i) rows.uuid(card_number(i), card_id(i));
+  for (int i = 0; i < cards; ++i) rows.uuid(card_number(i), card_id(i));
   rows.uuid(family_number, family_id);
   for (int f = 0; f < field_count; ++f) rows.uuid(field_number(f), field_id(f));
   for (int l = 0; l < list_count; ++l) rows.uuid(list_number(l), list_id(l));
@@ -65,7 +70,7 @@ void fill(sqlite3* db) {
               R"(,"type":")" + types[f] + R"("})");
   }
 
-  for (int i = 0; i < card_count; ++i) {
+  for (int i = 0; i < cards; ++i) {
     const auto n = card_number(i);
     rows.card(n, family_number, quillex::instant::text(marked_at - std::int64_t{i} * 60'000));
     for (int f = 0; f < field_count; ++f) {
@@ -97,7 +102,7 @@ void fill(sqlite3* db) {
   for (int l = 0; l < list_count; ++l) {
     for (int k = 0; k < list_size; ++k) {
       sqlite3_bind_int64(member.s, 1, list_number(l));
-      sqlite3_bind_int64(member.s, 2, card_number((l * 7919 + k * 97) % card_count));
+      sqlite3_bind_int64(member.s, 2, card_number((l * 7919 + k * 97) % cards));
       sqlite3_bind_double(member.s, 3, k);
       sqlite3_bind_int64(member.s, 4, marked_at);
       sqlite3_step(member.s);  // a card drawn twice for one list is one member
@@ -106,9 +111,11 @@ void fill(sqlite3* db) {
   }
 }
 
-const Base& base() {
-  static const Base built("quillex-bench", "mac-1", fill);
-  return built;
+// The base of `cards` cards: card_count or small_card_count.
+const Base& base(int cards = card_count) {
+  static const Base large("quillex-bench", "mac-1", [](sqlite3* db) { fill(db, card_count); });
+  static const Base small("quillex-bench-small", "mac-1", [](sqlite3* db) { fill(db, small_card_count); });
+  return cards == card_count ? large : small;
 }
 
 CollectionStore open_store() { return base().open(); }
@@ -119,43 +126,111 @@ std::vector<quillex::model::schema::Field> fields_of(CollectionStore& store) {
   return std::move(*fields);
 }
 
-void BM_RowsAsked(benchmark::State& state) {
-  auto store = open_store();
+// The rows of every card of the family with a cell per field; empty when one is missing.
+std::vector<quillex::model::table::ListRow> list_rows(CollectionStore& store, int cards) {
   const auto fields = fields_of(store);
   std::vector<const quillex::model::schema::Field*> columns;
   for (const auto& field : fields) columns.push_back(&field);
-  quillex::model::schema::RowOptions options;
+  auto rows = quillex::model::schema::rows_asked(store, family_id, columns, {});
+  if (!rows || rows->size() != static_cast<std::size_t>(cards)) return {};
+  return std::move(*rows);
+}
+
+void BM_RowsAsked(benchmark::State& state) {
+  const int cards = static_cast<int>(state.range(0));
+  auto store = base(cards).open();
   for (auto _ : state) {
-    auto rows = quillex::model::schema::rows_asked(store, family_id, columns, options);
-    if (!rows || rows->size() != card_count) state.SkipWithError("rows are missing");
+    auto rows = list_rows(store, cards);
+    if (rows.empty()) {
+      state.SkipWithError("rows are missing");
+      break;
+    }
     benchmark::DoNotOptimize(rows);
   }
-  state.SetItemsProcessed(state.iterations() * card_count);
+  state.SetItemsProcessed(state.iterations() * cards);
 }
-BENCHMARK(BM_RowsAsked)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RowsAsked)->Arg(small_card_count)->Arg(card_count)->Unit(benchmark::kMillisecond);
 
-// The statement of the cards, then one per column, every column of every row read.
-void BM_RowsAskedFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path());
+// The statements the rows rest on, every column of every row read: the family's cards, then its values and
+// its elements over the range of their numbers.
+void BM_BareRowsStatements(benchmark::State& state) {
+  const int cards = static_cast<int>(state.range(0));
+  sqlite3* db = open_bare(base(cards).path());
   {
-    Statement cards(db, "SELECT n, created FROM card WHERE family = ? AND trashed IS NULL");
-    Statement items(db, "SELECT card, text FROM item WHERE field = ? ORDER BY card, rank");
-    Statement values(db, "SELECT card, v, j FROM val WHERE field = ?");
+    Statement of_family(db, "SELECT n, created FROM card WHERE family = ? AND trashed IS NULL");
+    Statement values(db, "SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?");
+    Statement items(db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?");
     for (auto _ : state) {
-      sqlite3_bind_int64(cards.s, 1, family_number);
-      std::int64_t sum = cards.sum_rows();
-      for (int f = 0; f < field_count; ++f) {
-        Statement& column = f == tags_field ? items : values;
-        sqlite3_bind_int64(column.s, 1, field_number(f));
-        sum += column.sum_rows();
+      sqlite3_bind_int64(of_family.s, 1, family_number);
+      std::int64_t sum = of_family.sum_rows();
+      for (Statement* range : {&values, &items}) {
+        sqlite3_bind_int64(range->s, 1, card_number(0));
+        sqlite3_bind_int64(range->s, 2, card_number(cards - 1));
+        sum += range->sum_rows();
       }
       benchmark::DoNotOptimize(sum);
     }
   }
   sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * card_count);
+  state.SetItemsProcessed(state.iterations() * cards);
 }
-BENCHMARK(BM_RowsAskedFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareRowsStatements)->Arg(small_card_count)->Arg(card_count)->Unit(benchmark::kMillisecond);
+
+// A list opened from nothing: the store opened, the family's fields read, the rows of its cards read and
+// made into the list's rows (folded, indexed).
+void BM_OpenAndList(benchmark::State& state) {
+  const int cards = static_cast<int>(state.range(0));
+  const auto& path = base(cards).path();
+  const PeakMemory memory;
+  for (auto _ : state) {
+    auto store = CollectionStore::open(path, false);
+    if (!store) {
+      state.SkipWithError(store.error().message.c_str());
+      break;
+    }
+    auto rows = list_rows(*store, cards);
+    if (rows.empty()) {
+      state.SkipWithError("rows are missing");
+      break;
+    }
+    quillex::model::table::ListRows list(std::move(rows));
+    benchmark::DoNotOptimize(list.count());
+  }
+  memory.report(state);
+  state.SetItemsProcessed(state.iterations() * cards);
+}
+BENCHMARK(BM_OpenAndList)->Arg(small_card_count)->Arg(card_count)->Unit(benchmark::kMillisecond);
+
+// The open list's first sort, by the texts of its first column.
+void BM_FirstSortOfList(benchmark::State& state) {
+  auto store = open_store();
+  const auto rows = list_rows(store, card_count);
+  if (rows.empty()) std::abort();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto list = std::make_unique<quillex::model::table::ListRows>(rows);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(list->shown("", quillex::model::table::ListSort{0, true}, std::nullopt));
+    state.PauseTiming();
+    list.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstSortOfList)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// SQLite sorting the same texts: the first column's values in case-blind order.
+void BM_BareOrderBy(benchmark::State& state) {
+  sqlite3* db = open_bare(base().path());
+  {
+    Statement sorted(db, "SELECT card, v FROM val WHERE field = ? ORDER BY v COLLATE NOCASE");
+    for (auto _ : state) {
+      sqlite3_bind_int64(sorted.s, 1, field_number(0));
+      benchmark::DoNotOptimize(sorted.sum_rows());
+    }
+  }
+  sqlite3_close(db);
+}
+BENCHMARK(BM_BareOrderBy)->Unit(benchmark::kMillisecond);
 
 void BM_Content(benchmark::State& state) {
   auto store = open_store();
@@ -164,13 +239,16 @@ void BM_Content(benchmark::State& state) {
   std::size_t k = 0;
   for (auto _ : state) {
     auto held = quillex::model::schema::content(store, ids[k++ & 4095]);
-    if (!held || held->values.size() != field_count - 1) state.SkipWithError("values are missing");
+    if (!held || held->values.size() != field_count - 1) {
+      state.SkipWithError("values are missing");
+      break;
+    }
     benchmark::DoNotOptimize(held);
   }
 }
 BENCHMARK(BM_Content)->Unit(benchmark::kMicrosecond);
 
-void BM_ContentFloor(benchmark::State& state) {
+void BM_BareContentStatements(benchmark::State& state) {
   sqlite3* db = open_bare(base().path());
   {
     Statement values(db, "SELECT field, v, j FROM val WHERE card = ?");
@@ -186,7 +264,7 @@ void BM_ContentFloor(benchmark::State& state) {
   }
   sqlite3_close(db);
 }
-BENCHMARK(BM_ContentFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareContentStatements)->Unit(benchmark::kMicrosecond);
 
 // Every card's lines, 1,000 cards at a time, as a writer reads the base.
 void BM_CardLines(benchmark::State& state) {
@@ -198,10 +276,16 @@ void BM_CardLines(benchmark::State& state) {
     for (std::size_t at = 0; at < cards->size(); at += group_size) {
       auto group = std::span(*cards).subspan(at, std::min<std::size_t>(group_size, cards->size() - at));
       auto read = store.card_lines(group);
-      if (!read) state.SkipWithError(read.error().message.c_str());
+      if (!read) {
+        state.SkipWithError(read.error().message.c_str());
+        return;
+      }
       lines += read->line_count();
     }
-    if (lines < card_count * (field_count + 2)) state.SkipWithError("lines are missing");
+    if (lines < card_count * (field_count + 2)) {
+      state.SkipWithError("lines are missing");
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * card_count);
 }
@@ -209,7 +293,7 @@ BENCHMARK(BM_CardLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same groups read with bare statements: the cards, their values, elements, the distinct lists and the
 // memberships probed by (list, card).
-void BM_CardLinesFloor(benchmark::State& state) {
+void BM_BareCardLinesStatements(benchmark::State& state) {
   sqlite3* db = open_bare(base().path());
   {
     std::string in = "(";
@@ -248,6 +332,6 @@ void BM_CardLinesFloor(benchmark::State& state) {
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * card_count);
 }
-BENCHMARK(BM_CardLinesFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareCardLinesStatements)->Unit(benchmark::kMillisecond);
 
 }  // namespace

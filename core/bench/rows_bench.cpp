@@ -125,7 +125,7 @@ void BM_SortKeys(benchmark::State& state) {
 BENCHMARK(BM_SortKeys)->Unit(benchmark::kMillisecond);
 
 // Opening a list: each row's cells joined and folded, and the index of the cards.
-void BM_Open(benchmark::State& state) {
+void BM_OpenListRows(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::vector<ListRow> copy = all_rows();
@@ -137,7 +137,7 @@ void BM_Open(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenListRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_ShownSearch(benchmark::State& state) {
   ListRows& rows = shared_rows();

@@ -1,6 +1,7 @@
 // The collection store against bare SQLite on one base of 100,000 cards with 10 values each. Each store
-// benchmark has a "Floor" twin that does the same reads or writes with bare prepared statements, so the
-// ratio of the two shows what the store adds (number maps, JSON lines, the checks of each write).
+// benchmark has a "Bare" twin that does the same reads or writes with bare prepared statements, so the
+// ratio of the two shows what the store adds (number maps, JSON lines, the checks of each write). Each
+// benchmark that writes works on a copy of the base of its own.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -14,6 +15,7 @@
 #include "instant/instant.hpp"
 #include "json/reader.hpp"
 #include "model/lines.hpp"
+#include "peak_memory.hpp"
 #include "store/collection_store.hpp"
 
 namespace {
@@ -122,7 +124,7 @@ void put_value(quillex::model::lines::LineState& lines, int i, int f, int round,
                                    {"updatedBy", Value(by)}}));
 }
 
-void BM_Open(benchmark::State& state) {
+void BM_OpenStore(benchmark::State& state) {
   const auto& path = base().path();
   for (auto _ : state) {
     auto store = CollectionStore::open(path, false);
@@ -130,10 +132,10 @@ void BM_Open(benchmark::State& state) {
     benchmark::DoNotOptimize(store);
   }
 }
-BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenStore)->Unit(benchmark::kMillisecond);
 
 // Opening, the version and journal checks, and a walk over both numberings without keeping them.
-void BM_OpenFloor(benchmark::State& state) {
+void BM_BareOpenAndNumbers(benchmark::State& state) {
   const auto& path = base().path();
   for (auto _ : state) {
     sqlite3* db = open_bare(path);
@@ -150,7 +152,7 @@ void BM_OpenFloor(benchmark::State& state) {
     sqlite3_close(db);
   }
 }
-BENCHMARK(BM_OpenFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareOpenAndNumbers)->Unit(benchmark::kMillisecond);
 
 void BM_LineByKey(benchmark::State& state) {
   auto store = open_store();
@@ -167,7 +169,7 @@ void BM_LineByKey(benchmark::State& state) {
 BENCHMARK(BM_LineByKey);
 
 // Both primary-key probes of the store's read, on `line` then `val`, with the numbers at hand.
-void BM_LineByKeyFloor(benchmark::State& state) {
+void BM_BareKeyProbes(benchmark::State& state) {
   sqlite3* db = open_bare(base().path());
   {
     Statement whole(db, "SELECT body, at, by FROM line WHERE tbl = ? AND id = ?");
@@ -193,7 +195,7 @@ void BM_LineByKeyFloor(benchmark::State& state) {
   }
   sqlite3_close(db);
 }
-BENCHMARK(BM_LineByKeyFloor);
+BENCHMARK(BM_BareKeyProbes);
 
 // The lines of cards 0 to 999 as round `round` writes them: each card line and its 10 values.
 quillex::model::lines::LineState change_of(int round) {
@@ -213,7 +215,8 @@ quillex::model::lines::LineState change_of(int round) {
 }
 
 void BM_PutChange(benchmark::State& state) {
-  auto store = open_store();
+  static const Base own(base(), "quillex-bench-put");
+  auto store = own.open();
   const quillex::model::lines::LineState changes[2] = {change_of(1), change_of(2)};
   int round = 0;
   for (auto _ : state) {
@@ -222,15 +225,20 @@ void BM_PutChange(benchmark::State& state) {
       if (auto read = s.read_numbers(); !read) return read;
       return s.put(change);
     });
-    if (!put) state.SkipWithError(put.error().message.c_str());
+    if (!put) {
+      state.SkipWithError(put.error().message.c_str());
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * change_cards * (field_count + 1));
 }
 BENCHMARK(BM_PutChange)->Unit(benchmark::kMillisecond);
 
-// The same rows replaced with bare statements, numbers and values at hand, in one transaction.
-void BM_PutChangeFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path());
+// The rows of a change of 1,000 cards replaced with bare statements, numbers and values at hand, in one
+// transaction: the floor of `put` and `write` of that change.
+void BM_BareChangeInserts(benchmark::State& state) {
+  static const Base own(base(), "quillex-bench-inserts");
+  sqlite3* db = open_bare(own.path());
   {
     Statement card(db, "INSERT OR REPLACE INTO card (n, family, created, at, by) VALUES (?, ?, ?, ?, 1)");
     Statement val(db, "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, ?, ?, 1)");
@@ -256,23 +264,53 @@ void BM_PutChangeFloor(benchmark::State& state) {
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * change_cards * (field_count + 1));
 }
-BENCHMARK(BM_PutChangeFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareChangeInserts)->Unit(benchmark::kMillisecond);
 
 void BM_AllLines(benchmark::State& state) {
   auto store = open_store();
+  const PeakMemory memory;
   for (auto _ : state) {
     auto all = store.all_lines();
-    if (!all) state.SkipWithError(all.error().message.c_str());
-    if (all->line_count() != card_count * (field_count + 1)) state.SkipWithError("lines are missing");
+    if (!all || all->line_count() != card_count * (field_count + 1)) {
+      state.SkipWithError(all ? "lines are missing" : all.error().message.c_str());
+      break;
+    }
     benchmark::DoNotOptimize(all);
   }
+  memory.report(state);
   state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
 }
 BENCHMARK(BM_AllLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Every line walked without being kept, as a writer that passes lines on reads them.
+void BM_EachLine(benchmark::State& state) {
+  auto store = open_store();
+  const PeakMemory memory;
+  for (auto _ : state) {
+    std::int64_t lines = 0;
+    auto walked = store.each_line(
+        [&](std::string_view, std::string_view,
+            quillex::json::Value&) -> quillex::store::sqlite::Result<void> {
+          ++lines;
+          return {};
+        },
+        [](std::string_view, std::string_view, quillex::model::lines::Tombstone&) {
+          return quillex::store::sqlite::Result<void>();
+        });
+    if (!walked || lines != card_count * (field_count + 1)) {
+      state.SkipWithError(walked ? "lines are missing" : walked.error().message.c_str());
+      break;
+    }
+  }
+  memory.report(state);
+  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+}
+BENCHMARK(BM_EachLine)->Unit(benchmark::kMillisecond);
+
 // Every row of every table that holds lines, each column read once.
-void BM_AllLinesFloor(benchmark::State& state) {
+void BM_BareReadAllRows(benchmark::State& state) {
   sqlite3* db = open_bare(base().path());
+  const PeakMemory memory;
   for (auto _ : state) {
     std::int64_t sum = 0;
     for (const char* sql : {"SELECT tbl, id, body, at, by FROM line",
@@ -286,10 +324,11 @@ void BM_AllLinesFloor(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(sum);
   }
+  memory.report(state);
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
 }
-BENCHMARK(BM_AllLinesFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareReadAllRows)->Unit(benchmark::kMillisecond);
 
 // Marks later than every write before, so that the store's writes are not settled again and again.
 std::int64_t next_write_round() {
@@ -305,136 +344,63 @@ quillex::model::lines::LineState one_value(int k, std::int64_t round) {
 }
 
 void BM_WriteUndoableOneValue(benchmark::State& state) {
-  auto store = open_store();
+  static const Base own(base(), "quillex-bench-one");
+  auto store = own.open();
   int k = 0;
   for (auto _ : state) {
     const std::int64_t round = next_write_round();
     const auto change = one_value((k++ * 7919) % card_count, round);
     auto step = store.write_undoable(change, quillex::instant::text(marked_at + round), device);
-    if (!step) state.SkipWithError(step.error().message.c_str());
+    if (!step) {
+      state.SkipWithError(step.error().message.c_str());
+      break;
+    }
     benchmark::DoNotOptimize(step);
   }
 }
 BENCHMARK(BM_WriteUndoableOneValue)->Unit(benchmark::kMicrosecond);
 
-// The key's tombstone, whole line and column row read twice (the undo step, then the finality check and
-// stored version), the row replaced, committed.
-void BM_WriteUndoableOneValueFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path());
+// One row replaced and committed.
+void BM_BareOneRowCommit(benchmark::State& state) {
+  static const Base own(base(), "quillex-bench-commit");
+  sqlite3* db = open_bare(own.path());
   {
-    Statement deleted(db, "SELECT at, by, final FROM tombstone WHERE tbl = ? AND id = ?");
-    Statement whole(db, "SELECT body, at, by FROM line WHERE tbl = ? AND id = ?");
-    Statement columns(db, "SELECT v, j, extra, at, by FROM val WHERE card = ? AND field = ?");
     Statement val(db, "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, 0, ?, 1)");
     int k = 0;
     for (auto _ : state) {
       const std::int64_t round = next_write_round();
       const int card = (k++ * 7919) % card_count;
-      const std::string id = card_id(card) + "." + field_id(0);
       const std::string text = "Title of card " + decimal(card) + " round " + decimal(round);
       check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-      std::int64_t sum = 0;
-      for (int pass = 0; pass < 2; ++pass) {
-        for (Statement* s : {&deleted, &whole}) {
-          sqlite3_bind_text(s->s, 1, "values", -1, SQLITE_STATIC);
-          sqlite3_bind_text(s->s, 2, id.c_str(), -1, SQLITE_STATIC);
-          if (sqlite3_step(s->s) == SQLITE_ROW) state.SkipWithError("a tombstone or a line kept whole");
-          sqlite3_reset(s->s);
-        }
-        sqlite3_bind_int64(columns.s, 1, card_number(card));
-        sqlite3_bind_int64(columns.s, 2, field_number(0));
-        if (sqlite3_step(columns.s) != SQLITE_ROW) state.SkipWithError("a line is missing");
-        sum += sqlite3_column_bytes(columns.s, 0) + sqlite3_column_int64(columns.s, 3);
-        sqlite3_reset(columns.s);
-      }
       sqlite3_bind_int64(val.s, 1, card_number(card));
       sqlite3_bind_int64(val.s, 2, field_number(0));
       sqlite3_bind_text(val.s, 3, text.c_str(), -1, SQLITE_STATIC);
       sqlite3_bind_int64(val.s, 4, marked_at + round);
       val.step();
       check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-      benchmark::DoNotOptimize(sum);
     }
   }
   sqlite3_close(db);
 }
-BENCHMARK(BM_WriteUndoableOneValueFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareOneRowCommit)->Unit(benchmark::kMicrosecond);
 
 void BM_WriteChange(benchmark::State& state) {
-  auto store = open_store();
+  static const Base own(base(), "quillex-bench-write");
+  auto store = own.open();
   for (auto _ : state) {
     state.PauseTiming();
     const std::int64_t round = next_write_round();
     const auto change = change_of(static_cast<int>(round));
     state.ResumeTiming();
     auto written = store.write(change, quillex::instant::text(marked_at + round), device);
-    if (!written) state.SkipWithError(written.error().message.c_str());
+    if (!written) {
+      state.SkipWithError(written.error().message.c_str());
+      break;
+    }
   }
   state.SetItemsProcessed(state.iterations() * change_cards * (field_count + 1));
 }
 BENCHMARK(BM_WriteChange)->Unit(benchmark::kMillisecond);
-
-// For each of the 11,000 keys its tombstone, whole line and column row read, then the row replaced; in one
-// transaction.
-void BM_WriteChangeFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path());
-  {
-    Statement deleted(db, "SELECT at, by, final FROM tombstone WHERE tbl = ? AND id = ?");
-    Statement whole(db, "SELECT body, at, by FROM line WHERE tbl = ? AND id = ?");
-    Statement card_row(db, "SELECT family, created, trashed, extra, at, by FROM card WHERE n = ?");
-    Statement val_row(db, "SELECT v, j, extra, at, by FROM val WHERE card = ? AND field = ?");
-    Statement card(db, "INSERT OR REPLACE INTO card (n, family, created, at, by) VALUES (?, ?, ?, ?, 1)");
-    Statement val(db, "INSERT OR REPLACE INTO val (card, field, v, j, at, by) VALUES (?, ?, ?, ?, ?, 1)");
-    const std::string created = quillex::instant::text(marked_at);
-    auto probe = [&](const char* table, const std::string& id) {
-      for (Statement* s : {&deleted, &whole}) {
-        sqlite3_bind_text(s->s, 1, table, -1, SQLITE_STATIC);
-        sqlite3_bind_text(s->s, 2, id.c_str(), -1, SQLITE_STATIC);
-        if (sqlite3_step(s->s) == SQLITE_ROW) state.SkipWithError("a tombstone or a line kept whole");
-        sqlite3_reset(s->s);
-      }
-    };
-    std::vector<std::string> cards, values;
-    for (int i = 0; i < change_cards; ++i) {
-      cards.push_back(card_id(i));
-      for (int f = 0; f < field_count; ++f) values.push_back(card_id(i) + "." + field_id(f));
-    }
-    for (auto _ : state) {
-      state.PauseTiming();
-      const std::int64_t round = next_write_round();
-      const std::vector<Stored> stored = change_values(static_cast<int>(round));
-      state.ResumeTiming();
-      const std::int64_t at = marked_at + round;
-      check(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-      std::int64_t sum = 0;
-      for (int i = 0; i < change_cards; ++i) {
-        probe("cards", cards[i]);
-        sqlite3_bind_int64(card_row.s, 1, card_number(i));
-        if (sqlite3_step(card_row.s) != SQLITE_ROW) state.SkipWithError("a card is missing");
-        sum += sqlite3_column_int64(card_row.s, 4);
-        sqlite3_reset(card_row.s);
-        write_card(card, i, created, at);
-        for (int f = 0; f < field_count; ++f) {
-          probe("values", values[i * field_count + f]);
-          sqlite3_bind_int64(val_row.s, 1, card_number(i));
-          sqlite3_bind_int64(val_row.s, 2, field_number(f));
-          if (sqlite3_step(val_row.s) != SQLITE_ROW) state.SkipWithError("a value is missing");
-          sum += sqlite3_column_bytes(val_row.s, 0) + sqlite3_column_int64(val_row.s, 3);
-          sqlite3_reset(val_row.s);
-          sqlite3_bind_int64(val.s, 1, card_number(i));
-          sqlite3_bind_int64(val.s, 2, field_number(f));
-          bind_value(val, stored[i * field_count + f], at);
-          val.step();
-        }
-      }
-      check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
-      benchmark::DoNotOptimize(sum);
-    }
-  }
-  sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * change_cards * (field_count + 1));
-}
-BENCHMARK(BM_WriteChangeFloor)->Unit(benchmark::kMillisecond);
 
 // A batch received from another device: 10 values of each of 1,000 cards spread over the base, marked after
 // every earlier round so that every line wins.
@@ -453,7 +419,8 @@ quillex::model::lines::LineState received_of(int round) {
 }
 
 void BM_ApplyReceived(benchmark::State& state) {
-  auto store = open_store();
+  static const Base own(base(), "quillex-bench-apply");
+  auto store = own.open();
   // Kept across runs of the benchmark: the base keeps what an earlier run applied.
   static int round = 0;
   for (auto _ : state) {
@@ -471,8 +438,9 @@ void BM_ApplyReceived(benchmark::State& state) {
 BENCHMARK(BM_ApplyReceived)->Unit(benchmark::kMillisecond);
 
 // The same rows replaced with bare statements, numbers and values at hand, in one transaction.
-void BM_ApplyReceivedFloor(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path());
+void BM_BareReceivedWrites(benchmark::State& state) {
+  static const Base own(base(), "quillex-bench-received");
+  sqlite3* db = open_bare(own.path());
   {
     std::int64_t by = 0;
     {
@@ -512,6 +480,6 @@ void BM_ApplyReceivedFloor(benchmark::State& state) {
   sqlite3_close(db);
   state.SetItemsProcessed(state.iterations() * received_cards * field_count);
 }
-BENCHMARK(BM_ApplyReceivedFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareReceivedWrites)->Unit(benchmark::kMillisecond);
 
 }  // namespace

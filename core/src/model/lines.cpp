@@ -235,6 +235,21 @@ json::Object LineState::into_tables() && {
   return members;
 }
 
+void StateValue::put(std::string_view table, std::string_view id, json::Value line) {
+  if (table == kTombstones) return;
+  auto [lines, added] = tables_.try_emplace(std::string(table), json::Object());
+  if (auto* members = lines->second.as_object()) members->insert_or_assign(std::string(id), std::move(line));
+}
+
+void StateValue::put_tombstone(std::string_view table, std::string_view id, const Tombstone& tombstone) {
+  tombstones_.insert_or_assign(LineState::key(table, id), tombstone.to_value());
+}
+
+json::Value StateValue::take() && {
+  tables_.insert_or_assign(std::string(kTombstones), std::move(tombstones_));
+  return std::move(tables_);
+}
+
 std::string LineState::canonical() const {
   std::string out;
   write_canonical(std::nullopt, out);

@@ -140,4 +140,18 @@ class LineState {
   std::vector<std::pair<std::string, std::string>> tombstone_pairs() const;
 };
 
+// The JSON form of a state (`LineState::to_value`) built one line at a time, without a state between: for
+// a walk over many lines that only hands them on.
+class StateValue {
+ public:
+  // As `LineState::put`: a later line of the same key replaces an earlier one.
+  void put(std::string_view table, std::string_view id, json::Value line);
+  void put_tombstone(std::string_view table, std::string_view id, const Tombstone& tombstone);
+  json::Value take() &&;
+
+ private:
+  json::Object tables_;
+  json::Object tombstones_;
+};
+
 }  // namespace quillex::model::lines

@@ -1,4 +1,5 @@
-// CollectionStore opened: WAL mode and its busy wait, the schema brought up to date, the copy flag and number maps read.
+// CollectionStore opened: WAL mode and its busy wait, the schema brought up to date, the copy flag and number
+// maps read.
 
 #include "store/collection_store.hpp"
 

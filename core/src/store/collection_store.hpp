@@ -3,6 +3,7 @@
 // CollectionStore: the connection, number maps and copy flag; each slice of operations in its own file.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,6 +45,13 @@ struct WriteMode {
 // One numbering in both directions: identifier or device id (compared byte for byte) to number, and back.
 using NumbersByText = platform_text::KeyedMap<std::int64_t, platform_text::Bytes>;
 using TextsByNumber = std::unordered_map<std::int64_t, std::string>;
+
+// Handed each line, or each tombstone, of a walk in turn; it may move from what it is handed. A failure
+// stops the walk.
+using LineVisit =
+    std::function<sqlite::Result<void>(std::string_view table, std::string_view id, json::Value& line)>;
+using TombstoneVisit = std::function<sqlite::Result<void>(std::string_view table, std::string_view id,
+                                                          model::lines::Tombstone& tombstone)>;
 
 // The store of one collection base, over one connection. Used by one thread at a time.
 class CollectionStore {
@@ -155,6 +163,9 @@ class CollectionStore {
   sqlite::Result<model::lines::LineState> whole_lines();
   // Refresh; every line and every tombstone.
   sqlite::Result<model::lines::LineState> all_lines();
+  // Refresh; every line, then every tombstone, handed on one at a time as it is read, in the order of
+  // `all_lines`: what the walk holds at once is one line, whatever the size of the base.
+  sqlite::Result<void> each_line(const LineVisit& line, const TombstoneVisit& tombstone);
   sqlite::Result<std::optional<model::lines::Tombstone>> tombstone(std::string_view table,
                                                                    std::string_view id);
   // Refresh; every card that has a line in the base, sorted by id: with its number when it has rows in the
@@ -313,6 +324,14 @@ class CollectionStore {
   // holds is read once, for the settling and for the undo step alike. The change is not altered.
   sqlite::Result<std::optional<UndoStep>> settle_and_put(const model::lines::LineState& change,
                                                          const WriteMode& mode);
+
+  // The row readers proper, each handing its lines on.
+  sqlite::Result<void> visit_cards(const Condition& condition, const LineVisit& visit);
+  sqlite::Result<void> visit_values(const Condition& condition, const LineVisit& visit);
+  sqlite::Result<void> visit_items(const Condition& condition, const LineVisit& visit);
+  sqlite::Result<void> visit_members(const Condition& condition, const LineVisit& visit);
+  sqlite::Result<void> visit_lines(const Condition& condition, const LineVisit& visit);
+  sqlite::Result<void> visit_tombstones(const Condition& condition, const TombstoneVisit& visit);
 
   // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.
   void put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by) const;

@@ -43,16 +43,10 @@ using Contents = platform_text::KeyedMap<conversion::FieldContent>;
 Result<void> load_field(store::CollectionStore& store, std::int64_t field, std::string_view field_id,
                         bool items, std::unordered_map<std::int64_t, Contents>& contents) {
   if (items) {
+    auto read = schema::elements_by_card(store, field, false);
+    if (!read) return std::unexpected(std::move(read.error()));
     std::unordered_map<std::int64_t, conversion::FieldContent::Items> elements;
-    auto read = store.db().each_row("SELECT card, text FROM item WHERE field = ? ORDER BY card, rank",
-                                    {field}, [&](Row& row) -> Result<void> {
-                                      auto card = store::sqlite::as_integer(row[0]);
-                                      auto* text = std::get_if<std::string>(&row[1]);
-                                      if (card && text != nullptr)
-                                        elements[*card].push_back(std::move(*text));
-                                      return {};
-                                    });
-    if (!read) return read;
+    for (auto& element : *read) elements[element.card].push_back(std::move(element.text));
     for (auto& [card, texts] : elements)
       contents[card].insert(field_id, conversion::FieldContent::items(std::move(texts)));
     return {};

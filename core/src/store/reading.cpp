@@ -120,14 +120,67 @@ sqlite::Result<LineState> CollectionStore::whole_lines() {
 }
 
 sqlite::Result<LineState> CollectionStore::all_lines() {
-  if (auto read = read_numbers(); !read) return std::unexpected(std::move(read.error()));
   LineState state;
-  for (auto reader :
-       {&CollectionStore::lines_where, &CollectionStore::cards_where, &CollectionStore::values_where,
-        &CollectionStore::items_where, &CollectionStore::members_where, &CollectionStore::tombstones_where}) {
-    if (auto read = (this->*reader)({}, state); !read) return std::unexpected(std::move(read.error()));
-  }
+  auto read = each_line(
+      [&](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
+        state.put(table, id, std::move(line));
+        return {};
+      },
+      [&](std::string_view table, std::string_view id, Tombstone& tombstone) -> sqlite::Result<void> {
+        state.tombstones.insert(LineState::key(table, id), std::move(tombstone));
+        return {};
+      });
+  if (!read) return std::unexpected(std::move(read.error()));
   return state;
+}
+
+sqlite::Result<void> CollectionStore::each_line(const LineVisit& line, const TombstoneVisit& tombstone) {
+  if (auto read = read_numbers(); !read) return read;
+  for (auto reader :
+       {&CollectionStore::visit_lines, &CollectionStore::visit_cards, &CollectionStore::visit_values,
+        &CollectionStore::visit_items, &CollectionStore::visit_members}) {
+    if (auto read = (this->*reader)({}, line); !read) return read;
+  }
+  return visit_tombstones({}, tombstone);
+}
+
+namespace {
+
+// A visit that puts each line into the state.
+LineVisit putting_into(LineState& into) {
+  return [&into](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
+    into.put(table, id, std::move(line));
+    return {};
+  };
+}
+
+}  // namespace
+
+sqlite::Result<void> CollectionStore::cards_where(const Condition& condition, LineState& into) {
+  return visit_cards(condition, putting_into(into));
+}
+
+sqlite::Result<void> CollectionStore::values_where(const Condition& condition, LineState& into) {
+  return visit_values(condition, putting_into(into));
+}
+
+sqlite::Result<void> CollectionStore::items_where(const Condition& condition, LineState& into) {
+  return visit_items(condition, putting_into(into));
+}
+
+sqlite::Result<void> CollectionStore::members_where(const Condition& condition, LineState& into) {
+  return visit_members(condition, putting_into(into));
+}
+
+sqlite::Result<void> CollectionStore::lines_where(const Condition& condition, LineState& into) {
+  return visit_lines(condition, putting_into(into));
+}
+
+sqlite::Result<void> CollectionStore::tombstones_where(const Condition& condition, LineState& into) {
+  return visit_tombstones(condition, [&](std::string_view table, std::string_view id, Tombstone& tombstone) {
+    into.tombstones.insert(LineState::key(table, id), std::move(tombstone));
+    return sqlite::Result<void>();
+  });
 }
 
 sqlite::Result<std::optional<Tombstone>> CollectionStore::tombstone(std::string_view table,
@@ -171,18 +224,18 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::stored_cards() {
   return cards;
 }
 
-sqlite::Result<void> CollectionStore::cards_where(const Condition& condition, LineState& into) {
+sqlite::Result<void> CollectionStore::visit_cards(const Condition& condition, const LineVisit& visit) {
   return read_where(db_, "SELECT n, family, created, trashed, extra, at, by FROM card", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       auto n = sqlite::as_integer(row[0]);
                       auto id = n ? uuid(*n) : std::nullopt;
                       if (!id) return {};
-                      into.put(model::tables::cards, *id, card_from_row(std::span(row).subspan(1)));
-                      return {};
+                      auto line = card_from_row(std::span(row).subspan(1));
+                      return visit(model::tables::cards, *id, line);
                     });
 }
 
-sqlite::Result<void> CollectionStore::values_where(const Condition& condition, LineState& into) {
+sqlite::Result<void> CollectionStore::visit_values(const Condition& condition, const LineVisit& visit) {
   std::string id;
   return read_where(db_, "SELECT card, field, v, j, extra, at, by FROM val", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
@@ -191,13 +244,12 @@ sqlite::Result<void> CollectionStore::values_where(const Condition& condition, L
                       auto card = card_n ? uuid(*card_n) : std::nullopt;
                       auto field = field_n ? uuid(*field_n) : std::nullopt;
                       if (!card || !field) return {};
-                      into.put(model::tables::values, joined(id, *card, *field),
-                               value_from_row(std::span(row).subspan(2), *card, *field));
-                      return {};
+                      auto line = value_from_row(std::span(row).subspan(2), *card, *field);
+                      return visit(model::tables::values, joined(id, *card, *field), line);
                     });
 }
 
-sqlite::Result<void> CollectionStore::items_where(const Condition& condition, LineState& into) {
+sqlite::Result<void> CollectionStore::visit_items(const Condition& condition, const LineVisit& visit) {
   std::string id;
   return read_where(db_, "SELECT card, field, fp, text, rank, extra, at, by FROM item", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
@@ -207,13 +259,12 @@ sqlite::Result<void> CollectionStore::items_where(const Condition& condition, Li
                       auto field = field_n ? uuid(*field_n) : std::nullopt;
                       const auto* fp = sqlite::as_text(row[2]);
                       if (!card || !field || fp == nullptr) return {};
-                      into.put(model::tables::items, joined(id, *card, *field, *fp),
-                               item_from_row(std::span(row).subspan(3), *card, *field));
-                      return {};
+                      auto line = item_from_row(std::span(row).subspan(3), *card, *field);
+                      return visit(model::tables::items, joined(id, *card, *field, *fp), line);
                     });
 }
 
-sqlite::Result<void> CollectionStore::members_where(const Condition& condition, LineState& into) {
+sqlite::Result<void> CollectionStore::visit_members(const Condition& condition, const LineVisit& visit) {
   std::string id;
   return read_where(db_, "SELECT list, card, rank, extra, at, by FROM member", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
@@ -222,32 +273,31 @@ sqlite::Result<void> CollectionStore::members_where(const Condition& condition, 
                       auto list = list_n ? uuid(*list_n) : std::nullopt;
                       auto card = card_n ? uuid(*card_n) : std::nullopt;
                       if (!list || !card) return {};
-                      into.put(model::tables::list_members, joined(id, *list, *card),
-                               member_from_row(std::span(row).subspan(2), *list, *card));
-                      return {};
+                      auto line = member_from_row(std::span(row).subspan(2), *list, *card);
+                      return visit(model::tables::list_members, joined(id, *list, *card), line);
                     });
 }
 
-sqlite::Result<void> CollectionStore::lines_where(const Condition& condition, LineState& into) {
+sqlite::Result<void> CollectionStore::visit_lines(const Condition& condition, const LineVisit& visit) {
   return read_where(db_, "SELECT tbl, id, body, at, by FROM line", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       const auto* table = sqlite::as_text(row[0]);
                       const auto* id = sqlite::as_text(row[1]);
                       if (table == nullptr || id == nullptr) return {};
-                      if (auto line = whole_line(row, 2)) into.put(*table, *id, std::move(*line));
+                      if (auto line = whole_line(row, 2)) return visit(*table, *id, *line);
                       return {};
                     });
 }
 
-sqlite::Result<void> CollectionStore::tombstones_where(const Condition& condition, LineState& into) {
+sqlite::Result<void> CollectionStore::visit_tombstones(const Condition& condition,
+                                                       const TombstoneVisit& visit) {
   return read_where(db_, "SELECT tbl, id, at, by, final FROM tombstone", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       const auto* table = sqlite::as_text(row[0]);
                       const auto* id = sqlite::as_text(row[1]);
                       auto tombstone = tombstone_of(row[2], row[3], row[4]);
                       if (table == nullptr || id == nullptr || !tombstone) return {};
-                      into.tombstones.insert(LineState::key(*table, *id), std::move(*tombstone));
-                      return {};
+                      return visit(*table, *id, *tombstone);
                     });
 }
 

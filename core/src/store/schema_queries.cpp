@@ -51,15 +51,24 @@ class CardPositions {
     added_.clear();
   }
 
+  // The first and last number of the table indexed by number, when the numbers were dense enough for one.
+  std::optional<std::pair<std::int64_t, std::int64_t>> dense_range() const {
+    if (dense_.empty()) return std::nullopt;
+    return std::pair{first_, first_ + static_cast<std::int64_t>(dense_.size()) - 1};
+  }
+
   std::optional<std::size_t> find(const store::sqlite::Value& column) const {
     auto n = store::sqlite::as_integer(column);
     if (!n) return std::nullopt;
+    return find(*n);
+  }
+  std::optional<std::size_t> find(std::int64_t n) const {
     if (!dense_.empty()) {
-      if (*n < first_ || static_cast<std::uint64_t>(*n - first_) >= dense_.size()) return std::nullopt;
-      const std::size_t position = dense_[static_cast<std::size_t>(*n - first_)];
+      if (n < first_ || static_cast<std::uint64_t>(n - first_) >= dense_.size()) return std::nullopt;
+      const std::size_t position = dense_[static_cast<std::size_t>(n - first_)];
       return position == kNone ? std::nullopt : std::optional<std::size_t>(position);
     }
-    auto at = sparse_.find(*n);
+    auto at = sparse_.find(n);
     return at == sparse_.end() ? std::nullopt : std::optional<std::size_t>(at->second);
   }
 
@@ -71,7 +80,80 @@ class CardPositions {
   std::unordered_map<std::int64_t, std::size_t> sparse_;
 };
 
+// Where an element's rank puts it as SQLite orders the column: no rank first, then numbers, then the rest by
+// their bytes.
+struct RankKey {
+  int kind = 0;
+  double number = 0;
+  std::string bytes;
+
+  explicit RankKey(const store::sqlite::Value& rank) {
+    if (auto n = store::sqlite::as_real(rank)) {
+      kind = 1;
+      number = *n;
+    } else if (auto i = store::sqlite::as_integer(rank)) {
+      kind = 1;
+      number = static_cast<double>(*i);
+    } else if (const auto* text = store::sqlite::stored_text(rank)) {
+      kind = 2;
+      bytes = *text;
+    } else if (const auto* blob = store::sqlite::as_bytes(rank)) {
+      kind = 3;
+      bytes.assign(blob->begin(), blob->end());
+    }
+  }
+  auto operator<=>(const RankKey&) const = default;
+};
+
+// The elements the statement reads (card, field, text, rank), by field, each field's card by card in
+// ascending numbers and in rank order within a card. Sorting them here costs a fraction of SQLite's sort.
+Result<std::unordered_map<std::int64_t, std::vector<CardElement>>> sorted_elements(
+    store::CollectionStore& store, const std::string& sql,
+    std::initializer_list<store::sqlite::Value> params) {
+  struct Read {
+    std::int64_t field;
+    CardElement element;
+    RankKey rank;
+  };
+  std::vector<Read> read;
+  auto rows = store.db().each_row(sql, params, [&](Row& row) -> Result<void> {
+    auto card = store::sqlite::as_integer(row[0]);
+    auto field = store::sqlite::as_integer(row[1]);
+    auto* text = std::get_if<std::string>(&row[2]);
+    if (card && field && text != nullptr)
+      read.push_back(Read{*field, {*card, std::move(*text)}, RankKey(row[3])});
+    return {};
+  });
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  std::sort(read.begin(), read.end(), [](const Read& a, const Read& b) {
+    if (a.field != b.field) return a.field < b.field;
+    if (a.element.card != b.element.card) return a.element.card < b.element.card;
+    if (auto order = a.rank <=> b.rank; order != 0) return order < 0;
+    return a.element.text < b.element.text;
+  });
+  std::unordered_map<std::int64_t, std::vector<CardElement>> elements;
+  for (Read& one : read) elements[one.field].push_back(std::move(one.element));
+  return elements;
+}
+
 }  // namespace
+
+Result<std::vector<CardElement>> elements_by_card(store::CollectionStore& store, std::int64_t field,
+                                                  bool only_chosen) {
+  auto read = sorted_elements(store,
+                              std::string("SELECT card, field, text, rank FROM item WHERE field = ?") +
+                                  (only_chosen ? " AND card IN (SELECT n FROM temp.chosen)" : ""),
+                              {field});
+  if (!read) return std::unexpected(std::move(read.error()));
+  auto found = read->find(field);
+  return found == read->end() ? std::vector<CardElement>() : std::move(found->second);
+}
+
+Result<std::unordered_map<std::int64_t, std::vector<CardElement>>> elements_of_cards(
+    store::CollectionStore& store, std::int64_t first, std::int64_t last) {
+  return sorted_elements(store, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
+                         {first, last});
+}
 
 Result<std::vector<Family>> families(store::CollectionStore& store) {
   auto lines = store.table_lines(model::tables::families);
@@ -209,6 +291,109 @@ Result<std::vector<std::string>> samples(store::CollectionStore& store, const Fi
   return list;
 }
 
+namespace {
+
+// The text a value cell shows. A text that is no JSON shows as itself, taken without a JSON value between.
+std::string cell_text(store::sqlite::Value& v, const store::sqlite::Value& j, bool url) {
+  if (auto* text = std::get_if<std::string>(&v); text && store::sqlite::as_integer(j) != 1)
+    return url ? web_address::shown(*text) : std::move(*text);
+  json::Value value = value_of_row(v, j);
+  if (url && value.is_string()) return web_address::shown(*value.as_string());
+  return display_text(value);
+}
+
+// The columns that show each field, by the field's number: fields of values and fields of elements.
+struct ShownFields {
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> values, items;
+  std::vector<bool> url;
+};
+
+// Read through the index of each field, a column costs about ten times what a walk over the same rows in the
+// order of the table does, but such a walk reads every field of the cards it passes. The walk over the
+// family's card numbers is chosen when they are dense and the family holds at most `factor` times as many
+// fields of the kind as are shown.
+bool walk_cards(store::CollectionStore& store, std::string_view family_id, bool items, std::size_t shown,
+                std::size_t factor) {
+  auto all = parsed_fields(store);
+  if (!all) return false;
+  std::size_t held = 0;
+  for (const Field& field : *all) {
+    if (field.has_items() == items && platform_text::equal(field.family_id, family_id)) ++held;
+  }
+  return held <= factor * shown;
+}
+
+// Fills the cells of the columns from `val` and `item`: through the index of each field for chosen cards,
+// a sparse numbering or a few of many fields; else in one walk of each table over the family's numbers.
+Result<void> fill_columns(store::CollectionStore& store, std::string_view family_id,
+                          std::span<const Field* const> columns, bool only_chosen,
+                          const CardPositions& position_of, std::vector<table::ListRow>& rows) {
+  ShownFields shown;
+  shown.url.resize(columns.size());
+  for (std::size_t p = 0; p < columns.size(); ++p) {
+    const Field* field = columns[p];
+    if (field == nullptr) continue;
+    auto n = store.known_number(field->id);
+    if (!n) continue;
+    (field->has_items() ? shown.items : shown.values)[*n].push_back(p);
+    shown.url[p] = platform_text::equal(field->type_name, "url");
+  }
+  const auto range = only_chosen ? std::nullopt : position_of.dense_range();
+  const std::string chosen = only_chosen ? " AND card IN (SELECT n FROM temp.chosen)" : "";
+
+  // A row of `val`: card, field, v, j.
+  auto put_value = [&](Row& row) -> Result<void> {
+    auto at = position_of.find(row[0]);
+    auto field = store::sqlite::as_integer(row[1]);
+    auto positions = field ? shown.values.find(*field) : shown.values.end();
+    if (!at || positions == shown.values.end()) return {};
+    for (std::size_t p : positions->second) {
+      store::sqlite::Value v = positions->second.size() == 1 ? std::move(row[2]) : row[2];
+      rows[*at].cells[p] = cell_text(v, row[3], shown.url[p]);
+    }
+    return {};
+  };
+  if (!shown.values.empty() && range && walk_cards(store, family_id, false, shown.values.size(), 8)) {
+    auto read = store.db().each_row("SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?",
+                                    {range->first, range->second}, put_value);
+    if (!read) return read;
+  } else {
+    for (const auto& [n, positions] : shown.values) {
+      auto read =
+          store.db().each_row("SELECT card, field, v, j FROM val WHERE field = ?" + chosen, {n}, put_value);
+      if (!read) return read;
+    }
+  }
+
+  auto put_elements = [&](std::int64_t field, const std::vector<CardElement>& elements) {
+    auto positions = shown.items.find(field);
+    if (positions == shown.items.end()) return;
+    for (const CardElement& element : elements) {
+      auto at = position_of.find(element.card);
+      if (!at) continue;
+      for (std::size_t p : positions->second) {
+        std::string& cell = rows[*at].cells[p];
+        if (!cell.empty()) cell += ", ";
+        cell += element.text;
+      }
+    }
+  };
+  if (!shown.items.empty() && range && walk_cards(store, family_id, true, shown.items.size(), 4)) {
+    auto read = elements_of_cards(store, range->first, range->second);
+    if (!read) return std::unexpected(std::move(read.error()));
+    for (const auto& [field, elements] : *read) put_elements(field, elements);
+  } else {
+    for (const auto& [n, positions] : shown.items) {
+      auto elements = elements_by_card(store, n, only_chosen);
+      if (!elements) return std::unexpected(std::move(elements.error()));
+      put_elements(n, *elements);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, std::string_view family_id,
                                                std::span<const Field* const> columns,
                                                const RowOptions& options) {
@@ -219,8 +404,6 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
     if (auto chosen = store.choose(*options.cards); !chosen)
       return std::unexpected(std::move(chosen.error()));
   }
-  const std::string_view only_chosen = options.cards ? " AND card IN (SELECT n FROM temp.chosen)" : "";
-
   std::string sql = "SELECT n, created FROM card WHERE family = ? AND ";
   sql += options.trashed ? "trashed IS NOT NULL" : "trashed IS NULL";
   if (options.cards) sql += " AND n IN (SELECT n FROM temp.chosen)";
@@ -247,49 +430,9 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
       cells[*options.created_at_column] = created[i];
   }
 
-  for (std::size_t p = 0; p < columns.size(); ++p) {
-    const Field* field = columns[p];
-    if (field == nullptr) continue;
-    auto n = store.known_number(field->id);
-    if (!n) continue;
-    Result<void> read;
-    if (field->has_items()) {
-      read = store.db().each_row(std::string("SELECT card, text FROM item WHERE field = ?") +
-                                     std::string(only_chosen) + " ORDER BY card, rank",
-                                 {*n}, [&](Row& row) -> Result<void> {
-                                   auto* text = store::sqlite::as_text(row[1]);
-                                   auto at = position_of.find(row[0]);
-                                   if (!at || text == nullptr) return {};
-                                   std::string& cell = rows[*at].cells[p];
-                                   if (!cell.empty()) cell += ", ";
-                                   cell += *text;
-                                   return {};
-                                 });
-    } else {
-      const bool url = platform_text::equal(field->type_name, "url");
-      read = store.db().each_row(
-          std::string("SELECT card, v, j FROM val WHERE field = ?") + std::string(only_chosen), {*n},
-          [&](Row& row) -> Result<void> {
-            auto at = position_of.find(row[0]);
-            if (!at) return {};
-            std::string& cell = rows[*at].cells[p];
-            // A text that is no JSON shows as itself: taken as it is, without a JSON value between.
-            if (auto* text = std::get_if<std::string>(&row[1]);
-                text && store::sqlite::as_integer(row[2]) != 1) {
-              cell = url ? web_address::shown(*text) : std::move(*text);
-              return {};
-            }
-            json::Value value = value_of_row(row[1], row[2]);
-            if (url && value.is_string()) {
-              cell = web_address::shown(*value.as_string());
-            } else {
-              cell = display_text(value);
-            }
-            return {};
-          });
-    }
-    if (!read) return std::unexpected(std::move(read.error()));
-  }
+  if (auto read = fill_columns(store, family_id, columns, options.cards.has_value(), position_of, rows);
+      !read)
+    return std::unexpected(std::move(read.error()));
   return rows;
 }
 
@@ -318,15 +461,11 @@ Result<std::vector<table::ListRow>> field_texts(store::CollectionStore& store, s
     if (auto card = store.known_number((*read)[i].id)) position_of.add(*card, i);
   }
   position_of.index();
-  auto items = store.db().each_row("SELECT card, text FROM item WHERE field = ? ORDER BY card, rank", {*n},
-                                   [&](Row& row) -> Result<void> {
-                                     auto* text = std::get_if<std::string>(&row[1]);
-                                     auto at = position_of.find(row[0]);
-                                     if (at && text != nullptr)
-                                       (*read)[*at].cells.push_back(std::move(*text));
-                                     return {};
-                                   });
-  if (!items) return std::unexpected(std::move(items.error()));
+  auto elements = elements_by_card(store, *n, false);
+  if (!elements) return std::unexpected(std::move(elements.error()));
+  for (CardElement& element : *elements) {
+    if (auto at = position_of.find(element.card)) (*read)[*at].cells.push_back(std::move(element.text));
+  }
   return read;
 }
 

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,20 @@ Result<std::vector<std::string>> examples(store::CollectionStore& store, const F
 // gallery field.
 Result<std::vector<std::string>> samples(store::CollectionStore& store, const Field& field,
                                          std::uint32_t count);
+
+// An element of a field: the number of its card and its text.
+struct CardElement {
+  std::int64_t card;
+  std::string text;
+};
+// Every element of the field (a number), card by card in ascending numbers and in rank order within a card
+// (no rank first, equal ranks by text); with `only_chosen`, only those of the store's choice of cards.
+Result<std::vector<CardElement>> elements_by_card(store::CollectionStore& store, std::int64_t field,
+                                                  bool only_chosen);
+// The elements of the cards numbered `first` to `last`, by field number, each as `elements_by_card` gives
+// them; in one walk of the table.
+Result<std::unordered_map<std::int64_t, std::vector<CardElement>>> elements_of_cards(
+    store::CollectionStore& store, std::int64_t first, std::int64_t last);
 
 // What `rows_asked` reads besides its columns.
 struct RowOptions {

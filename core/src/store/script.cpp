@@ -57,16 +57,26 @@ sqlite::Result<std::optional<json::Value>> null_after_writing(CollectionStore& s
   return null_after([&] { return store.transact(mode, std::forward<Build>(build)); });
 }
 
+// The lines go straight from the walk into the answer, never all held in a state besides.
 sqlite::Result<std::optional<json::Value>> state_value(CollectionStore& store) {
-  auto lines = store.all_lines();
-  if (!lines) return std::unexpected(std::move(lines.error()));
+  model::lines::StateValue lines;
+  auto walked = store.each_line(
+      [&](std::string_view table, std::string_view id, json::Value& line) {
+        lines.put(table, id, std::move(line));
+        return sqlite::Result<void>();
+      },
+      [&](std::string_view table, std::string_view id, model::lines::Tombstone& tombstone) {
+        lines.put_tombstone(table, id, tombstone);
+        return sqlite::Result<void>();
+      });
+  if (!walked) return std::unexpected(std::move(walked.error()));
   auto copy = store.copy_state();
   if (!copy) return std::unexpected(std::move(copy.error()));
   auto unsent = store.unsent();
   if (!unsent) return std::unexpected(std::move(unsent.error()));
   auto has_rows = store.has_copy_rows();
   if (!has_rows) return std::unexpected(std::move(has_rows.error()));
-  return given(json::object({{"lines", lines->to_value()},
+  return given(json::object({{"lines", std::move(lines).take()},
                              {"copy", copy->to_value()},
                              {"unsent", unsent->to_value()},
                              {"hasRows", *has_rows}}));

@@ -234,22 +234,24 @@ Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const 
 
 namespace {
 
+// Reads the statement's row into `row`. A text cell takes the place of the text the row held there before,
+// so that a walk over many rows does not allocate each text anew.
 Result<void> read_row(sqlite3_stmt* statement, Row& row) {
-  int count = sqlite3_column_count(statement);
-  row.clear();
-  row.reserve(static_cast<std::size_t>(count));
+  const int count = sqlite3_column_count(statement);
+  row.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
+    Value& cell = row[static_cast<std::size_t>(i)];
     switch (sqlite3_column_type(statement, i)) {
       case SQLITE_INTEGER:
-        row.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(statement, i)));
+        cell = static_cast<std::int64_t>(sqlite3_column_int64(statement, i));
         break;
       case SQLITE_FLOAT: {
         // Another program may have stored an infinity; the core never uses one.
         double value = sqlite3_column_double(statement, i);
         if (std::isfinite(value)) {
-          row.emplace_back(value);
+          cell = value;
         } else {
-          row.emplace_back(Null{});
+          cell = Null{};
         }
         break;
       }
@@ -257,22 +259,24 @@ Result<void> read_row(sqlite3_stmt* statement, Row& row) {
         auto* text = sqlite3_column_text(statement, i);
         auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
         if (text == nullptr && size != 0) return std::unexpected(StoreError{"out of memory", SQLITE_NOMEM});
-        std::string bytes(reinterpret_cast<const char*>(text), size);
-        if (valid_utf8(bytes)) {
-          row.emplace_back(std::move(bytes));
+        const std::string_view bytes(reinterpret_cast<const char*>(text), size);
+        if (!valid_utf8(bytes)) {
+          cell = UnreadableText{std::string(bytes)};
+        } else if (auto* held = std::get_if<std::string>(&cell)) {
+          held->assign(bytes);
         } else {
-          row.emplace_back(UnreadableText{std::move(bytes)});
+          cell.emplace<std::string>(bytes);
         }
         break;
       }
       case SQLITE_BLOB: {
         auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, i));
         auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
-        row.emplace_back(data == nullptr ? Bytes{} : Bytes(data, data + size));
+        cell = data == nullptr ? Bytes{} : Bytes(data, data + size);
         break;
       }
       default:
-        row.emplace_back(Null{});
+        cell = Null{};
         break;
     }
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "json/json.hpp"
@@ -185,6 +186,25 @@ TEST(LineState, ToValueAndTablesLeaveOutEmptyAndReservedTables) {
   const auto back = LineState::from_value(state.to_value());
   ASSERT_TRUE(back.has_value());
   EXPECT_EQ(back->to_value(), expected);
+}
+
+// Built line by line, the JSON form is the state's own: the reserved table left out, a later line of a key
+// in place of an earlier one, "tombstones" always there.
+TEST(StateValue, BuildsTheJsonFormOfAState) {
+  EXPECT_EQ(StateValue().take(), LineState().to_value());
+  LineState state;
+  StateValue built;
+  for (auto [table, id, family] : {std::tuple{"cards", "a", "f"},
+                                   {"tombstones", "x", "f"},
+                                   {"cards", "b", "g"},
+                                   {"lists", "l", "f"},
+                                   {"cards", "a", "h"}}) {
+    state.put(table, id, card(family));
+    built.put(table, id, card(family));
+  }
+  state.tombstones.insert("values/a.f", Tombstone{kAt, "D1", true});
+  built.put_tombstone("values", "a.f", Tombstone{kAt, "D1", true});
+  EXPECT_EQ(std::move(built).take(), state.to_value());
 }
 
 TEST(LineState, WritesCanonicalJson) {

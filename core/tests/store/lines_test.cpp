@@ -336,6 +336,55 @@ TEST_F(Lines, PutWritesTheLinesThenTheTombstonesOfAChange) {
   EXPECT_EQ(count("SELECT count(*) FROM line"), 1);
 }
 
+// A walk hands on every line wherever it is kept, then every tombstone: the state `all_lines` builds. A
+// failing visit stops it at once.
+TEST_F(Lines, EachLineHandsOnWhatAllLinesHolds) {
+  auto change = model::lines::LineState::from_value(
+      js(R"({"families":{"fam":)" + with_mark(R"("name":"x")") + R"(},"cards":{"c":)" +
+         with_mark(R"("familyId":"fam")") + R"(},"values":{"c.f":)" +
+         with_mark(R"("cardId":"c","fieldId":"f","value":[1,"a"])") + R"(},"items":{"c.f.p":)" +
+         with_mark(R"("cardId":"c","fieldId":"f","text":"t","rank":2)") + R"(},"listMembers":{"l.c":)" +
+         with_mark(R"("listId":"l","cardId":"c")") +
+         R"(},"tombstones":{"values/c.g":{"deletedAt":"t","deletedBy":"d"}}})"));
+  ASSERT_TRUE(change);
+  ASSERT_TRUE(write([&](CollectionStore& s) { return s.put(*change); }));
+
+  model::lines::LineState walked;
+  std::vector<std::string> order;
+  auto walk = store().each_line(
+      [&](std::string_view table, std::string_view id, json::Value& line) {
+        order.emplace_back(table);
+        walked.put(table, id, std::move(line));
+        return sqlite::Result<void>();
+      },
+      [&](std::string_view table, std::string_view id, model::lines::Tombstone& tombstone) {
+        order.emplace_back("tombstone");
+        walked.tombstones.insert(model::lines::LineState::key(table, id), tombstone);
+        return sqlite::Result<void>();
+      });
+  ASSERT_TRUE(walk) << walk.error().message;
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"families", "cards", "values", "items", "listMembers", "tombstone"}));
+  auto all = store().all_lines();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(walked.canonical(), all->canonical());
+  EXPECT_EQ(text(all->to_value()), text(change->to_value()));
+
+  int handed = 0;
+  auto stopped = store().each_line(
+      [&](std::string_view, std::string_view, json::Value&) -> sqlite::Result<void> {
+        ++handed;
+        return std::unexpected(sqlite::StoreError::refusal("enough"));
+      },
+      [&](std::string_view, std::string_view, model::lines::Tombstone&) -> sqlite::Result<void> {
+        ++handed;
+        return {};
+      });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().message, "enough");
+  EXPECT_EQ(handed, 1);
+}
+
 // Rows that another program wrote with identifiers holding dots are found under the id they join to, and a
 // tombstone takes them away.
 TEST_F(Lines, ColumnRowsWithDottedIdentifiersAreFoundAndRemoved) {

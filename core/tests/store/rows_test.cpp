@@ -94,6 +94,14 @@ TEST_F(CardRows, OneCellPerColumn) {
   trashed.created_column = 7;
   EXPECT_EQ(asked("F", {&title, nullptr}, trashed), (Rows{{"old", {"Gone", "2024-01-01T00:00:00.000Z"}}}));
 
+  // A field shown in two columns fills both, whether the cells are read field by field or card by card.
+  const Rows twice{{"c1", {"Dune", "a, b", "Dune", "a, b"}},
+                   {"c2", {"", "unranked, ranked", "", "unranked, ranked"}}};
+  EXPECT_EQ(asked("F", {&title, &tags, &title, &tags}, RowOptions{}), twice);
+  RowOptions both;
+  both.cards = Texts{"c1", "c2"};
+  EXPECT_EQ(asked("F", {&title, &tags, &title, &tags}, both), twice);
+
   auto short_form = rows(store(), "F", std::vector<Field>{tags, title});
   ASSERT_TRUE(short_form);
   EXPECT_EQ(sorted(*short_form), (Rows{{"c1", {"a, b", "Dune"}}, {"c2", {"unranked, ranked", ""}}}));
@@ -125,6 +133,33 @@ TEST_F(CardRows, FieldTextsByCard) {
   auto none = field_texts(store(), "F", never, false);
   ASSERT_TRUE(none);
   EXPECT_EQ(sorted(*none), (Rows{{"c1", {}}, {"c2", {}}}));
+}
+
+// The elements of a card come in rank order, neither in the order of their texts nor of their keys: no
+// rank first, then by rank (negative and fractional ones too), equal ranks by text.
+TEST_F(CardRows, ElementsInRankOrder) {
+  FixtureBase lines;
+  lines.card("r1", "R")
+      .card("r2", "R")
+      .item("r1", "tags", "a", "zeta", 1)
+      .item("r1", "tags", "b", "alpha", 2.5)
+      .item("r1", "tags", "c", "mid", 1.5)
+      .item("r1", "tags", "d", "first", -3)
+      .item("r1", "tags", "e", "none")
+      .item("r2", "tags", "a", "tie b", 1)
+      .item("r2", "tags", "b", "tie a", 1)
+      .item("r2", "tags", "c", "low", 0);
+  ASSERT_TRUE(lines.write(store()));
+  const Field tags = field("tags");
+  const Rows joined{{"r1", {"none, first, zeta, mid, alpha"}}, {"r2", {"low, tie a, tie b"}}};
+  EXPECT_EQ(asked("R", {&tags}, RowOptions{}), joined);
+  RowOptions chosen;
+  chosen.cards = Texts{"r2"};
+  EXPECT_EQ(asked("R", {&tags}, chosen), (Rows{joined[1]}));
+  auto texts = field_texts(store(), "R", tags, false);
+  ASSERT_TRUE(texts);
+  EXPECT_EQ(sorted(*texts),
+            (Rows{{"r1", {"none", "first", "zeta", "mid", "alpha"}}, {"r2", {"low", "tie a", "tie b"}}}));
 }
 
 // Cards numbered far apart are found as well as neighbours.

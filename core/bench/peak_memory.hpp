@@ -1,0 +1,48 @@
+#pragma once
+
+// The peak resident memory of the process while a benchmark runs, as counters: "peak_MB", the highest
+// resident size, and "rise_MB", how far it rose above the size at the start. Memory freed earlier is given
+// back to the system first and the kernel's high-water mark is reset, so each benchmark sees its own peak.
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+#if __has_include(<mimalloc.h>)
+#include <mimalloc.h>
+#endif
+
+namespace quillex::bench {
+
+class PeakMemory {
+ public:
+  PeakMemory() {
+#if __has_include(<mimalloc.h>)
+    mi_collect(true);
+#endif
+    std::ofstream("/proc/self/clear_refs") << "5";
+    start_kb_ = status_kb("VmRSS:");
+  }
+
+  void report(benchmark::State& state) const {
+    const double peak_kb = status_kb("VmHWM:");
+    state.counters["peak_MB"] = peak_kb / 1024;
+    state.counters["rise_MB"] = (peak_kb - start_kb_) / 1024;
+  }
+
+ private:
+  // A figure of /proc/self/status, in kB; 0 when it cannot be read.
+  static double status_kb(const std::string& name) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind(name, 0) == 0) return std::stod(line.substr(name.size()));
+    }
+    return 0;
+  }
+
+  double start_kb_ = 0;
+};
+
+}  // namespace quillex::bench
