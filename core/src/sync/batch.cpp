@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "sync/codec.hpp"
 
 namespace quillex::sync::batch {
@@ -40,6 +41,25 @@ std::string pack_of(const model::lines::LineState& state, std::optional<std::spa
 std::string pack(const model::lines::LineState& state, std::string_view format, std::string_view device_id,
                  std::string_view written_at, std::int64_t version) {
   return pack_of(state, std::nullopt, format, device_id, written_at, version);
+}
+
+std::expected<model::lines::LineState, Refusal> read_json(std::string_view text, std::string_view format,
+                                                          std::int64_t highest_version) {
+  const auto damaged = std::unexpected(Refusal::Damaged);
+  if (text.find('\0') != std::string_view::npos) return damaged;
+  auto root = quillex::json::decode(text);
+  if (!root || !root->is_object()) return damaged;
+  auto named = quillex::json::text_at(*root, "format");
+  if (!named || *named != format) return damaged;
+  const quillex::json::Value* version = root->find("version");
+  auto whole = version ? version->as_i64() : std::nullopt;
+  if (!whole) return damaged;
+  if (*whole > highest_version) return std::unexpected(Refusal::Newer);
+  quillex::json::Value* state = root->find("state");
+  if (state == nullptr) return damaged;
+  auto lines = model::lines::LineState::from_owned(std::move(*state));
+  if (!lines) return damaged;
+  return std::move(*lines);
 }
 
 }  // namespace quillex::sync::batch

@@ -6,6 +6,7 @@
 //   {"deviceId":…,"format":"quillex5.collection","state":{…,"tombstones":{…}},"version":1,"writtenAt":…}
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,5 +37,13 @@ std::string pack_of(const model::lines::LineState& state, std::optional<std::spa
                     std::int64_t version);
 std::string pack(const model::lines::LineState& state, std::string_view format, std::string_view device_id,
                  std::string_view written_at, std::int64_t version);
+
+// Why a batch text was not read: damaged (a zero byte, not UTF-8, not an object, another format, a version
+// that is not a whole number, a state that is not one), or of a version above the highest asked.
+enum class Refusal { Damaged, Newer };
+
+// The lines and tombstones of a batch text of the format, of a version up to `highest_version`.
+std::expected<model::lines::LineState, Refusal> read_json(std::string_view text, std::string_view format,
+                                                          std::int64_t highest_version);
 
 }  // namespace quillex::sync::batch
