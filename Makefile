@@ -31,10 +31,12 @@ fuzz:
 	@scripts/install-deps --fuzz
 	@CC=$(FUZZ_CC) CXX=$(FUZZ_CXX) cmake -S . -B $(BUILD)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DQUILLEX_FUZZ=ON -DQUILLEX_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target json_fuzz
-	@mkdir -p $(BUILD)/fuzz/corpus/json
+	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target json_fuzz archive_fuzz
+	@mkdir -p $(BUILD)/fuzz/corpus/json $(BUILD)/fuzz/corpus/archive
 	@$(BUILD)/fuzz/core/fuzz/json_fuzz -max_total_time=$(FUZZ_TIME) -dict=core/fuzz/json.dict \
 		$(BUILD)/fuzz/corpus/json core/fuzz/corpus/json
+	@$(BUILD)/fuzz/core/fuzz/archive_fuzz -max_total_time=$(FUZZ_TIME) -max_len=65536 \
+		$(BUILD)/fuzz/corpus/archive core/fuzz/corpus/archive
 
 run: deps
 	@echo "Quillex has no window yet: the core library and its tests are all there is to run (make test)."

@@ -509,4 +509,20 @@ TEST(ArchiveRead, StopsOnAStopOrARefusalOfTheTarget) {
             ArchiveProblem::io("the disk refused to write the images of the archive"));
 }
 
+// Archives written by another ZIP writer, one of them with ZIP64 end records it did not need.
+TEST(ArchiveRead, ReadsArchivesOfOtherZipWritersAndZip64EndRecords) {
+  const std::filesystem::path corpus = std::filesystem::path(QUILLEX_SOURCE_DIR) / "core/fuzz/corpus/archive";
+  for (const char* file : {"whole.quillex", "zip64.quillex"}) {
+    auto archive = Reader::open(corpus / file);
+    ASSERT_TRUE(archive) << file << ": " << archive.error().text();
+    EXPECT_TRUE(archive->verify_whole()) << file;
+    TempDir dir;
+    FreshBase fresh(dir, "fresh");
+    auto report = archive->import_into(fresh, false);
+    ASSERT_TRUE(report) << file << ": " << report.error().text();
+    EXPECT_EQ(report->cards, 1) << file;
+    EXPECT_EQ(report->images, 1) << file;
+  }
+}
+
 }  // namespace
