@@ -249,11 +249,13 @@ ArchiveResult<ArchiveImportReport> Reader::import_into(ArchiveImportTarget& targ
 
   ArchiveImportReport report;
   report.cards = base_cards;
-  std::sort(damaged_names.begin(), damaged_names.end(),
-            [](const std::string& a, const std::string& b) { return platform_text::compare(a, b) < 0; });
+  const auto before = [](const std::string& a, const std::string& b) {
+    return platform_text::compare(a, b) < 0;
+  };
+  std::sort(damaged_names.begin(), damaged_names.end(), before);
   std::int64_t images = 0;
   for (const std::string& name : written_names) {
-    if (std::find(damaged_names.begin(), damaged_names.end(), name) == damaged_names.end()) ++images;
+    if (!std::binary_search(damaged_names.begin(), damaged_names.end(), name, before)) ++images;
   }
   report.images = images;
   report.damaged_images = std::move(damaged_names);

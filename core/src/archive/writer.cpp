@@ -250,21 +250,38 @@ ArchiveResult<Survey> Reading::survey(ArchiveWriteSource& platform) {
   return survey;
 }
 
-ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, LineSource& source,
-                                        ArchiveWriteSource& platform) {
-  auto collection = collection_of(request.collection);
-  if (!collection) return std::unexpected(collection.error());
-  Transaction transaction(source);
+namespace {
+
+struct Surveyed {
+  Reading reading;
+  Survey survey;
+};
+
+// Inside the caller's transaction: the base read and its first pass made.
+ArchiveResult<Surveyed> read_and_survey(LineSource& source, ArchiveWriteSource& platform) {
   if (auto begun = source.begin(); !begun) return io(begun.error().message);
   auto reading = Reading::make(source);
   if (!reading) return std::unexpected(reading.error());
   auto survey = reading->survey(platform);
   if (!survey) return std::unexpected(survey.error());
+  return Surveyed{std::move(*reading), std::move(*survey)};
+}
+
+}  // namespace
+
+ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, LineSource& source,
+                                        ArchiveWriteSource& platform) {
+  auto collection = collection_of(request.collection);
+  if (!collection) return std::unexpected(collection.error());
+  Transaction transaction(source);
+  auto surveyed = read_and_survey(source, platform);
+  if (!surveyed) return std::unexpected(surveyed.error());
+  auto& [reading, survey] = *surveyed;
 
   std::vector<std::pair<std::string, std::string>> present;
   std::vector<std::string> missing;
   std::uint64_t estimate = 0;
-  for (const std::string& name : survey->images) {
+  for (const std::string& name : survey.images) {
     std::string path = platform.large_image_path(name);
     std::uint64_t size = 0;
     if (is_regular_file(path, &size)) {
@@ -274,7 +291,7 @@ ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, Line
       missing.push_back(name);
     }
   }
-  estimate += 512 * survey->lines;
+  estimate += 512 * survey.lines;
   const ArchiveVolume volume = platform.volume(folder_of(request.destination));
   if (volume.file_system && !format::fits(estimate, *volume.file_system)) {
     return problem(Kind::TooLargeForFileSystem);
@@ -285,7 +302,7 @@ ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, Line
   auto manifest = manifest::Manifest::make(request.now, request.platform, request.app_version,
                                            manifest::Manifest::collection_fields(std::move(*collection)));
   manifest.images_missing = std::move(missing);
-  manifest.counts = survey->counts;
+  manifest.counts = survey.counts;
   auto zip = zip_writer::ZipWriter::create(partial.path());
   if (!zip) return io(zip.error());
   Writing writing{request, std::move(*zip), std::move(manifest)};
@@ -295,10 +312,10 @@ ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, Line
   }
 
   lines::Cutter cutter(request.part_bytes.value_or(format::default_part_bytes));
-  for (lines::Part& part : cutter.structure(lines::drained(std::move(reading->structure())))) {
+  for (lines::Part& part : cutter.structure(lines::drained(std::move(reading.structure())))) {
     if (auto written = writing.part(std::move(part)); !written) return std::unexpected(written.error());
   }
-  if (auto written = write_cards(*reading, writing, cutter, platform); !written) {
+  if (auto written = write_cards(reading, writing, cutter, platform); !written) {
     return std::unexpected(written.error());
   }
   transaction.end();
@@ -320,14 +337,11 @@ ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, Line
 
 ArchiveResult<std::vector<std::string>> lacking_images(LineSource& source, ArchiveWriteSource& platform) {
   Transaction transaction(source);
-  if (auto begun = source.begin(); !begun) return io(begun.error().message);
-  auto reading = Reading::make(source);
-  if (!reading) return std::unexpected(reading.error());
-  auto survey = reading->survey(platform);
-  if (!survey) return std::unexpected(survey.error());
+  auto surveyed = read_and_survey(source, platform);
+  if (!surveyed) return std::unexpected(surveyed.error());
   transaction.end();
   std::vector<std::string> lacking;
-  for (const std::string& name : survey->images) {
+  for (const std::string& name : surveyed->survey.images) {
     struct stat status {};
     const std::string path = platform.large_image_path(name);
     if (path.empty() || ::stat(path.c_str(), &status) != 0) lacking.push_back(name);
@@ -341,8 +355,8 @@ namespace quillex::archive {
 
 ArchiveResult<manifest::Manifest> archive_write(const ArchiveWriteRequest& request,
                                                 ArchiveWriteSource& source) {
-  if (auto collection = json::decode(request.collection); !collection || !collection->is_object()) {
-    return std::unexpected(ArchiveProblem::io("collection: not a JSON object"));
+  if (auto collection = writer::collection_of(request.collection); !collection) {
+    return std::unexpected(collection.error());
   }
   auto store = store::CollectionStore::open_reading(request.base);
   if (!store) return std::unexpected(ArchiveProblem::io(store.error().message));
