@@ -148,3 +148,19 @@ std::string Manifest::name() const {
 }
 
 }  // namespace quillex::archive::manifest
+
+namespace quillex::archive {
+
+ArchiveManifest ArchiveManifest::from(const manifest::Manifest& manifest) {
+  return {manifest.version,
+          manifest.exported_at,
+          manifest.platform,
+          manifest.app_version,
+          json::canonical(json::Value(manifest.collection)),
+          manifest.name(),
+          manifest.counts,
+          manifest.parts,
+          manifest.images_missing};
+}
+
+}  // namespace quillex::archive

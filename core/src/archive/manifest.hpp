@@ -66,3 +66,24 @@ struct Manifest {
 };
 
 }  // namespace quillex::archive::manifest
+
+namespace quillex::archive {
+
+// What the application receives of a manifest: the collection as its canonical text, and its name.
+struct ArchiveManifest {
+  std::int64_t version = 0;
+  std::string exported_at;
+  std::string platform;
+  std::string app_version;
+  std::string collection;
+  std::string name;
+  ArchiveCounts counts;
+  std::vector<ArchivePart> parts;
+  std::vector<std::string> images_missing;
+
+  static ArchiveManifest from(const manifest::Manifest& manifest);
+
+  bool operator==(const ArchiveManifest&) const = default;
+};
+
+}  // namespace quillex::archive

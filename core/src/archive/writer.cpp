@@ -353,15 +353,16 @@ ArchiveResult<std::vector<std::string>> lacking_images(LineSource& source, Archi
 
 namespace quillex::archive {
 
-ArchiveResult<manifest::Manifest> archive_write(const ArchiveWriteRequest& request,
-                                                ArchiveWriteSource& source) {
+ArchiveResult<ArchiveManifest> archive_write(const ArchiveWriteRequest& request, ArchiveWriteSource& source) {
   if (auto collection = writer::collection_of(request.collection); !collection) {
     return std::unexpected(collection.error());
   }
   auto store = store::CollectionStore::open_reading(request.base);
   if (!store) return std::unexpected(ArchiveProblem::io(store.error().message));
   writer::StoreLineSource lines(*store);
-  return writer::write(request, lines, source);
+  auto written = writer::write(request, lines, source);
+  if (!written) return std::unexpected(written.error());
+  return ArchiveManifest::from(*written);
 }
 
 ArchiveResult<std::vector<std::string>> archive_lacking_images(const std::string& base,

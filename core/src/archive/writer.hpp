@@ -53,8 +53,7 @@ class ArchiveWriteSource {
   virtual bool is_cancelled() = 0;
 };
 
-ArchiveResult<manifest::Manifest> archive_write(const ArchiveWriteRequest& request,
-                                                ArchiveWriteSource& source);
+ArchiveResult<ArchiveManifest> archive_write(const ArchiveWriteRequest& request, ArchiveWriteSource& source);
 // The images the base cites that this device does not hold at their large size, sorted.
 ArchiveResult<std::vector<std::string>> archive_lacking_images(const std::string& base,
                                                                ArchiveWriteSource& source);

@@ -199,7 +199,8 @@ TEST(ArchiveWrite, WritesTheSameBytesTwiceInAFileTheZipToolsRead) {
   EXPECT_EQ(first->counts.images, 5);
   EXPECT_EQ(first->images_missing, std::vector<std::string>{books.absent_cover});
   EXPECT_EQ(first->platform, "linux");
-  EXPECT_EQ(first->collection.count("rank"), 0u);
+  EXPECT_EQ(first->collection, R"({"illustration":"books","name":"Livres"})");
+  EXPECT_EQ(first->name, "Livres");
   EXPECT_EQ(books.platform.reported.back(), (std::pair<std::uint64_t, std::uint64_t>{5, 5}));
 
   // Signature, structure parts, card parts, images in the order of their names, manifest last.
@@ -382,7 +383,7 @@ TEST(ArchiveWrite, ReportsAFullDiskAndAFailedRename) {
 }
 
 // The first part of cards of a manifest.
-const ArchivePart& first_cards(const manifest::Manifest& manifest) {
+const ArchivePart& first_cards(const ArchiveManifest& manifest) {
   for (const ArchivePart& part : manifest.parts) {
     if (part.kind == ArchivePartKind::Cards) return part;
   }
@@ -426,7 +427,7 @@ TEST(ArchiveRead, EachFaultHasItsOwnProblem) {
   put_bytes(books.dir / "signature.quillex", signature);
   put_bytes(books.dir / "cut.quillex", bytes.substr(0, bytes.size() / 2));
   put_bytes(books.dir / "text.quillex", "just some text that is no archive at all, not even a ZIP file.");
-  auto manifest = written->canonical();
+  auto manifest = Reader::open(sound)->manifest().canonical();
   manifest.replace(manifest.rfind("\"version\":1"), 11, "\"version\":2");
 
   const std::pair<std::filesystem::path, Kind> at_open[] = {
