@@ -25,7 +25,7 @@ std::unexpected<ArchiveProblem> problem(Kind kind) { return std::unexpected(Arch
 // The first bytes of the file, fewer when it is shorter; none when it cannot be read.
 std::string head_of(const std::filesystem::path& path) {
   std::string head(format::head_bytes(), '\0');
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return {};
   std::size_t got = 0;
   while (got < head.size()) {

@@ -93,7 +93,8 @@ ZipFile::ZipFile(std::shared_ptr<File> file, std::uint64_t length, std::vector<Z
 
 std::expected<ZipFile, OpenFailure> ZipFile::open(const std::filesystem::path& path) {
   auto file = std::make_shared<File>();
-  file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: a named pipe given as an archive must not hang the open; regular files ignore the flag.
+  file->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (file->fd < 0) return std::unexpected(OpenFailure::NotAZip);
   struct stat status {};
   if (::fstat(file->fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0 ||

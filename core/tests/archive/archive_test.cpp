@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -430,7 +431,10 @@ TEST(ArchiveRead, EachFaultHasItsOwnProblem) {
   auto manifest = Reader::open(sound)->manifest().canonical();
   manifest.replace(manifest.rfind("\"version\":1"), 11, "\"version\":2");
 
+  ASSERT_EQ(::mkfifo((books.dir / "pipe.quillex").c_str(), 0600), 0);
+
   const std::pair<std::filesystem::path, Kind> at_open[] = {
+      {books.dir / "pipe.quillex", Kind::NotAnArchive},
       {books.dir / "signature.quillex", Kind::NotAnArchive},
       {books.dir / "cut.quillex", Kind::Incomplete},
       {books.dir / "text.quillex", Kind::NotAnArchive},
