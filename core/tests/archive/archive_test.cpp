@@ -96,6 +96,8 @@ struct FreshBase : ArchiveImportTarget {
   std::optional<int> stop_at;
   std::atomic<int> asked = 0;
   bool refuse = false;
+  // Added to the count of cards the base says it holds.
+  std::int64_t extra_cards = 0;
   int puts = 0;
 
   FreshBase(const TempDir& dir, const std::string& name)
@@ -122,6 +124,7 @@ struct FreshBase : ArchiveImportTarget {
   ArchiveResult<std::map<std::string, std::int64_t>> line_counts() override {
     std::map<std::string, std::int64_t> counts;
     for (auto [table, lines] : all_lines(store).tables) counts[std::string(table)] = lines.size();
+    counts["cards"] += extra_cards;
     return counts;
   }
   void progress(std::uint64_t, std::uint64_t) override {}
@@ -406,7 +409,8 @@ std::filesystem::path rewritten(const std::filesystem::path& from, const std::fi
     if (entry.name == change.skip) continue;
     std::string data = *zip->read(entry, 1 << 30);
     if (entry.name == change.replace) data = change.with;
-    EXPECT_TRUE(out->add(entry.name, data, std::nullopt));
+    const std::string packed = zip_writer::deflate(data);
+    EXPECT_TRUE(out->add(entry.name, data, packed));
   }
   EXPECT_TRUE(std::move(*out).finish());
   return to;
@@ -447,6 +451,12 @@ TEST(ArchiveRead, EachFaultHasItsOwnProblem) {
     ASSERT_FALSE(opened) << path;
     EXPECT_EQ(opened.error().kind, kind) << path;
   }
+
+  // A part of more than 64 MiB once inflated is refused before it is inflated.
+  auto swollen =
+      Reader::open(rewritten(sound, books.dir / "swollen.quillex", {"", cards, std::string(65 << 20, ' ')}));
+  ASSERT_TRUE(swollen);
+  EXPECT_EQ(swollen->lines(first_cards(*written)).error().kind, Kind::TooLarge);
 
   struct Case {
     std::string what;
@@ -508,6 +518,9 @@ TEST(ArchiveRead, StopsOnAStopOrARefusalOfTheTarget) {
   stopped_in_lines.stop_at = 3;
   EXPECT_EQ(archive->import_into(stopped_in_lines, false).error().kind, Kind::Cancelled);
   EXPECT_EQ(stopped_in_lines.puts, 1);
+  FreshBase miscounting(books.dir, "d");
+  miscounting.extra_cards = 1;
+  EXPECT_EQ(archive->import_into(miscounting, false).error().kind, Kind::WrongCounts);
   FreshBase refusing(books.dir, "c");
   refusing.refuse = true;
   EXPECT_EQ(archive->import_into(refusing, false).error(),
