@@ -25,6 +25,7 @@ MODULES = [
     "json",
     "model",
     "sync",
+    "zip",
     "services",
     "store",
     "images",

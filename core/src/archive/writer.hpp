@@ -1,14 +1,64 @@
 #pragma once
 
-// How the archive and CSV writers read a collection base: the lines kept whole, the stored cards, then the
-// lines of the cards group by group, all at one moment between `begin` and `end`.
+// The export of one collection to an archive file: the base read in one read transaction, the archive
+// written beside its destination as "<destination>.partial", flushed, read back whole, then renamed.
+// What lives on the platform's side (where an image is, what a volume says of itself, progress, the wish to
+// stop) is asked through `ArchiveWriteSource`. The base is read through a `LineSource`: the lines kept
+// whole, the stored cards, then the lines of the cards group by group, all at one moment.
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "archive/lines.hpp"
+#include "archive/manifest.hpp"
+#include "archive/problem.hpp"
 #include "model/lines.hpp"
 #include "store/lines.hpp"
 #include "store/sqlite.hpp"
+
+namespace quillex::archive {
+
+struct ArchiveWriteRequest {
+  std::string destination;
+  // The collection's line of the meta journal, a JSON object.
+  std::string collection;
+  std::string base;
+  // "mac", "windows" or "linux".
+  std::string platform;
+  std::string app_version;
+  std::string device_id;
+  std::string now;
+  std::optional<std::uint64_t> part_bytes;
+};
+
+// A volume as far as the system says it.
+struct ArchiveVolume {
+  std::optional<std::string> file_system;
+  std::optional<std::uint64_t> available;
+};
+
+// What a write asks of the platform, from the thread of the write; none of it can fail.
+class ArchiveWriteSource {
+ public:
+  virtual ~ArchiveWriteSource() = default;
+  // Where the large size of the image is, or would be, on this device.
+  virtual std::string large_image_path(const std::string& name) = 0;
+  virtual ArchiveVolume volume(const std::string& folder) = 0;
+  // Images written, out of those to write.
+  virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
+  virtual bool is_cancelled() = 0;
+};
+
+ArchiveResult<ArchiveManifest> archive_write(const ArchiveWriteRequest& request, ArchiveWriteSource& source);
+// The images the base cites that this device does not hold at their large size, sorted.
+ArchiveResult<std::vector<std::string>> archive_lacking_images(const std::string& base,
+                                                               ArchiveWriteSource& source);
+
+}  // namespace quillex::archive
 
 namespace quillex::archive::writer {
 
@@ -28,5 +78,65 @@ class LineSource {
   // After the last read, on every path; cannot fail.
   virtual void end() = 0;
 };
+
+// One line state held in memory as a line source: its lines are all whole lines.
+class LinesInMemory final : public LineSource {
+ public:
+  explicit LinesInMemory(model::lines::LineState state) : state_(std::move(state)) {}
+  store::sqlite::Result<void> begin() override { return {}; }
+  store::sqlite::Result<model::lines::LineState> whole_lines() override { return state_; }
+  store::sqlite::Result<std::vector<store::StoredCard>> stored_cards() override { return {}; }
+  store::sqlite::Result<model::lines::LineState> card_lines(std::span<const store::StoredCard>) override {
+    return model::lines::LineState{};
+  }
+  void end() override {}
+
+ private:
+  model::lines::LineState state_;
+};
+
+// Cards are read this many at a time.
+inline constexpr std::size_t cards_per_batch = 256;
+
+// One card as the base holds it: its stored form, its lines kept whole, or both.
+struct CardReference {
+  std::string id;
+  std::optional<store::StoredCard> stored;
+  bool held_whole = false;
+};
+
+// What the survey of the base finds.
+struct Survey {
+  std::vector<std::string> images;
+  ArchiveCounts counts;
+  std::uint64_t lines = 0;
+};
+
+// The base as a writer holds it between its two passes: the structure, the lines held by card and the
+// cards in ascending order of their ids.
+class Reading {
+ public:
+  static ArchiveResult<Reading> make(LineSource& source);
+
+  ArchiveResult<Survey> survey(ArchiveWriteSource& platform);
+  // Every line of the cards [first, end).
+  ArchiveResult<model::lines::LineState> batch_lines(std::size_t first, std::size_t end);
+
+  model::lines::LineState& structure() { return structure_; }
+  const std::vector<CardReference>& cards() const { return cards_; }
+
+ private:
+  explicit Reading(LineSource& source) : source_(&source) {}
+
+  LineSource* source_;
+  model::lines::LineState structure_;
+  lines::FieldTypes field_types_;
+  std::map<std::string, std::vector<lines::Line>, std::less<>> held_;
+  std::vector<CardReference> cards_;
+};
+
+ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, LineSource& source,
+                                        ArchiveWriteSource& platform);
+ArchiveResult<std::vector<std::string>> lacking_images(LineSource& source, ArchiveWriteSource& platform);
 
 }  // namespace quillex::archive::writer

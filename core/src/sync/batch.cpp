@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "json/json.hpp"
+#include "json/reader.hpp"
 #include "sync/codec.hpp"
 
 namespace quillex::sync::batch {

@@ -1,0 +1,267 @@
+#include "archive/reader.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+#include "archive/format.hpp"
+#include "archive/lines.hpp"
+#include "images/names.hpp"
+#include "platform_text/characters.hpp"
+#include "zip/disk.hpp"
+
+namespace quillex::archive::reader {
+
+namespace {
+
+using Kind = ArchiveProblem::Kind;
+
+std::unexpected<ArchiveProblem> problem(Kind kind) { return std::unexpected(ArchiveProblem::of(kind)); }
+
+// The first bytes of the file, fewer when it is shorter; none when it cannot be read.
+std::string head_of(const std::filesystem::path& path) {
+  std::string head(format::head_bytes(), '\0');
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::pread(fd, head.data() + got, head.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  head.resize(got);
+  return head;
+}
+
+std::int64_t count_in(const std::map<std::string, std::int64_t>& counts, const std::string& table) {
+  auto found = counts.find(table);
+  return found == counts.end() ? 0 : found->second;
+}
+
+}  // namespace
+
+Reader::Reader(zip::ZipFile zip, manifest::Manifest manifest)
+    : zip_(std::move(zip)), manifest_(std::move(manifest)) {
+  const auto& entries = zip_.entries();
+  for (std::size_t at = 0; at < entries.size(); ++at) by_name_[entries[at].name] = at;
+}
+
+ArchiveResult<Reader> Reader::open(const std::filesystem::path& path) {
+  const Kind unreadable = format::has_signature(head_of(path)) ? Kind::Incomplete : Kind::NotAnArchive;
+  auto zip = zip::ZipFile::open(path);
+  if (!zip) return problem(unreadable);
+  Reader reader(std::move(*zip), {});
+  const std::string media_type = format::constants().media_type;
+  auto signature = reader.read_entry(format::constants().signature_entry, media_type.size());
+  if (!signature || *signature != media_type) return problem(unreadable);
+  auto text = reader.read_entry(format::manifest_entry, part_limit);
+  if (!text) return problem(Kind::Incomplete);
+  auto manifest = manifest::Manifest::from_json(*text);
+  if (!manifest) return std::unexpected(manifest.error());
+  reader.manifest_ = std::move(*manifest);
+  return reader;
+}
+
+const zip::ZipEntry* Reader::entry(std::string_view name) const {
+  auto found = by_name_.find(name);
+  return found == by_name_.end() ? nullptr : &zip_.entries()[found->second];
+}
+
+ArchiveResult<std::string> Reader::read_entry(std::string_view name, std::uint64_t limit) const {
+  const zip::ZipEntry* found = entry(name);
+  if (found == nullptr) return problem(Kind::Damaged);
+  auto bytes = zip_.read(*found, limit);
+  if (!bytes) return problem(bytes.error() == zip::ReadFailure::TooLarge ? Kind::TooLarge : Kind::Damaged);
+  return std::move(*bytes);
+}
+
+ArchiveResult<model::lines::LineState> Reader::lines(const ArchivePart& part) const {
+  auto bytes = read_entry(part.path, part_limit);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (images::name_of(*bytes) != part.sha256) return problem(Kind::Damaged);
+  auto state = lines::read_batch(*bytes);
+  if (!state)
+    return problem(state.error() == lines::BatchRefusal::Newer ? Kind::NewerVersion : Kind::Damaged);
+  return std::move(*state);
+}
+
+ArchiveResult<std::string> Reader::part_lines(std::uint64_t index) const {
+  if (index >= manifest_.parts.size()) return problem(Kind::Damaged);
+  auto state = lines(manifest_.parts[index]);
+  if (!state) return std::unexpected(state.error());
+  return state->canonical();
+}
+
+ArchiveResult<std::string> Reader::read_image(std::string_view name) const {
+  auto bytes = read_entry(format::image_entry(name), image_limit);
+  if (!bytes) return bytes;
+  if (images::name_of(*bytes) != name) return problem(Kind::Damaged);
+  return bytes;
+}
+
+std::vector<std::string> Reader::image_names() const {
+  std::vector<std::string> names;
+  std::map<std::string_view, bool, std::less<>> seen;
+  for (const zip::ZipEntry& entry : zip_.entries()) {
+    auto name = format::image_name_of_entry(entry.name);
+    if (name && seen.emplace(entry.name, true).second) names.push_back(std::move(*name));
+  }
+  return names;
+}
+
+ArchiveResult<void> Reader::copy_image(std::string_view name, const std::filesystem::path& target) const {
+  auto bytes = read_image(name);
+  if (!bytes) return std::unexpected(bytes.error());
+  if (auto written = disk::write_for_good(target, *bytes); !written) {
+    return std::unexpected(ArchiveProblem::io(written.error()));
+  }
+  return {};
+}
+
+ArchiveResult<void> Reader::verify_whole() const {
+  for (const ArchivePart& part : manifest_.parts) {
+    if (auto read = lines(part); !read) return std::unexpected(read.error());
+  }
+  const std::vector<std::string> names = image_names();
+  if (static_cast<std::int64_t>(names.size()) != manifest_.counts.images) return problem(Kind::Damaged);
+  for (const std::string& name : names) {
+    if (auto read = read_image(name); !read) return std::unexpected(read.error());
+  }
+  return {};
+}
+
+ArchiveResult<std::vector<ArchivePart>> Reader::damaged_parts() const {
+  std::vector<ArchivePart> damaged;
+  for (const ArchivePart& part : manifest_.parts) {
+    auto read = lines(part);
+    if (read) continue;
+    if (read.error().kind == Kind::NewerVersion) return std::unexpected(read.error());
+    if (part.kind == ArchivePartKind::Structure) return problem(Kind::DamagedStructure);
+    damaged.push_back(part);
+  }
+  return damaged;
+}
+
+ArchiveResult<ArchiveImportReport> Reader::import_into(ArchiveImportTarget& target,
+                                                       bool accepting_loss) const {
+  auto damaged = damaged_parts();
+  if (!damaged) return std::unexpected(damaged.error());
+  std::int64_t lost = 0;
+  for (const ArchivePart& part : *damaged) lost += part.cards;
+  if (!damaged->empty() && !accepting_loss) {
+    return std::unexpected(ArchiveProblem::damaged_cards(lost, manifest_.counts.cards));
+  }
+
+  // The images, in groups of sixteen, on as many workers as there are groups and processors.
+  const std::vector<std::string> names = image_names();
+  const std::size_t groups = (names.size() + images_per_group - 1) / images_per_group;
+  target.progress(0, names.size());
+  std::atomic<std::size_t> next_group{0};
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> refused{false};
+  std::mutex written_lock;
+  std::mutex damaged_lock;
+  std::vector<std::string> written_names;
+  std::vector<std::string> damaged_names;
+  const auto work = [&] {
+    for (std::size_t group = next_group++; group < groups; group = next_group++) {
+      if (refused) continue;
+      if (target.is_cancelled()) {
+        cancelled = true;
+        continue;
+      }
+      const std::size_t first = group * images_per_group;
+      const std::size_t end = std::min(names.size(), first + images_per_group);
+      std::vector<ArchiveImage> read;
+      std::vector<std::string> read_names;
+      std::vector<std::string> unreadable;
+      for (std::size_t at = first; at < end; ++at) {
+        if (auto bytes = read_image(names[at])) {
+          read.push_back({names[at], std::move(*bytes)});
+          read_names.push_back(names[at]);
+        } else {
+          unreadable.push_back(names[at]);
+        }
+      }
+      ArchiveImagesWritten answer =
+          read.empty() ? ArchiveImagesWritten{} : target.write_images(std::move(read));
+      if (!answer.written) {
+        refused = true;
+        continue;
+      }
+      {
+        std::lock_guard lock(damaged_lock);
+        damaged_names.insert(damaged_names.end(), unreadable.begin(), unreadable.end());
+        damaged_names.insert(damaged_names.end(), answer.undecodable.begin(), answer.undecodable.end());
+      }
+      {
+        std::lock_guard lock(written_lock);
+        written_names.insert(written_names.end(), read_names.begin(), read_names.end());
+      }
+      const std::uint64_t now_done = done += end - first;
+      target.progress(now_done, names.size());
+    }
+  };
+  const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(groups, processors));
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t n = 1; n < workers; ++n) threads.emplace_back(work);
+    work();
+  }
+  if (refused)
+    return std::unexpected(ArchiveProblem::io("the disk refused to write the images of the archive"));
+  if (cancelled) return problem(Kind::Cancelled);
+
+  // The lines, part by part.
+  std::int64_t cards_imported = 0;
+  bool put_any = false;
+  for (const ArchivePart& part : manifest_.parts) {
+    const bool skipped = std::any_of(damaged->begin(), damaged->end(), [&](const ArchivePart& bad) {
+      return platform_text::equal(bad.path, part.path);
+    });
+    if (skipped) continue;
+    if (target.is_cancelled()) return problem(Kind::Cancelled);
+    auto state = lines(part);
+    if (!state) return std::unexpected(state.error());
+    if (auto put = target.put_lines(state->canonical()); !put) return std::unexpected(put.error());
+    cards_imported += part.cards;
+    put_any = true;
+  }
+
+  auto counts = target.line_counts();
+  if (!counts) return std::unexpected(counts.error());
+  const std::int64_t base_cards = count_in(*counts, "cards");
+  if (put_any && base_cards != cards_imported) return problem(Kind::WrongCounts);
+  if (damaged->empty() &&
+      (base_cards != manifest_.counts.cards || count_in(*counts, "values") != manifest_.counts.values ||
+       count_in(*counts, "items") != manifest_.counts.items ||
+       count_in(*counts, "listMembers") != manifest_.counts.list_members)) {
+    return problem(Kind::WrongCounts);
+  }
+
+  ArchiveImportReport report;
+  report.cards = base_cards;
+  const auto before = [](const std::string& a, const std::string& b) {
+    return platform_text::compare(a, b) < 0;
+  };
+  std::sort(damaged_names.begin(), damaged_names.end(), before);
+  std::int64_t images = 0;
+  for (const std::string& name : written_names) {
+    if (!std::binary_search(damaged_names.begin(), damaged_names.end(), name, before)) ++images;
+  }
+  report.images = images;
+  report.damaged_images = std::move(damaged_names);
+  report.images_missing = manifest_.images_missing;
+  report.lost_cards = lost;
+  return report;
+}
+
+}  // namespace quillex::archive::reader

@@ -1,0 +1,392 @@
+#include "archive/writer.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "archive/format.hpp"
+#include "archive/reader.hpp"
+#include "archive/store_line_source.hpp"
+#include "images/names.hpp"
+#include "json/reader.hpp"
+#include "platform_text/characters.hpp"
+#include "store/collection_store.hpp"
+#include "zip/disk.hpp"
+#include "zip/zip_writer.hpp"
+
+namespace quillex::archive::writer {
+
+namespace {
+
+using Kind = ArchiveProblem::Kind;
+using model::lines::LineState;
+
+std::unexpected<ArchiveProblem> problem(Kind kind) { return std::unexpected(ArchiveProblem::of(kind)); }
+std::unexpected<ArchiveProblem> io(std::string message) {
+  return std::unexpected(ArchiveProblem::io(std::move(message)));
+}
+
+// The card a line belongs to: its own id in "cards", else its "cardId" text.
+std::optional<std::string> card_of(std::string_view table, std::string_view id,
+                                   const model::lines::SharedLine& line) {
+  if (table == "cards") return std::string(id);
+  if (line) {
+    if (auto card = json::text_at(*line, "cardId")) return card;
+  }
+  return std::nullopt;
+}
+
+bool is_regular_file(const std::string& path, std::uint64_t* size) {
+  struct stat status {};
+  if (path.empty() || ::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (size != nullptr) *size = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
+// The whole file, read in one call when it does not change meanwhile.
+std::optional<std::string> read_file(const std::string& path, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0) {
+    error = disk::error_text(errno);
+    if (fd >= 0) ::close(fd);
+    return std::nullopt;
+  }
+  std::string bytes;
+  bytes.resize(static_cast<std::size_t>(status.st_size));
+  std::size_t got = 0;
+  for (;;) {
+    if (got == bytes.size()) bytes.resize(bytes.size() + (64 << 10));
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = disk::error_text(errno);
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
+  return bytes;
+}
+
+// The folder of the destination as text, "." when it has none.
+std::string folder_of(const std::filesystem::path& destination) {
+  std::string folder = destination.parent_path().string();
+  return folder.empty() ? std::string(".") : folder;
+}
+
+// The writing of one archive: the ZIP, the manifest being filled, and the request's marks of the parts.
+struct Writing {
+  const ArchiveWriteRequest& request;
+  zip_writer::ZipWriter zip;
+  manifest::Manifest manifest;
+
+  ArchiveResult<void> part(lines::Part part) {
+    const std::string text = lines::batch_json(part.lines, request.device_id, request.now);
+    const std::string path = format::part_entry(manifest.parts.size() + 1);
+    if (auto added = zip.add(path, text, zip_writer::deflate(text)); !added) return io(added.error());
+    manifest.parts.push_back({path, part.kind, images::name_of(text),
+                              static_cast<std::int64_t>(part.line_count),
+                              static_cast<std::int64_t>(part.card_count)});
+    return {};
+  }
+};
+
+// Ends the read transaction once, on every path.
+class Transaction {
+ public:
+  explicit Transaction(LineSource& source) : source_(&source) {}
+  ~Transaction() { end(); }
+  void end() {
+    if (source_ != nullptr) std::exchange(source_, nullptr)->end();
+  }
+
+ private:
+  LineSource* source_;
+};
+
+// The partial file, removed unless it was renamed.
+class Partial {
+ public:
+  explicit Partial(std::string path) : path_(std::move(path)) { ::unlink(path_.c_str()); }
+  ~Partial() {
+    if (!kept_) ::unlink(path_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  void keep() { kept_ = true; }
+
+ private:
+  std::string path_;
+  bool kept_ = false;
+};
+
+ArchiveResult<void> write_cards(Reading& reading, Writing& writing, lines::Cutter& cutter,
+                                ArchiveWriteSource& platform) {
+  const auto& cards = reading.cards();
+  for (std::size_t first = 0; first < cards.size(); first += cards_per_batch) {
+    if (platform.is_cancelled()) return problem(Kind::Cancelled);
+    const std::size_t end = std::min(cards.size(), first + cards_per_batch);
+    auto state = reading.batch_lines(first, end);
+    if (!state) return std::unexpected(state.error());
+    std::map<std::string_view, std::vector<lines::Line>, std::less<>> by_card;
+    for (std::size_t at = first; at < end; ++at) by_card[cards[at].id];
+    for (lines::Line& line : lines::drained(std::move(*state))) {
+      auto card = card_of(line.table, line.id, line.line);
+      auto found = card ? by_card.find(*card) : by_card.end();
+      if (found == by_card.end()) return io(line.table + "/" + line.id + ": a line outside the cards read");
+      found->second.push_back(std::move(line));
+    }
+    for (std::size_t at = first; at < end; ++at) {
+      if (auto part = cutter.card(std::move(by_card[cards[at].id]))) {
+        if (auto written = writing.part(std::move(*part)); !written) return written;
+      }
+    }
+  }
+  if (auto part = cutter.finish()) return writing.part(std::move(*part));
+  return {};
+}
+
+ArchiveResult<void> write_images(Writing& writing,
+                                 const std::vector<std::pair<std::string, std::string>>& present,
+                                 ArchiveWriteSource& platform) {
+  platform.progress(0, present.size());
+  std::int64_t written = 0;
+  for (std::size_t at = 0; at < present.size(); ++at) {
+    if (platform.is_cancelled()) return problem(Kind::Cancelled);
+    const auto& [name, path] = present[at];
+    std::string error;
+    auto bytes = read_file(path, error);
+    if (!bytes) return io(error);
+    if (images::name_of(*bytes) == name) {
+      if (auto added = writing.zip.add(format::image_entry(name), *bytes, std::nullopt); !added) {
+        return io(added.error());
+      }
+      ++written;
+    } else {
+      writing.manifest.images_missing.push_back(name);
+    }
+    platform.progress(at + 1, present.size());
+  }
+  std::sort(writing.manifest.images_missing.begin(), writing.manifest.images_missing.end());
+  writing.manifest.counts.images = written;
+  return {};
+}
+
+ArchiveResult<void> read_back(const std::string& path, const manifest::Manifest& written) {
+  auto reader = reader::Reader::open(path);
+  if (!reader) return std::unexpected(reader.error());
+  if (reader->manifest().canonical() != written.canonical()) return problem(Kind::Damaged);
+  return reader->verify_whole();
+}
+
+ArchiveResult<json::Object> collection_of(const std::string& text) {
+  auto value = json::decode(text);
+  if (!value || !value->is_object()) return io("collection: not a JSON object");
+  return std::move(*value->as_object());
+}
+
+}  // namespace
+
+ArchiveResult<Reading> Reading::make(LineSource& source) {
+  Reading reading(source);
+  auto whole = source.whole_lines();
+  if (!whole) return io(whole.error().message);
+  reading.field_types_ = lines::field_types(*whole);
+  std::vector<std::string> held_order;
+  for (lines::Line& line : lines::drained(std::move(*whole))) {
+    if (auto card = card_of(line.table, line.id, line.line)) {
+      auto [slot, added] = reading.held_.try_emplace(*card);
+      if (added) held_order.push_back(*card);
+      slot->second.push_back(std::move(line));
+    } else {
+      reading.structure_.put_line(line.table, line.id, std::move(line.line));
+    }
+  }
+  auto stored = source.stored_cards();
+  if (!stored) return io(stored.error().message);
+  std::vector<CardReference> references;
+  references.reserve(stored->size() + held_order.size());
+  for (store::StoredCard& card : *stored) references.push_back({card.id, std::move(card), false});
+  for (std::string& id : held_order) references.push_back({std::move(id), std::nullopt, true});
+  std::stable_sort(references.begin(), references.end(),
+                   [](const CardReference& a, const CardReference& b) { return a.id < b.id; });
+  // One card per id; within it, a stored reference repeated or a second "held whole" is dropped.
+  for (CardReference& reference : references) {
+    if (reading.cards_.empty() || reading.cards_.back().id != reference.id) {
+      reading.cards_.push_back({reference.id, std::nullopt, false});
+    }
+    CardReference& card = reading.cards_.back();
+    if (reference.stored && !card.stored) card.stored = std::move(reference.stored);
+    card.held_whole = card.held_whole || reference.held_whole;
+  }
+  return reading;
+}
+
+ArchiveResult<LineState> Reading::batch_lines(std::size_t first, std::size_t end) {
+  std::vector<store::StoredCard> stored;
+  for (std::size_t at = first; at < end; ++at) {
+    if (cards_[at].stored) stored.push_back(*cards_[at].stored);
+  }
+  LineState state;
+  if (!stored.empty()) {
+    auto read = source_->card_lines(stored);
+    if (!read) return io(read.error().message);
+    state = std::move(*read);
+  }
+  for (std::size_t at = first; at < end; ++at) {
+    if (!cards_[at].held_whole) continue;
+    auto held = held_.find(cards_[at].id);
+    if (held == held_.end()) continue;
+    for (const lines::Line& line : held->second) state.put_line(line.table, line.id, line.line);
+  }
+  return state;
+}
+
+ArchiveResult<Survey> Reading::survey(ArchiveWriteSource& platform) {
+  Survey survey;
+  lines::CitedNames cited;
+  lines::add_counts(structure_, survey.counts);
+  lines::cite(structure_, field_types_, cited);
+  survey.lines = structure_.line_count();
+  for (std::size_t first = 0; first < cards_.size(); first += cards_per_batch) {
+    if (platform.is_cancelled()) return problem(Kind::Cancelled);
+    auto state = batch_lines(first, std::min(cards_.size(), first + cards_per_batch));
+    if (!state) return std::unexpected(state.error());
+    lines::add_counts(*state, survey.counts);
+    lines::cite(*state, field_types_, cited);
+    survey.lines += state->line_count();
+  }
+  survey.images = lines::sorted(cited);
+  return survey;
+}
+
+namespace {
+
+struct Surveyed {
+  Reading reading;
+  Survey survey;
+};
+
+// Inside the caller's transaction: the base read and its first pass made.
+ArchiveResult<Surveyed> read_and_survey(LineSource& source, ArchiveWriteSource& platform) {
+  if (auto begun = source.begin(); !begun) return io(begun.error().message);
+  auto reading = Reading::make(source);
+  if (!reading) return std::unexpected(reading.error());
+  auto survey = reading->survey(platform);
+  if (!survey) return std::unexpected(survey.error());
+  return Surveyed{std::move(*reading), std::move(*survey)};
+}
+
+}  // namespace
+
+ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, LineSource& source,
+                                        ArchiveWriteSource& platform) {
+  auto collection = collection_of(request.collection);
+  if (!collection) return std::unexpected(collection.error());
+  Transaction transaction(source);
+  auto surveyed = read_and_survey(source, platform);
+  if (!surveyed) return std::unexpected(surveyed.error());
+  auto& [reading, survey] = *surveyed;
+
+  std::vector<std::pair<std::string, std::string>> present;
+  std::vector<std::string> missing;
+  std::uint64_t estimate = 0;
+  for (const std::string& name : survey.images) {
+    std::string path = platform.large_image_path(name);
+    std::uint64_t size = 0;
+    if (is_regular_file(path, &size)) {
+      estimate += size;
+      present.emplace_back(name, std::move(path));
+    } else {
+      missing.push_back(name);
+    }
+  }
+  estimate += 512 * survey.lines;
+  const ArchiveVolume volume = platform.volume(folder_of(request.destination));
+  if (volume.file_system && !format::fits(estimate, *volume.file_system)) {
+    return problem(Kind::TooLargeForFileSystem);
+  }
+  if (volume.available && *volume.available < estimate) return problem(Kind::NoRoom);
+
+  Partial partial(request.destination + ".partial");
+  auto manifest = manifest::Manifest::make(request.now, request.platform, request.app_version,
+                                           manifest::Manifest::collection_fields(std::move(*collection)));
+  manifest.images_missing = std::move(missing);
+  manifest.counts = survey.counts;
+  auto zip = zip_writer::ZipWriter::create(partial.path());
+  if (!zip) return io(zip.error());
+  Writing writing{request, std::move(*zip), std::move(manifest)};
+  const format::Constants& constants = format::constants();
+  if (auto added = writing.zip.add(constants.signature_entry, constants.media_type, std::nullopt); !added) {
+    return io(added.error());
+  }
+
+  lines::Cutter cutter(request.part_bytes.value_or(format::default_part_bytes));
+  for (lines::Part& part : cutter.structure(lines::drained(std::move(reading.structure())))) {
+    if (auto written = writing.part(std::move(part)); !written) return std::unexpected(written.error());
+  }
+  if (auto written = write_cards(reading, writing, cutter, platform); !written) {
+    return std::unexpected(written.error());
+  }
+  transaction.end();
+
+  if (auto written = write_images(writing, present, platform); !written)
+    return std::unexpected(written.error());
+  const std::string text = writing.manifest.canonical();
+  if (auto added = writing.zip.add(format::manifest_entry, text, zip_writer::deflate(text)); !added) {
+    return io(added.error());
+  }
+  if (auto finished = std::move(writing.zip).finish(); !finished) return io(finished.error());
+  if (auto checked = read_back(partial.path(), writing.manifest); !checked)
+    return std::unexpected(checked.error());
+
+  partial.keep();
+  if (!disk::move_for_good(partial.path(), request.destination)) return problem(Kind::NotRenamed);
+  return std::move(writing.manifest);
+}
+
+ArchiveResult<std::vector<std::string>> lacking_images(LineSource& source, ArchiveWriteSource& platform) {
+  Transaction transaction(source);
+  auto surveyed = read_and_survey(source, platform);
+  if (!surveyed) return std::unexpected(surveyed.error());
+  transaction.end();
+  std::vector<std::string> lacking;
+  for (const std::string& name : surveyed->survey.images) {
+    struct stat status {};
+    const std::string path = platform.large_image_path(name);
+    if (path.empty() || ::stat(path.c_str(), &status) != 0) lacking.push_back(name);
+  }
+  return lacking;
+}
+
+}  // namespace quillex::archive::writer
+
+namespace quillex::archive {
+
+ArchiveResult<ArchiveManifest> archive_write(const ArchiveWriteRequest& request, ArchiveWriteSource& source) {
+  if (auto collection = writer::collection_of(request.collection); !collection) {
+    return std::unexpected(collection.error());
+  }
+  auto store = store::CollectionStore::open_reading(request.base);
+  if (!store) return std::unexpected(ArchiveProblem::io(store.error().message));
+  writer::StoreLineSource lines(*store);
+  auto written = writer::write(request, lines, source);
+  if (!written) return std::unexpected(written.error());
+  return ArchiveManifest::from(*written);
+}
+
+ArchiveResult<std::vector<std::string>> archive_lacking_images(const std::string& base,
+                                                               ArchiveWriteSource& source) {
+  auto store = store::CollectionStore::open_reading(base);
+  if (!store) return std::unexpected(ArchiveProblem::io(store.error().message));
+  writer::StoreLineSource lines(*store);
+  return writer::lacking_images(lines, source);
+}
+
+}  // namespace quillex::archive
