@@ -12,7 +12,7 @@
 #include "archive/lines.hpp"
 #include "images/names.hpp"
 #include "platform_text/characters.hpp"
-#include "zip/disk.hpp"
+#include "foundation/disk.hpp"
 
 namespace quillex::archive::reader {
 

@@ -14,7 +14,7 @@
 #include "json/reader.hpp"
 #include "platform_text/characters.hpp"
 #include "store/collection_store.hpp"
-#include "zip/disk.hpp"
+#include "foundation/disk.hpp"
 #include "zip/zip_writer.hpp"
 
 namespace quillex::archive::writer {

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <utility>
 
+#include "foundation/disk.hpp"
 #include "images/names.hpp"
 #include "platform_text/utf8.hpp"
 #include "uuid/uuid.hpp"
@@ -105,28 +105,6 @@ FileResult<std::string> read_file(const std::filesystem::path& path) {
   return bytes;
 }
 
-namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-// Failures are ignored: the files themselves are already on the disk.
-void sync_folder(const std::filesystem::path& folder) {
-  Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.is_open()) ::fsync(directory.get());
-}
-
-}  // namespace
-
 // Each file is written beside its final name under a temporary name of its own, flushed, then renamed; the
 // folder is flushed last. On Linux fsync already asks the drive to flush its cache, so it stands for the
 // drive-level flush of other systems.
@@ -157,7 +135,7 @@ FileResult<void> write_safely(const std::filesystem::path& directory, std::span<
     if (!descriptor.is_open()) return fail(last_error());
     temporaries.push_back({std::move(descriptor), std::move(path)});
     const int fd = temporaries.back().file.get();
-    if (!write_all(fd, file.bytes) || ::fsync(fd) != 0) return fail(last_error());
+    if (!archive::disk::write_all(fd, file.bytes) || ::fsync(fd) != 0) return fail(last_error());
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
     Temporary& temporary = temporaries[i];
@@ -165,21 +143,12 @@ FileResult<void> write_safely(const std::filesystem::path& directory, std::span<
     if (::rename(temporary.path.c_str(), files[i].final_path.c_str()) != 0) return fail(last_error());
     temporary.moved = true;
   }
-  sync_folder(files.front().final_path.parent_path());
+  // A failure is ignored here: the files themselves are already on the disk.
+  archive::disk::sync_folder(files.front().final_path);
   return {};
 }
 
-FileError FileError::of_errno(int code) {
-  char buffer[256];
-  // The GNU strerror_r answers a text that need not be the buffer.
-  std::string message = ::strerror_r(code, buffer, sizeof buffer);
-  char digits[16];
-  auto written = std::to_chars(digits, digits + sizeof digits, code);
-  message += " (os error ";
-  message.append(digits, written.ptr);
-  message += ")";
-  return {std::move(message), code};
-}
+FileError FileError::of_errno(int code) { return {archive::disk::error_text(code), code}; }
 
 ImageFolder::ImageFolder(std::filesystem::path directory, std::shared_ptr<boundary::ImageCodec> codec)
     : directory_(std::move(directory)), codec_(std::move(codec)) {}

@@ -10,7 +10,7 @@
 
 #include "sync/codec.hpp"
 #include "zip/crc.hpp"
-#include "zip/disk.hpp"
+#include "foundation/disk.hpp"
 
 namespace quillex::archive::zip_writer {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "support/temp_dir.hpp"
-#include "zip/disk.hpp"
+#include "foundation/disk.hpp"
 #include "zip/zip_file.hpp"
 #include "zip/zip_writer.hpp"
 #include "zip_tools.hpp"

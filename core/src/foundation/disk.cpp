@@ -1,4 +1,4 @@
-#include "zip/disk.hpp"
+#include "foundation/disk.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +16,18 @@ std::string error_text(int code) {
   std::string message = ::strerror_r(code, buffer, sizeof buffer);
   message += " (os error " + std::to_string(code) + ")";
   return message;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
 }
 
 std::expected<void, std::string> push_to_system(int fd) {
@@ -53,15 +65,10 @@ std::expected<void, std::string> write_for_good(const std::filesystem::path& tar
     ::unlink(scratch.c_str());
     return std::unexpected(std::move(message));
   };
-  while (!bytes.empty()) {
-    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      const int code = errno;
-      ::close(fd);
-      return failed(error_text(code));
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
+  if (!write_all(fd, bytes)) {
+    const int code = errno;
+    ::close(fd);
+    return failed(error_text(code));
   }
   if (auto pushed = push(fd); !pushed) {
     ::close(fd);

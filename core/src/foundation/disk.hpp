@@ -1,6 +1,7 @@
 #pragma once
 
-// Making files durable: a file flushed to the disk, a rename made for good, the folder of a path flushed.
+// Making files durable, for every writer of the core: a file flushed to the disk, a rename made for good, the
+// folder of a path flushed. (The namespace is the archive's, which first needed it.)
 
 #include <cstdio>
 #include <expected>
@@ -12,6 +13,9 @@ namespace quillex::archive::disk {
 
 // The system's description of an error number followed by " (os error N)".
 std::string error_text(int code);
+
+// Writes every byte to an open file, again after an interruption; false with errno set when a write fails.
+bool write_all(int fd, std::string_view bytes);
 
 // Flushes an open file to the disk. On Linux fsync asks the drive itself to flush, so the full flush and the
 // plain one are the same call; the error text is the system's.
