@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <thread>
+#include <unordered_set>
 
 namespace quillex::bridge {
 namespace {
@@ -155,6 +157,17 @@ TEST(Converters, RefuseWhatDoesNotRead) {
   EXPECT_EQ(lift_text(CoreBuffer{0, 0, nullptr}), "");
 }
 
+TEST(Converters, CarryEdgeValuesUnchanged) {
+  // A key that arrives twice keeps the value read last.
+  const auto entries = lift_buffer<std::unordered_map<std::string, std::uint64_t>>(
+      lower_text("\0\0\0\2\0\0\0\1k\0\0\0\0\0\0\0\1\0\0\0\1k\0\0\0\0\0\0\0\2"s));
+  EXPECT_EQ(entries, (std::unordered_map<std::string, std::uint64_t>{{"k", 2}}));
+  for (double value : {-0.0, std::nan("0x5A5A")}) {
+    const double back = lift_buffer<double>(lower_buffer(value));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(value));
+  }
+}
+
 TEST(Converters, DebugRenderingsKeepSecretsOut) {
   const CloudRequest request{"POST", "/session", {{"Authorization", "Bearer s3cret"}}, Bytes{'p', 'w'}};
   EXPECT_EQ(debug(request),
@@ -166,6 +179,50 @@ TEST(Converters, DebugRenderingsKeepSecretsOut) {
   EXPECT_STREQ(
       problem.what(),
       "QuillexBridge.SyncProblem.Cloud(code: \"network\", status: 0, retryAfter: nil, message: \"offline\")");
+}
+
+TEST(ValueHashing, EqualValuesHashAlike) {
+  EXPECT_EQ(std::vector<double>{0.0}, std::vector<double>{-0.0});
+  EXPECT_EQ(hash_of(std::vector<double>{0.0}), hash_of(std::vector<double>{-0.0}));
+  EXPECT_EQ(hash_of(std::optional<double>(0.0)), hash_of(std::optional<double>(-0.0)));
+
+  // The same entries, iterated in another order by a map of another size.
+  std::unordered_map<std::uint64_t, std::string> few(1), many(1000);
+  for (std::uint64_t key = 1; key <= 40; ++key) few.emplace(key * 977, std::to_string(key));
+  for (std::uint64_t key = 40; key >= 1; --key) many.emplace(key * 977, std::to_string(key));
+  ASSERT_NE(few.begin()->first, many.begin()->first);
+  EXPECT_EQ(few, many);
+  EXPECT_EQ(hash_of(few), hash_of(many));
+
+  const SyncProblem problem{SyncProblem::Cloud{"network", 503, 30, std::nullopt}};
+  EXPECT_EQ(std::hash<SyncProblem>{}(problem), std::hash<SyncProblem>{}(SyncProblem(problem)));
+}
+
+TEST(ValueHashing, ADifferenceInAnyFieldTellsValuesApart) {
+  using Text = std::unordered_map<std::string, std::string>;
+  const auto differ = [](const auto& a, const auto& b) {
+    EXPECT_NE(a, b);
+    EXPECT_NE(hash_of(a), hash_of(b));
+  };
+  differ(ListRow{"a1", {"x", ""}}, ListRow{"a1", {"x"}});
+  differ(ListRow{"ab", {"c"}}, ListRow{"a", {"bc"}});
+  differ(ListRow{"a", {"b", "c"}}, ListRow{"a", {"c", "b"}});
+  differ(ArchiveVolume{std::nullopt, 0}, ArchiveVolume{std::nullopt, std::nullopt});
+  differ(ArchiveVolume{"ext4", 1}, ArchiveVolume{"ext4", 2});
+  differ(CertificateReason::otherName, CertificateReason::expired);
+  differ(SyncProblem{SyncProblem::Base{"x"}}, SyncProblem{SyncProblem::Disk{"x"}});
+  differ(SyncStage{SyncStage::Sending{1, 2}}, SyncStage{SyncStage::Sending{2, 1}});
+  differ(BaseProblem(BaseProblem::Case::Busy, "x"), BaseProblem(BaseProblem::Case::Busy, "y"));
+  differ(BaseProblem(BaseProblem::Case::Busy, "x"), BaseProblem(BaseProblem::Case::Full, "x"));
+  // Keys and values are hashed together: swapping the values of two keys is another map.
+  differ(Text{{"a", "1"}, {"b", "2"}}, Text{{"a", "2"}, {"b", "1"}});
+}
+
+TEST(ValueHashing, RecordsServeAsKeys) {
+  std::unordered_set<CloudHeader> headers{{"Accept", "json"}, {"Accept", "json"}, {"Accept", "text"}};
+  EXPECT_EQ(headers.size(), 2u);
+  EXPECT_TRUE(headers.contains(CloudHeader{"Accept", "text"}));
+  EXPECT_FALSE(headers.contains(CloudHeader{"accept", "text"}));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@ renderings, the handle classes of the core's objects, the module functions and t
 and the round-trip test of its converters."""
 
 from core_side import C_MACHINE, c_literal, has_fields, is_object, samples_by_type, value_expression
-from declarations import Interface, Item, Type, checksum
+from declarations import PRIMITIVES as WIRE_PRIMITIVES, Interface, Item, Type, checksum, names_in
 
 PRIMITIVES = {"bool": "bool", "u8": "std::uint8_t", "u16": "std::uint16_t", "u32": "std::uint32_t",
               "u64": "std::uint64_t", "i64": "std::int64_t", "f64": "double", "String": "std::string",
@@ -32,14 +32,28 @@ def is_error(item: Item) -> bool:
     return item.kind == "problem"
 
 
+def holds_object(interface: Interface, item: Item) -> bool:
+    """Whether a field of the type holds a core object, directly, inside an optional, sequence or map, or
+    inside another value type; such a type has neither equality nor hashing."""
+    for field in item.fields + [f for v in item.variants for f in v.fields]:
+        for name in names_in(field.type):
+            if name in WIRE_PRIMITIVES:
+                continue
+            inner = interface.named(name)
+            if inner.kind == "object" or holds_object(interface, inner):
+                return True
+    return False
+
+
 def declare_type(interface: Interface, item: Item) -> list:
     name = item.name
+    comparable = not holds_object(interface, item)
+    equality = f"  bool operator==(const {name}&) const = default;" if comparable else None
     out = [f"// {item.doc}"]
     if item.kind == "record":
         out.append(f"struct {name} {{")
         out += [f"  {app_type(interface, f.type)} {camel(f.name)};" for f in item.fields]
-        out.append(f"  bool operator==(const {name}&) const = default;")
-        out.append("};")
+        out += [line for line in (equality, "};") if line]
     elif item.kind == "enum" and not has_fields(item):
         out.append(f"enum class {name} {{ {', '.join(camel(v.name) for v in item.variants)} }};")
     elif item.kind == "enum":
@@ -48,8 +62,7 @@ def declare_type(interface: Interface, item: Item) -> list:
             members = " ".join(f"{app_type(interface, f.type)} {camel(f.name)};" for f in v.fields)
             out.append(f"  struct {v.name} {{ {members} bool operator==(const {v.name}&) const = default; }};")
         out.append(f"  std::variant<{', '.join(v.name for v in item.variants)}> value;")
-        out.append(f"  bool operator==(const {name}&) const = default;")
-        out.append("};")
+        out += [line for line in (equality, "};") if line]
     elif item.flat:
         cases = ", ".join(v.name for v in item.variants)
         out += [f"class {name} : public CoreError {{", " public:", f"  enum class Case {{ {cases} }};", "",
@@ -69,7 +82,10 @@ def declare_type(interface: Interface, item: Item) -> list:
                 f"  template <class V>", f"    requires std::is_constructible_v<Value, V>",
                 f"  {name}(V value) : value(std::move(value)) {{}}",
                 "  const char* what() const noexcept override;", "", "  Value value;", "",
-                f"  bool operator==(const {name}& other) const {{ return value == other.value; }}", "};"]
+                *([f"  bool operator==(const {name}& other) const {{ return value == other.value; }}"] if comparable else []),
+                "};"]
+    if comparable:
+        out.append(f"void hash_into(Hasher& hasher, const {name}& value);")
     out += [f"std::string debug(const {name}& value);", f"void write(BufferWriter& out, const {name}& value);",
             f"void read(BufferReader& in, {name}& value);", "",
             f"struct FfiConverterType{name} {{",
@@ -147,6 +163,29 @@ def define_type(interface: Interface, item: Item) -> list:
             out += ["      value.value = std::move(variant);", "      break;", "    }"]
         out += ["  }", "}", ""]
     return out
+
+
+def define_hash(interface: Interface, item: Item) -> list:
+    """Every field in declared order; of an enum or problem, the variant's position first."""
+    name = item.name
+    out = [f"void hash_into(Hasher& hasher, const {name}& value) {{"]
+    if item.kind == "record":
+        out += [f"  hash_into(hasher, value.{camel(f.name)});" for f in item.fields]
+    elif item.kind == "enum" and not has_fields(item):
+        out.append("  hasher.feed(static_cast<std::uint64_t>(value) + 1);")
+    elif item.flat:
+        out += ["  hasher.feed(static_cast<std::uint64_t>(value.kind) + 1);", "  hash_into(hasher, value.message);"]
+    else:
+        out.append("  hasher.feed(value.value.index() + 1);")
+        if has_fields(item):
+            out.append("  switch (value.value.index()) {")
+            for n, v in enumerate(item.variants):
+                if v.fields:
+                    out += [f"    case {n}: {{", f"      const auto& variant = std::get<{n}>(value.value);"]
+                    out += [f"      hash_into(hasher, variant.{camel(f.name)});" for f in v.fields]
+                    out += ["      break;", "    }"]
+            out.append("  }")
+    return out + ["}", ""]
 
 
 def wrapper_parts(interface: Interface, item: Item):
@@ -268,7 +307,14 @@ def header(interface: Interface) -> str:
     out += ["// What the start-up check expects of the core: one checksum per entry point, in the order it asks.",
             "const std::vector<ExpectedChecksum>& expected_checksums();", "",
             f"inline constexpr std::uint32_t expected_contract_version = {interface.contract};", "",
-            "}  // namespace quillex::bridge", ""]
+            "}  // namespace quillex::bridge", "",
+            "// The value types as keys of hashed containers."]
+    for item in typed:
+        if not holds_object(interface, item):
+            qualified = f"quillex::bridge::{item.name}"
+            out += ["template <>", f"struct std::hash<{qualified}> {{",
+                    f"  std::size_t operator()(const {qualified}& value) const noexcept {{",
+                    "    return quillex::bridge::hash_of(value);", "  }", "};", ""]
     return "\n".join(out)
 
 
@@ -276,6 +322,8 @@ def source(interface: Interface) -> str:
     out = [HEAD, '#include "quillex/bridge/generated/bridge.hpp"', "", "namespace quillex::bridge {", ""]
     for item in interface.wire_types():
         out += define_type(interface, item)
+        if not holds_object(interface, item):
+            out += define_hash(interface, item)
         if is_error(item):
             out += [f"void FfiConverterType{item.name}_raise(CoreBuffer buffer) {{",
                     f"  throw FfiConverterType{item.name}::lift(buffer);", "}", ""]

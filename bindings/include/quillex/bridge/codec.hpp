@@ -5,8 +5,10 @@
 // and lowering of a whole buffer, the debug rendering of values, and the errors of the bindings themselves.
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -179,6 +181,77 @@ void read(BufferReader& in, std::unordered_map<K, V>& entries) {
     read(in, value);
     entries.insert_or_assign(std::move(key), std::move(value));
   }
+}
+
+// Hashing of values, fed field by field into one running state, so that the value types serve as keys of
+// hashed containers. Equal values hash alike.
+class Hasher {
+ public:
+  void feed(std::uint64_t value) {
+    // The finaliser of splitmix64: every input bit reaches every output bit, and the order of feeds counts.
+    std::uint64_t x = state_ ^ (value + 0x9E3779B97F4A7C15u);
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9u;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBu;
+    state_ = x ^ (x >> 31);
+  }
+  std::size_t value() const { return static_cast<std::size_t>(state_); }
+
+ private:
+  std::uint64_t state_ = 0;
+};
+
+inline void hash_into(Hasher& hasher, bool value) { hasher.feed(value ? 1 : 0); }
+inline void hash_into(Hasher& hasher, std::uint8_t value) { hasher.feed(value); }
+inline void hash_into(Hasher& hasher, std::uint16_t value) { hasher.feed(value); }
+inline void hash_into(Hasher& hasher, std::uint32_t value) { hasher.feed(value); }
+inline void hash_into(Hasher& hasher, std::uint64_t value) { hasher.feed(value); }
+inline void hash_into(Hasher& hasher, std::int64_t value) { hasher.feed(static_cast<std::uint64_t>(value)); }
+// +0.0 and -0.0 are equal, so they hash alike.
+inline void hash_into(Hasher& hasher, double value) {
+  hasher.feed(std::bit_cast<std::uint64_t>(value == 0.0 ? 0.0 : value));
+}
+inline void hash_into(Hasher& hasher, std::string_view value) {
+  hasher.feed(value.size());
+  hasher.feed(std::hash<std::string_view>{}(value));
+}
+inline void hash_into(Hasher& hasher, const std::string& value) {
+  hash_into(hasher, std::string_view(value));
+}
+inline void hash_into(Hasher& hasher, const Bytes& value) {
+  hash_into(hasher, std::string_view(reinterpret_cast<const char*>(value.data()), value.size()));
+}
+
+template <class T>
+void hash_into(Hasher& hasher, const std::optional<T>& value) {
+  hash_into(hasher, value.has_value());
+  if (value) hash_into(hasher, *value);
+}
+
+template <class T>
+void hash_into(Hasher& hasher, const std::vector<T>& values) {
+  hasher.feed(values.size());
+  for (const T& value : values) hash_into(hasher, value);
+}
+
+// Each entry is hashed on its own and the results are added, so the map's order of iteration does not count.
+template <class K, class V>
+void hash_into(Hasher& hasher, const std::unordered_map<K, V>& entries) {
+  std::uint64_t sum = 0;
+  for (const auto& [key, value] : entries) {
+    Hasher entry;
+    hash_into(entry, key);
+    hash_into(entry, value);
+    sum += entry.value();
+  }
+  hasher.feed(entries.size());
+  hasher.feed(sum);
+}
+
+template <class T>
+std::size_t hash_of(const T& value) {
+  Hasher hasher;
+  hash_into(hasher, value);
+  return hasher.value();
 }
 
 // A debug rendering of values, as records and errors show their fields.
