@@ -8,7 +8,7 @@ from declarations import PRIMITIVES as WIRE_PRIMITIVES, Interface, Item, Type, c
 PRIMITIVES = {"bool": "bool", "u8": "std::uint8_t", "u16": "std::uint16_t", "u32": "std::uint32_t",
               "u64": "std::uint64_t", "i64": "std::int64_t", "f64": "double", "String": "std::string",
               "bytes": "Bytes"}
-HEAD = "// Generated from interface/quillex.interface by tools/interface/generate.py: do not edit."
+HEAD = "// Generated from interface/ by tools/interface/generate.py: do not edit."
 
 
 def camel(name: str) -> str:

@@ -65,7 +65,7 @@ def exported_symbols(interface: Interface) -> list:
 
 
 def header(interface: Interface) -> str:
-    out = ["// Generated from interface/quillex.interface by tools/interface/generate.py: do not edit.",
+    out = ["// Generated from interface/ by tools/interface/generate.py: do not edit.",
            "// The exported C interface of the core.", "#pragma once", "", "#include <stdint.h>", "",
            "#ifdef __cplusplus", 'extern "C" {', "#endif", "",
            '#define QUILLEX_EXPORT __attribute__((visibility("default")))', "",
@@ -106,7 +106,7 @@ def has_fields(item: Item) -> bool:
 
 
 def types_header(interface: Interface) -> str:
-    out = ["// Generated from interface/quillex.interface by tools/interface/generate.py: do not edit.",
+    out = ["// Generated from interface/ by tools/interface/generate.py: do not edit.",
            "// The values that cross the interface, as the core reads and writes them.", "#pragma once", "",
            "#include <cstdint>", "#include <optional>", "#include <string>", "#include <unordered_map>",
            "#include <variant>", "#include <vector>", "", '#include "boundary/wire.hpp"', "",
@@ -145,7 +145,7 @@ def types_header(interface: Interface) -> str:
 
 
 def types_source(interface: Interface) -> str:
-    out = ["// Generated from interface/quillex.interface by tools/interface/generate.py: do not edit.",
+    out = ["// Generated from interface/ by tools/interface/generate.py: do not edit.",
            '#include "boundary/generated/wire_types.hpp"', "", "namespace quillex::boundary::wire {", ""]
     for item in interface.wire_types():
         name = item.name
@@ -212,7 +212,7 @@ def body_prototype(interface: Interface, item: Item) -> str:
 
 
 def bodies_header(interface: Interface) -> str:
-    out = ["// Generated from interface/quillex.interface by tools/interface/generate.py: do not edit.",
+    out = ["// Generated from interface/ by tools/interface/generate.py: do not edit.",
            "// One body per entry point, written by hand in core/src/boundary/bodies/: a missing one fails the link.",
            "// Wire types stand in the namespace `wire`, the core's objects in `objects`.", "#pragma once", "",
            "#include <expected>", "#include <memory>", "", '#include "boundary/generated/wire_types.hpp"',
@@ -250,7 +250,7 @@ def lower_result(interface: Interface, item: Item, value: str) -> str:
 
 
 def shims(interface: Interface) -> str:
-    out = ["// Generated from interface/quillex.interface by tools/interface/generate.py: do not edit.",
+    out = ["// Generated from interface/ by tools/interface/generate.py: do not edit.",
            "// The exported entry points: each takes every argument into an owner, lifts them in order, calls",
            "// its body and lowers the result or the problem; the owners release the arguments on every path.",
            '#include "boundary/buffers.hpp"', '#include "boundary/checksum.hpp"', '#include "boundary/frame.hpp"',
@@ -368,7 +368,7 @@ def samples_by_type(interface: Interface):
 
 
 def round_trip_test(interface: Interface) -> str:
-    out = ["// Generated from interface/quillex.interface by tools/interface/generate.py: do not edit.",
+    out = ["// Generated from interface/ by tools/interface/generate.py: do not edit.",
            "// Every wire type, and every variant of an enum or problem, written and read back by the core's",
            "// codecs, against the bytes that the generator computes on its own.",
            "#include <gtest/gtest.h>", "", '#include "boundary/generated/wire_types.hpp"', "",
@@ -389,7 +389,7 @@ def round_trip_test(interface: Interface) -> str:
 
 
 def checksum_table(interface: Interface) -> str:
-    out = ["// Generated from interface/quillex.interface by tools/interface/generate.py: do not edit.",
+    out = ["// Generated from interface/ by tools/interface/generate.py: do not edit.",
            "// Each entry point's description with the checksum that the generator computed from it.",
            "#pragma once", "", "#include <cstdint>", "#include <string_view>", "",
            "namespace quillex::boundary::generated {", "",

@@ -144,8 +144,28 @@ class Interface:
 HEADS = {"function": 1, "object": 1, "constructor": 2, "method": 2, "record": 1, "enum": 1, "problem": 1}
 
 
-def parse(text: str) -> Interface:
-    contract, items, item = None, [], None
+def parse(texts: list) -> Interface:
+    """Reads the declaration files given as (name, text) pairs, in order, as one list."""
+    contract, items = None, []
+    for name, text in texts:
+        try:
+            found = parse_items(text, items)
+        except DeclarationError as error:
+            raise DeclarationError(f"{name}: {error}") from None
+        if found is not None:
+            if contract is not None:
+                raise DeclarationError(f"{name}: a second contract version")
+            contract = found
+    if contract is None:
+        raise DeclarationError("no contract version")
+    interface = Interface(contract, items)
+    check(interface)
+    return interface
+
+
+def parse_items(text: str, items: list):
+    """Appends the items of one declaration file to items; returns its contract version, if it gives one."""
+    contract, item = None, None
     for number, raw in enumerate(text.splitlines(), 1):
         line = raw.rstrip()
         if not line or line.lstrip().startswith("#"):
@@ -192,11 +212,7 @@ def parse(text: str) -> Interface:
                 raise DeclarationError(f"unknown property {key!r}")
         except DeclarationError as error:
             raise DeclarationError(f"line {number}: {error}") from None
-    if contract is None:
-        raise DeclarationError("no contract version")
-    interface = Interface(contract, items)
-    check(interface)
-    return interface
+    return contract
 
 
 def check(interface: Interface) -> None:

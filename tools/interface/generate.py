@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Generates both sides of the exported interface from its declaration list.
 
-    generate.py DECLARATIONS CORE_OUT BINDINGS_OUT
+    generate.py DECLARATIONS_FOLDER CORE_OUT BINDINGS_OUT
+
+The declaration list is quillex.interface (it gives the contract version) followed by the folder's other
+*.interface files in name order, one file a subsystem.
 
 CORE_OUT receives boundary/generated/ (wire types, bodies, shims, checksum table, round-trip test) and the
 linker's export list quillex.map; BINDINGS_OUT receives quillex.h and quillex/bridge/generated/ (values,
@@ -29,7 +32,9 @@ def main(argv: list) -> int:
     if len(argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2
-    interface = parse(pathlib.Path(argv[1]).read_text(encoding="utf-8"))
+    folder = pathlib.Path(argv[1])
+    files = [folder / "quillex.interface"] + sorted(set(folder.glob("*.interface")) - {folder / "quillex.interface"})
+    interface = parse([(f.name, f.read_text(encoding="utf-8")) for f in files])
     core, bindings = pathlib.Path(argv[2]), pathlib.Path(argv[3])
     generated = core / "boundary" / "generated"
     write(bindings / "quillex.h", core_side.header(interface))
