@@ -103,6 +103,14 @@ struct Finished {
 };
 using SyncEvent = std::variant<Planned, Step, Finished>;
 
+// What the application shows of a pass: told on the pass's thread; the application hands the event to
+// its own thread and returns at once.
+class SyncObserver {
+ public:
+  virtual ~SyncObserver() = default;
+  virtual void event(const SyncEvent& event) = 0;
+};
+
 // A collection of the account's list before anything is exchanged.
 struct AccountCollection {
   std::string id;
