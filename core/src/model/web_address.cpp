@@ -160,7 +160,13 @@ std::optional<Host> valid_host(std::string_view authority) {
   const std::string_view top = labels.back();
   if (scalars_of(top).size() < 2 || !has_letter(top)) return std::nullopt;
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    const std::string shown = platform_text::nfc(platform_text::lowercased(labels[i]));
+    std::string shown;
+    if (utf8::is_ascii(labels[i])) {
+      shown.reserve(labels[i].size());
+      for (char c : labels[i]) shown += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    } else {
+      shown = platform_text::nfc(platform_text::lowercased(labels[i]));
+    }
     if (shown.empty() || shown.front() == '-' || shown.back() == '-' || !has_label_characters(shown)) {
       return std::nullopt;
     }

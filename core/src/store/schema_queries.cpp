@@ -106,33 +106,52 @@ struct RankKey {
 };
 
 // The elements the statement reads (card, field, text, rank), by field, each field's card by card in
-// ascending numbers and in rank order within a card. Sorting them here costs a fraction of SQLite's sort.
+// ascending numbers and in rank order within a card. Sorting them here costs a fraction of SQLite's sort;
+// read in card order, only the few elements of one card and field need it.
 Result<std::unordered_map<std::int64_t, std::vector<CardElement>>> sorted_elements(
     store::CollectionStore& store, const std::string& sql,
     std::initializer_list<store::sqlite::Value> params) {
   struct Read {
-    std::int64_t field;
     CardElement element;
     RankKey rank;
   };
-  std::vector<Read> read;
+  std::unordered_map<std::int64_t, std::vector<Read>> read;
   auto rows = store.db().each_row(sql, params, [&](Row& row) -> Result<void> {
     auto card = store::sqlite::as_integer(row[0]);
     auto field = store::sqlite::as_integer(row[1]);
     auto* text = std::get_if<std::string>(&row[2]);
     if (card && field && text != nullptr)
-      read.push_back(Read{*field, {*card, std::move(*text)}, RankKey(row[3])});
+      read[*field].push_back(Read{{*card, std::move(*text)}, RankKey(row[3])});
     return {};
   });
   if (!rows) return std::unexpected(std::move(rows.error()));
-  std::sort(read.begin(), read.end(), [](const Read& a, const Read& b) {
-    if (a.field != b.field) return a.field < b.field;
-    if (a.element.card != b.element.card) return a.element.card < b.element.card;
+  const auto within_card = [](const Read& a, const Read& b) {
     if (auto order = a.rank <=> b.rank; order != 0) return order < 0;
     return a.element.text < b.element.text;
-  });
+  };
+  const auto by_card = [&](const Read& a, const Read& b) {
+    if (a.element.card != b.element.card) return a.element.card < b.element.card;
+    return within_card(a, b);
+  };
   std::unordered_map<std::int64_t, std::vector<CardElement>> elements;
-  for (Read& one : read) elements[one.field].push_back(std::move(one.element));
+  for (auto& [field, of_field] : read) {
+    const bool card_order =
+        std::is_sorted(of_field.begin(), of_field.end(),
+                       [](const Read& a, const Read& b) { return a.element.card < b.element.card; });
+    if (!card_order) {
+      std::sort(of_field.begin(), of_field.end(), by_card);
+    } else {
+      for (auto run = of_field.begin(); run != of_field.end();) {
+        auto end = std::find_if(run, of_field.end(),
+                                [&](const Read& one) { return one.element.card != run->element.card; });
+        if (end - run > 1) std::sort(run, end, within_card);
+        run = end;
+      }
+    }
+    auto& kept = elements[field];
+    kept.reserve(of_field.size());
+    for (Read& one : of_field) kept.push_back(std::move(one.element));
+  }
   return elements;
 }
 
