@@ -566,5 +566,62 @@ TEST(Services, AnEmptySlotStopsTheCallAndSkipsTheFree) {
   }
 }
 
+// A table gives odd handles that are never given again, one per lowering; its entries answer until they go.
+TEST(HandleTables, GiveOddHandlesOnceAndForgetWhatIsFreed) {
+  HandleTable<Scripted> table("Test");
+  auto object = std::make_shared<Scripted>(Mode::answer);
+  EXPECT_EQ(table.insert(object), 1u);
+  EXPECT_EQ(table.insert(object), 3u);
+  EXPECT_EQ(table.clone(3), 5u);
+  EXPECT_EQ(table.remove(1), object);
+  EXPECT_EQ(table.insert(object), 7u);
+  EXPECT_EQ(table.get(3), object);
+  EXPECT_EQ(table.size(), 3u);
+
+  for (std::uint64_t stale : {1u, 2u, 9u}) {
+    for (const auto& call : std::vector<std::function<void()>>{
+             [&] { table.get(stale); }, [&] { table.remove(stale); }, [&] { table.clone(stale); }}) {
+      try {
+        call();
+        ADD_FAILURE() << stale << " was found";
+      } catch (const BindingError& error) {
+        EXPECT_EQ(described(error), "unexpectedStaleHandle");
+      }
+    }
+  }
+
+  testing::internal::CaptureStdout();
+  free_entry(table, 3);
+  free_entry(table, 3);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Test: handle 3 missing in free\n");
+  EXPECT_EQ(table.size(), 2u);
+}
+
+TEST(HandleTablesDeathTest, ACloneOfAMissingHandleStops) {
+  HandleTable<Scripted> table("Test");
+  EXPECT_DEATH(clone_entry(table, 5), "Test: handle missing in clone");
+}
+
+// The core never lifts an application object back, but the converter's rules stand: an odd handle is taken
+// out of its table, so a second lift of it fails.
+TEST(HandleTables, LiftingAnOddHandleTakesItsEntryOut) {
+  auto codec = std::make_shared<Codec>(Mode::answer);
+  const std::uint64_t handle = FfiConverterTypeImageCodec::lower(codec);
+  EXPECT_EQ(FfiConverterTypeImageCodec::lift(handle), codec);
+  EXPECT_THROW(FfiConverterTypeImageCodec::lift(handle), BindingError);
+
+  // An absent optional check crosses as one byte; a present one as its tag and its handle.
+  BufferWriter none, one;
+  write(none, std::optional<std::shared_ptr<PublicCheck>>());
+  EXPECT_EQ(none.bytes(), std::vector<std::uint8_t>{0});
+  write(one, std::optional<std::shared_ptr<PublicCheck>>(std::make_shared<Check>(Mode::answer)));
+  EXPECT_EQ(one.bytes().size(), 9u);
+  EXPECT_EQ(one.bytes()[0], 1);
+  BufferReader in(one.bytes());
+  std::optional<std::shared_ptr<PublicCheck>> back;
+  read(in, back);
+  EXPECT_TRUE(back && *back);
+}
+
 }  // namespace
 }  // namespace quillex::bridge
