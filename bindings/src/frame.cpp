@@ -52,6 +52,7 @@ void ensureCoreInitialized() {
   static StartupCheckResult result = StartupCheckResult::ok;
   std::call_once(once, [] {
     result = check_startup(quillex_core_contract_version, expected_contract_version, expected_checksums());
+    if (result == StartupCheckResult::ok) install_call_tables();
   });
   if (result != StartupCheckResult::ok) stop_for(result);
 }

@@ -2,7 +2,8 @@
 renderings, the handle classes of the core's objects, the module functions and the start-up expectations,
 and the round-trip test of its converters."""
 
-from core_side import C_MACHINE, c_literal, has_fields, is_object, samples_by_type, value_expression
+import service_bindings
+from core_side import C_MACHINE, c_literal, has_fields, is_object, is_service, samples_by_type, value_expression
 from declarations import PRIMITIVES as WIRE_PRIMITIVES, Interface, Item, Type, checksum, names_in
 
 PRIMITIVES = {"bool": "bool", "u8": "std::uint8_t", "u16": "std::uint16_t", "u32": "std::uint32_t",
@@ -25,6 +26,8 @@ def app_type(interface: Interface, type_: Type) -> str:
         return f"std::vector<{app_type(interface, type_.items[0])}>"
     if type_.kind == "map":
         return f"std::unordered_map<{app_type(interface, type_.items[0])}, {app_type(interface, type_.items[1])}>"
+    if is_service(interface, type_):
+        return f"std::shared_ptr<{type_.name}>"
     return PRIMITIVES.get(type_.name, type_.name)
 
 
@@ -40,7 +43,7 @@ def holds_object(interface: Interface, item: Item) -> bool:
             if name in WIRE_PRIMITIVES:
                 continue
             inner = interface.named(name)
-            if inner.kind == "object" or holds_object(interface, inner):
+            if inner.kind in ("object", "service") or holds_object(interface, inner):
                 return True
     return False
 
@@ -199,6 +202,9 @@ def wrapper_parts(interface: Interface, item: Item):
         if is_object(interface, arg.type):
             params.append(f"{arg.type.name}& {name}")
             lowering.append(f"const std::uint64_t {name}_lowered = {name}.cloneHandle();")
+        elif is_service(interface, arg.type):
+            params.append(f"const std::shared_ptr<{arg.type.name}>& {name}")
+            lowering.append(f"const std::uint64_t {name}_lowered = FfiConverterType{arg.type.name}::lower({name});")
         elif arg.type.kind == "name" and arg.type.name == "bool":
             params.append(f"bool {name}")
             lowering.append(f"const int8_t {name}_lowered = {name} ? 1 : 0;")
@@ -259,8 +265,8 @@ def header(interface: Interface) -> str:
     out = [HEAD, "// The application's side of the core interface: values, converters, objects and functions.",
            "#pragma once", "", "#include <cstdint>", "#include <memory>", "#include <optional>", "#include <string>",
            "#include <unordered_map>", "#include <variant>", "#include <vector>", "",
-           '#include "quillex/bridge/codec.hpp"', '#include "quillex/bridge/frame.hpp"', "",
-           "namespace quillex::bridge {", ""]
+           '#include "quillex/bridge/codec.hpp"', '#include "quillex/bridge/frame.hpp"',
+           '#include "quillex/bridge/services.hpp"', "", "namespace quillex::bridge {", ""]
     typed = interface.wire_types()
     for item in typed:
         out.append(f"struct {item.name};" if item.kind == "record" or (item.kind == "enum" and has_fields(item))
@@ -270,6 +276,7 @@ def header(interface: Interface) -> str:
         out += declare_type(interface, item)
         if is_error(item):
             out += [f"[[noreturn]] void FfiConverterType{item.name}_raise(CoreBuffer buffer);", ""]
+    out += service_bindings.declarations(interface, wrapper_parts, result_type, camel)
     for obj in interface.of_kind("object"):
         methods = [m for m in interface.of_kind("method") if m.object == obj.name]
         methods.sort(key=lambda m: (m.module, m.name))
@@ -355,6 +362,7 @@ def source(interface: Interface) -> str:
         params, _, _ = wrapper_parts(interface, f)
         out += [f"{result_type(interface, f)} {camel(f.name)}({', '.join(params)}) {{"]
         out += wrapper_body(interface, f) + ["}", ""]
+    out += service_bindings.definitions(interface, app_type, camel, wrapper_body, result_type, wrapper_parts)
     out += ["const std::vector<ExpectedChecksum>& expected_checksums() {",
             "  static const std::vector<ExpectedChecksum> table = {"]
     for item in interface.entry_points():

@@ -3,6 +3,7 @@ codecs, the declarations of the bodies, the shims and the checksum entry points,
 
 import re
 
+import service_side
 from declarations import Interface, Item, Type, checksum, encode, sample
 
 CPP_PRIMITIVES = {"bool": "bool", "u8": "std::uint8_t", "u16": "std::uint16_t", "u32": "std::uint32_t",
@@ -16,26 +17,43 @@ def snake(name: str) -> str:
     return re.sub(r"(?<!^)(?=[A-Z])", "_", name).lower()
 
 
-def cpp_type(interface: Interface, type_: Type) -> str:
+def cpp_type(interface: Interface, type_: Type, wire: str = "") -> str:
+    """The core's C++ type; `wire` prefixes the wire types, for code outside their namespace."""
     if type_.kind == "optional":
-        return f"std::optional<{cpp_type(interface, type_.items[0])}>"
+        return f"std::optional<{cpp_type(interface, type_.items[0], wire)}>"
     if type_.kind == "sequence":
-        return f"std::vector<{cpp_type(interface, type_.items[0])}>"
+        return f"std::vector<{cpp_type(interface, type_.items[0], wire)}>"
     if type_.kind == "map":
-        return (f"std::unordered_map<{cpp_type(interface, type_.items[0])}, "
-                f"{cpp_type(interface, type_.items[1])}>")
-    return CPP_PRIMITIVES.get(type_.name, type_.name)
+        return (f"std::unordered_map<{cpp_type(interface, type_.items[0], wire)}, "
+                f"{cpp_type(interface, type_.items[1], wire)}>")
+    if is_service(interface, type_):
+        return f"std::shared_ptr<services::{type_.name}>"
+    if type_.name == "bytes":
+        return wire + "Bytes"
+    return CPP_PRIMITIVES.get(type_.name, wire + type_.name)
+
+
+def qualified_type(interface: Interface, type_: Type) -> str:
+    return cpp_type(interface, type_, "wire::")
 
 
 def is_object(interface: Interface, type_: Type) -> bool:
     return type_.kind == "name" and type_.name not in CPP_PRIMITIVES and interface.named(type_.name).kind == "object"
 
 
+def is_service(interface: Interface, type_: Type) -> bool:
+    return type_.kind == "name" and type_.name not in CPP_PRIMITIVES and interface.named(type_.name).kind == "service"
+
+
+def is_handle(interface: Interface, type_: Type) -> bool:
+    return is_object(interface, type_) or is_service(interface, type_)
+
+
 def c_type(interface: Interface, type_: Type) -> str:
     """How a value crosses a call: a machine value, a handle or a buffer."""
     if type_.kind == "name" and type_.name in C_MACHINE:
         return C_MACHINE[type_.name]
-    if is_object(interface, type_):
+    if is_handle(interface, type_):
         return "uint64_t"
     return "ByteBuffer"
 
@@ -61,7 +79,7 @@ def exported_symbols(interface: Interface) -> list:
         symbols += ["quillex_core_fn_" + item.symbol_suffix(), "quillex_core_checksum_" + item.symbol_suffix()]
     for item in interface.of_kind("object"):
         symbols += [f"quillex_core_fn_clone_{item.name.lower()}", f"quillex_core_fn_free_{item.name.lower()}"]
-    return sorted(symbols)
+    return sorted(symbols + service_side.exported_symbols(interface))
 
 
 def header(interface: Interface) -> str:
@@ -90,6 +108,7 @@ def header(interface: Interface) -> str:
         out += [f"// {item.name}: {item.doc}",
                 f"QUILLEX_EXPORT uint64_t quillex_core_fn_clone_{lower}(uint64_t handle, CallStatus* status);",
                 f"QUILLEX_EXPORT void quillex_core_fn_free_{lower}(uint64_t handle, CallStatus* status);", ""]
+    out += service_side.c_declarations(interface)
     for item in interface.entry_points():
         out += [f"// {item.doc}", f"QUILLEX_EXPORT {c_prototype(interface, item)};",
                 f"QUILLEX_EXPORT uint16_t quillex_core_checksum_{item.symbol_suffix()}(void);", ""]
@@ -190,7 +209,7 @@ def types_source(interface: Interface) -> str:
 def body_type(interface: Interface, type_: Type) -> str:
     if is_object(interface, type_):
         return f"objects::{type_.name}"
-    return cpp_type(interface, type_)
+    return qualified_type(interface, type_)
 
 
 def body_name(item: Item) -> str:
@@ -204,7 +223,10 @@ def body_prototype(interface: Interface, item: Item) -> str:
         result = body_type(interface, item.result) if item.result else "void"
     if item.problem:
         result = f"std::expected<{result}, wire::{item.problem}>"
-    params = [f"objects::{item.object}& self"] if item.kind == "method" else []
+    params = []
+    if item.kind == "method":
+        kind = interface.named(item.object).kind
+        params.append(f"{'services' if kind == 'service' else 'objects'}::{item.object}& self")
     for arg in item.args:
         params.append(f"objects::{arg.type.name}& {arg.name}" if is_object(interface, arg.type)
                       else f"{body_type(interface, arg.type)} {arg.name}")
@@ -216,7 +238,8 @@ def bodies_header(interface: Interface) -> str:
            "// One body per entry point, written by hand in core/src/boundary/bodies/: a missing one fails the link.",
            "// Wire types stand in the namespace `wire`, the core's objects in `objects`.", "#pragma once", "",
            "#include <expected>", "#include <memory>", "", '#include "boundary/generated/wire_types.hpp"',
-           '#include "boundary/objects.hpp"', "", "namespace quillex::boundary::bodies {", "",
+           '#include "boundary/objects.hpp"', '#include "boundary/service_classes.hpp"', "",
+           "namespace quillex::boundary::bodies {", "",
            "using namespace wire;", ""]
     for item in interface.entry_points():
         out += [f"// {item.doc}", f"{body_prototype(interface, item)};", ""]
@@ -229,11 +252,11 @@ def lift_argument(interface: Interface, name: str, type_: Type) -> str:
         return f'frame::lift_bool("{name}", {name})'
     if type_.kind == "name" and type_.name in C_MACHINE:
         return name
-    if is_object(interface, type_):
+    if is_handle(interface, type_):
         return f'{name}_owned.get("{name}")'
     if type_.kind == "name" and type_.name == "String":
         return f'frame::lift_text("{name}", {name}_owned)'
-    return f'frame::lift<{cpp_type(interface, type_)}>("{name}", {name}_owned)'
+    return f'frame::lift<{qualified_type(interface, type_)}>("{name}", {name}_owned)'
 
 
 def lower_result(interface: Interface, item: Item, value: str) -> str:
@@ -254,7 +277,8 @@ def shims(interface: Interface) -> str:
            "// The exported entry points: each takes every argument into an owner, lifts them in order, calls",
            "// its body and lowers the result or the problem; the owners release the arguments on every path.",
            '#include "boundary/buffers.hpp"', '#include "boundary/checksum.hpp"', '#include "boundary/frame.hpp"',
-           '#include "boundary/generated/bodies.hpp"', '#include "boundary/handles.hpp"', "",
+           '#include "boundary/adapters.hpp"', '#include "boundary/generated/bodies.hpp"',
+           '#include "boundary/generated/service_calls.hpp"', '#include "boundary/handles.hpp"', "",
            "using namespace quillex::boundary;", "using namespace quillex::boundary::wire;", "",
            f'extern "C" uint32_t quillex_core_contract_version(void) {{ return {interface.contract}; }}', "",
            'extern "C" ByteBuffer quillex_core_buffer_alloc(uint64_t size, CallStatus* status) {',
@@ -272,6 +296,7 @@ def shims(interface: Interface) -> str:
                 "}", "",
                 f'extern "C" void quillex_core_fn_free_{lower}(uint64_t handle, CallStatus* status) {{',
                 f"  frame::call<void>(status, [&] {{ handles::free<objects::{item.name}>(handle); }});", "}", ""]
+    out += service_side.registration_shims(interface)
     for item in interface.entry_points():
         description = item.description().encode("utf-8")
         out += [f'extern "C" uint16_t quillex_core_checksum_{item.symbol_suffix()}(void) {{',
@@ -282,7 +307,9 @@ def shims(interface: Interface) -> str:
         owned = ([("self", Type("name", name=item.object))] if item.kind == "method" else []) + [
             (a.name, a.type) for a in item.args]
         for name, type_ in owned:
-            if is_object(interface, type_):
+            if is_service(interface, type_):
+                out.append(f"    adapters::Taken<services::{type_.name}> {name}_owned({name});")
+            elif is_object(interface, type_):
                 out.append(f"    handles::Owned<objects::{type_.name}> {name}_owned({name});")
             elif c_type(interface, type_) == "ByteBuffer":
                 out.append(f"    frame::OwnedBuffer {name}_owned({name});")
@@ -293,11 +320,16 @@ def shims(interface: Interface) -> str:
                 out.append(f"    auto& {name}_value = {expression};")
             else:
                 out.append(f"    auto {name}_value = {expression};")
-            lifted.append(f"{name}_value" if is_object(interface, type_) else f"std::move({name}_value)")
+            if is_object(interface, type_):
+                lifted.append(f"{name}_value")
+            elif is_service(interface, type_) and name == "self":
+                lifted.append(f"*{name}_value")
+            else:
+                lifted.append(f"std::move({name}_value)")
         call = f"bodies::{body_name(item)}({', '.join(lifted)})"
         if item.problem:
             out += [f"    auto result = {call};", "    if (!result) frame::raise(result.error());"]
-            value = "*result"
+            value = "*result" if item.result or item.kind == "constructor" else None
         elif item.result or item.kind == "constructor":
             out.append(f"    auto result = {call};")
             value = "result"
@@ -365,6 +397,14 @@ def samples_by_type(interface: Interface):
                 value = (seed, value[1])
             cases.append((type_, value, encode(interface, type_, value)))
         yield item, cases
+
+
+def calls_header(interface: Interface) -> str:
+    return service_side.calls_header(interface, qualified_type)
+
+
+def calls_source(interface: Interface) -> str:
+    return service_side.calls_source(interface, qualified_type)
 
 
 def round_trip_test(interface: Interface) -> str:

@@ -45,7 +45,7 @@ class Variant:
 
 @dataclasses.dataclass
 class Item:
-    kind: str  # function, object, constructor, method, record, enum, problem
+    kind: str  # function, object, service, constructor, method, record, enum, problem
     name: str
     object: str = ""
     module: str = ""
@@ -113,7 +113,7 @@ class Interface:
 
     def named(self, name: str) -> Item:
         for item in self.items:
-            if item.name == name and item.kind in ("record", "enum", "problem", "object"):
+            if item.name == name and item.kind in ("record", "enum", "problem", "object", "service"):
                 return item
         raise DeclarationError(f"unknown type {name}")
 
@@ -127,7 +127,7 @@ class Interface:
             seen.add(item.name)
             for field in item.fields + [f for v in item.variants for f in v.fields]:
                 for name in names_in(field.type):
-                    if name not in PRIMITIVES and self.named(name).kind != "object":
+                    if name not in PRIMITIVES and self.named(name).kind not in ("object", "service"):
                         visit(self.named(name))
             ordered.append(item)
 
@@ -140,8 +140,12 @@ class Interface:
         """In the order the start-up check asks for them: functions, methods, then constructors."""
         return self.of_kind("function") + self.of_kind("method") + self.of_kind("constructor")
 
+    def methods_of(self, name: str) -> list:
+        """The methods of an object or service in declaration order, which is a service's table order."""
+        return [m for m in self.of_kind("method") if m.object == name]
 
-HEADS = {"function": 1, "object": 1, "constructor": 2, "method": 2, "record": 1, "enum": 1, "problem": 1}
+
+HEADS = {"function": 1, "object": 1, "service": 1, "constructor": 2, "method": 2, "record": 1, "enum": 1, "problem": 1}
 
 
 def parse(texts: list) -> Interface:
@@ -219,8 +223,12 @@ def check(interface: Interface) -> None:
     for item in interface.items:
         if not item.doc:
             raise DeclarationError(f"line {item.line}: {item.name} has no doc line")
-        if item.kind in ("constructor", "method"):
+        if item.kind == "constructor" and interface.named(item.object).kind != "object":
+            raise DeclarationError(f"line {item.line}: {item.object} is no object")
+        if item.kind == "method":
             interface.named(item.object)
+        if item.kind == "method" and interface.named(item.object).kind == "service" and item.problem:
+            message_variant(interface.named(item.problem))
         if item.problem:
             if interface.named(item.problem).kind != "problem":
                 raise DeclarationError(f"line {item.line}: {item.problem} is no problem kind")
@@ -229,6 +237,16 @@ def check(interface: Interface) -> None:
             for name in names_in(type_):
                 if name not in PRIMITIVES:
                     interface.named(name)
+
+
+def message_variant(problem: Item) -> Variant:
+    """The variant of a problem kind that a service's unexpected failure becomes: its only variant whose one
+    field is `message: String`."""
+    found = [v for v in problem.variants
+             if [(f.name, f.type.text()) for f in v.fields] == [("message", "String")]]
+    if len(found) != 1:
+        raise DeclarationError(f"{problem.name} has no single variant of one message for a service's failure")
+    return found[0]
 
 
 def names_in(type_: Type):

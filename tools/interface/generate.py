@@ -6,8 +6,8 @@
 The declaration list is quillex.interface (it gives the contract version) followed by the folder's other
 *.interface files in name order, one file a subsystem.
 
-CORE_OUT receives boundary/generated/ (wire types, bodies, shims, checksum table, round-trip test) and the
-linker's export list quillex.map; BINDINGS_OUT receives quillex.h and quillex/bridge/generated/ (values,
+CORE_OUT receives boundary/generated/ (wire types, bodies, shims, service calls, checksum table, round-trip
+test) and the linker's export list quillex.map; BINDINGS_OUT receives quillex.h and quillex/bridge/generated/ (values,
 converters, objects, functions, round-trip test). A file whose content is unchanged is not rewritten.
 """
 
@@ -44,6 +44,8 @@ def main(argv: list) -> int:
     write(generated / "wire_types.cpp", core_side.types_source(interface))
     write(generated / "bodies.hpp", core_side.bodies_header(interface))
     write(generated / "shims.cpp", core_side.shims(interface))
+    write(generated / "service_calls.hpp", core_side.calls_header(interface))
+    write(generated / "service_calls.cpp", core_side.calls_source(interface))
     write(generated / "described_items.hpp", core_side.checksum_table(interface))
     write(generated / "wire_round_trip_test.cpp", core_side.round_trip_test(interface))
     bridge = bindings / "quillex" / "bridge" / "generated"

@@ -10,9 +10,10 @@
 
 #include "archive/format.hpp"
 #include "archive/lines.hpp"
+#include "foundation/disk.hpp"
+#include "foundation/fatal.hpp"
 #include "images/names.hpp"
 #include "platform_text/characters.hpp"
-#include "foundation/disk.hpp"
 
 namespace quillex::archive::reader {
 
@@ -211,11 +212,13 @@ ArchiveResult<ArchiveImportReport> Reader::import_into(ArchiveImportTarget& targ
   };
   const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
   const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(groups, processors));
+  ThreadStops stops;
   {
     std::vector<std::jthread> threads;
-    for (std::size_t n = 1; n < workers; ++n) threads.emplace_back(work);
+    for (std::size_t n = 1; n < workers; ++n) threads.emplace_back([&] { stops.run(work); });
     work();
   }
+  stops.raise();
   if (refused)
     return std::unexpected(ArchiveProblem::io("the disk refused to write the images of the archive"));
   if (cancelled) return problem(Kind::Cancelled);

@@ -22,4 +22,17 @@ StopsAsFailure::StopsAsFailure() { ++stops_as_failure; }
 
 StopsAsFailure::~StopsAsFailure() { --stops_as_failure; }
 
+void ThreadStops::keep(std::string text) noexcept {
+  std::lock_guard lock(mutex_);
+  if (!first_) first_ = std::move(text);
+}
+
+void ThreadStops::raise() const {
+  std::unique_lock lock(mutex_);
+  if (!first_) return;
+  const std::string text = *first_;
+  lock.unlock();
+  fatal(text);
+}
+
 }  // namespace quillex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +26,30 @@ class StopsAsFailure {
   ~StopsAsFailure();
   StopsAsFailure(const StopsAsFailure&) = delete;
   StopsAsFailure& operator=(const StopsAsFailure&) = delete;
+};
+
+// The threads that an operation starts for itself stop as failures too: the first stop among them is kept
+// and raised again on the thread that waits for them, where the entry point reports it.
+class ThreadStops {
+ public:
+  template <class Work>
+  void run(Work&& work) noexcept {
+    StopsAsFailure stops;
+    try {
+      work();
+    } catch (const Stopped& stop) {
+      keep(stop.what());
+    }
+  }
+
+  // Stops the calling thread with the first stop kept, if there was one.
+  void raise() const;
+
+ private:
+  void keep(std::string text) noexcept;
+
+  mutable std::mutex mutex_;
+  std::optional<std::string> first_;
 };
 
 }  // namespace quillex

@@ -36,8 +36,9 @@ StartupCheckResult check_startup(std::uint32_t (*contract_version)(), std::uint3
 // The stop of an operation that declares no error, on a failure of the bindings.
 [[noreturn]] void stop_on(const BindingError& error);
 
-// Runs the start-up check once per process (other threads wait for it) and stops the program unless it
-// passed. Every checked call makes this test first.
+// Runs the start-up check once per process (other threads wait for it), then installs the call tables of
+// the application's services, and stops the program unless the check passed. Every checked call makes this
+// test first, so no service handle reaches the core before its table.
 void ensureCoreInitialized();
 
 // Returns normally for code 0 only. `raise` throws the declared error read from the error buffer; without
