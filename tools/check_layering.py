@@ -33,6 +33,7 @@ MODULES = [
     "cloud",
     "archive",
     "base",
+    "import",
     "csv",
     "connectors",
     "site",

@@ -297,7 +297,7 @@ def shims(interface: Interface) -> str:
         call = f"bodies::{body_name(item)}({', '.join(lifted)})"
         if item.problem:
             out += [f"    auto result = {call};", "    if (!result) frame::raise(result.error());"]
-            value = "*result"
+            value = "*result" if item.result or item.kind == "constructor" else None
         elif item.result or item.kind == "constructor":
             out.append(f"    auto result = {call};")
             value = "result"
