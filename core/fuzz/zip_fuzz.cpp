@@ -1,9 +1,6 @@
 // The ZIP reader of import sources on outside bytes: listing, finding, reading and streaming every entry of
 // a hostile file must end with a listing or a refusal, never a crash, a hang, an allocation beyond the
 // limits asked, or content that passes its size and CRC checks while being wrong.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +8,7 @@
 #include <string>
 
 #include "import/source_files.hpp"
+#include "memory_file.hpp"
 #include "zip/crc.hpp"
 
 namespace {
@@ -23,18 +21,9 @@ void fail(const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const int fd = ::memfd_create("zip", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  const auto* bytes = reinterpret_cast<const char*>(data);
-  for (std::size_t put = 0; put < size;) {
-    const ssize_t n = ::write(fd, bytes + put, size - put);
-    if (n <= 0) {
-      ::close(fd);
-      return 0;
-    }
-    put += static_cast<std::size_t>(n);
-  }
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const quillex::fuzzing::MemoryFile file(data, size);
+  if (!file) return 0;
+  const std::string path = file.path();
 
   using namespace quillex;
   if (auto files = import::SourceFiles::zip(path)) {
@@ -60,6 +49,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("a stream passed where a read failed");
     }
   }
-  ::close(fd);
   return 0;
 }
