@@ -10,6 +10,7 @@
 //   auto lines = (*source)->lines(names);   // {"cards":{...},"model":{...}}
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,9 @@ struct OpenRequest {
   std::string labels;
   std::string language;
   std::shared_ptr<boundary::ImportPlatform> platform;
+
+  // The folder that holds the labels file, where a format finds its other resources; empty without one.
+  std::filesystem::path resources() const { return std::filesystem::path(labels).parent_path(); }
 };
 
 struct Format {

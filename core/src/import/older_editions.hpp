@@ -2,14 +2,18 @@
 
 // Three small rules that the readers of the older editions share, kept apart from their readers so that
 // each stands alone: the reading order of the items a first-edition project places on a layout, the
-// gathering of their JSON objects, and the choice of the files a fourth-edition base attaches to cards.
+// gathering of their JSON objects, the files a fourth-edition collection attaches to its cards, and the
+// choice of those an import brings.
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "import/source_files.hpp"
 #include "json/value.hpp"
 
 namespace quillex::import::older_editions {
@@ -55,5 +59,19 @@ std::vector<File> kept_attached_files(const std::vector<File>& files, const Cens
   }
   return out;
 }
+
+// A file that a fourth-edition card carries, known by its path "<folder>/<part>/<card number>/<name>".
+struct CardFile {
+  ListedFile file;
+  std::string part;
+  std::uint64_t card = 0;
+  std::string name;
+
+  bool operator==(const CardFile&) const = default;
+};
+
+// The card file of that path under `folder` (canonical equivalence): exactly four parts, each a safe
+// component, the third a card number; nothing otherwise.
+std::optional<CardFile> attached_file(const ListedFile& file, std::string_view folder);
 
 }  // namespace quillex::import::older_editions

@@ -59,6 +59,8 @@ TEST(ImportSource, OpensOnlyTheFormatsItKnowsByTheirExactId) {
   EXPECT_EQ(ImportSource::open(test_formats, "TEST", {"/a.test", "", "fr", nullptr}).error().text(),
             "not a collection of this format");
   EXPECT_EQ(ImportSource::open(test_formats, "test", {"", "", "fr", nullptr}).error().kind, Kind::Incomplete);
+  EXPECT_EQ((OpenRequest{"", "/app/res/labels.json", "fr", nullptr}.resources()), "/app/res");
+  EXPECT_EQ((OpenRequest{"", "labels.json", "fr", nullptr}.resources()), "");
   EXPECT_TRUE(import_recognizes(test_formats, "test", "/x/b.test"));
   EXPECT_FALSE(import_recognizes(test_formats, "Test", "/x/b.test"));
   EXPECT_EQ(import_collection_name(test_formats, "test", "/x/b.test"), "Named");

@@ -64,4 +64,21 @@ TEST(OlderEditions, KeepsAttachedFilesOfCountedRowsUpTo256MiB) {
   EXPECT_EQ(kept, (std::vector<std::string>{"a", "d"}));
 }
 
+TEST(OlderEditions, ReadsTheCardFilesOfAFolderByTheirPath) {
+  const auto attached = [](std::string name) {
+    return attached_file({std::move(name), 3, 0}, "datas_files");
+  };
+  const auto found = attached("datas_files/p/12/a.jpg");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->part, "p");
+  EXPECT_EQ(found->card, 12u);
+  EXPECT_EQ(found->name, "a.jpg");
+  EXPECT_EQ(found->file.size, 3u);
+  for (const char* name :
+       {"datas_files/p/1x/a.jpg", "datas_files/p/12/..", "datas_files//12/a.jpg", "datas_files/p/12/a/b.jpg",
+        "datas/p/12/a.jpg", "datas_files/p/99999999999999999999/a", "datas_files/p/12/a\\b.jpg"}) {
+    EXPECT_FALSE(attached(name)) << name;
+  }
+}
+
 }  // namespace
