@@ -33,10 +33,11 @@ MODULES = [
     "cloud",
     "archive",
     "base",
+    "import",
+    "editions",
     "csv",
     "connectors",
     "site",
-    "editions",
     "boundary",
 ]
 

@@ -1,8 +1,5 @@
 // The archive reader on outside bytes: opening, checking, listing and importing a hostile file must end
 // with a problem or a result, never a crash, a hang or an allocation beyond the reader's limits.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +8,7 @@
 #include <string>
 
 #include "archive/reader.hpp"
+#include "memory_file.hpp"
 
 namespace {
 
@@ -35,19 +33,9 @@ struct Sink : ArchiveImportTarget {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // The bytes as a file in memory, read through its path as any archive is.
-  const int fd = ::memfd_create("archive", MFD_CLOEXEC);
-  if (fd < 0) return 0;
-  const auto* bytes = reinterpret_cast<const char*>(data);
-  for (std::size_t put = 0; put < size;) {
-    const ssize_t n = ::write(fd, bytes + put, size - put);
-    if (n <= 0) {
-      ::close(fd);
-      return 0;
-    }
-    put += static_cast<std::size_t>(n);
-  }
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const quillex::fuzzing::MemoryFile file(data, size);
+  if (!file) return 0;
+  const std::string path = file.path();
 
   if (auto archive = reader::Reader::open(path)) {
     (void)archive->verify_whole();
@@ -56,6 +44,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Sink sink;
     (void)archive->import_into(sink, true);
   }
-  ::close(fd);
   return 0;
 }

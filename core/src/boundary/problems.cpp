@@ -64,7 +64,8 @@ wire::BaseProblem lowered(const base::BaseProblem& problem) {
 }
 
 wire::ImportProblem lowered(const import::ImportProblem& problem) {
-  return import_problem(wire::ImportProblem::Kind::Io, problem.text());
+  return import_problem(static_cast<wire::ImportProblem::Kind>(static_cast<int>(problem.kind) + 1),
+                        problem.message);
 }
 
 wire::ImportProblem import_problem(wire::ImportProblem::Kind kind, std::string io_text) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform_text/utf8.hpp"
+
 namespace quillex::platform_text {
 
 namespace {
@@ -113,6 +115,20 @@ std::optional<std::string> utf8_text(std::string_view bytes) {
     i += length;
   }
   return std::string(bytes);
+}
+
+std::string utf8_lossy_text(std::string_view bytes) {
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const auto decoded = utf8::decode(bytes, at);
+    if (decoded.scalar >= utf8::kRawByteBase) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(bytes.substr(at, decoded.length));
+    }
+    at += decoded.length;
+  }
+  return out;
 }
 
 }  // namespace quillex::platform_text

@@ -27,4 +27,7 @@ std::optional<std::string> cp1252_text(std::string_view bytes);
 // Strictly valid UTF-8 bytes as text, without a leading byte-order mark; nothing for any invalid sequence.
 std::optional<std::string> utf8_text(std::string_view bytes);
 
+// Bytes as text, each invalid UTF-8 sequence replaced by U+FFFD.
+std::string utf8_lossy_text(std::string_view bytes);
+
 }  // namespace quillex::platform_text

@@ -8,7 +8,11 @@
 namespace quillex::zip {
 
 std::uint32_t crc32_of(std::string_view data) {
-  uLong crc = crc32(0L, Z_NULL, 0);
+  return crc32_update(static_cast<std::uint32_t>(crc32(0L, Z_NULL, 0)), data);
+}
+
+std::uint32_t crc32_update(std::uint32_t start, std::string_view data) {
+  uLong crc = start;
   // zlib counts in 32-bit units.
   constexpr std::size_t step = std::numeric_limits<uInt>::max();
   for (std::size_t at = 0; at < data.size(); at += step) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <string_view>
 
 #include "platform_text/paths.hpp"
-#include "platform_text/utf8.hpp"
 #include "sync/codec.hpp"
 #include "zip/crc.hpp"
 
@@ -43,24 +43,10 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
                                                            : a + b;
 }
 
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  for (std::size_t at = 0; at < bytes.size();) {
-    auto decoded = platform_text::utf8::decode(bytes, at);
-    if (decoded.scalar >= platform_text::utf8::kRawByteBase) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(bytes.substr(at, decoded.length));
-    }
-    at += decoded.length;
-  }
-  return out;
-}
-
 std::string entry_name(std::string_view bytes) {
   if (auto text = platform_text::utf8_text(bytes)) return *text;
   if (auto text = platform_text::cp1252_text(bytes)) return *text;
-  return lossy_utf8(bytes);
+  return platform_text::utf8_lossy_text(bytes);
 }
 
 }  // namespace
@@ -188,19 +174,25 @@ std::expected<ZipFile, OpenFailure> ZipFile::open(const std::filesystem::path& p
   return ZipFile(std::move(file), length, std::move(entries));
 }
 
+std::optional<std::uint64_t> ZipFile::data_start(const ZipEntry& entry) const {
+  if ((entry.flags & 1) != 0) return std::nullopt;
+  const std::uint64_t allowed =
+      saturating_add(saturating_add(entry.uncompressed_size, entry.uncompressed_size / 16), 1024);
+  if (entry.compressed_size > allowed) return std::nullopt;
+  if (length_ < 30 || entry.local_header_offset > length_ - 30) return std::nullopt;
+  auto header = file_->read_at(entry.local_header_offset, 30);
+  if (!header || get32(*header, 0) != 0x04034B50) return std::nullopt;
+  const std::uint64_t data_at = entry.local_header_offset + 30 + get16(*header, 26) + get16(*header, 28);
+  if (saturating_add(data_at, entry.compressed_size) > length_) return std::nullopt;
+  return data_at;
+}
+
 std::expected<std::string, ReadFailure> ZipFile::read(const ZipEntry& entry, std::uint64_t limit) const {
   if (entry.uncompressed_size > limit) return std::unexpected(ReadFailure::TooLarge);
   const auto damaged = std::unexpected(ReadFailure::Damaged);
-  if ((entry.flags & 1) != 0) return damaged;
-  const std::uint64_t allowed =
-      saturating_add(saturating_add(entry.uncompressed_size, entry.uncompressed_size / 16), 1024);
-  if (entry.compressed_size > allowed) return damaged;
-  if (length_ < 30 || entry.local_header_offset > length_ - 30) return damaged;
-  auto header = file_->read_at(entry.local_header_offset, 30);
-  if (!header || get32(*header, 0) != 0x04034B50) return damaged;
-  const std::uint64_t data_at = entry.local_header_offset + 30 + get16(*header, 26) + get16(*header, 28);
-  if (saturating_add(data_at, entry.compressed_size) > length_) return damaged;
-  auto stored = file_->read_at(data_at, entry.compressed_size);
+  const auto data_at = data_start(entry);
+  if (!data_at) return damaged;
+  auto stored = file_->read_at(*data_at, entry.compressed_size);
   if (!stored) return damaged;
 
   std::string content;
@@ -218,6 +210,86 @@ std::expected<std::string, ReadFailure> ZipFile::read(const ZipEntry& entry, std
   }
   if (content.size() != entry.uncompressed_size || crc32_of(content) != entry.crc32) return damaged;
   return content;
+}
+
+std::expected<void, StreamFailure> ZipFile::stream(const ZipEntry& entry,
+                                                   const std::function<bool(std::string_view)>& sink) const {
+  constexpr std::size_t chunk = 1 << 20;
+  const auto damaged = std::unexpected(StreamFailure::Damaged);
+  if (entry.method != 0 && entry.method != 8) return damaged;
+  if (entry.method == 0 && entry.compressed_size != entry.uncompressed_size) return damaged;
+  const auto data_at = data_start(entry);
+  if (!data_at) return damaged;
+
+  std::uint64_t written = 0;
+  std::uint32_t crc = crc32_of({});
+  bool refused = false;
+  // Counts and checks what goes out, refusing anything past the declared size.
+  auto deliver = [&](std::string_view piece) {
+    if (piece.size() > entry.uncompressed_size - written) return false;
+    written += piece.size();
+    crc = crc32_update(crc, piece);
+    if (!sink(piece)) refused = true;
+    return !refused;
+  };
+
+  z_stream inflater{};
+  const bool inflating = entry.method == 8 && entry.compressed_size > 0;
+  if (inflating && inflateInit2(&inflater, -MAX_WBITS) != Z_OK) return damaged;
+  std::string out(inflating ? chunk : 0, '\0');
+  bool ended = !inflating;
+  bool sound = true;
+  for (std::uint64_t read = 0; sound && read < entry.compressed_size;) {
+    const std::uint64_t length = std::min<std::uint64_t>(chunk, entry.compressed_size - read);
+    auto bytes = file_->read_at(*data_at + read, length);
+    read += length;
+    if (!bytes) {
+      sound = false;
+      break;
+    }
+    if (!inflating) {
+      sound = deliver(*bytes);
+      continue;
+    }
+    if (ended) {  // compressed bytes after the end of the stream
+      sound = false;
+      break;
+    }
+    inflater.next_in = reinterpret_cast<Bytef*>(bytes->data());
+    inflater.avail_in = static_cast<uInt>(bytes->size());
+    while (sound && !ended && inflater.avail_in > 0) {
+      inflater.next_out = reinterpret_cast<Bytef*>(out.data());
+      inflater.avail_out = static_cast<uInt>(out.size());
+      const int result = ::inflate(&inflater, Z_NO_FLUSH);
+      const std::size_t produced = out.size() - inflater.avail_out;
+      if (result != Z_OK && result != Z_STREAM_END) {
+        sound = false;
+        break;
+      }
+      if (produced > 0) sound = deliver(std::string_view(out.data(), produced));
+      ended = result == Z_STREAM_END;
+    }
+    if (ended && inflater.avail_in > 0) sound = false;
+  }
+  if (inflating) {
+    // The stream may still hold output once every compressed byte went in.
+    while (sound && !ended) {
+      inflater.next_out = reinterpret_cast<Bytef*>(out.data());
+      inflater.avail_out = static_cast<uInt>(out.size());
+      const int result = ::inflate(&inflater, Z_NO_FLUSH);
+      const std::size_t produced = out.size() - inflater.avail_out;
+      if ((result != Z_OK && result != Z_STREAM_END) || (produced == 0 && result != Z_STREAM_END)) {
+        sound = false;
+        break;
+      }
+      if (produced > 0) sound = deliver(std::string_view(out.data(), produced));
+      ended = result == Z_STREAM_END;
+    }
+    inflateEnd(&inflater);
+  }
+  if (refused) return std::unexpected(StreamFailure::Refused);
+  if (!sound || !ended || written != entry.uncompressed_size || crc != entry.crc32) return damaged;
+  return {};
 }
 
 }  // namespace quillex::zip

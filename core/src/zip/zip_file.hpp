@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct ZipEntry {
 
 enum class OpenFailure { NotAZip, Unreadable };
 enum class ReadFailure { TooLarge, Damaged };
+// `Refused` when the sink refused a chunk.
+enum class StreamFailure { Damaged, Refused };
 
 class ZipFile {
  public:
@@ -46,9 +50,17 @@ class ZipFile {
   // size passes `limit`.
   std::expected<std::string, ReadFailure> read(const ZipEntry& entry, std::uint64_t limit) const;
 
+  // The content of an entry handed to `sink` in pieces of at most 1 MiB, never held whole: damaged when the
+  // stream is cut, runs past its declared size, leaves compressed bytes over, or fails its CRC-32 (what the
+  // sink received by then is not to be trusted). The sink answers false to stop.
+  std::expected<void, StreamFailure> stream(const ZipEntry& entry,
+                                            const std::function<bool(std::string_view)>& sink) const;
+
  private:
   struct File;
   ZipFile(std::shared_ptr<File> file, std::uint64_t length, std::vector<ZipEntry> entries);
+  // Where the entry's data begins, once its local header checks; nothing when the entry is damaged.
+  std::optional<std::uint64_t> data_start(const ZipEntry& entry) const;
 
   std::shared_ptr<File> file_;
   std::uint64_t length_ = 0;

@@ -1,0 +1,83 @@
+#include "import/import_source.hpp"
+
+#include <stdexcept>
+
+#include "import/names.hpp"
+#include "json/json.hpp"
+
+namespace quillex::import {
+
+namespace {
+
+const Format* find(Formats formats, std::string_view id) {
+  for (const Format& format : formats) {
+    if (format.id == id) return &format;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool import_recognizes(Formats formats, std::string_view format, const std::string& path) {
+  const Format* known = find(formats, format);
+  return known && known->recognizes && known->recognizes(path);
+}
+
+std::string import_collection_name(Formats formats, std::string_view format, const std::string& path) {
+  const Format* known = find(formats, format);
+  if (known && known->collection_name) return known->collection_name(path);
+  return file_stem_text(path);
+}
+
+std::optional<std::int64_t> import_modified(Formats formats, std::string_view format,
+                                            const std::string& path) {
+  const Format* known = find(formats, format);
+  if (known && known->modified) return known->modified(path);
+  return modified_ms(path);
+}
+
+ImportResult<std::unique_ptr<ImportSource>> ImportSource::open(Formats formats, std::string_view format,
+                                                               OpenRequest request) {
+  const Format* known = find(formats, format);
+  if (!known || !known->open) return std::unexpected(ImportProblem::of(ImportProblem::Kind::NotAnArchive));
+  auto reader = known->open(request);
+  if (!reader) return std::unexpected(std::move(reader.error()));
+  return std::make_unique<ImportSource>(std::move(*reader));
+}
+
+void ImportSource::refuse_if_poisoned() const {
+  if (poisoned_) throw std::runtime_error("the import source failed during an earlier call");
+}
+
+ImportResult<SourceContents> ImportSource::contents(const std::string& scratch, const std::string& at,
+                                                    const std::string& by) {
+  {
+    std::lock_guard guard(slot_lock_);
+    refuse_if_poisoned();
+  }
+  auto made = reader_->contents(scratch, at, by);
+  if (!made) return std::unexpected(std::move(made.error()));
+  std::lock_guard guard(slot_lock_);
+  refuse_if_poisoned();
+  slot_ = std::move(made->second);
+  return std::move(made->first);
+}
+
+ImportResult<std::string> ImportSource::lines(const ImageNames& images) {
+  std::lock_guard guard(slot_lock_);
+  refuse_if_poisoned();
+  if (!slot_) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
+  try {
+    auto made = (*slot_)(images);
+    if (!made) return std::unexpected(std::move(made.error()));
+    json::Object whole;
+    whole.emplace("cards", json::Value(std::move(made->cards)));
+    whole.emplace("model", json::Value(std::move(made->model)));
+    return json::canonical(json::Value(std::move(whole)));
+  } catch (...) {
+    poisoned_ = true;
+    throw;
+  }
+}
+
+}  // namespace quillex::import

@@ -1,0 +1,91 @@
+#pragma once
+
+// An opened import source and the three questions a search asks of a path. Formats are named by a
+// lower-case id, compared byte for byte; which readers exist is told by a table of `Format`s, so that a
+// reader built in a module above this one (CSV) plugs in where the table is assembled:
+//
+//   const Format formats[] = {{"csv", csv::recognizes, csv::collection_name, nullptr, csv::open}, ...};
+//   auto source = ImportSource::open(formats, "csv", path, labels, "fr", platform);
+//   auto contents = (*source)->contents(scratch, at, by);
+//   auto lines = (*source)->lines(names);   // {"cards":{...},"model":{...}}
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "import/reader.hpp"
+#include "services/services.hpp"
+
+namespace quillex::import {
+
+// What a reader is opened with. `labels` is the application's labels file; its folder holds the other
+// resources a format reads. `platform` says whether a file name is an image's.
+struct OpenRequest {
+  std::string path;
+  std::string labels;
+  std::string language;
+  std::shared_ptr<boundary::ImportPlatform> platform;
+
+  // The folder that holds the labels file, where a format finds its other resources; empty without one.
+  std::filesystem::path resources() const { return std::filesystem::path(labels).parent_path(); }
+};
+
+struct Format {
+  std::string_view id;
+  // Whether the file or folder holds a collection of the format; cheap, a search asks it of every folder.
+  std::function<bool(const std::string& path)> recognizes;
+  std::function<std::string(const std::string& path)> collection_name;
+  // When its cards last changed; empty: the modification time of the path itself.
+  std::function<std::optional<std::int64_t>(const std::string& path)> modified;
+  std::function<ImportResult<std::unique_ptr<Reader>>(const OpenRequest& request)> open;
+};
+
+using Formats = std::span<const Format>;
+
+// False for a format the table does not hold.
+bool import_recognizes(Formats formats, std::string_view format, const std::string& path);
+// The path's file stem for a format the table does not hold.
+std::string import_collection_name(Formats formats, std::string_view format, const std::string& path);
+std::optional<std::int64_t> import_modified(Formats formats, std::string_view format,
+                                            const std::string& path);
+
+class ImportSource {
+ public:
+  // `NotAnArchive` for a format the table does not hold; a reader's own failure as it made it.
+  static ImportResult<std::unique_ptr<ImportSource>> open(Formats formats, std::string_view format,
+                                                          OpenRequest request);
+
+  explicit ImportSource(std::unique_ptr<const Reader> reader) : reader_(std::move(reader)) {}
+
+  ImportResult<SourcePreview> preview() const { return reader_->preview(); }
+  ImportResult<std::string> read(std::uint64_t entry) const { return reader_->read(entry); }
+  ImportResult<void> copy(std::uint64_t entry, const std::string& target) const {
+    return reader_->copy(entry, target);
+  }
+  std::vector<SourceDownload> downloads() const { return reader_->downloads(); }
+  std::optional<CsvPreview> csv_details() const { return reader_->csv_details(); }
+
+  // The reader's contents; on success its line maker replaces the one an earlier call left.
+  ImportResult<SourceContents> contents(const std::string& scratch, const std::string& at,
+                                        const std::string& by);
+  // The canonical text {"cards":{...},"model":{...}} of the lines; `DamagedStructure` before any
+  // successful `contents`. Two calls run one after the other.
+  ImportResult<std::string> lines(const ImageNames& images);
+
+ private:
+  // Throws when an earlier call failed abruptly while it held the line maker: what it left is not trusted.
+  void refuse_if_poisoned() const;
+
+  std::unique_ptr<const Reader> reader_;
+  std::mutex slot_lock_;
+  std::optional<LineMaker> slot_;
+  bool poisoned_ = false;
+};
+
+}  // namespace quillex::import

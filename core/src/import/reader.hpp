@@ -1,0 +1,163 @@
+#pragma once
+
+// The frame of an import: what every reader of a format answers, and the records that cross to the
+// application. A reader (CSV, older editions, another program's library, an archive) implements `Reader`;
+// `ImportSource` holds one and forwards each step of an import to it.
+//
+// The application's calling order: `preview` (and `csv_details`) while the sheet shows the source; then
+// `contents` once, `downloads`, `read` of every image (from several threads at once), the `LineMaker` that
+// `contents` gave, and `copy` of every kept file. A reader is shared between threads: every operation is
+// const and must be safe to run concurrently with the others.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "json/import_problem.hpp"
+#include "json/value.hpp"
+
+namespace quillex::import {
+
+template <class T>
+using ImportResult = std::expected<T, ImportProblem>;
+
+enum class ImageKind {
+  // The image of a field: its first frame, whatever the decoder reads.
+  Field,
+  // One image of a gallery: a single image, else it stays a file.
+  Attached,
+};
+
+// A file kept as it is, outside the collection, under "<family>/<title> (<card>)/".
+struct SourceFile {
+  std::uint64_t entry = 0;  // what `copy` takes
+  std::string family;       // ids in the source's lines
+  std::string card;
+  std::string card_label;  // what the card's folder says after the title, or alone
+  std::string name;        // its file name
+  std::string label;       // its name in the source, for the report
+
+  bool operator==(const SourceFile&) const = default;
+};
+
+struct SourceImage {
+  std::uint64_t entry = 0;  // what the lines know it by, and what `read` takes
+  ImageKind kind = ImageKind::Field;
+  std::string label;
+  // What it becomes when no decoder reads it; nothing: it is counted as unread.
+  std::optional<SourceFile> as_file;
+
+  bool operator==(const SourceImage&) const = default;
+};
+
+struct SourceContents {
+  std::vector<SourceImage> images;
+  std::vector<SourceFile> files;
+  // What the source already knows it will not bring: labels for the report.
+  std::vector<std::string> unread;
+
+  bool operator==(const SourceContents&) const = default;
+};
+
+// An image named by its web address: the application downloads it to `target` before the images are read.
+struct SourceDownload {
+  std::uint64_t entry = 0;
+  std::string address;
+  std::string target;
+
+  bool operator==(const SourceDownload&) const = default;
+};
+
+struct SourcePreview {
+  std::string name;
+  std::string exported_at;  // an instant text of the lines
+  std::string platform;     // the format's extension
+  std::uint64_t cards = 0;
+  std::uint64_t trashed_cards = 0;
+  std::uint64_t images = 0;
+
+  bool operator==(const SourcePreview&) const = default;
+};
+
+// What the preview of a CSV source shows beyond the counts of every format. The CSV reader fills it; it is
+// declared here because the reader interface hands it out.
+enum class CsvRefusalKind { TooManyCells, NotOfType, ImageNotFound, NotAnImage, OptionRefused };
+
+struct CsvRefusal {
+  std::string file;
+  std::uint64_t line = 0;  // from 1; the header's line for an option
+  std::string column;      // empty for a whole line
+  std::string text;
+  CsvRefusalKind kind = CsvRefusalKind::TooManyCells;
+  std::string type_name;  // `NotOfType` only
+  std::string message;    // in the application's language
+
+  bool operator==(const CsvRefusal&) const = default;
+};
+
+struct CsvFieldPreview {
+  std::string name;
+  std::string type_name;
+  std::string type_label;
+  std::vector<std::string> choices_added;
+  bool title = false;
+
+  bool operator==(const CsvFieldPreview&) const = default;
+};
+
+struct CsvFamilyPreview {
+  std::string name;
+  std::uint64_t cards = 0;
+  std::vector<CsvFieldPreview> fields;
+
+  bool operator==(const CsvFamilyPreview&) const = default;
+};
+
+struct CsvPreview {
+  std::string name;
+  std::vector<CsvFamilyPreview> families;
+  std::vector<CsvRefusal> refusals;
+  std::uint64_t images_found = 0;
+  std::uint64_t images_to_download = 0;
+
+  bool operator==(const CsvPreview&) const = default;
+};
+
+// The lines of the new collection: the model and the cards, each {table: {line id: line}}.
+struct SourceLines {
+  json::Object model;
+  json::Object cards;
+};
+
+// Made by `contents`, called any number of times from any thread with the name the application gave each
+// image it wrote, by entry.
+using ImageNames = std::unordered_map<std::uint64_t, std::string>;
+using LineMaker = std::function<ImportResult<SourceLines>(const ImageNames& images)>;
+
+class Reader {
+ public:
+  virtual ~Reader() = default;
+
+  virtual ImportResult<SourcePreview> preview() const = 0;
+  // `scratch` is a folder of the import where the reader may put private copies; `at` and `by` mark the
+  // lines of the new collection.
+  virtual ImportResult<std::pair<SourceContents, LineMaker>> contents(const std::string& scratch,
+                                                                      const std::string& at,
+                                                                      const std::string& by) const = 0;
+  // The whole bytes of one image.
+  virtual ImportResult<std::string> read(std::uint64_t entry) const = 0;
+  // Writes one kept file at `target`. A reader that keeps no files leaves this default.
+  virtual ImportResult<void> copy(std::uint64_t, const std::string&) const {
+    return std::unexpected(ImportProblem::of(ImportProblem::Kind::Damaged));
+  }
+  // The images to download before they are read; only a CSV names any.
+  virtual std::vector<SourceDownload> downloads() const { return {}; }
+  virtual std::optional<CsvPreview> csv_details() const { return std::nullopt; }
+};
+
+}  // namespace quillex::import

@@ -1,0 +1,54 @@
+#pragma once
+
+// What the import tests share: ZIP files made by Python's zipfile, and small files.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace quillex::testing {
+
+inline std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void put_bytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A Python function `raw(out, entries, comment=b"")` that writes a ZIP byte by byte, so that a test can
+// make it lie: each entry is (name bytes, stored bytes, method, crc, uncompressed size, flags).
+inline constexpr const char* raw_zip_writer = R"(
+import struct, zlib
+def raw(out, entries, comment=b""):
+    body, central = b"", b""
+    for name, data, method, crc, size, flags in entries:
+        offset = len(body)
+        body += struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, flags, method, 0, 0x21, crc, len(data), size, len(name), 0) + name + data
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 20, 20, flags, method, 0, 0x21, crc, len(data), size, len(name), 0, 0, 0, 0, 0, offset) + name
+    end = struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, len(entries), len(entries), len(central), len(body), len(comment))
+    open(out, "wb").write(body + central + end + comment)
+def deflated(data):
+    c = zlib.compressobj(9, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+)";
+
+// Runs a Python program with `zipfile` imported and `out` the path to write; false when it failed. With
+// `zip64` every entry and the end of the directory take their ZIP64 forms.
+inline bool python_zip(const std::filesystem::path& out, const std::string& body, bool zip64 = false) {
+  const std::filesystem::path script = out.string() + ".py";
+  std::ofstream(script) << "import sys, zipfile\n"
+                        << raw_zip_writer
+                        << (zip64 ? "zipfile.ZIP64_LIMIT = 4\nzipfile.ZIP_FILECOUNT_LIMIT = 1\n" : "")
+                        << "out = sys.argv[1]\n"
+                        << body << "\n";
+  const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + out.string() + "'";
+  const bool ran = std::system(command.c_str()) == 0;
+  std::filesystem::remove(script);
+  return ran;
+}
+
+}  // namespace quillex::testing

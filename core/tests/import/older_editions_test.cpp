@@ -1,0 +1,84 @@
+#include "import/older_editions.hpp"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace quillex::import::older_editions;
+
+struct Placed {
+  std::int64_t x, w;
+  std::string name;
+  std::vector<quillex::json::Object> objects;
+};
+
+quillex::json::Object with_k(int k) { return *quillex::json::object({{"k", k}}).as_object(); }
+
+std::vector<std::string> names_of(const std::vector<Placed>& items) {
+  std::vector<std::string> names;
+  for (const Placed& item : items) names.push_back(item.name);
+  return names;
+}
+
+TEST(OlderEditions, ReadsPlacedItemsRowByRowByTheirMiddleColumn) {
+  const std::vector<std::vector<Placed>> rows{
+      {{4, 2, "right", {}}, {0, 3, "wide", {}}, {1, 1, "narrow", {}}},
+      {{-1, 2, "left", {}}, {0, 1, "zero", {}}},
+  };
+  // "wide" and "narrow" share the middle column 1 and keep their order; -1 + 2 gives 0, truncated.
+  EXPECT_EQ(names_of(reading_order(rows)),
+            (std::vector<std::string>{"wide", "narrow", "right", "left", "zero"}));
+
+  const std::vector<Placed> items{
+      {0, 1, "a", {with_k(1), with_k(2)}}, {0, 1, "b", {}}, {0, 1, "c", {with_k(3)}}};
+  const auto objects = objects_of(items);
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[2].at("k"), quillex::json::Value(3));
+}
+
+TEST(OlderEditions, KeepsAttachedFilesOfCountedRowsUpTo256MiB) {
+  struct File {
+    std::uint64_t size;
+    std::string table;
+    std::int64_t row;
+    std::string text;
+  };
+  struct Census {
+    std::set<std::pair<std::string, std::int64_t>> rows;
+    bool holds(const std::string& table, std::int64_t row) const { return rows.contains({table, row}); }
+  };
+  const Census census{{{"books", 1}, {"books", 2}}};
+  const std::vector<File> files{{attached_file_limit, "books", 1, "a"},
+                                {attached_file_limit + 1, "books", 1, "b"},
+                                {10, "books", 3, "c"},
+                                {10, "books", 2, "refused"},
+                                {10, "books", 2, "d"}};
+  std::vector<std::string> kept;
+  for (const File& file :
+       kept_attached_files(files, census, [](std::string_view text) { return text != "refused"; })) {
+    kept.push_back(file.text);
+  }
+  EXPECT_EQ(kept, (std::vector<std::string>{"a", "d"}));
+}
+
+TEST(OlderEditions, ReadsTheCardFilesOfAFolderByTheirPath) {
+  const auto attached = [](std::string name) {
+    return attached_file({std::move(name), 3, 0}, "datas_files");
+  };
+  const auto found = attached("datas_files/p/12/a.jpg");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->part, "p");
+  EXPECT_EQ(found->card, 12u);
+  EXPECT_EQ(found->name, "a.jpg");
+  EXPECT_EQ(found->file.size, 3u);
+  for (const char* name :
+       {"datas_files/p/1x/a.jpg", "datas_files/p/12/..", "datas_files//12/a.jpg", "datas_files/p/12/a/b.jpg",
+        "datas/p/12/a.jpg", "datas_files/p/99999999999999999999/a", "datas_files/p/12/a\\b.jpg"}) {
+    EXPECT_FALSE(attached(name)) << name;
+  }
+}
+
+}  // namespace
