@@ -3,7 +3,7 @@ codecs, the declarations of the bodies, the shims and the checksum entry points,
 
 import re
 
-from declarations import Interface, Item, Type, checksum, encode, sample
+from declarations import Interface, Item, Type, checksum, encode, holds_object, sample
 
 CPP_PRIMITIVES = {"bool": "bool", "u8": "std::uint8_t", "u16": "std::uint16_t", "u32": "std::uint32_t",
                   "u64": "std::uint64_t", "i64": "std::int64_t", "f64": "double", "String": "std::string",
@@ -24,6 +24,8 @@ def cpp_type(interface: Interface, type_: Type) -> str:
     if type_.kind == "map":
         return (f"std::unordered_map<{cpp_type(interface, type_.items[0])}, "
                 f"{cpp_type(interface, type_.items[1])}>")
+    if is_object(interface, type_):
+        return f"handles::Carried<objects::{type_.name}>"
     return CPP_PRIMITIVES.get(type_.name, type_.name)
 
 
@@ -109,7 +111,8 @@ def types_header(interface: Interface) -> str:
     out = ["// Generated from interface/ by tools/interface/generate.py: do not edit.",
            "// The values that cross the interface, as the core reads and writes them.", "#pragma once", "",
            "#include <cstdint>", "#include <optional>", "#include <string>", "#include <unordered_map>",
-           "#include <variant>", "#include <vector>", "", '#include "boundary/wire.hpp"', "",
+           "#include <variant>", "#include <vector>", "", '#include "boundary/handles.hpp"',
+           '#include "boundary/wire.hpp"', "",
            "namespace quillex::boundary::wire {", ""]
     buffered = interface.wire_types()
     for item in buffered:
@@ -199,7 +202,9 @@ def body_name(item: Item) -> str:
 
 def body_prototype(interface: Interface, item: Item) -> str:
     if item.kind == "constructor":
-        result = f"std::unique_ptr<objects::{item.object}>"
+        result = f"std::shared_ptr<objects::{item.object}>"
+    elif item.result and is_object(interface, item.result):
+        result = f"std::shared_ptr<objects::{item.result.name}>"
     else:
         result = body_type(interface, item.result) if item.result else "void"
     if item.problem:
@@ -240,6 +245,8 @@ def lower_result(interface: Interface, item: Item, value: str) -> str:
     if item.kind == "constructor":
         return f"handles::make(std::move({value}))"
     type_ = item.result
+    if is_object(interface, type_):
+        return f"handles::make(std::move({value}))"
     if type_.kind == "name" and type_.name == "bool":
         return f"static_cast<int8_t>({value} ? 1 : 0)"
     if type_.kind == "name" and type_.name in C_MACHINE:
@@ -297,7 +304,7 @@ def shims(interface: Interface) -> str:
         call = f"bodies::{body_name(item)}({', '.join(lifted)})"
         if item.problem:
             out += [f"    auto result = {call};", "    if (!result) frame::raise(result.error());"]
-            value = "*result"
+            value = "*result" if item.result or item.kind == "constructor" else None
         elif item.result or item.kind == "constructor":
             out.append(f"    auto result = {call};")
             value = "result"
@@ -357,6 +364,8 @@ def cpp_value(interface: Interface, type_: Type, value) -> str:
 def samples_by_type(interface: Interface):
     """Each wire type with its cases, (type, sample value, its bytes): one per variant of an enum or problem."""
     for item in interface.wire_types():
+        if holds_object(interface, item):
+            continue  # its handles are only meaningful against live objects
         type_ = Type("name", name=item.name)
         cases = []
         for seed in range(1 if item.kind == "record" else len(item.variants)):

@@ -4,19 +4,39 @@
 
 #include <string_view>
 
+#include "base/collection_base.hpp"
+#include "base/drafts.hpp"
+#include "base/images.hpp"
+#include "base/pass.hpp"
 #include "model/table/list_rows.hpp"
+#include "store/undo_step.hpp"
 
 namespace quillex::boundary::objects {
 
+using CollectionBase = base::CollectionBase;
+using CollectionImages = base::images::CollectionImages;
+using FieldDrafts = base::drafts::FieldDrafts;
+using HeldDeletions = base::pass::HeldDeletions;
 using ListRows = model::table::ListRows;
+using UndoStep = store::UndoStep;
 
 // The interface's name of an object type, for the refusal of a handle.
 template <class T>
 constexpr std::string_view name_of();
 
-template <>
-constexpr std::string_view name_of<ListRows>() {
-  return "ListRows";
-}
+#define QUILLEX_OBJECT_NAME(T)              \
+  template <>                               \
+  constexpr std::string_view name_of<T>() { \
+    return #T;                              \
+  }
+
+QUILLEX_OBJECT_NAME(CollectionBase)
+QUILLEX_OBJECT_NAME(CollectionImages)
+QUILLEX_OBJECT_NAME(FieldDrafts)
+QUILLEX_OBJECT_NAME(HeldDeletions)
+QUILLEX_OBJECT_NAME(ListRows)
+QUILLEX_OBJECT_NAME(UndoStep)
+
+#undef QUILLEX_OBJECT_NAME
 
 }  // namespace quillex::boundary::objects
