@@ -71,11 +71,11 @@ TEST_F(DemoThroughBindings, FamiliesFieldsRowsListsViewsLayoutAndStatistics) {
 
   // A list with two members, its view and a layout, written through the bindings and read back.
   const std::string marks = R"("updatedAt":")" + at + R"(","updatedBy":")" + device + R"(")";
-  base_->write(R"({"lists":{"L":{"name":"Lus","kind":"simple","rank":1,)" + marks + R"(}},"listMembers":{"L.)" + rows[0].id +
-                   R"(":{"listId":"L","cardId":")" + rows[0].id + R"(","rank":1,)" + marks + R"(},"L.)" +
-                   rows[1].id + R"(":{"listId":"L","cardId":")" + rows[1].id + R"(","rank":2,)" + marks +
-                   R"(}},"layouts":{")" + family + R"(":{"tabs":[{"items":[{"field":")" + fields[0].id +
-                   R"(","x":0}]}],)" + marks + "}}}",
+  base_->write(R"({"lists":{"L":{"name":"Lus","kind":"simple","rank":1,)" + marks +
+                   R"(}},"listMembers":{"L.)" + rows[0].id + R"(":{"listId":"L","cardId":")" + rows[0].id +
+                   R"(","rank":1,)" + marks + R"(},"L.)" + rows[1].id + R"(":{"listId":"L","cardId":")" +
+                   rows[1].id + R"(","rank":2,)" + marks + R"(}},"layouts":{")" + family +
+                   R"(":{"tabs":[{"items":[{"field":")" + fields[0].id + R"(","x":0}]}],)" + marks + "}}}",
                at, device);
   const auto lists = base_->lists();
   ASSERT_EQ(lists.size(), 1u);
@@ -152,6 +152,55 @@ TEST_F(DemoThroughBindings, AStoreScriptGivesWhatTheCallInCppGives) {
     ADD_FAILURE() << "no script was played";
   } catch (const StoreProblem& problem) {
     EXPECT_EQ(problem.kind, StoreProblem::Case::NotAScript);
+  }
+}
+
+}  // namespace
+}  // namespace quillex::bridge
+
+namespace quillex::bridge {
+namespace {
+
+TEST(NeighboursThroughBindings, TheRowsOfAListChangeOneCardAtATime) {
+  ListRows rows({{"a", {"Zola"}}, {"b", {"Balzac"}}});
+  rows.update({"c", {"Hugo"}});
+  rows.update({"a", {"Maupassant"}});
+  EXPECT_EQ(rows.count(), 3u);
+  EXPECT_EQ(rows.shown("", ListSort{0, true}, std::nullopt), (std::vector<std::uint32_t>{1, 2, 0}));
+  rows.remove({"b"});
+  EXPECT_EQ(rows.shown("", std::nullopt, std::nullopt), (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(rows.shown("hugo", std::nullopt, std::nullopt), (std::vector<std::uint32_t>{1}));
+}
+
+TEST(NeighboursThroughBindings, DraftsAreKeptAndForgottenAndAChangeThatIsNoneRefused) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("quillex-drafts-bridge-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto drafts = FieldDrafts::open((dir / "drafts.sqlite").string());
+  drafts->keep(R"({"lists":{"l":{"name":"n"}}})", at, "c", "k");
+  drafts->forget("c", "k");
+  try {
+    drafts->keep("[]", at, "c", "k");
+    ADD_FAILURE() << "a change that is none was kept";
+  } catch (const BaseProblem& problem) {
+    EXPECT_EQ(problem.kind, BaseProblem::Case::Refused);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(NeighboursThroughBindings, SmallModelFunctions) {
+  EXPECT_EQ(createdColumn(), "@created");
+  EXPECT_EQ(createdInstantColumn(), "@createdAt");
+  EXPECT_EQ(createdCell("no instant"), "");
+  EXPECT_EQ(webAddress("  not an address "), (WebAddress{std::nullopt, "not an address"}));
+  const WebAddress address = webAddress(webAddressCompleted(" example.com "));
+  EXPECT_TRUE(address.link);
+  EXPECT_EQ(address.shown, "example.com");
+  try {
+    collectionModelLines({'[', '1'}, at, device, false, std::nullopt);
+    ADD_FAILURE() << "a model that is none gave lines";
+  } catch (const BaseProblem& problem) {
+    EXPECT_EQ(problem.kind, BaseProblem::Case::Refused);
   }
 }
 
