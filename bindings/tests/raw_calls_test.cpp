@@ -5,29 +5,16 @@
 #include <string>
 
 #include "quillex.h"
+#include "raw_buffers.hpp"
 
 namespace {
 
 using namespace std::string_literals;
+namespace raw = quillex::raw;
 
-CallStatus fresh() { return CallStatus{0, {0, 0, nullptr}}; }
-
-ByteBuffer buffer_of(const std::string& bytes) {
-  CallStatus status = fresh();
-  ByteBuffer buffer = quillex_core_buffer_from_bytes(
-      {static_cast<int32_t>(bytes.size()), reinterpret_cast<const uint8_t*>(bytes.data())}, &status);
-  EXPECT_EQ(status.code, 0);
-  return buffer;
-}
-
-std::string taken(ByteBuffer buffer) {
-  std::string out =
-      buffer.length ? std::string(reinterpret_cast<const char*>(buffer.data), buffer.length) : "";
-  CallStatus status = fresh();
-  quillex_core_buffer_free(buffer, &status);
-  EXPECT_EQ(status.code, 0);
-  return out;
-}
+using raw::buffer_of;
+using raw::fresh;
+using raw::taken;
 
 TEST(RawCalls, ContractVersionAndBufferServices) {
   EXPECT_EQ(quillex_core_contract_version(), 30u);

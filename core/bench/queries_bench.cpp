@@ -6,16 +6,20 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bare_sqlite.hpp"
+#include "base/collection_base.hpp"
 #include "bench_base.hpp"
 #include "instant/instant.hpp"
 #include "model/schema.hpp"
 #include "model/table/list_rows.hpp"
 #include "peak_memory.hpp"
+#include "quillex/bridge/generated/bridge.hpp"
 #include "store/collection_store.hpp"
 #include "store/schema_queries.hpp"
 
@@ -333,5 +337,87 @@ void BM_BareCardLinesStatements(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * card_count);
 }
 BENCHMARK(BM_BareCardLinesStatements)->Unit(benchmark::kMillisecond);
+
+// The collection base's calls through the exported interface (bindings, C entry point, core and back)
+// beside the same calls made on the core's object in C++. Each iteration makes the direct call (the floor)
+// and the call through the interface one after the other, so that both meet the same load.
+struct Crossing {
+  using clock = std::chrono::steady_clock;
+  clock::duration direct{}, through{};
+
+  template <class Direct, class Through>
+  void round(Direct direct_call, Through through_call) {
+    const auto start = clock::now();
+    direct_call();
+    const auto middle = clock::now();
+    through_call();
+    direct += middle - start;
+    through += clock::now() - middle;
+  }
+
+  void report(benchmark::State& state) const {
+    const double calls = static_cast<double>(state.iterations());
+    const double direct_ns = std::chrono::duration<double, std::nano>(direct).count() / calls;
+    const double through_ns = std::chrono::duration<double, std::nano>(through).count() / calls;
+    state.counters["direct_floor_ms"] = direct_ns / 1e6;
+    state.counters["interface_ms"] = through_ns / 1e6;
+    state.counters["ratio"] = through_ns / direct_ns;
+  }
+};
+
+// The rows of the family's 100,000 cards, one cell for each of its seven fields.
+void BM_RowsThroughInterface(benchmark::State& state) {
+  auto direct = quillex::base::CollectionBase::open(base().path(), false);
+  auto through = quillex::bridge::CollectionBase::open(base().path(), false);
+  if (!direct) std::abort();
+  std::vector<std::optional<std::string>> columns;
+  for (int f = 0; f < field_count; ++f) columns.push_back(field_id(f));
+  Crossing crossing;
+  for (auto _ : state) {
+    crossing.round(
+        [&] {
+          auto rows = (*direct)->rows(family_id, columns, std::nullopt, false);
+          if (!rows || rows->size() != card_count) std::abort();
+          benchmark::DoNotOptimize(rows);
+        },
+        [&] {
+          auto rows = through->rows(family_id, columns, std::nullopt, false);
+          if (rows.size() != card_count) std::abort();
+          benchmark::DoNotOptimize(rows);
+        });
+  }
+  crossing.report(state);
+}
+BENCHMARK(BM_RowsThroughInterface)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// One undoable write of a card's text, on a copy of the base of 100,000 cards.
+void BM_WriteUndoableThroughInterface(benchmark::State& state) {
+  const Base copy(base(), "quillex-bench-undoable");
+  auto direct = quillex::base::CollectionBase::open(copy.path(), false);
+  auto through = quillex::bridge::CollectionBase::open(copy.path(), false);
+  if (!direct) std::abort();
+  const auto change = [](int round, int card) {
+    const std::string at = quillex::instant::text(marked_at + 60'000 + round);
+    const std::string id = card_id(card) + "." + field_id(0);
+    return R"({"values":{")" + id + R"(":{"cardId":")" + card_id(card) + R"(","fieldId":")" + field_id(0) +
+           R"(","value":"Title )" + decimal(round) + R"(","updatedAt":")" + at +
+           R"(","updatedBy":"mac-1"}}})";
+  };
+  const std::string at = quillex::instant::text(marked_at + 60'000);
+  Crossing crossing;
+  int round = 0;
+  for (auto _ : state) {
+    ++round;
+    crossing.round(
+        [&] {
+          auto step = (*direct)->write_undoable(change(round, 1), at, "mac-1");
+          if (!step) std::abort();
+          benchmark::DoNotOptimize(step);
+        },
+        [&] { benchmark::DoNotOptimize(through->writeUndoable(change(round, 2), at, "mac-1")); });
+  }
+  crossing.report(state);
+}
+BENCHMARK(BM_WriteUndoableThroughInterface)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 }  // namespace

@@ -4,7 +4,7 @@ and the round-trip test of its converters."""
 
 import service_bindings
 from core_side import C_MACHINE, c_literal, has_fields, is_object, is_service, samples_by_type, value_expression
-from declarations import PRIMITIVES as WIRE_PRIMITIVES, Interface, Item, Type, checksum, names_in
+from declarations import Interface, Item, Type, checksum, holds_object
 
 PRIMITIVES = {"bool": "bool", "u8": "std::uint8_t", "u16": "std::uint16_t", "u32": "std::uint32_t",
               "u64": "std::uint64_t", "i64": "std::int64_t", "f64": "double", "String": "std::string",
@@ -26,26 +26,14 @@ def app_type(interface: Interface, type_: Type) -> str:
         return f"std::vector<{app_type(interface, type_.items[0])}>"
     if type_.kind == "map":
         return f"std::unordered_map<{app_type(interface, type_.items[0])}, {app_type(interface, type_.items[1])}>"
-    if is_service(interface, type_):
+    if is_object(interface, type_) or is_service(interface, type_):
+        # An object inside a value is shared: the value may be copied, the core object stays one.
         return f"std::shared_ptr<{type_.name}>"
     return PRIMITIVES.get(type_.name, type_.name)
 
 
 def is_error(item: Item) -> bool:
     return item.kind == "problem"
-
-
-def holds_object(interface: Interface, item: Item) -> bool:
-    """Whether a field of the type holds a core object, directly, inside an optional, sequence or map, or
-    inside another value type; such a type has neither equality nor hashing."""
-    for field in item.fields + [f for v in item.variants for f in v.fields]:
-        for name in names_in(field.type):
-            if name in WIRE_PRIMITIVES:
-                continue
-            inner = interface.named(name)
-            if inner.kind in ("object", "service") or holds_object(interface, inner):
-                return True
-    return False
 
 
 def declare_type(interface: Interface, item: Item) -> list:
@@ -268,6 +256,7 @@ def header(interface: Interface) -> str:
            '#include "quillex/bridge/codec.hpp"', '#include "quillex/bridge/frame.hpp"',
            '#include "quillex/bridge/services.hpp"', "", "namespace quillex::bridge {", ""]
     typed = interface.wire_types()
+    out += [f"class {obj.name};" for obj in interface.of_kind("object")]
     for item in typed:
         out.append(f"struct {item.name};" if item.kind == "record" or (item.kind == "enum" and has_fields(item))
                    else f"class {item.name};" if item.kind == "problem" else f"enum class {item.name};")
@@ -307,7 +296,11 @@ def header(interface: Interface) -> str:
                 f"    return std::make_unique<{obj.name}>(UnsafeFromHandle{{}}, handle);", "  }",
                 f"  static std::uint64_t lower({obj.name}& value) {{ return value.cloneHandle(); }}",
                 f"  static std::unique_ptr<{obj.name}> read(BufferReader& in) {{ return lift(in.u64()); }}",
-                f"  static void write({obj.name}& value, BufferWriter& out) {{ out.u64(lower(value)); }}", "};", ""]
+                f"  static void write({obj.name}& value, BufferWriter& out) {{ out.u64(lower(value)); }}", "};", "",
+                "// The object inside a value: written as a new reference, read as the reference the core wrote.",
+                f"void write(BufferWriter& out, const std::shared_ptr<{obj.name}>& value);",
+                f"void read(BufferReader& in, std::shared_ptr<{obj.name}>& value);",
+                f"std::string debug(const std::shared_ptr<{obj.name}>& value);", ""]
     for f in interface.of_kind("function"):
         params, _, _ = wrapper_parts(interface, f)
         out += [f"// {f.doc}", f"{result_type(interface, f)} {camel(f.name)}({', '.join(params)});", ""]
@@ -339,6 +332,12 @@ def source(interface: Interface) -> str:
         out += [f"{obj.name}::~{obj.name}() {{", "  if (handle_ == 0) return;", "  try {",
                 f"    callCore([&](CallStatus* status) {{ quillex_core_fn_free_{lower}(handle_, status); }});",
                 "  } catch (const BindingError& error) {", "    stop_on(error);", "  }", "}", "",
+                f"void write(BufferWriter& out, const std::shared_ptr<{obj.name}>& value) {{",
+                "  out.u64(value->cloneHandle());", "}", "",
+                f"void read(BufferReader& in, std::shared_ptr<{obj.name}>& value) {{",
+                f"  value = std::make_shared<{obj.name}>(UnsafeFromHandle{{}}, in.u64());", "}", "",
+                f"std::string debug(const std::shared_ptr<{obj.name}>& value) {{",
+                f'  return "QuillexBridge.{obj.name}(" + std::to_string(value ? value->handle() : 0) + ")";', "}", "",
                 f"std::uint64_t {obj.name}::cloneHandle() {{", "  try {",
                 f"    return callCore([&](CallStatus* status) {{ return quillex_core_fn_clone_{lower}(handle_, status); }});",
                 "  } catch (const BindingError& error) {", "    stop_on(error);", "  }", "}", ""]

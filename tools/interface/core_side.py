@@ -4,7 +4,7 @@ codecs, the declarations of the bodies, the shims and the checksum entry points,
 import re
 
 import service_side
-from declarations import Interface, Item, Type, checksum, encode, sample
+from declarations import Interface, Item, Type, checksum, encode, holds_object, sample
 
 CPP_PRIMITIVES = {"bool": "bool", "u8": "std::uint8_t", "u16": "std::uint16_t", "u32": "std::uint32_t",
                   "u64": "std::uint64_t", "i64": "std::int64_t", "f64": "double", "String": "std::string",
@@ -28,6 +28,8 @@ def cpp_type(interface: Interface, type_: Type, wire: str = "") -> str:
                 f"{cpp_type(interface, type_.items[1], wire)}>")
     if is_service(interface, type_):
         return f"std::shared_ptr<services::{type_.name}>"
+    if is_object(interface, type_):
+        return f"handles::Carried<objects::{type_.name}>"
     if type_.name == "bytes":
         return wire + "Bytes"
     return CPP_PRIMITIVES.get(type_.name, wire + type_.name)
@@ -128,7 +130,8 @@ def types_header(interface: Interface) -> str:
     out = ["// Generated from interface/ by tools/interface/generate.py: do not edit.",
            "// The values that cross the interface, as the core reads and writes them.", "#pragma once", "",
            "#include <cstdint>", "#include <optional>", "#include <string>", "#include <unordered_map>",
-           "#include <variant>", "#include <vector>", "", '#include "boundary/wire.hpp"', "",
+           "#include <variant>", "#include <vector>", "", '#include "boundary/handles.hpp"',
+           '#include "boundary/wire.hpp"', "",
            "namespace quillex::boundary::wire {", ""]
     buffered = interface.wire_types()
     for item in buffered:
@@ -218,7 +221,9 @@ def body_name(item: Item) -> str:
 
 def body_prototype(interface: Interface, item: Item) -> str:
     if item.kind == "constructor":
-        result = f"std::unique_ptr<objects::{item.object}>"
+        result = f"std::shared_ptr<objects::{item.object}>"
+    elif item.result and is_object(interface, item.result):
+        result = f"std::shared_ptr<objects::{item.result.name}>"
     else:
         result = body_type(interface, item.result) if item.result else "void"
     if item.problem:
@@ -263,6 +268,8 @@ def lower_result(interface: Interface, item: Item, value: str) -> str:
     if item.kind == "constructor":
         return f"handles::make(std::move({value}))"
     type_ = item.result
+    if is_object(interface, type_):
+        return f"handles::make(std::move({value}))"
     if type_.kind == "name" and type_.name == "bool":
         return f"static_cast<int8_t>({value} ? 1 : 0)"
     if type_.kind == "name" and type_.name in C_MACHINE:
@@ -389,6 +396,8 @@ def cpp_value(interface: Interface, type_: Type, value) -> str:
 def samples_by_type(interface: Interface):
     """Each wire type with its cases, (type, sample value, its bytes): one per variant of an enum or problem."""
     for item in interface.wire_types():
+        if holds_object(interface, item):
+            continue  # its handles are only meaningful against live objects
         type_ = Type("name", name=item.name)
         cases = []
         for seed in range(1 if item.kind == "record" else len(item.variants)):

@@ -249,6 +249,19 @@ def message_variant(problem: Item) -> Variant:
     return found[0]
 
 
+def holds_object(interface: Interface, item: Item) -> bool:
+    """Whether a field of the type holds a core object or a service, directly, inside an optional, sequence
+    or map, or inside another value type; such a type has neither equality nor hashing."""
+    for field in item.fields + [f for v in item.variants for f in v.fields]:
+        for name in names_in(field.type):
+            if name in PRIMITIVES:
+                continue
+            inner = interface.named(name)
+            if inner.kind in ("object", "service") or holds_object(interface, inner):
+                return True
+    return False
+
+
 def names_in(type_: Type):
     if type_.kind == "name":
         yield type_.name

@@ -11,8 +11,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "boundary/objects.hpp"
+#include "boundary/wire.hpp"
 
 namespace quillex::boundary::handles {
 
@@ -34,7 +36,7 @@ struct Box {
 
 template <class T>
 struct BoxOf : Box {
-  std::unique_ptr<T> object;
+  std::shared_ptr<T> object;
 };
 
 // Lists a new box with one reference; returns its handle.
@@ -51,13 +53,18 @@ void drop_reference(Box* box);
 std::size_t live();
 
 template <class T>
-std::uint64_t make(std::unique_ptr<T> object) {
+std::uint64_t make(std::shared_ptr<T> object) {
   auto* box = new BoxOf<T>();
   box->tag = tag_of<T>();
   box->type = objects::name_of<T>();
   box->destroy = [](Box* b) { delete static_cast<BoxOf<T>*>(b); };
   box->object = std::move(object);
   return enlist(box);
+}
+
+template <class T>
+std::uint64_t make(std::unique_ptr<T> object) {
+  return make(std::shared_ptr<T>(std::move(object)));
 }
 
 template <class T>
@@ -98,6 +105,59 @@ template <class T>
 T& Owned<T>::get(std::string_view name) const {
   if (box_ == nullptr || box_->tag != tag_of<T>()) refuse_handle(name, handle_, objects::name_of<T>());
   return *static_cast<BoxOf<T>*>(box_)->object;
+}
+
+// An object inside a value that crosses (a field of a record or variant, an element of a sequence or an
+// optional): its handle and the one reference that the handle carries. Read from an argument, the reference
+// is given back when the value goes; written into a result, it passes to the receiver with the bytes.
+template <class T>
+class Carried {
+ public:
+  Carried() = default;
+  explicit Carried(std::uint64_t handle) : handle_(handle) {}
+  // A new object, its one reference carried.
+  explicit Carried(std::shared_ptr<T> object) : handle_(make(std::move(object))) {}
+  Carried(Carried&& other) noexcept : handle_(std::exchange(other.handle_, 0)) {}
+  Carried& operator=(Carried&& other) noexcept {
+    if (this != &other) {
+      drop();
+      handle_ = std::exchange(other.handle_, 0);
+    }
+    return *this;
+  }
+  ~Carried() { drop(); }
+
+  // The object; throws the argument failure when the handle names no live object of this type.
+  T& get(std::string_view name) const {
+    Box* box = find(handle_);
+    if (box == nullptr || box->tag != tag_of<T>()) refuse_handle(name, handle_, objects::name_of<T>());
+    return *static_cast<BoxOf<T>*>(box)->object;
+  }
+
+  // The handle, whose reference now belongs to whoever reads it.
+  std::uint64_t hand_over() const { return std::exchange(handle_, 0); }
+  std::uint64_t handle() const { return handle_; }
+
+  bool operator==(const Carried& other) const { return handle_ == other.handle_; }
+
+ private:
+  void drop() {
+    if (handle_ == 0) return;
+    if (Box* box = find(std::exchange(handle_, 0))) drop_reference(box);
+  }
+
+  // Mutable so that writing a value, which reads it as constant, hands its references over.
+  mutable std::uint64_t handle_ = 0;
+};
+
+template <class T>
+void put(wire::Writer& out, const Carried<T>& value) {
+  out.u64(value.hand_over());
+}
+
+template <class T>
+void take(wire::Reader& in, Carried<T>& value) {
+  value = Carried<T>(in.u64());
 }
 
 }  // namespace quillex::boundary::handles

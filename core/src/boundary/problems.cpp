@@ -63,6 +63,16 @@ wire::BaseProblem lowered(const base::BaseProblem& problem) {
   return {kinds[static_cast<std::size_t>(problem.kind)], problem.display()};
 }
 
+wire::ImagesProblem lowered(const base::images::ImagesProblem& problem) {
+  return {wire::ImagesProblem::Disk{problem.message}};
+}
+
+wire::StoreProblem lowered(const store::script::StoreProblem& problem) {
+  using Kind = wire::StoreProblem::Kind;
+  return {problem.kind == store::script::StoreProblem::Kind::Refused ? Kind::Refused : Kind::NotAScript,
+          problem.display()};
+}
+
 wire::ImportProblem lowered(const import::ImportProblem& problem) {
   return import_problem(static_cast<wire::ImportProblem::Kind>(static_cast<int>(problem.kind) + 1),
                         problem.message);

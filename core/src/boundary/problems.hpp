@@ -8,14 +8,20 @@
 #include <string>
 #include <system_error>
 
+#include "base/images.hpp"
 #include "base/problem.hpp"
 #include "boundary/generated/wire_types.hpp"
 #include "json/import_problem.hpp"
+#include "store/script.hpp"
 
 namespace quillex::boundary::problems {
 
 // A base's failure: busy, full and refused carry the store's message, closed its fixed text.
 wire::BaseProblem lowered(const base::BaseProblem& problem);
+// A folder's refusal of a file, with the system's text.
+wire::ImagesProblem lowered(const base::images::ImagesProblem& problem);
+// A script's failure: refused with what the base said, or not a script.
+wire::StoreProblem lowered(const store::script::StoreProblem& problem);
 // An import's failure; a failure of the system is `Io` with the system's text.
 wire::ImportProblem lowered(const import::ImportProblem& problem);
 

@@ -1,5 +1,6 @@
 #include "model/views.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -181,6 +182,37 @@ json::Object ViewSettings::fields() const {
     members.emplace("statistics", std::move(block));
   }
   return members;
+}
+
+namespace {
+
+bool same_pane(const Pane& a, const Pane& b) {
+  return a.view == b.view && a.grouped == b.grouped && platform_text::equal_texts(a.group, b.group) &&
+         a.size.has_value() == b.size.has_value() && (!a.size || *a.size == *b.size);
+}
+
+bool same_text(const std::optional<std::string>& a, const std::optional<std::string>& b) {
+  return a.has_value() == b.has_value() && (!a || platform_text::equal(*a, *b));
+}
+
+}  // namespace
+
+bool operator==(const ViewSettings& a, const ViewSettings& b) {
+  if (!std::ranges::equal(a.panes, b.panes, same_pane)) return false;
+  if (!std::ranges::equal(a.columns, b.columns,
+                          [](const auto& x, const auto& y) { return platform_text::equal_texts(x, y); })) {
+    return false;
+  }
+  if (!platform_text::equal_texts(a.sort, b.sort) || a.ascending != b.ascending ||
+      a.card_shown != b.card_shown || a.family_column_shown != b.family_column_shown) {
+    return false;
+  }
+  if (a.statistics.size() != b.statistics.size()) return false;
+  for (const auto& [measure, fields] : a.statistics) {
+    const auto* other = b.statistics.get(measure);
+    if (other == nullptr || !platform_text::equal_texts(fields, *other)) return false;
+  }
+  return same_text(a.period, b.period);
 }
 
 bool ViewSettings::is_default() const {

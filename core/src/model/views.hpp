@@ -90,6 +90,10 @@ struct ViewSettings {
   // Whether they equal the default settings.
   bool is_default() const;
 
+  // Field by field, texts and keys under canonical equivalence, the statistics in any order of entry; a
+  // pane's size that is no number equals nothing, not even itself.
+  friend bool operator==(const ViewSettings& a, const ViewSettings& b);
+
   // The id of the "views" line of an element on a device: element + "." + device name.
   static std::string id(std::string_view element, Device device);
 };

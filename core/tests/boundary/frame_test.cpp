@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -152,6 +153,43 @@ TEST(Handles, AHandleOfAnotherTypeIsRefusedAndItsReferenceStillGivenBack) {
     handles::Owned<objects::ListRows> argument(other);
     EXPECT_THROW(argument.get("rows"), frame::ArgumentFailure);
   }
+  EXPECT_EQ(handles::live(), before);
+}
+
+// An object inside a value: read from an argument, its reference goes back with the value, also when the
+// bytes after it do not read; written into a result, it passes with the bytes.
+TEST(Handles, AnObjectInsideAValueCarriesOneReference) {
+  const std::size_t before = handles::live();
+  using Carried = handles::Carried<objects::ListRows>;
+
+  std::uint64_t handle = 0;
+  {
+    const std::optional<Carried> made(
+        Carried(std::make_shared<objects::ListRows>(std::vector<model::table::ListRow>{})));
+    wire::Writer out;
+    put(out, made);
+    ByteBuffer written = out.release();
+    EXPECT_EQ(written.length, 9u);
+    handle = wire::Reader({written.data + 1, 8}).u64();
+    wire::release(written);
+  }
+  EXPECT_EQ(handles::live(), before + 1);  // handed over, not dropped with the value
+
+  for (const bool junk : {false, true}) {
+    handles::clone<objects::ListRows>(handle);
+    wire::Writer out;
+    put(out, std::optional<std::uint64_t>(handle));
+    if (junk) out.u8(1);
+    frame::OwnedBuffer argument(out.release());
+    if (junk) {
+      EXPECT_THROW(frame::lift<std::optional<Carried>>("images", argument), frame::ArgumentFailure);
+    } else {
+      const auto lifted = frame::lift<std::optional<Carried>>("images", argument);
+      EXPECT_EQ(lifted->get("images").count(), 0u);
+    }
+  }
+  EXPECT_EQ(handles::live(), before + 1);
+  handles::free<objects::ListRows>(handle);
   EXPECT_EQ(handles::live(), before);
 }
 

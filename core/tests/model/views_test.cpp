@@ -177,6 +177,52 @@ TEST(ViewSettings, APaneSizeThatIsNoNumberIsNotWritten) {
   EXPECT_EQ(written(settings), R"({"panes":[{"view":"grid"}]})");
 }
 
+TEST(ViewSettings, EqualityComparesFieldByFieldUnderCanonicalEquivalence) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool equal;
+  } cases[] = {
+      {"{}", "null", true},
+      {R"({"sort":{"fields":["f"],"ascending":false}})", R"({"sort":{"fields":["f"]}})", false},
+      {R"({"cardShown":true})", "{}", false},
+      {R"({"cardShown":false})", "{}", false},
+      {R"({"statistics":{"fields":{"title":["t"],"value":["v"]}}})",
+       R"({"statistics":{"fields":{"value":["v"],"title":["t"]}}})", true},
+      {R"({"statistics":{"fields":{"title":["t","u"]}}})", R"({"statistics":{"fields":{"title":["u","t"]}}})",
+       false},
+      {R"({"sort":{"fields":[")"
+       "\u00e9"
+       R"("]}})",
+       R"({"sort":{"fields":["e)"
+       "\u0301"
+       R"("]}})",
+       true},
+      {R"({"statistics":{"fields":{")"
+       "\u00e9"
+       R"(":["a"]},"period":"thisYear"}})",
+       R"({"statistics":{"fields":{"e)"
+       "\u0301"
+       R"(":["a"]},"period":"thisYear"}})",
+       true},
+      {R"({"statistics":{"period":"thisYear"}})", R"({"statistics":{"period":"lastYear"}})", false},
+      {R"({"panes":[{"view":"grid"}]})", "{}", false},
+      {R"({"panes":[{"view":"grid","size":2}]})", R"({"panes":[{"view":"grid"}]})", false},
+      {R"({"columns":[{"fields":["a","b"]}]})", R"({"columns":[{"fields":["a"]},{"fields":["b"]}]})", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read(c.a) == read(c.b), c.equal) << c.a << " / " << c.b;
+    EXPECT_EQ(read(c.b) == read(c.a), c.equal) << c.b << " / " << c.a;
+  }
+  EXPECT_TRUE(ViewSettings{} == ViewSettings{});
+
+  // A size that is no number equals nothing, so neither do the settings that hold it.
+  ViewSettings odd;
+  odd.panes.push_back(Pane{.size = std::numeric_limits<double>::quiet_NaN(), .view = PaneView::Table});
+  const ViewSettings copy = odd;
+  EXPECT_FALSE(odd == copy);
+}
+
 TEST(ViewSettings, LineIdsAndNames) {
   EXPECT_EQ(ViewSettings::id("E", Device::Desktop), "E.desktop");
   EXPECT_EQ(ViewSettings::id("E", Device::Tablet), "E.tablet");
