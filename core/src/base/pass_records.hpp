@@ -133,7 +133,7 @@ using ChangedAt = platform_text::KeyedMap<std::string, platform_text::Bytes>;
 
 // The collections of the account's list, from its lines of table "collections" in their order: a line
 // without a text "name" gives none; "illustration", "frame" and "trashedAt" count when they are texts.
-std::vector<AccountCollection> account_collections(const model::lines::LineState::Lines& lines,
+std::vector<AccountCollection> account_collections(const quillex::model::lines::LineState::Lines& lines,
                                                    const ChangedAt& changed_at);
 
 }  // namespace quillex::base::pass
