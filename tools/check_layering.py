@@ -35,6 +35,7 @@ MODULES = [
     "base",
     "csv",
     "connectors",
+    "base_web",
     "site",
     "boundary",
 ]

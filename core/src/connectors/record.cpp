@@ -1,6 +1,8 @@
 #include "connectors/record.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "json/json.hpp"
@@ -139,6 +141,26 @@ std::optional<Datum> list_datum(const std::vector<std::string>& texts) {
   return Datum{std::move(kept)};
 }
 
+// The optional texts and numbers of a record by their JSON keys; the first two texts are no data keys.
+using TextMember = std::optional<std::string> Record::*;
+using NumberMember = std::optional<double> Record::*;
+constexpr std::pair<std::string_view, TextMember> kTexts[] = {{"url", &Record::url},
+                                                              {"category", &Record::category},
+                                                              {"title", &Record::title},
+                                                              {"originalTitle", &Record::original_title},
+                                                              {"series", &Record::series},
+                                                              {"language", &Record::language},
+                                                              {"country", &Record::country},
+                                                              {"summary", &Record::summary},
+                                                              {"publisher", &Record::publisher},
+                                                              {"format", &Record::format},
+                                                              {"set", &Record::set},
+                                                              {"rarity", &Record::rarity},
+                                                              {"rules", &Record::rules}};
+constexpr std::size_t kFirstDataText = 2;
+constexpr std::pair<std::string_view, NumberMember> kNumbers[] = {
+    {"number", &Record::number}, {"pages", &Record::pages}, {"duration", &Record::duration}};
+
 }  // namespace
 
 std::optional<std::string> PartialDate::day_text() const {
@@ -177,15 +199,12 @@ std::optional<Record> Record::from_json(const json::Read& value) {
   const bool read =
       texts_at(value, "genres", record.genres) && texts_at(value, "works", record.works) &&
       date_at(value, "date", record.date) && required_text(value, "source", record.source) &&
-      required_text(value, "id", record.id) && text_at(value, "url", record.url) &&
-      text_at(value, "category", record.category) && text_at(value, "title", record.title) &&
-      text_at(value, "originalTitle", record.original_title) && text_at(value, "series", record.series) &&
-      text_at(value, "language", record.language) && text_at(value, "country", record.country) &&
-      text_at(value, "summary", record.summary) && text_at(value, "publisher", record.publisher) &&
-      text_at(value, "format", record.format) && text_at(value, "set", record.set) &&
-      text_at(value, "rarity", record.rarity) && text_at(value, "rules", record.rules) &&
-      number_at(value, "number", record.number) && number_at(value, "pages", record.pages) &&
-      number_at(value, "duration", record.duration) &&
+      required_text(value, "id", record.id) &&
+      std::all_of(std::begin(kTexts), std::end(kTexts),
+                  [&](const auto& member) { return text_at(value, member.first, record.*member.second); }) &&
+      std::all_of(
+          std::begin(kNumbers), std::end(kNumbers),
+          [&](const auto& member) { return number_at(value, member.first, record.*member.second); }) &&
       objects_at(value, "credits", record.credits,
                  [](const json::Read& item, Credit& credit) {
                    return required_text(item, "name", credit.name) &&
@@ -214,28 +233,13 @@ std::optional<Record> Record::from_json(const json::Read& value) {
 
 json::Value Record::to_json() const {
   json::Object object{{"source", json::Value(source)}, {"id", json::Value(id)}};
-  const std::pair<std::string_view, const std::optional<std::string>*> texts[] = {
-      {"url", &url},
-      {"category", &category},
-      {"title", &title},
-      {"originalTitle", &original_title},
-      {"series", &series},
-      {"language", &language},
-      {"country", &country},
-      {"summary", &summary},
-      {"publisher", &publisher},
-      {"format", &format},
-      {"set", &set},
-      {"rarity", &rarity},
-      {"rules", &rules}};
-  for (const auto& [key, text] : texts) {
-    if (*text) object.emplace(std::string(key), json::Value(**text));
+  for (const auto& [key, member] : kTexts) {
+    if (this->*member) object.emplace(std::string(key), json::Value(*(this->*member)));
   }
-  const std::pair<std::string_view, const std::optional<double>*> numbers[] = {
-      {"number", &number}, {"pages", &pages}, {"duration", &duration}};
-  for (const auto& [key, number_value] : numbers) {
-    if (*number_value && std::isfinite(**number_value))
-      object.emplace(std::string(key), json::number(**number_value));
+  for (const auto& [key, member] : kNumbers) {
+    const std::optional<double>& number_value = this->*member;
+    if (number_value && std::isfinite(*number_value))
+      object.emplace(std::string(key), json::number(*number_value));
   }
   if (date) object.emplace("date", date_value(*date));
   if (!genres.empty()) object.emplace("genres", texts_value(genres));
@@ -274,30 +278,17 @@ json::Value Record::to_json() const {
 }
 
 std::optional<Datum> Record::datum(std::string_view key, std::optional<std::string_view> code) const {
-  const std::pair<std::string_view, const std::optional<std::string>*> texts[] = {
-      {"title", &title},
-      {"originalTitle", &original_title},
-      {"series", &series},
-      {"language", &language},
-      {"country", &country},
-      {"summary", &summary},
-      {"publisher", &publisher},
-      {"format", &format},
-      {"set", &set},
-      {"rarity", &rarity},
-      {"rules", &rules}};
-  for (const auto& [name, text] : texts) {
-    if (key != name) continue;
-    std::optional<std::string> own = trimmed(*text);
+  for (std::size_t i = kFirstDataText; i < std::size(kTexts); ++i) {
+    if (key != kTexts[i].first) continue;
+    std::optional<std::string> own = trimmed(this->*kTexts[i].second);
     if (!own) return std::nullopt;
     return Datum{std::move(*own)};
   }
-  const std::pair<std::string_view, const std::optional<double>*> numbers[] = {
-      {"number", &number}, {"pages", &pages}, {"duration", &duration}};
-  for (const auto& [name, number_value] : numbers) {
+  for (const auto& [name, member] : kNumbers) {
     if (key != name) continue;
-    if (!*number_value || !std::isfinite(**number_value)) return std::nullopt;
-    return Datum{**number_value};
+    const std::optional<double>& number_value = this->*member;
+    if (!number_value || !std::isfinite(*number_value)) return std::nullopt;
+    return Datum{*number_value};
   }
   if (key == "date") return date ? std::optional<Datum>(Datum{*date}) : std::nullopt;
   if (key == "genres") return list_datum(genres);
