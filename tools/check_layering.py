@@ -37,6 +37,7 @@ MODULES = [
     "editions",
     "csv",
     "connectors",
+    "base_web",
     "site",
     "boundary",
 ]

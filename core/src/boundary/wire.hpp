@@ -155,7 +155,12 @@ void take(Reader& in, std::vector<T>& values) {
   values.clear();
   // Each element takes at least one byte: a count beyond what remains fails at its element, not here.
   values.reserve(std::min<std::size_t>(static_cast<std::size_t>(count), in.remaining()));
-  for (std::int32_t i = 0; i < count; ++i) take(in, values.emplace_back());
+  for (std::int32_t i = 0; i < count; ++i) {
+    // A sequence of booleans packs its elements, so each is read into a value of its own first.
+    T read{};
+    take(in, read);
+    values.push_back(std::move(read));
+  }
 }
 
 template <class K, class V>

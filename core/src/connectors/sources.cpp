@@ -1,12 +1,98 @@
 #include "connectors/sources.hpp"
 
+#include <algorithm>
+
+#include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 
 namespace quillex::connectors::sources {
 
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+std::optional<std::int64_t> digits_value(std::string_view digits) {
+  std::int64_t value = 0;
+  for (const char c : digits) {
+    if (value > (INT64_MAX - 9) / 10) return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+}  // namespace
+
 std::optional<std::string> Ask::badge(std::string_view kind) const {
   for (const record::WebBadge& badge : badges) {
     if (platform_text::equal(badge.kind, kind)) return badge.id;
+  }
+  return std::nullopt;
+}
+
+std::optional<web::SourceRequest> Source::badges(std::string_view, std::string_view, std::uint32_t,
+                                                 const Ask&) const {
+  return std::nullopt;
+}
+
+std::expected<BadgesFound, WebTrouble> Source::badges_found(std::string_view, std::string_view,
+                                                            const Ask&) const {
+  return std::unexpected(WebTrouble::unreadable("this source has no badges"));
+}
+
+std::optional<web::SourceRequest> Source::detail(std::string_view, const Ask&) const { return std::nullopt; }
+
+std::expected<record::Record, WebTrouble> Source::record(std::string_view, const Ask&) const {
+  return std::unexpected(WebTrouble::unreadable("this source gives its records whole"));
+}
+
+const Source* source(std::string_view) { return nullptr; }
+
+std::expected<json::Read, WebTrouble> json_of(std::string_view body) {
+  std::optional<json::Read> read = json::parse(body);
+  if (!read)
+    return std::unexpected(WebTrouble::unreadable("not JSON: the answer is not one well-formed JSON value"));
+  return std::move(*read);
+}
+
+std::optional<double> leading_number(std::string_view text) {
+  const std::string_view trimmed = platform_text::trim_whitespace(text);
+  std::size_t end = 0;
+  while (end < trimmed.size() && is_digit(trimmed[end])) ++end;
+  if (end == 0) return std::nullopt;
+  double value = 0;
+  for (std::size_t i = 0; i < end; ++i) value = value * 10 + (trimmed[i] - '0');
+  return value;
+}
+
+std::optional<record::PartialDate> date_of(std::string_view text) {
+  const std::string_view trimmed = platform_text::trim_whitespace(text);
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= trimmed.size(); ++at) {
+    if (at == trimmed.size() || trimmed[at] == '-' || trimmed[at] == '/') {
+      pieces.push_back(trimmed.substr(start, at - start));
+      start = at + 1;
+    }
+  }
+  const bool numeric = std::all_of(pieces.begin(), pieces.end(), [](std::string_view piece) {
+    return !piece.empty() && std::all_of(piece.begin(), piece.end(), is_digit);
+  });
+  if (pieces.front().size() == 4 && numeric) {
+    record::PartialDate date{*digits_value(pieces[0]), std::nullopt, std::nullopt};
+    const std::optional<std::int64_t> month = pieces.size() > 1 ? digits_value(pieces[1]) : std::nullopt;
+    if (month && *month >= 1 && *month <= 12) {
+      date.month = month;
+      const std::optional<std::int64_t> day = pieces.size() > 2 ? digits_value(pieces[2]) : std::nullopt;
+      if (day && *day >= 1 && *day <= 31) date.day = day;
+    }
+    return date;
+  }
+  for (std::size_t at = 0; at + 4 <= trimmed.size(); ++at) {
+    const bool run = std::all_of(trimmed.begin() + at, trimmed.begin() + at + 4, is_digit);
+    const bool alone =
+        (at == 0 || !is_digit(trimmed[at - 1])) && (at + 4 == trimmed.size() || !is_digit(trimmed[at + 4]));
+    if (run && alone)
+      return record::PartialDate{*digits_value(trimmed.substr(at, 4)), std::nullopt, std::nullopt};
   }
   return std::nullopt;
 }

@@ -96,7 +96,10 @@ TEST(StringTablesDeathTest, MissingKeyStopsTheCore) {
 
 TEST(AskBadge, FindsTheFirstBadgeOfAKind) {
   connectors::sources::Ask ask;
-  ask.badges = {{"series", "s1"}, {"author", "a1"}, {"author", "a2"}, {"s\xC3\xA9rie", "x1"}};
+  ask.badges = {{.kind = "series", .id = "s1"},
+                {.kind = "author", .id = "a1"},
+                {.kind = "author", .id = "a2"},
+                {.kind = "s\xC3\xA9rie", .id = "x1"}};
   EXPECT_EQ(ask.badge("author"), "a1");
   EXPECT_EQ(ask.badge("series"), "s1");
   EXPECT_EQ(ask.badge("publisher"), std::nullopt);

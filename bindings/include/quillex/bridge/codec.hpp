@@ -166,7 +166,12 @@ void read(BufferReader& in, std::vector<T>& values) {
   values.clear();
   // Each element takes at least one byte: room is reserved for no more than the bytes can hold.
   values.reserve(std::min(count, in.remaining()));
-  for (std::size_t i = 0; i < count; ++i) read(in, values.emplace_back());
+  for (std::size_t i = 0; i < count; ++i) {
+    // A sequence of booleans packs its elements, so each is read into a value of its own first.
+    T read_value{};
+    read(in, read_value);
+    values.push_back(std::move(read_value));
+  }
 }
 
 template <class K, class V>

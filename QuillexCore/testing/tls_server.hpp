@@ -1,0 +1,71 @@
+#pragma once
+
+// A local HTTPS server for the transport's tests, on 127.0.0.1 with a certificate authority and a server
+// certificate (for "localhost" and 127.0.0.1) made when it starts. It answers each request with what the
+// handler gives and keeps the requests it received; it stops when destroyed.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "web_transport.hpp"
+
+namespace quillex::core_services::testing {
+
+struct Received {
+  std::string method;
+  std::string target;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+struct Reply {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+};
+
+class TlsServer {
+ public:
+  explicit TlsServer(std::function<Reply(const Received&)> handler);
+  ~TlsServer();
+  TlsServer(const TlsServer&) = delete;
+  TlsServer& operator=(const TlsServer&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // The certificate authority's certificate, in PEM.
+  const std::string& authority() const { return authority_pem_; }
+  std::vector<Received> received();
+
+ private:
+  void serve();
+
+  std::function<Reply(const Received&)> handler_;
+  std::string authority_pem_;
+  void* context_ = nullptr;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::mutex lock_;
+  std::vector<Received> received_;
+  std::thread thread_;
+};
+
+// The application's transport trusting the test authority alone; peer verification stays on.
+class TrustingTransport final : public CurlWebTransport {
+ public:
+  explicit TrustingTransport(std::string authority_pem) : authority_(std::move(authority_pem)) {}
+
+ protected:
+  void configure(CURL* handle) override;
+
+ private:
+  std::string authority_;
+};
+
+}  // namespace quillex::core_services::testing

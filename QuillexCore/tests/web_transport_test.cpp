@@ -1,0 +1,90 @@
+#include "web_transport.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tls_server.hpp"
+
+namespace quillex::core_services {
+namespace {
+
+using boundary::WebRequest;
+using testing::Received;
+using testing::Reply;
+using testing::TlsServer;
+using testing::TrustingTransport;
+
+Reply answer(const Received& request) {
+  if (request.target == "/missing") return {404, {}, "nothing here"};
+  if (request.target == "/moved") return {302, {{"Location", "/hello"}}, ""};
+  if (request.target == "/large") return {200, {}, std::string(CurlWebTransport::kLargestAnswer + 1, 'x')};
+  if (request.method == "POST") return {200, {}, "echo:" + request.body};
+  return {200, {{"X-Answer", " yes "}, {"Retry-After", "2"}}, "hello"};
+}
+
+std::string value_of(const Received& request, std::string_view name) {
+  for (const auto& [key, value] : request.headers) {
+    if (strcasecmp(key.c_str(), std::string(name).c_str()) == 0) return value;
+  }
+  return "(absent)";
+}
+
+TEST(CurlWebTransport, CarriesRequestsToALocalHttpsServer) {
+  TlsServer server(answer);
+  TrustingTransport transport(server.authority());
+  const std::string root = "https://localhost:" + std::to_string(server.port());
+
+  const auto hello = transport.send(
+      {"GET", root + "/hello", {{"User-Agent", "Quillex/test"}, {"X-Key", "a"}, {"x-key", "b"}}, "", 15});
+  ASSERT_TRUE(hello) << hello.error().message;
+  EXPECT_EQ(hello->status, 200);
+  EXPECT_EQ(hello->body, "hello");
+  bool found = false;
+  for (const auto& header : hello->headers) found |= header.name == "X-Answer" && header.value == "yes";
+  EXPECT_TRUE(found);
+
+  const auto missing = transport.send({"GET", root + "/missing", {}, "", 15});
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
+  EXPECT_EQ(missing->body, "nothing here");
+
+  const auto posted =
+      transport.send({"POST", root + "/form", {{"Content-Type", "application/json"}}, "{\"a\":1}", 15});
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->body, "echo:{\"a\":1}");
+
+  const auto moved = transport.send({"GET", root + "/moved", {}, "", 15});
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->body, "hello") << "the answer handed back is the final one";
+
+  const auto large = transport.send({"GET", root + "/large", {}, "", 15});
+  ASSERT_FALSE(large);
+
+  const std::vector<Received> received = server.received();
+  ASSERT_GE(received.size(), 3u);
+  EXPECT_EQ(value_of(received[0], "User-Agent"), "Quillex/test");
+  EXPECT_EQ(value_of(received[0], "X-Key"), "b") << "a later header of a name replaces an earlier one";
+  EXPECT_EQ(value_of(received[0], "Accept"), "(absent)") << "the transport adds no header of its own";
+  EXPECT_EQ(received[0].method, "GET");
+  EXPECT_EQ(received[2].method, "POST");
+  EXPECT_EQ(value_of(received[2], "Content-Type"), "application/json");
+}
+
+TEST(CurlWebTransport, RefusesWhatIsNotHttpsOrNotTrusted) {
+  TlsServer server(answer);
+  CurlWebTransport system_trust;
+  const auto untrusted =
+      system_trust.send({"GET", "https://127.0.0.1:" + std::to_string(server.port()) + "/hello", {}, "", 15});
+  ASSERT_FALSE(untrusted) << "a certificate the system does not trust";
+  EXPECT_FALSE(untrusted.error().message.empty());
+  EXPECT_TRUE(server.received().empty());
+
+  const auto plain = system_trust.send({"GET", "http://localhost/x", {}, "", 15});
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(plain.error().message, "not an address of HTTPS: http://localhost/x");
+
+  TrustingTransport transport(server.authority());
+  EXPECT_FALSE(transport.send({"GET", "https://localhost:1/x", {}, "", 5})) << "no server there";
+}
+
+}  // namespace
+}  // namespace quillex::core_services

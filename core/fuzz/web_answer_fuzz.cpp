@@ -1,0 +1,76 @@
+// What catalogue sources and the phone relay answer, as the connectors read it: a record's JSON form read
+// and written back, the relay's codes, free-text dates and numbers, barcodes, and the retry of a busy
+// answer whatever its Retry-After. Every reading gives a value or a trouble, never a crash or a long wait.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "connectors/barcode.hpp"
+#include "connectors/phone.hpp"
+#include "connectors/record.hpp"
+#include "connectors/sources.hpp"
+#include "connectors/web.hpp"
+#include "json/json.hpp"
+
+namespace {
+
+using namespace quillex::connectors;
+
+class Replay final : public web::WebTransport {
+ public:
+  web::WebResponse answer;
+  std::expected<web::WebResponse, web::WebUnreachable> send(const web::WebRequest&) override {
+    return answer;
+  }
+};
+
+class NoWait final : public web::Pause {
+ public:
+  void pause(web::Duration duration) override {
+    if (duration > std::chrono::seconds(30)) std::abort();
+  }
+};
+
+}  // namespace
+
+// The input: one byte choosing the reader, then its text.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  switch (data[0] % 5) {
+    case 0: {
+      const std::optional<quillex::json::Read> value = quillex::json::parse(text);
+      const std::optional<record::Record> read = value ? record::Record::from_json(*value) : std::nullopt;
+      if (!read) break;
+      const std::optional<quillex::json::Read> again =
+          quillex::json::parse(quillex::json::canonical(read->to_json()));
+      if (!again || record::Record::from_json(*again) != read) std::abort();
+      for (const char* key :
+           {"title", "date", "genres", "credits.writer", "images.cover", "tracks", "codes"}) {
+        (void)read->datum(key, std::nullopt);
+      }
+      break;
+    }
+    case 1:
+      (void)phone::codes_of(text);
+      break;
+    case 2:
+      (void)sources::date_of(text);
+      (void)sources::leading_number(text);
+      (void)sources::json_of(text);
+      break;
+    case 3:
+      if (const auto code = barcode::read(text)) (void)code->ean13();
+      break;
+    default: {
+      Replay transport;
+      transport.answer = {429, {{"Retry-After", std::string(text)}}, {}};
+      NoWait pause;
+      (void)web::fetch(transport, {"https://fuzz.test/", {}, std::nullopt}, 15, pause);
+      break;
+    }
+  }
+  return 0;
+}
