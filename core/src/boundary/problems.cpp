@@ -64,7 +64,10 @@ wire::BaseProblem lowered(const base::BaseProblem& problem) {
 }
 
 wire::ImportProblem lowered(const import::ImportProblem& problem) {
-  return import_problem(wire::ImportProblem::Kind::Io, problem.text());
+  using Kind = wire::ImportProblem::Kind;
+  static constexpr std::array kinds{Kind::NotAnArchive, Kind::Incomplete, Kind::DamagedStructure, Kind::InUse,
+                                    Kind::Damaged,      Kind::TooLarge,   Kind::Io};
+  return import_problem(kinds[static_cast<std::size_t>(problem.kind)], problem.text());
 }
 
 wire::ImportProblem import_problem(wire::ImportProblem::Kind kind, std::string io_text) {
