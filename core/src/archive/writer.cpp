@@ -10,11 +10,11 @@
 #include "archive/format.hpp"
 #include "archive/reader.hpp"
 #include "archive/store_line_source.hpp"
+#include "foundation/disk.hpp"
 #include "images/names.hpp"
 #include "json/reader.hpp"
 #include "platform_text/characters.hpp"
 #include "store/collection_store.hpp"
-#include "foundation/disk.hpp"
 #include "zip/zip_writer.hpp"
 
 namespace quillex::archive::writer {

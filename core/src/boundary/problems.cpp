@@ -65,8 +65,9 @@ wire::BaseProblem lowered(const base::BaseProblem& problem) {
 
 wire::ImportProblem lowered(const import::ImportProblem& problem) {
   using Kind = wire::ImportProblem::Kind;
-  static constexpr std::array kinds{Kind::NotAnArchive, Kind::Incomplete, Kind::DamagedStructure, Kind::InUse,
-                                    Kind::Damaged,      Kind::TooLarge,   Kind::Io};
+  static constexpr std::array kinds{
+      Kind::NotAnArchive, Kind::Incomplete, Kind::DamagedStructure, Kind::InUse, Kind::Damaged,
+      Kind::TooLarge,     Kind::Io};
   return import_problem(kinds[static_cast<std::size_t>(problem.kind)], problem.text());
 }
 

@@ -35,7 +35,9 @@ bool is_guarded_type(FieldType type) {
   }
 }
 
-std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
+}
 
 std::string two(std::int64_t n) { return platform_text::padded(n, 2); }
 
@@ -249,8 +251,8 @@ std::string instant_text(std::int64_t milliseconds, const zone::Zone& zone) {
   const std::int64_t in_day = local - days * 86400;
   const instant::Civil civil = instant::civil_from_days(days);
   std::string out = year_text(civil.year);
-  out += "-" + two(civil.month) + "-" + two(civil.day) + "T" + two(in_day / 3600) + ":" + two(in_day / 60 % 60) +
-         ":" + two(in_day % 60);
+  out += "-" + two(civil.month) + "-" + two(civil.day) + "T" + two(in_day / 3600) + ":" +
+         two(in_day / 60 % 60) + ":" + two(in_day % 60);
   if (ms != 0) out += "." + platform_text::padded(ms, 3);
   const std::int64_t magnitude = offset < 0 ? -offset : offset;
   out += offset < 0 ? "-" : "+";
@@ -285,7 +287,8 @@ std::optional<std::int64_t> instant_of(std::string_view text, const zone::Zone& 
   }
   if (offset_at == std::string_view::npos) {
     const instant::Civil civil = instant::civil_from_days(*midnight / kDayMs);
-    return zone.instant_ms(civil.year, civil.month, civil.day, *seconds / 3600, *seconds / 60 % 60, *seconds % 60) +
+    return zone.instant_ms(civil.year, civil.month, civil.day, *seconds / 3600, *seconds / 60 % 60,
+                           *seconds % 60) +
            ms;
   }
   const std::string_view offset = time.substr(offset_at);
@@ -298,8 +301,8 @@ std::optional<std::int64_t> instant_of(std::string_view text, const zone::Zone& 
       if (c != ':') digits.push_back(c);
     }
     if (digits.size() != 4 || !ascii_digits(digits)) return std::nullopt;
-    const std::int64_t minutes = *platform_text::parse_i64(digits.substr(0, 2)) * 60 +
-                                 *platform_text::parse_i64(digits.substr(2));
+    const std::int64_t minutes =
+        *platform_text::parse_i64(digits.substr(0, 2)) * 60 + *platform_text::parse_i64(digits.substr(2));
     shift = (offset[0] == '-' ? -1 : 1) * minutes * 60'000;
   }
   return *midnight + *seconds * 1000 - shift + ms;

@@ -9,6 +9,7 @@
 
 #include "archive/format.hpp"
 #include "archive/store_line_source.hpp"
+#include "csv/text.hpp"
 #include "foundation/disk.hpp"
 #include "json/value.hpp"
 #include "model/layout.hpp"
@@ -37,10 +38,12 @@ CsvSeparator csv_default_separator(std::optional<std::string_view> list_separato
         break;
     }
   }
-  return platform_text::trim_whitespace(decimal_separator) == "," ? CsvSeparator::Semicolon : CsvSeparator::Comma;
+  return platform_text::trim_whitespace(decimal_separator) == "," ? CsvSeparator::Semicolon
+                                                                  : CsvSeparator::Comma;
 }
 
-archive::ArchiveResult<CsvWritten> csv_write(const CsvWriteRequest& request, archive::ArchiveWriteSource& source) {
+archive::ArchiveResult<CsvWritten> csv_write(const CsvWriteRequest& request,
+                                             archive::ArchiveWriteSource& source) {
   auto store = store::CollectionStore::open_reading(request.base);
   if (!store) return std::unexpected(archive::ArchiveProblem::io(store.error().message));
   archive::writer::StoreLineSource lines(*store);
@@ -83,7 +86,8 @@ std::vector<Field> live_fields(const LineState& structure) {
 }
 
 // The family's fields in rank order, those its wide layout shows first, in its reading order.
-std::vector<Field> columns_of(const Family& family, const std::vector<Field>& fields, const LineState& structure) {
+std::vector<Field> columns_of(const Family& family, const std::vector<Field>& fields,
+                              const LineState& structure) {
   std::vector<Field> own;
   for (const Field& field : fields) {
     if (platform_text::equal(field.family_id, family.id)) own.push_back(field);
@@ -97,8 +101,10 @@ std::vector<Field> columns_of(const Family& family, const std::vector<Field>& fi
   for (const model::layout::Tab& tab : layout->tabs) {
     for (const std::size_t at : model::layout::CardLayout::reading_order(tab.items)) {
       const auto& content = tab.items[at].content;
-      if (content.kind != model::layout::Item::Content::Case::Field || !met.insert(content.text).second) continue;
-      const auto found = std::find_if(own.begin(), own.end(), [&](const Field& f) { return f.id == content.text; });
+      if (content.kind != model::layout::Item::Content::Case::Field || !met.insert(content.text).second)
+        continue;
+      const auto found =
+          std::find_if(own.begin(), own.end(), [&](const Field& f) { return f.id == content.text; });
       if (found != own.end()) columns.push_back(*found);
     }
   }
@@ -254,7 +260,7 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
 
   std::uint64_t estimate = 4096 * total;
   for (const std::string& name : cited) estimate += size_of(platform.large_image_path(name));
-  const archive::ArchiveVolume volume = platform.volume(std::filesystem::path(writer.destination).string());
+  const archive::ArchiveVolume volume = platform.volume(text::utf8_lossy(writer.destination));
   if (volume.available && *volume.available < estimate) return problem(Kind::NoRoom);
 
   const std::string base = csv_folder_name(writer.name);

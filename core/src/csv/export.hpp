@@ -51,11 +51,13 @@ struct CsvWritten {
   bool operator==(const CsvWritten&) const = default;
 };
 
-archive::ArchiveResult<CsvWritten> csv_write(const CsvWriteRequest& request, archive::ArchiveWriteSource& source);
+archive::ArchiveResult<CsvWritten> csv_write(const CsvWriteRequest& request,
+                                             archive::ArchiveWriteSource& source);
 // The collection's name made valid as a file name, then " (CSV)".
 std::string csv_folder_name(std::string_view collection);
 // A list separator of one byte (tab, "," or ";") decides; otherwise a decimal comma gives the semicolon.
-CsvSeparator csv_default_separator(std::optional<std::string_view> list_separator, std::string_view decimal_separator);
+CsvSeparator csv_default_separator(std::optional<std::string_view> list_separator,
+                                   std::string_view decimal_separator);
 
 }  // namespace quillex::csv
 
@@ -103,8 +105,8 @@ struct ImageCopies {
 // "images/<family folder>/<file name>", or none when the image is not on this device at its large size,
 // its bytes are not its name, or its copy fails.
 std::optional<std::string> image_copy(ImageCopies& copies, const std::string& name);
-std::optional<std::string> cell_image_path(const std::map<std::string, std::optional<std::string>, std::less<>>& answers,
-                                           std::string_view name);
+std::optional<std::string> cell_image_path(
+    const std::map<std::string, std::optional<std::string>, std::less<>>& answers, std::string_view name);
 
 struct FamilyToWrite {
   Family family;
@@ -139,7 +141,8 @@ archive::ArchiveResult<CsvWritten> write(const Writer& writer, archive::writer::
 archive::ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::LineSource& lines,
                                                  archive::ArchiveWriteSource& platform);
 // The family files into the partial folder, each read back.
-archive::ArchiveResult<FilesWritten> write_partial(const Writer& writer, const std::vector<FamilyToWrite>& families,
+archive::ArchiveResult<FilesWritten> write_partial(const Writer& writer,
+                                                   const std::vector<FamilyToWrite>& families,
                                                    const std::vector<std::vector<CardToWrite>>& cards,
                                                    archive::writer::Reading& reading,
                                                    archive::ArchiveWriteSource& platform, std::uint64_t total,

@@ -120,7 +120,8 @@ std::string card_cell(const Field& field, const CardFields* card, ImageCopies& c
   }
   std::map<std::string, std::optional<std::string>, std::less<>> answers;
   if (*type == FieldType::Image) {
-    if (const std::string* name = content->as_value()->as_string()) answers[*name] = image_copy(copies, *name);
+    if (const std::string* name = content->as_value()->as_string())
+      answers[*name] = image_copy(copies, *name);
   } else if (*type == FieldType::Gallery) {
     for (const std::string& name : *content->as_items()) answers[name] = image_copy(copies, name);
   }
@@ -158,14 +159,15 @@ ArchiveResult<void> read_back(const std::string& path, char separator, const std
   auto bytes = images::folder::read_file(path);
   if (!bytes) return std::unexpected(ArchiveProblem::io(bytes.error().message));
   const std::vector<records::Record> read = records::parse(text::decode(*bytes), separator);
-  if (read.size() != rows + 1 || read.front().cells != header) return std::unexpected(ArchiveProblem::of(Kind::Damaged));
+  if (read.size() != rows + 1 || read.front().cells != header)
+    return std::unexpected(ArchiveProblem::of(Kind::Damaged));
   return {};
 }
 
 ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& family,
                                  const std::vector<CardToWrite>& cards, archive::writer::Reading& reading,
-                                 archive::ArchiveWriteSource& platform, std::uint64_t total, std::uint64_t& done,
-                                 ImageCopies& copies) {
+                                 archive::ArchiveWriteSource& platform, std::uint64_t total,
+                                 std::uint64_t& done, ImageCopies& copies) {
   const char separator = writer.cell_separator();
   const std::vector<std::string> header = header_cells(family, writer.language);
   std::string out;
@@ -201,7 +203,8 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
     platform.progress(done, total);
   }
   if (!archive::disk::write_all(file.fd(), out)) return io_error(errno);
-  if (auto pushed = archive::disk::push(file.fd()); !pushed) return std::unexpected(ArchiveProblem::io(pushed.error()));
+  if (auto pushed = archive::disk::push(file.fd()); !pushed)
+    return std::unexpected(ArchiveProblem::io(pushed.error()));
   if (!file.close()) return io_error(errno);
   return read_back(path, separator, header, rows);
 }
@@ -213,8 +216,10 @@ std::optional<std::string> image_copy(ImageCopies& copies, const std::string& na
   std::optional<std::string> answer;
   if (auto bytes = images::folder::read_file(copies.source->large_image_path(name));
       bytes && fingerprint::sha256(*bytes) == name) {
-    const std::string file = unique_name(archive::format::name_of(copies.base_name), "jpg", copies.used_names);
-    const std::filesystem::path folder = std::filesystem::path(copies.folder) / "images" / copies.family_folder;
+    const std::string file =
+        unique_name(archive::format::name_of(copies.base_name), "jpg", copies.used_names);
+    const std::filesystem::path folder =
+        std::filesystem::path(copies.folder) / "images" / copies.family_folder;
     std::error_code made;
     std::filesystem::create_directories(folder, made);
     const std::filesystem::path target = folder / file;
@@ -233,16 +238,17 @@ std::optional<std::string> image_copy(ImageCopies& copies, const std::string& na
   return answer;
 }
 
-std::optional<std::string> cell_image_path(const std::map<std::string, std::optional<std::string>, std::less<>>& answers,
-                                           std::string_view name) {
+std::optional<std::string> cell_image_path(
+    const std::map<std::string, std::optional<std::string>, std::less<>>& answers, std::string_view name) {
   const auto found = answers.find(name);
   return found == answers.end() ? std::nullopt : found->second;
 }
 
 ArchiveResult<FilesWritten> write_partial(const Writer& writer, const std::vector<FamilyToWrite>& families,
                                           const std::vector<std::vector<CardToWrite>>& cards,
-                                          archive::writer::Reading& reading, archive::ArchiveWriteSource& platform,
-                                          std::uint64_t total, const std::string& folder) {
+                                          archive::writer::Reading& reading,
+                                          archive::ArchiveWriteSource& platform, std::uint64_t total,
+                                          const std::string& folder) {
   platform.progress(0, total);
   ImageCopies copies;
   copies.source = &platform;

@@ -50,8 +50,9 @@ Column parse(std::string_view cell) {
   return column;
 }
 
-std::string write(std::string_view name, std::optional<words::Mark> mark, const std::vector<std::string>& choices,
-                  std::optional<std::int64_t> stars, std::string_view language) {
+std::string write(std::string_view name, std::optional<words::Mark> mark,
+                  const std::vector<std::string>& choices, std::optional<std::int64_t> stars,
+                  std::string_view language) {
   std::string type;
   if (!mark) {
     type = words::type_name(FieldType::Text, language);

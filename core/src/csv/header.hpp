@@ -34,7 +34,8 @@ Column parse(std::string_view cell);
 
 // The header cell of a column: "<name> [<type word>]", "[<type word>]" for an empty name; a choice column
 // lists its choices, a stars column its number of stars. No mark writes the text type's word.
-std::string write(std::string_view name, std::optional<words::Mark> mark, const std::vector<std::string>& choices,
-                  std::optional<std::int64_t> stars, std::string_view language);
+std::string write(std::string_view name, std::optional<words::Mark> mark,
+                  const std::vector<std::string>& choices, std::optional<std::int64_t> stars,
+                  std::string_view language);
 
 }  // namespace quillex::csv::header

@@ -10,6 +10,7 @@
 #include "csv/records.hpp"
 #include "csv/text.hpp"
 #include "instant/instant.hpp"
+#include "model/web_address.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "platform_text/keyed.hpp"
@@ -72,19 +73,7 @@ class ZipOverReader final : public ZipFiles {
 std::string file_address_path(std::string_view reference) {
   std::string_view rest = reference.substr(5);
   while (rest.starts_with('/')) rest.remove_prefix(1);
-  std::string bytes;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size()) {
-      const auto high = platform_text::hex_digit(rest[i + 1]);
-      const auto low = platform_text::hex_digit(rest[i + 2]);
-      if (high && low) {
-        bytes.push_back(static_cast<char>(*high * 16 + *low));
-        i += 2;
-        continue;
-      }
-    }
-    bytes.push_back(rest[i]);
-  }
+  const std::string bytes = model::web_address::percent_decoded(rest);
   std::string path = text::utf8_lossy(bytes);
   if (path.size() >= 2 && path[1] == ':') return path;
   return "/" + path;
@@ -101,10 +90,12 @@ std::optional<std::string> home_folder() {
 ImageSource source_of(const ReadingContext& context, std::string_view reference) {
   using Kind = ImageSource::Kind;
   const std::string lower = ascii_lower(reference.substr(0, std::min<std::size_t>(reference.size(), 8)));
-  if (lower.starts_with("http://") || lower.starts_with("https://")) return {Kind::Address, std::string(reference)};
+  if (lower.starts_with("http://") || lower.starts_with("https://"))
+    return {Kind::Address, std::string(reference)};
   if (lower.starts_with("file:")) return {Kind::Path, file_address_path(reference)};
   if (reference.starts_with("~/") || reference.starts_with("~\\")) {
-    if (auto home = home_folder()) return {Kind::Path, (std::filesystem::path(*home) / reference.substr(2)).string()};
+    if (auto home = home_folder())
+      return {Kind::Path, (std::filesystem::path(*home) / reference.substr(2)).string()};
   }
   if (reference.starts_with('/')) return {Kind::Path, std::string(reference)};
   std::string rest(reference);
@@ -140,7 +131,8 @@ std::optional<Case> refusal_of(const ReadingContext& context, const ImageSource&
     case ImageSource::Kind::Name: {
       if (!context.origin.zip->contains(source.text)) return Case::ImageNotFound;
       const std::size_t slash = source.text.rfind('/');
-      const std::string_view name = slash == std::string::npos ? source.text : std::string_view(source.text).substr(slash + 1);
+      const std::string_view name =
+          slash == std::string::npos ? source.text : std::string_view(source.text).substr(slash + 1);
       if (!context.platform->may_be_an_image(name)) return Case::NotAnImage;
       return std::nullopt;
     }
@@ -157,7 +149,8 @@ struct ColumnPlan {
   std::optional<std::size_t> kept;
 };
 
-bool any_cell(const std::vector<records::Record>& records, std::size_t column, bool (*test)(std::string_view)) {
+bool any_cell(const std::vector<records::Record>& records, std::size_t column,
+              bool (*test)(std::string_view)) {
   for (std::size_t i = 1; i < records.size(); ++i) {
     const auto& cells = records[i].cells;
     if (column < cells.size() && test(cells[column])) return true;
@@ -169,7 +162,8 @@ bool has_line_end(std::string_view cell) { return cell.find_first_of("\r\n") != 
 bool not_blank(std::string_view cell) { return !is_blank(cell); }
 
 std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_view file,
-                                        const std::vector<records::Record>& records, std::vector<ColumnRead>& kept) {
+                                        const std::vector<records::Record>& records,
+                                        std::vector<ColumnRead>& kept) {
   const records::Record& head = records.front();
   std::vector<ColumnPlan> plans;
   bool creation_met = false;
@@ -185,7 +179,8 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
       plan.type = mark->type.value_or(FieldType::DateTime);
     }
     if (plan.header.refused) {
-      push_refusal(context, file, head.line, plan.header.name, *plan.header.refused, {Case::OptionRefused, {}});
+      push_refusal(context, file, head.line, plan.header.name, *plan.header.refused,
+                   {Case::OptionRefused, {}});
     }
     std::string label = plan.header.name;
     const bool keep = !plan.creation && (!label.empty() || mark || any_cell(records, i, not_blank));
@@ -215,8 +210,9 @@ void read_cell(ReadingContext& context, std::string_view file, std::uint64_t lin
       return;
     case cells::Cell::Kind::Value:
       if (const std::string* choice = read.value.as_string(); choice && column.type == FieldType::Choice) {
-        const bool listed = std::any_of(column.choices.begin(), column.choices.end(),
-                                        [&](const std::string& c) { return platform_text::equal(c, *choice); });
+        const bool listed =
+            std::any_of(column.choices.begin(), column.choices.end(),
+                        [&](const std::string& c) { return platform_text::equal(c, *choice); });
         if (!listed) {
           column.choices.push_back(*choice);
           if (plan.header.choices) column.choices_added.push_back(*choice);
@@ -236,7 +232,8 @@ void read_cell(ReadingContext& context, std::string_view file, std::uint64_t lin
       return;
     }
     case cells::Cell::Kind::Refused:
-      push_refusal(context, file, line, column.label, cell, {Case::NotOfType, std::string(column.type.name())});
+      push_refusal(context, file, line, column.label, cell,
+                   {Case::NotOfType, std::string(column.type.name())});
       return;
   }
 }
@@ -262,11 +259,12 @@ void push_refusal(ReadingContext& context, std::string_view file, std::uint64_t 
       {std::string(file), line, std::string(column), std::string(text), std::move(kind), std::string()});
 }
 
-std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_view reference, std::string_view file,
-                                         std::uint64_t line, std::string_view column) {
+std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_view reference,
+                                         std::string_view file, std::uint64_t line, std::string_view column) {
   ImageSource source = source_of(context, reference);
   std::pair key{source.kind, key_of(source)};
-  if (const auto known = context.image_table.find(key); known != context.image_table.end()) return known->second;
+  if (const auto known = context.image_table.find(key); known != context.image_table.end())
+    return known->second;
   if (const auto refused = refusal_of(context, source)) {
     push_refusal(context, file, line, column, reference, {*refused, {}});
     return std::nullopt;
@@ -277,7 +275,8 @@ std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_vi
   return entry;
 }
 
-std::optional<Family> read_family(ReadingContext& context, std::string_view file_name, std::string_view bytes) {
+std::optional<Family> read_family(ReadingContext& context, std::string_view file_name,
+                                  std::string_view bytes) {
   const std::string text = text::decode(bytes);
   const std::vector<records::Record> records = records::parse(text, records::separator_of(text));
   if (records.empty()) return std::nullopt;
@@ -287,8 +286,9 @@ std::optional<Family> read_family(ReadingContext& context, std::string_view file
   const std::size_t width = plans.size();
   for (std::size_t r = 1; r < records.size(); ++r) {
     const records::Record& record = records[r];
-    const auto extra = std::find_if(record.cells.begin() + static_cast<std::ptrdiff_t>(std::min(width, record.cells.size())),
-                                    record.cells.end(), [](const std::string& cell) { return !cell.empty(); });
+    const auto extra =
+        std::find_if(record.cells.begin() + static_cast<std::ptrdiff_t>(std::min(width, record.cells.size())),
+                     record.cells.end(), [](const std::string& cell) { return !cell.empty(); });
     if (extra != record.cells.end()) {
       push_refusal(context, file_name, record.line, "", *extra, {Case::TooManyCells, {}});
       continue;
@@ -302,7 +302,8 @@ std::optional<Family> read_family(ReadingContext& context, std::string_view file
         if (auto ms = cells::instant_of(cell, context.zone)) {
           row.creation = instant::text(*ms);
         } else {
-          push_refusal(context, file_name, record.line, plan.header.name, cell, {Case::NotOfType, "creation"});
+          push_refusal(context, file_name, record.line, plan.header.name, cell,
+                       {Case::NotOfType, "creation"});
         }
       } else if (plan.kept) {
         read_cell(context, file_name, record.line, plan, family.columns[*plan.kept], cell, row);

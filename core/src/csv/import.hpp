@@ -108,11 +108,12 @@ void push_refusal(ReadingContext& context, std::string_view file, std::uint64_t 
 // The entry number of the image a reference names (an HTTP(S) address; a "file:" address, a "~/" path, an
 // absolute path or one relative to the files), adding it the first time. A path to no regular file or no
 // file of the ZIP is refused as not found, a name the platform does not take for an image as no image.
-std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_view reference, std::string_view file,
-                                         std::uint64_t line, std::string_view column);
+std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_view reference,
+                                         std::string_view file, std::uint64_t line, std::string_view column);
 
 // The family of one file, or none when it holds no record. Never fails.
-std::optional<Family> read_family(ReadingContext& context, std::string_view file_name, std::string_view bytes);
+std::optional<Family> read_family(ReadingContext& context, std::string_view file_name,
+                                  std::string_view bytes);
 
 // The name without its extension when that is "csv", "tsv" or "txt" in any case.
 std::string without_table_extension(std::string_view name);

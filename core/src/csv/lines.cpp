@@ -39,9 +39,10 @@ void put_value(LineState& cards, std::string_view card, std::string_view field, 
   std::string id(card);
   id.push_back('.');
   id.append(field);
-  cards.put("values", id,
-            marked({{"cardId", json::Value(card)}, {"fieldId", json::Value(field)}, {"value", std::move(value)}}, at,
-                   by));
+  cards.put(
+      "values", id,
+      marked({{"cardId", json::Value(card)}, {"fieldId", json::Value(field)}, {"value", std::move(value)}},
+             at, by));
 }
 
 std::pair<LineState, LineState> lines(const std::vector<Family>& families,

@@ -27,6 +27,15 @@ std::size_t line_end_at(std::string_view text, std::size_t at) {
 
 }  // namespace
 
+void append_quoted(std::string_view text, std::string& out) {
+  out.push_back('"');
+  for (const char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
 char separator_of(std::string_view text) {
   std::size_t tabs = 0, commas = 0, semicolons = 0;
   bool quoted = false;
@@ -122,16 +131,11 @@ std::vector<Record> parse(std::string_view text, char separator) {
 void write_cell(std::string_view cell, char separator, std::string& out) {
   const bool quoted = cell.find_first_of(std::string_view("\"\r\n")) != std::string_view::npos ||
                       cell.find(separator) != std::string_view::npos;
-  if (!quoted) {
+  if (quoted) {
+    append_quoted(cell, out);
+  } else {
     out.append(cell);
-    return;
   }
-  out.push_back('"');
-  for (const char c : cell) {
-    if (c == '"') out.push_back('"');
-    out.push_back(c);
-  }
-  out.push_back('"');
 }
 
 void write_record(const std::vector<std::string>& cells, char separator, std::string& out) {
@@ -165,16 +169,11 @@ std::string join(const std::vector<std::string>& elements, std::string_view join
     const std::string& element = elements[i];
     const bool quoted = element.find(';') != std::string::npos || element.starts_with('"') ||
                         trim_whitespace(element).size() != element.size();
-    if (!quoted) {
+    if (quoted) {
+      records::append_quoted(element, out);
+    } else {
       out.append(element);
-      continue;
     }
-    out.push_back('"');
-    for (const char c : element) {
-      if (c == '"') out.push_back('"');
-      out.push_back(c);
-    }
-    out.push_back('"');
   }
   return out;
 }

@@ -31,6 +31,8 @@ std::vector<Record> parse(std::string_view text, char separator);
 // Appends one cell, between double quotes (each inner one doubled) when it holds the separator, a line end
 // or a double quote; unchanged otherwise.
 void write_cell(std::string_view cell, char separator, std::string& out);
+// Appends the text between double quotes, each inner one doubled.
+void append_quoted(std::string_view text, std::string& out);
 // Appends the cells with the separator between them, then CR LF.
 void write_record(const std::vector<std::string>& cells, char separator, std::string& out);
 

@@ -61,7 +61,8 @@ struct Gathered {
 // The bytes of a file of the disk, refused past the limit before they are read.
 std::expected<std::string, ImportProblem> disk_file(const std::filesystem::path& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return std::unexpected(ImportProblem::io(archive::disk::error_text(errno)));
+  if (::stat(path.c_str(), &status) != 0)
+    return std::unexpected(ImportProblem::io(archive::disk::error_text(errno)));
   if (static_cast<std::uint64_t>(status.st_size) > file_limit) return problem(ProblemKind::TooLarge);
   auto bytes = images::folder::read_file(path);
   if (!bytes) return std::unexpected(ImportProblem::io(bytes.error().message));
@@ -146,8 +147,9 @@ std::string CsvSource::collection_name(const std::filesystem::path& path) {
   return without_export_suffix(std::move(name));
 }
 
-std::expected<CsvSource, ImportProblem> CsvSource::open(const std::filesystem::path& path, std::string_view language,
-                                                         boundary::ImportPlatform& platform) {
+std::expected<CsvSource, ImportProblem> CsvSource::open(const std::filesystem::path& path,
+                                                        std::string_view language,
+                                                        boundary::ImportPlatform& platform) {
   auto source = gathered(path);
   if (!source) return std::unexpected(source.error());
   if (source->files.empty()) return problem(ProblemKind::NotAnArchive);
@@ -179,7 +181,8 @@ CsvPreview CsvSource::details() const {
     CsvFamilyPreview shown{family.name, family.rows.size(), {}};
     for (const ColumnRead& column : family.columns) {
       shown.fields.push_back({column.label, std::string(column.type.name()),
-                              words::type_label(column.type, parsed_->language), column.choices_added, column.title});
+                              words::type_label(column.type, parsed_->language), column.choices_added,
+                              column.title});
     }
     preview.families.push_back(std::move(shown));
   }

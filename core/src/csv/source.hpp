@@ -115,10 +115,10 @@ std::filesystem::path download_target(const std::filesystem::path& scratch, std:
 
 // The lines of the new collection: the model ("families", "fields") and the cards ("cards", "values",
 // "items"), every line marked with the instant and the device. Images without a name are left out.
-std::pair<model::lines::LineState, model::lines::LineState> lines(const std::vector<Family>& families,
-                                                                  const std::map<std::uint64_t, std::string>& names,
-                                                                  std::string_view at, std::string_view by);
-void put_value(model::lines::LineState& cards, std::string_view card, std::string_view field, json::Value value,
-               std::string_view at, std::string_view by);
+std::pair<model::lines::LineState, model::lines::LineState> lines(
+    const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
+    std::string_view at, std::string_view by);
+void put_value(model::lines::LineState& cards, std::string_view card, std::string_view field,
+               json::Value value, std::string_view at, std::string_view by);
 
 }  // namespace quillex::csv::import

@@ -117,7 +117,9 @@ std::string filled(std::string_view key, std::string_view language,
   return out;
 }
 
-const std::string& type_label(FieldType type, std::string_view language) { return text(type_key(type), language); }
+const std::string& type_label(FieldType type, std::string_view language) {
+  return text(type_key(type), language);
+}
 
 std::string type_name(FieldType type, std::string_view language) {
   return platform_text::lowercased(type_label(type, language));
@@ -178,7 +180,8 @@ std::string refusal(const CsvRefusal& refusal, bool with_file, std::string_view 
         const FieldType candidate(static_cast<FieldType::Value>(i));
         if (platform_text::equal(candidate.name(), refusal.kind.type_name)) type = candidate;
       }
-      what = type ? filled("csv.refusal.notOfType", language, {{"text", shown}, {"type", type_label(*type, language)}})
+      what = type ? filled("csv.refusal.notOfType", language,
+                           {{"text", shown}, {"type", type_label(*type, language)}})
                   : filled("csv.refusal.creation", language, {{"text", shown}});
       break;
     }
