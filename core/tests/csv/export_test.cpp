@@ -334,6 +334,13 @@ TEST(CsvExport, StopsWithoutLeavingAFolderOrKeepsItWhenTheRenameFails) {
   EXPECT_TRUE(left().empty());
   platform.room = 4 * 4096;
 
+  const auto films = dir / "out" / "Club (CSV).partial" / "Films.csv";
+  platform.on_progress = [&] {
+    if (std::filesystem::exists(films)) put_bytes(films, "\xEF\xBB\xBFaltered,[created]\r\n");
+  };
+  EXPECT_EQ(csv::csv_write(request, platform).error().kind, Kind::Damaged);
+  EXPECT_TRUE(left().empty());
+
   platform.on_progress = [&] {
     std::filesystem::create_directories(dir / "out" / "Club (CSV)" / "taken meanwhile");
   };
@@ -343,6 +350,30 @@ TEST(CsvExport, StopsWithoutLeavingAFolderOrKeepsItWhenTheRenameFails) {
   auto missing_base = request;
   missing_base.base = (dir / "none.sqlite").string();
   EXPECT_EQ(csv::csv_write(missing_base, platform).error().kind, Kind::Io);
+}
+
+TEST(CsvExport, WritesAndReportsByBatchesOfCards) {
+  TempDir dir;
+  ExportPlatform platform;
+  platform.images = dir / "large";
+  LineState lines;
+  lines.put("families", "f", line({{"name", Value("Livres")}}));
+  lines.put("fields", "t",
+            line({{"familyId", Value("f")}, {"label", Value("Titre")}, {"type", Value("text")}}));
+  for (int i = 0; i < 600; ++i) {
+    const std::string card = "c" + std::to_string(1000 + i);
+    lines.put("cards", card, line({{"familyId", Value("f")}}));
+    value(lines, card, "t", Value("n" + std::to_string(i)));
+  }
+  make_base(dir / "base.sqlite", lines);
+  auto written = csv::csv_write(
+      {dir.path().string(), "L", (dir / "base.sqlite").string(), CsvSeparator::Tab, "en"}, platform);
+  ASSERT_TRUE(written) << written.error().text();
+  EXPECT_EQ(written->cards, 600u);
+  using Report = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  EXPECT_EQ(platform.reported, (Report{{0, 600}, {256, 600}, {512, 600}, {600, 600}}));
+  const std::string text = file_bytes(std::filesystem::path(written->folder) / "Livres.tsv");
+  EXPECT_NE(text.find("\r\nn599\t\r\n"), std::string::npos);
 }
 
 TEST(CsvExport, CopiesEachImageOnceAndListsTheMissingOnce) {
