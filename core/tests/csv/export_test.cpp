@@ -336,7 +336,10 @@ TEST(CsvExport, StopsWithoutLeavingAFolderOrKeepsItWhenTheRenameFails) {
 
   const auto films = dir / "out" / "Club (CSV).partial" / "Films.csv";
   platform.on_progress = [&] {
-    if (std::filesystem::exists(films)) put_bytes(films, "\xEF\xBB\xBFaltered,[created]\r\n");
+    if (std::filesystem::exists(films))
+      put_bytes(films,
+                "\xEF\xBB\xBF"
+                "altered,[created]\r\n");
   };
   EXPECT_EQ(csv::csv_write(request, platform).error().kind, Kind::Damaged);
   EXPECT_TRUE(left().empty());
