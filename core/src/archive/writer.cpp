@@ -10,11 +10,11 @@
 #include "archive/format.hpp"
 #include "archive/reader.hpp"
 #include "archive/store_line_source.hpp"
+#include "foundation/disk.hpp"
 #include "images/names.hpp"
 #include "json/reader.hpp"
 #include "platform_text/characters.hpp"
 #include "store/collection_store.hpp"
-#include "foundation/disk.hpp"
 #include "zip/zip_writer.hpp"
 
 namespace quillex::archive::writer {
@@ -229,8 +229,15 @@ ArchiveResult<Reading> Reading::make(LineSource& source) {
 }
 
 ArchiveResult<LineState> Reading::batch_lines(std::size_t first, std::size_t end) {
+  std::vector<std::size_t> positions;
+  positions.reserve(end - first);
+  for (std::size_t at = first; at < end; ++at) positions.push_back(at);
+  return lines_of(positions);
+}
+
+ArchiveResult<LineState> Reading::lines_of(std::span<const std::size_t> positions) {
   std::vector<store::StoredCard> stored;
-  for (std::size_t at = first; at < end; ++at) {
+  for (const std::size_t at : positions) {
     if (cards_[at].stored) stored.push_back(*cards_[at].stored);
   }
   LineState state;
@@ -239,7 +246,7 @@ ArchiveResult<LineState> Reading::batch_lines(std::size_t first, std::size_t end
     if (!read) return io(read.error().message);
     state = std::move(*read);
   }
-  for (std::size_t at = first; at < end; ++at) {
+  for (const std::size_t at : positions) {
     if (!cards_[at].held_whole) continue;
     auto held = held_.find(cards_[at].id);
     if (held == held_.end()) continue;

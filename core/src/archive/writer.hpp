@@ -121,6 +121,8 @@ class Reading {
   ArchiveResult<Survey> survey(ArchiveWriteSource& platform);
   // Every line of the cards [first, end).
   ArchiveResult<model::lines::LineState> batch_lines(std::size_t first, std::size_t end);
+  // Every line of the cards at these positions of `cards()`.
+  ArchiveResult<model::lines::LineState> lines_of(std::span<const std::size_t> positions);
 
   model::lines::LineState& structure() { return structure_; }
   const std::vector<CardReference>& cards() const { return cards_; }

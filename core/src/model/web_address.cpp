@@ -230,20 +230,7 @@ std::optional<Parts> parts_of(std::string_view completed) {
 // The path with its percent escapes decoded, when that gives UTF-8 without a refused character.
 std::string decoded_path(std::string_view path) {
   if (path.find('%') == std::string_view::npos) return std::string(path);
-  std::string out;
-  out.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size()) {
-      const auto high = platform_text::hex_digit(path[i + 1]);
-      const auto low = platform_text::hex_digit(path[i + 2]);
-      if (high && low) {
-        out.push_back(static_cast<char>(*high * 16 + *low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(path[i]);
-  }
+  std::string out = percent_decoded(path);
   if (holds_refused(out)) return std::string(path);
   return out;
 }
@@ -271,6 +258,24 @@ std::uint32_t adapt(std::uint32_t delta, std::uint32_t points, bool first) {
 char digit(std::uint32_t d) { return static_cast<char>(d < 26 ? 'a' + d : '0' + (d - 26)); }
 
 }  // namespace
+
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      const auto high = platform_text::hex_digit(text[i + 1]);
+      const auto low = platform_text::hex_digit(text[i + 2]);
+      if (high && low) {
+        out.push_back(static_cast<char>(*high * 16 + *low));
+        i += 2;
+        continue;
+      }
+    }
+    out.push_back(text[i]);
+  }
+  return out;
+}
 
 std::optional<std::string> punycode(std::u32string_view input) {
   constexpr std::uint32_t kMax = std::numeric_limits<std::uint32_t>::max();

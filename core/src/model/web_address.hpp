@@ -28,6 +28,9 @@ struct WebAddress {
 // (with an optional port) without a scheme. Anything else is kept as typed, trimmed.
 std::string completed(std::string_view text);
 
+// Each "%" and two hexadecimal digits of either case as the byte they name; every other byte as it is.
+std::string percent_decoded(std::string_view text);
+
 // What the browser opens: the scheme in lower case, the host in its ASCII form (Punycode labels), the port
 // as written, and the rest with every byte outside "!" to "~" percent-encoded. Nothing when the completed
 // text is not an address.

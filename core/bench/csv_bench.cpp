@@ -1,0 +1,149 @@
+// CSV files of 100,000 rows and 12 columns (texts, numbers, days, tags, a choice and a checkbox): read into
+// the lines of a new collection (decoded, cut into records, typed by the header, every cell read) beside the
+// SQLite shell's `.import` of the same file into a table; and the same collection exported from its base
+// (read in one transaction, written, flushed and read back) beside a plain write and flush of the same bytes.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "csv/export.hpp"
+#include "csv/source.hpp"
+#include "store/collection_store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillex;
+
+constexpr int row_count = 100'000;
+
+struct TakeImages : boundary::ImportPlatform {
+  bool may_be_an_image(std::string_view) override { return true; }
+};
+
+struct NoImages : archive::ArchiveWriteSource {
+  std::string large_image_path(const std::string&) override { return {}; }
+  archive::ArchiveVolume volume(const std::string&) override { return {}; }
+  void progress(std::uint64_t, std::uint64_t) override {}
+  bool is_cancelled() override { return false; }
+};
+
+struct Table {
+  fs::path root;
+  fs::path file;
+  fs::path plain;
+  fs::path base;
+  fs::path exported;
+
+  Table() {
+    std::random_device random;
+    root = fs::temp_directory_path() / ("quillex-bench-csv-" + std::to_string(random()));
+    fs::create_directories(root / "out");
+    file = root / "Livres.csv";
+    plain = root / "plain.csv";
+    base = root / "books.base";
+    std::mt19937_64 draw(11);
+    std::string text =
+        "Titre,Auteur,Éditeur,Année [number],Prix [price],Pages [number],Parution [date],Genre [choice],"
+        "Mots [tags],Lu [checkbox],Notes,ISBN\r\n";
+    for (int i = 0; i < row_count; ++i) {
+      const auto n = draw();
+      text += "Titre numéro " + std::to_string(i) + ",Auteur " + std::to_string(n % 5000) + ",Éditions " +
+              std::to_string(n % 300) + "," + std::to_string(1900 + n % 125) + "," + std::to_string(n % 90) +
+              "." + std::to_string(n % 100) + "," + std::to_string(50 + n % 900) + ",19" +
+              std::to_string(10 + n % 90) + "-0" + std::to_string(1 + n % 9) + "-1" + std::to_string(n % 10) +
+              ",Genre " + std::to_string(n % 12) + ",mot" + std::to_string(n % 40) + ";mot" +
+              std::to_string(n % 7) + "," + (n % 2 ? "oui" : "non") + ",\"Une note, avec une virgule\"," +
+              std::to_string(9780000000000 + n % 1000000000) + "\r\n";
+    }
+    std::ofstream(file, std::ios::binary) << text;
+
+    TakeImages platform;
+    auto source = csv::import::CsvSource::open(file, "fr", platform);
+    if (!source) std::abort();
+    auto [model, cards] =
+        csv::import::lines(source->parsed()->families, {}, "2026-01-01T00:00:00.000Z", "bench");
+    auto store = store::CollectionStore::open(base.string(), false);
+    if (!store || !store->in_one_transaction([&](auto& s) { return s.put(model); }) ||
+        !store->in_one_transaction([&](auto& s) { return s.put(cards); })) {
+      std::abort();
+    }
+  }
+  ~Table() { fs::remove_all(root); }
+
+  bool export_once() {
+    fs::remove_all(root / "out");
+    fs::create_directories(root / "out");
+    NoImages platform;
+    auto written = csv::csv_write(
+        {(root / "out").string(), "Livres", base.string(), csv::CsvSeparator::Comma, "fr"}, platform);
+    if (!written) return false;
+    exported = fs::path(written->folder) / "Livres.csv";
+    return true;
+  }
+};
+
+Table& table() {
+  static Table made;
+  return made;
+}
+
+void BM_CsvReadIntoLines(benchmark::State& state) {
+  Table& t = table();
+  TakeImages platform;
+  for (auto _ : state) {
+    auto source = csv::import::CsvSource::open(t.file, "fr", platform);
+    if (!source) state.SkipWithError("the file did not open");
+    auto lines = csv::import::lines(source->parsed()->families, {}, "2026-01-01T00:00:00.000Z", "bench");
+    benchmark::DoNotOptimize(lines);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(t.file)));
+}
+BENCHMARK(BM_CsvReadIntoLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CsvReadFloorSqliteImport(benchmark::State& state) {
+  Table& t = table();
+  const std::string db = (t.root / "import.sqlite").string();
+  const std::string command = "rm -f '" + db + "' && sqlite3 '" + db + "' -cmd '.mode csv' '.import \"" +
+                              t.file.string() + "\" books'";
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("sqlite3 .import failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(t.file)));
+}
+BENCHMARK(BM_CsvReadFloorSqliteImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CsvExport(benchmark::State& state) {
+  Table& t = table();
+  for (auto _ : state) {
+    if (!t.export_once()) state.SkipWithError("the export failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(t.exported)));
+}
+BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_CsvExportFloorPlainWrite(benchmark::State& state) {
+  Table& t = table();
+  if (t.exported.empty() && !t.export_once()) state.SkipWithError("the export failed");
+  std::ifstream in(t.exported, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (auto _ : state) {
+    const int fd = ::open(t.plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fsync(fd) != 0) {
+      state.SkipWithError("the plain write failed");
+    }
+    ::close(fd);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+}
+BENCHMARK(BM_CsvExportFloorPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,66 @@
+// The CSV reader on outside bytes: decoding, records, the header, every cell as every type and the family
+// a file gives must end with a value, never a crash or a hang; records written back read as the same cells.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "csv/cells.hpp"
+#include "csv/header.hpp"
+#include "csv/import.hpp"
+#include "csv/records.hpp"
+#include "csv/text.hpp"
+
+namespace {
+
+using namespace quillex::csv;
+
+struct NamesOnly : quillex::boundary::ImportPlatform {
+  bool may_be_an_image(std::string_view name) override { return name.ends_with(".jpg"); }
+};
+
+[[noreturn]] void fault(const char* what) {
+  std::fprintf(stderr, "csv: %s\n", what);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const std::string text = text::decode(bytes);
+  const char separator = records::separator_of(text);
+  const auto read = records::parse(text, separator);
+
+  std::string written;
+  for (const records::Record& record : read) records::write_record(record.cells, separator, written);
+  const auto again = records::parse(written, separator);
+  if (again.size() != read.size()) fault("records written back are not as many");
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    if (again[i].cells != read[i].cells) fault("a record written back reads otherwise");
+  }
+
+  const quillex::zone::Zone zone = quillex::zone::Zone::fixed(3600);
+  for (std::size_t r = 0; r < read.size() && r < 4; ++r) {
+    for (const std::string& cell : read[r].cells) {
+      header::parse(cell);
+      if (elements::split(elements::join(elements::split(cell), ";")) != elements::split(cell)) {
+        fault("elements joined and split again differ");
+      }
+      for (std::size_t type = 0; type < quillex::model::schema::FieldType::kCount; ++type) {
+        cells::read(cell, static_cast<quillex::model::schema::FieldType::Value>(type), 5, zone);
+      }
+    }
+  }
+
+  NamesOnly platform;
+  import::ReadingContext context;
+  context.zone = zone;
+  context.language = "en";
+  context.platform = &platform;
+  context.origin.folder = "/nonexistent-csv-fuzz";
+  import::read_family(context, "fuzz.csv", bytes);
+  return 0;
+}

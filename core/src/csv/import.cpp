@@ -1,0 +1,317 @@
+#include "csv/import.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "csv/cells.hpp"
+#include "csv/header.hpp"
+#include "csv/records.hpp"
+#include "csv/text.hpp"
+#include "instant/instant.hpp"
+#include "model/web_address.hpp"
+#include "platform_text/case_and_search.hpp"
+#include "platform_text/characters.hpp"
+#include "platform_text/keyed.hpp"
+#include "platform_text/numbers.hpp"
+#include "platform_text/paths.hpp"
+#include "zip/zip_file.hpp"
+
+namespace quillex::csv::import {
+
+namespace {
+
+using Case = CsvRefusalKind::Case;
+using platform_text::trim_whitespace;
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+bool is_blank(std::string_view text) { return trim_whitespace(text).empty(); }
+
+// The extension "csv", "tsv" or "txt" at the end of a name, in any case, with the dot not first.
+std::optional<std::size_t> table_extension_dot(std::string_view name) {
+  if (name.size() < 5 || name[name.size() - 4] != '.') return std::nullopt;
+  const std::string extension = ascii_lower(name.substr(name.size() - 3));
+  if (extension != "csv" && extension != "tsv" && extension != "txt") return std::nullopt;
+  return name.size() - 4;
+}
+
+class ZipOverReader final : public ZipFiles {
+ public:
+  explicit ZipOverReader(zip::ZipFile file) : file_(std::move(file)) {
+    for (std::size_t i = 0; i < file_.entries().size(); ++i) {
+      const std::string& name = file_.entries()[i].name;
+      names_.push_back(name);
+      if (!index_.contains(name)) index_.insert(name, i);
+    }
+  }
+  const std::vector<std::string>& names() const override { return names_; }
+  bool contains(std::string_view name) const override { return index_.contains(name); }
+  std::expected<std::string, Failure> read(std::string_view name, std::uint64_t limit) const override {
+    const std::size_t* at = index_.get(name);
+    if (!at) return std::unexpected(Failure::NotFound);
+    auto bytes = file_.read(file_.entries()[*at], limit);
+    if (!bytes) return std::unexpected(Failure::Unreadable);
+    return std::move(*bytes);
+  }
+
+ private:
+  zip::ZipFile file_;
+  std::vector<std::string> names_;
+  platform_text::KeyedMap<std::size_t> index_;
+};
+
+// "file:" and the slashes after it dropped, percent escapes decoded, as an absolute path unless it starts
+// with a drive letter.
+std::string file_address_path(std::string_view reference) {
+  std::string_view rest = reference.substr(5);
+  while (rest.starts_with('/')) rest.remove_prefix(1);
+  const std::string bytes = model::web_address::percent_decoded(rest);
+  std::string path = text::utf8_lossy(bytes);
+  if (path.size() >= 2 && path[1] == ':') return path;
+  return "/" + path;
+}
+
+std::optional<std::string> home_folder() {
+  for (const char* name : {"HOME", "USERPROFILE"}) {
+    if (const char* value = std::getenv(name)) return std::string(value);
+  }
+  return std::nullopt;
+}
+
+// The source a reference names, before any test.
+ImageSource source_of(const ReadingContext& context, std::string_view reference) {
+  using Kind = ImageSource::Kind;
+  const std::string lower = ascii_lower(reference.substr(0, std::min<std::size_t>(reference.size(), 8)));
+  if (lower.starts_with("http://") || lower.starts_with("https://"))
+    return {Kind::Address, std::string(reference)};
+  if (lower.starts_with("file:")) return {Kind::Path, file_address_path(reference)};
+  if (reference.starts_with("~/") || reference.starts_with("~\\")) {
+    if (auto home = home_folder())
+      return {Kind::Path, (std::filesystem::path(*home) / reference.substr(2)).string()};
+  }
+  if (reference.starts_with('/')) return {Kind::Path, std::string(reference)};
+  std::string rest(reference);
+  std::replace(rest.begin(), rest.end(), '\\', '/');
+  std::string_view relative = rest;
+  while (relative.starts_with("./")) relative.remove_prefix(2);
+  if (context.origin.zip) return {Kind::Name, context.origin.prefix + std::string(relative)};
+  return {Kind::Path, (context.origin.folder / relative).string()};
+}
+
+// The key under which a source is kept: paths component by component, names and addresses by their bytes.
+std::string key_of(const ImageSource& source) {
+  if (source.kind != ImageSource::Kind::Path) return source.text;
+  std::string key;
+  for (const auto& component : std::filesystem::path(source.text)) {
+    key.append(component.string());
+    key.push_back('\0');
+  }
+  return key;
+}
+
+std::optional<Case> refusal_of(const ReadingContext& context, const ImageSource& source) {
+  switch (source.kind) {
+    case ImageSource::Kind::Address:
+      return std::nullopt;
+    case ImageSource::Kind::Path: {
+      struct stat status {};
+      if (::lstat(source.text.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return Case::ImageNotFound;
+      const std::string name = text::utf8_lossy(platform_text::last_path_component(source.text));
+      if (!context.platform->may_be_an_image(name)) return Case::NotAnImage;
+      return std::nullopt;
+    }
+    case ImageSource::Kind::Name: {
+      if (!context.origin.zip->contains(source.text)) return Case::ImageNotFound;
+      const std::size_t slash = source.text.rfind('/');
+      const std::string_view name =
+          slash == std::string::npos ? source.text : std::string_view(source.text).substr(slash + 1);
+      if (!context.platform->may_be_an_image(name)) return Case::NotAnImage;
+      return std::nullopt;
+    }
+  }
+  return std::nullopt;
+}
+
+struct ColumnPlan {
+  header::Column header;
+  // The field type; none for the creation column, and for a dropped column.
+  std::optional<FieldType> type;
+  bool creation = false;
+  // Its position among the family's columns when it is kept.
+  std::optional<std::size_t> kept;
+};
+
+bool any_cell(const std::vector<records::Record>& records, std::size_t column,
+              bool (*test)(std::string_view)) {
+  for (std::size_t i = 1; i < records.size(); ++i) {
+    const auto& cells = records[i].cells;
+    if (column < cells.size() && test(cells[column])) return true;
+  }
+  return false;
+}
+
+bool has_line_end(std::string_view cell) { return cell.find_first_of("\r\n") != std::string_view::npos; }
+bool not_blank(std::string_view cell) { return !is_blank(cell); }
+
+std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_view file,
+                                        const std::vector<records::Record>& records,
+                                        std::vector<ColumnRead>& kept) {
+  const records::Record& head = records.front();
+  std::vector<ColumnPlan> plans;
+  bool creation_met = false;
+  bool title_given = false;
+  for (std::size_t i = 0; i < head.cells.size(); ++i) {
+    ColumnPlan plan{header::parse(head.cells[i]), std::nullopt, false, std::nullopt};
+    const auto& mark = plan.header.mark;
+    if (!mark) {
+      plan.type = any_cell(records, i, has_line_end) ? FieldType::LongText : FieldType::Text;
+    } else if (mark->is_creation() && !creation_met) {
+      plan.creation = creation_met = true;
+    } else {
+      plan.type = mark->type.value_or(FieldType::DateTime);
+    }
+    if (plan.header.refused) {
+      push_refusal(context, file, head.line, plan.header.name, *plan.header.refused,
+                   {Case::OptionRefused, {}});
+    }
+    std::string label = plan.header.name;
+    const bool keep = !plan.creation && (!label.empty() || mark || any_cell(records, i, not_blank));
+    if (keep) {
+      if (label.empty()) label = words::column(i + 1, context.language);
+      ColumnRead column;
+      column.label = std::move(label);
+      column.choices = plan.header.choices.value_or(std::vector<std::string>{});
+      column.stars = static_cast<std::uint64_t>(plan.header.stars.value_or(5));
+      column.type = *plan.type;
+      column.title = !title_given && column.type == FieldType::Text;
+      title_given = title_given || column.title;
+      plan.kept = kept.size();
+      kept.push_back(std::move(column));
+    }
+    plans.push_back(std::move(plan));
+  }
+  return plans;
+}
+
+void read_cell(ReadingContext& context, std::string_view file, std::uint64_t line, const ColumnPlan& plan,
+               ColumnRead& column, const std::string& cell, Row& row) {
+  const cells::Cell read =
+      cells::read(cell, column.type, static_cast<std::int64_t>(column.stars), context.zone);
+  switch (read.kind) {
+    case cells::Cell::Kind::Empty:
+      return;
+    case cells::Cell::Kind::Value:
+      if (const std::string* choice = read.value.as_string(); choice && column.type == FieldType::Choice) {
+        const bool listed =
+            std::any_of(column.choices.begin(), column.choices.end(),
+                        [&](const std::string& c) { return platform_text::equal(c, *choice); });
+        if (!listed) {
+          column.choices.push_back(*choice);
+          if (plan.header.choices) column.choices_added.push_back(*choice);
+        }
+      }
+      row.values.emplace_back(*plan.kept, read.value);
+      return;
+    case cells::Cell::Kind::Items:
+      row.values.emplace_back(*plan.kept, read.texts);
+      return;
+    case cells::Cell::Kind::Images: {
+      std::vector<std::uint64_t> entries;
+      for (const std::string& reference : read.texts) {
+        if (auto entry = image_entry(context, reference, file, line, column.label)) entries.push_back(*entry);
+      }
+      if (!entries.empty()) row.values.emplace_back(*plan.kept, std::move(entries));
+      return;
+    }
+    case cells::Cell::Kind::Refused:
+      push_refusal(context, file, line, column.label, cell,
+                   {Case::NotOfType, std::string(column.type.name())});
+      return;
+  }
+}
+
+}  // namespace
+
+std::string without_table_extension(std::string_view name) {
+  const auto dot = table_extension_dot(name);
+  return std::string(dot ? name.substr(0, *dot) : name);
+}
+
+bool is_table_name(std::string_view name) { return table_extension_dot(name).has_value(); }
+
+std::shared_ptr<const ZipFiles> zip_files(const std::filesystem::path& path) {
+  auto file = zip::ZipFile::open(path);
+  if (!file) return nullptr;
+  return std::make_shared<ZipOverReader>(std::move(*file));
+}
+
+void push_refusal(ReadingContext& context, std::string_view file, std::uint64_t line, std::string_view column,
+                  std::string_view text, CsvRefusalKind kind) {
+  context.refusals.push_back(
+      {std::string(file), line, std::string(column), std::string(text), std::move(kind), std::string()});
+}
+
+std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_view reference,
+                                         std::string_view file, std::uint64_t line, std::string_view column) {
+  ImageSource source = source_of(context, reference);
+  std::pair key{source.kind, key_of(source)};
+  if (const auto known = context.image_table.find(key); known != context.image_table.end())
+    return known->second;
+  if (const auto refused = refusal_of(context, source)) {
+    push_refusal(context, file, line, column, reference, {*refused, {}});
+    return std::nullopt;
+  }
+  const std::uint64_t entry = context.images.size();
+  context.images.push_back(std::move(source));
+  context.image_table.emplace(std::move(key), entry);
+  return entry;
+}
+
+std::optional<Family> read_family(ReadingContext& context, std::string_view file_name,
+                                  std::string_view bytes) {
+  const std::string text = text::decode(bytes);
+  const std::vector<records::Record> records = records::parse(text, records::separator_of(text));
+  if (records.empty()) return std::nullopt;
+  Family family;
+  family.name = without_table_extension(file_name);
+  const std::vector<ColumnPlan> plans = planned_columns(context, file_name, records, family.columns);
+  const std::size_t width = plans.size();
+  for (std::size_t r = 1; r < records.size(); ++r) {
+    const records::Record& record = records[r];
+    const auto extra =
+        std::find_if(record.cells.begin() + static_cast<std::ptrdiff_t>(std::min(width, record.cells.size())),
+                     record.cells.end(), [](const std::string& cell) { return !cell.empty(); });
+    if (extra != record.cells.end()) {
+      push_refusal(context, file_name, record.line, "", *extra, {Case::TooManyCells, {}});
+      continue;
+    }
+    Row row;
+    for (std::size_t i = 0; i < std::min(width, record.cells.size()); ++i) {
+      const ColumnPlan& plan = plans[i];
+      const std::string& cell = record.cells[i];
+      if (plan.creation) {
+        if (is_blank(cell)) continue;
+        if (auto ms = cells::instant_of(cell, context.zone)) {
+          row.creation = instant::text(*ms);
+        } else {
+          push_refusal(context, file_name, record.line, plan.header.name, cell,
+                       {Case::NotOfType, "creation"});
+        }
+      } else if (plan.kept) {
+        read_cell(context, file_name, record.line, plan, family.columns[*plan.kept], cell, row);
+      }
+    }
+    family.rows.push_back(std::move(row));
+  }
+  return family;
+}
+
+}  // namespace quillex::csv::import

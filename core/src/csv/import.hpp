@@ -1,0 +1,123 @@
+#pragma once
+
+// One CSV file read into one family of a new collection: the header makes the fields, every other line a
+// card, and whatever does not read becomes a refusal with its place in the file while the rest is read.
+// The files of one source share one reading context: its images and its refusals.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "csv/refusal.hpp"
+#include "instant/zone.hpp"
+#include "json/value.hpp"
+#include "model/schema.hpp"
+#include "services/services.hpp"
+
+namespace quillex::csv::import {
+
+using model::schema::FieldType;
+
+// Where an image comes from: a file of this computer, a file of the ZIP source, or an address to download.
+struct ImageSource {
+  enum class Kind { Path, Name, Address };
+  Kind kind = Kind::Path;
+  std::string text;
+
+  bool operator==(const ImageSource&) const = default;
+};
+
+// A kept column, which is a field of the family.
+struct ColumnRead {
+  std::string label;
+  std::vector<std::string> choices;
+  // Values added to choices that the header declared.
+  std::vector<std::string> choices_added;
+  std::uint64_t stars = 5;
+  bool title = false;
+  FieldType type = FieldType::Text;
+
+  bool operator==(const ColumnRead&) const = default;
+};
+
+// A JSON value, the texts of a tags field, or the entry numbers of an image or gallery field's images.
+using CellValue = std::variant<json::Value, std::vector<std::string>, std::vector<std::uint64_t>>;
+
+struct Row {
+  // By position in the family's columns, in column order.
+  std::vector<std::pair<std::size_t, CellValue>> values;
+  // An instant text, from the creation column.
+  std::optional<std::string> creation;
+};
+
+struct Family {
+  std::string name;
+  std::vector<ColumnRead> columns;
+  std::vector<Row> rows;
+};
+
+// The files of a ZIP source, as opening reads them; the import road's list of a source's files serves here.
+class ZipFiles {
+ public:
+  enum class Failure { NotFound, Unreadable };
+
+  virtual ~ZipFiles() = default;
+  // In the order of the ZIP's directory.
+  virtual const std::vector<std::string>& names() const = 0;
+  // Names compared under canonical equivalence.
+  virtual bool contains(std::string_view name) const = 0;
+  // The whole file, held to its size and checksum; `Unreadable` also past the limit.
+  virtual std::expected<std::string, Failure> read(std::string_view name, std::uint64_t limit) const = 0;
+};
+
+// The files of the ZIP at the path, read with the core's ZIP reader; none when it does not open as a ZIP.
+std::shared_ptr<const ZipFiles> zip_files(const std::filesystem::path& path);
+
+// Where relative image references lead: the folder of the files, or the ZIP with the folder they lie in.
+struct Origin {
+  std::filesystem::path folder;
+  std::shared_ptr<const ZipFiles> zip;
+  // Empty, or the ZIP's top folder and "/".
+  std::string prefix;
+};
+
+struct ReadingContext {
+  // Where dates and times without offset are read.
+  zone::Zone zone = zone::Zone::system();
+  std::string language;
+  boundary::ImportPlatform* platform = nullptr;
+  Origin origin;
+  // Each source once; the position is the image's entry number.
+  std::vector<ImageSource> images;
+  std::map<std::pair<ImageSource::Kind, std::string>, std::uint64_t> image_table;
+  std::vector<CsvRefusal> refusals;
+};
+
+// One refusal, its message left empty until every file is read.
+void push_refusal(ReadingContext& context, std::string_view file, std::uint64_t line, std::string_view column,
+                  std::string_view text, CsvRefusalKind kind);
+
+// The entry number of the image a reference names (an HTTP(S) address; a "file:" address, a "~/" path, an
+// absolute path or one relative to the files), adding it the first time. A path to no regular file or no
+// file of the ZIP is refused as not found, a name the platform does not take for an image as no image.
+std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_view reference,
+                                         std::string_view file, std::uint64_t line, std::string_view column);
+
+// The family of one file, or none when it holds no record. Never fails.
+std::optional<Family> read_family(ReadingContext& context, std::string_view file_name,
+                                  std::string_view bytes);
+
+// The name without its extension when that is "csv", "tsv" or "txt" in any case.
+std::string without_table_extension(std::string_view name);
+// Whether the name ends with ".csv", ".tsv" or ".txt" in any case, the dot not its first character.
+bool is_table_name(std::string_view name);
+
+}  // namespace quillex::csv::import

@@ -1,0 +1,52 @@
+#pragma once
+
+// The records of a CSV text: the separator a text uses, the text cut into records of cells, and records
+// written back. Cells are plain texts here; a separator is ",", ";" or a tab, never a double quote.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillex::csv::records {
+
+struct Record {
+  // As they stand after unquoting, not trimmed.
+  std::vector<std::string> cells;
+  // The line on which the record begins, from 1; every line end counts, also one inside quotes.
+  std::uint64_t line = 0;
+
+  bool operator==(const Record&) const = default;
+};
+
+// The separator of the first line (read up to its first line end outside quotes, each double quote
+// switching in and out of quotes): the tab when it outnumbers both others, else the semicolon when it
+// outnumbers the comma, else the comma.
+char separator_of(std::string_view text);
+
+// Every record of the text, in order. A record whose cells are all empty (a blank line, ",,,") is left out,
+// its line still counted; an unclosed quote runs to the end of the text. Nothing fails.
+std::vector<Record> parse(std::string_view text, char separator);
+
+// Appends one cell, between double quotes (each inner one doubled) when it holds the separator, a line end
+// or a double quote; unchanged otherwise.
+void write_cell(std::string_view cell, char separator, std::string& out);
+// Appends the text between double quotes, each inner one doubled.
+void append_quoted(std::string_view text, std::string& out);
+// Appends the cells with the separator between them, then CR LF.
+void write_record(const std::vector<std::string>& cells, char separator, std::string& out);
+
+}  // namespace quillex::csv::records
+
+namespace quillex::csv::elements {
+
+// The texts of one cell that holds several (tags, a gallery, a loan, a header's choices), with the joiner
+// (";" or "; ") between them. An element holding ";", beginning with a double quote, or with white space at
+// an end is quoted, its double quotes doubled.
+std::string join(const std::vector<std::string>& elements, std::string_view joiner);
+
+// The elements of a cell, read back from `join` with either joiner: cut at ";" outside quotes, each
+// trimmed unless quoted; empty elements stay where they stand (a blank text gives one).
+std::vector<std::string> split(std::string_view text);
+
+}  // namespace quillex::csv::elements

@@ -1,0 +1,230 @@
+#include "csv/source.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "csv/text.hpp"
+#include "csv/words.hpp"
+#include "foundation/disk.hpp"
+#include "images/folder.hpp"
+#include "platform_text/characters.hpp"
+#include "platform_text/numbers.hpp"
+#include "platform_text/paths.hpp"
+
+namespace quillex::csv::import {
+
+namespace {
+
+using quillex::import::ImportProblem;
+using ProblemKind = ImportProblem::Kind;
+
+enum class PathKind { Missing, Folder, Regular, Other };
+
+PathKind kind_of(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return PathKind::Missing;
+  if (S_ISDIR(status.st_mode)) return PathKind::Folder;
+  if (S_ISREG(status.st_mode)) return PathKind::Regular;
+  return PathKind::Other;
+}
+
+std::string last_component(const std::filesystem::path& path) {
+  return text::utf8_lossy(platform_text::last_path_component(path.string()));
+}
+
+std::string extension_of(std::string_view name) {
+  if (name.size() < 5 || name[name.size() - 4] != '.') return {};
+  std::string extension(name.substr(name.size() - 3));
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return extension;
+}
+
+std::string without_export_suffix(std::string name) {
+  constexpr std::string_view suffix = " (CSV)";
+  if (platform_text::has_suffix(name, suffix) && platform_text::count(name) > platform_text::count(suffix)) {
+    return std::string(platform_text::drop_last(name, platform_text::count(suffix)));
+  }
+  return name;
+}
+
+std::unexpected<ImportProblem> problem(ProblemKind kind) { return std::unexpected(ImportProblem::of(kind)); }
+
+struct Gathered {
+  std::vector<std::pair<std::string, std::string>> files;
+  std::string name;
+  Origin origin;
+};
+
+// The bytes of a file of the disk, refused past the limit before they are read.
+std::expected<std::string, ImportProblem> disk_file(const std::filesystem::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0)
+    return std::unexpected(ImportProblem::io(archive::disk::error_text(errno)));
+  if (static_cast<std::uint64_t>(status.st_size) > file_limit) return problem(ProblemKind::TooLarge);
+  auto bytes = images::folder::read_file(path);
+  if (!bytes) return std::unexpected(ImportProblem::io(bytes.error().message));
+  return std::move(*bytes);
+}
+
+std::expected<Gathered, ImportProblem> gathered(const std::filesystem::path& path) {
+  Gathered gathered;
+  const PathKind kind = kind_of(path);
+  const std::string last = last_component(path);
+  if (kind == PathKind::Folder) {
+    for (const std::filesystem::path& file : csv_files_in(path)) {
+      auto bytes = disk_file(file);
+      if (!bytes) return std::unexpected(bytes.error());
+      gathered.files.emplace_back(last_component(file), std::move(*bytes));
+    }
+    gathered.name = without_export_suffix(last);
+    gathered.origin.folder = path;
+    return gathered;
+  }
+  const std::string extension = extension_of(last);
+  if (extension == "zip") {
+    auto zip = zip_files(path);
+    if (!zip) return problem(ProblemKind::NotAnArchive);
+    ZipTables tables = csv_entries_in(zip->names());
+    for (const std::string& name : tables.names) {
+      auto bytes = zip->read(name, file_limit);
+      if (!bytes) {
+        return problem(bytes.error() == ZipFiles::Failure::NotFound ? ProblemKind::Damaged
+                                                                    : ProblemKind::DamagedStructure);
+      }
+      gathered.files.emplace_back(name.substr(name.rfind('/') + 1), std::move(*bytes));
+    }
+    gathered.name = without_export_suffix(last.substr(0, last.size() - 4));
+    gathered.origin.zip = std::move(zip);
+    gathered.origin.prefix = std::move(tables.prefix);
+    return gathered;
+  }
+  if (is_table_name(last)) {
+    if (kind != PathKind::Regular) return problem(ProblemKind::NotAnArchive);
+    auto bytes = disk_file(path);
+    if (!bytes) return std::unexpected(bytes.error());
+    gathered.files.emplace_back(last, std::move(*bytes));
+    gathered.name = without_table_extension(last);
+    gathered.origin.folder = path.parent_path();
+    return gathered;
+  }
+  return problem(ProblemKind::NotAnArchive);
+}
+
+// The names at the prefix with no further folder and a table extension.
+std::vector<std::string> tables_under(const std::vector<std::string>& names, std::string_view prefix) {
+  std::vector<std::string> tables;
+  for (const std::string& name : names) {
+    if (!name.starts_with(prefix)) continue;
+    const std::string_view rest = std::string_view(name).substr(prefix.size());
+    if (rest.find('/') == std::string_view::npos && is_table_name(rest)) tables.push_back(name);
+  }
+  return tables;
+}
+
+}  // namespace
+
+bool CsvSource::recognizes(const std::filesystem::path& path) {
+  const PathKind kind = kind_of(path);
+  if (kind == PathKind::Folder) return !csv_files_in(path).empty();
+  const std::string extension = extension_of(last_component(path));
+  if (extension == "zip") {
+    const auto zip = kind == PathKind::Missing ? nullptr : zip_files(path);
+    return zip && !csv_entries_in(zip->names()).names.empty();
+  }
+  return (extension == "csv" || extension == "tsv" || extension == "txt") && kind == PathKind::Regular;
+}
+
+std::string CsvSource::collection_name(const std::filesystem::path& path) {
+  std::string name = last_component(path);
+  if (kind_of(path) == PathKind::Folder) return without_export_suffix(std::move(name));
+  const std::string extension = extension_of(name);
+  if (extension == "zip" || extension == "csv" || extension == "tsv" || extension == "txt") {
+    name.resize(name.size() - 4);
+  }
+  return without_export_suffix(std::move(name));
+}
+
+std::expected<CsvSource, ImportProblem> CsvSource::open(const std::filesystem::path& path,
+                                                        std::string_view language,
+                                                        boundary::ImportPlatform& platform) {
+  auto source = gathered(path);
+  if (!source) return std::unexpected(source.error());
+  if (source->files.empty()) return problem(ProblemKind::NotAnArchive);
+  ReadingContext context;
+  context.language = std::string(language);
+  context.platform = &platform;
+  context.origin = source->origin;
+  auto parsed = std::make_shared<Parsed>();
+  for (const auto& [name, bytes] : source->files) {
+    if (auto family = read_family(context, name, bytes)) parsed->families.push_back(std::move(*family));
+  }
+  if (parsed->families.empty()) return problem(ProblemKind::NotAnArchive);
+  const bool with_file = source->files.size() >= 2;
+  for (CsvRefusal& refusal : context.refusals) refusal.message = words::refusal(refusal, with_file, language);
+  parsed->name = std::move(source->name);
+  parsed->images = std::move(context.images);
+  parsed->refusals = std::move(context.refusals);
+  parsed->language = std::string(language);
+  return CsvSource(std::move(source->origin), std::move(parsed));
+}
+
+CsvPreview CsvSource::details() const {
+  CsvPreview preview;
+  preview.name = parsed_->name;
+  for (const ImageSource& image : parsed_->images) {
+    ++(image.kind == ImageSource::Kind::Address ? preview.images_to_download : preview.images_found);
+  }
+  for (const Family& family : parsed_->families) {
+    CsvFamilyPreview shown{family.name, family.rows.size(), {}};
+    for (const ColumnRead& column : family.columns) {
+      shown.fields.push_back({column.label, std::string(column.type.name()),
+                              words::type_label(column.type, parsed_->language), column.choices_added,
+                              column.title});
+    }
+    preview.families.push_back(std::move(shown));
+  }
+  preview.refusals = parsed_->refusals;
+  return preview;
+}
+
+std::vector<std::filesystem::path> csv_files_in(const std::filesystem::path& folder) {
+  std::vector<std::pair<std::string, std::filesystem::path>> files;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    std::error_code typed;
+    if (!it->is_regular_file(typed) || it->is_symlink(typed)) continue;
+    const std::filesystem::path& path = it->path();
+    if (is_table_name(path.filename().string())) files.emplace_back(text::utf8_lossy(path.string()), path);
+  }
+  std::stable_sort(files.begin(), files.end(),
+                   [](const auto& a, const auto& b) { return platform_text::less(a.first, b.first); });
+  std::vector<std::filesystem::path> paths;
+  for (auto& [text, path] : files) paths.push_back(std::move(path));
+  return paths;
+}
+
+ZipTables csv_entries_in(const std::vector<std::string>& names) {
+  if (auto root = tables_under(names, ""); !root.empty()) return {std::move(root), ""};
+  std::optional<std::string> top;
+  for (const std::string& name : names) {
+    const std::size_t slash = name.find('/');
+    if (slash == std::string::npos) continue;
+    const std::string folder = name.substr(0, slash);
+    if (top && *top != folder) return {};
+    top = folder;
+  }
+  if (!top || top->starts_with("__MACOSX")) return {};
+  std::string prefix = *top + "/";
+  auto tables = tables_under(names, prefix);
+  if (tables.empty()) return {};
+  return {std::move(tables), std::move(prefix)};
+}
+
+std::filesystem::path download_target(const std::filesystem::path& scratch, std::uint64_t entry) {
+  return scratch / "downloads" / platform_text::decimal(entry);
+}
+
+}  // namespace quillex::csv::import

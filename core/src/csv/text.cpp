@@ -1,0 +1,97 @@
+#include "csv/text.hpp"
+
+#include <cstdint>
+#include <optional>
+
+#include "platform_text/paths.hpp"
+#include "platform_text/utf8.hpp"
+
+namespace quillex::csv::text {
+
+namespace {
+
+namespace utf8 = platform_text::utf8;
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// UTF-8 with every byte that starts no valid sequence replaced; `valid` tells whether none was.
+std::string lossy_utf8(std::string_view bytes, bool& valid) {
+  std::string out;
+  out.reserve(bytes.size());
+  valid = true;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const std::size_t ascii_end = utf8::skip_ascii(bytes, at);
+    out.append(bytes.substr(at, ascii_end - at));
+    at = ascii_end;
+    if (at == bytes.size()) break;
+    const utf8::Decoded d = utf8::decode(bytes, at);
+    if (d.scalar >= utf8::kRawByteBase) {
+      valid = false;
+      utf8::append_scalar(out, kReplacement);
+    } else {
+      out.append(bytes.substr(at, d.length));
+    }
+    at += d.length;
+  }
+  return out;
+}
+
+std::string utf16(std::string_view bytes, bool little_endian) {
+  std::string out;
+  out.reserve(bytes.size());
+  const std::size_t units = bytes.size() / 2;
+  const auto unit_at = [&](std::size_t i) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[2 * i]);
+    const auto b = static_cast<unsigned char>(bytes[2 * i + 1]);
+    return little_endian ? (b << 8 | a) : (a << 8 | b);
+  };
+  for (std::size_t i = 0; i < units; ++i) {
+    const char32_t unit = unit_at(i);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
+      const char32_t low = unit_at(i + 1);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        utf8::append_scalar(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    utf8::append_scalar(out, unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
+  }
+  return out;
+}
+
+// Windows-1252, its five undefined bytes taken as the C1 characters of the same numbers.
+std::string windows_1252(std::string_view bytes) {
+  if (std::optional<std::string> text = platform_text::cp1252_text(bytes)) return std::move(*text);
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if (byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D) {
+      utf8::append_scalar(out, byte);
+    } else if (auto one = platform_text::cp1252_text(bytes.substr(at, 1))) {
+      out.append(*one);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+  bool valid = true;
+  return lossy_utf8(bytes, valid);
+}
+
+std::string decode(std::string_view bytes) {
+  bool valid = true;
+  if (bytes.starts_with("\xEF\xBB\xBF")) return lossy_utf8(bytes.substr(3), valid);
+  if (bytes.starts_with("\xFF\xFE")) return utf16(bytes.substr(2), true);
+  if (bytes.starts_with("\xFE\xFF")) return utf16(bytes.substr(2), false);
+  std::string text = lossy_utf8(bytes, valid);
+  if (valid) return text;
+  return windows_1252(bytes);
+}
+
+}  // namespace quillex::csv::text

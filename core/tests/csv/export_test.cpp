@@ -1,0 +1,449 @@
+#include "csv/export.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "archive/format.hpp"
+#include "csv/cells.hpp"
+#include "csv/source.hpp"
+#include "fixture.hpp"
+#include "instant/instant.hpp"
+#include "json/json.hpp"
+#include "json/reader.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using namespace quillex;
+using namespace quillex::testing::csv;
+using csv::CsvSeparator;
+using json::Value;
+using model::lines::LineState;
+using quillex::testing::TempDir;
+using Kind = archive::ArchiveProblem::Kind;
+
+json::Value line(std::initializer_list<json::Object::value_type> members) {
+  return Value(json::Object(members));
+}
+
+void field(LineState& lines, std::string id, std::string label, std::string type, double rank,
+           std::initializer_list<json::Object::value_type> more = {}) {
+  json::Object members{
+      {"familyId", Value("books")}, {"label", Value(label)}, {"type", Value(type)}, {"rank", Value(rank)}};
+  for (const auto& member : more) members.insert(member);
+  lines.put("fields", id, Value(std::move(members)));
+}
+
+void value(LineState& lines, const std::string& card, const std::string& field, Value v) {
+  lines.put("values", card + "." + field,
+            line({{"cardId", Value(card)}, {"fieldId", Value(field)}, {"value", v}}));
+}
+
+void item(LineState& lines, const std::string& card, const std::string& field, const std::string& text,
+          double rank) {
+  lines.put("items", card + "." + field + "." + fingerprint::of(text),
+            line({{"cardId", Value(card)},
+                  {"fieldId", Value(field)},
+                  {"text", Value(text)},
+                  {"rank", Value(rank)}}));
+}
+
+// A family with a field of every type, and the values its first card holds by label.
+struct Books {
+  LineState lines;
+  std::map<std::string, Value> values;
+  std::map<std::string, std::vector<std::string>> items;
+  std::string cover, back;
+
+  explicit Books(ExportPlatform& platform) {
+    cover = platform.add_image("cover bytes");
+    back = platform.add_image("back bytes");
+    lines.put("families", "books", line({{"name", Value("Livres")}, {"rank", Value(1)}}));
+    const std::vector<std::pair<std::string, std::string>> fields = {
+        {"Titre", "text"},       {"Résumé", "longText"}, {"Genre", "choice"},     {"Mots", "tags"},
+        {"Année", "number"},     {"Prix", "price"},      {"Parution", "date"},    {"Lu", "dateTime"},
+        {"Possédé", "checkbox"}, {"Note", "stars"},      {"Couverture", "image"}, {"Galerie", "gallery"},
+        {"Prêt", "loan"},        {"Site", "url"}};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const auto& [label, type] = fields[i];
+      if (type == "choice") {
+        field(lines, "f" + label, label, type, double(i),
+              {{"choices", json::array({"Roman", "Science; fiction"})}});
+      } else if (type == "stars") {
+        field(lines, "f" + label, label, type, double(i), {{"options", json::object({{"stars", 10}})}});
+      } else {
+        field(lines, "f" + label, label, type, double(i));
+      }
+    }
+    field(lines, "fOld", "Ancien", "text", 99, {{"trashedAt", Value("2025-01-01T00:00:00.000Z")}});
+    lines.put("cards", "c1",
+              line({{"familyId", Value("books")}, {"createdAt", Value("2024-01-02T10:00:00.000Z")}}));
+    values = {{"Titre", Value("  Dune ")},
+              {"Résumé", Value("=SUM(A1)\nsecond; line \"q\"")},
+              {"Genre", Value("Science; fiction")},
+              {"Année", Value(1965)},
+              {"Prix", Value(12.5)},
+              {"Parution", Value("1965-08-01")},
+              {"Lu", Value("2024-03-05T13:07:09.250Z")},
+              {"Possédé", Value(true)},
+              {"Note", Value(7)},
+              {"Couverture", Value(cover)},
+              {"Prêt", json::object({{"borrower", "Ann"}, {"returnDate", "2024-05-01"}})},
+              {"Site", Value("https://example.org/dune")}};
+    for (const auto& [label, v] : values) value(lines, "c1", "f" + label, v);
+    items = {{"Mots", {"a", "b", "=x"}}, {"Galerie", {back, cover}}};
+    for (const auto& [label, texts] : items) {
+      for (std::size_t i = 0; i < texts.size(); ++i) item(lines, "c1", "f" + label, texts[i], double(i + 1));
+    }
+    value(lines, "c1", "fAncien", Value("gone"));
+  }
+};
+
+struct ReadBack {
+  std::map<std::string, Value> values;
+  std::map<std::string, std::vector<std::string>> items;
+};
+
+// The first card of the first family of an exported folder, by field label, read through a CSV source.
+ReadBack imported(const std::string& folder) {
+  ImportImages platform;
+  auto source = csv::import::CsvSource::open(folder, "fr", platform);
+  EXPECT_TRUE(source) << source.error().text();
+  if (!source) return {};
+  std::map<std::uint64_t, std::string> names;
+  for (std::uint64_t entry = 0; entry < (*source).parsed()->images.size(); ++entry) {
+    names[entry] = fingerprint::sha256(file_bytes((*source).parsed()->images[entry].text));
+  }
+  auto [model, cards] =
+      csv::import::lines((*source).parsed()->families, names, "2026-02-01T00:00:00.000Z", "dev");
+  std::map<std::string, std::string> labels;
+  for (auto [id, field] : *model.table("fields")) labels[std::string(id)] = *json::text_at(*field, "label");
+  ReadBack read;
+  for (auto [id, v] : *cards.table("values")) {
+    if (*json::text_at(*v, "cardId") == "csv-1-1")
+      read.values[labels[*json::text_at(*v, "fieldId")]] = *v->find("value");
+  }
+  if (const auto* items = cards.table("items")) {
+    std::map<std::string, std::map<double, std::string>> ranked;
+    for (auto [id, v] : *items) {
+      if (*json::text_at(*v, "cardId") != "csv-1-1") continue;
+      ranked[labels[*json::text_at(*v, "fieldId")]][*v->find("rank")->as_double()] =
+          *json::text_at(*v, "text");
+    }
+    for (auto& [label, texts] : ranked) {
+      for (auto& [rank, text] : texts) read.items[label].push_back(text);
+    }
+  }
+  return read;
+}
+
+TEST(CsvExport, EveryFieldTypeSurvivesExportThenImport) {
+  for (const CsvSeparator separator : {CsvSeparator::Semicolon, CsvSeparator::Comma, CsvSeparator::Tab}) {
+    TempDir dir;
+    ExportPlatform platform;
+    platform.images = dir / "large";
+    Books books(platform);
+    make_base(dir / "base.sqlite", books.lines);
+    std::filesystem::create_directories(dir / "out");
+    auto written = csv::csv_write(
+        {(dir / "out").string(), "Livres", (dir / "base.sqlite").string(), separator, "fr"}, platform);
+    ASSERT_TRUE(written) << written.error().text();
+    EXPECT_EQ(written->folder, (dir / "out" / "Livres (CSV)").string());
+    EXPECT_EQ(written->families, 1u);
+    EXPECT_EQ(written->cards, 1u);
+    EXPECT_EQ(written->images, 2u);
+    EXPECT_TRUE(written->images_missing.empty());
+    const std::string file = separator == CsvSeparator::Tab ? "Livres.tsv" : "Livres.csv";
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(written->folder) / file));
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::path(written->folder) / "images/Livres/Dune.jpg"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(written->folder) /
+                                                 "images/Livres/Dune 2.jpg"));
+
+    const ReadBack read = imported(written->folder);
+    for (const auto& [label, v] : books.values) {
+      const Value expected = label == "Titre" ? Value("  Dune ") : v;
+      EXPECT_TRUE(read.values.contains(label) && json::same(read.values.at(label), expected))
+          << label << ": " << (read.values.contains(label) ? json::canonical(read.values.at(label)) : "none");
+    }
+    EXPECT_EQ(read.items.at("Mots"), books.items.at("Mots"));
+    EXPECT_EQ(read.items.at("Galerie"), books.items.at("Galerie"));
+    EXPECT_FALSE(read.values.contains("Ancien"));
+  }
+}
+
+TEST(CsvExport, WritesAFileThatPythonsCsvReadsCellForCell) {
+  TempDir dir;
+  ExportPlatform platform;
+  platform.images = dir / "large";
+  Books books(platform);
+  make_base(dir / "base.sqlite", books.lines);
+  auto written = csv::csv_write(
+      {dir.path().string(), "Livres", (dir / "base.sqlite").string(), CsvSeparator::Semicolon, "en"},
+      platform);
+  ASSERT_TRUE(written) << written.error().text();
+  const std::string file = (std::filesystem::path(written->folder) / "Livres.csv").string();
+  const std::string script =
+      "import csv,json,sys\n"
+      "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline=''),delimiter=';'))\n"
+      "json.dump(rows,open(sys.argv[2],'w'))\n";
+  put_bytes(dir / "read.py", script);
+  const std::string out = (dir / "rows.json").string();
+  ASSERT_EQ(std::system(("python3 " + (dir / "read.py").string() + " '" + file + "' '" + out + "'").c_str()),
+            0);
+  const auto rows = json::decode(file_bytes(out));
+  ASSERT_TRUE(rows && rows->as_array() && rows->as_array()->size() == 2);
+  const json::Array& header = *(*rows->as_array())[0].as_array();
+  const json::Array& card = *(*rows->as_array())[1].as_array();
+  ASSERT_EQ(header.size(), 15u);
+  ASSERT_EQ(card.size(), 15u);
+  const std::map<std::string, std::string> expected = {
+      {"Titre [text]", "  Dune "},
+      {"Résumé [long text]", "'=SUM(A1)\nsecond; line \"q\""},
+      {"Genre [choice: Roman; \"Science; fiction\"]", "Science; fiction"},
+      {"Mots [tags]", "a;b;=x"},
+      {"Année [number]", "1965"},
+      {"Prix [price]", "12,5"},
+      {"Note [rating: 10]", "7"},
+      {"Possédé [checkbox]", "Yes"},
+      {"Couverture [image]", "images/Livres/Dune.jpg"},
+      {"Galerie [gallery]", "images/Livres/Dune 2.jpg;images/Livres/Dune.jpg"},
+      {"Prêt [loan]", "Ann;;2024-05-01"},
+      {"[created]", ""}};
+  std::map<std::string, std::string> got;
+  for (std::size_t i = 0; i < header.size(); ++i) got[*header[i].as_string()] = *card[i].as_string();
+  for (const auto& [column, cell] : expected) {
+    if (column == "[created]") {
+      EXPECT_TRUE(got.contains(column) && got[column].starts_with("2024-01-0")) << got[column];
+    } else {
+      EXPECT_EQ(got[column], cell) << column;
+    }
+  }
+  // Only the whole cell is guarded: a tag that begins with "=" inside it stays as it is.
+  EXPECT_EQ(*header.back().as_string(), "[created]");
+}
+
+// Cards of two families in the order of creation, one in the trash, one without its family, one blank.
+LineState ordered_collection() {
+  LineState lines;
+  lines.put("families", "a", line({{"name", Value("Films")}, {"rank", Value(1)}}));
+  lines.put("families", "b", line({{"name", Value("films")}, {"rank", Value(2)}}));
+  lines.put("fields", "t",
+            line({{"familyId", Value("a")},
+                  {"label", Value("Titre")},
+                  {"type", Value("text")},
+                  {"rank", Value(1)}}));
+  lines.put("fields", "n",
+            line({{"familyId", Value("a")},
+                  {"label", Value("Hors grille")},
+                  {"type", Value("text")},
+                  {"rank", Value(0)}}));
+  lines.put("fields", "o",
+            line({{"familyId", Value("a")},
+                  {"label", Value("Autre")},
+                  {"type", Value("rainbow")},
+                  {"rank", Value(2)}}));
+  lines.put(
+      "layouts", "a",
+      line({{"columns", Value(12)},
+            {"tabs", json::array({json::object(
+                         {{"title", "x"},
+                          {"items", json::array({json::object(
+                                        {{"field", "t"}, {"x", 0}, {"y", 0}, {"w", 4}, {"h", 1}})})}})})}}));
+  const auto card = [&](const char* id, const char* family, const char* created, const char* title) {
+    json::Object members{{"familyId", Value(family)}};
+    if (created) members.emplace("createdAt", Value(created));
+    lines.put("cards", id, Value(std::move(members)));
+    if (title) value(lines, id, "t", Value(title));
+  };
+  card("c1", "a", "2024-01-02T10:00:00.000Z", "new");
+  card("c2", "a", "2023-12-31T09:00:00.000Z", "old");
+  card("c3", "a", nullptr, "undated");
+  card("c4", "a", nullptr, nullptr);
+  card("c5", "missing", "2024-01-01T00:00:00.000Z", "orphan");
+  lines.put("cards", "c6",
+            line({{"familyId", Value("a")}, {"trashedAt", Value("2025-01-01T00:00:00.000Z")}}));
+  value(lines, "c1", "o", json::object({{"k", 1}}));
+  return lines;
+}
+
+TEST(CsvExport, PlansFilesColumnsAndCardsInTheirOrder) {
+  TempDir dir;
+  ExportPlatform platform;
+  platform.images = dir / "large";
+  make_base(dir / "base.sqlite", ordered_collection());
+  const csv::CsvWriteRequest request{dir.path().string(), "Ciné/Club", (dir / "base.sqlite").string(),
+                                     CsvSeparator::Comma, "en"};
+  auto first = csv::csv_write(request, platform);
+  ASSERT_TRUE(first) << first.error().text();
+  EXPECT_EQ(first->families, 2u);
+  EXPECT_EQ(first->cards, 4u);
+  EXPECT_EQ(std::filesystem::path(first->folder).filename(), csv::csv_folder_name("Ciné/Club"));
+  const auto created = [](const char* instant) {
+    return csv::cells::instant_text(*instant::milliseconds(instant), zone::Zone::system());
+  };
+  EXPECT_EQ(file_bytes(std::filesystem::path(first->folder) / "Films.csv"),
+            "\xEF\xBB\xBF"
+            "Titre [text],Hors grille [text],Autre,[created]\r\n"
+            "old,,," +
+                created("2023-12-31T09:00:00.000Z") + "\r\n" + "new,,\"{\"\"k\"\":1}\"," +
+                created("2024-01-02T10:00:00.000Z") + "\r\n" +
+                "undated,,,\r\n"
+                ",,,\r\n");
+  EXPECT_EQ(file_bytes(std::filesystem::path(first->folder) / "films 2.csv"), "\xEF\xBB\xBF[created]\r\n");
+  EXPECT_EQ(platform.reported.front(), std::make_pair(std::uint64_t{0}, std::uint64_t{4}));
+  EXPECT_EQ(platform.reported.back(), std::make_pair(std::uint64_t{4}, std::uint64_t{4}));
+
+  std::filesystem::create_directories(dir / (csv::csv_folder_name("Ciné/Club") + " 2.partial") / "leftover");
+  auto second = csv::csv_write(request, platform);
+  ASSERT_TRUE(second) << second.error().text();
+  EXPECT_EQ(second->folder, (dir / (csv::csv_folder_name("Ciné/Club") + " 2")).string());
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(second->folder) / "leftover"));
+}
+
+TEST(CsvExport, StopsWithoutLeavingAFolderOrKeepsItWhenTheRenameFails) {
+  TempDir dir;
+  ExportPlatform platform;
+  platform.images = dir / "large";
+  LineState lines = ordered_collection();
+  make_base(dir / "base.sqlite", lines);
+  const csv::CsvWriteRequest request{(dir / "out").string(), "Club", (dir / "base.sqlite").string(),
+                                     CsvSeparator::Comma, "en"};
+  std::filesystem::create_directories(dir / "out");
+  const auto left = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "out"))
+      names.push_back(entry.path().filename());
+    return names;
+  };
+
+  platform.stop_at = 1;
+  EXPECT_EQ(csv::csv_write(request, platform).error().kind, Kind::Cancelled);
+  platform.stop_at = 2;
+  platform.asked = 0;
+  EXPECT_EQ(csv::csv_write(request, platform).error().kind, Kind::Cancelled);
+  EXPECT_TRUE(left().empty());
+
+  platform.stop_at = 0;
+  platform.room = 4 * 4096 - 1;
+  EXPECT_EQ(csv::csv_write(request, platform).error().kind, Kind::NoRoom);
+  EXPECT_TRUE(left().empty());
+  platform.room = 4 * 4096;
+
+  const auto films = dir / "out" / "Club (CSV).partial" / "Films.csv";
+  platform.on_progress = [&] {
+    if (std::filesystem::exists(films))
+      put_bytes(films,
+                "\xEF\xBB\xBF"
+                "altered,[created]\r\n");
+  };
+  EXPECT_EQ(csv::csv_write(request, platform).error().kind, Kind::Damaged);
+  EXPECT_TRUE(left().empty());
+
+  platform.on_progress = [&] {
+    std::filesystem::create_directories(dir / "out" / "Club (CSV)" / "taken meanwhile");
+  };
+  EXPECT_EQ(csv::csv_write(request, platform).error().kind, Kind::NotRenamed);
+  EXPECT_TRUE(std::filesystem::is_regular_file(dir / "out" / "Club (CSV).partial" / "films 2.csv"));
+
+  auto missing_base = request;
+  missing_base.base = (dir / "none.sqlite").string();
+  EXPECT_EQ(csv::csv_write(missing_base, platform).error().kind, Kind::Io);
+}
+
+TEST(CsvExport, WritesAndReportsByBatchesOfCards) {
+  TempDir dir;
+  ExportPlatform platform;
+  platform.images = dir / "large";
+  LineState lines;
+  lines.put("families", "f", line({{"name", Value("Livres")}}));
+  lines.put("fields", "t",
+            line({{"familyId", Value("f")}, {"label", Value("Titre")}, {"type", Value("text")}}));
+  for (int i = 0; i < 600; ++i) {
+    const std::string card = "c" + std::to_string(1000 + i);
+    lines.put("cards", card, line({{"familyId", Value("f")}}));
+    value(lines, card, "t", Value("n" + std::to_string(i)));
+  }
+  make_base(dir / "base.sqlite", lines);
+  auto written = csv::csv_write(
+      {dir.path().string(), "L", (dir / "base.sqlite").string(), CsvSeparator::Tab, "en"}, platform);
+  ASSERT_TRUE(written) << written.error().text();
+  EXPECT_EQ(written->cards, 600u);
+  using Report = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+  EXPECT_EQ(platform.reported, (Report{{0, 600}, {256, 600}, {512, 600}, {600, 600}}));
+  const std::string text = file_bytes(std::filesystem::path(written->folder) / "Livres.tsv");
+  EXPECT_NE(text.find("\r\nn599\t\r\n"), std::string::npos);
+}
+
+TEST(CsvExport, CopiesEachImageOnceAndListsTheMissingOnce) {
+  TempDir dir;
+  ExportPlatform platform;
+  platform.images = dir / "large";
+  const std::string shared = platform.add_image("shared");
+  const std::string wrong = fingerprint::sha256("not these bytes");
+  put_bytes(platform.images / wrong, "other bytes");
+  const std::string absent = fingerprint::sha256("absent");
+  LineState lines;
+  for (const char* family : {"Livres", "Films"}) {
+    const std::string id = family;
+    lines.put("families", id, line({{"name", Value(family)}, {"rank", Value(id == "Livres" ? 1 : 2)}}));
+    lines.put("fields", id + "-i",
+              line({{"familyId", Value(id)}, {"label", Value("Image")}, {"type", Value("image")}}));
+    lines.put("fields", id + "-g",
+              line({{"familyId", Value(id)}, {"label", Value("Galerie")}, {"type", Value("gallery")}}));
+    for (const char* n : {"1", "2"}) {
+      const std::string card = id + n;
+      lines.put("cards", card,
+                line({{"familyId", Value(id)},
+                      {"createdAt", Value(std::string("2024-01-0") + n + "T00:00:00.000Z")}}));
+      value(lines, card, id + "-i", Value(shared));
+      item(lines, card, id + "-g", absent, 1);
+      item(lines, card, id + "-g", wrong, 2);
+    }
+  }
+  make_base(dir / "base.sqlite", lines);
+  auto written = csv::csv_write(
+      {dir.path().string(), "Tout", (dir / "base.sqlite").string(), CsvSeparator::Comma, "en"}, platform);
+  ASSERT_TRUE(written) << written.error().text();
+  EXPECT_EQ(written->images, 1u);
+  std::vector<std::string> both{absent, wrong};
+  std::sort(both.begin(), both.end());
+  EXPECT_EQ(written->images_missing, both);
+  const std::string films = file_bytes(std::filesystem::path(written->folder) / "Films.csv");
+  EXPECT_NE(films.find("\r\n,images/Livres/image.jpg,"), std::string::npos) << films;
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(written->folder) / "images/Films"));
+  EXPECT_FALSE(
+      std::filesystem::exists(std::filesystem::path(written->folder) / "images/Livres" / "image 2.jpg"));
+}
+
+TEST(CsvExport, ProposesTheSeparatorAndNamesTheFolder) {
+  using S = CsvSeparator;
+  struct Case {
+    std::optional<std::string_view> list;
+    std::string_view decimal;
+    S separator;
+  };
+  for (const Case& c : std::vector<Case>{{std::nullopt, ",", S::Semicolon},
+                                         {std::nullopt, " , ", S::Semicolon},
+                                         {std::nullopt, ".", S::Comma},
+                                         {std::nullopt, "", S::Comma},
+                                         {";", ".", S::Semicolon},
+                                         {",", ",", S::Comma},
+                                         {"\t", ",", S::Tab},
+                                         {"|", ",", S::Semicolon},
+                                         {", ", ".", S::Comma}}) {
+    EXPECT_EQ(csv::csv_default_separator(c.list, c.decimal), c.separator) << c.decimal;
+  }
+  EXPECT_EQ(csv::csv_folder_name("Livres"), "Livres (CSV)");
+  EXPECT_EQ(csv::csv_folder_name("a/b:c"), archive::format::name_of("a/b:c") + " (CSV)");
+  csv::export_::Taken taken;
+  EXPECT_EQ(csv::export_::unique_name("Books", "csv", taken), "Books.csv");
+  EXPECT_EQ(csv::export_::unique_name("books", "csv", taken), "books 2.csv");
+  EXPECT_EQ(csv::export_::unique_name("BOOKS", "csv", taken), "BOOKS 3.csv");
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+#include "csv/source.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "fixture.hpp"
+#include "json/json.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using namespace quillex;
+using namespace quillex::testing::csv;
+using csv::CsvRefusal;
+using csv::import::CsvSource;
+using quillex::testing::TempDir;
+using Case = csv::CsvRefusalKind::Case;
+using ProblemKind = quillex::import::ImportProblem::Kind;
+
+// A ZIP of the entries, written by Python's zipfile.
+void zip_of(const std::filesystem::path& zip, const std::map<std::string, std::string>& entries) {
+  const std::filesystem::path folder = zip.parent_path() / (zip.filename().string() + ".entries");
+  std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n";
+  int n = 0;
+  for (const auto& [name, bytes] : entries) {
+    const std::string file = (folder / std::to_string(n++)).string();
+    put_bytes(file, bytes);
+    script += "z.write('" + file + "','" + name + "')\n";
+  }
+  script += "z.close()\n";
+  put_bytes(folder / "make.py", script);
+  ASSERT_EQ(std::system(("python3 '" + (folder / "make.py").string() + "' '" + zip.string() + "'").c_str()),
+            0);
+}
+
+struct Opened {
+  std::optional<CsvSource> source;
+  std::optional<ProblemKind> problem;
+};
+
+Opened opened(const std::filesystem::path& path, const char* language = "en") {
+  ImportImages platform;
+  auto source = CsvSource::open(path, language, platform);
+  if (!source) return {std::nullopt, source.error().kind};
+  return {std::move(*source), std::nullopt};
+}
+
+TEST(CsvSource, RecognisesAndNamesWithoutReading) {
+  TempDir dir;
+  put_bytes(dir / "notes.TXT", "a");
+  put_bytes(dir / ".csv", "a");
+  std::filesystem::create_symlink(dir / "notes.TXT", dir / "link.csv");
+  std::filesystem::create_directories(dir / "sheets" / "sub.csv");
+  put_bytes(dir / "sheets" / "table.xlsx", "x");
+  put_bytes(dir / "Books (CSV)" / "a.tsv", "x");
+  put_bytes(dir / "Books (CSV)" / "B.csv", "x");
+  zip_of(dir / "Books (CSV).zip", {{"Books (CSV)/Books.csv", "T\nx"}, {"Books (CSV)/images/1.jpg", "j"}});
+  zip_of(dir / "mac.zip", {{"Books/Books.csv", "T\nx"}, {"__MACOSX/Books/._Books.csv", "m"}});
+  put_bytes(dir / "broken.zip", "not a zip");
+
+  for (const char* yes : {"notes.TXT", "Books (CSV)", "Books (CSV).zip"})
+    EXPECT_TRUE(CsvSource::recognizes(dir / yes)) << yes;
+  for (const char* no : {".csv", "link.csv", "sheets", "mac.zip", "broken.zip", "absent.csv"}) {
+    EXPECT_FALSE(CsvSource::recognizes(dir / no)) << no;
+  }
+  EXPECT_EQ(
+      csv::import::csv_files_in(dir / "Books (CSV)"),
+      (std::vector<std::filesystem::path>{dir / "Books (CSV)" / "B.csv", dir / "Books (CSV)" / "a.tsv"}));
+  EXPECT_EQ(csv::import::csv_entries_in({"a.csv", "x/b.csv"}), (csv::import::ZipTables{{"a.csv"}, ""}));
+  EXPECT_EQ(csv::import::csv_entries_in({"B (CSV)/B.csv", "B (CSV)/images/1.jpg"}),
+            (csv::import::ZipTables{{"B (CSV)/B.csv"}, "B (CSV)/"}));
+
+  EXPECT_EQ(CsvSource::collection_name(dir / "Books (CSV)"), "Books");
+  EXPECT_EQ(CsvSource::collection_name(dir / "Books (CSV).zip"), "Books");
+  EXPECT_EQ(CsvSource::collection_name(dir / "Books (CSV).csv"), "Books");
+  std::filesystem::create_directories(dir / " (CSV)");
+  EXPECT_EQ(CsvSource::collection_name(dir / " (CSV)"), " (CSV)");
+  put_bytes(dir / "Books (CSV).csv", "Title\nDune");
+  EXPECT_EQ(opened(dir / "Books (CSV).csv").source->parsed()->name, "Books (CSV)");
+  EXPECT_EQ(opened(dir / "link.csv").problem, ProblemKind::NotAnArchive);
+  EXPECT_EQ(csv::import::download_target("/scratch", 2), std::filesystem::path("/scratch/downloads/2"));
+}
+
+TEST(CsvSource, OpensAFileAFolderAndAZipWithTheirFamilies) {
+  TempDir dir;
+  const std::string books = "Titre;Année [nombre]\r\nDune;1965\r\nSolaris;1961\r\n";
+  const std::string films = "Title\tYear [number]\nAlien\t1979\n";
+  put_bytes(dir / "one" / "Livres.csv", books);
+  put_bytes(dir / "many" / "Livres.csv", books);
+  put_bytes(dir / "many" / "Films.tsv", films);
+  put_bytes(dir / "many" / "empty.txt", "");
+  zip_of(dir / "many.zip", {{"Top/Livres.csv", books}, {"Top/Films.tsv", films}});
+
+  const auto families = [](const Opened& o) {
+    std::vector<std::pair<std::string, std::size_t>> shown;
+    for (const auto& family : o.source->details().families) shown.emplace_back(family.name, family.cards);
+    return shown;
+  };
+  using Shown = std::vector<std::pair<std::string, std::size_t>>;
+  const Opened file = opened(dir / "one" / "Livres.csv");
+  ASSERT_TRUE(file.source);
+  EXPECT_EQ(families(file), (Shown{{"Livres", 2}}));
+  EXPECT_EQ(file.source->origin().folder, dir / "one");
+  const Opened folder = opened(dir / "many");
+  ASSERT_TRUE(folder.source);
+  EXPECT_EQ(families(folder), (Shown{{"Films", 1}, {"Livres", 2}}));
+  const Opened zip = opened(dir / "many.zip");
+  ASSERT_TRUE(zip.source);
+  EXPECT_EQ(families(zip), (Shown{{"Films", 1}, {"Livres", 2}}));
+  EXPECT_EQ(zip.source->parsed()->name, "many");
+
+  const auto preview = file.source->details();
+  ASSERT_EQ(preview.families[0].fields.size(), 2u);
+  EXPECT_EQ(preview.families[0].fields[1], (csv::CsvFieldPreview{"Année", "number", "Number", {}, false}));
+  EXPECT_TRUE(preview.families[0].fields[0].title);
+
+  put_bytes(dir / "blank" / "a.csv", "\r\n,,\r\n");
+  EXPECT_EQ(opened(dir / "blank").problem, ProblemKind::NotAnArchive);
+  std::filesystem::create_directories(dir / "none");
+  EXPECT_EQ(opened(dir / "none").problem, ProblemKind::NotAnArchive);
+  put_bytes(dir / "other.xls", "x");
+  EXPECT_EQ(opened(dir / "other.xls").problem, ProblemKind::NotAnArchive);
+  put_bytes(dir / "broken.zip", "PK not really");
+  EXPECT_EQ(opened(dir / "broken.zip").problem, ProblemKind::NotAnArchive);
+}
+
+TEST(CsvSource, RefusesAFileOverTheLimitBeforeReadingIt) {
+  TempDir dir;
+  put_bytes(dir / "big" / "huge.csv", "");
+  ASSERT_EQ(::truncate((dir / "big" / "huge.csv").c_str(), 600'000'000), 0);
+  EXPECT_EQ(opened(dir / "big").problem, ProblemKind::TooLarge);
+  EXPECT_EQ(opened(dir / "big" / "huge.csv").problem, ProblemKind::TooLarge);
+}
+
+TEST(CsvSource, KeepsWhatReadsAndRefusesTheRestWithItsPlace) {
+  TempDir dir;
+  put_bytes(dir / "src" / "cover.jpg", "jpeg");
+  put_bytes(dir / "src" / "notice.pdf", "pdf");
+  put_bytes(dir / "src" / "books.csv",
+            "Titre,Année [nombre],Note [note: cinq],Genre [choix: A; B],Photos [galerie],[création],Vu "
+            "[création],\r\n"
+            "Dune,1965,3,A,cover.jpg;./cover.jpg;https://x.org/a.jpg,2024-01-01,2024-02-03T04:05,\r\n"
+            "Solaris,19x5,,C,notice.pdf; missing.jpg,hier,,\"two\nlines\"\r\n"
+            "Ubik,,,C,,,,,x\r\n"
+            "Stalker,,6,B,HTTPS://x.org/a.jpg,,,\r\n");
+  put_bytes(dir / "src" / "more.csv", "Nom\nx\n");
+  const Opened folder = opened(dir / "src", "en");
+  ASSERT_TRUE(folder.source);
+  const auto& parsed = *folder.source->parsed();
+  const auto& family = parsed.families[0];
+  ASSERT_EQ(family.name, "books");
+  std::vector<std::string> labels;
+  for (const auto& column : family.columns)
+    labels.push_back(column.label + ":" + std::string(column.type.name()));
+  EXPECT_EQ(labels, (std::vector<std::string>{"Titre:text", "Année:number", "Note:stars", "Genre:choice",
+                                              "Photos:gallery", "Vu:dateTime", "Column 8:longText"}));
+  EXPECT_EQ(family.columns[3].choices, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(family.columns[3].choices_added, std::vector<std::string>{"C"});
+  EXPECT_EQ(family.rows.size(), 3u);
+  EXPECT_EQ(family.rows[0].creation, "2024-01-01T00:00:00.000Z");
+
+  struct Seen {
+    std::uint64_t line;
+    std::string column;
+    std::string text;
+    Case kind;
+    bool operator==(const Seen&) const = default;
+  };
+  std::vector<Seen> seen;
+  for (const CsvRefusal& refusal : parsed.refusals) {
+    EXPECT_EQ(refusal.file, "books.csv");
+    seen.push_back({refusal.line, refusal.column, refusal.text, refusal.kind.kind});
+  }
+  EXPECT_EQ(seen, (std::vector<Seen>{{1, "Note", "cinq", Case::OptionRefused},
+                                     {3, "Année", "19x5", Case::NotOfType},
+                                     {3, "Photos", "notice.pdf", Case::NotAnImage},
+                                     {3, "Photos", "missing.jpg", Case::ImageNotFound},
+                                     {3, "", "hier", Case::NotOfType},
+                                     {5, "", "x", Case::TooManyCells},
+                                     {6, "Note", "6", Case::NotOfType}}));
+  EXPECT_EQ(parsed.refusals[1].message, "books.csv, line 3, “Année”: “19x5” does not read as “Number”");
+  EXPECT_EQ(parsed.refusals[4].kind.type_name, "creation");
+
+  const auto preview = folder.source->details();
+  EXPECT_EQ(preview.images_found, 1u);
+  EXPECT_EQ(preview.images_to_download, 2u);
+  EXPECT_EQ(preview.refusals.size(), 7u);
+
+  const Opened alone = opened(dir / "src" / "books.csv", "fr");
+  ASSERT_TRUE(alone.source);
+  EXPECT_EQ(alone.source->parsed()->refusals[1].message,
+            "Ligne 3, « Année » : « 19x5 » ne se lit pas comme « Nombre »");
+}
+
+TEST(CsvSource, GivesTheLinesOfTheNewCollection) {
+  TempDir dir;
+  put_bytes(dir / "a.jpg", "a");
+  put_bytes(dir / "b.jpg", "b");
+  put_bytes(dir / "c.jpg", "c");
+  put_bytes(dir / "t.csv",
+            "Nom,Mots [tags],Note [note: 10],Cover [image],Pics [galerie],Genre [choix]\n"
+            "un,Rouge;rouge;Rouge,4,a.jpg,a.jpg;b.jpg;c.jpg,X\n"
+            ",,,,,\n"
+            "deux\n"
+            "trois\n");
+  const Opened o = opened(dir / "t.csv");
+  ASSERT_TRUE(o.source);
+  // Entry 1 (b.jpg) was not written by the import.
+  const std::map<std::uint64_t, std::string> names{{0, "NA"}, {2, "NC"}};
+  auto [model, cards] =
+      csv::import::lines(o.source->parsed()->families, names, "2025-01-01T00:00:00.000Z", "dev");
+  EXPECT_EQ(json::canonical(*model.get("families", "csv-1")),
+            R"({"name":"t","rank":1,"updatedAt":"2025-01-01T00:00:00.000Z","updatedBy":"dev"})");
+  EXPECT_EQ(*json::text_at(*model.get("fields", "csv-1.1"), "role"), "title");
+  EXPECT_EQ(json::canonical(*model.get("fields", "csv-1.3")->find("options")), R"({"stars":10})");
+  EXPECT_EQ(json::canonical(*model.get("fields", "csv-1.6")->find("choices")), R"(["X"])");
+  EXPECT_EQ(*json::text_at(*cards.get("cards", "csv-1-3"), "createdAt"), "2025-01-01T00:00:00.002Z");
+  EXPECT_EQ(*json::text_at(*cards.get("values", "csv-1-1.csv-1.4"), "value"), "NA");
+  const auto items_of = [&](const std::string& field) {
+    std::map<double, std::string> ranked;
+    for (auto [id, line] : *cards.table("items")) {
+      if (*json::text_at(*line, "fieldId") == field)
+        ranked[*line->find("rank")->as_double()] = *json::text_at(*line, "text");
+    }
+    return ranked;
+  };
+  EXPECT_EQ(items_of("csv-1.2"), (std::map<double, std::string>{{1, "Rouge"}, {2, "rouge"}}));
+  EXPECT_EQ(items_of("csv-1.5"), (std::map<double, std::string>{{1, "NA"}, {2, "NC"}}));
+  EXPECT_NE(cards.get("items", "csv-1-1.csv-1.2." + fingerprint::of("rouge")), nullptr);
+  EXPECT_EQ(cards.get("cards", "csv-1-4"), nullptr);
+}
+
+}  // namespace
