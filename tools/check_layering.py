@@ -36,6 +36,7 @@ MODULES = [
     "csv",
     "connectors",
     "site",
+    "publish",
     "boundary",
 ]
 
