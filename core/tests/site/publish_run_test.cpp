@@ -120,7 +120,8 @@ TEST_F(PublishTest, KilledPublicationResumesWhereItStopped) {
   for (int wait = 0; wait < 200 && noted < 10; ++wait) {
     std::this_thread::sleep_for(100ms);
     noted = 0;
-    for (const auto& [path, mark] : note::Note::read(site, key, std::nullopt).sent()) noted += !mark.empty();
+    const note::Note note = note::Note::read(site, key, std::nullopt);
+    for (const auto& [path, mark] : note.sent()) noted += !mark.empty();
   }
   ASSERT_EQ(kill(child, SIGKILL), 0);
   int status = 0;
