@@ -39,6 +39,7 @@ MODULES = [
     "connectors",
     "base_web",
     "site",
+    "publish",
     "boundary",
 ]
 

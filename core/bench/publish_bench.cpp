@@ -1,0 +1,101 @@
+// Publishing the site of a collection of 10,000 cards, 1,000 of them with a cover, into an empty folder:
+// the site written in memory from the base, every file and image sent through the transfer engine on four
+// links, the page, its root and the manifest each replaced in one rename. The floor is `cp -r` of the same
+// published tree. The rerun publishes the unchanged collection again to the same folder: the site is written
+// again in memory and compared with the manifest there, and nothing is sent.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "publish/run.hpp"
+#include "site/settings.hpp"
+#include "site_collection.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillex;
+
+class Quiet : public publish::PublishObserver {
+ public:
+  void progress(const publish::PublishProgress&) override {}
+  bool is_cancelled() override { return false; }
+  bool trust_certificate(const publish::CertificateQuestion&) override { return false; }
+  bool trust_host_key(const publish::HostKeyQuestion&) override { return false; }
+};
+
+// A site folder whose settings send the site into `destination`, emptied first.
+publish::PublishRequest request_to(const fs::path& destination) {
+  const bench::Collection& c = bench::collection();
+  const fs::path site = c.root / "site-folder";
+  fs::remove_all(destination);
+  fs::create_directories(destination);
+  site::settings::SiteSettings settings = site::settings::default_settings("en");
+  settings.destination = site::settings::SiteDestination::Folder;
+  settings.folder = destination.string();
+  if (!site::settings::save_site_settings(site.string(), settings)) std::abort();
+  publish::PublishRequest request;
+  request.folder = site.string();
+  request.base = c.base.string();
+  request.images = c.images.string();
+  request.collection = {"Demo", std::nullopt, std::nullopt, std::nullopt};
+  request.strings = (fs::path(QUILLEX_SOURCE_DIR) / "shared" / "strings").string();
+  request.language = "en";
+  request.today = "2026-05-01";
+  request.now = "2026-05-01T10:00:00.000Z";
+  request.generator = "Quillex bench";
+  return request;
+}
+
+void publish_once(benchmark::State& state, const publish::PublishRequest& request) {
+  auto report = publish::publish_site(request, std::make_shared<Quiet>(), nullptr);
+  if (!report) {
+    state.SkipWithError("the publication failed");
+    return;
+  }
+  state.counters["sent_files"] = static_cast<double>(report->sent_files);
+  state.counters["sent_MB"] = static_cast<double>(report->sent_bytes) / 1e6;
+}
+
+void BM_PublishFirst(benchmark::State& state) {
+  const fs::path destination = bench::collection().root / "published";
+  for (auto _ : state) {
+    state.PauseTiming();
+    const publish::PublishRequest request = request_to(destination);
+    state.ResumeTiming();
+    publish_once(state, request);
+  }
+}
+BENCHMARK(BM_PublishFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The floor: `cp -r` of the tree a first publication leaves.
+void BM_PublishFloor(benchmark::State& state) {
+  const fs::path published = bench::collection().root / "published";
+  const fs::path copy = bench::collection().root / "copied";
+  {
+    const publish::PublishRequest request = request_to(published);
+    publish_once(state, request);
+  }
+  const std::string command = "cp -r '" + published.string() + "' '" + copy.string() + "'";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(copy);
+    state.ResumeTiming();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
+  }
+  fs::remove_all(copy);
+}
+BENCHMARK(BM_PublishFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_PublishUnchanged(benchmark::State& state) {
+  const publish::PublishRequest request = request_to(bench::collection().root / "published");
+  publish_once(state, request);
+  for (auto _ : state) publish_once(state, request);
+}
+BENCHMARK(BM_PublishUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,218 @@
+#include "publish/engine.hpp"
+
+#include <algorithm>
+#include <set>
+
+namespace quillex::publish::engine {
+
+namespace {
+
+void sort_unique(std::vector<std::string>& paths) {
+  std::sort(paths.begin(), paths.end());
+  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+}
+
+Result<void> run_on_main(std::optional<Link>& main, Job job, Publication& publication) {
+  JobsRun run = run_jobs(std::move(main), {std::move(job)}, publication);
+  main = std::move(run.main);
+  return std::move(run.result);
+}
+
+std::vector<Job> jobs_of(Job::Kind kind, const std::vector<std::string>& paths) {
+  std::vector<Job> jobs;
+  jobs.reserve(paths.size());
+  for (const std::string& path : paths) jobs.push_back({kind, path});
+  return jobs;
+}
+
+// The old manifest as the plan takes it; a manifest this version does not read stops everything.
+Result<std::optional<site::manifest::Manifest>> old_manifest(const std::optional<std::string>& bytes) {
+  if (!bytes) return std::nullopt;
+  auto read = site::manifest::Manifest::read(*bytes);
+  if (read) return std::optional(std::move(*read));
+  if (read.error().kind == site::manifest::ManifestProblem::Kind::Newer) {
+    return std::unexpected(Failure::of({PublishProblem::ManifestNewer{
+        static_cast<std::int64_t>(std::min<std::uint64_t>(read.error().format, INT64_MAX))}}));
+  }
+  return std::unexpected(Failure::of({PublishProblem::ManifestUnreadable{}}));
+}
+
+}  // namespace
+
+Publication::Publication(std::vector<site::files::SiteFile> files, std::map<std::string, Source> sources,
+                         site::manifest::Manifest manifest, Place place, std::filesystem::path folder,
+                         std::shared_ptr<PublishObserver> observer, unsigned links,
+                         std::chrono::milliseconds pause)
+    : files(std::move(files)),
+      sources(std::move(sources)),
+      folder(std::move(folder)),
+      observer(std::move(observer)),
+      pause(pause),
+      links(std::max(1u, links)),
+      manifest(std::move(manifest)),
+      destination(std::move(place)) {}
+
+void Publication::begin(PublishStep next, std::uint64_t files, std::uint64_t bytes) {
+  {
+    std::lock_guard held(step_lock);
+    step = next;
+    files_done = 0;
+    signals->bytes = 0;
+    files_total = files;
+    bytes_total = bytes;
+  }
+  observer->progress(progress());
+}
+
+PublishProgress Publication::progress() {
+  std::lock_guard held(step_lock);
+  return {step, files_done, files_total, signals->bytes, bytes_total};
+}
+
+std::string Publication::mark(std::string_view path) {
+  std::lock_guard held(manifest_lock);
+  const auto found = manifest.files.find(std::string(path));
+  if (found == manifest.files.end()) return {};
+  return found->second.sha256 ? *found->second.sha256 : "size:" + std::to_string(found->second.size);
+}
+
+Place Publication::place() {
+  std::lock_guard held(place_lock);
+  return destination;
+}
+
+std::uint64_t Publication::size_of(const std::vector<std::string>& paths) {
+  std::lock_guard held(manifest_lock);
+  std::uint64_t total = 0;
+  for (const std::string& path : paths) {
+    const auto found = manifest.files.find(path);
+    if (found != manifest.files.end()) total += found->second.size;
+  }
+  return total;
+}
+
+std::vector<std::string> temporary_names() {
+  std::vector<std::string> names;
+  for (std::string_view name : {"index.html", "quillex-site.js", "quillex-site.json"}) {
+    names.push_back(link::beside(name, link::partial_suffix));
+    names.push_back(link::beside(name, link::ready_suffix));
+  }
+  return names;
+}
+
+std::string hexadecimal(std::string_view bytes) { return site::manifest::hexadecimal(bytes); }
+
+Result<Outcome> transfer(Publication& publication, bool resend_all) {
+  auto connected = connect(publication);
+  if (!connected) return std::unexpected(std::move(connected.error()));
+  std::optional<Link> main(std::move(*connected));
+
+  auto found = read_manifest(publication, main);
+  if (!found) return std::unexpected(std::move(found.error()));
+  auto old = old_manifest(found->bytes);
+  if (!old) return std::unexpected(std::move(old.error()));
+  const std::optional<std::string> digest =
+      found->bytes ? std::optional(hexadecimal(*found->bytes)) : std::nullopt;
+
+  site::manifest::ManifestPlan plan;
+  {
+    std::lock_guard held(publication.manifest_lock);
+    plan = site::manifest::Manifest::plan(publication.manifest, *old);
+    if (resend_all) {
+      plan.send.clear();
+      for (const auto& [path, entry] : publication.manifest.files) plan.send.push_back(path);
+    }
+  }
+
+  const std::string key = publication.place().key();
+  note::Note note = resend_all ? note::Note(key, digest) : note::Note::read(publication.folder, key, digest);
+  Outcome outcome;
+  std::erase_if(plan.send, [&](const std::string& path) {
+    const bool resumed = note.has(path, publication.mark(path));
+    outcome.resumed_files += resumed;
+    return resumed;
+  });
+  // A file an earlier publication began or sent is this program's even when no manifest names it; the note
+  // is outside input, so only safe paths are taken.
+  for (const auto& [path, mark] : note.sent()) {
+    if (!site::manifest::is_safe(path)) continue;
+    std::lock_guard held(publication.manifest_lock);
+    if (publication.manifest.files.contains(path) || (*old && (*old)->files.contains(path))) continue;
+    plan.erase.push_back(path);
+  }
+  sort_unique(plan.erase);
+  {
+    std::lock_guard held(publication.note_lock);
+    publication.note = std::move(note);
+  }
+
+  std::vector<std::string> replaced;
+  for (std::string_view root : {"index.html", "quillex-site.js"}) {
+    const auto at = std::find(plan.send.begin(), plan.send.end(), root);
+    if (at == plan.send.end()) continue;
+    replaced.emplace_back(root);
+    plan.send.erase(at);
+  }
+
+  const bool own_manifest = found->bytes && !found->missing;
+  if (plan.send.empty() && replaced.empty() && plan.erase.empty() && own_manifest && (*old)->erase.empty()) {
+    Link::close(std::move(*main));
+    return outcome;
+  }
+
+  outcome.sent_files = plan.send.size() + replaced.size();
+  std::vector<std::string> planned = plan.send;
+  planned.insert(planned.end(), replaced.begin(), replaced.end());
+  publication.begin(PublishStep::sending, outcome.sent_files, publication.size_of(planned));
+  JobsRun sending = run_jobs(std::move(main), jobs_of(Job::Kind::send, plan.send), publication);
+  main = std::move(sending.main);
+  if (!sending.result) return std::unexpected(std::move(sending.result.error()));
+
+  {
+    std::lock_guard held(publication.step_lock);
+    publication.step = PublishStep::replacing;
+  }
+  for (const std::string& path : replaced) {
+    if (auto done = run_on_main(main, {Job::Kind::replace, path}, publication); !done) {
+      return std::unexpected(std::move(done.error()));
+    }
+  }
+  {
+    std::lock_guard held(publication.manifest_lock);
+    publication.manifest.erase = plan.erase;
+  }
+  if (auto done = run_on_main(main, {Job::Kind::manifest, {}}, publication); !done) {
+    return std::unexpected(std::move(done.error()));
+  }
+
+  {
+    std::lock_guard held(publication.note_lock);
+    publication.note = note::Note();
+  }
+  note::Note::forget(publication.folder);
+
+  publication.begin(PublishStep::erasing, plan.erase.size(), 0);
+  std::vector<Job> erasing = jobs_of(Job::Kind::erase, plan.erase);
+  for (Job& sweep : jobs_of(Job::Kind::sweep, temporary_names())) erasing.push_back(std::move(sweep));
+  JobsRun erased = run_jobs(std::move(main), std::move(erasing), publication);
+  main = std::move(erased.main);
+  {
+    std::lock_guard held(publication.left_lock);
+    outcome.left_to_erase = publication.left;
+  }
+  for (const Job& job : erased.undone) {
+    if (job.kind == Job::Kind::erase) outcome.left_to_erase.push_back(job.path);
+  }
+  sort_unique(outcome.left_to_erase);
+  if (erased.result && !plan.erase.empty()) {
+    {
+      std::lock_guard held(publication.manifest_lock);
+      publication.manifest.erase = outcome.left_to_erase;
+    }
+    (void)run_on_main(main, {Job::Kind::manifest, {}}, publication);
+  }
+  if (main) Link::close(std::move(*main));
+  return outcome;
+}
+
+}  // namespace quillex::publish::engine

@@ -1,0 +1,112 @@
+#include "publish/folder_link.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "foundation/disk.hpp"
+#include "images/folder.hpp"
+
+namespace quillex::publish::link {
+
+namespace {
+
+bool is_folder(const std::filesystem::path& path) {
+  std::error_code failed;
+  return std::filesystem::is_directory(path, failed);
+}
+
+Failure folder_missing(const std::filesystem::path& root) {
+  return Failure::of({PublishProblem::FolderMissing{root.string()}});
+}
+
+// Every byte, again after an interruption; a write that makes no progress is an error of its own.
+std::optional<DiskError> write_whole(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return DiskError::of_errno(errno);
+    if (put == 0) return DiskError{0, "failed to write whole buffer"};
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+DiskError DiskError::of_errno(int code) { return {code, archive::disk::error_text(code)}; }
+
+Failure disk_failure(const DiskError& error, std::string_view path) {
+  switch (error.code) {
+    case EPERM:
+    case EACCES:
+    case EROFS:
+      return Failure::of({PublishProblem::Refused{std::string(path), error.text}});
+    case ENOSPC:
+    case EDQUOT:
+      return Failure::of({PublishProblem::Full{}});
+    default:
+      return Failure::of({PublishProblem::Io{std::string(path) + ": " + error.text}});
+  }
+}
+
+Result<FolderLink> FolderLink::open(std::string_view folder) {
+  if (folder.empty() || !is_folder(folder)) {
+    return std::unexpected(Failure::of({PublishProblem::FolderMissing{std::string(folder)}}));
+  }
+  return FolderLink{std::filesystem::path(folder)};
+}
+
+Result<void> FolderLink::put(std::string_view path, std::string_view bytes, bool temporary,
+                             Signals& signals) const {
+  if (signals.is_cancelled()) return std::unexpected(Failure::cancelled());
+  if (!is_folder(root)) return std::unexpected(folder_missing(root));
+  const std::filesystem::path place = root / path;
+  auto failed = [&](int code) { return std::unexpected(disk_failure(DiskError::of_errno(code), path)); };
+  if (place.has_parent_path()) {
+    std::error_code made;
+    std::filesystem::create_directories(place.parent_path(), made);
+    if (made) return failed(made.value());
+  }
+  const std::filesystem::path target =
+      temporary ? std::filesystem::path(beside(place.native(), partial_suffix)) : place;
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return failed(errno);
+  if (const std::optional<DiskError> error = write_whole(fd, bytes)) {
+    ::close(fd);
+    return std::unexpected(disk_failure(*error, path));
+  }
+  if (::fsync(fd) != 0) {
+    const int code = errno;
+    ::close(fd);
+    return failed(code);
+  }
+  ::close(fd);
+  if (temporary) {
+    if (::rename(target.c_str(), place.c_str()) != 0) return failed(errno);
+    archive::disk::sync_folder(place);
+  }
+  signals.bytes.fetch_add(bytes.size());
+  return {};
+}
+
+Result<std::optional<std::string>> FolderLink::read(std::string_view path) const {
+  auto bytes = images::folder::read_file(root / path);
+  if (bytes) return std::optional(std::move(*bytes));
+  if (bytes.error().code != ENOENT) {
+    return std::unexpected(disk_failure({bytes.error().code, bytes.error().message}, path));
+  }
+  if (!is_folder(root)) return std::unexpected(folder_missing(root));
+  return std::optional<std::string>();
+}
+
+Result<void> FolderLink::remove(std::string_view path) const {
+  const std::filesystem::path place = root / path;
+  if (::unlink(place.c_str()) != 0 && errno != ENOENT) {
+    return std::unexpected(disk_failure(DiskError::of_errno(errno), path));
+  }
+  return {};
+}
+
+}  // namespace quillex::publish::link

@@ -1,0 +1,39 @@
+#pragma once
+
+// A folder of this device as a destination. No connection, no time limit: each operation works on the disk
+// at once and returns when it has answered. A file that replaces another goes through its temporary name,
+// flushed, then renamed over it, so the folder shows the old file or the new one, whole.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "publish/link.hpp"
+
+namespace quillex::publish::link {
+
+// A failed disk operation: the system's error number (0 when the failure is not the system's) and its text.
+struct DiskError {
+  int code = 0;
+  std::string text;
+  static DiskError of_errno(int code);
+};
+
+// `Refused` for a permission or a read-only disk, `Full` for no space or quota, else `Io` with
+// "<path>: <text>". `path` is the one the operation was given, relative to the destination.
+Failure disk_failure(const DiskError& error, std::string_view path);
+
+struct FolderLink {
+  std::filesystem::path root;
+
+  // An existing folder (symbolic links followed); never created.
+  static Result<FolderLink> open(std::string_view folder);
+  Result<void> put(std::string_view path, std::string_view bytes, bool temporary, Signals& signals) const;
+  // None when the file is absent from a folder that is still there.
+  Result<std::optional<std::string>> read(std::string_view path) const;
+  // A file already absent counts as removed.
+  Result<void> remove(std::string_view path) const;
+};
+
+}  // namespace quillex::publish::link

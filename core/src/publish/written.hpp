@@ -1,0 +1,34 @@
+#pragma once
+
+// The site of a collection written in memory for a publication or a preview: the site's texts read from
+// the application's string tables, the base read in one transaction (closed at once after), every image
+// left as it lies in the image folder.
+
+#include <expected>
+#include <string>
+
+#include "publish/records.hpp"
+#include "site/content.hpp"
+#include "site/files.hpp"
+
+namespace quillex::publish {
+
+struct WrittenSite {
+  site::files::Site site;
+  site::content::ContentReport report;
+};
+
+// The string tables could not be read (`texts`), or the collection (`base`).
+struct WriteFailure {
+  enum class Kind { texts, base };
+  Kind kind;
+  std::string message;
+};
+
+std::expected<WrittenSite, WriteFailure> write_site(const std::string& base, const std::string& images,
+                                                    const std::string& strings,
+                                                    const SiteCollection& collection,
+                                                    const std::string& today,
+                                                    const site::settings::SiteSettings& settings);
+
+}  // namespace quillex::publish

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "publish/note.hpp"
+#include "publish/run.hpp"
+#include "publish/trust.hpp"
+#include "site/files.hpp"
+#include "site/manifest.hpp"
+#include "site/publish_fixture.hpp"
+
+namespace quillex::publish::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using engine::publish_with;
+
+std::expected<PublishReport, PublishProblem> publish(const PublishRequest& request,
+                                                     std::shared_ptr<Observer> observer = nullptr) {
+  if (!observer) observer = std::make_shared<Observer>();
+  return publish_with(request, observer, nullptr, 4, 10ms);
+}
+
+site::manifest::Manifest manifest_at(const fs::path& folder) {
+  const auto files = tree(folder);
+  auto manifest = site::manifest::Manifest::read(files.at("quillex-site.json"));
+  EXPECT_TRUE(manifest);
+  return manifest ? *manifest : site::manifest::Manifest{};
+}
+
+// The destination holds the site of its manifest and nothing else: no old file, no temporary name.
+void expect_exactly_its_site(const fs::path& folder) {
+  const auto manifest = manifest_at(folder);
+  EXPECT_TRUE(manifest.erase.empty());
+  for (const auto& [path, bytes] : tree(folder)) {
+    if (path != "quillex-site.json") EXPECT_TRUE(manifest.files.contains(path)) << path;
+  }
+  EXPECT_EQ(tree(folder).size(), manifest.files.size() + 1);
+}
+
+TEST_F(PublishTest, SendsEverythingOnceThenNothingThenOnlyWhatChanged) {
+  make_collection(200, 20);
+  auto observer = std::make_shared<Observer>();
+  auto first = publish(request(), observer);
+  ASSERT_TRUE(first);
+  const std::size_t files = manifest_at(destination).files.size();
+  EXPECT_EQ(first->sent_files, files);
+  EXPECT_EQ(first->cards, 200u);
+  EXPECT_EQ(first->images, 20u);
+  EXPECT_EQ(first->erased_files, 0u);
+  EXPECT_EQ(first->check, SiteCheck{SiteCheck::Unchecked{}});
+  EXPECT_EQ(observer->steps(),
+            (std::vector{PublishStep::writing, PublishStep::connecting, PublishStep::sending,
+                         PublishStep::replacing, PublishStep::erasing, PublishStep::checking}));
+  expect_exactly_its_site(destination);
+  EXPECT_FALSE(fs::exists(site / "sent.json"));
+
+  auto quiet = std::make_shared<Observer>();
+  auto second = publish(request(), quiet);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->sent_files, 0u);
+  EXPECT_EQ(second->sent_bytes, 0u);
+  EXPECT_EQ(second->erased_files, 0u);
+  EXPECT_EQ(quiet->steps(),
+            (std::vector{PublishStep::writing, PublishStep::connecting, PublishStep::checking}));
+
+  const auto before = tree(destination);
+  retitle(3, "A title nobody had before");
+  auto third = publish(request());
+  ASSERT_TRUE(third);
+  EXPECT_GT(third->sent_files, 0u);
+  EXPECT_LT(third->sent_files, files / 4);
+  EXPECT_GT(third->erased_files, 0u);
+  expect_exactly_its_site(destination);
+  std::size_t changed = 0;
+  for (const auto& [path, bytes] : tree(destination)) {
+    const auto old = before.find(path);
+    changed += old == before.end() || old->second != bytes;
+  }
+  // The sent files, and the manifest rewritten.
+  EXPECT_EQ(changed, third->sent_files + 1);
+  for (const auto& [path, bytes] : before) {
+    if (path.starts_with("img/")) EXPECT_TRUE(fs::exists(destination / path)) << path;
+  }
+}
+
+TEST_F(PublishTest, ResendAllSendsEveryFileAgain) {
+  make_collection(20, 2);
+  ASSERT_TRUE(publish(request()));
+  PublishRequest again = request();
+  again.resend_all = true;
+  auto resent = publish(again);
+  ASSERT_TRUE(resent);
+  EXPECT_EQ(resent->sent_files, manifest_at(destination).files.size());
+  EXPECT_EQ(resent->resumed_files, 0u);
+}
+
+// A publication killed while sending resumes without sending again what arrived, and ends with the folder
+// that an uninterrupted publication makes.
+TEST_F(PublishTest, KilledPublicationResumesWhereItStopped) {
+  make_collection(300, 30);
+  // A file at the destination that no writing ever gets through holds the publication in its sending step.
+  const fs::path stuck = destination / site::files::image_path(covers.front(), false);
+  fs::create_directories(stuck.parent_path());
+  ASSERT_EQ(::mkfifo(stuck.c_str(), 0600), 0);
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    (void)publish(request());
+    _exit(0);
+  }
+  const std::string key = "folder:" + destination.string();
+  std::size_t noted = 0;
+  for (int wait = 0; wait < 200 && noted < 10; ++wait) {
+    std::this_thread::sleep_for(100ms);
+    noted = 0;
+    const note::Note note = note::Note::read(site, key, std::nullopt);
+    for (const auto& [path, mark] : note.sent()) noted += !mark.empty();
+  }
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_GE(noted, 10u) << "the killed publication noted nothing";
+  EXPECT_FALSE(fs::exists(destination / "quillex-site.json"));
+
+  fs::remove(stuck);
+  auto resumed = publish(request());
+  ASSERT_TRUE(resumed) << resumed.error().value.index();
+  EXPECT_GE(resumed->resumed_files, noted);
+  EXPECT_EQ(resumed->sent_files + resumed->resumed_files, manifest_at(destination).files.size());
+  EXPECT_FALSE(fs::exists(site / "sent.json"));
+
+  const fs::path whole = dir / "whole";
+  fs::create_directories(whole);
+  site::settings::SiteSettings settings = site::settings::default_settings("en");
+  settings.destination = site::settings::SiteDestination::Folder;
+  settings.folder = whole.string();
+  ASSERT_TRUE(site::settings::save_site_settings((dir / "site2").string(), settings));
+  PublishRequest uninterrupted = request();
+  uninterrupted.folder = (dir / "site2").string();
+  ASSERT_TRUE(publish(uninterrupted));
+  EXPECT_EQ(tree(destination), tree(whole));
+}
+
+TEST_F(PublishTest, HostileManifestOrNoteErasesNothingOutside) {
+  make_collection(10, 1);
+  const fs::path outside = dir / "outside";
+  std::ofstream(outside) << "keep me";
+  std::ofstream(destination / "quillex-site.json")
+      << R"({"erase":["../outside"],"files":{},"format":1,"generator":"x","writtenAt":"x"})";
+  auto refused = publish(request());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), PublishProblem{PublishProblem::ManifestUnreadable{}});
+  EXPECT_EQ(tree(destination).size(), 1u);
+
+  fs::remove(destination / "quillex-site.json");
+  std::ofstream(site / "sent.json")
+      << R"({"destination":"folder:)" << destination.string()
+      << R"(","format":1,"manifest":null,"sent":{"../outside":"","/tmp/x":"","a/./b":""}})";
+  ASSERT_TRUE(publish(request()));
+  EXPECT_TRUE(fs::exists(outside));
+  expect_exactly_its_site(destination);
+}
+
+TEST_F(PublishTest, NewerManifestStopsBeforeAnythingIsSent) {
+  make_collection(10, 1);
+  std::ofstream(destination / "quillex-site.json") << R"({"format":3,"files":{}})";
+  auto refused = publish(request());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), PublishProblem{PublishProblem::ManifestNewer{3}});
+  EXPECT_EQ(tree(destination).size(), 1u);
+}
+
+TEST_F(PublishTest, UnusableSettingsTellNothing) {
+  make_collection(5, 0);
+  site::settings::SiteSettings settings = site::settings::default_settings("en");
+  settings.destination = site::settings::SiteDestination::Folder;
+  settings.everything = false;
+  ASSERT_TRUE(site::settings::save_site_settings(site.string(), settings));
+  auto observer = std::make_shared<Observer>();
+  auto refused = publish(request(), observer);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(),
+            (PublishProblem{PublishProblem::Settings{{site::settings::SiteSettingsProblem::NoFolder,
+                                                      site::settings::SiteSettingsProblem::NoList}}}));
+  EXPECT_TRUE(observer->told().empty());
+}
+
+TEST_F(PublishTest, CancelledOnceWrittenSendsNothing) {
+  make_collection(5, 0);
+  auto observer = std::make_shared<Observer>();
+  observer->cancelled = true;
+  auto refused = publish(request(), observer);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), PublishProblem{PublishProblem::Cancelled{}});
+  EXPECT_EQ(observer->steps(), std::vector{PublishStep::writing});
+  EXPECT_TRUE(tree(destination).empty());
+}
+
+// Removes a file when the sending begins: after the site was written, before the file's turn.
+class Vanishing : public Observer {
+ public:
+  explicit Vanishing(fs::path file) : file_(std::move(file)) {}
+  void progress(const PublishProgress& progress) override {
+    if (progress.step == PublishStep::sending) fs::remove(file_);
+    Observer::progress(progress);
+  }
+
+ private:
+  fs::path file_;
+};
+
+TEST_F(PublishTest, ImageGoneBeforeItsTurnIsReportedAndLeftOutOfTheManifest) {
+  make_collection(10, 2);
+  auto report = publish(request(), std::make_shared<Vanishing>(images / (covers.front() + ".jpg")));
+  ASSERT_TRUE(report);
+  ASSERT_EQ(report->missing_images.size(), 1u);
+  EXPECT_TRUE(report->missing_images.front().ends_with(covers.front() + ".jpg"))
+      << report->missing_images.front();
+  EXPECT_FALSE(manifest_at(destination).files.contains(report->missing_images.front()));
+  EXPECT_FALSE(fs::exists(destination / report->missing_images.front()));
+}
+
+TEST_F(PublishTest, MissingDestinationFolder) {
+  make_collection(5, 0);
+  fs::remove_all(destination);
+  auto refused = publish(request());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), PublishProblem{PublishProblem::FolderMissing{destination.string()}});
+}
+
+class Reader : public PublicCheck {
+ public:
+  std::optional<std::string> answer;
+  std::string asked;
+  std::optional<std::string> read(std::string_view address) override {
+    asked = address;
+    return answer;
+  }
+};
+
+TEST(CheckAddress, ReadsTheScriptBackAtTheAddress) {
+  Reader reader;
+  const std::string now = "2026-05-03T10:00:00.000Z";
+  EXPECT_EQ(engine::check_address(std::nullopt, &reader, "js", now), SiteCheck{SiteCheck::Unchecked{}});
+  EXPECT_EQ(engine::check_address("https://ex.org", nullptr, "js", now), SiteCheck{SiteCheck::Unchecked{}});
+  EXPECT_EQ(engine::check_address("  ", &reader, "js", now), SiteCheck{SiteCheck::Unchecked{}});
+  reader.answer = "js";
+  EXPECT_EQ(engine::check_address(" https://ex.org/a// ", &reader, "js", now),
+            SiteCheck{SiteCheck::Online{"https://ex.org/a//"}});
+  EXPECT_EQ(reader.asked, "https://ex.org/a/quillex-site.js?quillex=2026-05-03T100000.000Z");
+  reader.answer = "<html>another site</html>";
+  EXPECT_EQ(engine::check_address("https://ex.org", &reader, "js", now),
+            SiteCheck{SiteCheck::NotShown{"https://ex.org"}});
+  reader.answer.reset();
+  EXPECT_EQ(engine::check_address("https://ex.org", &reader, "js", now),
+            SiteCheck{SiteCheck::NotShown{"https://ex.org"}});
+}
+
+TEST(PlaceOf, ServerDefaultsAndTrustedKeyOfTheSameHost) {
+  quillex::testing::TempDir dir;
+  ASSERT_TRUE(trust::Trusted::set_host_key(dir.path(), "example.org", 22, "SHA256:abc"));
+  site::settings::SiteSettings settings = site::settings::default_settings("en");
+  settings.server = {site::settings::SiteTransfer::Sftp,           " EXAMPLE.org ", std::nullopt, " me ",
+                     site::settings::SiteAuthentication::Password, std::nullopt,    " www "};
+  const link::Place place = engine::place_of(settings, "secret", dir.path());
+  const auto& server = std::get<link::Place::Server>(place.value);
+  EXPECT_EQ(server.port, 22);
+  EXPECT_EQ(server.host_key, "SHA256:abc");
+  EXPECT_EQ(place.key(), "Sftp://me@EXAMPLE.org:22/www");
+  settings.server.transfer = site::settings::SiteTransfer::Ftps;
+  EXPECT_EQ(std::get<link::Place::Server>(engine::place_of(settings, std::nullopt, dir.path()).value).port,
+            21);
+}
+
+}  // namespace
+}  // namespace quillex::publish::testing
