@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "journal/account.hpp"
 #include "journal/errors.hpp"
 #include "journal/pass.hpp"
 #include "model/lines.hpp"
@@ -88,20 +89,10 @@ struct SyncFailure {
 };
 
 // What a pass of the account is doing.
-struct Planned {
-  std::vector<std::string> collections;
-  bool operator==(const Planned&) const = default;
-};
-struct Step {
-  std::string collection;
-  SyncStage stage;
-  bool operator==(const Step&) const = default;
-};
-struct Finished {
-  std::string collection;
-  bool operator==(const Finished&) const = default;
-};
-using SyncEvent = std::variant<Planned, Step, Finished>;
+using journal::account::Finished;
+using journal::account::Planned;
+using journal::account::Step;
+using SyncEvent = journal::account::PassEvent;
 
 // What the application shows of a pass: told on the pass's thread; the application hands the event to
 // its own thread and returns at once.
@@ -133,7 +124,7 @@ using ChangedAt = platform_text::KeyedMap<std::string, platform_text::Bytes>;
 
 // The collections of the account's list, from its lines of table "collections" in their order: a line
 // without a text "name" gives none; "illustration", "frame" and "trashedAt" count when they are texts.
-std::vector<AccountCollection> account_collections(const model::lines::LineState::Lines& lines,
+std::vector<AccountCollection> account_collections(const quillex::model::lines::LineState::Lines& lines,
                                                    const ChangedAt& changed_at);
 
 }  // namespace quillex::base::pass
