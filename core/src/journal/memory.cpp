@@ -317,11 +317,11 @@ CloudError busy_refusal() {
 
 CloudResult<void> MemoryJournal::put_image(std::string_view name, images::ImageSize size,
                                            std::string_view bytes) {
+  // The digest needs no state of the service: worked out before the lock, so transfers hash side by side.
+  const bool misnamed = size == images::ImageSize::large && images::name_of(bytes) != name;
   std::lock_guard guard(lock_);
   if (busy_) return std::unexpected(busy_refusal());
-  if (size == images::ImageSize::large && images::name_of(bytes) != name) {
-    return std::unexpected(refusal("digest_mismatch", 400));
-  }
+  if (misnamed) return std::unexpected(refusal("digest_mismatch", 400));
   const bool known = images_.contains(image_key(name, images::ImageSize::large)) ||
                      images_.contains(image_key(name, images::ImageSize::thumbnail));
   if (!known && images_limit_) {
