@@ -8,6 +8,8 @@
 
 namespace quillex::base::meta {
 
+std::string meta_journal() { return "meta"; }
+
 namespace {
 
 using model::lines::LineState;

@@ -17,6 +17,9 @@ class CollectionStore;
 
 namespace quillex::base::meta {
 
+// The id of the journal of the list of collections, the key under which a pass reports its held deletions.
+std::string meta_journal();
+
 // Puts the collection in the trash at `trashed_at`, or takes it out when none, its line re-marked (at, by).
 // False when the list holds no line for it; true, with nothing written, when it is already where it goes
 // (a collection keeps the instant it first went to the trash).

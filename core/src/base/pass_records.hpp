@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "journal/account.hpp"
 #include "journal/errors.hpp"
 #include "journal/pass.hpp"
 #include "model/lines.hpp"
@@ -88,20 +89,10 @@ struct SyncFailure {
 };
 
 // What a pass of the account is doing.
-struct Planned {
-  std::vector<std::string> collections;
-  bool operator==(const Planned&) const = default;
-};
-struct Step {
-  std::string collection;
-  SyncStage stage;
-  bool operator==(const Step&) const = default;
-};
-struct Finished {
-  std::string collection;
-  bool operator==(const Finished&) const = default;
-};
-using SyncEvent = std::variant<Planned, Step, Finished>;
+using journal::account::Finished;
+using journal::account::Planned;
+using journal::account::Step;
+using SyncEvent = journal::account::PassEvent;
 
 // What the application shows of a pass: told on the pass's thread; the application hands the event to
 // its own thread and returns at once.

@@ -7,8 +7,8 @@
 
 namespace quillex::journal::images {
 
-std::optional<std::string> image_cited_by_line(std::string_view table, const json::Value& line,
-                                               const FieldTypes& types) {
+std::optional<std::string> cited_by_line(std::string_view table, const json::Value& line,
+                                         const FieldTypes& types) {
   std::string_view type;
   std::string_view member;
   if (table == model::tables::values) {
@@ -31,7 +31,7 @@ std::optional<std::string> image_cited_by_line(std::string_view table, const jso
   return *text;
 }
 
-FieldTypes field_types_with_change(const model::lines::LineState& change, const FieldTypes& types) {
+FieldTypes window_field_types(const model::lines::LineState& change, const FieldTypes& types) {
   FieldTypes overlaid = types;
   if (const auto* fields = change.table(model::tables::fields)) {
     for (const auto& [id, line] : *fields) {
@@ -42,19 +42,55 @@ FieldTypes field_types_with_change(const model::lines::LineState& change, const 
   return overlaid;
 }
 
-std::vector<std::string> images_cited_by_change(const model::lines::LineState& change,
-                                                const FieldTypes& types) {
+std::vector<std::string> cited(const model::lines::LineState& change, const FieldTypes& base_types) {
+  const FieldTypes types = window_field_types(change, base_types);
   std::vector<std::string> names;
   for (std::string_view table : {model::tables::values, model::tables::items}) {
     const auto* lines = change.table(table);
     if (lines == nullptr) continue;
     for (const auto& [id, line] : *lines) {
-      auto cited = image_cited_by_line(table, *line, types);
+      auto cited = cited_by_line(table, *line, types);
       if (cited && quillex::images::is_name(*cited)) names.push_back(std::move(*cited));
     }
   }
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+model::lines::LineState without(const std::set<std::string>& names, const model::lines::LineState& window,
+                                const FieldTypes& base_types) {
+  model::lines::LineState kept = window;
+  if (names.empty()) return kept;
+  const FieldTypes types = window_field_types(window, base_types);
+  for (std::string_view table : {model::tables::values, model::tables::items}) {
+    const auto* lines = window.table(table);
+    if (lines == nullptr) continue;
+    for (const auto& [id, line] : *lines) {
+      const auto text = cited_by_line(table, *line, types);
+      if (text && names.contains(*text)) kept.remove(table, id);
+    }
+  }
+  return kept;
+}
+
+void names_in_value(const json::Value& value, std::set<std::string>& names) {
+  if (const std::string* text = value.as_string()) {
+    quillex::images::names_in(*text, names);
+  } else if (const json::Array* items = value.as_array()) {
+    for (const json::Value& item : *items) names_in_value(item, names);
+  } else if (const json::Object* members = value.as_object()) {
+    for (const auto& [key, member] : *members) names_in_value(member, names);
+  }
+}
+
+std::set<std::string> mentioned(const model::lines::LineState& window) {
+  std::set<std::string> names;
+  for (const auto& [table, lines] : window.tables) {
+    for (const auto& [id, line] : lines) {
+      if (line) names_in_value(*line, names);
+    }
+  }
   return names;
 }
 

@@ -73,7 +73,7 @@ Result<std::set<std::string>> cited_images(store::CollectionStore& store) {
                                      if (table == nullptr || body == nullptr) return {};
                                      auto line = json::decode(*body);
                                      if (!line) return {};
-                                     auto cited = image_cited_by_line(*table, *line, *types);
+                                     auto cited = cited_by_line(*table, *line, *types);
                                      if (cited && quillex::images::is_name(*cited))
                                        names.insert(std::move(*cited));
                                      return {};
@@ -98,7 +98,7 @@ Result<std::vector<std::string>> images_cited_by(store::CollectionStore& store,
                                                  const model::lines::LineState& change) {
   auto types = image_field_types(store);
   if (!types) return std::unexpected(std::move(types.error()));
-  return images_cited_by_change(change, field_types_with_change(change, *types));
+  return cited(change, *types);
 }
 
 Result<std::vector<std::string>> recent_images(store::CollectionStore& store, std::uint32_t limit) {

@@ -295,16 +295,168 @@ std::int64_t MemoryJournal::parts_read() {
   return parts_served_;
 }
 
-std::vector<std::string> MemoryJournal::missing_images(const std::vector<std::string>& names,
-                                                       bool thumbnails) {
+namespace {
+
+std::string image_key(std::string_view name, images::ImageSize size) {
+  return std::string(name) + "/" + std::string(images::size_word(size));
+}
+
+std::set<std::string> names_of(const std::map<std::string, std::string, std::less<>>& images) {
+  std::set<std::string> names;
+  for (const auto& [key, bytes] : images) names.insert(key.substr(0, key.find('/')));
+  return names;
+}
+
+CloudError busy_refusal() {
+  CloudError error = refusal("unavailable", 503);
+  error.retry_after = 0;
+  return error;
+}
+
+}  // namespace
+
+CloudResult<void> MemoryJournal::put_image(std::string_view name, images::ImageSize size,
+                                           std::string_view bytes) {
+  // The digest needs no state of the service: worked out before the lock, so transfers hash side by side.
+  const bool misnamed = size == images::ImageSize::large && images::name_of(bytes) != name;
   std::lock_guard guard(lock_);
-  const std::string_view size =
-      images::size_word(thumbnails ? images::ImageSize::thumbnail : images::ImageSize::large);
-  std::vector<std::string> missing;
+  if (busy_) return std::unexpected(busy_refusal());
+  if (misnamed) return std::unexpected(refusal("digest_mismatch", 400));
+  const bool known = images_.contains(image_key(name, images::ImageSize::large)) ||
+                     images_.contains(image_key(name, images::ImageSize::thumbnail));
+  if (!known && images_limit_) {
+    std::int64_t stored = 0;
+    for (const auto& [key, kept] : images_) stored += static_cast<std::int64_t>(kept.size());
+    if (stored + static_cast<std::int64_t>(bytes.size()) > *images_limit_) {
+      return std::unexpected(refusal("storage_full", 507));
+    }
+  }
+  images_[image_key(name, size)] = std::string(bytes);
+  image_uses_[std::string(name)] = ++clock_;
+  return {};
+}
+
+CloudResult<std::optional<std::string>> MemoryJournal::get_image(std::string_view name,
+                                                                 images::ImageSize size) {
+  std::lock_guard guard(lock_);
+  if (busy_) return std::unexpected(busy_refusal());
+  ++image_reads_;
+  const auto found = images_.find(image_key(name, size));
+  if (found == images_.end()) return std::optional<std::string>();
+  return found->second;
+}
+
+MissingImages MemoryJournal::missing_images(const std::vector<std::string>& names) {
+  std::lock_guard guard(lock_);
+  const std::int64_t now = ++clock_;
+  MissingImages missing;
   for (const std::string& name : names) {
-    if (!images_.contains(name + "/" + std::string(size))) missing.push_back(name);
+    const bool large = images_.contains(image_key(name, images::ImageSize::large));
+    const bool thumbnail = images_.contains(image_key(name, images::ImageSize::thumbnail));
+    if (large || thumbnail) image_uses_[name] = now;
+    if (!large) missing.large.insert(name);
+    if (!thumbnail) missing.thumbnail.insert(name);
   }
   return missing;
+}
+
+void MemoryJournal::count_asked(std::size_t names) {
+  std::lock_guard guard(lock_);
+  names_asked_ += static_cast<std::int64_t>(names);
+}
+
+void MemoryJournal::lose(std::string_view name, images::ImageSize size) {
+  std::lock_guard guard(lock_);
+  if (const auto found = images_.find(image_key(name, size)); found != images_.end()) images_.erase(found);
+}
+
+std::optional<std::string> MemoryJournal::image(std::string_view name, images::ImageSize size) {
+  std::lock_guard guard(lock_);
+  const auto found = images_.find(image_key(name, size));
+  if (found == images_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::set<std::string> MemoryJournal::image_names() {
+  std::lock_guard guard(lock_);
+  return names_of(images_);
+}
+
+void MemoryJournal::set_busy(bool busy) {
+  std::lock_guard guard(lock_);
+  busy_ = busy;
+}
+
+void MemoryJournal::set_images_limit(std::optional<std::int64_t> limit) {
+  std::lock_guard guard(lock_);
+  images_limit_ = limit;
+}
+
+std::int64_t MemoryJournal::images_read() {
+  std::lock_guard guard(lock_);
+  return image_reads_;
+}
+
+std::int64_t MemoryJournal::images_asked() {
+  std::lock_guard guard(lock_);
+  return names_asked_;
+}
+
+void MemoryJournal::daily_pass() {
+  std::lock_guard guard(lock_);
+  const std::int64_t cutoff = clock_ / kMinutesADay - 30;
+  for (auto& [id, journal] : journal_by_id_) {
+    if (journal.closed) continue;
+    const auto day_of = [&journal](std::int64_t seq) {
+      const auto day = journal.snapshot_days.find(seq);
+      return day == journal.snapshot_days.end() ? std::int64_t{0} : day->second;
+    };
+    std::optional<std::int64_t> old;
+    std::map<std::int64_t, std::int64_t> last_of_day;
+    for (const Snapshot& kept : journal.snapshots) {
+      const std::int64_t day = day_of(kept.seq);
+      if (day < cutoff) {
+        old = std::max(old.value_or(kept.seq), kept.seq);
+      } else {
+        auto& last = last_of_day.try_emplace(day, kept.seq).first->second;
+        last = std::max(last, kept.seq);
+      }
+    }
+    const auto keeps = [&](std::int64_t seq) {
+      if (seq == old) return true;
+      const auto last = last_of_day.find(day_of(seq));
+      return day_of(seq) >= cutoff && last != last_of_day.end() && last->second == seq;
+    };
+    if (old) {
+      std::erase_if(journal.entries, [&](const JournalEntry& entry) { return entry.seq <= *old; });
+      journal.trimmed_through = std::max(journal.trimmed_through, *old);
+      journal.arrivals.erase(journal.arrivals.begin(), journal.arrivals.upper_bound(*old));
+    }
+    std::erase_if(journal.snapshots, [&](const Snapshot& kept) {
+      if (keeps(kept.seq)) return false;
+      journal.snapshot_cites.erase(kept.seq);
+      return true;
+    });
+  }
+  for (const std::string& name : names_of(images_)) {
+    const auto use = image_uses_.find(name);
+    const std::int64_t used = use == image_uses_.end() ? 0 : use->second;
+    bool kept = used >= clock_ - kMinutesADay;
+    for (const auto& [id, journal] : journal_by_id_) {
+      if (kept || id == "meta") continue;
+      for (const auto& [seq, cites] : journal.snapshot_cites) kept = kept || cites.contains(name);
+      if (!journal.arrivals.empty()) {
+        const auto oldest =
+            std::min_element(journal.arrivals.begin(), journal.arrivals.end(),
+                             [](const auto& a, const auto& b) { return a.second < b.second; });
+        kept = kept || used >= oldest->second;
+      }
+    }
+    if (!kept) {
+      images_.erase(image_key(name, images::ImageSize::large));
+      images_.erase(image_key(name, images::ImageSize::thumbnail));
+    }
+  }
 }
 
 MemorySession MemoryJournal::session(std::string device) {
@@ -357,6 +509,19 @@ CloudResult<void> MemorySession::commit_snapshot(std::string_view journal, std::
 CloudResult<JournalDay> MemorySession::day(std::string_view, std::string_view) {
   // This service keeps no past days.
   return std::unexpected(refusal("not_found", 404));
+}
+
+CloudResult<MissingImages> MemorySession::missing(const std::vector<std::string>& names) {
+  service_->count_asked(names.size());
+  return service_->missing_images(names);
+}
+
+CloudResult<void> MemorySession::put(std::string_view name, images::ImageSize size, std::string_view bytes) {
+  return service_->put_image(name, size, bytes);
+}
+
+CloudResult<std::optional<std::string>> MemorySession::get(std::string_view name, images::ImageSize size) {
+  return service_->get_image(name, size);
 }
 
 }  // namespace quillex::journal::memory

@@ -101,9 +101,29 @@ class MemoryJournal : public std::enable_shared_from_this<MemoryJournal> {
   std::int64_t now();
   std::int64_t parts_read();
 
-  // The names, in the order given and repeated as given, whose large size (thumbnails: whose thumbnail)
-  // the service does not hold.
-  std::vector<std::string> missing_images(const std::vector<std::string>& names, bool thumbnails);
+  // Images, each size under the key name "/" size word. The large size must be named by its digest; an
+  // image new to the account must fit under the cap.
+  CloudResult<void> put_image(std::string_view name, images::ImageSize size, std::string_view bytes);
+  CloudResult<std::optional<std::string>> get_image(std::string_view name, images::ImageSize size);
+  // The names lacking their large size and those lacking their thumbnail; every name the account holds
+  // in either size is marked as in use now.
+  MissingImages missing_images(const std::vector<std::string>& names);
+  // Counts the names a session asked about.
+  void count_asked(std::size_t names);
+
+  // Fault switches and inspection of the images.
+  void lose(std::string_view name, images::ImageSize size);
+  std::optional<std::string> image(std::string_view name, images::ImageSize size);
+  std::set<std::string> image_names();
+  void set_busy(bool busy);
+  void set_images_limit(std::optional<std::int64_t> limit);
+  std::int64_t images_read();
+  std::int64_t images_asked();
+
+  // A day's maintenance: keeps the last snapshot of each recent day and the latest of the older ones, drops
+  // the batches that older snapshot covers, and removes the images that no kept snapshot of a collection
+  // cites and that nobody put or asked about since the oldest batch kept, nor within the last day.
+  void daily_pass();
 
   MemorySession session(std::string device);
 
@@ -121,10 +141,16 @@ class MemoryJournal : public std::enable_shared_from_this<MemoryJournal> {
   std::int64_t clock_ = 0;
   // Images by name "/" size word.
   std::map<std::string, std::string, std::less<>> images_;
+  std::optional<std::int64_t> images_limit_;
+  // The last minute each image was put, or asked about while the account held it.
+  std::map<std::string, std::int64_t, std::less<>> image_uses_;
+  std::int64_t names_asked_ = 0;
+  std::int64_t image_reads_ = 0;
+  bool busy_ = false;
 };
 
 // One device's view of the service.
-class MemorySession final : public JournalStorage {
+class MemorySession final : public JournalStorage, public ImageStorage {
  public:
   MemorySession(std::string device, std::shared_ptr<MemoryJournal> service)
       : device_(std::move(device)), service_(std::move(service)) {}
@@ -144,6 +170,10 @@ class MemorySession final : public JournalStorage {
                                     const std::set<std::int64_t>& skipped, std::int64_t parts,
                                     std::string_view digest) override;
   CloudResult<JournalDay> day(std::string_view journal, std::string_view day) override;
+
+  CloudResult<MissingImages> missing(const std::vector<std::string>& names) override;
+  CloudResult<void> put(std::string_view name, images::ImageSize size, std::string_view bytes) override;
+  CloudResult<std::optional<std::string>> get(std::string_view name, images::ImageSize size) override;
 
   const std::string& device() const { return device_; }
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <set>
 
-#include "images/names.hpp"
 #include "journal/content_digest.hpp"
+#include "journal/images.hpp"
 #include "store/lists_queries.hpp"
 #include "sync/batch.hpp"
 
@@ -45,16 +45,6 @@ PassResult<void> save(store::CollectionStore& base, const JournalMemory& memory)
 
 void join(Keys& into, const Keys& from) {
   for (const std::string& key : from) into.insert(key);
-}
-
-void names_in_value(const json::Value& value, std::set<std::string>& names) {
-  if (const std::string* text = value.as_string()) {
-    images::names_in(*text, names);
-  } else if (const json::Array* items = value.as_array()) {
-    for (const json::Value& item : *items) names_in_value(item, names);
-  } else if (const json::Object* members = value.as_object()) {
-    for (const auto& [key, member] : *members) names_in_value(member, names);
-  }
 }
 
 }  // namespace
@@ -215,11 +205,7 @@ PassResult<void> JournalPass::write_snapshot(Reading& reading, std::string_view 
         cursor, static_cast<std::uint64_t>(std::max<std::int64_t>(settings_.batch_text_bytes, 0)));
     if (!part) return std::unexpected(PassError(std::move(part.error())));
     if (!*part) break;
-    for (const auto& [table, lines] : (*part)->tables) {
-      for (const auto& [id, line] : lines) {
-        if (line) names_in_value(*line, names);
-      }
-    }
+    names.merge(images::mentioned(**part));
     if (auto sent = send_parts(**part); !sent) return sent;
   }
   if (index == 0) {

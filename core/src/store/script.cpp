@@ -24,14 +24,6 @@ std::string text_of(const json::Value& step, std::string_view key) {
   return text ? *text : std::string();
 }
 
-// Truncated toward zero and saturated to 64 bits.
-std::int64_t whole(double number) {
-  if (std::isnan(number)) return 0;
-  if (number >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
-  if (number <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(std::trunc(number));
-}
-
 json::Value keys_value(const mass_deletion::Keys& keys) {
   json::Array array;
   for (const auto& key : keys) array.emplace_back(key);
@@ -219,6 +211,13 @@ std::vector<std::string> texts_of(const json::Value& step, std::string_view key)
     texts.push_back(text ? *text : std::string());
   }
   return texts;
+}
+
+std::int64_t whole(double number) {
+  if (std::isnan(number)) return 0;
+  if (number >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (number <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(std::trunc(number));
 }
 
 mass_deletion::JournalSettings settings_of(const json::Value& step) {

@@ -58,6 +58,9 @@ sqlite::Result<model::lines::LineState> state_of(const json::Value& step);
 // The texts of the array under the key; an element that is not a text reads as "".
 std::vector<std::string> texts_of(const json::Value& step, std::string_view key);
 
+// Truncated toward zero and saturated to 64 bits; 0 for NaN.
+std::int64_t whole(double number);
+
 // The guard's thresholds under "settings"; each missing or non-numeric key keeps its default.
 mass_deletion::JournalSettings settings_of(const json::Value& step);
 

@@ -128,10 +128,5 @@ TEST(MemoryJournalTest, SnapshotWantedAfterAWeek) {
   EXPECT_TRUE(service->read("meta", 0).snapshot_wanted);
 }
 
-TEST(MemoryJournalTest, MissingImages) {
-  auto service = MemoryJournal::create();
-  EXPECT_EQ(service->missing_images({"a", "a"}, false), (std::vector<std::string>{"a", "a"}));
-}
-
 }  // namespace
 }  // namespace quillex::journal::memory
