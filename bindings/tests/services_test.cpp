@@ -552,6 +552,8 @@ TEST(Services, HandlesAreFreedExactlyOnceFromEightThreads) {
 // A table never installed: the entry point accepts the handle, the call stops the operation, and the
 // release that cannot reach the application leaves the object where it was instead of failing again.
 TEST(Services, AnEmptySlotStopsTheCallAndSkipsTheFree) {
+  // The first checked call installs every table; the test empties each one after that.
+  ensureCoreInitialized();
   int kept = 0;
   for (const Method& method : methods()) {
     method.install(false);

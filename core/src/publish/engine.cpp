@@ -168,10 +168,12 @@ Result<Outcome> transfer(Publication& publication, bool resend_all) {
   main = std::move(sending.main);
   if (!sending.result) return std::unexpected(std::move(sending.result.error()));
 
+  // Replacing keeps the counts of the sending it ends; it is told at once, however short it is.
   {
     std::lock_guard held(publication.step_lock);
     publication.step = PublishStep::replacing;
   }
+  publication.observer->progress(publication.progress());
   for (const std::string& path : replaced) {
     if (auto done = run_on_main(main, {Job::Kind::replace, path}, publication); !done) {
       return std::unexpected(std::move(done.error()));
