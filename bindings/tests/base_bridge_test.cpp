@@ -188,6 +188,63 @@ TEST(NeighboursThroughBindings, DraftsAreKeptAndForgottenAndAChangeThatIsNoneRef
   std::filesystem::remove_all(dir);
 }
 
+// A codec that keeps the bytes it is given as every size, and reads nothing from an empty buffer.
+class KeepingCodec : public ImageCodec {
+ public:
+  std::optional<Bytes> reduced(const Bytes& data, std::uint32_t, double) override {
+    if (data.empty()) return std::nullopt;
+    return data;
+  }
+};
+
+// The base of collection "c"; every other collection is gone.
+class PlacesOfBases : public DraftBases {
+ public:
+  explicit PlacesOfBases(std::string path) : path_(std::move(path)) {}
+  std::optional<std::string> base(const std::string& collection) override {
+    if (collection != "c") return std::nullopt;
+    return path_;
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(NeighboursThroughBindings, AnImageFolderOpenedWithTheApplicationsCodec) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("quillex-images-bridge-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  const auto images = CollectionImages::open(dir.string(), std::make_shared<KeepingCodec>());
+  EXPECT_FALSE(images->hasLarge(std::string(64, 'a')));
+  const auto name = images->add(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3});
+  ASSERT_TRUE(name.has_value());
+  EXPECT_TRUE(images->hasLarge(*name));
+  EXPECT_TRUE(images->hasThumbnail(*name));
+  EXPECT_EQ(images->add(Bytes{}), std::nullopt);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(NeighboursThroughBindings, DraftsLeftByAKilledProcessComeBackOnceOrGoWithTheirCollection) {
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("quillex-recover-bridge-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string base = (dir / "c.quillex").string();
+  ASSERT_TRUE(store::CollectionStore::open(base, false));
+  const std::string change =
+      R"({"lists":{"l":{"name":"n","updatedAt":")" + at + R"(","updatedBy":")" + device + R"("}}})";
+  {
+    const auto drafts = FieldDrafts::open((dir / "drafts.sqlite").string());
+    drafts->keep(change, at, "c", "k");
+    drafts->keep(change, at, "gone", "k");
+  }
+  const auto drafts = FieldDrafts::open((dir / "drafts.sqlite").string());
+  EXPECT_EQ(drafts->recover(device, std::make_shared<PlacesOfBases>(base)), 1u);
+  EXPECT_EQ(drafts->recover(device, std::make_shared<PlacesOfBases>(base)), 0u);
+  EXPECT_TRUE(CollectionBase::open(base, false)->line("lists", "l").has_value());
+  std::filesystem::remove_all(dir);
+}
+
 TEST(NeighboursThroughBindings, SmallModelFunctions) {
   EXPECT_EQ(createdColumn(), "@created");
   EXPECT_EQ(createdInstantColumn(), "@createdAt");

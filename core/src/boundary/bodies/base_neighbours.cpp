@@ -32,6 +32,12 @@ std::expected<T, wire::ImagesProblem> images_crossed(base::images::ImagesResult<
 
 // The image folder of a collection.
 
+std::shared_ptr<objects::CollectionImages> collection_images_open(
+    std::string directory, std::shared_ptr<services::ImageCodec> codec) {
+  return std::make_shared<objects::CollectionImages>(
+      objects::CollectionImages::open(directory, std::move(codec)));
+}
+
 std::expected<std::optional<std::string>, wire::ImagesProblem> collection_images_add(
     objects::CollectionImages& self, Bytes data) {
   return images_crossed(self.add(text_of(data)));
@@ -105,6 +111,11 @@ std::expected<void, wire::BaseProblem> field_drafts_keep_patched(objects::FieldD
                                                                  std::string at, std::string collection,
                                                                  std::string key) {
   return crossed(self.keep_patched(change, patch, at, collection, key));
+}
+
+std::expected<std::uint64_t, wire::BaseProblem> field_drafts_recover(
+    objects::FieldDrafts& self, std::string device, std::shared_ptr<services::DraftBases> bases) {
+  return crossed(self.recover(device, *bases));
 }
 
 // Held deletions and the rows of an open list.
