@@ -16,6 +16,7 @@
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "platform_text/numbers.hpp"
+#include "platform_text/paths.hpp"
 #include "store/collection_store.hpp"
 
 namespace quillex::csv {
@@ -260,7 +261,7 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
 
   std::uint64_t estimate = 4096 * total;
   for (const std::string& name : cited) estimate += size_of(platform.large_image_path(name));
-  const archive::ArchiveVolume volume = platform.volume(text::utf8_lossy(writer.destination));
+  const archive::ArchiveVolume volume = platform.volume(platform_text::utf8_lossy_text(writer.destination));
   if (volume.available && *volume.available < estimate) return problem(Kind::NoRoom);
 
   const std::string base = csv_folder_name(writer.name);

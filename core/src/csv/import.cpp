@@ -74,7 +74,7 @@ std::string file_address_path(std::string_view reference) {
   std::string_view rest = reference.substr(5);
   while (rest.starts_with('/')) rest.remove_prefix(1);
   const std::string bytes = model::web_address::percent_decoded(rest);
-  std::string path = text::utf8_lossy(bytes);
+  std::string path = platform_text::utf8_lossy_text(bytes);
   if (path.size() >= 2 && path[1] == ':') return path;
   return "/" + path;
 }
@@ -124,7 +124,7 @@ std::optional<Case> refusal_of(const ReadingContext& context, const ImageSource&
     case ImageSource::Kind::Path: {
       struct stat status {};
       if (::lstat(source.text.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return Case::ImageNotFound;
-      const std::string name = text::utf8_lossy(platform_text::last_path_component(source.text));
+      const std::string name = platform_text::utf8_lossy_text(platform_text::last_path_component(source.text));
       if (!context.platform->may_be_an_image(name)) return Case::NotAnImage;
       return std::nullopt;
     }

@@ -30,7 +30,7 @@ PathKind kind_of(const std::filesystem::path& path) {
 }
 
 std::string last_component(const std::filesystem::path& path) {
-  return text::utf8_lossy(platform_text::last_path_component(path.string()));
+  return platform_text::utf8_lossy_text(platform_text::last_path_component(path.string()));
 }
 
 std::string extension_of(std::string_view name) {
@@ -197,7 +197,7 @@ std::vector<std::filesystem::path> csv_files_in(const std::filesystem::path& fol
     std::error_code typed;
     if (!it->is_regular_file(typed) || it->is_symlink(typed)) continue;
     const std::filesystem::path& path = it->path();
-    if (is_table_name(path.filename().string())) files.emplace_back(text::utf8_lossy(path.string()), path);
+    if (is_table_name(path.filename().string())) files.emplace_back(platform_text::utf8_lossy_text(path.string()), path);
   }
   std::stable_sort(files.begin(), files.end(),
                    [](const auto& a, const auto& b) { return platform_text::less(a.first, b.first); });

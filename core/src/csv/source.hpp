@@ -25,37 +25,9 @@
 
 namespace quillex::csv {
 
-struct CsvFieldPreview {
-  std::string name;
-  // As the lines name the type: "number", "dateTime".
-  std::string type_name;
-  // As the application shows it, in the source's language.
-  std::string type_label;
-  std::vector<std::string> choices_added;
-  bool title = false;
-
-  bool operator==(const CsvFieldPreview&) const = default;
-};
-
-struct CsvFamilyPreview {
-  std::string name;
-  std::uint64_t cards = 0;
-  std::vector<CsvFieldPreview> fields;
-
-  bool operator==(const CsvFamilyPreview&) const = default;
-};
-
-struct CsvPreview {
-  std::string name;
-  std::vector<CsvFamilyPreview> families;
-  std::vector<CsvRefusal> refusals;
-  // Images that are a file or a ZIP entry.
-  std::uint64_t images_found = 0;
-  // Images given by a web address.
-  std::uint64_t images_to_download = 0;
-
-  bool operator==(const CsvPreview&) const = default;
-};
+using ::quillex::import::CsvFamilyPreview;
+using ::quillex::import::CsvFieldPreview;
+using ::quillex::import::CsvPreview;
 
 }  // namespace quillex::csv
 

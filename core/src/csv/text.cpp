@@ -79,11 +79,6 @@ std::string windows_1252(std::string_view bytes) {
 
 }  // namespace
 
-std::string utf8_lossy(std::string_view bytes) {
-  bool valid = true;
-  return lossy_utf8(bytes, valid);
-}
-
 std::string decode(std::string_view bytes) {
   bool valid = true;
   if (bytes.starts_with("\xEF\xBB\xBF")) return lossy_utf8(bytes.substr(3), valid);

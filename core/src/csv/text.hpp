@@ -10,7 +10,5 @@ namespace quillex::csv::text {
 // UTF-8 as it is, anything else Windows-1252 (its five undefined bytes kept as U+0081, U+008D…). Every byte
 // sequence decodes; UTF-16 is never guessed without its mark.
 std::string decode(std::string_view bytes);
-// The bytes as UTF-8, each byte that starts no valid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
 
 }  // namespace quillex::csv::text

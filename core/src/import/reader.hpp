@@ -86,23 +86,50 @@ struct SourcePreview {
 
 // What the preview of a CSV source shows beyond the counts of every format. The CSV reader fills it; it is
 // declared here because the reader interface hands it out.
-enum class CsvRefusalKind { TooManyCells, NotOfType, ImageNotFound, NotAnImage, OptionRefused };
+// Why a line, a value or the options of a column of a CSV file are refused.
+struct CsvRefusalKind {
+  // In the order in which they cross the exported interface.
+  enum class Case {
+    // A line with more cells than the header: the whole line.
+    TooManyCells,
+    // A value that does not read as its type.
+    NotOfType,
+    // An image whose path or address leads nowhere.
+    ImageNotFound,
+    // A file that is no image.
+    NotAnImage,
+    // Options in the brackets of the header that the type does not take, or that do not read.
+    OptionRefused,
+  };
+
+  Case kind = Case::TooManyCells;
+  // `NotOfType` only: the type as the lines name it, or "creation" for the cards' date of creation.
+  std::string type_name;
+
+  bool operator==(const CsvRefusalKind&) const = default;
+};
 
 struct CsvRefusal {
+  // The CSV file, for a source of several.
   std::string file;
-  std::uint64_t line = 0;  // from 1; the header's line for an option
-  std::string column;      // empty for a whole line
+  // From 1; the header's line for options.
+  std::uint64_t line = 0;
+  // The column's label; empty for a whole line.
+  std::string column;
+  // What the cell held (the options' text for options).
   std::string text;
-  CsvRefusalKind kind = CsvRefusalKind::TooManyCells;
-  std::string type_name;  // `NotOfType` only
-  std::string message;    // in the application's language
+  CsvRefusalKind kind;
+  // What the preview says of it, in the language of the source.
+  std::string message;
 
   bool operator==(const CsvRefusal&) const = default;
 };
 
 struct CsvFieldPreview {
   std::string name;
+  // As the lines name the type: "number", "dateTime".
   std::string type_name;
+  // As the application shows it, in the source's language.
   std::string type_label;
   std::vector<std::string> choices_added;
   bool title = false;
@@ -122,7 +149,9 @@ struct CsvPreview {
   std::string name;
   std::vector<CsvFamilyPreview> families;
   std::vector<CsvRefusal> refusals;
+  // Images that are a file or a ZIP entry.
   std::uint64_t images_found = 0;
+  // Images given by a web address.
   std::uint64_t images_to_download = 0;
 
   bool operator==(const CsvPreview&) const = default;

@@ -19,17 +19,18 @@ SourceFile lowered_file(const import::SourceFile& file) {
   return {file.entry, file.family, file.card, file.card_label, file.name, file.label};
 }
 
-CsvRefusalKind lowered_kind(const import::CsvRefusal& refusal) {
-  switch (refusal.kind) {
-    case import::CsvRefusalKind::TooManyCells:
+CsvRefusalKind lowered_kind(const import::CsvRefusalKind& kind) {
+  using Case = import::CsvRefusalKind::Case;
+  switch (kind.kind) {
+    case Case::TooManyCells:
       return {CsvRefusalKind::TooManyCells{}};
-    case import::CsvRefusalKind::NotOfType:
-      return {CsvRefusalKind::NotOfType{refusal.type_name}};
-    case import::CsvRefusalKind::ImageNotFound:
+    case Case::NotOfType:
+      return {CsvRefusalKind::NotOfType{kind.type_name}};
+    case Case::ImageNotFound:
       return {CsvRefusalKind::ImageNotFound{}};
-    case import::CsvRefusalKind::NotAnImage:
+    case Case::NotAnImage:
       return {CsvRefusalKind::NotAnImage{}};
-    case import::CsvRefusalKind::OptionRefused:
+    case Case::OptionRefused:
       break;
   }
   return {CsvRefusalKind::OptionRefused{}};
@@ -47,7 +48,7 @@ CsvPreview lowered_csv(const import::CsvPreview& preview) {
   }
   for (const auto& refusal : preview.refusals) {
     out.refusals.push_back(
-        {refusal.file, refusal.line, refusal.column, refusal.text, lowered_kind(refusal), refusal.message});
+        {refusal.file, refusal.line, refusal.column, refusal.text, lowered_kind(refusal.kind), refusal.message});
   }
   return out;
 }
