@@ -44,6 +44,11 @@ struct ArchiveProblem {
   bool operator==(const ArchiveProblem&) const = default;
 };
 
+// The failure of an operation with a problem of that kind and no details.
+inline std::unexpected<ArchiveProblem> problem(ArchiveProblem::Kind kind) {
+  return std::unexpected(ArchiveProblem::of(kind));
+}
+
 template <class T>
 using ArchiveResult = std::expected<T, ArchiveProblem>;
 

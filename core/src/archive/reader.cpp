@@ -21,8 +21,6 @@ namespace {
 
 using Kind = ArchiveProblem::Kind;
 
-std::unexpected<ArchiveProblem> problem(Kind kind) { return std::unexpected(ArchiveProblem::of(kind)); }
-
 // The first bytes of the file, fewer when it is shorter; none when it cannot be read.
 std::string head_of(const std::filesystem::path& path) {
   std::string head(format::head_bytes(), '\0');

@@ -24,7 +24,6 @@ namespace {
 using Kind = ArchiveProblem::Kind;
 using model::lines::LineState;
 
-std::unexpected<ArchiveProblem> problem(Kind kind) { return std::unexpected(ArchiveProblem::of(kind)); }
 std::unexpected<ArchiveProblem> io(std::string message) {
   return std::unexpected(ArchiveProblem::io(std::move(message)));
 }

@@ -65,7 +65,7 @@ using Kind = ArchiveProblem::Kind;
 using model::lines::LineState;
 using model::schema::FieldType;
 
-std::unexpected<ArchiveProblem> problem(Kind kind) { return std::unexpected(ArchiveProblem::of(kind)); }
+using archive::problem;
 
 template <class Each>
 void each_line(const LineState& state, std::string_view table, Each each) {
