@@ -78,7 +78,7 @@ TEST(CsvSource, OpensAFileAFolderAndAZipWithTheirFamilies) {
   put_bytes(dir / "many" / "Livres.csv", books);
   put_bytes(dir / "many" / "Films.tsv", films);
   put_bytes(dir / "many" / "empty.txt", "");
-  zip_of(dir / "many.zip", {{"Top/Livres.csv", books}, {"Top/Films.tsv", films}});
+  zip_of(dir / "many.zip", {{"Top/Films.tsv", films}, {"Top/Livres.csv", books}});
 
   const auto families = [](const Opened& o) {
     std::vector<std::pair<std::string, std::size_t>> shown;
