@@ -13,10 +13,8 @@
 #include "model/web_address.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
-#include "platform_text/keyed.hpp"
 #include "platform_text/numbers.hpp"
 #include "platform_text/paths.hpp"
-#include "zip/zip_file.hpp"
 
 namespace quillex::csv::import {
 
@@ -42,31 +40,6 @@ std::optional<std::size_t> table_extension_dot(std::string_view name) {
   if (extension != "csv" && extension != "tsv" && extension != "txt") return std::nullopt;
   return name.size() - 4;
 }
-
-class ZipOverReader final : public ZipFiles {
- public:
-  explicit ZipOverReader(zip::ZipFile file) : file_(std::move(file)) {
-    for (std::size_t i = 0; i < file_.entries().size(); ++i) {
-      const std::string& name = file_.entries()[i].name;
-      names_.push_back(name);
-      if (!index_.contains(name)) index_.insert(name, i);
-    }
-  }
-  const std::vector<std::string>& names() const override { return names_; }
-  bool contains(std::string_view name) const override { return index_.contains(name); }
-  std::expected<std::string, Failure> read(std::string_view name, std::uint64_t limit) const override {
-    const std::size_t* at = index_.get(name);
-    if (!at) return std::unexpected(Failure::NotFound);
-    auto bytes = file_.read(file_.entries()[*at], limit);
-    if (!bytes) return std::unexpected(Failure::Unreadable);
-    return std::move(*bytes);
-  }
-
- private:
-  zip::ZipFile file_;
-  std::vector<std::string> names_;
-  platform_text::KeyedMap<std::size_t> index_;
-};
 
 // "file:" and the slashes after it dropped, percent escapes decoded, as an absolute path unless it starts
 // with a drive letter.
@@ -124,12 +97,13 @@ std::optional<Case> refusal_of(const ReadingContext& context, const ImageSource&
     case ImageSource::Kind::Path: {
       struct stat status {};
       if (::lstat(source.text.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return Case::ImageNotFound;
-      const std::string name = platform_text::utf8_lossy_text(platform_text::last_path_component(source.text));
+      const std::string name =
+          platform_text::utf8_lossy_text(platform_text::last_path_component(source.text));
       if (!context.platform->may_be_an_image(name)) return Case::NotAnImage;
       return std::nullopt;
     }
     case ImageSource::Kind::Name: {
-      if (!context.origin.zip->contains(source.text)) return Case::ImageNotFound;
+      if (!context.origin.zip->by_name(source.text)) return Case::ImageNotFound;
       const std::size_t slash = source.text.rfind('/');
       const std::string_view name =
           slash == std::string::npos ? source.text : std::string_view(source.text).substr(slash + 1);
@@ -246,12 +220,6 @@ std::string without_table_extension(std::string_view name) {
 }
 
 bool is_table_name(std::string_view name) { return table_extension_dot(name).has_value(); }
-
-std::shared_ptr<const ZipFiles> zip_files(const std::filesystem::path& path) {
-  auto file = zip::ZipFile::open(path);
-  if (!file) return nullptr;
-  return std::make_shared<ZipOverReader>(std::move(*file));
-}
 
 void push_refusal(ReadingContext& context, std::string_view file, std::uint64_t line, std::string_view column,
                   std::string_view text, CsvRefusalKind kind) {

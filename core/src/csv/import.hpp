@@ -5,7 +5,6 @@
 // The files of one source share one reading context: its images and its refusals.
 
 #include <cstdint>
-#include <expected>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "csv/refusal.hpp"
+#include "import/source_files.hpp"
 #include "instant/zone.hpp"
 #include "json/value.hpp"
 #include "model/schema.hpp"
@@ -64,27 +64,11 @@ struct Family {
   std::vector<Row> rows;
 };
 
-// The files of a ZIP source, as opening reads them; the import road's list of a source's files serves here.
-class ZipFiles {
- public:
-  enum class Failure { NotFound, Unreadable };
-
-  virtual ~ZipFiles() = default;
-  // In the order of the ZIP's directory.
-  virtual const std::vector<std::string>& names() const = 0;
-  // Names compared under canonical equivalence.
-  virtual bool contains(std::string_view name) const = 0;
-  // The whole file, held to its size and checksum; `Unreadable` also past the limit.
-  virtual std::expected<std::string, Failure> read(std::string_view name, std::uint64_t limit) const = 0;
-};
-
-// The files of the ZIP at the path, read with the core's ZIP reader; none when it does not open as a ZIP.
-std::shared_ptr<const ZipFiles> zip_files(const std::filesystem::path& path);
-
 // Where relative image references lead: the folder of the files, or the ZIP with the folder they lie in.
 struct Origin {
   std::filesystem::path folder;
-  std::shared_ptr<const ZipFiles> zip;
+  // The import road's files of a ZIP source; of two entries with one name, the later is the one read.
+  std::shared_ptr<const quillex::import::SourceFiles> zip;
   // Empty, or the ZIP's top folder and "/".
   std::string prefix;
 };

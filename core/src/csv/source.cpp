@@ -17,6 +17,7 @@ namespace quillex::csv::import {
 namespace {
 
 using quillex::import::ImportProblem;
+using quillex::import::SourceFiles;
 using ProblemKind = ImportProblem::Kind;
 
 enum class PathKind { Missing, Folder, Regular, Other };
@@ -52,22 +53,18 @@ std::string without_export_suffix(std::string name) {
 
 std::unexpected<ImportProblem> problem(ProblemKind kind) { return std::unexpected(ImportProblem::of(kind)); }
 
+std::vector<std::string> names_of(const SourceFiles& files) {
+  std::vector<std::string> names;
+  names.reserve(files.files().size());
+  for (const quillex::import::ListedFile& file : files.files()) names.push_back(file.name);
+  return names;
+}
+
 struct Gathered {
   std::vector<std::pair<std::string, std::string>> files;
   std::string name;
   Origin origin;
 };
-
-// The bytes of a file of the disk, refused past the limit before they are read.
-std::expected<std::string, ImportProblem> disk_file(const std::filesystem::path& path) {
-  struct stat status {};
-  if (::stat(path.c_str(), &status) != 0)
-    return std::unexpected(ImportProblem::io(archive::disk::error_text(errno)));
-  if (static_cast<std::uint64_t>(status.st_size) > file_limit) return problem(ProblemKind::TooLarge);
-  auto bytes = images::folder::read_file(path);
-  if (!bytes) return std::unexpected(ImportProblem::io(bytes.error().message));
-  return std::move(*bytes);
-}
 
 std::expected<Gathered, ImportProblem> gathered(const std::filesystem::path& path) {
   Gathered gathered;
@@ -75,7 +72,7 @@ std::expected<Gathered, ImportProblem> gathered(const std::filesystem::path& pat
   const std::string last = last_component(path);
   if (kind == PathKind::Folder) {
     for (const std::filesystem::path& file : csv_files_in(path)) {
-      auto bytes = disk_file(file);
+      auto bytes = disk_file(file, file_limit);
       if (!bytes) return std::unexpected(bytes.error());
       gathered.files.emplace_back(last_component(file), std::move(*bytes));
     }
@@ -85,25 +82,29 @@ std::expected<Gathered, ImportProblem> gathered(const std::filesystem::path& pat
   }
   const std::string extension = extension_of(last);
   if (extension == "zip") {
-    auto zip = zip_files(path);
+    auto zip = SourceFiles::zip(path);
     if (!zip) return problem(ProblemKind::NotAnArchive);
-    ZipTables tables = csv_entries_in(zip->names());
+    auto files = std::make_shared<const SourceFiles>(std::move(*zip));
+    ZipTables tables = csv_entries_in(names_of(*files));
+    // A name written twice is one table: the later entry, read once.
+    std::vector<bool> taken(files->files().size());
     for (const std::string& name : tables.names) {
-      auto bytes = zip->read(name, file_limit);
-      if (!bytes) {
-        return problem(bytes.error() == ZipFiles::Failure::NotFound ? ProblemKind::Damaged
-                                                                    : ProblemKind::DamagedStructure);
-      }
+      const quillex::import::ListedFile* file = files->by_name(name);
+      if (!file) return problem(ProblemKind::Damaged);
+      if (taken[file->index]) continue;
+      taken[file->index] = true;
+      auto bytes = files->read(*file, file_limit);
+      if (!bytes) return problem(ProblemKind::DamagedStructure);
       gathered.files.emplace_back(name.substr(name.rfind('/') + 1), std::move(*bytes));
     }
     gathered.name = without_export_suffix(last.substr(0, last.size() - 4));
-    gathered.origin.zip = std::move(zip);
+    gathered.origin.zip = std::move(files);
     gathered.origin.prefix = std::move(tables.prefix);
     return gathered;
   }
   if (is_table_name(last)) {
     if (kind != PathKind::Regular) return problem(ProblemKind::NotAnArchive);
-    auto bytes = disk_file(path);
+    auto bytes = disk_file(path, file_limit);
     if (!bytes) return std::unexpected(bytes.error());
     gathered.files.emplace_back(last, std::move(*bytes));
     gathered.name = without_table_extension(last);
@@ -131,8 +132,9 @@ bool CsvSource::recognizes(const std::filesystem::path& path) {
   if (kind == PathKind::Folder) return !csv_files_in(path).empty();
   const std::string extension = extension_of(last_component(path));
   if (extension == "zip") {
-    const auto zip = kind == PathKind::Missing ? nullptr : zip_files(path);
-    return zip && !csv_entries_in(zip->names()).names.empty();
+    if (kind == PathKind::Missing) return false;
+    const auto zip = SourceFiles::zip(path);
+    return zip && !csv_entries_in(names_of(*zip)).names.empty();
   }
   return (extension == "csv" || extension == "tsv" || extension == "txt") && kind == PathKind::Regular;
 }
@@ -221,6 +223,16 @@ ZipTables csv_entries_in(const std::vector<std::string>& names) {
   auto tables = tables_under(names, prefix);
   if (tables.empty()) return {};
   return {std::move(tables), std::move(prefix)};
+}
+
+std::expected<std::string, ImportProblem> disk_file(const std::filesystem::path& path, std::uint64_t limit) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0)
+    return std::unexpected(ImportProblem::io(archive::disk::error_text(errno)));
+  if (static_cast<std::uint64_t>(status.st_size) > limit) return problem(ProblemKind::TooLarge);
+  auto bytes = images::folder::read_file(path);
+  if (!bytes) return std::unexpected(ImportProblem::io(bytes.error().message));
+  return std::move(*bytes);
 }
 
 std::filesystem::path download_target(const std::filesystem::path& scratch, std::uint64_t entry) {

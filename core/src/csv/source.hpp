@@ -82,6 +82,11 @@ struct ZipTables {
 // The table entries at the ZIP's root, else in its single top folder (not "__MACOSX…").
 ZipTables csv_entries_in(const std::vector<std::string>& names);
 
+// The bytes of a file of the disk (links followed), refused as too large past the limit before they are
+// read; a failure of the system is `Io` with its text.
+std::expected<std::string, quillex::import::ImportProblem> disk_file(const std::filesystem::path& path,
+                                                                     std::uint64_t limit);
+
 // "<scratch>/downloads/<entry>": where the application downloads the image of an address.
 std::filesystem::path download_target(const std::filesystem::path& scratch, std::uint64_t entry);
 

@@ -4,7 +4,7 @@
 // lower-case id, compared byte for byte; which readers exist is told by a table of `Format`s, so that a
 // reader built in a module above this one (CSV) plugs in where the table is assembled:
 //
-//   const Format formats[] = {{"csv", csv::recognizes, csv::collection_name, nullptr, csv::open}, ...};
+//   const Format formats[] = {csv::import::format(), ...};   // each reader gives its own row
 //   auto source = ImportSource::open(formats, "csv", path, labels, "fr", platform);
 //   auto contents = (*source)->contents(scratch, at, by);
 //   auto lines = (*source)->lines(names);   // {"cards":{...},"model":{...}}

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -29,6 +30,25 @@ inline std::string file_bytes(const std::filesystem::path& path) {
 inline void put_bytes(const std::filesystem::path& path, std::string_view bytes) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A ZIP of the entries in their order (a name may come twice), written by Python's zipfile.
+inline void zip_of(const std::filesystem::path& zip,
+                   const std::vector<std::pair<std::string, std::string>>& entries) {
+  const std::filesystem::path folder = zip.parent_path() / (zip.filename().string() + ".entries");
+  std::string script =
+      "import warnings,zipfile,sys\nwarnings.simplefilter('ignore')\n"
+      "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n";
+  int n = 0;
+  for (const auto& [name, bytes] : entries) {
+    const std::string file = (folder / std::to_string(n++)).string();
+    put_bytes(file, bytes);
+    script += "z.write('" + file + "','" + name + "')\n";
+  }
+  script += "z.close()\n";
+  put_bytes(folder / "make.py", script);
+  ASSERT_EQ(std::system(("python3 '" + (folder / "make.py").string() + "' '" + zip.string() + "'").c_str()),
+            0);
 }
 
 // A base at the path holding the lines, each marked by the test's device.

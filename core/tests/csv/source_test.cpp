@@ -22,22 +22,6 @@ using quillex::testing::TempDir;
 using Case = csv::CsvRefusalKind::Case;
 using ProblemKind = quillex::import::ImportProblem::Kind;
 
-// A ZIP of the entries, written by Python's zipfile.
-void zip_of(const std::filesystem::path& zip, const std::map<std::string, std::string>& entries) {
-  const std::filesystem::path folder = zip.parent_path() / (zip.filename().string() + ".entries");
-  std::string script = "import zipfile,sys\nz=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n";
-  int n = 0;
-  for (const auto& [name, bytes] : entries) {
-    const std::string file = (folder / std::to_string(n++)).string();
-    put_bytes(file, bytes);
-    script += "z.write('" + file + "','" + name + "')\n";
-  }
-  script += "z.close()\n";
-  put_bytes(folder / "make.py", script);
-  ASSERT_EQ(std::system(("python3 '" + (folder / "make.py").string() + "' '" + zip.string() + "'").c_str()),
-            0);
-}
-
 struct Opened {
   std::optional<CsvSource> source;
   std::optional<ProblemKind> problem;
@@ -94,7 +78,7 @@ TEST(CsvSource, OpensAFileAFolderAndAZipWithTheirFamilies) {
   put_bytes(dir / "many" / "Livres.csv", books);
   put_bytes(dir / "many" / "Films.tsv", films);
   put_bytes(dir / "many" / "empty.txt", "");
-  zip_of(dir / "many.zip", {{"Top/Livres.csv", books}, {"Top/Films.tsv", films}});
+  zip_of(dir / "many.zip", {{"Top/Films.tsv", films}, {"Top/Livres.csv", books}});
 
   const auto families = [](const Opened& o) {
     std::vector<std::pair<std::string, std::size_t>> shown;

@@ -24,6 +24,7 @@ using quillex::testing::TempDir;
 
 constexpr std::string_view kDevice = "import-device";
 constexpr std::string_view kNow = "2026-03-04T05:06:07.890Z";
+using quillex::testing::import_into;
 
 struct Images : archive::ArchiveWriteSource {
   std::filesystem::path folder;
@@ -75,39 +76,6 @@ std::filesystem::path written_archive(const TempDir& dir) {
                              images);
   EXPECT_TRUE(written) << written.error().text();
   return path;
-}
-
-// What the application's import does with a source, in short: the images stored by their own name, the
-// lines written in one transaction into the staging's base, the counts held to the lines.
-ImportResult<std::map<std::string, std::int64_t>> import_into(ImportSource& source, Staging& staging) {
-  auto contents = source.contents(staging.scratch().string(), std::string(kNow), "importer");
-  if (!contents) return std::unexpected(contents.error());
-  ImageNames names;
-  for (const SourceImage& image : contents->images) {
-    auto bytes = source.read(image.entry);
-    if (!bytes) return std::unexpected(bytes.error());
-    const std::string name = images::name_of(*bytes);
-    put_bytes(staging.images() / name, *bytes);
-    names[image.entry] = name;
-  }
-  auto text = source.lines(names);
-  if (!text) return std::unexpected(text.error());
-  auto whole = json::decode(*text);
-  model::lines::LineState state;
-  for (const char* half : {"model", "cards"}) {
-    for (const auto& [table, lines] : *json::field(*whole, half)->as_object()) {
-      for (const auto& [id, line] : *lines.as_object()) state.put(table, id, line);
-    }
-  }
-  auto store = store::CollectionStore::open(staging.base().string(), false);
-  if (!store) return std::unexpected(ImportProblem::io(store.error().message));
-  if (auto put = store->in_one_transaction([&](store::CollectionStore& s) { return s.put(state); }); !put) {
-    return std::unexpected(ImportProblem::io(put.error().message));
-  }
-  auto counts = store->line_counts();
-  std::map<std::string, std::int64_t> out;
-  for (auto [table, count] : *counts) out[std::string(table)] = count;
-  return out;
 }
 
 TEST(ArchiveImport, BringsAnArchiveIntoANewCollectionThroughTheImportSource) {

@@ -1,11 +1,20 @@
 #pragma once
 
-// What the import tests share: ZIP files made by Python's zipfile, and small files.
+// What the import tests share: ZIP files made by Python's zipfile, small files, and a source imported
+// into a staged collection.
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+
+#include "images/names.hpp"
+#include "import/import_source.hpp"
+#include "import/staging.hpp"
+#include "json/reader.hpp"
+#include "model/lines.hpp"
+#include "store/collection_store.hpp"
 
 namespace quillex::testing {
 
@@ -49,6 +58,40 @@ inline bool python_zip(const std::filesystem::path& out, const std::string& body
   const bool ran = std::system(command.c_str()) == 0;
   std::filesystem::remove(script);
   return ran;
+}
+
+// What the application's import does with a source, in short: the images stored by their own name, the
+// lines written in one transaction into the staging's base, the counts held to the lines.
+inline import::ImportResult<std::map<std::string, std::int64_t>> import_into(import::ImportSource& source,
+                                                                             import::Staging& staging) {
+  auto contents = source.contents(staging.scratch().string(), "2026-03-04T05:06:07.890Z", "importer");
+  if (!contents) return std::unexpected(contents.error());
+  import::ImageNames names;
+  for (const import::SourceImage& image : contents->images) {
+    auto bytes = source.read(image.entry);
+    if (!bytes) return std::unexpected(bytes.error());
+    const std::string name = images::name_of(*bytes);
+    put_bytes(staging.images() / name, *bytes);
+    names[image.entry] = name;
+  }
+  auto text = source.lines(names);
+  if (!text) return std::unexpected(text.error());
+  auto whole = json::decode(*text);
+  model::lines::LineState state;
+  for (const char* half : {"model", "cards"}) {
+    for (const auto& [table, lines] : *json::field(*whole, half)->as_object()) {
+      for (const auto& [id, line] : *lines.as_object()) state.put(table, id, line);
+    }
+  }
+  auto store = store::CollectionStore::open(staging.base().string(), false);
+  if (!store) return std::unexpected(import::ImportProblem::io(store.error().message));
+  if (auto put = store->in_one_transaction([&](store::CollectionStore& s) { return s.put(state); }); !put) {
+    return std::unexpected(import::ImportProblem::io(put.error().message));
+  }
+  auto counts = store->line_counts();
+  std::map<std::string, std::int64_t> out;
+  for (auto [table, count] : *counts) out[std::string(table)] = count;
+  return out;
 }
 
 }  // namespace quillex::testing

@@ -1,13 +1,18 @@
 #include "boundary/generated/bodies.hpp"
 #include "boundary/problems.hpp"
+#include "csv/import_reader.hpp"
 #include "import/import_source.hpp"
+#include "import/search.hpp"
 
 namespace quillex::boundary::bodies {
 
 namespace {
 
-// The import formats whose readers the core holds; a reader joins here when it lands.
-import::Formats known_formats(){return {};
+// The import formats the core opens, one row a format: a reader joins the import with its row here.
+import::Formats known_formats(){static const import::Format formats[] = {
+                                    csv::import::format(),
+};
+return formats;
 }  // namespace
 
 template <class T>
@@ -47,8 +52,8 @@ CsvPreview lowered_csv(const import::CsvPreview& preview) {
     out.families.push_back(std::move(lowered));
   }
   for (const auto& refusal : preview.refusals) {
-    out.refusals.push_back(
-        {refusal.file, refusal.line, refusal.column, refusal.text, lowered_kind(refusal.kind), refusal.message});
+    out.refusals.push_back({refusal.file, refusal.line, refusal.column, refusal.text,
+                            lowered_kind(refusal.kind), refusal.message});
   }
   return out;
 }
@@ -65,6 +70,28 @@ std::string import_collection_name(std::string format, std::string path) {
 
 std::optional<std::int64_t> import_modified(std::string format, std::string path) {
   return import::import_modified(known_formats(), format, path);
+}
+
+std::vector<ImportFound> import_find(std::string format, std::string platform, std::string resources,
+                                     std::unordered_map<std::string, std::string> environment,
+                                     std::shared_ptr<services::SettingsReader> reader) {
+  const import::search::Environment names(environment.begin(), environment.end());
+  std::vector<ImportFound> out;
+  for (import::search::ImportFound& found :
+       import::search::import_find(known_formats(), format, platform, resources, names, *reader)) {
+    out.push_back({std::move(found.path), std::move(found.name), found.modified});
+  }
+  return out;
+}
+
+std::expected<std::shared_ptr<objects::ImportSource>, wire::ImportProblem> import_source_open(
+    std::string format, std::string path, std::string labels, std::string language,
+    std::shared_ptr<services::ImportPlatform> platform) {
+  auto source = import::ImportSource::open(
+      known_formats(), format,
+      {std::move(path), std::move(labels), std::move(language), std::move(platform)});
+  if (!source) return lowered(source);
+  return std::shared_ptr<objects::ImportSource>(std::move(*source));
 }
 
 std::expected<SourceContents, wire::ImportProblem> import_source_contents(objects::ImportSource& self,

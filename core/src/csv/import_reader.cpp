@@ -1,0 +1,117 @@
+#include "csv/import_reader.hpp"
+
+#include <map>
+
+#include "import/names.hpp"
+#include "import/source_files.hpp"
+#include "instant/instant.hpp"
+#include "platform_text/paths.hpp"
+
+namespace quillex::csv::import {
+
+namespace {
+
+using frame::ImportProblem;
+using frame::ImportResult;
+using ProblemKind = ImportProblem::Kind;
+using Kind = ImageSource::Kind;
+
+constexpr std::uint64_t image_limit = frame::SourceFiles::image_limit;
+
+std::unexpected<ImportProblem> damaged() { return std::unexpected(ImportProblem::of(ProblemKind::Damaged)); }
+
+// A file of this computer for an image: too large stays so, any other failure is a damaged file.
+ImportResult<std::string> image_file(const std::filesystem::path& path) {
+  auto bytes = disk_file(path, image_limit);
+  if (!bytes && bytes.error().kind != ProblemKind::TooLarge) return damaged();
+  return bytes;
+}
+
+std::string label_of(const ImageSource& image) {
+  return image.kind == Kind::Path ? platform_text::utf8_lossy_text(image.text) : image.text;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> CsvReader::scratch() const {
+  std::lock_guard guard(scratch_lock_);
+  return scratch_;
+}
+
+ImportResult<frame::SourcePreview> CsvReader::preview() const {
+  const Parsed& parsed = *source_.parsed();
+  std::uint64_t cards = 0;
+  for (const Family& family : parsed.families) cards += family.rows.size();
+  const auto modified = frame::modified_ms(path_);
+  return frame::SourcePreview{parsed.name, modified ? instant::text(*modified) : instant::now(),
+                              "csv",       cards,
+                              0,           parsed.images.size()};
+}
+
+ImportResult<std::pair<frame::SourceContents, frame::LineMaker>> CsvReader::contents(
+    const std::string& scratch, const std::string& at, const std::string& by) const {
+  {
+    std::lock_guard guard(scratch_lock_);
+    scratch_ = scratch;
+  }
+  frame::SourceContents contents;
+  const std::vector<ImageSource>& images = source_.parsed()->images;
+  contents.images.reserve(images.size());
+  for (std::uint64_t entry = 0; entry < images.size(); ++entry) {
+    contents.images.push_back({entry, frame::ImageKind::Attached, label_of(images[entry]), std::nullopt});
+  }
+  frame::LineMaker maker = [parsed = source_.parsed(), at, by](const frame::ImageNames& given) {
+    const std::map<std::uint64_t, std::string> names(given.begin(), given.end());
+    auto [model, cards] = lines(parsed->families, names, at, by);
+    return ImportResult<frame::SourceLines>(
+        frame::SourceLines{std::move(model).into_tables(), std::move(cards).into_tables()});
+  };
+  return std::pair{std::move(contents), std::move(maker)};
+}
+
+ImportResult<std::string> CsvReader::read(std::uint64_t entry) const {
+  const std::vector<ImageSource>& images = source_.parsed()->images;
+  if (entry >= images.size()) return damaged();
+  const ImageSource& image = images[entry];
+  switch (image.kind) {
+    case Kind::Path:
+      return image_file(image.text);
+    case Kind::Name: {
+      const frame::SourceFiles& files = *source_.origin().zip;
+      const frame::ListedFile* file = files.by_name(image.text);
+      if (!file) return damaged();
+      auto bytes = files.read(*file, image_limit);
+      if (!bytes) return damaged();
+      return std::move(*bytes);
+    }
+    case Kind::Address:
+      break;
+  }
+  const auto folder = scratch();
+  if (!folder) return damaged();
+  return image_file(download_target(*folder, entry));
+}
+
+std::vector<frame::SourceDownload> CsvReader::downloads() const {
+  const auto folder = scratch();
+  if (!folder) return {};
+  std::vector<frame::SourceDownload> out;
+  const std::vector<ImageSource>& images = source_.parsed()->images;
+  for (std::uint64_t entry = 0; entry < images.size(); ++entry) {
+    if (images[entry].kind != Kind::Address) continue;
+    out.push_back({entry, images[entry].text, download_target(*folder, entry).string()});
+  }
+  return out;
+}
+
+frame::Format format() {
+  return {"csv", [](const std::string& path) { return CsvSource::recognizes(path); },
+          [](const std::string& path) { return CsvSource::collection_name(path); }, nullptr,
+          [](const frame::OpenRequest& request) -> ImportResult<std::unique_ptr<frame::Reader>> {
+            auto source = CsvSource::open(request.path, request.language, *request.platform);
+            if (!source) return std::unexpected(std::move(source.error()));
+            return std::make_unique<CsvReader>(std::move(*source), request.path);
+          }};
+}
+
+}  // namespace quillex::csv::import
