@@ -35,6 +35,7 @@ MODULES = [
     "base",
     "import",
     "editions",
+    "library3",
     "csv",
     "connectors",
     "base_web",

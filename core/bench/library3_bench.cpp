@@ -1,0 +1,194 @@
+// Importing a Delicious Library 3 store of 20,000 media (books, films, music and games, with creators,
+// genres, dates, prices, ratings, 6,000 synopses, 40 shelves, 500 loans) and 2,000 covers of 24 KiB into a
+// new collection, as the application runs it: the source opened, the store snapshotted and read, every
+// cover read and stored under its digest, the lines made and written into a new base in one transaction.
+// The floor copies the same rows and covers into a new base with SQLite alone (INSERT … SELECT across
+// attached bases), in the same run.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "bare_sqlite.hpp"
+#include "images/names.hpp"
+#include "import/import_source.hpp"
+#include "json/reader.hpp"
+#include "library3/source.hpp"
+#include "model/lines.hpp"
+#include "store/collection_store.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillex;
+
+constexpr int media_count = 20'000;
+constexpr int cover_count = 2'000;
+
+constexpr const char* store_sql = R"(
+PRAGMA journal_mode = DELETE;
+CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER);
+INSERT INTO Z_PRIMARYKEY VALUES (1, 'AbstractMedium', 0, 0), (2, 'PhysicalMedium', 1, 0),
+  (3, 'WishlistMedium', 1, 0), (5, 'Synopsis', 4, 0), (8, 'YourShelf', 7, 0), (10, 'Person', 7, 0);
+CREATE TABLE ZABSTRACTMEDIUM (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZTYPE VARCHAR, ZCREATIONDATE TIMESTAMP,
+  ZCOVERIMAGEDATAHOLDER INTEGER, ZUSERSYNOPSIS INTEGER, ZTITLE VARCHAR, ZCREATORSCOMPOSITESTRING VARCHAR,
+  ZGENRESCOMPOSITESTRING VARCHAR, ZPUBLISHERSCOMPOSITESTRING VARCHAR, ZPUBLISHDATE TIMESTAMP, ZPAGES INTEGER,
+  ZEAN VARCHAR, ZRATING INTEGER, ZPRICE VARCHAR, ZNOTES VARCHAR);
+CREATE TABLE ZCOVERIMAGEDATAHOLDER (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZCOMPRESSEDIMAGEDATA BLOB);
+CREATE TABLE ZABSTRACTSYNOPSIS (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZCONCEPTUALMEDIUM INTEGER,
+  ZORDER INTEGER, ZHTMLSTRING VARCHAR);
+CREATE TABLE ZSHELF (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZNAME VARCHAR, ZFIRSTNAME VARCHAR,
+  ZLASTNAME VARCHAR, ZPREDICATESTRING VARCHAR, ZORDER INTEGER);
+CREATE TABLE ZLOAN (Z_PK INTEGER PRIMARY KEY, ZPHYSICALMEDIUM INTEGER, ZBORROWER INTEGER, ZDUEDATE TIMESTAMP);
+CREATE TABLE Z_2INCLUDEDSHELVES (Z_2INCLUDEDMEDIA INTEGER, Z_8INCLUDEDSHELVES INTEGER);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
+INSERT INTO ZABSTRACTMEDIUM SELECT i, CASE WHEN i % 17 = 0 THEN 3 ELSE 2 END,
+  CASE i % 4 WHEN 0 THEN 'Book' WHEN 1 THEN 'Movie' WHEN 2 THEN 'Music' ELSE 'VideoGame' END,
+  i * 3600.25, CASE WHEN i % 10 = 0 THEN i / 10 END, NULL, 'Title number ' || i,
+  'Author ' || (i % 700) || char(10) || 'Second author ' || (i % 53), 'Genre ' || (i % 12) || char(10) || 'Genre 2',
+  'Publisher ' || (i % 90), i * 86400.0 - 600000000, 100 + i % 500, printf('978%010d', i), i % 6,
+  printf('%d,%02d €', i % 80, i % 100), 'Notes of item ' || i
+FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)
+INSERT INTO ZCOVERIMAGEDATAHOLDER SELECT i, 1, randomblob(24576) FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000)
+INSERT INTO ZABSTRACTSYNOPSIS SELECT i, 5, i * 3, 1,
+  '<p>The story of item ' || i || ' &amp; its <b>many</b> friends.</p><p>Second&nbsp;part.</p>' FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)
+INSERT INTO ZSHELF SELECT i, 8, 'Shelf ' || i, NULL, NULL, NULL, i FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)
+INSERT INTO ZSHELF SELECT 100 + i, 10, NULL, 'First' || i, 'Last' || i, NULL, 0 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500)
+INSERT INTO ZLOAN SELECT i, i * 37, 101 + i % 100, i * 86400.0 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
+INSERT INTO Z_2INCLUDEDSHELVES SELECT i, 1 + i % 40 FROM n WHERE i % 2 = 0;
+)";
+
+// The floor: the same rows and covers, copied with SQLite alone.
+constexpr const char* copy_sql = R"(
+ATTACH DATABASE ?1 AS dl;
+BEGIN;
+CREATE TABLE media (pk INTEGER PRIMARY KEY, wished INTEGER, type TEXT, created REAL, cover INTEGER,
+  title TEXT, creators TEXT, genres TEXT, publisher TEXT, published REAL, pages INTEGER, ean TEXT,
+  rating INTEGER, price TEXT, notes TEXT);
+INSERT INTO media SELECT Z_PK, Z_ENT = 3, ZTYPE, ZCREATIONDATE, ZCOVERIMAGEDATAHOLDER, ZTITLE,
+  ZCREATORSCOMPOSITESTRING, ZGENRESCOMPOSITESTRING, ZPUBLISHERSCOMPOSITESTRING, ZPUBLISHDATE, ZPAGES, ZEAN,
+  ZRATING, ZPRICE, ZNOTES FROM dl.ZABSTRACTMEDIUM WHERE Z_ENT IN (2, 3) ORDER BY Z_PK;
+CREATE TABLE covers (pk INTEGER PRIMARY KEY, data BLOB);
+INSERT INTO covers SELECT Z_PK, ZCOMPRESSEDIMAGEDATA FROM dl.ZCOVERIMAGEDATAHOLDER;
+CREATE TABLE synopses (pk INTEGER PRIMARY KEY, medium INTEGER, html TEXT);
+INSERT INTO synopses SELECT Z_PK, ZCONCEPTUALMEDIUM, ZHTMLSTRING FROM dl.ZABSTRACTSYNOPSIS ORDER BY ZORDER, Z_PK;
+CREATE TABLE loans (medium INTEGER, borrower TEXT, due REAL);
+INSERT INTO loans SELECT l.ZPHYSICALMEDIUM, s.ZFIRSTNAME || ' ' || s.ZLASTNAME, l.ZDUEDATE
+  FROM dl.ZLOAN l LEFT JOIN dl.ZSHELF s ON s.Z_PK = l.ZBORROWER;
+CREATE TABLE shelves (pk INTEGER PRIMARY KEY, name TEXT);
+INSERT INTO shelves SELECT Z_PK, ZNAME FROM dl.ZSHELF WHERE Z_ENT = 8 AND ZPREDICATESTRING IS NULL;
+CREATE TABLE members (shelf INTEGER, medium INTEGER);
+INSERT INTO members SELECT Z_8INCLUDEDSHELVES, Z_2INCLUDEDMEDIA FROM dl.Z_2INCLUDEDSHELVES ORDER BY 2;
+COMMIT;
+DETACH DATABASE dl;
+)";
+
+struct Library {
+  fs::path root;
+  fs::path store;
+  fs::path resources;
+
+  Library() {
+    std::random_device random;
+    root = fs::temp_directory_path() / ("quillex-bench-library3-" + std::to_string(random()));
+    store = root / "Bench Items.deliciouslibrary3";
+    resources = fs::path(QUILLEX_SOURCE_DIR) / "shared" / "app";
+    fs::create_directories(root);
+    sqlite3* db = nullptr;
+    bench::check(sqlite3_open(store.c_str(), &db), db);
+    bench::check(sqlite3_exec(db, store_sql, nullptr, nullptr, nullptr), db);
+    sqlite3_close(db);
+  }
+  ~Library() { fs::remove_all(root); }
+};
+
+Library& library() {
+  static Library made;
+  return made;
+}
+
+void BM_Library3Import(benchmark::State& state) {
+  Library& lib = library();
+  const import::Format formats[] = {import::delicious::DeliciousLibrary3Source::format()};
+  std::int64_t cards = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path run = lib.root / "run";
+    fs::remove_all(run);
+    fs::create_directories(run / "images");
+    state.ResumeTiming();
+
+    auto source = import::ImportSource::open(
+        formats, "deliciouslibrary3",
+        {lib.store.string(), (lib.resources / "labels.json").string(), "en", nullptr});
+    if (!source) {
+      state.SkipWithError("the store did not open");
+      break;
+    }
+    auto contents = (*source)->contents((run / "scratch").string(), "2026-01-01T00:00:00.000Z", "bench");
+    if (!contents || contents->images.size() != cover_count) {
+      state.SkipWithError("the store did not read");
+      break;
+    }
+    import::ImageNames names;
+    for (const import::SourceImage& image : contents->images) {
+      auto bytes = (*source)->read(image.entry);
+      if (!bytes) continue;
+      std::string name = images::name_of(*bytes);
+      std::ofstream(run / "images" / name, std::ios::binary) << *bytes;
+      names.emplace(image.entry, std::move(name));
+    }
+    auto text = (*source)->lines(names);
+    auto whole = json::decode(*text);
+    model::lines::LineState lines;
+    for (const char* half : {"model", "cards"}) {
+      for (const auto& [table, rows] : *json::field(*whole, half)->as_object()) {
+        for (const auto& [id, line] : *rows.as_object()) lines.put(table, id, line);
+      }
+    }
+    auto base = store::CollectionStore::open((run / "collection.sqlite").string(), false);
+    if (!base || !base->in_one_transaction([&](store::CollectionStore& s) { return s.put(lines); })) {
+      state.SkipWithError("the lines were not written");
+      break;
+    }
+    cards += static_cast<std::int64_t>(lines.table("cards")->size());
+  }
+  state.counters["cards"] =
+      benchmark::Counter(static_cast<double>(cards), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Library3Import)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_Library3ImportFloorSqliteCopy(benchmark::State& state) {
+  Library& lib = library();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path copy = lib.root / "copy.sqlite";
+    fs::remove(copy);
+    state.ResumeTiming();
+    sqlite3* db = nullptr;
+    bench::check(sqlite3_open(copy.c_str(), &db), db);
+    const char* rest = copy_sql;
+    while (*rest) {
+      sqlite3_stmt* statement = nullptr;
+      bench::check(sqlite3_prepare_v2(db, rest, -1, &statement, &rest), db);
+      if (!statement) break;
+      sqlite3_bind_text(statement, 1, lib.store.c_str(), -1, SQLITE_TRANSIENT);
+      bench::check(sqlite3_step(statement), db);
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+  }
+}
+BENCHMARK(BM_Library3ImportFloorSqliteCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace

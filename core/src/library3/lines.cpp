@@ -1,0 +1,267 @@
+#include "library3/lines.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "fingerprint/fingerprint.hpp"
+#include "instant/instant.hpp"
+#include "library3/values.hpp"
+#include "model/lines.hpp"
+#include "model/lists.hpp"
+#include "platform_text/case_and_search.hpp"
+#include "platform_text/characters.hpp"
+#include "platform_text/numbers.hpp"
+#include "platform_text/unicode.hpp"
+#include "platform_text/utf8.hpp"
+
+namespace quillex::import::delicious::lines {
+
+namespace {
+
+using model::lines::LineState;
+using platform_text::equal;
+
+constexpr std::string_view fallback_name = "Delicious Library";
+
+bool is_empty_number(const mapping::Field& field, double number) {
+  if (!field.empty) return number == 0;
+  return std::find(field.empty->begin(), field.empty->end(), number) != field.empty->end();
+}
+
+std::int64_t created_ms(double seconds) {
+  const double ms = std::round((seconds + values::reference_date) * 1000);
+  if (std::isnan(ms)) return 0;
+  if (ms >= 9'223'372'036'854'775'807.0) return std::numeric_limits<std::int64_t>::max();
+  if (ms <= -9'223'372'036'854'775'808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(ms);
+}
+
+std::optional<json::Value> column_value(const read::Medium& medium, const mapping::Field& field,
+                                        std::optional<std::int64_t> zone) {
+  const read::SqlValue* cell = medium.values.get(field.from);
+  if (!cell) return std::nullopt;
+  const std::optional<double> number = read::number(*cell);
+  std::optional<std::string> text;
+  if (const auto* said = std::get_if<std::string>(cell))
+    text = std::string(platform_text::trim_whitespace(*said));
+  const std::string_view type = field.type;
+
+  if (equal(type, "text") || equal(type, "longText")) {
+    if (text && !text->empty()) return json::Value(*text);
+  } else if (equal(type, "tags")) {
+    json::Array items;
+    for (std::string& element : values::elements(text.value_or(""))) items.emplace_back(std::move(element));
+    if (!items.empty()) return json::Value(std::move(items));
+  } else if (equal(type, "number")) {
+    std::optional<double> read = number ? number : text ? platform_text::parse_double(*text) : std::nullopt;
+    if (read && std::isfinite(*read) && !is_empty_number(field, *read)) return json::Value(*read);
+  } else if (equal(type, "price")) {
+    std::optional<double> read = number ? number : text ? values::price(*text) : std::nullopt;
+    if (read && std::isfinite(*read) && *read != 0) return json::Value(*read);
+  } else if (equal(type, "date")) {
+    if (number) return json::Value(values::day(zone, *number));
+  } else if (equal(type, "checkbox")) {
+    if (number && *number != 0) return json::Value(true);
+  } else if (equal(type, "stars")) {
+    if (number && !is_empty_number(field, *number)) return json::Value(std::clamp(*number, 0.0, 5.0));
+  }
+  return std::nullopt;
+}
+
+void stamped_put(LineState& state, std::string_view table, std::string_view id, json::Object line,
+                 std::string_view at, std::string_view by) {
+  line.insert_or_assign("updatedAt", std::string(at));
+  line.insert_or_assign("updatedBy", std::string(by));
+  state.put(table, id, json::Value(std::move(line)));
+}
+
+struct Family {
+  std::string id;
+  std::string kind;
+};
+
+// The families to make, in order: the mapping's kinds that the media have, then the others sorted.
+std::vector<std::string> kinds_present(const read::Read& library, const mapping::Mapping& mapping,
+                                       const platform_text::KeyedMap<const mapping::Kind*>& named) {
+  platform_text::KeyedSet<> seen;
+  for (const read::Medium& medium : library.media) seen.insert(medium.type.value_or(""));
+  std::vector<std::string> out;
+  platform_text::KeyedSet<> taken;
+  for (const mapping::Kind& kind : mapping.kinds) {
+    if (seen.contains(kind.type) && taken.insert(kind.type)) out.push_back(kind.type);
+  }
+  std::vector<std::string> others;
+  for (const std::string& kind : seen) {
+    if (!named.contains(kind)) others.push_back(kind);
+  }
+  std::sort(others.begin(), others.end(),
+            [](const std::string& a, const std::string& b) { return platform_text::compare(a, b) < 0; });
+  out.insert(out.end(), others.begin(), others.end());
+  return out;
+}
+
+}  // namespace
+
+std::string other_family_id(std::string_view kind) {
+  const std::string lower = platform_text::lowercased(kind);
+  std::string out = "type-";
+  for (std::size_t at = 0; at < lower.size();) {
+    const auto decoded = platform_text::utf8::decode(lower, at);
+    using platform_text::unicode::GeneralCategory;
+    const auto category = platform_text::unicode::general_category(decoded.scalar);
+    if (platform_text::unicode::is_alphabetic(decoded.scalar) || category == GeneralCategory::Nd ||
+        category == GeneralCategory::Nl || category == GeneralCategory::No) {
+      out.append(lower, at, decoded.length);
+    }
+    at += decoded.length;
+  }
+  return out;
+}
+
+std::optional<json::Value> value_of(const read::Medium& medium, const mapping::Field& field,
+                                    const ImageNames& images, std::optional<std::int64_t> zone) {
+  const std::string_view from = field.from;
+  if (from == "loan") {
+    if (!medium.loan) return std::nullopt;
+    json::Object loan{{"borrower", json::Value(medium.loan->borrower)}};
+    if (medium.loan->due) loan.emplace("returnDate", values::day(zone, *medium.loan->due));
+    return json::Value(std::move(loan));
+  }
+  if (from == "cover") {
+    const auto name = images.find(static_cast<std::uint64_t>(medium.pk));
+    if (name == images.end()) return std::nullopt;
+    return json::Value(name->second);
+  }
+  if (from == "synopsis") {
+    std::string joined;
+    for (const std::string& html : medium.synopses) {
+      const std::string plain = values::plain_text(html);
+      if (plain.empty()) continue;
+      if (!joined.empty()) joined += "\n\n";
+      joined += plain;
+    }
+    if (joined.empty()) return std::nullopt;
+    return json::Value(std::move(joined));
+  }
+  if (from == "wishlist") {
+    if (!medium.wishlist) return std::nullopt;
+    return json::Value(true);
+  }
+  if (from == "userSynopsis") {
+    if (!medium.user_synopsis) return std::nullopt;
+    std::string plain = values::plain_text(*medium.user_synopsis);
+    if (plain.empty()) return std::nullopt;
+    return json::Value(std::move(plain));
+  }
+  return column_value(medium, field, zone);
+}
+
+SourceLines lines(const read::Read& library, const mapping::Mapping& mapping, const ImageNames& images,
+                  std::string_view language, std::optional<std::int64_t> zone, std::string_view at,
+                  std::string_view by) {
+  LineState model;
+  LineState cards;
+
+  platform_text::KeyedMap<const mapping::Kind*> named;
+  for (const mapping::Kind& kind : mapping.kinds) {
+    if (!named.contains(kind.type)) named.insert(kind.type, &kind);
+  }
+
+  std::vector<Family> families;
+  platform_text::KeyedMap<std::string> family_of_kind;
+  for (const std::string& kind : kinds_present(library, mapping, named)) {
+    json::Object line;
+    std::string id;
+    if (const mapping::Kind* const* known = named.get(kind)) {
+      id = (*known)->id;
+      line.emplace("name", mapping::text_in((*known)->name, language));
+      line.emplace("icon", (*known)->icon);
+    } else {
+      id = other_family_id(kind);
+      line.emplace("name", kind.empty() ? std::string(fallback_name) : kind);
+      line.emplace("icon", mapping.other_icon);
+    }
+    line.emplace("rank", families.size() + 1);
+    stamped_put(model, "families", id, std::move(line), at, by);
+    family_of_kind.insert(kind, id);
+    families.push_back({id, kind});
+  }
+
+  std::unordered_map<std::string, platform_text::KeyedSet<>> used_codes;
+  std::unordered_map<std::int64_t, std::string> card_family;
+  for (const read::Medium& medium : library.media) {
+    const std::string* family = family_of_kind.get(medium.type.value_or(""));
+    if (!family) continue;
+    card_family.try_emplace(medium.pk, *family);
+    const std::string card = "sample-" + *family + "-" + std::to_string(medium.pk);
+    json::Object line{{"familyId", json::Value(*family)}};
+    if (medium.created) line.emplace("createdAt", instant::text(created_ms(*medium.created)));
+    stamped_put(cards, "cards", card, std::move(line), at, by);
+
+    for (const mapping::Field& field : mapping.fields) {
+      auto value = value_of(medium, field, images, zone);
+      if (!value) continue;
+      used_codes[*family].insert(field.code);
+      const std::string field_id = *family + "." + field.code;
+      if (const json::Array* items = value->as_array()) {
+        for (std::size_t i = 0; i < items->size(); ++i) {
+          const std::string& item = *(*items)[i].as_string();
+          stamped_put(cards, "items", card + "|" + field_id + "|" + fingerprint::of(item),
+                      {{"cardId", json::Value(card)},
+                       {"fieldId", json::Value(field_id)},
+                       {"text", json::Value(item)},
+                       {"rank", json::Value(i + 1)}},
+                      at, by);
+        }
+      } else {
+        stamped_put(cards, "values", card + "|" + field_id,
+                    {{"cardId", json::Value(card)}, {"fieldId", json::Value(field_id)}, {"value", *value}},
+                    at, by);
+      }
+    }
+  }
+
+  for (const Family& family : families) {
+    const platform_text::KeyedSet<>* used = nullptr;
+    if (const auto found = used_codes.find(family.id); found != used_codes.end()) used = &found->second;
+    platform_text::KeyedSet<> roles;
+    std::size_t rank = 0;
+    for (const mapping::Field& field : mapping.fields) {
+      if (!field.always.value_or(false) && !(used && used->contains(field.code))) continue;
+      const mapping::Texts* labels = &field.label;
+      if (field.by_kind) {
+        if (const mapping::Texts* own = field.by_kind->get(family.kind)) labels = own;
+      }
+      json::Object line{{"familyId", json::Value(family.id)},
+                        {"label", json::Value(mapping::text_in(*labels, language))},
+                        {"type", json::Value(field.type)},
+                        {"rank", json::Value(++rank)}};
+      if (field.role && roles.insert(*field.role)) line.emplace("role", *field.role);
+      stamped_put(model, "fields", family.id + "." + field.code, std::move(line), at, by);
+    }
+  }
+
+  for (std::size_t s = 0; s < library.shelves.size(); ++s) {
+    const read::Shelf& shelf = library.shelves[s];
+    const std::string list = "list.shelf-" + std::to_string(shelf.pk);
+    const auto made = model::lists::CardList::make(
+        list, shelf.name.empty() ? std::string(fallback_name) : shelf.name, model::lists::ListKind::Simple,
+        std::nullopt, model::lists::ListMatch::All, {}, static_cast<double>(s + 1));
+    stamped_put(model, "lists", list, made.line(), at, by);
+    for (std::size_t m = 0; m < shelf.members.size(); ++m) {
+      const auto family = card_family.find(shelf.members[m]);
+      if (family == card_family.end()) continue;
+      const std::string card = "sample-" + family->second + "-" + std::to_string(shelf.members[m]);
+      stamped_put(
+          cards, "listMembers", list + "." + card,
+          {{"listId", json::Value(list)}, {"cardId", json::Value(card)}, {"rank", json::Value(m + 1)}}, at,
+          by);
+    }
+  }
+
+  return {std::move(model).into_tables(), std::move(cards).into_tables()};
+}
+
+}  // namespace quillex::import::delicious::lines

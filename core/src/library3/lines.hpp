@@ -1,0 +1,36 @@
+#pragma once
+
+// The lines of a new collection made of a Delicious Library 3 library as read: one family per kind of
+// medium, the mapped fields that the library fills, one card per medium with its values and list items,
+// one simple list per shelf with its members. What does not convert is left out; it never fails.
+//
+//   auto [model, cards] = lines::lines(library, mapping, images, "fr", std::nullopt, at, by);
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "import/reader.hpp"
+#include "json/value.hpp"
+#include "library3/mapping.hpp"
+#include "library3/read.hpp"
+
+namespace quillex::import::delicious::lines {
+
+// The value a field takes from a medium: a text, a number, true, a loan object or a list of texts
+// (a "tags" field); nothing when the medium gives none. `images` names the written covers by `pk`.
+std::optional<json::Value> value_of(const read::Medium& medium, const mapping::Field& field,
+                                    const ImageNames& images, std::optional<std::int64_t> zone);
+
+// The family id of a kind the mapping does not name: "type-" and its letters and digits in lower case.
+std::string other_family_id(std::string_view kind);
+
+// `model` holds "families", "fields" and "lists"; `cards` holds "cards", "values", "items" and
+// "listMembers". Every line is stamped with `at` and `by`; dates become days at `zone` (seconds east of
+// UTC), or in the system's zone without one.
+SourceLines lines(const read::Read& library, const mapping::Mapping& mapping, const ImageNames& images,
+                  std::string_view language, std::optional<std::int64_t> zone, std::string_view at,
+                  std::string_view by);
+
+}  // namespace quillex::import::delicious::lines

@@ -1,0 +1,70 @@
+#pragma once
+
+// A Delicious Library 3 library as an import source: one SQLite file holding a Core Data store. The user's
+// file is opened only to recognise it; everything else reads a private copy made with SQLite's online
+// backup, and the only file written is that copy.
+//
+//   const import::Format formats[] = {..., delicious::DeliciousLibrary3Source::format()};
+//   auto source = ImportSource::open(formats, "deliciouslibrary3", {path, labels, "fr", platform});
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "import/import_source.hpp"
+#include "import/reader.hpp"
+#include "library3/mapping.hpp"
+
+namespace quillex::import::delicious {
+
+class DeliciousLibrary3Source : public Reader {
+ public:
+  // The row of the import's table of formats: "deliciouslibrary3".
+  static Format format();
+
+  // Whether the file is a SQLite base whose entities include "AbstractMedium" and "PhysicalMedium".
+  static bool recognizes(const std::filesystem::path& path);
+  // The file name without the extension "deliciouslibrary3" and without a trailing " Items".
+  static std::string collection_name(const std::filesystem::path& path);
+  static std::optional<std::int64_t> modified(const std::filesystem::path& path);
+  // `NotAnArchive` for a file that is no store; the mapping's failure when
+  // "<resources>/import/delicious-library-3.json" does not read.
+  static ImportResult<std::unique_ptr<DeliciousLibrary3Source>> open(const std::filesystem::path& path,
+                                                                     const std::filesystem::path& resources,
+                                                                     std::string language);
+  // The store copied to `target` through SQLite's backup: `InUse` while its program holds it,
+  // `DamagedStructure` when it is no readable base, `Io` "SQLite: …" when the copy cannot be made.
+  static ImportResult<void> snapshot(const std::filesystem::path& path, const std::filesystem::path& target);
+
+  DeliciousLibrary3Source(std::filesystem::path path, std::string language,
+                          std::shared_ptr<const mapping::Mapping> mapping, std::optional<std::int64_t> zone)
+      : path_(std::move(path)), language_(std::move(language)), mapping_(std::move(mapping)), zone_(zone) {}
+
+  ImportResult<SourcePreview> preview() const override;
+  ImportResult<std::pair<SourceContents, LineMaker>> contents(const std::string& scratch,
+                                                              const std::string& at,
+                                                              const std::string& by) const override;
+  // The cover of an entry of the last contents, byte for byte as stored.
+  ImportResult<std::string> read(std::uint64_t entry) const override;
+
+ private:
+  // What the last contents leaves for the reading of covers.
+  struct Covers {
+    std::filesystem::path snapshot;
+    std::map<std::uint64_t, std::int64_t> keys;  // entry (the medium's key) → its cover row
+  };
+
+  std::filesystem::path path_;
+  std::string language_;
+  std::shared_ptr<const mapping::Mapping> mapping_;
+  // Seconds east of UTC at which dates become days; nothing: the system's zone.
+  std::optional<std::int64_t> zone_;
+  mutable std::mutex covers_lock_;
+  mutable std::optional<Covers> covers_;
+};
+
+}  // namespace quillex::import::delicious

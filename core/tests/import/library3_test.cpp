@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+#include "import_support.hpp"
+#include "library3/lines.hpp"
+#include "library3/mapping.hpp"
+#include "library3/read.hpp"
+#include "library3/source.hpp"
+#include "library3/values.hpp"
+#include "library3_support.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using namespace quillex;
+using namespace quillex::import;
+using namespace quillex::import::delicious;
+using quillex::testing::library3_sql;
+using quillex::testing::library3_store;
+using quillex::testing::put_bytes;
+using quillex::testing::TempDir;
+
+TEST(Library3Values, PlainTextOfHtml) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"<p>One</p><p>Two &amp; three</p>", "One\nTwo & three"},
+      {"Line\r\nnext", "Line next"},
+      {"a<br>b<BR/>c<br />d<br/ >e", "a\nb\nc\nde"},
+      {"<ul><li>x</li><li class='y'>z</li></ul>", "\u2022 x\n\u2022 z"},
+      {"a < b", "a < b"},
+      {"x &foo; y", "x &foo; y"},
+      {"&#x41;&#66;&#x1F600;", "AB\U0001F600"},
+      {"&#xD800; &#x110000; &#4294967296; &#1A;", "&#xD800; &#x110000; &#4294967296; &#1A;"},
+      {"&amp;lt; &nbsp;&rsquo;&eacute;", "&lt; \u2019\u00E9"},
+      {"A<br><br><br>B", "A\n\nB"},
+      {"<br><br>  lead\t\t and  <b>bold</b>  ", "lead and bold"},
+      {"<H1>T</H1>x<div >y", "T\nxy"},
+      {"", ""},
+  };
+  for (const auto& [html, plain] : cases) EXPECT_EQ(values::plain_text(html), plain) << html;
+}
+
+TEST(Library3Values, DaysOfCoreDataDates) {
+  EXPECT_EQ(values::day(0, 0), "2001-01-01");
+  EXPECT_EQ(values::day(-3600, 0), "2000-12-31");
+  EXPECT_EQ(values::day(0, 86399.9), "2001-01-01");
+  EXPECT_EQ(values::day(0, -86400.0 * 365), "2000-01-02");
+  // 1582-10-15 is the first Gregorian day; the day before it is the Julian 1582-10-04.
+  const double gregorian_start = -152'750.0 * 86'400.0;
+  EXPECT_EQ(values::day(0, gregorian_start), "1582-10-15");
+  EXPECT_EQ(values::day(0, gregorian_start - 86'400), "1582-10-04");
+  EXPECT_EQ(values::day(0, -1e300), "-4712-01-01");
+  EXPECT_EQ(values::day(0, 1e300), values::day(0, 15'927'175'497'600.0));
+  EXPECT_EQ(values::day(0, std::nan("")), "2001-01-01");
+}
+
+TEST(Library3Values, Prices) {
+  const std::pair<const char*, std::optional<double>> cases[] = {
+      {"12,50 €", 12.5}, {"1,234", 1234},        {"0,750", 0.75},       {"1.234.567", 1234567},
+      {"1.234", 1234},   {"1.234,56", 1234.56},  {"1,234.56", 1234.56}, {"12.5.3", std::nullopt},
+      {"-5", -5},        {"free", std::nullopt}, {"$ 19.99", 19.99},    {"-0,5", -0.5},
+      {",5", 0.5},       {"", std::nullopt},     {"١٢", std::nullopt},  {"1,2,3", std::nullopt},
+  };
+  for (const auto& [text, number] : cases) EXPECT_EQ(values::price(text), number) << text;
+}
+
+TEST(Library3Values, ElementsAndNumbers) {
+  EXPECT_EQ(values::elements("a\nb\r\n\n a \nc"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(values::elements("e\u0301\u2028\u00E9\u2029f\u0085g\vh"),
+            (std::vector<std::string>{"e\u0301", "f", "g", "h"}));
+  EXPECT_TRUE(values::elements(" \n ").empty());
+  EXPECT_EQ(read::number(std::int64_t{3}), 3.0);
+  EXPECT_EQ(read::number(2.5), 2.5);
+  EXPECT_EQ(read::number(std::numeric_limits<double>::infinity()), std::nullopt);
+  EXPECT_EQ(read::number(std::string("3")), std::nullopt);
+  EXPECT_EQ(read::number(std::monostate{}), std::nullopt);
+}
+
+constexpr const char* small_mapping = R"({
+  "kinds": [{"type": "Book", "id": "books", "name": {"fr": "Livres", "en": "Books"}, "icon": "book", "extra": 1}],
+  "other": {"icon": "box"},
+  "fields": [
+    {"code": "title", "from": "ZTITLE", "type": "text", "label": {"en": "Title"}, "role": null},
+    {"code": "n", "from": "ZPAGES", "type": "number", "label": {"en": "N"}, "empty": [0, -1], "always": null,
+     "byKind": {"Book": {"de": "Seiten"}}}
+  ]})";
+
+TEST(Library3Mapping, ReadsTheTableAndRefusesOtherShapes) {
+  auto mapping = mapping::Mapping::parse(small_mapping);
+  ASSERT_TRUE(mapping);
+  EXPECT_EQ(mapping->kinds.at(0).icon, "book");
+  EXPECT_EQ(mapping::text_in(mapping->kinds[0].name, "en"), "Books");
+  EXPECT_EQ(mapping::text_in(mapping->kinds[0].name, "de"), "Livres");
+  EXPECT_EQ(mapping->fields.at(0).role, std::nullopt);
+  EXPECT_EQ(mapping->fields[1].empty, (std::vector<double>{0, -1}));
+  EXPECT_EQ(mapping::text_in(*mapping->fields[1].by_kind->get("Book"), "fr"), "Seiten");
+  // The table may also hold its fields inside "other".
+  EXPECT_TRUE(mapping::Mapping::parse(R"({"kinds": [], "other": {"icon": "x", "fields": []}})"));
+
+  const char* refused[] = {
+      R"({"kinds": [{"type": "Book", "id": "books", "name": {}}], "other": {"icon": "x"}, "fields": []})",
+      R"({"kinds": [], "other": {"icon": "x"}})",
+      R"({"kinds": [], "other": {"icon": 3}, "fields": []})",
+      R"({"kinds": [], "other": {"icon": "x"}, "fields": [{"code": "a", "from": "b", "type": "text",
+          "label": {"en": 1}}]})",
+      R"({"kinds": [], "other": {"icon": "x"}, "fields": [{"code": "a", "from": "b", "type": "text",
+          "label": {}, "empty": ["0"]}]})",
+      R"({"kinds": [], "other": {"icon": "x"}, "fields": [{"code": "a", "from": "b", "type": "text",
+          "label": {}, "always": "yes"}]})",
+      "[]",
+      "{",
+  };
+  for (const char* text : refused) EXPECT_FALSE(mapping::Mapping::parse(text)) << text;
+
+  TempDir dir;
+  put_bytes(dir / "bad.json", refused[0]);
+  EXPECT_EQ(mapping::Mapping::read(dir / "bad.json").error(),
+            ImportProblem::io((dir / "bad.json").string() + ": not the table of Delicious Library 3"));
+  EXPECT_EQ(mapping::Mapping::read(dir / "missing.json").error().kind, ImportProblem::Kind::Io);
+}
+
+TEST(Library3Source, RecognisesStoresAndNamesTheirCollections) {
+  TempDir dir;
+  library3_store(dir / "store.sqlite", "");
+  library3_sql(dir / "abstract.sqlite",
+               "CREATE TABLE Z_PRIMARYKEY (Z_ENT, Z_NAME); INSERT INTO Z_PRIMARYKEY "
+               "VALUES (1, 'AbstractMedium'), (2, 'Physical' || char(0) || 'Medium');");
+  library3_sql(dir / "other.sqlite", "CREATE TABLE T (a);");
+  put_bytes(dir / "short.sqlite", "SQLite format");
+  std::filesystem::create_directories(dir / "folder.deliciouslibrary3");
+  std::filesystem::create_symlink(dir / "store.sqlite", dir / "link.sqlite");
+  EXPECT_TRUE(DeliciousLibrary3Source::recognizes(dir / "store.sqlite"));
+  EXPECT_TRUE(DeliciousLibrary3Source::recognizes(dir / "link.sqlite"));
+  for (const char* name :
+       {"abstract.sqlite", "other.sqlite", "short.sqlite", "folder.deliciouslibrary3", "none"}) {
+    EXPECT_FALSE(DeliciousLibrary3Source::recognizes(dir / name)) << name;
+  }
+  const std::pair<const char*, const char*> names[] = {
+      {"/a/Books Items.deliciouslibrary3", "Books"},
+      {"/a/ Items.deliciouslibrary3", " Items"},
+      {"/a/Books Items.DELICIOUSLIBRARY3", "Books"},
+      {"/a/Library.sqlite", "Library.sqlite"},
+      {"/a/b/", ""},
+  };
+  for (const auto& [path, name] : names)
+    EXPECT_EQ(DeliciousLibrary3Source::collection_name(path), name) << path;
+
+  auto refused = DeliciousLibrary3Source::open(dir / "other.sqlite", "/nowhere", "fr");
+  EXPECT_EQ(refused.error(), ImportProblem::of(ImportProblem::Kind::NotAnArchive));
+  EXPECT_EQ(DeliciousLibrary3Source::open(dir / "store.sqlite", dir.path(), "fr").error().kind,
+            ImportProblem::Kind::Io);
+}
+
+mapping::Mapping test_mapping() { return *mapping::Mapping::parse(small_mapping); }
+
+TEST(Library3Read, ReadsWhatThereIsAndPassesOverCellsOfOtherTypes) {
+  TempDir dir;
+  // No wishlist entity, no synopses, loans or shelves, no cover column; keys and kinds of odd types.
+  library3_sql(dir / "s.sqlite", R"(
+    CREATE TABLE Z_PRIMARYKEY (Z_ENT, Z_NAME);
+    INSERT INTO Z_PRIMARYKEY VALUES (1, 'AbstractMedium'), (2, 'PhysicalMedium'), ('3', 'WishlistMedium');
+    CREATE TABLE ZABSTRACTMEDIUM (Z_PK, Z_ENT, ZTYPE, ZCREATIONDATE, ZTITLE, ZPAGES, ZOTHER);
+    INSERT INTO ZABSTRACTMEDIUM VALUES (2, 2, 'Book', 1.5, x'0102', 'ab' || char(0) || 'cd', 1),
+      (1, 2, 7, 'soon', 'T', 3, 1), ('x', 2, 'Book', NULL, NULL, NULL, NULL), (3, 3, 'Book', NULL, 'W', NULL, NULL);
+  )");
+  auto mapping = test_mapping();
+  mapping.fields.push_back({"o", "other", "text", {}, {}, {}, {}, {}});
+  mapping.fields.push_back({"m", "ZMISSING", "text", {}, {}, {}, {}, {}});
+  auto library = read::Read::of(dir / "s.sqlite", mapping);
+  ASSERT_TRUE(library) << library.error().text();
+  ASSERT_EQ(library->media.size(), 2u);
+  const read::Medium& first = library->media[0];
+  EXPECT_EQ(first.pk, 1);
+  EXPECT_EQ(first.type, std::nullopt);
+  EXPECT_EQ(first.created, std::nullopt);
+  EXPECT_EQ(first.cover, std::nullopt);
+  EXPECT_EQ(first.values.size(), 2u);
+  const read::Medium& second = library->media[1];
+  EXPECT_EQ(second.created, 1.5);
+  EXPECT_EQ(*second.values.get("ZTITLE"), read::SqlValue());
+  EXPECT_EQ(*second.values.get("ZPAGES"), read::SqlValue(std::string("ab")));
+  EXPECT_EQ(library->refusals, (std::vector<std::string>{"ZABSTRACTMEDIUM: an item without a key"}));
+  EXPECT_TRUE(library->shelves.empty());
+}
+
+TEST(Library3Read, RefusesWhatIsNoStore) {
+  TempDir dir;
+  library3_sql(
+      dir / "no-physical.sqlite",
+      "CREATE TABLE Z_PRIMARYKEY (Z_ENT, Z_NAME); INSERT INTO Z_PRIMARYKEY VALUES (1, 'AbstractMedium');"
+      "CREATE TABLE ZABSTRACTMEDIUM (Z_PK, Z_ENT, ZTYPE);");
+  library3_sql(
+      dir / "no-type.sqlite",
+      "CREATE TABLE Z_PRIMARYKEY (Z_ENT, Z_NAME); INSERT INTO Z_PRIMARYKEY VALUES (2, 'PhysicalMedium');"
+      "CREATE TABLE ZABSTRACTMEDIUM (Z_PK, Z_ENT);");
+  library3_sql(
+      dir / "no-media.sqlite",
+      "CREATE TABLE Z_PRIMARYKEY (Z_ENT, Z_NAME); INSERT INTO Z_PRIMARYKEY VALUES (2, 'PhysicalMedium');");
+  put_bytes(dir / "text.sqlite", "not a base at all, only some text that is long enough");
+  for (const char* name :
+       {"no-physical.sqlite", "no-type.sqlite", "no-media.sqlite", "text.sqlite", "none"}) {
+    EXPECT_EQ(read::Read::of(dir / name, test_mapping()).error(),
+              ImportProblem::of(ImportProblem::Kind::DamagedStructure))
+        << name;
+  }
+}
+
+// A medium of the given kind and values, as the lines see it.
+read::Medium medium(std::int64_t pk, std::optional<std::string> type,
+                    std::initializer_list<std::pair<const char*, read::SqlValue>> values = {}) {
+  read::Medium out;
+  out.pk = pk;
+  out.type = std::move(type);
+  for (const auto& [column, value] : values) out.values.insert(column, value);
+  return out;
+}
+
+TEST(Library3Lines, ConvertsColumnsByTheFieldsType) {
+  const auto value = [](const char* type, read::SqlValue cell,
+                        std::optional<std::vector<double>> empty = {}) {
+    mapping::Field field{"f", "ZCELL", type, {}, {}, {}, std::move(empty), {}};
+    return lines::value_of(medium(1, "Book", {{"ZCELL", std::move(cell)}}), field, {}, 0);
+  };
+  using V = read::SqlValue;
+  EXPECT_EQ(value("text", V(std::string("  a  "))), json::Value("a"));
+  EXPECT_EQ(value("text", V(std::string(" "))), std::nullopt);
+  EXPECT_EQ(value("text", V(std::int64_t{3})), std::nullopt);
+  EXPECT_EQ(value("longText", V()), std::nullopt);
+  EXPECT_EQ(value("tags", V(std::string("x\ny\nx"))), json::array({"x", "y"}));
+  EXPECT_EQ(value("tags", V(std::int64_t{1})), std::nullopt);
+  EXPECT_EQ(value("number", V(std::string(" 2.5 "))), json::Value(2.5));
+  EXPECT_EQ(value("number", V(std::int64_t{0})), std::nullopt);
+  EXPECT_EQ(value("number", V(std::int64_t{0}), std::vector<double>{}), json::Value(0));
+  EXPECT_EQ(value("number", V(std::string("1e999"))), std::nullopt);
+  EXPECT_EQ(value("number", V(std::numeric_limits<double>::infinity())), std::nullopt);
+  EXPECT_EQ(value("price", V(std::string("12,50 €"))), json::Value(12.5));
+  EXPECT_EQ(value("price", V(std::int64_t{0})), std::nullopt);
+  EXPECT_EQ(value("date", V(86400.0)), json::Value("2001-01-02"));
+  EXPECT_EQ(value("date", V(std::string("2001-01-02"))), std::nullopt);
+  EXPECT_EQ(value("checkbox", V(std::int64_t{2})), json::Value(true));
+  EXPECT_EQ(value("checkbox", V(std::int64_t{0})), std::nullopt);
+  EXPECT_EQ(value("stars", V(std::int64_t{7})), json::Value(5));
+  EXPECT_EQ(value("stars", V(-1.0)), json::Value(0));
+  EXPECT_EQ(value("stars", V(std::int64_t{0})), std::nullopt);
+  EXPECT_EQ(value("choice", V(std::string("a"))), std::nullopt);
+  EXPECT_EQ(lines::other_family_id("Board Game!"), "type-boardgame");
+  EXPECT_EQ(lines::other_family_id("Été 2"), "type-été2");
+}
+
+TEST(Library3Lines, SortsUnnamedKindsAndKeepsShelfRanksThroughGaps) {
+  read::Read library;
+  library.media.push_back(medium(1, "Beta"));
+  library.media.push_back(medium(2, "Alpha"));
+  library.media.push_back(medium(3, "Book", {{"ZTITLE", std::string("T")}}));
+  library.shelves.push_back({5, "", {}});
+  library.shelves.push_back({6, "S", {3, 99, 1}});
+  const auto made = lines::lines(library, test_mapping(), {}, "en", 0, "2026-01-01T00:00:00.000Z", "d");
+  const auto& families = *made.model.at("families").as_object();
+  EXPECT_EQ(families.at("books").find("rank")->as_i64(), 1);
+  EXPECT_EQ(families.at("type-alpha").find("rank")->as_i64(), 2);
+  EXPECT_EQ(families.at("type-beta").find("rank")->as_i64(), 3);
+  EXPECT_EQ(families.at("type-beta").find("icon")->as_string()[0], "box");
+  // Only the family whose media fill a field gets it.
+  const auto& fields = *made.model.at("fields").as_object();
+  EXPECT_EQ(fields.size(), 1u);
+  EXPECT_TRUE(fields.contains("books.title"));
+  EXPECT_EQ(made.model.at("lists").find("list.shelf-5")->find("name")->as_string()[0], "Delicious Library");
+  const auto& members = *made.cards.at("listMembers").as_object();
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(members.at("list.shelf-6.sample-books-3").find("rank")->as_i64(), 1);
+  EXPECT_EQ(members.at("list.shelf-6.sample-type-beta-1").find("rank")->as_i64(), 3);
+  EXPECT_EQ(*members.at("list.shelf-6.sample-type-beta-1").find("updatedBy"), json::Value("d"));
+}
+
+class Library3Covers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    library3_store(store, R"(
+      INSERT INTO ZABSTRACTMEDIUM (Z_PK, Z_ENT, ZTYPE, ZCOVERIMAGEDATAHOLDER) VALUES (1, 2, 'Book', 12),
+        (2, 2, 'Book', 13), (3, 2, 'Book', 14), (4, 2, 'Book', NULL), (5, 2, 'Book', 15);
+      INSERT INTO ZCOVERIMAGEDATAHOLDER VALUES (12, 1, x'0A0B'), (13, 1, NULL), (14, 1, x''), (15, 1, 'text');
+    )");
+    auto opened = DeliciousLibrary3Source::open(store, resources, "fr");
+    ASSERT_TRUE(opened) << opened.error().text();
+    source = std::move(*opened);
+  }
+
+  TempDir dir;
+  std::filesystem::path store = dir / "store.deliciouslibrary3";
+  std::filesystem::path resources = std::filesystem::path(QUILLEX_SOURCE_DIR) / "shared" / "app";
+  std::unique_ptr<DeliciousLibrary3Source> source;
+};
+
+TEST_F(Library3Covers, ReadsCoversAsStoredFromTheLatestCopy) {
+  EXPECT_EQ(source->read(1).error(), ImportProblem::of(ImportProblem::Kind::Damaged));
+  auto contents = source->contents((dir / "one").string(), "2026-01-01T00:00:00.000Z", "d");
+  ASSERT_TRUE(contents) << contents.error().text();
+  ASSERT_EQ(contents->first.images.size(), 4u);
+  EXPECT_EQ(contents->first.images[0].label, "ZCOVERIMAGEDATAHOLDER/12");
+  EXPECT_EQ(source->read(1), std::string("\x0A\x0B"));
+  for (std::uint64_t entry : {2, 3, 4, 5, 99}) {
+    EXPECT_EQ(source->read(entry).error(), ImportProblem::of(ImportProblem::Kind::Damaged)) << entry;
+  }
+
+  // A second contents reads the store as it is now; covers come from its copy.
+  library3_sql(store, "UPDATE ZCOVERIMAGEDATAHOLDER SET ZCOMPRESSEDIMAGEDATA = x'0C' WHERE Z_PK = 12;");
+  ASSERT_TRUE(source->contents((dir / "two").string(), "2026-01-01T00:00:00.000Z", "d"));
+  EXPECT_EQ(source->read(1), std::string("\x0C"));
+  std::filesystem::remove_all(dir / "one");
+  EXPECT_EQ(source->read(1), std::string("\x0C"));
+  std::filesystem::remove_all(dir / "two");
+  EXPECT_EQ(source->read(1).error().kind, ImportProblem::Kind::Io);
+}
+
+TEST_F(Library3Covers, PreviewLeavesNoFolderBehind) {
+  const auto temporary = dir / "tmp";
+  std::filesystem::create_directories(temporary);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string kept = saved ? saved : "";
+  setenv("TMPDIR", temporary.c_str(), 1);
+  auto preview = source->preview();
+  std::filesystem::remove(store);
+  auto failed = source->preview();
+  if (saved)
+    setenv("TMPDIR", kept.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+
+  ASSERT_TRUE(preview) << preview.error().text();
+  EXPECT_EQ(preview->cards, 5u);
+  EXPECT_EQ(preview->images, 4u);
+  EXPECT_EQ(preview->trashed_cards, 0u);
+  EXPECT_EQ(failed.error(), ImportProblem::of(ImportProblem::Kind::DamagedStructure));
+  EXPECT_TRUE(std::filesystem::is_empty(temporary));
+}
+
+}  // namespace
