@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "base/meta.hpp"
 #include "cloud/cloud_journal.hpp"
 #include "model/tables.hpp"
 
@@ -33,7 +34,7 @@ SyncReport SyncReport::from(journal::account::AccountReport report) {
     out.needs_update |= passed.needs_update;
   }
   if (report.meta && report.meta->held) {
-    out.mass_deletions["meta"] = std::make_shared<HeldDeletions>(*report.meta->held);
+    out.mass_deletions[meta::meta_journal()] = std::make_shared<HeldDeletions>(*report.meta->held);
   }
   out.needs_update |= report.meta && report.meta->needs_update;
   for (const auto& [id, count] : report.thumbnails_read) {
