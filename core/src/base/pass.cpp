@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "base/meta.hpp"
 #include "cloud/cloud_journal.hpp"
 #include "model/tables.hpp"
 
@@ -29,11 +30,11 @@ SyncReport SyncReport::from(journal::account::AccountReport report) {
     out.passed.push_back(id);
     if (passed.changed) out.changed.push_back(id);
     if (!passed.too_heavy.empty()) out.too_heavy[id] = listed(passed.too_heavy);
-    if (passed.held) out.mass_deletions[id] = std::make_shared<const HeldDeletions>(*passed.held);
+    if (passed.held) out.mass_deletions[id] = std::make_shared<HeldDeletions>(*passed.held);
     out.needs_update |= passed.needs_update;
   }
   if (report.meta && report.meta->held) {
-    out.mass_deletions["meta"] = std::make_shared<const HeldDeletions>(*report.meta->held);
+    out.mass_deletions[meta::meta_journal()] = std::make_shared<HeldDeletions>(*report.meta->held);
   }
   out.needs_update |= report.meta && report.meta->needs_update;
   for (const auto& [id, count] : report.thumbnails_read) {

@@ -54,7 +54,7 @@ struct SyncReport {
   std::map<std::string, std::vector<std::string>> too_heavy;
   std::vector<SyncFailure> failed;
   // By journal: a collection's id, or "meta" for the list of collections.
-  std::map<std::string, std::shared_ptr<const HeldDeletions>> mass_deletions;
+  std::map<std::string, std::shared_ptr<HeldDeletions>> mass_deletions;
   // A batch of a newer format was met.
   bool needs_update = false;
 

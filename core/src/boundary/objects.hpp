@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "base/account_images.hpp"
 #include "base/collection_base.hpp"
 #include "base/drafts.hpp"
 #include "base/images.hpp"
@@ -14,6 +15,7 @@
 
 namespace quillex::boundary::objects {
 
+using AccountImages = base::account_images::AccountImages;
 using CollectionBase = base::CollectionBase;
 using CollectionImages = base::images::CollectionImages;
 using FieldDrafts = base::drafts::FieldDrafts;
@@ -32,6 +34,7 @@ constexpr std::string_view name_of();
     return #T;                              \
   }
 
+QUILLEX_OBJECT_NAME(AccountImages)
 QUILLEX_OBJECT_NAME(CollectionBase)
 QUILLEX_OBJECT_NAME(CollectionImages)
 QUILLEX_OBJECT_NAME(FieldDrafts)

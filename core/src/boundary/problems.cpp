@@ -2,6 +2,7 @@
 
 #include <array>
 #include <type_traits>
+#include <variant>
 
 #include "json/json.hpp"
 
@@ -71,6 +72,23 @@ wire::StoreProblem lowered(const store::script::StoreProblem& problem) {
   using Kind = wire::StoreProblem::Kind;
   return {problem.kind == store::script::StoreProblem::Kind::Refused ? Kind::Refused : Kind::NotAScript,
           problem.display()};
+}
+
+wire::SyncProblem lowered(const base::pass::SyncProblem& problem) {
+  return std::visit(
+      [](const auto& p) -> SyncProblem {
+        using V = std::decay_t<decltype(p)>;
+        if constexpr (std::is_same_v<V, base::pass::CloudProblem>) {
+          return {SyncProblem::Cloud{p.code, p.status, p.retry_after, p.message}};
+        } else if constexpr (std::is_same_v<V, base::pass::BaseProblem>) {
+          return {SyncProblem::Base{p.message}};
+        } else if constexpr (std::is_same_v<V, base::pass::DiskProblem>) {
+          return {SyncProblem::Disk{p.message}};
+        } else {
+          return {SyncProblem::Cancelled{}};
+        }
+      },
+      problem.variant());
 }
 
 wire::ImportProblem lowered(const import::ImportProblem& problem) {

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/images.hpp"
+#include "base/pass_records.hpp"
 #include "base/problem.hpp"
 #include "boundary/generated/wire_types.hpp"
 #include "json/import_problem.hpp"
@@ -22,6 +23,8 @@ wire::BaseProblem lowered(const base::BaseProblem& problem);
 wire::ImagesProblem lowered(const base::images::ImagesProblem& problem);
 // A script's failure: refused with what the base said, or not a script.
 wire::StoreProblem lowered(const store::script::StoreProblem& problem);
+// A pass's failure, variant for variant.
+wire::SyncProblem lowered(const base::pass::SyncProblem& problem);
 // An import's failure; a failure of the system is `Io` with the system's text.
 wire::ImportProblem lowered(const import::ImportProblem& problem);
 
