@@ -46,7 +46,8 @@ X509* new_certificate(EVP_PKEY* key, const char* name, X509* issuer, EVP_PKEY* i
     add_extension(certificate, signer, NID_basic_constraints, "critical,CA:TRUE");
     add_extension(certificate, signer, NID_key_usage, "critical,keyCertSign,cRLSign");
   } else {
-    add_extension(certificate, signer, NID_subject_alt_name, "DNS:localhost,IP:127.0.0.1");
+    add_extension(certificate, signer, NID_subject_alt_name,
+                  "DNS:localhost,IP:127.0.0.1,DNS:openlibrary.org");
     add_extension(certificate, signer, NID_ext_key_usage, "serverAuth");
   }
   X509_sign(certificate, issuer_key, EVP_sha256());
@@ -175,6 +176,15 @@ void TlsServer::serve() {
 void TrustingTransport::configure(CURL* handle) {
   curl_blob blob{authority_.data(), authority_.size(), CURL_BLOB_COPY};
   curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+  if (connect_to_) curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to_.get());
+}
+
+TrustingTransport::TrustingTransport(std::string authority_pem, std::uint16_t every_host_to)
+    : authority_(std::move(authority_pem)) {
+  if (every_host_to != 0) {
+    const std::string rule = "::127.0.0.1:" + std::to_string(every_host_to);
+    connect_to_.reset(curl_slist_append(nullptr, rule.c_str()), &curl_slist_free_all);
+  }
 }
 
 }  // namespace quillex::core_services::testing

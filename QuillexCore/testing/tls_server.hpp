@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "web_transport.hpp"
+
+struct curl_slist;
 
 namespace quillex::core_services::testing {
 
@@ -56,16 +59,19 @@ class TlsServer {
   std::thread thread_;
 };
 
-// The application's transport trusting the test authority alone; peer verification stays on.
+// The application's transport trusting the test authority alone; peer verification stays on. Given a port,
+// it connects every host's address to 127.0.0.1 at that port, so that a source's own address reaches the
+// test server (whose certificate also names "openlibrary.org").
 class TrustingTransport final : public CurlWebTransport {
  public:
-  explicit TrustingTransport(std::string authority_pem) : authority_(std::move(authority_pem)) {}
+  explicit TrustingTransport(std::string authority_pem, std::uint16_t every_host_to = 0);
 
  protected:
   void configure(CURL* handle) override;
 
  private:
   std::string authority_;
+  std::shared_ptr<curl_slist> connect_to_;
 };
 
 }  // namespace quillex::core_services::testing

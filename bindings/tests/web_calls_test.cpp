@@ -1,8 +1,14 @@
-// The web connectors' local calls through the application's wrappers and the core's shared library.
+// The web connectors' calls through the application's wrappers and the core's shared library: the local
+// ones, a search through a transport of the application, and a result previewed and added to a collection.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "quillex.h"
 #include "quillex/bridge/generated/bridge.hpp"
+#include "store/collection_store.hpp"
+#include "store/demo.hpp"
 
 namespace quillex::bridge {
 namespace {
@@ -50,6 +56,94 @@ TEST(WebCalls, TellWhichSourceCompletesAResult) {
   ask.keys = {{"tmdb", "key"}};
   ask.hit.record = R"({"category":"book","id":"1","source":"bnf"})";
   EXPECT_EQ(webComplementBy(ask), std::nullopt);
+}
+
+// Answers a search of Open Library by ISBN with one book, and anything else with 404; keeps the addresses.
+class BooksTransport : public WebTransport {
+ public:
+  WebResponse send(const WebRequest& request) override {
+    urls.push_back(request.url);
+    if (!request.url.starts_with("https://openlibrary.org/api/books?")) return {404, {}, {}};
+    const std::string body = R"({"ISBN:9782203001015":{"key":"/books/OL1M","title":"Objectif Lune",)"
+                             R"("identifiers":{"isbn_13":["9782203001015"]},"authors":[{"name":"Hergé"}]}})";
+    return {200, {{"Content-Type", "application/json"}}, Bytes(body.begin(), body.end())};
+  }
+  std::vector<std::string> urls;
+};
+
+class Following : public WebAddObserver {
+ public:
+  void progress(std::uint32_t done, std::uint32_t total) override { steps.emplace_back(done, total); }
+  bool cancelled() override { return false; }
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> steps;
+};
+
+class KeepingCodec : public ImageCodec {
+ public:
+  std::optional<Bytes> reduced(const Bytes& data, std::uint32_t, double) override { return data; }
+};
+
+TEST(WebCalls, SearchThroughTheApplicationsTransportAndAddTheResult) {
+  const auto transport = std::make_shared<BooksTransport>();
+  const WebPage page =
+      webSearch({"openlibrary", "book", "978-2-203-00101-5", 0, std::nullopt, "fr", {}}, transport);
+  ASSERT_EQ(page.trouble, std::nullopt);
+  ASSERT_EQ(page.hits.size(), 1u);
+  const WebHit& hit = page.hits[0];
+  EXPECT_EQ(hit.title, "Objectif Lune");
+  EXPECT_EQ(hit.people, std::vector<std::string>{"Hergé"});
+  EXPECT_EQ(hit.searched, "9782203001015");
+  EXPECT_EQ(hit.thumbnail, "https://covers.openlibrary.org/b/isbn/9782203001015-M.jpg?default=false");
+  ASSERT_EQ(transport->urls.size(), 2u) << "the search, then the covers of the page";
+  EXPECT_EQ(webSearch({"nothing", "book", "x", 0, std::nullopt, "fr", {}}, transport).trouble,
+            (WebTrouble{WebTrouble::Unreadable{"no source nothing"}}));
+  EXPECT_EQ(webSearch({"tmdb", "video", "x", 0, "  ", "fr", {}}, transport).trouble,
+            (WebTrouble{WebTrouble::KeyMissing{}}));
+
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("quillex-web-bridge-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "demo.quillex").string();
+  {
+    auto store = store::CollectionStore::open(path, false);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(model::demo::write(*store, 3, "mac-1", 11, {}));
+  }
+  const auto base = CollectionBase::open(path, false);
+  const std::string family = base->families().at(0).id;
+  const WebPreview preview = base->webPreview(hit.record, family, hit.searched);
+  bool titled = false;
+  for (const WebShown& shown : preview.values) titled |= shown.text == "Objectif Lune";
+  EXPECT_TRUE(titled);
+  ASSERT_EQ(preview.images.size(), 1u);
+  try {
+    base->webPreview("{", family, std::nullopt);
+    FAIL() << "a damaged record was previewed";
+  } catch (const BaseProblem& problem) {
+    EXPECT_EQ(problem.kind, BaseProblem::Case::Refused);
+  }
+
+  const auto images = CollectionImages::open((dir / "images").string(), std::make_shared<KeepingCodec>());
+  const auto observer = std::make_shared<Following>();
+  const std::string at = "2026-03-01T10:00:00.000Z";
+  const WebAdded added =
+      base->webAdd({{hit.record, hit.detailed, hit.searched}, {"not a record", true, std::nullopt}}, family,
+                   std::nullopt, {}, "fr", transport, *images, observer, at, "mac-2");
+  ASSERT_EQ(added.cards.size(), 1u);
+  ASSERT_EQ(added.failed.size(), 1u);
+  EXPECT_EQ(added.failed[0].index, 1u);
+  EXPECT_EQ(added.withoutImage, std::vector<std::uint32_t>{0}) << "the cover answered 404";
+  EXPECT_FALSE(added.cancelled);
+  EXPECT_EQ(observer->steps.back(), (std::pair<std::uint32_t, std::uint32_t>{2, 2}));
+  EXPECT_EQ(base->cardCount(), 4);
+  const WebKnown known = base->webKnown(family);
+  EXPECT_NE(std::find(known.codes.begin(), known.codes.end(), "9782203001015"), known.codes.end());
+  EXPECT_EQ(known.sources, std::vector<std::string>{"openlibrary//books/OL1M"});
+  ASSERT_TRUE(added.undo);
+  base->undo(**added.undo, "2026-03-01T10:05:00.000Z", "mac-2", std::nullopt, {});
+  EXPECT_EQ(base->cardCount(), 3);
+  std::filesystem::remove_all(dir);
 }
 
 ByteBuffer raw_buffer(const std::string& bytes) {

@@ -1,6 +1,7 @@
 // What catalogue sources and the phone relay answer, as the connectors read it: a record's JSON form read
-// and written back, the relay's codes, free-text dates and numbers, barcodes, and the retry of a busy
-// answer whatever its Retry-After. Every reading gives a value or a trouble, never a crash or a long wait.
+// and written back, the JSON answers of the sources, the relay's codes, free-text dates and numbers,
+// barcodes, and the retry of a busy answer whatever its Retry-After. Every reading gives a value or a
+// trouble, never a crash or a long wait.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)sources::date_of(text);
       (void)sources::leading_number(text);
       (void)sources::json_of(text);
+      for (const char* id : {"openlibrary", "tmdb"}) {
+        const sources::Source& source = *sources::source(id);
+        const sources::Ask ask{.category = "book", .key = "k"};
+        (void)source.found(text, {std::string("x")}, ask);
+        (void)source.found(text, {barcode::Barcode{"9782203001015", "isbn13"}}, ask);
+        (void)source.record(text, ask);
+      }
       break;
     case 3:
       if (const auto code = barcode::read(text)) (void)code->ean13();

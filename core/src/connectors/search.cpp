@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "connectors/barcode.hpp"
+#include "connectors/covers.hpp"
 #include "json/json.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
@@ -14,6 +15,19 @@ namespace {
 constexpr std::uint32_t kSearchSeconds = 15;
 
 WebPage troubled(WebTrouble trouble) { return WebPage{{}, false, std::move(trouble)}; }
+
+// Book and comics results without image get covers; nothing of this becomes a trouble.
+void cover(std::vector<covers::Item>& items, web::WebTransport& transport, web::Pause& pause) {
+  const std::optional<web::SourceRequest> request = covers::request(items);
+  if (!request) return;
+  const std::expected<web::WebResponse, WebTrouble> answer =
+      web::fetch(transport, *request, kSearchSeconds, pause);
+  if (answer && answer->status == 200) {
+    covers::complete(items, answer->body);
+  } else {
+    covers::complete(items, std::nullopt);
+  }
+}
 
 }  // namespace
 
@@ -80,6 +94,7 @@ WebPage search_through(const WebSearch& search, const Resolved& resolved, web::W
     default:
       return troubled(WebTrouble{WebTrouble::Failed{answer->status}});
   }
+  if (search.category == "book" || search.category == "comics") cover(found.records, transport, pause);
   const std::optional<std::string> searched = code ? std::optional<std::string>(code->digits) : std::nullopt;
   WebPage page;
   page.more = found.more;

@@ -1,7 +1,13 @@
 #include "connectors/sources.hpp"
 
 #include <algorithm>
+#include <cmath>
 
+#include "connectors/sources/bnf.hpp"
+#include "connectors/sources/openlibrary.hpp"
+#include "connectors/sources/pokemontcg.hpp"
+#include "connectors/sources/scryfall.hpp"
+#include "connectors/sources/tmdb.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 
@@ -45,7 +51,19 @@ std::expected<record::Record, WebTrouble> Source::record(std::string_view, const
   return std::unexpected(WebTrouble::unreadable("this source gives its records whole"));
 }
 
-const Source* source(std::string_view) { return nullptr; }
+const Source* source(std::string_view id) {
+  static const bnf::Bnf kBnf;
+  static const openlibrary::OpenLibrary kOpenLibrary;
+  static const pokemontcg::PokemonTcg kPokemonTcg;
+  static const scryfall::Scryfall kScryfall;
+  static const tmdb::Tmdb kTmdb;
+  if (id == "bnf") return &kBnf;
+  if (id == "openlibrary") return &kOpenLibrary;
+  if (id == "pokemontcg") return &kPokemonTcg;
+  if (id == "scryfall") return &kScryfall;
+  if (id == "tmdb") return &kTmdb;
+  return nullptr;
+}
 
 std::expected<json::Read, WebTrouble> json_of(std::string_view body) {
   std::optional<json::Read> read = json::parse(body);
@@ -95,6 +113,44 @@ std::optional<record::PartialDate> date_of(std::string_view text) {
       return record::PartialDate{*digits_value(trimmed.substr(at, 4)), std::nullopt, std::nullopt};
   }
   return std::nullopt;
+}
+
+std::optional<record::Record> titled(const json::Read& value, std::string_view member,
+                                     std::string_view source, std::string_view category) {
+  std::optional<std::string> title = record::answer_text(value, member);
+  if (!title) return std::nullopt;
+  record::Record record{.source = std::string(source), .id = {}};
+  record.category = std::string(category);
+  record.title = std::move(title);
+  return record;
+}
+
+std::optional<std::int64_t> whole_number(const json::Read& value, std::string_view key) {
+  const json::Read* member = value.get(key);
+  const std::optional<double> number = member ? member->as_number() : std::nullopt;
+  // 2^63 is the first double past the largest signed 64-bit value.
+  if (!number || *number != std::trunc(*number) || *number < -9223372036854775808.0 ||
+      *number >= 9223372036854775808.0)
+    return std::nullopt;
+  return static_cast<std::int64_t>(*number);
+}
+
+std::vector<std::string> array_names(const json::Read& value, std::string_view key, std::string_view name) {
+  std::vector<std::string> names;
+  const json::Read* array = value.get(key);
+  if (!array || !array->as_array()) return names;
+  for (const json::Read& element : *array->as_array()) {
+    if (std::optional<std::string> text = record::answer_text(element, name))
+      names.push_back(std::move(*text));
+  }
+  return names;
+}
+
+std::string with_parameter(std::string_view address, std::string_view parameter) {
+  std::string out(address);
+  out += address.find('?') == std::string_view::npos ? '?' : '&';
+  out += parameter;
+  return out;
 }
 
 }  // namespace quillex::connectors::sources

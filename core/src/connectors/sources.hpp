@@ -80,5 +80,15 @@ std::expected<json::Read, WebTrouble> json_of(std::string_view body);
 std::optional<double> leading_number(std::string_view text);
 // The date of a free text: "2004-05-12", "2004/05", "1998", or the first lone run of four digits.
 std::optional<record::PartialDate> date_of(std::string_view text);
+// A record of the source and category whose title is the member's text; none without one.
+std::optional<record::Record> titled(const json::Read& value, std::string_view member,
+                                     std::string_view source, std::string_view category);
+// The member as an integer that fits 64 signed bits; nothing for a fraction, a text or a number too large.
+std::optional<std::int64_t> whole_number(const json::Read& value, std::string_view key);
+// For each element of the array under the member, its trimmed non-empty text under `name`, in order.
+std::vector<std::string> array_names(const json::Read& value, std::string_view key,
+                                     std::string_view name = "name");
+// The address with one more query parameter, after "?" or "&" as the address needs.
+std::string with_parameter(std::string_view address, std::string_view parameter);
 
 }  // namespace quillex::connectors::sources

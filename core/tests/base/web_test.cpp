@@ -89,12 +89,12 @@ TEST_F(WebBaseTest, AddsTheChosenRecordsInOneUndoableWrite) {
       {{record("1", R"(,"images":[{"kind":"cover","url":"https://img.test/1.jpg"}])"), true, "9781234567897"},
        {"not json", true, std::nullopt},
        {record("3", R"(,"images":[{"kind":"cover","url":"https://img.test/3.jpg"}])"), true, std::nullopt},
-       {record("4"), false, std::nullopt}},
+       {R"({"source":"nowhere","id":"4","title":"T4"})", false, std::nullopt}},
       observer, "L"));
   ASSERT_EQ(added.cards.size(), 2u);
   EXPECT_EQ(added.failed,
             (std::vector<WebFailed>{{1, WebTrouble::unreadable("not a record of the pivot format")},
-                                    {3, WebTrouble::unreadable("no source bnf")}}));
+                                    {3, WebTrouble::unreadable("no source nowhere")}}));
   EXPECT_EQ(added.without_image, (std::vector<std::uint32_t>{2})) << "its place among those chosen";
   EXPECT_FALSE(added.cancelled);
   ASSERT_TRUE(added.undo);

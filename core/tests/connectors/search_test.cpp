@@ -56,7 +56,7 @@ TEST(Search, GivesTheHitsOfASourceInTheAnswersOrder) {
   RecordedPause pause;
   transport.then(200, R"({"items":[{"id":"2","title":" Second "},{"id":"1","title":"First"}],"more":true})");
   const WebPage page = search_through({.source = "list",
-                                       .category = "book",
+                                       .category = "music",
                                        .text = " tintin ",
                                        .page = 3,
                                        .language = "fr",

@@ -1,3 +1,8 @@
+#include "base_web/web.hpp"
+
+#include <variant>
+
+#include "boundary/bodies/base_crossing.hpp"
 #include "boundary/generated/bodies.hpp"
 #include "connectors/catalog.hpp"
 #include "connectors/complement.hpp"
@@ -9,6 +14,94 @@ namespace quillex::boundary::bodies {
 namespace {
 
 namespace catalog = connectors::catalog;
+namespace base_web = base::web;
+using crossing::crossed;
+
+wire::WebTrouble lowered(connectors::web::WebTrouble trouble) {
+  return std::visit(
+      [](auto&& kind) -> wire::WebTrouble {
+        using Kind = std::decay_t<decltype(kind)>;
+        using T = connectors::web::WebTrouble;
+        if constexpr (std::is_same_v<Kind, T::Unreachable>)
+          return {wire::WebTrouble::Unreachable{kind.message}};
+        if constexpr (std::is_same_v<Kind, T::KeyMissing>) return {wire::WebTrouble::KeyMissing{}};
+        if constexpr (std::is_same_v<Kind, T::KeyRefused>) return {wire::WebTrouble::KeyRefused{}};
+        if constexpr (std::is_same_v<Kind, T::Busy>) return {wire::WebTrouble::Busy{}};
+        if constexpr (std::is_same_v<Kind, T::Failed>) return {wire::WebTrouble::Failed{kind.status}};
+        if constexpr (std::is_same_v<Kind, T::Unreadable>)
+          return {wire::WebTrouble::Unreadable{kind.message}};
+        if constexpr (std::is_same_v<Kind, T::NotHttps>) return {wire::WebTrouble::NotHttps{kind.url}};
+      },
+      std::move(trouble.kind));
+}
+
+connectors::record::WebBadge lifted(wire::WebBadge badge) {
+  return {std::move(badge.source),
+          std::move(badge.kind),
+          std::move(badge.id),
+          std::move(badge.name),
+          std::move(badge.country),
+          badge.born,
+          badge.died,
+          std::move(badge.roles),
+          badge.count,
+          std::move(badge.state),
+          std::move(badge.genre),
+          std::move(badge.people)};
+}
+
+// A hit of one side as the other's: both have the same fields in the same order.
+template <class To, class From>
+To hit_as(From hit) {
+  return {std::move(hit.source),
+          std::move(hit.id),
+          std::move(hit.title),
+          std::move(hit.people),
+          hit.year,
+          std::move(hit.publisher),
+          std::move(hit.thumbnail),
+          std::move(hit.codes),
+          std::move(hit.record),
+          hit.detailed,
+          std::move(hit.searched)};
+}
+
+WebHit lowered(connectors::search::WebHit hit) { return hit_as<WebHit>(std::move(hit)); }
+
+std::vector<base_web::WebKey> lifted(std::vector<WebKey> keys) {
+  std::vector<base_web::WebKey> own;
+  for (WebKey& key : keys) own.push_back({std::move(key.source), std::move(key.key)});
+  return own;
+}
+
+WebAdded lowered(base_web::WebAdded added) {
+  WebAdded out;
+  out.cards = std::move(added.cards);
+  for (base_web::WebFailed& failed : added.failed)
+    out.failed.push_back({failed.index, lowered(failed.trouble)});
+  out.without_image = std::move(added.without_image);
+  if (added.undo) {
+    out.undo =
+        handles::Carried<objects::UndoStep>(std::make_shared<objects::UndoStep>(std::move(*added.undo)));
+  }
+  out.cancelled = added.cancelled;
+  return out;
+}
+
+WebPreview lowered(base_web::WebPreview preview) {
+  WebPreview out;
+  for (base_web::WebShown& shown : preview.values) {
+    out.values.push_back({std::move(shown.field_id), std::move(shown.text), std::move(shown.sources)});
+  }
+  for (base_web::WebImageShown& image : preview.images) {
+    out.images.push_back({std::move(image.field_id), std::move(image.url), std::move(image.sources)});
+  }
+  for (base_web::WebNotTaken& not_taken : preview.not_taken) {
+    out.not_taken.push_back(
+        {std::move(not_taken.key), std::move(not_taken.role), std::move(not_taken.value)});
+  }
+  return out;
+}
 
 WebKeyNeed lowered(catalog::WebKeyNeed need) {
   switch (need) {
@@ -37,18 +130,38 @@ std::vector<WebSource> lowered(std::vector<catalog::WebSource> sources) {
   return out;
 }
 
-connectors::search::WebHit lifted(WebHit hit) {
-  return {std::move(hit.source),
-          std::move(hit.id),
-          std::move(hit.title),
-          std::move(hit.people),
-          hit.year,
-          std::move(hit.publisher),
-          std::move(hit.thumbnail),
-          std::move(hit.codes),
-          std::move(hit.record),
-          hit.detailed,
-          std::move(hit.searched)};
+connectors::search::WebHit lifted(WebHit hit) { return hit_as<connectors::search::WebHit>(std::move(hit)); }
+
+connectors::complement::WebComplementAsk lifted(WebComplementAsk ask) {
+  connectors::complement::WebComplementAsk own{
+      lifted(std::move(ask.hit)), std::move(ask.sources), {}, std::move(ask.language)};
+  for (WebKey& key : ask.keys) own.keys.push_back({std::move(key.source), std::move(key.key)});
+  return own;
+}
+
+std::vector<WebHit> lowered(std::vector<connectors::search::WebHit> hits) {
+  std::vector<WebHit> out;
+  for (connectors::search::WebHit& hit : hits) out.push_back(lowered(std::move(hit)));
+  return out;
+}
+
+WebComplement lowered(connectors::complement::WebComplement complement) {
+  using Own = connectors::complement::WebComplement;
+  return std::visit(
+      [](auto&& kind) -> WebComplement {
+        using Kind = std::decay_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, Own::Skipped>) return {WebComplement::Skipped{}};
+        if constexpr (std::is_same_v<Kind, Own::Completed>) {
+          return {WebComplement::Completed{lowered(std::move(kind.hit)), lowered(std::move(kind.film)),
+                                           lowered(std::move(kind.others))}};
+        }
+        if constexpr (std::is_same_v<Kind, Own::Doubt>)
+          return {WebComplement::Doubt{lowered(std::move(kind.candidates))}};
+        if constexpr (std::is_same_v<Kind, Own::NotFound>) return {WebComplement::NotFound{}};
+        if constexpr (std::is_same_v<Kind, Own::Failed>)
+          return {WebComplement::Failed{lowered(std::move(kind.trouble))}};
+      },
+      std::move(complement.kind));
 }
 
 }  // namespace
@@ -69,6 +182,23 @@ std::vector<std::string> web_categories() { return catalog::web_categories(); }
 
 std::string web_user_agent() { return catalog::web_user_agent(); }
 
+WebPage web_search(WebSearch search, std::shared_ptr<services::WebTransport> transport) {
+  connectors::search::WebSearch own{std::move(search.source),
+                                    std::move(search.category),
+                                    std::move(search.text),
+                                    search.page,
+                                    std::move(search.key),
+                                    std::move(search.language),
+                                    {}};
+  for (WebBadge& badge : search.badges) own.badges.push_back(lifted(std::move(badge)));
+  connectors::search::WebPage page = connectors::search::web_search(own, *transport);
+  WebPage out;
+  for (connectors::search::WebHit& hit : page.hits) out.hits.push_back(lowered(std::move(hit)));
+  out.more = page.more;
+  if (page.trouble) out.trouble = lowered(std::move(*page.trouble));
+  return out;
+}
+
 std::optional<WebCode> web_code(std::string text) {
   std::optional<connectors::search::WebCode> code = connectors::search::web_code(text);
   if (!code) return std::nullopt;
@@ -76,10 +206,17 @@ std::optional<WebCode> web_code(std::string text) {
 }
 
 std::optional<std::string> web_complement_by(WebComplementAsk ask) {
-  connectors::complement::WebComplementAsk own{
-      lifted(std::move(ask.hit)), std::move(ask.sources), {}, std::move(ask.language)};
-  for (WebKey& key : ask.keys) own.keys.push_back({std::move(key.source), std::move(key.key)});
-  return connectors::complement::web_complement_by(own);
+  return connectors::complement::web_complement_by(lifted(std::move(ask)));
+}
+
+WebComplement web_complement(WebComplementAsk ask, std::shared_ptr<services::WebTransport> transport) {
+  return lowered(connectors::complement::web_complement(lifted(std::move(ask)), *transport));
+}
+
+WebComplement web_complement_choose(WebComplementAsk ask, WebHit candidate,
+                                    std::shared_ptr<services::WebTransport> transport) {
+  return lowered(connectors::complement::web_complement_choose(lifted(std::move(ask)),
+                                                               lifted(std::move(candidate)), *transport));
 }
 
 std::string web_phone_auth() { return connectors::phone::web_phone_auth(); }
@@ -94,6 +231,38 @@ std::optional<WebQr> web_qr(std::string text) {
   std::optional<connectors::phone::WebQr> qr = connectors::phone::web_qr(text);
   if (!qr) return std::nullopt;
   return WebQr{qr->size, std::move(qr->dark)};
+}
+
+std::expected<WebAdded, wire::BaseProblem> collection_base_web_add(
+    objects::CollectionBase& self, std::vector<WebChosen> chosen, std::string family,
+    std::optional<std::string> simple_list, std::vector<WebKey> keys, std::string language,
+    std::shared_ptr<services::WebTransport> transport, objects::CollectionImages& images,
+    std::shared_ptr<services::WebAddObserver> observer, std::string at, std::string by) {
+  std::vector<base_web::WebChosen> own;
+  for (WebChosen& one : chosen) own.push_back({std::move(one.record), one.detailed, std::move(one.searched)});
+  const std::vector<base_web::WebKey> own_keys = lifted(std::move(keys));
+  std::optional<std::string_view> list;
+  if (simple_list) list = *simple_list;
+  const base_web::WebAddArguments arguments{own,        family, list,      own_keys, language,
+                                            *transport, images, *observer, at,       by};
+  return crossed(base_web::web_add(self, arguments),
+                 [](base_web::WebAdded added) { return lowered(std::move(added)); });
+}
+
+std::expected<WebKnown, wire::BaseProblem> collection_base_web_known(objects::CollectionBase& self,
+                                                                     std::string family) {
+  return crossed(base_web::web_known(self, family), [](base_web::WebKnown known) {
+    return WebKnown{std::move(known.codes), std::move(known.sources)};
+  });
+}
+
+std::expected<WebPreview, wire::BaseProblem> collection_base_web_preview(
+    objects::CollectionBase& self, std::string record, std::string family,
+    std::optional<std::string> searched) {
+  std::optional<std::string_view> code;
+  if (searched) code = *searched;
+  return crossed(base_web::web_preview(self, record, family, code),
+                 [](base_web::WebPreview preview) { return lowered(std::move(preview)); });
 }
 
 }  // namespace quillex::boundary::bodies
