@@ -296,10 +296,13 @@ struct Session {
     if (data->tls) {
       bool closed = false;
       data->tls->async_shutdown([&closed](const std::error_code&) { closed = true; });
+      // The closing alert is written at once; some servers wait for the end of the stream itself.
       io.restart();
+      io.poll();
+      std::error_code ignored;
+      data->socket.shutdown(tcp::socket::shutdown_send, ignored);
       io.run_for(second);
       if (!closed) {
-        std::error_code ignored;
         data->socket.cancel(ignored);
         io.restart();
         io.run();

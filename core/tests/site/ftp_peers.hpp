@@ -294,7 +294,8 @@ class ProFtpd {
         << "ServerType standalone\nDefaultServer on\nPort " << port
         << "\nDefaultAddress 127.0.0.1\nSocketBindTight on\nUser root\nGroup root\nRootLogin on\n"
         << "PidFile " << at << "/pid\nScoreboardFile " << at << "/scoreboard\nDelayTable " << at << "/delay\n"
-        << "WtmpLog off\nControlsEngine off\nRequireValidShell off\nUseReverseDNS off\nMaxInstances 64\n"
+        << "WtmpLog off\nControlsEngine off\nDelayEngine off\nRequireValidShell off\nUseReverseDNS "
+           "off\nMaxInstances 64\n"
         << "AuthOrder mod_auth_file.c\nAuthUserFile " << at << "/passwd\nAuthGroupFile " << at << "/group\n"
         << "DefaultRoot ~\nModulePath /usr/lib/proftpd\nLoadModule mod_tls.c\nTLSEngine on\nTLSRequired on\n"
         << "TLSRSACertificateFile " << at << "/cert.pem\nTLSRSACertificateKeyFile " << at << "/key.pem\n"
