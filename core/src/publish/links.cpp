@@ -3,23 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "publish/ftp_link.hpp"
+
 namespace quillex::publish::link {
 
 namespace {
 
 constexpr std::array<std::string_view, 6> site_folders = {"www",      "public_html", "htdocs",
                                                           "httpdocs", "html",        "web"};
-
-// A refused rename means the site cannot be replaced in one step.
-Failure rename_refused(Failure failure, std::string_view path) {
-  auto* final = std::get_if<Failure::Problem>(&failure.value);
-  if (final) {
-    if (auto* refused = std::get_if<PublishProblem::Refused>(&final->problem.value)) {
-      return Failure::of({PublishProblem::RenameRefused{std::string(path), std::move(refused->message)}});
-    }
-  }
-  return failure;
-}
 
 Result<void> put_remote(RemoteLink& remote, std::string_view path, std::string_view bytes, bool temporary) {
   if (!temporary) return remote.write(path, bytes);
@@ -34,26 +25,41 @@ Result<void> put_remote(RemoteLink& remote, std::string_view path, std::string_v
   const std::string ready = beside(path, ready_suffix);
   if (auto removed = remote.remove(ready); !removed) return removed;
   if (auto moved = remote.rename(partial, ready); !moved) {
-    return std::unexpected(rename_refused(std::move(moved.error()), path));
+    return std::unexpected(ftp::rename_refused(std::move(moved.error()), path));
   }
   if (auto removed = remote.remove(path); !removed) return removed;
   if (auto moved = remote.rename(ready, path); !moved) {
-    return std::unexpected(rename_refused(std::move(moved.error()), path));
+    return std::unexpected(ftp::rename_refused(std::move(moved.error()), path));
   }
   return {};
 }
 
 }  // namespace
 
-Result<Link> Link::open(const Place& place, const std::shared_ptr<Signals>&,
-                        const std::shared_ptr<MadeFolders>&, bool) {
+Result<Link> Link::open(const Place& place, const std::shared_ptr<Signals>& signals,
+                        const std::shared_ptr<MadeFolders>& folders, bool first) {
   if (const auto* folder = std::get_if<Place::Folder>(&place.value)) {
     auto opened = FolderLink::open(folder->path);
     if (!opened) return std::unexpected(std::move(opened.error()));
     return Link{std::move(*opened)};
   }
-  // The server links join here; until then a server destination is not one this build publishes to.
-  return std::unexpected(Failure::of({PublishProblem::Unsupported{}}));
+  const Place::Server& server = std::get<Place::Server>(place.value);
+  std::optional<ftp::Connector> connector;
+  switch (server.transfer) {
+    case SiteTransfer::Sftp:
+      return std::unexpected(Failure::of({PublishProblem::Unsupported{}}));
+    case SiteTransfer::Ftps: {
+      auto made = ftp::connector(server);
+      if (!made) return std::unexpected(std::move(made.error()));
+      connector = std::move(*made);
+      break;
+    }
+    case SiteTransfer::Ftp:
+      break;
+  }
+  auto opened = ftp::open(server, std::move(connector), signals, folders, first);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  return Link{std::move(*opened)};
 }
 
 Result<std::optional<std::string>> Link::read(std::string_view path) {

@@ -1,0 +1,126 @@
+// Publishing the site of the benchmark collection (about 2,000 files: pages, data and 2,000 images) to a
+// local proftpd over FTPS, into an empty home, on four links. The floor is curl uploading the same files over
+// FTPS in one run (one connection, each file after the other), as a user with the command-line tool would.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "publish/run.hpp"
+#include "site/ftp_peers.hpp"
+#include "site/settings.hpp"
+#include "site_collection.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillex;
+
+class Trusting : public publish::PublishObserver {
+ public:
+  void progress(const publish::PublishProgress&) override {}
+  bool is_cancelled() override { return false; }
+  bool trust_certificate(const publish::CertificateQuestion&) override { return true; }
+  bool trust_host_key(const publish::HostKeyQuestion&) override { return false; }
+};
+
+struct Peer {
+  fs::path folder = bench::collection().root / "ftps";
+  fs::path home = folder / "home";
+  std::unique_ptr<publish::testing::ProFtpd> server;
+
+  Peer() {
+    fs::create_directories(home);
+    if (!publish::testing::make_certificate(folder)) std::abort();
+    server = std::make_unique<publish::testing::ProFtpd>(folder, home);
+    if (server->port == 0) std::abort();
+  }
+  void empty_home() const {
+    fs::remove_all(home);
+    fs::create_directories(home);
+  }
+};
+
+const Peer& peer() {
+  static const Peer started;
+  return started;
+}
+
+publish::PublishRequest request_to_server() {
+  const bench::Collection& c = bench::collection();
+  const fs::path site = c.root / "ftps-site-folder";
+  site::settings::SiteSettings settings = site::settings::default_settings("en");
+  settings.server.transfer = site::settings::SiteTransfer::Ftps;
+  settings.server.host = "127.0.0.1";
+  settings.server.port = peer().server->port;
+  settings.server.user = "site";
+  if (!site::settings::save_site_settings(site.string(), settings)) std::abort();
+  publish::PublishRequest request;
+  request.folder = site.string();
+  request.base = c.base.string();
+  request.images = c.images.string();
+  request.collection = {"Demo", std::nullopt, std::nullopt, std::nullopt};
+  request.strings = (fs::path(QUILLEX_SOURCE_DIR) / "shared" / "strings").string();
+  request.language = "en";
+  request.today = "2026-05-01";
+  request.now = "2026-05-01T10:00:00.000Z";
+  request.generator = "Quillex bench";
+  request.secret = "secret";
+  return request;
+}
+
+void BM_PublishFtps(benchmark::State& state) {
+  const publish::PublishRequest request = request_to_server();
+  for (auto _ : state) {
+    state.PauseTiming();
+    peer().empty_home();
+    state.ResumeTiming();
+    auto report = publish::publish_site(request, std::make_shared<Trusting>(), nullptr);
+    if (!report) {
+      state.SkipWithError("the publication failed");
+      return;
+    }
+    state.counters["sent_files"] = static_cast<double>(report->sent_files);
+  }
+}
+BENCHMARK(BM_PublishFtps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The floor: curl uploads the tree a publication left, file by file, over one FTPS connection.
+void BM_PublishFtpsFloor(benchmark::State& state) {
+  const fs::path tree = bench::collection().root / "ftps-tree";
+  {
+    peer().empty_home();
+    if (!publish::publish_site(request_to_server(), std::make_shared<Trusting>(), nullptr)) std::abort();
+    fs::remove_all(tree);
+    fs::copy(peer().home, tree, fs::copy_options::recursive);
+  }
+  const fs::path config = bench::collection().root / "curl-uploads";
+  std::size_t files = 0;
+  {
+    std::ofstream out(config);
+    for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string path = fs::relative(entry.path(), tree).string();
+      out << "upload-file = \"" << entry.path().string()
+          << "\"\nurl = \"ftp://127.0.0.1:" << peer().server->port << "/" << path << "\"\n";
+      ++files;
+    }
+  }
+  const std::string command =
+      "timeout 900 curl -s --ftp-ssl-reqd -k --ftp-create-dirs -u site:secret -K '" + config.string() + "'";
+  for (auto _ : state) {
+    state.PauseTiming();
+    peer().empty_home();
+    state.ResumeTiming();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
+  }
+  state.counters["sent_files"] = static_cast<double>(files);
+}
+BENCHMARK(BM_PublishFtpsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
