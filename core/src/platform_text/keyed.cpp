@@ -88,8 +88,7 @@ std::uint64_t hash_text(std::string_view text, std::uint64_t seed) {
 
 void FormIndex::insert(std::uint64_t hash, std::size_t position) {
   if (position >= 0xFFFFFFFFu) fatal("platform_text: a keyed map or set of more than 4294967294 entries");
-  // Linear probing stays short only while at most half the buckets are taken.
-  if ((used_ + 1) * 2 > buckets_.size()) {
+  if ((used_ + 1) * 8 > buckets_.size() * 7) {
     const unsigned bits = bits_ == 0 ? 3 : bits_ + 1;
     std::vector<std::uint64_t> old = std::move(buckets_);
     buckets_.assign(std::size_t{1} << bits, 0);
