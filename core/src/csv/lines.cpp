@@ -10,11 +10,17 @@ namespace {
 
 using model::lines::LineState;
 
-json::Value marked(json::Object members, std::string_view at, std::string_view by) {
-  members.insert_or_assign("updatedAt", json::Value(at));
-  members.insert_or_assign("updatedBy", json::Value(by));
-  return json::Value(std::move(members));
+// The members moved in one by one (an initializer list would copy each value once more), then the mark.
+template <class... Members>
+json::Value marked(std::string_view at, std::string_view by, Members&&... members) {
+  json::Object line;
+  (line.emplace(std::forward<Members>(members)), ...);
+  line.insert_or_assign("updatedAt", json::Value(at));
+  line.insert_or_assign("updatedBy", json::Value(by));
+  return json::Value(std::move(line));
 }
+
+using Member = std::pair<std::string, json::Value>;
 
 void put_items(LineState& cards, const std::string& card, const std::string& field,
                const std::vector<std::string>& texts, std::string_view at, std::string_view by) {
@@ -24,11 +30,8 @@ void put_items(LineState& cards, const std::string& card, const std::string& fie
     if (!taken.insert(text)) continue;
     ++rank;
     cards.put("items", card + "." + field + "." + fingerprint::of(text),
-              marked({{"cardId", json::Value(card)},
-                      {"fieldId", json::Value(field)},
-                      {"text", json::Value(text)},
-                      {"rank", json::Value(rank)}},
-                     at, by));
+              marked(at, by, Member{"cardId", card}, Member{"fieldId", field}, Member{"text", text},
+                     Member{"rank", rank}));
   }
 }
 
@@ -41,8 +44,7 @@ void put_value(LineState& cards, std::string_view card, std::string_view field, 
   id.append(field);
   cards.put(
       "values", id,
-      marked({{"cardId", json::Value(card)}, {"fieldId", json::Value(field)}, {"value", std::move(value)}},
-             at, by));
+      marked(at, by, Member{"cardId", card}, Member{"fieldId", field}, Member{"value", std::move(value)}));
 }
 
 std::pair<LineState, LineState> lines(const std::vector<Family>& families,
@@ -54,8 +56,7 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
   for (std::size_t n = 0; n < families.size(); ++n) {
     const Family& family = families[n];
     const std::string family_id = "csv-" + platform_text::decimal(n + 1);
-    model.put("families", family_id,
-              marked({{"name", json::Value(family.name)}, {"rank", json::Value(n + 1)}}, at, by));
+    model.put("families", family_id, marked(at, by, Member{"name", family.name}, Member{"rank", n + 1}));
     std::vector<std::string> field_ids;
     for (std::size_t j = 0; j < family.columns.size(); ++j) {
       const ColumnRead& column = family.columns[j];
@@ -72,18 +73,19 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
       if (column.type == FieldType::Stars && column.stars != 5) {
         line.emplace("options", json::object({{"stars", json::Value(column.stars)}}));
       }
-      model.put("fields", field_ids.back(), marked(std::move(line), at, by));
+      line.insert_or_assign("updatedAt", json::Value(at));
+      line.insert_or_assign("updatedBy", json::Value(by));
+      model.put("fields", field_ids.back(), json::Value(std::move(line)));
     }
     for (std::size_t k = 0; k < family.rows.size(); ++k) {
       const Row& row = family.rows[k];
       const std::string card_id = family_id + "-" + platform_text::decimal(k + 1);
-      json::Object card{{"familyId", json::Value(family_id)}};
-      if (row.creation) {
-        card.emplace("createdAt", json::Value(*row.creation));
-      } else if (start) {
-        card.emplace("createdAt", json::Value(instant::text(*start + static_cast<std::int64_t>(k))));
-      }
-      cards.put("cards", card_id, marked(std::move(card), at, by));
+      std::optional<std::string> created = row.creation;
+      if (!created && start) created = instant::text(*start + static_cast<std::int64_t>(k));
+      cards.put("cards", card_id,
+                created
+                    ? marked(at, by, Member{"familyId", family_id}, Member{"createdAt", std::move(*created)})
+                    : marked(at, by, Member{"familyId", family_id}));
       for (const auto& [column, value] : row.values) {
         const std::string& field_id = field_ids[column];
         if (const json::Value* json = std::get_if<json::Value>(&value)) {

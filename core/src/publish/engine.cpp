@@ -91,6 +91,27 @@ std::uint64_t Publication::size_of(const std::vector<std::string>& paths) {
   return total;
 }
 
+Result<void> Publication::settle_sent() {
+  std::vector<std::pair<std::string, std::string>> sent;
+  {
+    std::lock_guard held(unsettled_lock);
+    sent.swap(unsettled);
+  }
+  if (sent.empty()) return {};
+  const Place where = place();
+  if (const auto* folder = std::get_if<Place::Folder>(&where.value)) {
+    if (auto settled = link::FolderLink{folder->path}.settle(); !settled) {
+      std::lock_guard held(unsettled_lock);
+      unsettled.insert(unsettled.end(), std::make_move_iterator(sent.begin()),
+                       std::make_move_iterator(sent.end()));
+      return settled;
+    }
+  }
+  std::lock_guard held(note_lock);
+  for (const auto& [path, mark] : sent) note.add(path, mark);
+  return {};
+}
+
 std::vector<std::string> temporary_names() {
   std::vector<std::string> names;
   for (std::string_view name : {"index.html", "quillex-site.js", "quillex-site.json"}) {
@@ -167,6 +188,9 @@ Result<Outcome> transfer(Publication& publication, bool resend_all) {
   JobsRun sending = run_jobs(std::move(main), jobs_of(Job::Kind::send, plan.send), publication);
   main = std::move(sending.main);
   if (!sending.result) return std::unexpected(std::move(sending.result.error()));
+
+  // The new page and manifest point at the files sent: they must be on the disk first.
+  if (auto settled = publication.settle_sent(); !settled) return std::unexpected(std::move(settled.error()));
 
   // Replacing keeps the counts of the sending it ends; it is told at once, however short it is.
   {

@@ -87,6 +87,9 @@ struct Publication {
   Place destination;
   std::mutex note_lock;
   note::Note note;
+  // Files sent whose bytes may not be on the disk yet, with their marks: the note takes them once settled.
+  std::mutex unsettled_lock;
+  std::vector<std::pair<std::string, std::string>> unsettled;
   std::mutex step_lock;
   PublishStep step = PublishStep::connecting;
   std::atomic<std::uint64_t> files_done{0}, files_total{0}, bytes_total{0};
@@ -104,6 +107,9 @@ struct Publication {
   std::string mark(std::string_view path);
   Place place();
   std::uint64_t size_of(const std::vector<std::string>& paths);
+  // Makes the files sent so far durable at a folder destination (a server keeps what it acknowledged),
+  // then enters them in the note; on a failure they stay out of it.
+  Result<void> settle_sent();
 };
 
 // The names a replacement cut short can leave: "<name>.quillex-partial" then "<name>.quillex-ready" for

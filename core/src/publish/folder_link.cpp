@@ -77,12 +77,12 @@ Result<void> FolderLink::put(std::string_view path, std::string_view bytes, bool
     ::close(fd);
     return std::unexpected(disk_failure(*error, path));
   }
-  if (::fsync(fd) != 0) {
+  if (temporary && ::fsync(fd) != 0) {
     const int code = errno;
     ::close(fd);
     return failed(code);
   }
-  ::close(fd);
+  if (::close(fd) != 0) return failed(errno);
   if (temporary) {
     if (::rename(target.c_str(), place.c_str()) != 0) return failed(errno);
     archive::disk::sync_folder(place);
@@ -106,6 +106,16 @@ Result<void> FolderLink::remove(std::string_view path) const {
   if (::unlink(place.c_str()) != 0 && errno != ENOENT) {
     return std::unexpected(disk_failure(DiskError::of_errno(errno), path));
   }
+  return {};
+}
+
+Result<void> FolderLink::settle() const {
+  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(disk_failure(DiskError::of_errno(errno), "."));
+  const bool flushed = ::syncfs(fd) == 0;
+  const int code = errno;
+  ::close(fd);
+  if (!flushed) return std::unexpected(disk_failure(DiskError::of_errno(code), "."));
   return {};
 }
 

@@ -2,7 +2,9 @@
 
 // A folder of this device as a destination. No connection, no time limit: each operation works on the disk
 // at once and returns when it has answered. A file that replaces another goes through its temporary name,
-// flushed, then renamed over it, so the folder shows the old file or the new one, whole.
+// flushed, then renamed over it, so the folder shows the old file or the new one, whole. A file sent under
+// its own name is not flushed alone: `settle` flushes everything sent so far in one pass, before anything
+// counts on those files being on the disk.
 
 #include <filesystem>
 #include <optional>
@@ -34,6 +36,8 @@ struct FolderLink {
   Result<std::optional<std::string>> read(std::string_view path) const;
   // A file already absent counts as removed.
   Result<void> remove(std::string_view path) const;
+  // Flushes the file system that holds the folder: every file and folder written into it so far.
+  Result<void> settle() const;
 };
 
 }  // namespace quillex::publish::link

@@ -107,6 +107,7 @@ std::expected<PublishReport, PublishProblem> publish_with(const PublishRequest& 
     return std::unexpected(PublishProblem{PublishProblem::Io{refused.what()}});
   }
   if (!outcome) {
+    (void)publication->settle_sent();
     {
       std::lock_guard held(publication->note_lock);
       (void)publication->note.write(publication->folder);

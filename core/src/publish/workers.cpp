@@ -75,10 +75,13 @@ Result<void> send(Publication& publication, Link& link, const Job& job) {
   }
   if (auto put = link.put(job.path, bytes, *publication.signals, replace); !put) return put;
   publication.sent_bytes += bytes.size();
-  const std::string mark = publication.mark(job.path);
-  {
+  std::string mark = publication.mark(job.path);
+  if (replace) {
     std::lock_guard held(publication.note_lock);
     publication.note.add(job.path, mark);
+  } else {
+    std::lock_guard held(publication.unsettled_lock);
+    publication.unsettled.emplace_back(job.path, std::move(mark));
   }
   ++publication.files_done;
   return {};
@@ -339,6 +342,7 @@ void Watcher::watch() {
       told = now;
     }
     if (ticks % 20 == 0) {
+      (void)publication.settle_sent();
       std::lock_guard held(publication.note_lock);
       (void)publication.note.write(publication.folder);
     }

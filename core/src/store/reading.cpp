@@ -211,14 +211,14 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::stored_cards() {
       listed.emplace(*id);
     }
   }
-  LineState whole;
-  if (auto read = lines_where({}, whole); !read) return std::unexpected(std::move(read.error()));
-  for (const auto& [table, lines] : whole.tables) {
-    for (const auto& [id, line] : lines) {
-      auto card = card_of(table, id, *line);
-      if (card && listed.insert(*card).second) cards.push_back(StoredCard{std::nullopt, std::move(*card)});
-    }
-  }
+  // The whole lines are only looked at, one at a time, never gathered.
+  auto read = visit_lines(
+      {}, [&](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
+        auto card = card_of(table, id, line);
+        if (card && listed.insert(*card).second) cards.push_back(StoredCard{std::nullopt, std::move(*card)});
+        return {};
+      });
+  if (!read) return std::unexpected(std::move(read.error()));
   std::stable_sort(cards.begin(), cards.end(),
                    [](const StoredCard& a, const StoredCard& b) { return a.id < b.id; });
   return cards;
