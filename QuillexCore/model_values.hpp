@@ -1,0 +1,49 @@
+#pragma once
+
+// The value rules the window models share with the core, under the names the application uses. Each is the
+// core's one implementation, linked from its portable model library: folding, sort keys and search texts,
+// grouping, conversion between field types, field limits, statistics measures and periods, illustrations,
+// collection models, the pseudo-language and instants. What the application alone adds lives beside the
+// classes that need it (the JSON writer's non-finite numbers, the store's reads).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "instant/instant.hpp"
+#include "model/appearance.hpp"
+#include "model/collection_model.hpp"
+#include "model/conversion.hpp"
+#include "model/field_limits.hpp"
+#include "model/folding.hpp"
+#include "model/grouping.hpp"
+#include "model/ordering.hpp"
+#include "model/pseudo_language.hpp"
+#include "model/statistics.hpp"
+#include "quillex/bridge/generated/bridge.hpp"
+
+namespace quillex::core_services {
+
+namespace Folding = model::folding;
+namespace Ordering = model::ordering;
+namespace Grouping = model::grouping;
+namespace Conversion = model::conversion;
+namespace FieldLimits = model::field_limits;
+namespace Statistics = model::statistics;
+namespace Illustration = model::appearance::illustration;
+namespace PseudoLanguage = model::pseudo_language;
+namespace Instant = instant;
+using CollectionModel = model::collection_model::CollectionModel;
+using IllustrationFrame = model::appearance::IllustrationFrame;
+using SearchText = model::ordering::SearchText;
+
+// A web address field's value: what it keeps when left, whether and where it opens, what it shows. The core
+// decides each time, since a value may come from anywhere.
+namespace WebAddressRule {
+inline std::string completed(const std::string& typed) { return bridge::webAddressCompleted(typed); }
+inline bool opens(const std::string& value) { return bridge::webAddress(value).link.has_value(); }
+inline std::optional<std::string> link(const std::string& value) { return bridge::webAddress(value).link; }
+inline std::string shown(const std::string& value) { return bridge::webAddress(value).shown; }
+}  // namespace WebAddressRule
+
+}  // namespace quillex::core_services

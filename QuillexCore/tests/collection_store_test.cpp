@@ -1,0 +1,221 @@
+// The collection store over the demo collection written by the core: its reads, an undoable write undone
+// and redone through the undo stack, the texts it sends, a base that is not there, and a busy base.
+#include "collection_store.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "undo_manager.hpp"
+
+namespace quillex::core_services {
+namespace {
+
+const std::string at = "2026-03-01T10:00:00.000Z";
+const std::string later = "2026-03-01T10:05:00.000Z";
+const std::string device = "mac-1";
+
+JSONValue object(std::initializer_list<std::pair<std::string, JSONValue>> members) {
+  JSONValue::Object out;
+  for (const auto& [key, value] : members) out.set(key, value);
+  return out;
+}
+
+class DemoStore : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir() = std::filesystem::temp_directory_path() / ("quillex-store-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir());
+    std::filesystem::create_directories(dir());
+    // A new collection's base is made by the library; the store only opens it.
+    bridge::CollectionBase::open(path(), false);
+    DemoCollection::write(CollectionStore(path(), false), 12, device, 11, {});
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir()); }
+
+  static std::filesystem::path& dir() {
+    static std::filesystem::path folder;
+    return folder;
+  }
+  static std::string path() { return (dir() / "demo.quillex").string(); }
+
+  CollectionStore store_{path(), false};
+};
+
+TEST_F(DemoStore, ReadsFamiliesFieldsRowsAndLists) {
+  const auto families = store_.families();
+  ASSERT_EQ(families.size(), 1u);
+  const auto& family = families[0].id;
+  const auto fields = store_.fields(family, false);
+  ASSERT_FALSE(fields.empty());
+  EXPECT_EQ(store_.card_count(family), 12);
+  EXPECT_EQ(store_.all_fields().size(), fields.size());
+
+  const auto rows = store_.rows(family, {fields[0]});
+  ASSERT_EQ(rows.size(), 12u);
+  EXPECT_EQ(store_.family(rows[0].id), family);
+  EXPECT_FALSE(store_.family("no-such-card"));
+
+  // The creation column at a position inside the columns; a position outside them is ignored.
+  const std::vector<std::optional<Field>> three{fields[0], std::nullopt, fields[1]};
+  const auto dated = store_.rows(family, three, std::set<std::string>{rows[0].id}, false, 2, 9, nullptr);
+  ASSERT_EQ(dated.size(), 1u);
+  EXPECT_EQ(dated[0].cells[1], "");
+  EXPECT_EQ(dated[0].cells[2].size(), 16u) << dated[0].cells[2];
+
+  EXPECT_TRUE(store_.examples(fields[0].id, 0).empty());
+  EXPECT_TRUE(store_.recent_images(-3).empty());
+  EXPECT_FALSE(store_.view_settings("all", Device::Phone));
+  EXPECT_THROW(store_.lines("cards"), bridge::BaseProblem);
+
+  // A list written with its members reads back and gives its cards.
+  LineState change;
+  CardList list = CardList::make("L", "Lus", model::lists::ListKind::Simple, std::nullopt,
+                                 model::lists::ListMatch::All, {}, 1);
+  auto line = JSONValue::from(json::Value(list.line()));
+  line.as_object()->set("updatedAt", at);
+  line.as_object()->set("updatedBy", device);
+  change.tables["lists"]["L"] = line;
+  change.tables["listMembers"]["L." + rows[0].id] = object(
+      {{"listId", "L"}, {"cardId", rows[0].id}, {"rank", 1}, {"updatedAt", at}, {"updatedBy", device}});
+  store_.write(change, at, device);
+  const auto lists = store_.lists();
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(lists[0].name, "Lus");
+  EXPECT_EQ(store_.cards(lists[0], "2026-03-01"), std::vector<std::string>{rows[0].id});
+  EXPECT_EQ(store_.lines("lists").size(), 1u);
+}
+
+TEST_F(DemoStore, AnUndoableChangeIsUndoneAndRedoneWithItsName) {
+  const auto family = store_.families()[0].id;
+  const auto field = store_.fields(family, false)[0];
+  const auto card = store_.rows(family, {field})[0].id;
+  const auto before = store_.content(card).values;
+
+  auto manager = std::make_shared<UndoManager>();
+  // Each written step registers the step that reverses it, as the window does.
+  std::function<void(std::shared_ptr<UndoRecord>)> registered = [&](std::shared_ptr<UndoRecord> record) {
+    manager->register_undo(&store_, [&, record] {
+      auto outcome = store_.undo(*record, later, device, std::nullopt, {});
+      registered(std::get<std::shared_ptr<UndoRecord>>(outcome));
+    });
+    manager->set_action_name("Typing Title");
+  };
+
+  LineState change;
+  change.tables["values"][card + "." + field.id] = object({{"cardId", card},
+                                                           {"fieldId", field.id},
+                                                           {"value", "Changed"},
+                                                           {"updatedAt", at},
+                                                           {"updatedBy", device}});
+  auto record = store_.write_gesture(change, LinePatch{}, at, device, true);
+  ASSERT_TRUE(record && record->is_written());
+  registered(record);
+  EXPECT_EQ(*store_.content(card).values.at(field.id).as_string(), "Changed");
+
+  manager->undo();
+  EXPECT_EQ(store_.content(card).values, before);
+  EXPECT_EQ(manager->redo_action_name(), "Typing Title");
+  manager->redo();
+  EXPECT_EQ(*store_.content(card).values.at(field.id).as_string(), "Changed");
+  EXPECT_EQ(manager->undo_action_name(), "Typing Title");
+
+  // A record still waiting for its write is refused without reaching the core; once it takes a written
+  // record, both hold the same step.
+  UndoRecord waiting;
+  EXPECT_THROW(store_.undo(waiting, later, device, std::nullopt, {}), UndoRecord::Waiting);
+  waiting.take(*record);
+  EXPECT_TRUE(waiting.is_written() && record->is_written());
+  EXPECT_EQ(waiting.step(), record->step());
+
+  // A patched gesture that is not undoable gives no record.
+  LinePatch patch;
+  patch.set("values", card + "." + field.id, "value", JSONValue("Patched"));
+  EXPECT_EQ(store_.write_gesture(LineState{}, patch, "2026-03-01T10:10:00.000Z", device, false), nullptr);
+  EXPECT_EQ(*store_.content(card).values.at(field.id).as_string(), "Patched");
+}
+
+TEST(ChosenCards, CommonValuesAndAgreement) {
+  CardsSummary summary;
+  summary.count = 3;
+  summary.values["all"] = {{5, 3}};
+  summary.values["some"] = {{5, 2}};
+  summary.items["tags"] = {{"Roman", 3}};
+  EXPECT_EQ(summary.common("all"), JSONValue(5));
+  EXPECT_TRUE(summary.agrees("all"));
+  EXPECT_FALSE(summary.common("some"));
+  EXPECT_FALSE(summary.agrees("some"));
+  EXPECT_FALSE(summary.is_empty("some"));
+  EXPECT_TRUE(summary.is_empty("none") && summary.agrees("none") && !summary.common("none"));
+  EXPECT_FALSE(summary.is_empty("tags") || summary.agrees("tags") || summary.common("tags"));
+
+  MultiEdit emptied;
+  emptied.values["f"] = std::nullopt;
+  EXPECT_FALSE(emptied.is_empty());
+  EXPECT_EQ(emptied.fields(), std::set<std::string>{"f"});
+  MultiEdit nulled;
+  nulled.values["f"] = JSONValue();
+  EXPECT_NE(emptied, nulled);
+  EXPECT_EQ(emptied.json().canonical(), nulled.json().canonical());
+  MultiEdit nothing;
+  nothing.added["tags"] = {};
+  EXPECT_TRUE(nothing.is_empty());
+}
+
+TEST_F(DemoStore, MultiEditAndPutLinesSendTheirForms) {
+  MultiEdit edit;
+  edit.values["f"] = std::nullopt;
+  edit.added["tags"] = {"Roman"};
+  EXPECT_EQ(edit.json().canonical(), R"({"added":{"tags":["Roman"]},"removed":{},"values":{"f":null}})");
+
+  // The demo's cards summed up through a connection of their own.
+  const auto family = store_.families()[0].id;
+  const auto field = store_.fields(family, false)[0];
+  const auto rows = store_.rows(family, {field});
+  const auto chosen = CollectionStore::chosen(path(), {rows[0].id, rows[1].id});
+  EXPECT_EQ(chosen.families, std::vector<std::string>{family});
+  EXPECT_EQ(chosen.summary.count, 2);
+
+  LineState lines;
+  lines.tables["folders"]["D"] = object({{"name", "Dossier"},
+                                         {"rank", std::numeric_limits<double>::infinity()},
+                                         {"updatedAt", at},
+                                         {"updatedBy", device}});
+  EXPECT_THROW(store_.put_lines(lines), JSONWriteError);
+  EXPECT_TRUE(store_.folders().empty());
+  lines.tables["folders"]["D"].as_object()->set("rank", 1);
+  store_.put_lines(lines);
+  ASSERT_EQ(store_.folders().size(), 1u);
+  EXPECT_EQ(store_.folders()[0].name, "Dossier");
+}
+
+TEST_F(DemoStore, ABaseThatIsNotThereIsNotMade) {
+  const auto missing = (dir() / "erased.quillex").string();
+  EXPECT_THROW(CollectionStore(missing, false), bridge::BaseProblem);
+  EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(DemoStore, AnotherConnectionHoldingAWriteMakesTheStoreBusy) {
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  LineState change;
+  change.tables["folders"]["B"] =
+      object({{"name", "Busy"}, {"rank", 2}, {"updatedAt", at}, {"updatedBy", device}});
+  try {
+    store_.write(change, at, device);
+    ADD_FAILURE() << "the write went through";
+  } catch (const bridge::BaseProblem& problem) {
+    EXPECT_EQ(problem.kind, bridge::BaseProblem::Case::Busy);
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  store_.write(change, at, device);
+}
+
+}  // namespace
+}  // namespace quillex::core_services

@@ -1,0 +1,39 @@
+#include "base/collection_base.hpp"
+#include "boundary/bodies/base_crossing.hpp"
+#include "boundary/generated/bodies.hpp"
+#include "store/collection_store.hpp"
+#include "store/demo.hpp"
+#include "store/sqlite.hpp"
+
+namespace quillex::boundary::bodies {
+
+namespace {
+
+wire::BaseProblem refused(const store::sqlite::StoreError& error) {
+  return problems::lowered(base::BaseProblem::from_store_error(error));
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<objects::CollectionBase>, wire::BaseProblem> collection_base_open_existing(
+    std::string path, bool patient) {
+  // An erased collection must not come back empty: a base that is not there is refused, not made.
+  if (auto existing = store::sqlite::Database::open_existing(path); !existing) {
+    return std::unexpected(refused(existing.error()));
+  }
+  return crossing::crossed(objects::CollectionBase::open(std::move(path), patient));
+}
+
+std::expected<void, wire::BaseProblem> write_demo(std::string path, std::uint64_t cards, std::string device,
+                                                  std::uint64_t seed, std::vector<std::uint64_t> too_long) {
+  auto db = store::sqlite::Database::open_existing(path);
+  if (!db) return std::unexpected(refused(db.error()));
+  auto store = store::CollectionStore::open_at(std::move(*db), true);
+  if (!store) return std::unexpected(refused(store.error()));
+  if (auto written = model::demo::write(*store, cards, device, seed, too_long); !written) {
+    return std::unexpected(refused(written.error()));
+  }
+  return {};
+}
+
+}  // namespace quillex::boundary::bodies
