@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "archive/reader.hpp"
 #include "base/collection_base.hpp"
 #include "base/drafts.hpp"
 #include "base/images.hpp"
@@ -14,6 +15,7 @@
 
 namespace quillex::boundary::objects {
 
+using ArchiveReader = archive::reader::Reader;
 using CollectionBase = base::CollectionBase;
 using CollectionImages = base::images::CollectionImages;
 using FieldDrafts = base::drafts::FieldDrafts;
@@ -32,6 +34,7 @@ constexpr std::string_view name_of();
     return #T;                              \
   }
 
+QUILLEX_OBJECT_NAME(ArchiveReader)
 QUILLEX_OBJECT_NAME(CollectionBase)
 QUILLEX_OBJECT_NAME(CollectionImages)
 QUILLEX_OBJECT_NAME(FieldDrafts)
