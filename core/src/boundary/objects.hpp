@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "archive/reader.hpp"
 #include "base/account_images.hpp"
 #include "base/collection_base.hpp"
 #include "base/drafts.hpp"
@@ -16,6 +17,7 @@
 namespace quillex::boundary::objects {
 
 using AccountImages = base::account_images::AccountImages;
+using ArchiveReader = archive::reader::Reader;
 using CollectionBase = base::CollectionBase;
 using CollectionImages = base::images::CollectionImages;
 using FieldDrafts = base::drafts::FieldDrafts;
@@ -35,6 +37,7 @@ constexpr std::string_view name_of();
   }
 
 QUILLEX_OBJECT_NAME(AccountImages)
+QUILLEX_OBJECT_NAME(ArchiveReader)
 QUILLEX_OBJECT_NAME(CollectionBase)
 QUILLEX_OBJECT_NAME(CollectionImages)
 QUILLEX_OBJECT_NAME(FieldDrafts)

@@ -15,16 +15,6 @@ std::vector<To> headers(const std::vector<From>& from) {
   return out;
 }
 
-// Enums of the core count from 0 in the order of the interface's tags, which count from 1.
-template <class To, class From>
-To shifted_up(From value) {
-  return static_cast<To>(static_cast<std::int32_t>(value) + 1);
-}
-template <class To, class From>
-To shifted_down(From value) {
-  return static_cast<To>(static_cast<std::int32_t>(value) - 1);
-}
-
 }  // namespace
 
 wire::Bytes to_wire(std::string_view bytes) { return {bytes.begin(), bytes.end()}; }

@@ -12,6 +12,16 @@
 
 namespace quillex::boundary::service_values {
 
+// Enums of the core count from 0 in the order of the interface's tags, which count from 1.
+template <class To, class From>
+To shifted_up(From value) {
+  return static_cast<To>(static_cast<std::int32_t>(value) + 1);
+}
+template <class To, class From>
+To shifted_down(From value) {
+  return static_cast<To>(static_cast<std::int32_t>(value) - 1);
+}
+
 wire::Bytes to_wire(std::string_view bytes);
 std::string from_wire(const wire::Bytes& bytes);
 

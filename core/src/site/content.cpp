@@ -240,8 +240,8 @@ std::unordered_map<std::int64_t, std::size_t> make_cards(
   return card_map;
 }
 
-// Each chosen list with its view, order, groups and covers; family lists without cards dropped, and all of
-// them when fewer than two remain.
+// Each chosen list with its view, order, groups, covers and titles; family lists without cards dropped, and
+// all of them when fewer than two remain.
 Result<void> make_lists(store::CollectionStore& store, Chosen& chosen,
                         const std::vector<std::vector<std::string>>& list_ids, const Union& all,
                         Content& content) {
@@ -263,6 +263,7 @@ Result<void> make_lists(store::CollectionStore& store, Chosen& chosen,
     list.order = sorted(std::move(positions), list.view, content.families, content.cards);
     list.groups = pane_groups(list.view, list.order, content.families, content.cards);
     list.covers = list_covers(list.order, content.families, content.cards, 4);
+    list.titles = list_titles(list.order, content.families, content.cards, 4);
     list.list = std::move(chosen.lists[i]);
     list.family = made_for_family;
     family_lists += made_for_family ? 1 : 0;

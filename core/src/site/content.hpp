@@ -67,6 +67,8 @@ struct SiteList {
   std::vector<std::optional<std::vector<SiteGroup>>> groups;
   // Up to four image names of the list's first cards that have one.
   std::vector<std::string> covers;
+  // Up to four text titles of the list's first cards that have one.
+  std::vector<std::string> titles;
   // The list made up for one family of a site of the whole collection.
   bool family = false;
 };

@@ -178,6 +178,9 @@ TEST_F(SiteContent, ChosenListsInTheBasesOrderWithTheirFolders) {
   EXPECT_TRUE(content.lists[1].order.empty());
   // Sorted by year; the card in the trash is nowhere.
   EXPECT_EQ(card_ids(content, content.lists[0].order), (Texts{"b1", "a2", "a3", "a1"}));
+  // Each card's title by its own family, in the list's order; a card without a title text is passed over.
+  EXPECT_EQ(content.lists[0].titles, (Texts{"Alien", "3", "Dune"}));
+  EXPECT_TRUE(content.lists[1].titles.empty());
   EXPECT_EQ(content.cards.size(), 4u);
   Texts folders;
   for (const auto& folder : content.folders) folders.push_back(folder.id);

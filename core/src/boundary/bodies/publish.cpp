@@ -1,3 +1,4 @@
+#include "boundary/bodies/site_crossing.hpp"
 #include "boundary/generated/bodies.hpp"
 #include "boundary/service_values.hpp"
 #include "publish/preview.hpp"
@@ -8,38 +9,9 @@ namespace quillex::boundary::bodies {
 
 namespace {
 
-namespace settings = site::settings;
-
-// Wire enums count from 1 in the core's order.
-template <class Core, class Wire>
-Core lifted_enum(Wire value) {
-  return static_cast<Core>(static_cast<std::int32_t>(value) - 1);
-}
-
 std::optional<std::string> lifted_bytes(const std::optional<Bytes>& bytes) {
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
-}
-
-settings::SiteSettings lifted(SiteSettings given) {
-  settings::SiteSettings settings;
-  settings.destination = lifted_enum<settings::SiteDestination>(given.destination);
-  settings.folder = std::move(given.folder);
-  settings.server = {lifted_enum<settings::SiteTransfer>(given.server.transfer),
-                     std::move(given.server.host),
-                     given.server.port,
-                     std::move(given.server.user),
-                     lifted_enum<settings::SiteAuthentication>(given.server.authentication),
-                     std::move(given.server.key_file),
-                     std::move(given.server.folder)};
-  settings.address = std::move(given.address);
-  settings.everything = given.everything;
-  settings.lists = std::move(given.lists);
-  settings.excluded = std::move(given.excluded);
-  settings.included = std::move(given.included);
-  settings.language = std::move(given.language);
-  settings.indexable = given.indexable;
-  return settings;
 }
 
 publish::SiteCollection lifted(SiteCollection given) {
@@ -47,27 +19,16 @@ publish::SiteCollection lifted(SiteCollection given) {
           lifted_bytes(given.illustration)};
 }
 
-wire::SiteProblem lowered(settings::SiteProblem problem) {
-  const auto kind = problem.kind == settings::SiteProblem::Kind::Unreadable
-                        ? wire::SiteProblem::Kind::Unreadable
-                        : wire::SiteProblem::Kind::Io;
-  return {kind, std::move(problem.message)};
-}
-
-template <class Core>
-std::vector<wire::SiteSettingsProblem> lowered(const std::vector<Core>& problems) {
-  std::vector<wire::SiteSettingsProblem> kinds;
-  for (Core problem : problems) {
-    kinds.push_back(static_cast<wire::SiteSettingsProblem>(static_cast<std::int32_t>(problem) + 1));
-  }
-  return kinds;
-}
-
 wire::PublishProblem lowered(publish::PublishProblem problem) {
   using P = publish::PublishProblem;
   using W = wire::PublishProblem;
   struct Lower {
-    W operator()(P::Settings& p) const { return {W::Settings{lowered(p.problems)}}; }
+    W operator()(P::Settings& p) const {
+      std::vector<wire::SiteSettingsProblem> kinds;
+      for (auto problem : p.problems)
+        kinds.push_back(service_values::shifted_up<wire::SiteSettingsProblem>(problem));
+      return {W::Settings{std::move(kinds)}};
+    }
     W operator()(P::Folder& p) const { return {W::Folder{std::move(p.message)}}; }
     W operator()(P::Base& p) const { return {W::Base{std::move(p.message)}}; }
     W operator()(P::Cancelled&) const { return {W::Cancelled{}}; }
@@ -146,20 +107,23 @@ std::expected<PublishReport, wire::PublishProblem> publish_site(
 std::expected<ConnectionTrial, wire::PublishProblem> try_site_connection(
     std::string folder, SiteSettings settings, std::optional<std::string> secret,
     std::shared_ptr<services::PublishObserver> observer) {
-  auto trial = publish::try_site_connection(folder, lifted(std::move(settings)), secret, std::move(observer));
+  auto trial = publish::try_site_connection(folder, site_crossing::lifted(std::move(settings)), secret,
+                                            std::move(observer));
   if (!trial) return std::unexpected(lowered(std::move(trial.error())));
   return ConnectionTrial{std::move(trial->site_generator), std::move(trial->site_written_at),
                          std::move(trial->site_folders)};
 }
 
 std::expected<SitePreview, wire::SiteProblem> site_preview(SitePreviewRequest request) {
-  const publish::SitePreviewRequest lifted_request{
-      std::move(request.folder),          std::move(request.base),
-      std::move(request.images),          lifted(std::move(request.collection)),
-      std::move(request.strings),         std::move(request.today),
-      lifted(std::move(request.settings))};
+  const publish::SitePreviewRequest lifted_request{std::move(request.folder),
+                                                   std::move(request.base),
+                                                   std::move(request.images),
+                                                   lifted(std::move(request.collection)),
+                                                   std::move(request.strings),
+                                                   std::move(request.today),
+                                                   site_crossing::lifted(std::move(request.settings))};
   auto preview = publish::preview::site_preview(lifted_request);
-  if (!preview) return std::unexpected(lowered(std::move(preview.error())));
+  if (!preview) return std::unexpected(site_crossing::lowered(std::move(preview.error())));
   return SitePreview{std::move(preview->index), preview->cards, preview->missing_images};
 }
 
