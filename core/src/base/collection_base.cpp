@@ -14,12 +14,21 @@ using store::CollectionStore;
 CollectionBase::CollectionBase(std::string path, CollectionStore store)
     : path_(std::move(path)), store_(std::move(store)) {}
 
-BaseResult<std::shared_ptr<CollectionBase>> CollectionBase::open(std::string path, bool patient) {
-  auto db = store::sqlite::Database::open(path, store::sqlite::Database::Opening::create_when_missing);
+BaseResult<std::shared_ptr<CollectionBase>> CollectionBase::opened(std::string path, bool patient,
+                                                                   store::sqlite::Database::Opening opening) {
+  auto db = store::sqlite::Database::open(path, opening);
   if (!db) return std::unexpected(BaseProblem::from_store_error(db.error()));
   auto store = CollectionStore::open_at(std::move(*db), patient);
   if (!store) return std::unexpected(BaseProblem::from_store_error(store.error()));
   return std::shared_ptr<CollectionBase>(new CollectionBase(std::move(path), std::move(*store)));
+}
+
+BaseResult<std::shared_ptr<CollectionBase>> CollectionBase::open(std::string path, bool patient) {
+  return opened(std::move(path), patient, store::sqlite::Database::Opening::create_when_missing);
+}
+
+BaseResult<std::shared_ptr<CollectionBase>> CollectionBase::open_existing(std::string path, bool patient) {
+  return opened(std::move(path), patient, store::sqlite::Database::Opening::existing_only);
 }
 
 void CollectionBase::close() {

@@ -38,6 +38,9 @@ class CollectionBase {
   // The base at the path, created when missing and brought to the current version. A patient base waits
   // up to 30 seconds for another connection that holds the file, an impatient one 2.
   static BaseResult<std::shared_ptr<CollectionBase>> open(std::string path, bool patient);
+  // The same for a base that must already be there: a missing one is refused, never made, in the one
+  // opening of the file.
+  static BaseResult<std::shared_ptr<CollectionBase>> open_existing(std::string path, bool patient);
 
   CollectionBase(const CollectionBase&) = delete;
   CollectionBase& operator=(const CollectionBase&) = delete;
@@ -161,6 +164,8 @@ class CollectionBase {
   BaseResult<void> put_back(const pass::HeldDeletions& held);
 
  private:
+  static BaseResult<std::shared_ptr<CollectionBase>> opened(std::string path, bool patient,
+                                                            store::sqlite::Database::Opening opening);
   CollectionBase(std::string path, store::CollectionStore store);
 
   // The work on the store under the lock: `Closed` when closed, a store failure mapped. The work answers a

@@ -38,7 +38,9 @@ void expect_exactly_its_site(const fs::path& folder) {
   const auto manifest = manifest_at(folder);
   EXPECT_TRUE(manifest.erase.empty());
   for (const auto& [path, bytes] : tree(folder)) {
-    if (path != "quillex-site.json") EXPECT_TRUE(manifest.files.contains(path)) << path;
+    if (path != "quillex-site.json") {
+      EXPECT_TRUE(manifest.files.contains(path)) << path;
+    }
   }
   EXPECT_EQ(tree(folder).size(), manifest.files.size() + 1);
 }
@@ -85,7 +87,9 @@ TEST_F(PublishTest, SendsEverythingOnceThenNothingThenOnlyWhatChanged) {
   // The sent files, and the manifest rewritten.
   EXPECT_EQ(changed, third->sent_files + 1);
   for (const auto& [path, bytes] : before) {
-    if (path.starts_with("img/")) EXPECT_TRUE(fs::exists(destination / path)) << path;
+    if (path.starts_with("img/")) {
+      EXPECT_TRUE(fs::exists(destination / path)) << path;
+    }
   }
 }
 

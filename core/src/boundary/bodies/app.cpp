@@ -18,10 +18,7 @@ wire::BaseProblem refused(const store::sqlite::StoreError& error) {
 std::expected<std::shared_ptr<objects::CollectionBase>, wire::BaseProblem> collection_base_open_existing(
     std::string path, bool patient) {
   // An erased collection must not come back empty: a base that is not there is refused, not made.
-  if (auto existing = store::sqlite::Database::open_existing(path); !existing) {
-    return std::unexpected(refused(existing.error()));
-  }
-  return crossing::crossed(objects::CollectionBase::open(std::move(path), patient));
+  return crossing::crossed(objects::CollectionBase::open_existing(std::move(path), patient));
 }
 
 std::expected<void, wire::BaseProblem> write_demo(std::string path, std::uint64_t cards, std::string device,
