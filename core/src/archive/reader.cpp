@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "archive/format.hpp"
+#include "archive/in_order.hpp"
 #include "archive/lines.hpp"
 #include "foundation/disk.hpp"
 #include "foundation/fatal.hpp"
@@ -41,6 +42,22 @@ std::string head_of(const std::filesystem::path& path) {
 std::int64_t count_in(const std::map<std::string, std::int64_t>& counts, const std::string& table) {
   auto found = counts.find(table);
   return found == counts.end() ? 0 : found->second;
+}
+
+// `check` of every item, a few at a time on other threads; the first failure in the items' order.
+template <class Item, class Check>
+ArchiveResult<void> first_failure(const std::vector<Item>& items, const Check& check) {
+  InOrder<ArchiveResult<void>> checking;
+  for (const Item& item : items) {
+    if (checking.full()) {
+      if (auto checked = checking.take(); !checked) return checked;
+    }
+    checking.start([&item, &check] { return check(item); });
+  }
+  while (!checking.empty()) {
+    if (auto checked = checking.take(); !checked) return checked;
+  }
+  return {};
 }
 
 }  // namespace
@@ -124,15 +141,17 @@ ArchiveResult<void> Reader::copy_image(std::string_view name, const std::filesys
 }
 
 ArchiveResult<void> Reader::verify_whole() const {
-  for (const ArchivePart& part : manifest_.parts) {
-    if (auto read = lines(part); !read) return std::unexpected(read.error());
-  }
+  const auto part_reads = [this](const ArchivePart& part) -> ArchiveResult<void> {
+    if (auto state = lines(part); !state) return std::unexpected(state.error());
+    return {};
+  };
+  if (auto read = first_failure(manifest_.parts, part_reads); !read) return read;
   const std::vector<std::string> names = image_names();
   if (static_cast<std::int64_t>(names.size()) != manifest_.counts.images) return problem(Kind::Damaged);
-  for (const std::string& name : names) {
-    if (auto read = read_image(name); !read) return std::unexpected(read.error());
-  }
-  return {};
+  return first_failure(names, [this](const std::string& name) -> ArchiveResult<void> {
+    if (auto bytes = read_image(name); !bytes) return std::unexpected(bytes.error());
+    return {};
+  });
 }
 
 ArchiveResult<std::vector<ArchivePart>> Reader::damaged_parts() const {

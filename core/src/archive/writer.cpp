@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "archive/format.hpp"
+#include "archive/in_order.hpp"
 #include "archive/reader.hpp"
 #include "archive/store_line_source.hpp"
 #include "foundation/disk.hpp"
@@ -80,19 +81,52 @@ std::string folder_of(const std::filesystem::path& destination) {
   return folder.empty() ? std::string(".") : folder;
 }
 
-// The writing of one archive: the ZIP, the manifest being filled, and the request's marks of the parts.
+// A part made ready off the writing thread: its text, deflated form and digest.
+struct PackedPart {
+  std::string text;
+  std::string deflated;
+  std::string sha256;
+  ArchivePartKind kind;
+  std::uint64_t line_count;
+  std::uint64_t card_count;
+};
+
+// The writing of one archive: the ZIP, the manifest being filled, and the parts being packed on other
+// threads, added to the ZIP in the order they were cut.
 struct Writing {
   const ArchiveWriteRequest& request;
   zip_writer::ZipWriter zip;
   manifest::Manifest manifest;
+  InOrder<PackedPart> packing;
 
   ArchiveResult<void> part(lines::Part part) {
-    const std::string text = lines::batch_json(part.lines, request.device_id, request.now);
+    if (packing.full()) {
+      if (auto added = add_packed(); !added) return added;
+    }
+    packing.start([part = std::move(part), device = request.device_id, now = request.now]() {
+      std::string text = lines::batch_json(part.lines, device, now);
+      std::string deflated = zip_writer::deflate(text);
+      std::string sha256 = images::name_of(text);
+      return PackedPart{std::move(text), std::move(deflated), std::move(sha256),
+                        part.kind,       part.line_count,     part.card_count};
+    });
+    return {};
+  }
+
+  // Every part cut so far, in the ZIP.
+  ArchiveResult<void> parts_done() {
+    while (!packing.empty()) {
+      if (auto added = add_packed(); !added) return added;
+    }
+    return {};
+  }
+
+  ArchiveResult<void> add_packed() {
+    const PackedPart packed = packing.take();
     const std::string path = format::part_entry(manifest.parts.size() + 1);
-    if (auto added = zip.add(path, text, zip_writer::deflate(text)); !added) return io(added.error());
-    manifest.parts.push_back({path, part.kind, images::name_of(text),
-                              static_cast<std::int64_t>(part.line_count),
-                              static_cast<std::int64_t>(part.card_count)});
+    if (auto added = zip.add(path, packed.text, packed.deflated); !added) return io(added.error());
+    manifest.parts.push_back({path, packed.kind, packed.sha256, static_cast<std::int64_t>(packed.line_count),
+                              static_cast<std::int64_t>(packed.card_count)});
     return {};
   }
 };
@@ -147,23 +181,42 @@ ArchiveResult<void> write_cards(Reading& reading, Writing& writing, lines::Cutte
       }
     }
   }
-  if (auto part = cutter.finish()) return writing.part(std::move(*part));
-  return {};
+  if (auto part = cutter.finish()) {
+    if (auto written = writing.part(std::move(*part)); !written) return written;
+  }
+  return writing.parts_done();
 }
+
+// An image file as read, and whether its bytes are its name.
+struct LoadedImage {
+  std::optional<std::string> bytes;
+  std::string error;
+  bool named = false;
+};
 
 ArchiveResult<void> write_images(Writing& writing,
                                  const std::vector<std::pair<std::string, std::string>>& present,
                                  ArchiveWriteSource& platform) {
   platform.progress(0, present.size());
+  // The next few images are read and hashed ahead, on other threads.
+  InOrder<LoadedImage> loading;
+  std::size_t started = 0;
   std::int64_t written = 0;
   for (std::size_t at = 0; at < present.size(); ++at) {
     if (platform.is_cancelled()) return problem(Kind::Cancelled);
-    const auto& [name, path] = present[at];
-    std::string error;
-    auto bytes = read_file(path, error);
-    if (!bytes) return io(error);
-    if (images::name_of(*bytes) == name) {
-      if (auto added = writing.zip.add(format::image_entry(name), *bytes, std::nullopt); !added) {
+    for (; started < present.size() && !loading.full(); ++started) {
+      loading.start([&image = present[started]] {
+        LoadedImage loaded;
+        loaded.bytes = read_file(image.second, loaded.error);
+        loaded.named = loaded.bytes && images::name_of(*loaded.bytes) == image.first;
+        return loaded;
+      });
+    }
+    const LoadedImage loaded = loading.take();
+    if (!loaded.bytes) return io(loaded.error);
+    const std::string& name = present[at].first;
+    if (loaded.named) {
+      if (auto added = writing.zip.add(format::image_entry(name), *loaded.bytes, std::nullopt); !added) {
         return io(added.error());
       }
       ++written;
@@ -327,7 +380,7 @@ ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, Line
   manifest.counts = survey.counts;
   auto zip = zip_writer::ZipWriter::create(partial.path());
   if (!zip) return io(zip.error());
-  Writing writing{request, std::move(*zip), std::move(manifest)};
+  Writing writing{request, std::move(*zip), std::move(manifest), {}};
   const format::Constants& constants = format::constants();
   if (auto added = writing.zip.add(constants.signature_entry, constants.media_type, std::nullopt); !added) {
     return io(added.error());
