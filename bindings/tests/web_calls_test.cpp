@@ -71,6 +71,19 @@ class BooksTransport : public WebTransport {
   std::vector<std::string> urls;
 };
 
+TEST(WebCalls, AskASourceForBadgesOnlyWhenItOffersThem) {
+  const auto transport = std::make_shared<BooksTransport>();
+  const WebBadge chosen{"discogs", "author",   "1", "Hergé",      "BE",         1907,
+                        1983,      {"writer"}, 24u, std::nullopt, std::nullopt, {}};
+  EXPECT_EQ(webBadges({"discogs", "music", " Tintin ", 0, "k", "fr", {chosen}}, "series", transport),
+            (WebBadgePage{{}, false, std::nullopt}));
+  EXPECT_EQ(webBadges({"discogs", "music", "Tintin", 0, std::nullopt, "fr", {}}, "author", transport).trouble,
+            (WebTrouble{WebTrouble::KeyMissing{}}));
+  EXPECT_EQ(webBadges({"nothing", "book", "x", 0, std::nullopt, "fr", {}}, "author", transport),
+            (WebBadgePage{{}, false, WebTrouble{WebTrouble::Unreadable{"no source nothing"}}}));
+  EXPECT_TRUE(transport->urls.empty());
+}
+
 class Following : public WebAddObserver {
  public:
   void progress(std::uint32_t done, std::uint32_t total) override { steps.emplace_back(done, total); }

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)sources::date_of(text);
       (void)sources::leading_number(text);
       (void)sources::json_of(text);
-      for (const char* id : {"openlibrary", "tmdb"}) {
+      for (const char* id : {"openlibrary", "tmdb", "discogs"}) {
         const sources::Source& source = *sources::source(id);
         const sources::Ask ask{.category = "book", .key = "k"};
         (void)source.found(text, {std::string("x")}, ask);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "connectors/badges.hpp"
 #include "foundation/embedded.hpp"
 #include "foundation/made_once.hpp"
 #include "foundation/version.hpp"
@@ -126,7 +127,8 @@ std::optional<std::pair<WebSource, Texts>> source_of(const json::Read& entry) {
     std::optional<std::vector<std::string>> kinds = text_list(badges);
     if (!kinds) return std::nullopt;
     for (const std::string& kind : *kinds) {
-      if (kind != "author" && kind != "series") return std::nullopt;
+      if (std::find(badges::KINDS.begin(), badges::KINDS.end(), kind) == badges::KINDS.end())
+        return std::nullopt;
     }
     source.badges = std::move(*kinds);
   }

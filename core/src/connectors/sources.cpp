@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "connectors/sources/bnf.hpp"
+#include "connectors/sources/discogs.hpp"
 #include "connectors/sources/openlibrary.hpp"
 #include "connectors/sources/pokemontcg.hpp"
 #include "connectors/sources/scryfall.hpp"
@@ -53,11 +54,13 @@ std::expected<record::Record, WebTrouble> Source::record(std::string_view, const
 
 const Source* source(std::string_view id) {
   static const bnf::Bnf kBnf;
+  static const discogs::Discogs kDiscogs;
   static const openlibrary::OpenLibrary kOpenLibrary;
   static const pokemontcg::PokemonTcg kPokemonTcg;
   static const scryfall::Scryfall kScryfall;
   static const tmdb::Tmdb kTmdb;
   if (id == "bnf") return &kBnf;
+  if (id == "discogs") return &kDiscogs;
   if (id == "openlibrary") return &kOpenLibrary;
   if (id == "pokemontcg") return &kPokemonTcg;
   if (id == "scryfall") return &kScryfall;
@@ -133,6 +136,11 @@ std::optional<std::int64_t> whole_number(const json::Read& value, std::string_vi
       *number >= 9223372036854775808.0)
     return std::nullopt;
   return static_cast<std::int64_t>(*number);
+}
+
+std::uint64_t page_number(const json::Read* object, std::string_view key) {
+  const std::optional<std::int64_t> number = object ? whole_number(*object, key) : std::nullopt;
+  return number && *number >= 0 ? static_cast<std::uint64_t>(*number) : 1;
 }
 
 std::vector<std::string> array_names(const json::Read& value, std::string_view key, std::string_view name) {

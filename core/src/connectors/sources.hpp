@@ -85,6 +85,9 @@ std::optional<record::Record> titled(const json::Read& value, std::string_view m
                                      std::string_view source, std::string_view category);
 // The member as an integer that fits 64 signed bits; nothing for a fraction, a text or a number too large.
 std::optional<std::int64_t> whole_number(const json::Read& value, std::string_view key);
+// The member of the object as a page number when it is a non-negative whole number; 1 otherwise, and
+// without the object.
+std::uint64_t page_number(const json::Read* object, std::string_view key);
 // For each element of the array under the member, its trimmed non-empty text under `name`, in order.
 std::vector<std::string> array_names(const json::Read& value, std::string_view key,
                                      std::string_view name = "name");

@@ -7,6 +7,7 @@
 #include "connectors/covers.hpp"
 #include "connectors/scripted_transport.hpp"
 #include "connectors/search.hpp"
+#include "connectors/sources/discogs.hpp"
 #include "connectors/sources/tmdb.hpp"
 #include "json/json.hpp"
 
@@ -140,13 +141,16 @@ TEST(Sources, TellAnswersOfTheWrongShape) {
       {{.source = "tmdb", .category = "video", .text = "x", .key = "k"},
        R"({"page":1})",
        "a search of TMDB without results"},
+      {{.source = "discogs", .category = "music", .text = "x", .key = "k"},
+       R"({"pagination":{"page":1,"pages":1},"results":{}})",
+       "a search of Discogs without results"},
   };
   for (const auto& one : cases) {
     const WebPage page = searched(one.search, 200, one.body).page;
     EXPECT_EQ(page.trouble, WebTrouble::unreadable(one.message)) << one.body;
     EXPECT_TRUE(page.hits.empty());
   }
-  for (const char* source : {"openlibrary", "tmdb"}) {
+  for (const char* source : {"openlibrary", "tmdb", "discogs"}) {
     for (const std::string body : {"", "<html>", "{\"results\": [", "\xff"}) {
       const WebPage page =
           searched({.source = source, .category = "video", .text = "x", .key = "k"}, 200, body).page;
@@ -348,6 +352,189 @@ TEST(PokemonTcg, SearchesByNameWithTheKeyWhenThereIsOne) {
                    .page.more);
   EXPECT_EQ(searched({.source = "pokemontcg", .category = "tcg_card", .text = "x"}, 200, "{}").page.trouble,
             WebTrouble::unreadable("a search of the Pokémon TCG API without data"));
+}
+
+std::vector<std::pair<std::string, std::string>> headers_after_sender(const web::WebRequest& request) {
+  std::vector<std::pair<std::string, std::string>> headers;
+  for (std::size_t i = 1; i < request.headers.size(); ++i)
+    headers.emplace_back(request.headers[i].name, request.headers[i].value);
+  return headers;
+}
+
+TEST(Discogs, SearchesByTextOrBarcodeWithTheToken) {
+  const Searched by_text =
+      searched({.source = "discogs", .category = "music", .text = " Daft Punk & co ", .key = " s3cret "}, 200,
+               fixture("discogs/search.json"));
+  ASSERT_EQ(by_text.page.trouble, std::nullopt);
+  ASSERT_EQ(by_text.sent.size(), 1u);
+  EXPECT_EQ(
+      by_text.sent[0].url,
+      "https://api.discogs.com/database/search?type=release&q=Daft%20Punk%20%26%20co&per_page=20&page=1");
+  EXPECT_EQ(by_text.sent[0].method, "GET");
+  EXPECT_EQ(headers_after_sender(by_text.sent[0]),
+            (std::vector<std::pair<std::string, std::string>>{{"Authorization", "Discogs token=s3cret"},
+                                                              {"Accept", "application/json"}}));
+  EXPECT_TRUE(by_text.page.more) << "page 1 of 3";
+  const std::vector<WebHit>& hits = by_text.page.hits;
+  ASSERT_EQ(hits.size(), 4u) << "results without title are passed over";
+  EXPECT_FALSE(hits[0].detailed);
+  EXPECT_EQ(hits[0].thumbnail, "https://i.discogs.com/discovery-thumb.jpg");
+  const record::Record discovery = record_of(hits[0]);
+  EXPECT_EQ(discovery.source, "discogs");
+  EXPECT_EQ(discovery.category, "music");
+  EXPECT_EQ(discovery.id, "28461");
+  EXPECT_EQ(discovery.url, "https://www.discogs.com/release/28461-Daft-Punk-Discovery");
+  EXPECT_EQ(discovery.title, "Discovery");
+  EXPECT_EQ(discovery.credits, (std::vector<record::Credit>{{"Daft Punk", "performer"}}));
+  EXPECT_EQ(discovery.date, (record::PartialDate{2001, std::nullopt, std::nullopt}));
+  EXPECT_EQ(discovery.publisher, "Virgin");
+  EXPECT_EQ(discovery.format, "CD");
+  EXPECT_EQ(discovery.genres, (std::vector<std::string>{"Electronic", "House"}));
+  EXPECT_EQ(discovery.codes,
+            (std::vector<record::Code>{{"upc", "036000291452"}, {"ean13", "5901234123457"}}));
+  EXPECT_EQ(discovery.images,
+            (std::vector<record::Image>{{"cover", "https://i.discogs.com/discovery-cover.jpg"}}));
+  EXPECT_TRUE(discovery.tracks.empty());
+  EXPECT_EQ(discovery.duration, std::nullopt);
+  const record::Record purple = record_of(hits[1]);
+  EXPECT_EQ(purple.title, "Purple Rain");
+  EXPECT_EQ(purple.credits, (std::vector<record::Credit>{{"Prince", "performer"}}));
+  EXPECT_EQ(purple.url, std::nullopt) << "a uri that is no path of the site would lead to another host";
+  EXPECT_EQ(purple.date, std::nullopt) << "a year that is no text";
+  const record::Record alone = record_of(hits[2]);
+  EXPECT_EQ(alone.title, "Discovery");
+  EXPECT_TRUE(alone.credits.empty());
+  EXPECT_EQ(alone.id, "") << "a fraction is no id";
+  EXPECT_EQ(hits[2].thumbnail, std::nullopt);
+  const record::Record dangling = record_of(hits[3]);
+  EXPECT_EQ(dangling.title, "Daft Punk -");
+  EXPECT_TRUE(dangling.credits.empty());
+  EXPECT_EQ(dangling.id, "") << "a text is no id";
+
+  const Searched by_code =
+      searched({.source = "discogs", .category = "music", .text = "5901234123457", .page = 1, .key = "k"},
+               200, R"({"pagination":{"page":2,"pages":2},"results":[]})");
+  ASSERT_EQ(by_code.sent.size(), 1u);
+  EXPECT_EQ(by_code.sent[0].url,
+            "https://api.discogs.com/database/search?type=release&barcode=5901234123457&per_page=20&page=2");
+  EXPECT_FALSE(by_code.page.more);
+  EXPECT_EQ(by_code.page.trouble, std::nullopt);
+  for (const char* pagination : {"", R"("pagination":{"page":-1,"pages":"3"},)", R"("pagination":[],)"}) {
+    const std::string body = std::string("{") + pagination + R"("results":[{"title":"T"}]})";
+    const WebPage page =
+        searched({.source = "discogs", .category = "music", .text = "x", .key = "k"}, 200, body).page;
+    EXPECT_EQ(page.hits.size(), 1u) << body;
+    EXPECT_FALSE(page.more) << body;
+  }
+
+  const Searched keyless =
+      searched({.source = "discogs", .category = "music", .text = "x", .key = " "}, 200, "");
+  EXPECT_TRUE(keyless.sent.empty());
+  EXPECT_EQ(keyless.page.trouble, (WebTrouble{WebTrouble::KeyMissing{}}));
+  EXPECT_EQ(
+      searched({.source = "discogs", .category = "music", .text = "x", .key = "k"}, 401, "").page.trouble,
+      (WebTrouble{WebTrouble::KeyRefused{}}));
+}
+
+TEST(Discogs, ReadsAReleaseWhole) {
+  const sources::Source& discogs = *sources::source("discogs");
+  EXPECT_FALSE(discogs.gives_whole());
+  const sources::Ask ask{.category = "music", .language = "fr", .key = "k"};
+  const auto request = discogs.detail("249504/../x", ask);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->url, "https://api.discogs.com/releases/249504%2F..%2Fx");
+  EXPECT_EQ(request->headers, (std::vector<std::pair<std::string, std::string>>{
+                                  {"Authorization", "Discogs token=k"}, {"Accept", "application/json"}}));
+  EXPECT_FALSE(request->body);
+  EXPECT_EQ(discogs.detail("1", {.category = "music"}), std::nullopt);
+
+  const auto release = discogs.record(fixture("discogs/release.json"), ask);
+  ASSERT_TRUE(release);
+  EXPECT_EQ(release->source, "discogs");
+  EXPECT_EQ(release->category, "music");
+  EXPECT_EQ(release->id, "249504");
+  EXPECT_EQ(release->url, "https://www.discogs.com/release/249504-Daft-Punk-Discovery");
+  EXPECT_EQ(release->title, "Discovery");
+  EXPECT_EQ(release->date, (record::PartialDate{2001, 3, 12}));
+  EXPECT_EQ(release->publisher, "Virgin");
+  EXPECT_EQ(release->format, "CD");
+  EXPECT_EQ(release->genres, (std::vector<std::string>{"Electronic", "House"}));
+  EXPECT_EQ(release->credits,
+            (std::vector<record::Credit>{{"Daft Punk", "performer"}, {"Bob (Live)", "performer"}}));
+  EXPECT_EQ(release->codes, (std::vector<record::Code>{{"ean13", "5901234123457"}, {"upc", "036000291452"}}))
+      << "only identifiers of type Barcode, once each";
+  EXPECT_EQ(release->images,
+            (std::vector<record::Image>{{"cover", "https://i.discogs.com/discovery-front.jpg"}}));
+  EXPECT_EQ(release->tracks,
+            (std::vector<record::Track>{
+                {"One More Time", 320}, {"Part 1", 60}, {"Part 2", 70}, {"Aerodynamic", 207}}));
+  EXPECT_EQ(release->duration, 11) << "657 seconds";
+  for (const std::string& body : {std::string(R"({"id":1})"), std::string(R"({"title":" "})"),
+                                  std::string(R"({"title":["Discovery"]})")}) {
+    EXPECT_EQ(discogs.record(body, ask).error(), WebTrouble::unreadable("a release of Discogs without title"))
+        << body;
+  }
+  EXPECT_TRUE(std::holds_alternative<WebTrouble::Unreadable>(discogs.record("<html>", ask).error().kind));
+
+  const struct {
+    std::string images;
+    std::optional<std::string> cover;
+  } covers[] = {
+      {R"([{"type":"secondary","uri":"https://a"},{"type":"Primary","uri":"https://b"}])", "https://a"},
+      {R"([{"type":"primary"},{"type":"primary","uri":"https://b"}])", std::nullopt},
+      {"[]", std::nullopt},
+      {"{}", std::nullopt}};
+  for (const auto& [images, cover] : covers) {
+    const auto read = discogs.record(R"({"title":"T","images":)" + images + "}", ask);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->images.empty() ? std::nullopt : std::optional(read->images[0].url), cover) << images;
+  }
+}
+
+TEST(Discogs, CountsTheMinutesOnlyWhenEveryTrackHasItsDuration) {
+  const struct {
+    std::vector<std::string> durations;  // "-" for a track without duration
+    std::optional<double> minutes;
+  } cases[] = {{{"3:45", "4:10", "-"}, std::nullopt},
+               {{"3:45", "4:15"}, 8},
+               {{"0:29"}, 0},
+               {{"0:30"}, 1},
+               {{"1:02:03"}, 62},
+               {{"+1:-30"}, 1},
+               {{"-1:20"}, -1},
+               {{"3:4x"}, std::nullopt},
+               {{"3:"}, std::nullopt},
+               {{"9223372036854775807"}, 153722867280912930},
+               {{"9223372036854775808"}, std::nullopt},
+               {{"153722867280912931:0"}, std::nullopt},
+               {{"9223372036854775807", "1"}, std::nullopt},
+               {{}, std::nullopt}};
+  for (const auto& [durations, minutes] : cases) {
+    std::string tracklist = "[";
+    for (const std::string& duration : durations) {
+      if (tracklist.size() > 1) tracklist += ",";
+      tracklist += duration == "-" ? R"({"title":"t"})" : R"({"title":"t","duration":")" + duration + "\"}";
+    }
+    const auto read =
+        sources::source("discogs")->record(R"({"title":"T","tracklist":)" + tracklist + "]}", {.key = "k"});
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->duration, minutes) << tracklist;
+  }
+  const std::optional<json::Read> nested = json::parse(
+      R"([{"type_":"index","sub_tracks":[{"type_":"index","sub_tracks":[{"title":"deep","duration":"1:02:03"}]},
+                                         {"type_":"heading","title":"no"}]},
+          {"type_":"index","title":"without sub-tracks"}, {"type_":"track","title":"last","duration":"x"}])");
+  EXPECT_EQ(sources::discogs::tracks(*nested),
+            (std::vector<record::Track>{{"deep", 3723}, {"last", std::nullopt}}));
+}
+
+TEST(Discogs, DropsTheNumberThatTellsHomonymsApart) {
+  const std::pair<std::string, std::string> names[] = {
+      {"Prince (2)", "Prince"}, {" Prince (12) ", "Prince"}, {"Bob (Live)", "Bob (Live)"},
+      {"Abba ()", "Abba ()"},   {"A (1) (2)", "A (1)"},      {"A (2) x", "A (2) x"},
+      {"(2)", "(2)"},           {"A (2)(3)", "A (2)(3)"},    {"A (٣)", "A (٣)"}};
+  for (const auto& [name, without] : names)
+    EXPECT_EQ(sources::discogs::without_number(name), without) << name;
 }
 
 covers::Item item(std::vector<record::Code> codes, std::vector<record::Image> images = {}) {

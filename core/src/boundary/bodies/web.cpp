@@ -4,6 +4,7 @@
 
 #include "boundary/bodies/base_crossing.hpp"
 #include "boundary/generated/bodies.hpp"
+#include "connectors/badges.hpp"
 #include "connectors/catalog.hpp"
 #include "connectors/complement.hpp"
 #include "connectors/phone.hpp"
@@ -35,7 +36,9 @@ wire::WebTrouble lowered(connectors::web::WebTrouble trouble) {
       std::move(trouble.kind));
 }
 
-connectors::record::WebBadge lifted(wire::WebBadge badge) {
+// A badge of one side as the other's: both have the same fields in the same order.
+template <class To, class From>
+To badge_as(From badge) {
   return {std::move(badge.source),
           std::move(badge.kind),
           std::move(badge.id),
@@ -48,6 +51,19 @@ connectors::record::WebBadge lifted(wire::WebBadge badge) {
           std::move(badge.state),
           std::move(badge.genre),
           std::move(badge.people)};
+}
+
+connectors::search::WebSearch lifted(WebSearch search) {
+  connectors::search::WebSearch own{std::move(search.source),
+                                    std::move(search.category),
+                                    std::move(search.text),
+                                    search.page,
+                                    std::move(search.key),
+                                    std::move(search.language),
+                                    {}};
+  for (WebBadge& badge : search.badges)
+    own.badges.push_back(badge_as<connectors::record::WebBadge>(std::move(badge)));
+  return own;
 }
 
 // A hit of one side as the other's: both have the same fields in the same order.
@@ -183,17 +199,21 @@ std::vector<std::string> web_categories() { return catalog::web_categories(); }
 std::string web_user_agent() { return catalog::web_user_agent(); }
 
 WebPage web_search(WebSearch search, std::shared_ptr<services::WebTransport> transport) {
-  connectors::search::WebSearch own{std::move(search.source),
-                                    std::move(search.category),
-                                    std::move(search.text),
-                                    search.page,
-                                    std::move(search.key),
-                                    std::move(search.language),
-                                    {}};
-  for (WebBadge& badge : search.badges) own.badges.push_back(lifted(std::move(badge)));
-  connectors::search::WebPage page = connectors::search::web_search(own, *transport);
+  connectors::search::WebPage page = connectors::search::web_search(lifted(std::move(search)), *transport);
   WebPage out;
   for (connectors::search::WebHit& hit : page.hits) out.hits.push_back(lowered(std::move(hit)));
+  out.more = page.more;
+  if (page.trouble) out.trouble = lowered(std::move(*page.trouble));
+  return out;
+}
+
+WebBadgePage web_badges(WebSearch search, std::string kind,
+                        std::shared_ptr<services::WebTransport> transport) {
+  connectors::badges::WebBadgePage page =
+      connectors::badges::web_badges(lifted(std::move(search)), kind, *transport);
+  WebBadgePage out;
+  for (connectors::record::WebBadge& badge : page.badges)
+    out.badges.push_back(badge_as<WebBadge>(std::move(badge)));
   out.more = page.more;
   if (page.trouble) out.trouble = lowered(std::move(*page.trouble));
   return out;

@@ -13,6 +13,8 @@ inline constexpr std::string_view kTmdbApi = "https://api.themoviedb.org/3";
 inline constexpr std::string_view kTmdbImages = "https://image.tmdb.org";
 inline constexpr std::string_view kTmdbSite = "https://www.themoviedb.org";
 inline constexpr std::string_view kBnfCatalogue = "https://catalogue.bnf.fr";
+inline constexpr std::string_view kDiscogsApi = "https://api.discogs.com";
+inline constexpr std::string_view kDiscogsSite = "https://www.discogs.com";
 inline constexpr std::string_view kScryfall = "https://api.scryfall.com";
 inline constexpr std::string_view kPokemonTcg = "https://api.pokemontcg.io";
 

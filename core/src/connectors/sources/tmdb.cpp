@@ -35,11 +35,6 @@ std::pair<record::Record, std::optional<std::string>> film(const json::Read& val
   return {std::move(record), std::move(thumbnail)};
 }
 
-std::uint64_t page_number(const json::Read& value, std::string_view key) {
-  const std::optional<std::int64_t> number = whole_number(value, key);
-  return number && *number >= 0 ? static_cast<std::uint64_t>(*number) : 1;
-}
-
 void add_directors(record::Record& record, const json::Read& credits) {
   const json::Read* crew = credits.get("crew");
   if (!crew || !crew->as_array()) return;
@@ -106,7 +101,7 @@ std::expected<FoundPage, WebTrouble> Tmdb::found(std::string_view body, const Qu
     auto read = film(result, ask.category);
     if (read.first.title) page.records.push_back(std::move(read));
   }
-  page.more = page_number(*answer, "page") < page_number(*answer, "total_pages");
+  page.more = page_number(&*answer, "page") < page_number(&*answer, "total_pages");
   return page;
 }
 
