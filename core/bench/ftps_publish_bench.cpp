@@ -12,6 +12,7 @@
 #include <string>
 
 #include "publish/run.hpp"
+#include "publish_request.hpp"
 #include "site/ftp_peers.hpp"
 #include "site/settings.hpp"
 #include "site_collection.hpp"
@@ -20,14 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quillex;
-
-class Trusting : public publish::PublishObserver {
- public:
-  void progress(const publish::PublishProgress&) override {}
-  bool is_cancelled() override { return false; }
-  bool trust_certificate(const publish::CertificateQuestion&) override { return true; }
-  bool trust_host_key(const publish::HostKeyQuestion&) override { return false; }
-};
 
 struct Peer {
   fs::path folder = bench::collection().root / "ftps";
@@ -52,24 +45,13 @@ const Peer& peer() {
 }
 
 publish::PublishRequest request_to_server() {
-  const bench::Collection& c = bench::collection();
-  const fs::path site = c.root / "ftps-site-folder";
   site::settings::SiteSettings settings = site::settings::default_settings("en");
   settings.server.transfer = site::settings::SiteTransfer::Ftps;
   settings.server.host = "127.0.0.1";
   settings.server.port = peer().server->port;
   settings.server.user = "site";
-  if (!site::settings::save_site_settings(site.string(), settings)) std::abort();
-  publish::PublishRequest request;
-  request.folder = site.string();
-  request.base = c.base.string();
-  request.images = c.images.string();
-  request.collection = {"Demo", std::nullopt, std::nullopt, std::nullopt};
-  request.strings = (fs::path(QUILLEX_SOURCE_DIR) / "shared" / "strings").string();
-  request.language = "en";
-  request.today = "2026-05-01";
-  request.now = "2026-05-01T10:00:00.000Z";
-  request.generator = "Quillex bench";
+  publish::PublishRequest request =
+      bench::publish_request(bench::collection().root / "ftps-site-folder", settings);
   request.secret = "secret";
   return request;
 }
@@ -80,7 +62,7 @@ void BM_PublishFtps(benchmark::State& state) {
     state.PauseTiming();
     peer().empty_home();
     state.ResumeTiming();
-    auto report = publish::publish_site(request, std::make_shared<Trusting>(), nullptr);
+    auto report = publish::publish_site(request, std::make_shared<bench::SilentObserver>(true), nullptr);
     if (!report) {
       state.SkipWithError("the publication failed");
       return;
@@ -95,7 +77,8 @@ void BM_PublishFtpsFloor(benchmark::State& state) {
   const fs::path tree = bench::collection().root / "ftps-tree";
   {
     peer().empty_home();
-    if (!publish::publish_site(request_to_server(), std::make_shared<Trusting>(), nullptr)) std::abort();
+    if (!publish::publish_site(request_to_server(), std::make_shared<bench::SilentObserver>(true), nullptr))
+      std::abort();
     fs::remove_all(tree);
     fs::copy(peer().home, tree, fs::copy_options::recursive);
   }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "publish/run.hpp"
+#include "publish_request.hpp"
 #include "site/settings.hpp"
 #include "site_collection.hpp"
 
@@ -20,39 +21,18 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quillex;
 
-class Quiet : public publish::PublishObserver {
- public:
-  void progress(const publish::PublishProgress&) override {}
-  bool is_cancelled() override { return false; }
-  bool trust_certificate(const publish::CertificateQuestion&) override { return false; }
-  bool trust_host_key(const publish::HostKeyQuestion&) override { return false; }
-};
-
 // A site folder whose settings send the site into `destination`, emptied first.
 publish::PublishRequest request_to(const fs::path& destination) {
-  const bench::Collection& c = bench::collection();
-  const fs::path site = c.root / "site-folder";
   fs::remove_all(destination);
   fs::create_directories(destination);
   site::settings::SiteSettings settings = site::settings::default_settings("en");
   settings.destination = site::settings::SiteDestination::Folder;
   settings.folder = destination.string();
-  if (!site::settings::save_site_settings(site.string(), settings)) std::abort();
-  publish::PublishRequest request;
-  request.folder = site.string();
-  request.base = c.base.string();
-  request.images = c.images.string();
-  request.collection = {"Demo", std::nullopt, std::nullopt, std::nullopt};
-  request.strings = (fs::path(QUILLEX_SOURCE_DIR) / "shared" / "strings").string();
-  request.language = "en";
-  request.today = "2026-05-01";
-  request.now = "2026-05-01T10:00:00.000Z";
-  request.generator = "Quillex bench";
-  return request;
+  return bench::publish_request(bench::collection().root / "site-folder", settings);
 }
 
 void publish_once(benchmark::State& state, const publish::PublishRequest& request) {
-  auto report = publish::publish_site(request, std::make_shared<Quiet>(), nullptr);
+  auto report = publish::publish_site(request, std::make_shared<bench::SilentObserver>(), nullptr);
   if (!report) {
     state.SkipWithError("the publication failed");
     return;
