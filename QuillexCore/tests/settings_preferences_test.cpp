@@ -22,8 +22,12 @@ class SettingsPreferencesTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  std::string file() const { return (dir_ / "prefs.ini").string(); }
-  void write_file(const std::string& contents) const { std::ofstream(file()) << contents; }
+  // The settings store caches a file by its size and time, so a rewrite within the same second can go
+  // unseen: cases that rewrite a file take a name of their own.
+  std::string file(const std::string& name = "prefs") const { return (dir_ / (name + ".ini")).string(); }
+  void write_file(const std::string& contents, const std::string& name = "prefs") const {
+    std::ofstream(file(name)) << contents;
+  }
 
   std::filesystem::path dir_;
 };
@@ -56,11 +60,11 @@ TEST_F(SettingsPreferencesTest, AbsentKeysAndValuesOfAnotherKindGiveTheDefaults)
   EXPECT_TRUE(fresh.usage_counting());
 
   // A list is no text; a list read as a Boolean is false, as the user defaults read it.
-  write_file("[General]\npriceCurrency=USD, EUR\nusageCounting=a, b\n");
-  const auto lists = SettingsPreferences::ini_file(file());
+  write_file("[General]\npriceCurrency=USD, EUR\nusageCounting=a, b\n", "lists");
+  const auto lists = SettingsPreferences::ini_file(file("lists"));
   EXPECT_EQ(lists.text(AppSettings::currency_key), std::nullopt);
   EXPECT_EQ(lists.boolean(AppSettings::usage_key), false);
-  EXPECT_EQ(AppSettings(std::make_shared<SettingsPreferences>(SettingsPreferences::ini_file(file())))
+  EXPECT_EQ(AppSettings(std::make_shared<SettingsPreferences>(SettingsPreferences::ini_file(file("lists"))))
                 .currency_choice(),
             "");
 
@@ -69,8 +73,9 @@ TEST_F(SettingsPreferencesTest, AbsentKeysAndValuesOfAnotherKindGiveTheDefaults)
     bool read;
   } cases[] = {{"true", true}, {"false", false}, {"yes", true}, {"0", false}, {"2", true}, {"", false}};
   for (const auto& c : cases) {
-    write_file(std::string("[General]\nusageCounting=") + c.stored + "\n");
-    EXPECT_EQ(SettingsPreferences::ini_file(file()).boolean(AppSettings::usage_key), c.read) << c.stored;
+    const std::string name = std::string("case-") + c.stored;
+    write_file(std::string("[General]\nusageCounting=") + c.stored + "\n", name);
+    EXPECT_EQ(SettingsPreferences::ini_file(file(name)).boolean(AppSettings::usage_key), c.read) << c.stored;
   }
 }
 
