@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 namespace quillex::core_services {
 
@@ -24,6 +25,10 @@ std::optional<std::string> locale_currency() {
 
 }  // namespace
 
+bool boolean_reading(const std::string& text) {
+  return text == "true" || text == "YES" || text == "yes" || std::atoi(text.c_str()) != 0;
+}
+
 std::optional<std::string> MemoryPreferences::text(std::string_view key) const {
   const auto it = values_.find(key);
   if (it == values_.end()) return std::nullopt;
@@ -35,9 +40,7 @@ std::optional<bool> MemoryPreferences::boolean(std::string_view key) const {
   const auto it = values_.find(key);
   if (it == values_.end()) return std::nullopt;
   if (const auto* value = std::get_if<bool>(&it->second)) return *value;
-  // A text reads as the user defaults read it: true for "true", "yes" or a non-zero number.
-  const auto& text = std::get<std::string>(it->second);
-  return text == "true" || text == "YES" || text == "yes" || std::atoi(text.c_str()) != 0;
+  return boolean_reading(std::get<std::string>(it->second));
 }
 
 void MemoryPreferences::set_text(std::string_view key, std::string value) {

@@ -31,6 +31,10 @@ class Preferences {
   virtual void set_boolean(std::string_view key, bool value) = 0;
 };
 
+// The user defaults' reading of a stored text as a Boolean: true for "true", "yes", "YES" or a number
+// that is not zero.
+bool boolean_reading(const std::string& text);
+
 class MemoryPreferences final : public Preferences {
  public:
   std::optional<std::string> text(std::string_view key) const override;

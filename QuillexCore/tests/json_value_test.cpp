@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "display.hpp"
 #include "line_state.hpp"
 
 namespace quillex::core_services {
@@ -99,6 +100,36 @@ TEST(JSONValue, ReadsEachAlternative) {
   EXPECT_EQ(items[3].kind(), JSONValue::Kind::Null);
   EXPECT_EQ(*items[4].find("a")->as_number(), 2.5);
   EXPECT_THROW(JSONValue::read("{"), JSONReadError);
+}
+
+TEST(Display, NumbersBeyondWholeDigitsShowThePlatformsShortestText) {
+  JSONValue loan = JSONValue::Object{};
+  loan.as_object()->set("borrower", "Ana");
+  JSONValue odd = JSONValue::Object{};
+  odd.as_object()->set("borrower", 3);
+  odd.as_object()->set("x", std::nan(""));
+  const struct {
+    JSONValue value;
+    std::string shown;
+  } cases[] = {
+      {42.0, "42"},
+      {-0.0, "0"},
+      {-7.0, "-7"},
+      {2.5, "2.5"},
+      {0.0001, "0.0001"},
+      {0.00001, "1e-05"},
+      {1234567.25, "1234567.25"},
+      {123456789012345.5, "123456789012345.5"},
+      {999999999999999.0, "999999999999999"},
+      {1e15, "1e+15"},
+      {-1e15, "-1e+15"},
+      {1.5e300, "1.5e+300"},
+      {JSONValue::Array{true, 2, "x", nullptr, 1e16}, "\u2713, 2, x, , 1e+16"},
+      {loan, "Ana"},
+      {odd, R"({"borrower":3,"x":null})"},
+      {false, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Display::text(c.value), c.shown) << c.value.canonical();
 }
 
 TEST(LineState, JsonFormCountsAndReading) {
