@@ -1,0 +1,67 @@
+#pragma once
+
+// The services a window model runs on, injected so that tests drive them on virtual time: the clock, the
+// main queue (tasks now or after a delay, each delayed task cancellable) and the runner of background work.
+// The application gives Qt's event loop and a thread pool (platform/qt_scheduler.hpp); tests give
+// testing/manual_scheduler.hpp.
+//
+// A model reads and writes its state on the main queue only. Background work gets copies or a store of its
+// own and hands its result back with `post`.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quillex::app {
+
+using Milliseconds = std::chrono::milliseconds;
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds since 1970-01-01T00:00:00.000Z.
+  virtual std::int64_t now() const = 0;
+  // The present instant as the text lines carry.
+  std::string now_text() const;
+};
+
+// A delayed task's handle: `cancel` before it runs and it never runs. Dropping the handle does not cancel.
+class Delayed {
+ public:
+  Delayed() = default;
+  explicit Delayed(std::shared_ptr<bool> cancelled) : cancelled_(std::move(cancelled)) {}
+  void cancel() {
+    if (cancelled_) *cancelled_ = true;
+  }
+  // Whether it was cancelled (a handle of nothing counts as cancelled).
+  bool is_cancelled() const { return !cancelled_ || *cancelled_; }
+
+ private:
+  std::shared_ptr<bool> cancelled_;
+};
+
+class MainQueue {
+ public:
+  virtual ~MainQueue() = default;
+  // Runs `task` on the main thread after the current turn; callable from any thread.
+  virtual void post(std::function<void()> task) = 0;
+  // Runs `task` on the main thread once `delay` has passed, unless cancelled first. Main thread only.
+  virtual Delayed after(Milliseconds delay, std::function<void()> task) = 0;
+};
+
+class BackgroundRunner {
+ public:
+  virtual ~BackgroundRunner() = default;
+  // Runs `work` off the main thread, at some time after this call.
+  virtual void run(std::function<void()> work) = 0;
+};
+
+struct Scheduling {
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<MainQueue> main;
+  std::shared_ptr<BackgroundRunner> background;
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,36 @@
+#include "platform/qt_scheduler.hpp"
+
+#include <QDateTime>
+#include <QMetaObject>
+#include <QObject>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace quillex::app {
+
+QtScheduler::QtScheduler() : main_(std::make_unique<QObject>()) {}
+
+QtScheduler::~QtScheduler() = default;
+
+Scheduling QtScheduler::scheduling() {
+  auto self = shared_from_this();
+  return {self, self, self};
+}
+
+std::int64_t QtScheduler::now() const { return QDateTime::currentMSecsSinceEpoch(); }
+
+void QtScheduler::post(std::function<void()> task) {
+  QMetaObject::invokeMethod(main_.get(), std::move(task), Qt::QueuedConnection);
+}
+
+Delayed QtScheduler::after(Milliseconds delay, std::function<void()> task) {
+  auto cancelled = std::make_shared<bool>(false);
+  QTimer::singleShot(delay, main_.get(), [cancelled, task = std::move(task)] {
+    if (!*cancelled) task();
+  });
+  return Delayed(cancelled);
+}
+
+void QtScheduler::run(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
+
+}  // namespace quillex::app

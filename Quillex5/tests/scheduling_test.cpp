@@ -1,0 +1,91 @@
+// The window models' services: virtual time in tests, Qt's event loop in the application.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "model/observation.hpp"
+#include "model/testing/manual_scheduler.hpp"
+#include "platform/qt_scheduler.hpp"
+
+namespace quillex::app {
+namespace {
+
+TEST(ManualSchedulerTest, DelayedTasksRunAtTheirMomentInOrderAndCancelledOnesNever) {
+  auto scheduler = std::make_shared<ManualScheduler>(0);
+  std::vector<std::string> ran;
+  scheduler->after(Milliseconds(250), [&] { ran.push_back("search"); });
+  auto toast = scheduler->after(Milliseconds(4000), [&] { ran.push_back("toast"); });
+  scheduler->after(Milliseconds(250), [&] {
+    ran.push_back("second at 250");
+    scheduler->run([&] {
+      ran.push_back("background");
+      scheduler->post([&] { ran.push_back("result"); });
+    });
+  });
+
+  scheduler->advance(Milliseconds(249));
+  EXPECT_TRUE(ran.empty());
+  scheduler->advance(Milliseconds(1));
+  EXPECT_EQ(ran, (std::vector<std::string>{"search", "second at 250", "background", "result"}));
+  EXPECT_EQ(scheduler->now(), 250);
+
+  toast.cancel();
+  EXPECT_EQ(scheduler->delayed_count(), 0u);
+  scheduler->advance(Milliseconds(10'000));
+  EXPECT_EQ(ran.size(), 4u);
+  EXPECT_EQ(scheduler->now_text(), "1970-01-01T00:00:10.250Z");
+}
+
+TEST(ManualSchedulerTest, BackgroundWorkCanBeHeldApartFromWhatItPosts) {
+  auto scheduler = std::make_shared<ManualScheduler>();
+  int stage = 0;
+  scheduler->run([&] {
+    stage = 1;
+    scheduler->post([&] { stage = 2; });
+  });
+  EXPECT_EQ(scheduler->run_background(), 1u);
+  EXPECT_EQ(stage, 1);
+  EXPECT_EQ(scheduler->posted_count(), 1u);
+  scheduler->run_until_idle();
+  EXPECT_EQ(stage, 2);
+}
+
+TEST(ObservedTest, AnEqualValueIsStoredWithoutTellingAndADroppedTokenHearsNothing) {
+  Observed<std::string> title;
+  int told = 0;
+  auto token = title.observe([&] { ++told; });
+  EXPECT_TRUE(title.set("Books"));
+  EXPECT_FALSE(title.set("Books"));
+  EXPECT_EQ(told, 1);
+  token.reset();
+  title.set("Films");
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(title(), "Films");
+}
+
+TEST(QtSchedulerTest, PostedAndDelayedTasksRunOnTheMainThreadAndCancelledOnesNever) {
+  int argc = 0;
+  QCoreApplication app(argc, nullptr);
+  auto scheduler = std::make_shared<QtScheduler>();
+  const auto main_thread = QThread::currentThread();
+  std::atomic<bool> on_main{false};
+  bool cancelled_ran = false;
+
+  scheduler->after(Milliseconds(30), [&] { cancelled_ran = true; }).cancel();
+  scheduler->run([&, scheduler] {
+    scheduler->post([&] {
+      on_main = QThread::currentThread() == main_thread;
+      scheduler->after(Milliseconds(40), [] { QCoreApplication::quit(); });
+    });
+  });
+  app.exec();
+  EXPECT_TRUE(on_main);
+  EXPECT_FALSE(cancelled_ran);
+}
+
+}  // namespace
+}  // namespace quillex::app
