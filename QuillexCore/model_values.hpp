@@ -3,8 +3,8 @@
 // The value rules the window models share with the core, under the names the application uses. Each is the
 // core's one implementation, linked from its portable model library: folding, sort keys and search texts,
 // grouping, conversion between field types, field limits, statistics measures and periods, illustrations,
-// collection models, the pseudo-language and instants. What the application alone adds lives beside the
-// classes that need it (the JSON writer's non-finite numbers, the store's reads).
+// collection models, the pseudo-language and instants. What the application alone adds lives in files of
+// its own beside them (statistics, filters of smart lists, the JSON writer's non-finite numbers).
 
 #include <optional>
 #include <string>
@@ -19,8 +19,8 @@
 #include "model/grouping.hpp"
 #include "model/ordering.hpp"
 #include "model/pseudo_language.hpp"
-#include "model/statistics.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
+#include "statistics_values.hpp"
 
 namespace quillex::core_services {
 
@@ -29,7 +29,6 @@ namespace Ordering = model::ordering;
 namespace Grouping = model::grouping;
 namespace Conversion = model::conversion;
 namespace FieldLimits = model::field_limits;
-namespace Statistics = model::statistics;
 namespace Illustration = model::appearance::illustration;
 namespace PseudoLanguage = model::pseudo_language;
 namespace Instant = instant;
