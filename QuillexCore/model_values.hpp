@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fingerprint/fingerprint.hpp"
 #include "instant/instant.hpp"
 #include "model/appearance.hpp"
 #include "model/collection_model.hpp"
@@ -17,6 +18,7 @@
 #include "model/field_limits.hpp"
 #include "model/folding.hpp"
 #include "model/grouping.hpp"
+#include "model/numbers.hpp"
 #include "model/ordering.hpp"
 #include "model/pseudo_language.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
@@ -32,6 +34,10 @@ namespace FieldLimits = model::field_limits;
 namespace Illustration = model::appearance::illustration;
 namespace PseudoLanguage = model::pseudo_language;
 namespace Instant = instant;
+// The key of an item line: the core's fingerprint of the item's text, whole, as every writer of items keys
+// it.
+namespace Fingerprint = fingerprint;
+namespace Numbers = model::numbers;
 using CollectionModel = model::collection_model::CollectionModel;
 using IllustrationFrame = model::appearance::IllustrationFrame;
 using SearchText = model::ordering::SearchText;
