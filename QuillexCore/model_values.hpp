@@ -4,13 +4,17 @@
 // core's one implementation, linked from its portable model library: folding, sort keys and search texts,
 // grouping, conversion between field types, field limits, statistics measures and periods, illustrations,
 // collection models, the pseudo-language and instants. What the application alone adds lives in files of
-// its own beside them (statistics, filters of smart lists, the JSON writer's non-finite numbers).
+// its own, included here (statistics, filters of smart lists, view and illustration names, text limits);
+// the JSON writer's non-finite numbers and the display of numbers live beside `JSONValue`.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "field_limit_values.hpp"
+#include "filter_values.hpp"
 #include "fingerprint/fingerprint.hpp"
+#include "illustration_values.hpp"
 #include "instant/instant.hpp"
 #include "model/appearance.hpp"
 #include "model/collection_model.hpp"
@@ -23,6 +27,7 @@
 #include "model/pseudo_language.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 #include "statistics_values.hpp"
+#include "view_values.hpp"
 
 namespace quillex::core_services {
 
@@ -31,7 +36,6 @@ namespace Ordering = model::ordering;
 namespace Grouping = model::grouping;
 namespace Conversion = model::conversion;
 namespace FieldLimits = model::field_limits;
-namespace Illustration = model::appearance::illustration;
 namespace PseudoLanguage = model::pseudo_language;
 namespace Instant = instant;
 // The key of an item line: the core's fingerprint of the item's text, whole, as every writer of items keys
