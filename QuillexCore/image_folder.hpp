@@ -20,6 +20,13 @@
 
 namespace quillex::core_services {
 
+// The one format images are kept in; the "internal" entry of the core's image-format document names the same.
+namespace InternalImageFormat {
+inline constexpr std::string_view id = "jpeg";
+inline constexpr std::string_view file_extension = "jpg";
+inline constexpr std::string_view media_type = "image/jpeg";
+}  // namespace InternalImageFormat
+
 namespace ImageName {
 // The SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 std::string of(std::string_view bytes);

@@ -10,7 +10,9 @@
 #include <iterator>
 #include <string>
 
+#include "foundation/embedded.hpp"
 #include "image_codec.hpp"
+#include "json/reader.hpp"
 #include "sample_images.hpp"
 
 namespace quillex::core_services {
@@ -105,6 +107,17 @@ TEST_F(ImageFolderTest, MovesAFileIntoPlace) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "kept"));
   EXPECT_THROW(ImageFolder::move_into_place((dir_ / "kept").string(), (dir_ / "again").string()),
                ImageFileError);
+}
+
+TEST(InternalImageFormat, IsTheCoresInternalFormat) {
+  const auto document = json::parse(*embedded::document("app/image-formats.json"));
+  ASSERT_TRUE(document);
+  const json::Value formats = document->value();
+  const json::Value* internal = formats.find("internal");
+  ASSERT_TRUE(internal);
+  EXPECT_EQ(*internal->find("id")->as_string(), InternalImageFormat::id);
+  EXPECT_EQ(*internal->find("extension")->as_string(), InternalImageFormat::file_extension);
+  EXPECT_EQ(*internal->find("mediaType")->as_string(), InternalImageFormat::media_type);
 }
 
 TEST(ImageName, IsExactlySixtyFourLowerCaseDigits) {
