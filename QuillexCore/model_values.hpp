@@ -4,8 +4,8 @@
 // core's one implementation, linked from its portable model library: folding, sort keys and search texts,
 // grouping, conversion between field types, field limits, statistics measures and periods, illustrations,
 // collection models, the pseudo-language and instants. What the application alone adds lives in files of
-// its own, included here (statistics, filters of smart lists, view and illustration names, text limits);
-// the JSON writer's non-finite numbers and the display of numbers live beside `JSONValue`.
+// its own, included here (statistics, filters of smart lists, groups, view and illustration names, text
+// limits); the JSON writer's non-finite numbers and the display of numbers live beside `JSONValue`.
 
 #include <optional>
 #include <string>
@@ -14,6 +14,7 @@
 #include "field_limit_values.hpp"
 #include "filter_values.hpp"
 #include "fingerprint/fingerprint.hpp"
+#include "grouping_values.hpp"
 #include "illustration_values.hpp"
 #include "instant/instant.hpp"
 #include "model/appearance.hpp"
@@ -33,7 +34,6 @@ namespace quillex::core_services {
 
 namespace Folding = model::folding;
 namespace Ordering = model::ordering;
-namespace Grouping = model::grouping;
 namespace Conversion = model::conversion;
 namespace FieldLimits = model::field_limits;
 namespace PseudoLanguage = model::pseudo_language;
