@@ -26,6 +26,7 @@
 #include "model/numbers.hpp"
 #include "model/ordering.hpp"
 #include "model/pseudo_language.hpp"
+#include "ordering_values.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 #include "statistics_values.hpp"
 #include "view_values.hpp"
@@ -33,7 +34,6 @@
 namespace quillex::core_services {
 
 namespace Folding = model::folding;
-namespace Ordering = model::ordering;
 namespace Conversion = model::conversion;
 namespace FieldLimits = model::field_limits;
 namespace PseudoLanguage = model::pseudo_language;

@@ -1,7 +1,10 @@
-// A pane's groups under the windows' names: ids, names, cards and the images of each group's first cards.
+// A pane's groups under the windows' names (ids, names, cards and the images of each group's first cards),
+// and the search keys its rows are filtered by.
 #include "grouping_values.hpp"
 
 #include <gtest/gtest.h>
+
+#include "ordering_values.hpp"
 
 namespace quillex::core_services {
 namespace {
@@ -27,6 +30,13 @@ TEST(GroupingValues, GroupsByFoldedTextWithTheImagesOfTheirFirstCards) {
 
   EXPECT_EQ(Grouping::cards_once(groups), order);
   EXPECT_TRUE(Grouping::groups({}, texts, images, "(none)").empty());
+}
+
+TEST(OrderingValues, APreparedKeyHoldsAnotherAsBytesOfItsFoldedText) {
+  const Ordering::SearchText summer("\u00c9t\u00e9");
+  EXPECT_TRUE(Ordering::contains(summer, Ordering::SearchText("ete")));
+  EXPECT_TRUE(Ordering::contains(summer, Ordering::SearchText("")));
+  EXPECT_FALSE(Ordering::contains(Ordering::SearchText("ete"), Ordering::SearchText("\u00e9t\u00e9 ")));
 }
 
 }  // namespace
