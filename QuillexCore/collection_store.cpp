@@ -69,7 +69,7 @@ Field field_of(bridge::BaseField field) {
   out.default_text = std::move(field.defaultText);
   out.auto_complete = field.autoComplete;
   out.stars = field.stars;
-  return out;
+  return FieldLine::settled(std::move(out));
 }
 
 std::vector<Field> fields_of(std::vector<bridge::BaseField> fields) {
@@ -268,7 +268,7 @@ std::vector<Field> CollectionStore::all_fields() {
   std::vector<Field> out;
   if (const auto* object = value.as_object()) {
     for (const auto& [id, line] : *object) {
-      auto field = Field::from_line(id, line);
+      auto field = FieldLine::read(id, line);
       if (field && !field->trashed_at) out.push_back(std::move(*field));
     }
   }

@@ -30,6 +30,7 @@
 #include "model/schema.hpp"
 #include "model/views.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
+#include "schema_values.hpp"
 
 namespace quillex::core_services {
 
@@ -184,8 +185,8 @@ class CollectionStore {
 // by the core into the store's empty base in one transaction. The cards at the places below the length of
 // `too_long` get texts longer than those byte sizes.
 namespace DemoCollection {
-inline void write(const CollectionStore& into, std::uint64_t cards, const std::string& device, std::uint64_t seed,
-                  const std::vector<std::uint64_t>& too_long) {
+inline void write(const CollectionStore& into, std::uint64_t cards, const std::string& device,
+                  std::uint64_t seed, const std::vector<std::uint64_t>& too_long) {
   bridge::writeDemo(into.path(), cards, device, seed, too_long);
 }
 }  // namespace DemoCollection

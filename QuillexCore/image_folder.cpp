@@ -6,6 +6,8 @@
 #include <iterator>
 
 #include "codec_service.hpp"
+#include "foundation/disk.hpp"
+#include "images/folder.hpp"
 #include "images/names.hpp"
 
 namespace quillex::core_services {
@@ -20,6 +22,12 @@ std::optional<std::string> file_bytes(const std::string& path) {
 
 bridge::Bytes bytes_of(const std::string& text) { return bridge::Bytes(text.begin(), text.end()); }
 
+// The core's folder over the same directory with the application's codec: its preparing and durable writing
+// of image files are the ones the core uses for its own images.
+images::folder::ImageFolder core_folder(const std::string& directory) {
+  return images::folder::ImageFolder(directory, std::make_shared<VipsImageCodec>());
+}
+
 }  // namespace
 
 namespace ImageName {
@@ -33,6 +41,36 @@ bool is_name(std::string_view text) { return images::is_name(text); }
 ImageFolder::ImageFolder(std::string directory)
     : directory_(std::move(directory)),
       images_(bridge::CollectionImages::open(directory_, std::make_shared<CodecService>())) {}
+
+std::string_view ImageFolder::size_name(Size size) { return size == Size::large ? "large" : "thumbnail"; }
+
+std::optional<ImageFolder::Prepared> ImageFolder::prepared(std::string_view bytes) {
+  auto made = core_folder({}).prepared(bytes);
+  if (!made) return std::nullopt;
+  Prepared out{std::move(made->name), {}};
+  for (auto& file : made->files) {
+    out.images.push_back(
+        {std::move(file.bytes), std::move(file.name), file.thumbnail ? Size::thumbnail : Size::large});
+  }
+  return out;
+}
+
+void ImageFolder::move_into_place(const std::string& from, const std::string& to) {
+  if (auto moved = archive::disk::move_for_good(from, to); !moved) throw ImageFileError(moved.error());
+}
+
+void ImageFolder::write(const std::vector<WholeImage>& images) const {
+  std::vector<images::folder::ImageFile> files;
+  files.reserve(images.size());
+  for (const WholeImage& image : images)
+    files.push_back({image.data, image.name, image.size == Size::thumbnail});
+  if (auto written = core_folder(directory_).write(files); !written)
+    throw ImageFileError(written.error().message);
+}
+
+void ImageFolder::write(std::string data, const std::string& name, Size size) const {
+  write({WholeImage{std::move(data), name, size}});
+}
 
 std::string ImageFolder::path(const std::string& name, Size size) const {
   return size == Size::large ? images_->largePath(name) : images_->thumbnailPath(name);

@@ -8,8 +8,10 @@
 //   ImageFolder folder(images_directory);
 //   if (auto name = folder.add(dropped_bytes)) cite(*name);
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +20,13 @@
 
 namespace quillex::core_services {
 
+// The one format images are kept in; the "internal" entry of the core's image-format document names the same.
+namespace InternalImageFormat {
+inline constexpr std::string_view id = "jpeg";
+inline constexpr std::string_view file_extension = "jpg";
+inline constexpr std::string_view media_type = "image/jpeg";
+}  // namespace InternalImageFormat
+
 namespace ImageName {
 // The SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 std::string of(std::string_view bytes);
@@ -25,11 +34,38 @@ std::string of(std::string_view bytes);
 bool is_name(std::string_view text);
 }  // namespace ImageName
 
+// A file of the folder that could not be written or moved: the system's description of why.
+struct ImageFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 class ImageFolder {
  public:
   enum class Size { large, thumbnail };
+  static constexpr std::array<Size, 2> all_sizes = {Size::large, Size::thumbnail};
+  // "large" and "thumbnail".
+  static std::string_view size_name(Size size);
+
+  // One file to write: the bytes of an image at one size.
+  struct WholeImage {
+    std::string data;
+    std::string name;
+    Size size = Size::large;
+    bool operator==(const WholeImage&) const = default;
+  };
+  // A picture made ready: its name and its sizes, the large one first (alone when no thumbnail came).
+  struct Prepared {
+    std::string name;
+    std::vector<WholeImage> images;
+  };
 
   explicit ImageFolder(std::string directory);
+
+  // The two sizes of a picture in any readable format, by the application's codec, written nowhere;
+  // nothing when the bytes are no image.
+  static std::optional<Prepared> prepared(std::string_view bytes);
+  // Renames a file over another and flushes the destination's folder; ImageFileError when the rename fails.
+  static void move_into_place(const std::string& from, const std::string& to);
 
   const std::string& directory() const { return directory_; }
   std::string path(const std::string& name, Size size) const;
@@ -38,6 +74,12 @@ class ImageFolder {
   std::optional<std::string> add(const std::string& bytes);
   // The thumbnail's bytes, made from the large size when missing; nothing without a large size.
   std::optional<std::string> thumbnail(const std::string& name);
+  // The files written durably, in order: each beside its final name, flushed, then all renamed and the
+  // folder flushed. A file whose name is no image name is passed over, so a name from outside never leaves
+  // the folder. ImageFileError on failure, when no temporary file is left and files already renamed are
+  // whole. An empty list makes nothing, not even the folder.
+  void write(const std::vector<WholeImage>& images) const;
+  void write(std::string data, const std::string& name, Size size) const;
   // Both sizes of a name copied from another folder, each only when missing here.
   void copy(const std::string& name, const ImageFolder& from);
   // The large size becomes the last to leave when large sizes are given up.

@@ -3,13 +3,19 @@
 // The value rules the window models share with the core, under the names the application uses. Each is the
 // core's one implementation, linked from its portable model library: folding, sort keys and search texts,
 // grouping, conversion between field types, field limits, statistics measures and periods, illustrations,
-// collection models, the pseudo-language and instants. What the application alone adds lives beside the
-// classes that need it (the JSON writer's non-finite numbers, the store's reads).
+// collection models, the pseudo-language and instants. What the application alone adds lives in files of
+// its own, included here (statistics, filters of smart lists, groups, view and illustration names, text
+// limits); the JSON writer's non-finite numbers and the display of numbers live beside `JSONValue`.
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "field_limit_values.hpp"
+#include "filter_values.hpp"
+#include "fingerprint/fingerprint.hpp"
+#include "grouping_values.hpp"
+#include "illustration_values.hpp"
 #include "instant/instant.hpp"
 #include "model/appearance.hpp"
 #include "model/collection_model.hpp"
@@ -17,22 +23,25 @@
 #include "model/field_limits.hpp"
 #include "model/folding.hpp"
 #include "model/grouping.hpp"
+#include "model/numbers.hpp"
 #include "model/ordering.hpp"
 #include "model/pseudo_language.hpp"
-#include "model/statistics.hpp"
+#include "ordering_values.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
+#include "statistics_values.hpp"
+#include "view_values.hpp"
 
 namespace quillex::core_services {
 
 namespace Folding = model::folding;
-namespace Ordering = model::ordering;
-namespace Grouping = model::grouping;
 namespace Conversion = model::conversion;
 namespace FieldLimits = model::field_limits;
-namespace Statistics = model::statistics;
-namespace Illustration = model::appearance::illustration;
 namespace PseudoLanguage = model::pseudo_language;
 namespace Instant = instant;
+// The key of an item line: the core's fingerprint of the item's text, whole, as every writer of items keys
+// it.
+namespace Fingerprint = fingerprint;
+namespace Numbers = model::numbers;
 using CollectionModel = model::collection_model::CollectionModel;
 using IllustrationFrame = model::appearance::IllustrationFrame;
 using SearchText = model::ordering::SearchText;

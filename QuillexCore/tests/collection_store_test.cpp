@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "model_values.hpp"
 #include "undo_manager.hpp"
 
 namespace quillex::core_services {
@@ -197,6 +198,45 @@ TEST_F(DemoStore, ABaseThatIsNotThereIsNotMade) {
   const auto missing = (dir() / "erased.quillex").string();
   EXPECT_THROW(CollectionStore(missing, false), bridge::BaseProblem);
   EXPECT_FALSE(std::filesystem::exists(missing));
+}
+
+TEST_F(DemoStore, ItemLinesAreKeyedByTheFingerprintOfTheirText) {
+  const auto all = store_.all_lines();
+  const auto& items = all.tables.at("items");
+  ASSERT_FALSE(items.empty());
+  for (const auto& [id, line] : items) {
+    EXPECT_TRUE(id.ends_with("." + Fingerprint::of(*line.find("text")->as_string()))) << id;
+  }
+}
+
+TEST_F(DemoStore, AnEmptyDefaultTextIsNoDefault) {
+  const std::string family = store_.families().front().id;
+  LineState change;
+  for (const auto& [id, fallback] :
+       {std::pair<std::string, std::string>{"empty-default", ""}, {"with-default", "x"}}) {
+    change.tables["fields"][id] = object({{"familyId", family},
+                                          {"label", id},
+                                          {"type", "text"},
+                                          {"rank", 99},
+                                          {"options", object({{"default", fallback}})},
+                                          {"updatedAt", at},
+                                          {"updatedBy", device}});
+  }
+  store_.write(change, at, device);
+  for (const auto& fields : {store_.fields(family, false), store_.all_fields()}) {
+    int seen = 0;
+    for (const Field& field : fields) {
+      if (field.id == "empty-default") {
+        EXPECT_FALSE(field.default_text);
+        ++seen;
+      }
+      if (field.id == "with-default") {
+        EXPECT_EQ(field.default_text, "x");
+        ++seen;
+      }
+    }
+    EXPECT_EQ(seen, 2);
+  }
 }
 
 TEST_F(DemoStore, AnotherConnectionHoldingAWriteMakesTheStoreBusy) {

@@ -10,7 +10,9 @@
 #include <iterator>
 #include <string>
 
+#include "foundation/embedded.hpp"
 #include "image_codec.hpp"
+#include "json/reader.hpp"
 #include "sample_images.hpp"
 
 namespace quillex::core_services {
@@ -63,6 +65,59 @@ TEST_F(ImageFolderTest, StoresBothSizesOnceUnderTheDigestOfTheLarge) {
   ImageFolder other((dir_ / "b").string());
   other.copy(*name, folder);
   EXPECT_TRUE(other.has(*name, ImageFolder::Size::large));
+}
+
+TEST_F(ImageFolderTest, PreparesWithoutWritingThenWritesDurablyInOrder) {
+  EXPECT_FALSE(ImageFolder::prepared("not an image"));
+  const auto prepared = ImageFolder::prepared(testing::photo_jpeg(1000, 500));
+  ASSERT_TRUE(prepared);
+  ASSERT_EQ(prepared->images.size(), 2u);
+  EXPECT_EQ(prepared->name, ImageName::of(prepared->images[0].data));
+  EXPECT_EQ(prepared->images[0].size, ImageFolder::Size::large);
+  EXPECT_EQ(prepared->images[1].size, ImageFolder::Size::thumbnail);
+
+  ImageFolder folder((dir_ / "a").string());
+  folder.write({});
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "a"));
+  folder.write(prepared->images);
+  for (const auto& image : prepared->images) EXPECT_EQ(file(folder.path(image.name, image.size)), image.data);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_ / "a"), {}), 2);
+}
+
+TEST_F(ImageFolderTest, AFailedWriteLeavesNoTemporaryFile) {
+  const std::string first(64, 'a');
+  const std::string second(64, 'b');
+  ImageFolder folder((dir_ / "a").string());
+  // A folder holding a file stands where the second file should go, so its rename fails.
+  std::filesystem::create_directories(folder.path(second, ImageFolder::Size::large) + "/inside");
+  EXPECT_THROW(
+      folder.write({{"one", first, ImageFolder::Size::large}, {"two", second, ImageFolder::Size::large}}),
+      ImageFileError);
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ / "a")) {
+    EXPECT_FALSE(entry.path().string().ends_with(".partial")) << entry.path();
+  }
+  EXPECT_EQ(file(folder.path(first, ImageFolder::Size::large)), "one");
+}
+
+TEST_F(ImageFolderTest, MovesAFileIntoPlace) {
+  std::filesystem::create_directories(dir_);
+  { std::ofstream((dir_ / "kept").string()) << "bytes"; }
+  ImageFolder::move_into_place((dir_ / "kept").string(), (dir_ / "placed").string());
+  EXPECT_EQ(file((dir_ / "placed").string()), "bytes");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "kept"));
+  EXPECT_THROW(ImageFolder::move_into_place((dir_ / "kept").string(), (dir_ / "again").string()),
+               ImageFileError);
+}
+
+TEST(InternalImageFormat, IsTheCoresInternalFormat) {
+  const auto document = json::parse(*embedded::document("app/image-formats.json"));
+  ASSERT_TRUE(document);
+  const json::Value formats = document->value();
+  const json::Value* internal = formats.find("internal");
+  ASSERT_TRUE(internal);
+  EXPECT_EQ(*internal->find("id")->as_string(), InternalImageFormat::id);
+  EXPECT_EQ(*internal->find("extension")->as_string(), InternalImageFormat::file_extension);
+  EXPECT_EQ(*internal->find("mediaType")->as_string(), InternalImageFormat::media_type);
 }
 
 TEST(ImageName, IsExactlySixtyFourLowerCaseDigits) {
