@@ -53,6 +53,11 @@ void MemoryPreferences::set_boolean(std::string_view key, bool value) {
   ++writes_;
 }
 
+void MemoryPreferences::remove(std::string_view key) {
+  if (const auto it = values_.find(key); it != values_.end()) values_.erase(it);
+  ++writes_;
+}
+
 AppSettings::AppSettings(std::shared_ptr<Preferences> defaults)
     : defaults_(std::move(defaults)),
       currency_choice_(defaults_->text(currency_key).value_or("")),

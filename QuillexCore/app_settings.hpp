@@ -29,6 +29,8 @@ class Preferences {
   virtual std::optional<bool> boolean(std::string_view key) const = 0;
   virtual void set_text(std::string_view key, std::string value) = 0;
   virtual void set_boolean(std::string_view key, bool value) = 0;
+  // Takes the key out, so that its reader falls back to its default.
+  virtual void remove(std::string_view key) = 0;
 };
 
 // The user defaults' reading of a stored text as a Boolean: true for "true", "yes", "YES" or a number
@@ -41,6 +43,7 @@ class MemoryPreferences final : public Preferences {
   std::optional<bool> boolean(std::string_view key) const override;
   void set_text(std::string_view key, std::string value) override;
   void set_boolean(std::string_view key, bool value) override;
+  void remove(std::string_view key) override;
   // How many values were written, for callers that check that every assignment is stored.
   int writes() const { return writes_; }
 

@@ -51,4 +51,9 @@ void SettingsPreferences::set_boolean(std::string_view key, bool value) {
   settings_->sync();
 }
 
+void SettingsPreferences::remove(std::string_view key) {
+  settings_->remove(key_of(key));
+  settings_->sync();
+}
+
 }  // namespace quillex::core_services

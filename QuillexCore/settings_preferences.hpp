@@ -32,6 +32,7 @@ class SettingsPreferences final : public Preferences {
   std::optional<bool> boolean(std::string_view key) const override;
   void set_text(std::string_view key, std::string value) override;
   void set_boolean(std::string_view key, bool value) override;
+  void remove(std::string_view key) override;
 
  private:
   explicit SettingsPreferences(std::unique_ptr<QSettings> settings);

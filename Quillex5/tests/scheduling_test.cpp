@@ -76,8 +76,9 @@ TEST(QtSchedulerTest, PostedAndDelayedTasksRunOnTheMainThreadAndCancelledOnesNev
   bool cancelled_ran = false;
 
   scheduler->after(Milliseconds(30), [&] { cancelled_ran = true; }).cancel();
+  // The posted task keeps its own reference: the background closure that posts it is gone by then.
   scheduler->run([&, scheduler] {
-    scheduler->post([&] {
+    scheduler->post([&, scheduler] {
       on_main = QThread::currentThread() == main_thread;
       scheduler->after(Milliseconds(40), [] { QCoreApplication::quit(); });
     });

@@ -1,0 +1,124 @@
+#pragma once
+
+// Every sentence of the interface that carries a count, a name or another value comes from a phrase helper:
+// a function bound to one dotted key, named after it ("status.cardsAdded" gives `status_cards_added`), which
+// looks the key's text up in the interface language and puts its values into the "{name}" places.
+//
+//   phrases::common_cards(12345);             // "Cards: 12,345" under an English locale
+//   phrases::status_read(12, "Books", "3 ms"); // "Books: 12, in 3 ms": each value lands in its named place
+//
+// A number value is a count, written in the locale's whole-number format; a text value is inserted unchanged
+// (a "%" or a "{name}" in it stays as it is). A key missing from the table gives the key itself. The helpers
+// keep nothing between calls and can be called from any thread.
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace quillex::app::phrases {
+
+// The language and number conventions the texts are made in. The application sets them once at start-up
+// (the interface language resolved at launch and the system locale's separators); tests set their own.
+struct Locale {
+  std::string language = "en";
+  // Between each group of three digits of a whole number.
+  std::string grouping = ",";
+  std::string minus = "-";
+
+  bool operator==(const Locale&) const = default;
+};
+
+void use_locale(Locale locale);
+Locale locale();
+
+// The text of the key in the interface language, "{thisDevice}" and "{ThisDevice}" written out as the words
+// for this computer; the key itself when the table lacks it.
+std::string text(std::string_view key);
+// `count` in the locale's whole-number format: "12,345", "-5".
+std::string number(std::int64_t count);
+
+// One value of a phrase: the placeholder it fills and the text put there (numbers already written).
+using Value = std::pair<std::string_view, std::string_view>;
+// The key's text with each place named by a value replaced by that value, in one pass over the text. Places
+// no value names stay as they are; values whose place the text lacks are left out.
+std::string filled(std::string_view key, std::initializer_list<Value> values);
+
+// About window and version line.
+std::string about_product_name(std::string_view app, std::string_view major);
+std::string settings_version(std::string_view version, std::string_view build);
+std::string about_image_credit_line_no_author(std::string_view title, std::string_view model,
+                                              std::string_view licence);
+
+// Collections and families.
+std::string common_cards(std::int64_t count);
+std::string common_label_value(std::string_view label, std::string_view value);
+std::string collection_demo_name(std::int64_t count);
+std::string collection_samples(std::int64_t count);
+std::string collection_trash_dates(std::string_view trashed, std::string_view leaves);
+std::string family_fields(std::int64_t count);
+
+// Status line of a collection window.
+std::string status_read(std::int64_t count, std::string_view title, std::string_view duration);
+std::string status_filtered(std::int64_t count, std::string_view total, std::string_view duration);
+std::string status_created(std::string_view name, std::string_view duration);
+std::string status_creating_cards(std::int64_t count);
+std::string status_cards_added(std::int64_t count, std::string_view list);
+std::string status_cards_removed(std::int64_t count, std::string_view list);
+std::string status_cards_erased(std::int64_t count);
+std::string status_trashed(std::int64_t count);
+std::string status_editing(std::int64_t count);
+std::string status_edited(std::int64_t count);
+std::string status_groups(std::int64_t count, std::string_view milliseconds);
+std::string status_roles_changed(std::int64_t count);
+std::string status_lent(std::int64_t count, std::string_view borrower);
+std::string status_returned(std::int64_t count);
+
+// Chosen cards, multi-card editing, the card pane, the trash and loans.
+std::string multi_chosen(std::int64_t count);
+std::string multi_edit_chosen(std::int64_t count);
+std::string multi_edit_title(std::int64_t count);
+std::string multi_families(std::int64_t count);
+std::string multi_fields_changed(std::int64_t count);
+std::string multi_apply(std::int64_t count);
+std::string multi_reading(std::int64_t count);
+std::string multi_show_more(std::string_view more, std::string_view others);
+std::string card_text_cut(std::string_view size, std::string_view limit);
+std::string card_text_cut_read(std::string_view size, std::string_view limit);
+std::string card_stars_name(std::string_view stars, std::string_view total);
+std::string trash_put_in(std::int64_t count);
+std::string trash_question(std::int64_t count);
+std::string trash_erase(std::int64_t count);
+std::string loan_lend_many(std::int64_t count);
+
+// Lists, folders, sorting and groups.
+std::string list_found(std::int64_t count);
+std::string folder_delete_lists(std::int64_t count);
+std::string sort_within_groups(std::string_view group, std::string_view column);
+std::string group_rename_hint(std::int64_t count, std::string_view field);
+std::string group_merge_question(std::string_view group, std::string_view into);
+std::string group_merge_hint(std::int64_t count, std::string_view name);
+
+// Images.
+std::string image_reducing(std::int64_t count);
+std::string image_some_not(std::int64_t count);
+std::string image_viewer_position(std::string_view index, std::string_view total);
+
+// Layout builder and erased fields.
+std::string build_banner_wide(std::int64_t count, std::string_view family);
+std::string build_banner_compact(std::int64_t count, std::string_view family);
+std::string build_wide_caption(std::string_view columns, std::string_view width);
+std::string build_compact_caption(std::string_view columns, std::string_view width, std::string_view state);
+std::string build_elements(std::int64_t count);
+std::string build_filled_in(std::int64_t count);
+std::string build_drag_to_tab(std::string_view name, std::string_view tab);
+std::string build_erase_many_ellipsis(std::int64_t count);
+std::string build_erase_many_question(std::int64_t count);
+std::string build_erase_many_filled_question(std::int64_t count);
+std::string build_erase_one_field_filled(std::int64_t count, std::string_view days);
+std::string build_erase_many_fields_filled(std::int64_t count, std::string_view days);
+std::string erased_family_type(std::string_view family, std::string_view type);
+std::string erased_dates(std::string_view erased, std::string_view leaves);
+
+}  // namespace quillex::app::phrases

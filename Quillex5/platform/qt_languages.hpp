@@ -1,0 +1,34 @@
+#pragma once
+
+// The interface language's platform side on Qt: the user's languages and their names from the system
+// locale, the locale's number separators for the phrases, and a relaunch that lets the process quit first.
+
+#include <functional>
+
+#include "model/app_language.hpp"
+#include "model/phrases.hpp"
+
+namespace quillex::app {
+
+class QtLanguages final : public LanguagePlatform {
+ public:
+  // `quit_then_relaunch` ends the running instance by the normal quit path; once the data folder is let go,
+  // the application starts the new one (`start_new_instance`).
+  explicit QtLanguages(std::function<void()> quit_then_relaunch)
+      : quit_then_relaunch_(std::move(quit_then_relaunch)) {}
+
+  std::vector<std::string> preferred_languages() const override;
+  std::string native_name(std::string_view code) const override;
+  void relaunch() override { quit_then_relaunch_(); }
+
+ private:
+  std::function<void()> quit_then_relaunch_;
+};
+
+// The phrases' locale: the interface language and the system locale's grouping separator and minus sign.
+phrases::Locale system_locale(const std::string& language);
+
+// Starts this program again with the same arguments, detached; false when it does not start.
+bool start_new_instance();
+
+}  // namespace quillex::app

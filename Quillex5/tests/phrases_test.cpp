@@ -1,0 +1,212 @@
+// The phrase helpers, the shared texts, the interface language and the trash delays.
+#include "model/phrases.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/embedded.hpp"
+#include "json/reader.hpp"
+#include "model/app_language.hpp"
+#include "model/shared_texts.hpp"
+#include "model/trash_delays.hpp"
+
+namespace quillex::app {
+namespace {
+
+// Each test starts in English with English separators and leaves the locale as it found it.
+class PhrasesTest : public testing::Test {
+ protected:
+  void SetUp() override { phrases::use_locale({}); }
+  void TearDown() override { phrases::use_locale({}); }
+};
+
+TEST_F(PhrasesTest, CountsAreWrittenInTheLocaleWithoutPluralForms) {
+  EXPECT_EQ(phrases::common_cards(0), "Cards: 0");
+  EXPECT_EQ(phrases::common_cards(1), "Cards: 1");
+  EXPECT_EQ(phrases::common_cards(999), "Cards: 999");
+  EXPECT_EQ(phrases::common_cards(12345), "Cards: 12,345");
+  EXPECT_EQ(phrases::common_cards(-1234567), "Cards: -1,234,567");
+  EXPECT_EQ(phrases::number(std::numeric_limits<std::int64_t>::min()), "-9,223,372,036,854,775,808");
+
+  phrases::use_locale({"fr", "\u202f", "\u2212"});
+  EXPECT_EQ(phrases::common_cards(12345), "Fiches : 12\u202f345");
+  EXPECT_EQ(phrases::trash_erase(-5), "Effacer (\u22125)");
+}
+
+TEST_F(PhrasesTest, EachValueLandsInItsNamedPlaceAndIsInsertedUnchanged) {
+  // The count comes first among the values but fills the second place.
+  EXPECT_EQ(phrases::status_read(12, "Books", "3 ms"), "Books: 12, in 3 ms");
+  EXPECT_EQ(phrases::status_cards_added(3, "50% {count} %s"), "Cards added to “50% {count} %s”: 3");
+  EXPECT_EQ(phrases::build_compact_caption("2", "480", "{state}"),
+            "Compact layout: 2 columns, below 480 points wide; {state}");
+  phrases::use_locale({"fr", " ", "-"});
+  EXPECT_EQ(phrases::status_read(1200, "Livres", "2.0 s"), "Livres : 1 200, en 2.0 s");
+}
+
+TEST_F(PhrasesTest, AMissingKeyGivesTheKeyItself) {
+  EXPECT_EQ(phrases::text("status.nowhere"), "status.nowhere");
+  EXPECT_EQ(phrases::filled("status.nowhere", {{"count", "4"}}), "status.nowhere");
+}
+
+// A text of the tables whose places differ between the languages would put a value in the wrong place.
+TEST_F(PhrasesTest, BothTablesHaveTheSameKeysAndTheSamePlacesInTheSameOrder) {
+  const auto places = [](const std::string& text) {
+    std::vector<std::string> found;
+    for (std::size_t open = text.find('{'); open != std::string::npos; open = text.find('{', open + 1)) {
+      const std::size_t close = text.find('}', open);
+      if (close != std::string::npos) found.push_back(text.substr(open + 1, close - open - 1));
+    }
+    return found;
+  };
+  const auto table = [](std::string_view name) {
+    std::map<std::string, std::string> texts;
+    const auto read = json::parse(*embedded::document(name));
+    for (const auto& [key, value] : *read->as_object()) texts.emplace(key, *value.as_string());
+    return texts;
+  };
+  const auto english = table("strings/en.json");
+  const auto french = table("strings/fr.json");
+  ASSERT_EQ(english.size(), french.size());
+  for (const auto& [key, text] : english) {
+    ASSERT_TRUE(french.contains(key)) << key;
+    const std::vector<std::string> in_english = places(text);
+    EXPECT_EQ(in_english, places(french.at(key))) << key;
+    for (std::size_t i = 0; i < in_english.size(); ++i)
+      for (std::size_t j = i + 1; j < in_english.size(); ++j) EXPECT_NE(in_english[i], in_english[j]) << key;
+  }
+}
+
+TEST_F(PhrasesTest, ConstantsAreTheirKeysTextsAndKeptLimitsAreRoundedToThousands) {
+  EXPECT_EQ(shared_texts::cancel(), "Cancel");
+  EXPECT_EQ(shared_texts::all_cards(), "All cards");
+  EXPECT_EQ(shared_texts::trash(), "Trash");
+  EXPECT_EQ(shared_texts::text_limit(), "16,000");
+  EXPECT_EQ(shared_texts::read_limit(), "100,000");
+  EXPECT_EQ(shared_texts::import_archive(), "Import a Collection (.quillex)…");
+  EXPECT_EQ(shared_texts::app_name(), "Quillex");
+  // Kept for the process: a later change of locale does not reach a constant already read.
+  phrases::use_locale({"fr", " ", "-"});
+  EXPECT_EQ(shared_texts::cancel(), "Cancel");
+}
+
+TEST_F(PhrasesTest, ChoosingFunctionsPickTheirKeys) {
+  EXPECT_EQ(shared_texts::trash_message(0), "You can put them back until the trash is emptied.");
+  EXPECT_EQ(shared_texts::trash_message(1), "You can put it back until the trash is emptied.");
+  EXPECT_EQ(shared_texts::trash_message(2), "You can put them back until the trash is emptied.");
+  EXPECT_EQ(shared_texts::new_list(model::lists::ListKind::Smart), "New smart list");
+  EXPECT_EQ(shared_texts::split(true), "Close the lower part");
+  EXPECT_EQ(shared_texts::edit_help(false), "Edit the card (⌘L)");
+  core_services::Family books;
+  books.name = "Books";
+  EXPECT_EQ(shared_texts::customize(books), "Customise “Books” cards…");
+  EXPECT_EQ(shared_texts::customize(std::nullopt), "Customise cards…");
+  EXPECT_EQ(shared_texts::customize_help(books), "Customise “Books” cards: their layout and their fields");
+}
+
+TEST_F(PhrasesTest, EraseFieldsMessageByFieldsFilledCardsAndDays) {
+  struct Case {
+    std::int64_t fields, filled, seconds;
+    std::string starts;
+  };
+  const std::vector<Case> cases = {
+      {0, 3, 2'592'000, "Cards filled in: 3. They will disappear"},
+      {1, 0, 2'592'000, "It will disappear from the cards, on all your devices. For 30 days"},
+      {1, -2, 2'592'000, "It will disappear from the cards, on all your devices. For 30 days"},
+      {1, 1234, 2'592'000, "Cards filled in: 1,234. It will disappear from these cards"},
+      {2, 0, 86'399, "They will disappear from the cards, on all your devices. For 0 days"},
+      {5, 0, 86'400'000, "They will disappear from the cards, on all your devices. For 1000 days"},
+  };
+  for (const Case& c : cases)
+    EXPECT_TRUE(shared_texts::erase_fields_message(c.fields, c.filled, c.seconds).starts_with(c.starts))
+        << shared_texts::erase_fields_message(c.fields, c.filled, c.seconds);
+  EXPECT_EQ(shared_texts::erase_fields_message(1, 0), shared_texts::erase_fields_message(1, 0, 2'592'000));
+}
+
+TEST_F(PhrasesTest, OperatorNamesAreLookedUpOnlyForTheKnownNamesWithTheirCase) {
+  EXPECT_EQ(shared_texts::operator_name("contains"), "contains");
+  EXPECT_EQ(shared_texts::operator_name("ge"), "greater than or equal to");
+  EXPECT_EQ(shared_texts::operator_name("Contains"), "Contains");
+  EXPECT_EQ(shared_texts::operator_name("sounds"), "sounds");
+  phrases::use_locale({"fr", " ", "-"});
+  EXPECT_EQ(shared_texts::operator_name("late"), "prêté, en retard");
+}
+
+TEST(TrashDelaysTest, TheShippedDelaysAndRefusedDocuments) {
+  EXPECT_EQ(TrashDelays::embedded().field_seconds, 2'592'000);
+  EXPECT_EQ(TrashDelays::embedded().collection_seconds, 2'592'000);
+  for (const char* refused : {"{}", R"({"timing":{"fieldTrashSeconds":1}})",
+                              R"({"timing":{"fieldTrashSeconds":-1,"collectionTrashSeconds":1}})",
+                              R"({"timing":{"fieldTrashSeconds":1.5,"collectionTrashSeconds":1}})", "[", ""})
+    EXPECT_FALSE(TrashDelays::from_file(refused)) << refused;
+}
+
+// The platform's side of the language choice, as a test gives it.
+class Languages final : public LanguagePlatform {
+ public:
+  std::vector<std::string> preferred;
+  std::map<std::string, std::string, std::less<>> names = {{"fr", "français"}, {"en", "English"}};
+  int relaunches = 0;
+  std::vector<std::string> preferred_languages() const override { return preferred; }
+  std::string native_name(std::string_view code) const override {
+    const auto found = names.find(code);
+    return found == names.end() ? std::string() : found->second;
+  }
+  void relaunch() override { ++relaunches; }
+};
+
+class AppLanguageTest : public PhrasesTest {
+ protected:
+  std::shared_ptr<core_services::MemoryPreferences> defaults =
+      std::make_shared<core_services::MemoryPreferences>();
+  std::shared_ptr<Languages> platform = std::make_shared<Languages>();
+  AppLanguage language{defaults, platform};
+};
+
+TEST_F(AppLanguageTest, AChoiceIsStoredAndTakenBackWhileTheInterfaceKeepsItsLanguage) {
+  platform->preferred = {"fr-FR", "en"};
+  EXPECT_EQ(AppLanguage::available(), (std::vector<std::string>{"en", "fr"}));
+  EXPECT_EQ(language.chosen(), std::nullopt);
+  EXPECT_EQ(language.system(), "fr");
+  EXPECT_TRUE(language.relaunch_needed());
+
+  language.choose("en");
+  EXPECT_EQ(language.chosen(), "en");
+  EXPECT_EQ(language.at_launch(), "en");
+  EXPECT_EQ(AppLanguage::current(), "en");
+  EXPECT_FALSE(language.relaunch_needed());
+
+  language.choose(std::nullopt);
+  EXPECT_EQ(language.chosen(), std::nullopt);
+  EXPECT_FALSE(defaults->text(AppLanguage::languages_key));
+  EXPECT_EQ(language.at_launch(), "fr");
+}
+
+TEST_F(AppLanguageTest, MalformedChoicesCountAsNoneAndUnmatchedSystemsGiveTheCurrentLanguage) {
+  for (const char* stored : {"en", "[]", "[1]", R"(["en", 2])", "{}", "[\"fr\""}) {
+    defaults->set_text(AppLanguage::languages_key, stored);
+    EXPECT_EQ(language.chosen(), std::nullopt) << stored;
+  }
+  platform->preferred = {"de_DE.UTF-8", "C"};
+  EXPECT_EQ(language.system(), "en");
+  // A chosen language that no table carries falls back to the system's at launch.
+  language.choose("de");
+  platform->preferred = {"fr_CA.UTF-8"};
+  EXPECT_EQ(language.at_launch(), "fr");
+}
+
+TEST_F(AppLanguageTest, NamesAreTheLanguagesOwnWithACapitalOrTheCode) {
+  EXPECT_EQ(language.name("fr"), "Français");
+  EXPECT_EQ(language.name("en"), "English");
+  EXPECT_EQ(language.name("xx"), "Xx");
+  language.relaunch();
+  EXPECT_EQ(platform->relaunches, 1);
+}
+
+}  // namespace
+}  // namespace quillex::app
