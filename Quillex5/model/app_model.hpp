@@ -133,12 +133,11 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
     std::optional<ViewSettings> settings;
     std::vector<Field> fields;
 
-    // The content of the source through the store; throws the store's first failure. A list that `lists`
-    // lacks gives an empty content; `price` writes price cells (an amount in `currency`).
+    // The content of the source through the store, titles and labels in the interface language, prices in
+    // `currency`; throws the store's first failure. A list that `lists` lacks gives an empty content.
     static SourceContent read(CollectionStore& store, const Source& source,
                               const std::vector<Family>& families, const std::vector<CardList>& lists,
-                              const std::string& today, const std::string& currency,
-                              const std::string& language);
+                              const std::string& today, const std::string& currency);
   };
 
   // The result of one background reading; reading a source fills only `content`.
@@ -294,7 +293,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // Off the main thread: the store, families, lists and folders of a collection, with the content of all its
   // cards when it has a family.
   static Reading read_collection(const std::string& path, const std::string& today,
-                                 const std::string& currency, const std::string& language);
+                                 const std::string& currency);
   // Moves each row's thumbnail cell, and its creation instant cell at `created` (unless `skip_created`), into
   // the two maps; the rows come out with the cells left.
   static std::vector<CardRow> split_rows(std::vector<CardRow> rows, std::int64_t created, bool skip_created,

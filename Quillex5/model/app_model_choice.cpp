@@ -7,7 +7,8 @@
 
 #include "model/app_model.hpp"
 #include "model/app_model_background.hpp"
-#include "model/app_model_texts.hpp"
+#include "model/phrases.hpp"
+#include "model/shared_texts.hpp"
 
 namespace quillex::app {
 
@@ -137,8 +138,8 @@ void AppModel::start_editing(const std::optional<std::string>& focus) {
 
 std::string AppModel::edit_title() const {
   const auto count = static_cast<std::int64_t>(selected_cards_().size());
-  if (count >= 2) return texts::filled("multi.editChosen", {{"count", texts::whole_number(count)}});
-  return texts::text(editing_card_() ? "common.done" : "card.edit");
+  if (count >= 2) return phrases::multi_edit_chosen(count);
+  return editing_card_() ? shared_texts::done() : phrases::text("card.edit");
 }
 
 bool AppModel::can_toggle_editing() const {
@@ -163,8 +164,7 @@ void AppModel::edit_command() {
 
 std::string AppModel::chosen_cards_phrase() const {
   const auto count = static_cast<std::int64_t>(selected_cards_().size());
-  if (count < 2) return texts::text("card.openInPanel");
-  return texts::filled("multi.editChosen", {{"count", texts::whole_number(count)}});
+  return count < 2 ? shared_texts::open_in_panel() : phrases::multi_edit_chosen(count);
 }
 
 bool AppModel::can_edit() const { return !building() && !selected_cards_().empty(); }

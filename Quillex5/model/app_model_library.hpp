@@ -40,8 +40,6 @@ class AppLibrary {
   virtual std::optional<Entry> entry(const std::string& collection) const = 0;
   // The currency code prices are shown in: the user's choice, else the default one.
   virtual std::string currency() const = 0;
-  // "fr" or "en": the interface language.
-  virtual std::string language() const = 0;
 
   virtual void note_recent(const std::string& collection) = 0;
   virtual void note_card_count(std::int64_t cards, const std::string& collection) = 0;

@@ -6,7 +6,7 @@
 
 #include "model/app_model.hpp"
 #include "model/app_model_background.hpp"
-#include "model/app_model_texts.hpp"
+#include "model/phrases.hpp"
 
 namespace quillex::app {
 
@@ -68,8 +68,8 @@ void AppModel::close_collection() {
 void AppModel::create_collection(const std::string& name, std::int64_t cards,
                                  std::function<std::string(AppLibrary&)> work) {
   busy.set(true);
-  status.set(cards > 0 ? texts::filled("status.creatingCards", {{"count", texts::whole_number(cards)}})
-                       : texts::filled("status.creating", {{"name", name}}));
+  status.set(cards > 0 ? phrases::status_creating_cards(cards)
+                       : phrases::filled("status.creating", {{"name", name}}));
   const std::int64_t started = scheduling_.clock->now();
   std::weak_ptr<AppModel> weak = weak_from_this();
   scheduling_.main->post([weak, name, started, work = std::move(work)] {
@@ -78,11 +78,10 @@ void AppModel::create_collection(const std::string& name, std::int64_t cards,
     const Outcome<std::string> made = attempt([&] { return work(*self->library_); });
     self->busy.set(false);
     if (!made) {
-      self->status.set(texts::filled("collection.createFailed", {{"error", made.error().text}}));
+      self->status.set(phrases::filled("collection.createFailed", {{"error", made.error().text}}));
       return;
     }
-    self->status.set(
-        texts::filled("status.created", {{"name", name}, {"duration", self->elapsed_text(started)}}));
+    self->status.set(phrases::status_created(name, self->elapsed_text(started)));
     self->set_sidebar_selection(SidebarItem{SidebarKind::Collection, *made});
   });
 }

@@ -5,7 +5,7 @@
 
 #include "model/app_model.hpp"
 #include "model/app_model_background.hpp"
-#include "model/app_model_texts.hpp"
+#include "model/phrases.hpp"
 
 namespace quillex::app {
 
@@ -49,22 +49,21 @@ void AppModel::open_collection(const std::string& id) {
   const std::string path = collection_file(id);
   const std::string today = today_key(scheduling_.clock->now());
   const std::string currency = library_->currency();
-  const std::string language = library_->language();
   start_reading(
-      texts::text("status.opening"),
-      [path, today, currency, language] { return read_collection(path, today, currency, language); },
+      phrases::text("status.opening"),
+      [path, today, currency] { return read_collection(path, today, currency); },
       [id](AppModel& model, Reading& reading) { model.apply_reading(reading, id); });
 }
 
 AppModel::Reading AppModel::read_collection(const std::string& path, const std::string& today,
-                                            const std::string& currency, const std::string& language) {
+                                            const std::string& currency) {
   Reading reading;
   reading.store = std::make_shared<CollectionStore>(path, false);
   reading.families = reading.store->families();
   reading.lists = reading.store->lists();
   if (!reading.families->empty()) {
     reading.content = SourceContent::read(*reading.store, {SourceKind::All, {}}, *reading.families,
-                                          *reading.lists, today, currency, language);
+                                          *reading.lists, today, currency);
   }
   reading.folders = reading.store->folders();
   return reading;
@@ -76,7 +75,7 @@ void AppModel::apply_reading(Reading& reading, const std::string& id) {
   families.set(reading.families.value_or(std::vector<Family>{}));
   lists.set(reading.lists.value_or(std::vector<CardList>{}));
   folders.set(reading.folders.value_or(std::vector<ListFolder>{}));
-  if (!reading.content) status.set(texts::text("collection.noFamily"));
+  if (!reading.content) status.set(phrases::text("collection.noFamily"));
 }
 
 void AppModel::read_source(const Source& source) {
@@ -86,13 +85,11 @@ void AppModel::read_source(const Source& source) {
   const auto lists = this->lists();
   const std::string today = today_key(scheduling_.clock->now());
   const std::string currency = library_->currency();
-  const std::string language = library_->language();
   start_reading(
-      texts::text("status.reading"),
+      phrases::text("status.reading"),
       [=] {
         CollectionStore store(path, false);
-        return Reading{.content =
-                           SourceContent::read(store, source, families, lists, today, currency, language)};
+        return Reading{.content = SourceContent::read(store, source, families, lists, today, currency)};
       },
       nullptr);
 }
@@ -110,7 +107,7 @@ void AppModel::start_reading(const std::string& status_text, std::function<Readi
       reading_, std::move(work),
       [then = std::move(then), started](AppModel& model, Outcome<Reading> outcome) {
         if (!outcome) {
-          model.status.set(texts::filled("collection.openFailed", {{"error", outcome.error().text}}));
+          model.status.set(phrases::filled("collection.openFailed", {{"error", outcome.error().text}}));
           model.loading.set(false);
           return;
         }
@@ -158,10 +155,8 @@ void AppModel::apply_content(const SourceContent& content, std::int64_t started)
     set_sort_order(std::move(order));
   }
   read_title.set(content.title);
-  status.set(texts::filled("status.read",
-                           {{"title", read_title()},
-                            {"count", texts::whole_number(static_cast<std::int64_t>(all_rows().size()))},
-                            {"duration", elapsed_text(started)}}));
+  status.set(phrases::status_read(static_cast<std::int64_t>(all_rows().size()), read_title(),
+                                  elapsed_text(started)));
 }
 
 void AppModel::refresh_content(bool take_stored_sort) {
@@ -172,11 +167,10 @@ void AppModel::refresh_content(bool take_stored_sort) {
   const auto lists = this->lists();
   const std::string today = today_key(scheduling_.clock->now());
   const std::string currency = library_->currency();
-  const std::string language = library_->language();
   in_background<SourceContent>(
       [=] {
         CollectionStore store(path, false);
-        return SourceContent::read(store, shown, families, lists, today, currency, language);
+        return SourceContent::read(store, shown, families, lists, today, currency);
       },
       [shown, take_stored_sort](AppModel& model, Outcome<SourceContent> content) {
         if (!content || model.source() != shown) return;
@@ -270,7 +264,7 @@ void AppModel::reread_family() {
     layout.set(opened->layout(id, model::layout::Kind::Wide));
     compact_layout.set(opened->layout(id, model::layout::Kind::Compact));
   });
-  if (!read) status.set(texts::filled("family.readFailed", {{"error", read.error().text}}));
+  if (!read) status.set(phrases::filled("family.readFailed", {{"error", read.error().text}}));
 }
 
 CardLayout AppModel::shown_layout(bool compact) const {

@@ -7,7 +7,7 @@
 
 #include "model/app_model.hpp"
 #include "model/app_model_background.hpp"
-#include "model/app_model_texts.hpp"
+#include "model/phrases.hpp"
 #include "platform_text/case_and_search.hpp"
 
 namespace quillex::app {
@@ -213,16 +213,12 @@ void AppModel::publish_rows(std::vector<CardRow> rows, std::int64_t started, boo
   const std::string duration = elapsed_text(started);
   const auto total = static_cast<std::int64_t>(all_rows().size());
   if (filtered) {
-    const std::string line = texts::filled(
-        "status.filtered", {{"count", texts::whole_number(static_cast<std::int64_t>(rows_().size()))},
-                            {"total", texts::whole_number(total)},
-                            {"duration", duration}});
+    const std::string line =
+        phrases::status_filtered(static_cast<std::int64_t>(rows_().size()), phrases::number(total), duration);
     status.set(line);
     filtered_status.set(line);
   } else if (filtered_status() && status() == *filtered_status()) {
-    status.set(texts::filled(
-        "status.read",
-        {{"title", read_title()}, {"count", texts::whole_number(total)}, {"duration", duration}}));
+    status.set(phrases::status_read(total, read_title(), duration));
   }
 }
 

@@ -7,10 +7,12 @@
 #include <utility>
 
 #include "foundation/embedded.hpp"
+#include "model/app_language.hpp"
 #include "model/app_model.hpp"
-#include "model/app_model_texts.hpp"
 #include "model/appearance.hpp"
+#include "model/phrases.hpp"
 #include "model/roles.hpp"
+#include "model/shared_texts.hpp"
 
 namespace quillex::app {
 namespace {
@@ -74,13 +76,13 @@ std::optional<Scope> scope_of(CollectionStore& store, const AppModel::Source& so
     }
     case AppModel::SourceKind::All:
       scope.families = families;
-      scope.title = texts::text("sidebar.allCards");
+      scope.title = shared_texts::all_cards();
       scope.element = "all";
       return scope;
     case AppModel::SourceKind::Trash:
       scope.families = families;
       scope.trashed = true;
-      scope.title = texts::text("trash.name");
+      scope.title = shared_texts::trash();
       scope.element = "trash";
       return scope;
   }
@@ -115,7 +117,7 @@ std::optional<Content::StoredSort> stored_sort(const std::optional<ViewSettings>
 
 Content Content::read(CollectionStore& store, const Source& source, const std::vector<Family>& families,
                       const std::vector<CardList>& lists, const std::string& today,
-                      const std::string& currency, const std::string& language) {
+                      const std::string& currency) {
   Content content;
   content.source = source;
   content.columns.currency = currency;
@@ -132,8 +134,8 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
   }
   content.settings = store.view_settings(scope->element, model::views::Device::Desktop);
 
-  auto labels = role_labels(language);
-  labels[CollectionStore::created_column()] = texts::text("columns.created");
+  auto labels = role_labels(AppLanguage::current());
+  labels[CollectionStore::created_column()] = phrases::text("columns.created");
   const auto columns = store.table_columns(
       family_ids, content.settings ? content.settings->columns : std::vector<std::vector<std::string>>{},
       single, labels);
@@ -155,7 +157,8 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
   row_columns.several_families = !single;
   const bool family_column =
       !single && !(content.settings && content.settings->family_column_shown == std::optional<bool>(false));
-  if (family_column) row_columns.labels.push_back(texts::text("family.column"));
+  static const std::string family_label = phrases::text("family.column");
+  if (family_column) row_columns.labels.push_back(family_label);
 
   const auto price = [&currency](double amount) { return price_text(amount, currency); };
   for (std::size_t i = 0; i < family_ids.size(); ++i) {

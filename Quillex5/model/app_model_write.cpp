@@ -10,7 +10,7 @@
 
 #include "model/app_model.hpp"
 #include "model/app_model_background.hpp"
-#include "model/app_model_texts.hpp"
+#include "model/phrases.hpp"
 
 namespace quillex::app {
 namespace {
@@ -56,7 +56,7 @@ void AppModel::save(const LineState& change, const LinePatch& patch, const std::
     return;
   }
   if (!can_pass_later(written.error())) {
-    status.set(texts::filled("status.saveFailed", {{"error", written.error().text}}));
+    status.set(phrases::filled("status.saveFailed", {{"error", written.error().text}}));
     say_save_trouble(written.error().text);
     return;
   }
@@ -131,7 +131,7 @@ void AppModel::written_from_queue(const Unsaved& entry, const std::shared_ptr<Un
 }
 
 void AppModel::failed_from_queue(const Unsaved& entry, const Failure& failure) {
-  status.set(texts::filled("status.saveFailed", {{"error", failure.text}}));
+  status.set(phrases::filled("status.saveFailed", {{"error", failure.text}}));
   say_save_trouble(failure.text);
   const auto pause = retry_pause(failure, ++failures_in_row_);
   if (!pause) {
@@ -195,7 +195,7 @@ void AppModel::undo(const std::shared_ptr<UndoRecord>& record, const std::string
       attempt([&] { return opened->undo(*record, at, device_id_, std::nullopt, {}); });
   const auto* inverse = undone ? std::get_if<std::shared_ptr<UndoRecord>>(&*undone) : nullptr;
   if (!inverse) {
-    if (!undone) status.set(texts::filled("status.saveFailed", {{"error", undone.error().text}}));
+    if (!undone) status.set(phrases::filled("status.saveFailed", {{"error", undone.error().text}}));
     put_back();
     return;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/app_model.hpp"
+#include "model/phrases.hpp"
 #include "model/testing/app_model_test_library.hpp"
 #include "model/testing/manual_scheduler.hpp"
 
@@ -59,7 +60,9 @@ class WindowTest : public ::testing::Test {
                 ("quillex-window-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))),
         library(std::make_shared<TestLibrary>(folder_)),
         scheduler(std::make_shared<ManualScheduler>()),
-        model(AppModel::make(library, scheduler->scheduling())) {}
+        model(AppModel::make(library, scheduler->scheduling())) {
+    phrases::use_locale({});
+  }
   ~WindowTest() override {
     model.reset();
     std::filesystem::remove_all(folder_);

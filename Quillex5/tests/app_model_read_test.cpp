@@ -112,7 +112,7 @@ TEST_F(WindowTest, ContentOfSourcesByFamilyListAndTrash) {
   core_services::CollectionStore store(model->collection_file("shelf"), false);
   const auto families = store.families();
   const auto read = [&](Source source) {
-    return AppModel::SourceContent::read(store, source, families, {}, "2026-02-01", "EUR", "en");
+    return AppModel::SourceContent::read(store, source, families, {}, "2026-02-01", "EUR");
   };
 
   const auto books = read({SourceKind::Family, "B"});
@@ -160,8 +160,8 @@ TEST_F(WindowTest, SavedSettingsGiveTheSortAndHideTheFamilyColumn) {
       store.view_line(settings, "all", model::views::Device::Desktop, "2026-02-01T10:00:00.000Z", "mac-1"),
       "2026-02-01T10:00:00.000Z", "mac-1");
 
-  const auto all = AppModel::SourceContent::read(store, {SourceKind::All, {}}, store.families(), {},
-                                                 "2026-02-01", "EUR", "en");
+  const auto all =
+      AppModel::SourceContent::read(store, {SourceKind::All, {}}, store.families(), {}, "2026-02-01", "EUR");
   EXPECT_EQ(all.columns.labels, (std::vector<std::string>{"Title", "Created"}));
   EXPECT_EQ(all.columns.created, 1);
   EXPECT_EQ(all.sort, (AppModel::SourceContent::StoredSort{1, false}));

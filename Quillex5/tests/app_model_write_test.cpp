@@ -110,7 +110,7 @@ TEST_F(WriteTest, ChangesWaitWhileTheBaseIsHeldAndAreWrittenInOrderWhenItLetsGo)
   EXPECT_FALSE(model->holds_unkept_changes());
   EXPECT_EQ(library->changes, 3);
   // The refusal is reported and stays reported once the queue is empty.
-  EXPECT_TRUE(model->status().starts_with("Not saved: ")) << model->status();
+  EXPECT_TRUE(model->status().starts_with("Changes not saved: ")) << model->status();
   EXPECT_TRUE(model->save_trouble());
 
   // The kept undo runs now: the first change undone puts back "Dune" under the later changes.
@@ -121,7 +121,7 @@ TEST_F(WriteTest, ChangesWaitWhileTheBaseIsHeldAndAreWrittenInOrderWhenItLetsGo)
 TEST_F(WriteTest, ARefusedChangeIsReportedAndDoesNotStopTheNext) {
   model->write(refused(), {}, at, nullptr);
   EXPECT_TRUE(model->unsaved().empty());
-  EXPECT_TRUE(model->status().starts_with("Not saved: "));
+  EXPECT_TRUE(model->status().starts_with("Changes not saved: "));
   ASSERT_TRUE(model->save_trouble());
   model->write(titled("c2", "Next"), {}, at, nullptr);
   EXPECT_EQ(title("c2"), "\"Next\"");

@@ -32,7 +32,6 @@ class TestLibrary final : public AppLibrary {
     return std::nullopt;
   }
   std::string currency() const override { return "EUR"; }
-  std::string language() const override { return "en"; }
   void note_recent(const std::string& collection) override { recent.push_back(collection); }
   void note_card_count(std::int64_t cards, const std::string& collection) override {
     counts[collection] = cards;
