@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "codec_service.hpp"
 #include "json/json.hpp"
@@ -374,6 +375,14 @@ std::optional<std::string> CollectionStore::family(const std::string& card) { re
 
 std::vector<std::string> CollectionStore::cards(const CardList& list, const std::string& today) {
   return base_->cardsOf({list.id, json::canonical(json::Value(list.line()))}, today);
+}
+
+std::vector<TableColumn> CollectionStore::table_columns(
+    const std::vector<std::string>& families, const std::vector<std::vector<std::string>>& kept, bool single,
+    const std::map<std::string, std::string>& role_labels) {
+  return base_->tableColumns(
+      families, kept, single,
+      std::unordered_map<std::string, std::string>(role_labels.begin(), role_labels.end()));
 }
 
 std::optional<ViewSettings> CollectionStore::view_settings(const std::string& element, Device device) {

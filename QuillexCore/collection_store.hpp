@@ -44,6 +44,7 @@ using ListFolder = model::lists::ListFolder;
 using CardLayout = model::layout::CardLayout;
 using LayoutKind = model::layout::Kind;
 using CardRow = bridge::ListRow;
+using TableColumn = bridge::TableColumn;
 using StatisticsAnswer = bridge::BaseStatistics;
 
 // The step that undoes a written change, shared by the undo handler and the queue of unsaved changes; empty
@@ -148,6 +149,11 @@ class CollectionStore {
                             const std::optional<std::set<std::string>>& cards, bool trashed,
                             std::optional<std::int64_t> created, std::optional<std::int64_t> created_instant,
                             const std::function<std::string(double)>& price);
+  // The columns of a table over the families, in their order: saved `kept` columns, else the defaults;
+  // `role_labels` names the role columns (and "@created").
+  std::vector<TableColumn> table_columns(const std::vector<std::string>& families,
+                                         const std::vector<std::vector<std::string>>& kept, bool single,
+                                         const std::map<std::string, std::string>& role_labels);
   std::vector<CardRow> group_texts(const Field& field, bool trashed);
   CardContent content(const std::string& card);
   std::vector<CardList> lists();

@@ -57,13 +57,27 @@ class Observed {
     return differs;
   }
 
-  [[nodiscard]] Observers::Token observe(std::function<void()> notice) {
+  // Stores `value` and tells the observers whatever it was: for values whose replacement is news in itself.
+  void tell(T value) {
+    value_ = std::move(value);
+    observers_.notify();
+  }
+
+  // One in-place change of the value held (an entry added or removed), told as one change.
+  template <class Change>
+  void change(Change&& change) {
+    change(value_);
+    observers_.notify();
+  }
+
+  // Subscribing changes no value: views subscribe through the read-only access a model gives them.
+  [[nodiscard]] Observers::Token observe(std::function<void()> notice) const {
     return observers_.observe(std::move(notice));
   }
 
  private:
   T value_{};
-  Observers observers_;
+  mutable Observers observers_;
 };
 
 }  // namespace quillex::app

@@ -15,6 +15,7 @@
 #include "bare_sqlite.hpp"
 #include "base/collection_base.hpp"
 #include "bench_base.hpp"
+#include "books_base.hpp"
 #include "instant/instant.hpp"
 #include "model/schema.hpp"
 #include "model/table/list_rows.hpp"
@@ -26,101 +27,9 @@
 namespace {
 
 using namespace quillex::bench;
+using namespace quillex::bench::books;
 
 using quillex::store::CollectionStore;
-
-constexpr int card_count = 100'000;
-constexpr int small_card_count = 10'000;
-constexpr int field_count = 7;
-constexpr int tags_field = 4;
-constexpr int list_count = 10;
-constexpr int list_size = 1'000;
-constexpr int group_size = 1'000;
-
-std::string list_id(int l) { return "00000000-0000-4000-b000-" + decimal(l, 12); }
-
-// The family has number 1, then come the fields and the lists; card i has number first_card + i.
-constexpr std::int64_t family_number = 1;
-std::int64_t field_number(int f) { return 2 + f; }
-std::int64_t list_number(int l) { return 2 + field_count + l; }
-constexpr std::int64_t first_card = 100;
-std::int64_t card_number(int i) { return first_card + i; }
-
-const char* const types[field_count] = {"text", "number", "text", "date", "tags", "url", "choice"};
-
-// A base of `cards` cards. Card i was created i minutes before the mark; its tags field holds two genres of
-// 31, the other fields a text, a number, a day, a web address or a choice. The family and field lines are
-// kept whole.
-void fill(sqlite3* db, int cards) {
-  Rows rows(db, marked_at);
-  for (int i = 0; i < cards; ++i) rows.uuid(card_number(i), card_id(i));
-  rows.uuid(family_number, family_id);
-  for (int f = 0; f < field_count; ++f) rows.uuid(field_number(f), field_id(f));
-  for (int l = 0; l < list_count; ++l) rows.uuid(list_number(l), list_id(l));
-
-  Statement line(db, "INSERT INTO line (tbl, id, body, at, by) VALUES (?, ?, ?, ?, 'mac-1')");
-  const std::string at = quillex::instant::text(marked_at);
-  auto whole = [&](const char* table, const std::string& id, const std::string& body) {
-    sqlite3_bind_text(line.s, 1, table, -1, SQLITE_STATIC);
-    sqlite3_bind_text(line.s, 2, id.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(line.s, 3, body.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_text(line.s, 4, at.c_str(), -1, SQLITE_STATIC);
-    line.step();
-  };
-  whole("families", family_id, R"({"name":"Books","rank":0})");
-  for (int f = 0; f < field_count; ++f) {
-    whole("fields", field_id(f),
-          R"({"familyId":")" + family_id + R"(","label":"Field )" + decimal(f) + R"(","rank":)" + decimal(f) +
-              R"(,"type":")" + types[f] + R"("})");
-  }
-
-  for (int i = 0; i < cards; ++i) {
-    const auto n = card_number(i);
-    rows.card(n, family_number, quillex::instant::text(marked_at - std::int64_t{i} * 60'000));
-    for (int f = 0; f < field_count; ++f) {
-      const auto field = field_number(f);
-      switch (f) {
-        case 1:
-          rows.number(n, field, i * 1.5);
-          break;
-        case 3:
-          rows.text(n, field, "2021-06-15");
-          break;
-        case tags_field:
-          for (int k = 0; k < 2; ++k)
-            rows.element(n, field, decimal(k), "genre " + decimal((i + k * 7) % 31), k + 1);
-          break;
-        case 5:
-          rows.text(n, field, "https://www.example.com/books/" + decimal(i) + "/");
-          break;
-        case 6:
-          rows.text(n, field, R"(["paper","new"])", true);
-          break;
-        default:
-          rows.text(n, field, "Text " + decimal(f) + " of card " + decimal(i));
-      }
-    }
-  }
-
-  Statement member(db, "INSERT INTO member (list, card, rank, at, by) VALUES (?, ?, ?, ?, 1)");
-  for (int l = 0; l < list_count; ++l) {
-    for (int k = 0; k < list_size; ++k) {
-      sqlite3_bind_int64(member.s, 1, list_number(l));
-      sqlite3_bind_int64(member.s, 2, card_number((l * 7919 + k * 97) % cards));
-      sqlite3_bind_double(member.s, 3, k);
-      sqlite3_bind_int64(member.s, 4, marked_at);
-      sqlite3_step(member.s);  // a card drawn twice for one list is one member
-      sqlite3_reset(member.s);
-    }
-  }
-}
-
-// The base of `cards` cards: card_count or small_card_count.
-const Base& base(int cards = card_count) {
-  static const Base large("quillex-bench", "mac-1", [](sqlite3* db) { fill(db, card_count); });
-  static const Base small("quillex-bench-small", "mac-1", [](sqlite3* db) { fill(db, small_card_count); });
-  return cards == card_count ? large : small;
-}
 
 CollectionStore open_store() { return base().open(); }
 

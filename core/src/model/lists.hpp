@@ -72,6 +72,8 @@ struct CardList {
 
   // Whether the list can hold cards of the family (canonical equivalence of ids).
   bool covers(std::string_view family_id) const;
+
+  friend bool operator==(const CardList&, const CardList&) = default;
 };
 
 struct ListFolder {
@@ -83,6 +85,8 @@ struct ListFolder {
 
   static std::optional<ListFolder> from_line(std::string_view id, const json::Value& line);
   json::Object line() const;
+
+  friend bool operator==(const ListFolder&, const ListFolder&) = default;
 };
 
 namespace filter {

@@ -83,6 +83,8 @@ struct Field {
   std::optional<FieldType> kind() const { return FieldType::from_raw(type_name); }
   // True for a field of type "tags" or "gallery"; false for every other type, known or not.
   bool has_items() const;
+
+  friend bool operator==(const Field&, const Field&) = default;
 };
 
 struct Family {
@@ -98,6 +100,8 @@ struct Family {
 
   // Nothing unless the line is an object with a text "name".
   static std::optional<Family> from_line(std::string_view id, const json::Value& line);
+
+  friend bool operator==(const Family&, const Family&) = default;
 };
 
 // The texts of an array, in order, other elements skipped; empty for anything else or nothing.

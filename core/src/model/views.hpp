@@ -63,6 +63,9 @@ struct Pane {
   std::vector<std::string> group;
   bool grouped = false;
   PaneView view = PaneView::Table;
+
+  // A size that is no number equals nothing, not even itself.
+  friend bool operator==(const Pane&, const Pane&) = default;
 };
 
 struct ViewSettings {

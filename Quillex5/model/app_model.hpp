@@ -1,0 +1,431 @@
+#pragma once
+
+// The model of one collection window: the collection it shows and its store, the source shown (a family, a
+// list, all cards or the trash) with its rows searched, sorted and grouped, the chosen cards and the card
+// being edited, the road by which every change is written, queued and retried, and the status line.
+//
+// Views read its `Observed` state and call its operations, on the main thread only. Work off the main
+// thread (reading a source, filtering rows, writing queued changes) gets copies or a store of its own and
+// hands its result back through the main queue; a newer request of a kind cancels the older, whose result
+// is then dropped. The operations live in one file per concern: app_model_read.cpp (opening and reading),
+// app_model_rows.cpp, app_model_choice.cpp, app_model_write.cpp, app_model_status.cpp,
+// app_model_life.cpp (closing, creating and trashing collections), app_model_source_content.cpp.
+//
+//   auto model = AppModel::make(library, scheduling);
+//   model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, id});
+//   model->set_search("dune");   // the rows are filtered 0.25 s later
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "collection_store.hpp"
+#include "model/app_model_library.hpp"
+#include "model/app_model_work.hpp"
+#include "model/observation.hpp"
+#include "model/scheduling.hpp"
+#include "model_values.hpp"
+#include "undo_keeper.hpp"
+#include "undo_manager.hpp"
+
+namespace quillex::app {
+
+using core_services::CardLayout;
+using core_services::CardList;
+using core_services::CardRow;
+using core_services::CollectionStore;
+using core_services::Family;
+using core_services::Field;
+using core_services::JSONValue;
+using core_services::LinePatch;
+using core_services::LineState;
+using core_services::ListFolder;
+using core_services::MultiEdit;
+using core_services::SearchText;
+using core_services::UndoRecord;
+using core_services::ViewSettings;
+using Pane = model::views::Pane;
+namespace Grouping = core_services::Grouping;
+namespace Ordering = core_services::Ordering;
+
+class AppModel : public std::enable_shared_from_this<AppModel> {
+ public:
+  enum class SidebarKind { Collection, Family, List, Trash, ErasedFields };
+  // What the sidebar has chosen; the id is empty for the trash and the erased fields.
+  struct SidebarItem {
+    SidebarKind kind = SidebarKind::Collection;
+    std::string id;
+    bool operator==(const SidebarItem&) const = default;
+  };
+
+  enum class SourceKind { Family, List, All, Trash };
+  // What the rows come from; the id is empty for all cards and the trash.
+  struct Source {
+    SourceKind kind = SourceKind::All;
+    std::string id;
+    bool operator==(const Source&) const = default;
+  };
+
+  // One column of the card table; `index` is the position of its cell in a row.
+  struct Column {
+    std::string id;
+    std::int64_t index = 0;
+    std::string label;
+    // The stars drawn when every field shown in the column is a stars field.
+    std::optional<std::int64_t> stars;
+    bool operator==(const Column&) const = default;
+  };
+
+  // How the cells of the rows are made.
+  struct RowColumns {
+    std::vector<std::string> labels;
+    // Family id → per column, that family's field or none.
+    std::map<std::string, std::vector<std::optional<Field>>> fields;
+    // The source covers several families, which may add the family column.
+    bool several_families = false;
+    std::map<std::string, std::string> family_names;
+    std::optional<std::int64_t> created;
+    // Family id → its thumbnail field.
+    std::map<std::string, Field> images;
+    std::string currency;
+
+    // The largest star count of the column's fields when all of them are stars fields; none otherwise.
+    std::optional<std::int64_t> stars(std::int64_t column) const;
+    bool operator==(const RowColumns&) const = default;
+  };
+
+  // One comparator of the table's sort: the id of the column it compares, forward or reverse. Only the
+  // first of `sort_order` counts.
+  struct SortComparator {
+    std::string column;
+    bool forward = true;
+    bool operator==(const SortComparator&) const = default;
+  };
+
+  // What one source shows, read in one pass off the main thread (app_model_source_content.cpp).
+  struct SourceContent {
+    struct Schema {
+      Family family;
+      std::vector<Field> fields;
+      std::optional<CardLayout> layout;
+      std::optional<CardLayout> compact;
+    };
+    struct StoredSort {
+      std::int64_t column = 0;
+      bool ascending = true;
+      bool operator==(const StoredSort&) const = default;
+    };
+
+    Source source;
+    std::string title;
+    std::optional<Schema> schema;
+    RowColumns columns;
+    std::vector<CardRow> rows;
+    std::map<std::string, SearchText> search_keys;
+    std::map<std::string, std::string> images;
+    std::map<std::string, std::string> created_instants;
+    std::optional<StoredSort> sort;
+    std::optional<ViewSettings> settings;
+    std::vector<Field> fields;
+
+    // The content of the source through the store, titles and labels in the interface language, prices in
+    // `currency`; throws the store's first failure. A list that `lists` lacks gives an empty content.
+    static SourceContent read(CollectionStore& store, const Source& source,
+                              const std::vector<Family>& families, const std::vector<CardList>& lists,
+                              const std::string& today, const std::string& currency);
+  };
+
+  // The result of one background reading; reading a source fills only `content`.
+  struct Reading {
+    std::shared_ptr<CollectionStore> store;
+    std::optional<std::vector<Family>> families;
+    std::optional<std::vector<CardList>> lists;
+    std::optional<std::vector<ListFolder>> folders;
+    std::optional<SourceContent> content;
+  };
+
+  // One change waiting in the unsaved-change queue; it carries its own collection and base file.
+  struct Unsaved {
+    std::string collection;
+    std::string path;
+    LineState change;
+    LinePatch patch;
+    std::string at;
+    std::string draft;
+    bool kept = false;
+    std::shared_ptr<UndoRecord> undo;
+  };
+
+  // The snapshot of the single chosen card taken when its edition began.
+  struct CardEdition {
+    std::string card;
+    std::map<std::string, JSONValue> values;
+    std::map<std::string, std::vector<std::string>> items;
+    bool is_new = false;
+    bool operator==(const CardEdition&) const = default;
+  };
+
+  using Handler = std::function<void(AppModel&)>;
+
+  static std::shared_ptr<AppModel> make(std::shared_ptr<AppLibrary> library, Scheduling scheduling);
+  AppModel(std::shared_ptr<AppLibrary> library, Scheduling scheduling);
+  ~AppModel();
+  AppModel(const AppModel&) = delete;
+  AppModel& operator=(const AppModel&) = delete;
+
+  // Window, library and undo.
+  AppLibrary& library() const { return *library_; }
+  const std::string& device_id() const { return device_id_; }
+  const Scheduling& scheduling() const { return scheduling_; }
+  std::weak_ptr<core_services::UndoManager> undo_manager;
+  const std::shared_ptr<core_services::UndoKeeper>& undo_keeper() const { return undo_keeper_; }
+  std::function<void()> bring_to_front;
+  Observed<bool> busy{false};
+
+  // Open collection and schema.
+  Observed<std::optional<std::string>> open_collection_id;
+  Observed<std::shared_ptr<CollectionStore>> store;
+  Observed<std::vector<Family>> families;
+  Observed<std::optional<Family>> family;
+  Observed<std::vector<Field>> fields;
+  Observed<std::optional<CardLayout>> layout;
+  Observed<std::optional<CardLayout>> compact_layout;
+  Observed<std::vector<Field>> trashed_fields;
+  Observed<bool> shows_erased_fields{false};
+  Observed<std::vector<CardList>> lists;
+  Observed<std::vector<ListFolder>> folders;
+  Observed<std::int64_t> card_generation{0};
+  Observed<std::int64_t> image_generation{0};
+
+  // Source shown, rows and columns.
+  const Observed<std::optional<SidebarItem>>& sidebar_selection() const { return sidebar_selection_; }
+  void set_sidebar_selection(std::optional<SidebarItem> item);
+  Observed<std::optional<Source>> source;
+  Observed<std::string> read_title;
+  Observed<std::vector<Field>> source_fields;
+  const Observed<ViewSettings>& view_settings() const { return view_settings_; }
+  void set_view_settings(ViewSettings settings);
+  const Observed<std::vector<Pane>>& panes() const { return panes_; }
+  void set_panes(std::vector<Pane> panes);
+  const Observed<RowColumns>& row_columns() const { return row_columns_; }
+  void set_row_columns(RowColumns columns);
+  Observed<std::vector<Column>> table_columns;
+  Observed<std::vector<CardRow>> all_rows;
+  const Observed<std::vector<CardRow>>& rows() const { return rows_; }
+  void set_rows(std::vector<CardRow> rows);
+  Observed<std::map<std::string, SearchText>> search_keys;
+  Observed<std::map<std::string, std::string>> row_images;
+  Observed<std::map<std::string, std::string>> created_instants;
+  const Observed<std::string>& search() const { return search_; }
+  void set_search(std::string text);
+  Observed<std::int64_t> search_requests{0};
+  const Observed<std::vector<SortComparator>>& sort_order() const { return sort_order_; }
+  void set_sort_order(std::vector<SortComparator> order);
+  Observed<std::int64_t> rows_version{0};
+  Observed<std::int64_t> rows_generation{0};
+  Observed<std::int64_t> last_rows_compute{0};
+  Observed<bool> loading{false};
+
+  // Groups, computed by the browsing operations; per pane.
+  Observed<std::map<std::string, std::map<std::string, std::vector<Grouping::Text>>>> group_texts;
+  const Observed<std::vector<std::vector<Grouping::Group>>>& groups() const { return groups_; }
+  void set_groups(std::vector<std::vector<Grouping::Group>> groups);
+  const Observed<std::vector<std::map<std::string, std::vector<std::int64_t>>>>& card_groups() const {
+    return card_groups_;
+  }
+  void set_card_groups(std::vector<std::map<std::string, std::vector<std::int64_t>>> groups);
+  Observed<std::set<std::int64_t>> holding_groups;
+  Observed<std::int64_t> groups_generation{0};
+  Observed<std::optional<std::string>> open_group;
+
+  // Chosen cards and the card being edited.
+  const Observed<std::set<std::string>>& selected_cards() const { return selected_cards_; }
+  void set_selected_cards(std::set<std::string> cards);
+  Observed<std::optional<std::string>> lead_card;
+  Observed<std::map<std::string, JSONValue>> card_values;
+  Observed<std::map<std::string, std::vector<std::string>>> card_items;
+  const Observed<bool>& editing_card() const { return editing_card_; }
+  void set_editing_card(bool editing);
+  Observed<std::optional<CardEdition>> edition_entry;
+  Observed<std::optional<std::string>> edit_focus;
+  Observed<std::optional<std::vector<Family>>> chosen_families;
+  const Observed<bool>& multi_editing() const { return multi_editing_; }
+  void set_multi_editing(bool editing);
+  Observed<MultiEdit> multi_edit;
+  Observed<std::optional<std::string>> multi_edit_failure;
+  Observed<bool> building{false};
+  Observed<bool> shows_statistics{false};
+
+  // Writing changes and messages.
+  const std::vector<Unsaved>& unsaved() const { return unsaved_; }
+  Observed<std::optional<std::string>> save_trouble;
+  Observed<std::string> status;
+  Observed<std::optional<std::string>> filtered_status;
+  Observed<std::optional<std::string>> toast;
+  Observed<std::set<std::string>> fresh_cards;
+
+  // Sheets and dialogs.
+  const Observed<bool>& creating_collection() const { return creating_collection_; }
+  void set_creating_collection(bool shown);
+  Observed<bool> managing_collections{false};
+  Observed<bool> creating_family{false};
+  Observed<bool> adding_from_web{false};
+  Observed<bool> editing_site{false};
+  Observed<bool> choosing_new_card_family{false};
+
+  // Opening and reading (app_model_read.cpp).
+  void open_collection(const std::string& id);
+  void read_source(const Source& source);
+  void apply_content(const SourceContent& content, std::int64_t started);
+  void refresh_content(bool take_stored_sort);
+  void reread();
+  void read_families();
+  void read_lists();
+  void report_card_count();
+  void show_family(const std::string& id);
+  void reread_family();
+  CardLayout shown_layout(bool compact) const;
+  // Off the main thread: the store, families, lists and folders of a collection, with the content of all its
+  // cards when it has a family.
+  static Reading read_collection(const std::string& path, const std::string& today,
+                                 const std::string& currency);
+  // Moves each row's thumbnail cell, and its creation instant cell at `created` (unless `skip_created`), into
+  // the two maps; the rows come out with the cells left.
+  static std::vector<CardRow> split_rows(std::vector<CardRow> rows, std::int64_t created, bool skip_created,
+                                         std::map<std::string, std::string>& images,
+                                         std::map<std::string, std::string>& created_instants);
+
+  // Rows (app_model_rows.cpp).
+  void show_rows(Milliseconds after);
+  struct RowsRequest {
+    std::vector<CardRow> rows;
+    std::map<std::string, SearchText> search_keys;
+    std::string search;
+    std::optional<SourceContent::StoredSort> sort;
+    // The sort is on the creation column, whose key is each card's creation instant.
+    bool by_creation = false;
+    std::map<std::string, std::string> created_instants;
+    std::optional<std::map<std::string, std::vector<Grouping::Text>>> group_texts;
+  };
+  // Off the main thread: the rows kept by the search, in the order of the sort and then of the groups.
+  static std::vector<CardRow> filter_and_sort(const RowsRequest& request);
+  void update_holding_groups();
+
+  // Chosen cards (app_model_choice.cpp).
+  std::optional<std::string> shown_card() const;
+  void read_chosen_card();
+  void start_multi_edit();
+  void toggle_editing();
+  void start_editing(const std::optional<std::string>& focus);
+  std::string edit_title() const;
+  bool can_toggle_editing() const;
+  void edit_command();
+  std::string chosen_cards_phrase() const;
+  bool can_edit() const;
+  // The position of the row chosen, or none when the lead card is not among the rows.
+  std::optional<std::size_t> choose_row(std::int64_t offset);
+
+  // Writing (app_model_write.cpp).
+  void write_undoable(const LineState& change, const LinePatch& patch, const std::string& at,
+                      const std::string& name);
+  void write(const LineState& change, const LinePatch& patch, const std::string& at,
+             std::shared_ptr<UndoRecord> undo);
+  void register_undo(const std::string& name, Handler handler);
+  // Runs the undo of a written change; kept by the undo relay while changes wait to be written.
+  void undo(const std::shared_ptr<UndoRecord>& record, const std::string& name);
+  bool holds_unkept_changes() const;
+  void forget_unsaved(const std::string& collection);
+  void reopen_store();
+
+  // Status, toasts and fresh marks (app_model_status.cpp).
+  void set_status(std::string text);
+  void show_toast(std::string text);
+  void mark_fresh(std::set<std::string> cards);
+  // Told of each toast, for the platform's announcement to assistive technologies.
+  std::function<void(const std::string&)> announce;
+
+  // Life and collections (app_model_life.cpp).
+  std::optional<AppLibrary::Entry> collection_entry() const;
+  void close_collection();
+  // Creates a collection by `work`, which returns its id, then opens it in the window.
+  void create_collection(const std::string& name, std::int64_t cards,
+                         std::function<std::string(AppLibrary&)> work);
+  void trash_collection(const std::string& id);
+  void restore_collection(const std::string& id);
+  std::string collection_file(const std::string& id) const;
+
+  // Helpers (app_model_work.cpp).
+  // The day of the instant (milliseconds since 1970) in the device's time zone, "yyyy-MM-dd".
+  static std::string today_key(std::int64_t now);
+  static std::string elapsed_text(std::int64_t since, std::int64_t now);
+  std::string elapsed_text(std::int64_t since) const;
+
+ private:
+  void after_sidebar_change(const std::optional<SidebarItem>& old);
+  void start_reading(const std::string& status_text, std::function<Reading()> work,
+                     std::function<void(AppModel&, Reading&)> then);
+  void apply_reading(Reading& reading, const std::string& id);
+  void after_sort_change();
+  void publish_rows(std::vector<CardRow> rows, std::int64_t started, bool filtered);
+  void update_lead_card(const std::set<std::string>& old);
+  void read_chosen_families();
+  void save(const LineState& change, const LinePatch& patch, const std::string& at,
+            std::shared_ptr<UndoRecord> undo);
+  void queue(const LineState& change, const LinePatch& patch, const std::string& at,
+             std::shared_ptr<UndoRecord> undo);
+  void start_retrying();
+  void retry_first();
+  void written_from_queue(const Unsaved& entry, const std::shared_ptr<UndoRecord>& written);
+  void failed_from_queue(const Unsaved& entry, const Failure& failure);
+  void queue_emptied();
+  void say_save_trouble(const std::string& text);
+  void forget_draft(const std::string& collection, const std::string& key);
+  // Runs `work` off the main thread and `then` with its outcome on the main thread, unless the model has
+  // gone or `task` was cancelled meanwhile.
+  template <class Result>
+  void in_background(Delayed task, std::function<Result()> work,
+                     std::function<void(AppModel&, Outcome<Result>)> then);
+  template <class Result>
+  void in_background(std::function<Result()> work, std::function<void(AppModel&, Outcome<Result>)> then);
+
+  std::shared_ptr<AppLibrary> library_;
+  std::string device_id_;
+  Scheduling scheduling_;
+  std::shared_ptr<core_services::UndoKeeper> undo_keeper_;
+
+  Observed<std::optional<SidebarItem>> sidebar_selection_;
+  Observed<ViewSettings> view_settings_;
+  Observed<std::vector<Pane>> panes_;
+  Observed<RowColumns> row_columns_;
+  Observed<std::vector<CardRow>> rows_;
+  Observed<std::string> search_;
+  Observed<std::vector<SortComparator>> sort_order_;
+  Observed<std::vector<std::vector<Grouping::Group>>> groups_;
+  Observed<std::vector<std::map<std::string, std::vector<std::int64_t>>>> card_groups_;
+  Observed<std::set<std::string>> selected_cards_;
+  Observed<bool> editing_card_{false};
+  Observed<bool> multi_editing_{false};
+  Observed<bool> creating_collection_{false};
+
+  Delayed reading_;
+  Delayed showing_;
+  Delayed saving_sort_;
+  Delayed choosing_;
+  Delayed toast_end_;
+  Delayed fresh_end_;
+
+  std::vector<Unsaved> unsaved_;
+  bool retrying_ = false;
+  // Failures met in a row by the queue's first entry; sets the pause before the next attempt.
+  int failures_in_row_ = 0;
+  bool save_trouble_said_ = false;
+  // A change the base refused was dropped during the current run of the queue: its report stays.
+  bool dropped_in_run_ = false;
+};
+
+}  // namespace quillex::app

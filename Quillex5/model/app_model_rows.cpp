@@ -1,0 +1,225 @@
+// The rows shown: the rows of the source kept by the search, ordered by the table's sort and then by the
+// groups of the grouped pane, computed off the main thread; the last request alone is published.
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "model/app_model.hpp"
+#include "model/app_model_background.hpp"
+#include "model/phrases.hpp"
+#include "platform_text/case_and_search.hpp"
+
+namespace quillex::app {
+std::optional<std::int64_t> AppModel::RowColumns::stars(std::int64_t column) const {
+  std::optional<std::int64_t> most;
+  bool any = false;
+  for (const auto& [family, shown] : fields) {
+    if (column < 0 || column >= static_cast<std::int64_t>(shown.size()) || !shown[column]) continue;
+    const Field& field = *shown[column];
+    if (field.type_name != "stars") return std::nullopt;
+    any = true;
+    most = std::max(most.value_or(field.stars), field.stars);
+  }
+  return any ? most : std::nullopt;
+}
+
+void AppModel::set_rows(std::vector<CardRow> rows) {
+  rows_.set(std::move(rows));
+  rows_version.tell(rows_version() + 1);
+}
+
+void AppModel::set_row_columns(RowColumns columns) {
+  row_columns_.tell(std::move(columns));
+  std::vector<Column> made;
+  const auto& labels = row_columns_().labels;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const auto index = static_cast<std::int64_t>(i);
+    made.push_back({std::to_string(i), index, labels[i], row_columns_().stars(index)});
+  }
+  table_columns.set(std::move(made));
+}
+
+void AppModel::set_search(std::string text) {
+  const bool changed = search_.set(std::move(text));
+  if (changed) show_rows(Milliseconds(250));
+}
+
+void AppModel::set_sort_order(std::vector<SortComparator> order) {
+  sort_order_.set(std::move(order));
+  after_sort_change();
+}
+
+void AppModel::after_sort_change() {
+  show_rows(Milliseconds(0));
+  saving_sort_.cancel();
+  saving_sort_ = scheduling_.main->after(Milliseconds(500), [weak = weak_from_this()] {
+    const auto self = weak.lock();
+    if (!self || !self->source() || !self->store()) return;
+    const auto& order = self->sort_order_();
+    std::vector<std::string> sorted;
+    bool ascending = true;
+    if (!order.empty()) {
+      for (const Column& column : self->table_columns()) {
+        if (column.id != order.front().column) continue;
+        for (const auto& [family, shown] : self->row_columns_().fields) {
+          if (column.index < static_cast<std::int64_t>(shown.size()) && shown[column.index])
+            sorted.push_back(shown[column.index]->id);
+        }
+        if (self->row_columns_().created == column.index) sorted.push_back(CollectionStore::created_column());
+        ascending = order.front().forward;
+      }
+    }
+    ViewSettings settings = self->view_settings_();
+    if (settings.sort == sorted && settings.ascending == ascending) return;
+    settings.sort = sorted;
+    settings.ascending = ascending;
+    const Source shown = *self->source();
+    const std::string element = shown.kind == SourceKind::All     ? "all"
+                                : shown.kind == SourceKind::Trash ? "trash"
+                                                                  : shown.id;
+    const std::string at = self->scheduling_.clock->now_text();
+    const Outcome<LineState> line = attempt([&] {
+      return self->store()->view_line(settings, element, model::views::Device::Desktop, at, self->device_id_);
+    });
+    if (!line) return;
+    self->view_settings_.set(settings);
+    self->write(*line, LinePatch{}, at, nullptr);
+  });
+}
+
+void AppModel::set_panes(std::vector<Pane> panes) {
+  if (panes.size() >= 2) {
+    panes[1].grouped = false;
+    if (panes[1].view == model::views::PaneView::Gallery) panes[1].view = model::views::PaneView::Grid;
+  }
+  panes_.set(std::move(panes));
+}
+
+void AppModel::set_view_settings(ViewSettings settings) { view_settings_.set(std::move(settings)); }
+
+void AppModel::set_groups(std::vector<std::vector<Grouping::Group>> groups) {
+  groups_.tell(std::move(groups));
+  groups_generation.tell(groups_generation() + 1);
+}
+
+void AppModel::set_card_groups(std::vector<std::map<std::string, std::vector<std::int64_t>>> groups) {
+  card_groups_.set(std::move(groups));
+  update_holding_groups();
+}
+
+void AppModel::update_holding_groups() {
+  std::set<std::int64_t> holding;
+  if (!card_groups_().empty()) {
+    const auto& first = card_groups_().front();
+    for (const std::string& card : selected_cards_()) {
+      if (const auto found = first.find(card); found != first.end())
+        holding.insert(found->second.begin(), found->second.end());
+    }
+  }
+  holding_groups.set(std::move(holding));
+}
+
+void AppModel::show_rows(Milliseconds after) {
+  showing_.cancel();
+  RowsRequest request;
+  request.rows = all_rows();
+  request.search_keys = search_keys();
+  request.search = SearchText(platform_text::trim_whitespace(search_())).text();
+  if (!sort_order_().empty()) {
+    for (const Column& column : table_columns()) {
+      if (column.id == sort_order_().front().column)
+        request.sort = SourceContent::StoredSort{column.index, sort_order_().front().forward};
+    }
+  }
+  if (request.sort && row_columns_().created == request.sort->column) {
+    request.by_creation = true;
+    request.created_instants = created_instants();
+  }
+  for (const Pane& pane : panes_()) {
+    if (!pane.grouped) continue;
+    std::string key;
+    for (const std::string& field : pane.group) key += (key.empty() ? "" : ",") + field;
+    if (const auto found = group_texts().find(key); found != group_texts().end())
+      request.group_texts = found->second;
+    break;
+  }
+  const bool filtered = !request.search.empty() || request.sort.has_value();
+  auto shared = std::make_shared<const RowsRequest>(std::move(request));
+  const Delayed task = new_task();
+  showing_ = task;
+  const auto start = [weak = weak_from_this(), task, shared, filtered] {
+    const auto self = weak.lock();
+    if (!self || task.is_cancelled()) return;
+    const std::int64_t started = self->scheduling_.clock->now();
+    self->in_background<std::vector<CardRow>>(
+        task, [shared] { return filter_and_sort(*shared); },
+        [started, filtered](AppModel& model, Outcome<std::vector<CardRow>> rows) {
+          if (rows) model.publish_rows(std::move(*rows), started, filtered);
+        });
+  };
+  if (after > Milliseconds(0)) {
+    scheduling_.main->after(after, start);
+  } else {
+    start();
+  }
+}
+
+std::vector<CardRow> AppModel::filter_and_sort(const RowsRequest& request) {
+  std::vector<CardRow> kept;
+  if (request.search.empty()) {
+    kept = request.rows;
+  } else {
+    for (const CardRow& row : request.rows) {
+      const auto key = request.search_keys.find(row.id);
+      if (key != request.search_keys.end() && key->second.contains(request.search)) kept.push_back(row);
+    }
+  }
+  if (request.sort) {
+    const auto column = static_cast<std::size_t>(request.sort->column);
+    const bool by_creation = request.by_creation;
+    kept = Ordering::sorted(
+        std::move(kept), request.sort->ascending, [&](const CardRow& row) -> std::string_view {
+          if (by_creation) {
+            const auto found = request.created_instants.find(row.id);
+            return found == request.created_instants.end() ? std::string_view()
+                                                           : std::string_view(found->second);
+          }
+          return column < row.cells.size() ? std::string_view(row.cells[column]) : std::string_view();
+        });
+  }
+  if (request.group_texts) {
+    std::vector<std::string> order;
+    for (const CardRow& row : kept) order.push_back(row.id);
+    Grouping::CardTexts texts;
+    for (const auto& [card, card_texts] : *request.group_texts) texts.insert(card, card_texts);
+    const auto cards = Grouping::cards_once(Grouping::groups(order, texts, {}, ""));
+    std::unordered_map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < kept.size(); ++i) at.emplace(kept[i].id, i);
+    std::vector<CardRow> grouped;
+    grouped.reserve(kept.size());
+    for (const std::string& card : cards)
+      if (const auto found = at.find(card); found != at.end())
+        grouped.push_back(std::move(kept[found->second]));
+    kept = std::move(grouped);
+  }
+  return kept;
+}
+
+void AppModel::publish_rows(std::vector<CardRow> rows, std::int64_t started, bool filtered) {
+  last_rows_compute.set(scheduling_.clock->now() - started);
+  set_rows(std::move(rows));
+  rows_generation.tell(rows_generation() + 1);
+  const std::string duration = elapsed_text(started);
+  const auto total = static_cast<std::int64_t>(all_rows().size());
+  if (filtered) {
+    const std::string line =
+        phrases::status_filtered(static_cast<std::int64_t>(rows_().size()), phrases::number(total), duration);
+    status.set(line);
+    filtered_status.set(line);
+  } else if (filtered_status() && status() == *filtered_status()) {
+    status.set(phrases::status_read(total, read_title(), duration));
+  }
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,60 @@
+#pragma once
+
+// A library of collections for window models in tests and benchmarks: a data folder with its collections
+// folder and a real drafts base; it holds what a window asks of it and counts what it is told.
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/app_model_library.hpp"
+
+namespace quillex::app::testing {
+
+class TestLibrary final : public AppLibrary {
+ public:
+  explicit TestLibrary(std::filesystem::path folder) : folder_(std::move(folder)) {
+    std::filesystem::create_directories(folder_ / "collections");
+    drafts_ = bridge::FieldDrafts::open(drafts_path());
+  }
+
+  const std::string& device_id() const override { return device_; }
+  std::string collections_folder() const override { return (folder_ / "collections").string(); }
+  std::shared_ptr<bridge::FieldDrafts> drafts() const override { return drafts_; }
+  std::optional<std::string> drafts_refusal() const override { return std::nullopt; }
+  std::string drafts_path() const override { return (folder_ / "drafts.sqlite").string(); }
+  std::shared_ptr<core_services::CollectionStore> meta() const override { return meta_; }
+  std::optional<Entry> entry(const std::string& collection) const override {
+    for (const Entry& entry : entries)
+      if (entry.id == collection) return entry;
+    return std::nullopt;
+  }
+  std::string currency() const override { return "EUR"; }
+  void note_recent(const std::string& collection) override { recent.push_back(collection); }
+  void note_card_count(std::int64_t cards, const std::string& collection) override {
+    counts[collection] = cards;
+  }
+  void refresh_collections() override { ++refreshes; }
+  void note_change() override { ++changes; }
+  void note_editing(bool editing, const void*) override { this->editing = editing; }
+
+  void drop_drafts() { drafts_.reset(); }
+  void set_meta(std::shared_ptr<core_services::CollectionStore> meta) { meta_ = std::move(meta); }
+
+  std::vector<Entry> entries;
+  std::vector<std::string> recent;
+  std::map<std::string, std::int64_t> counts;
+  int refreshes = 0;
+  int changes = 0;
+  bool editing = false;
+
+ private:
+  std::filesystem::path folder_;
+  std::string device_ = "mac-window";
+  std::shared_ptr<bridge::FieldDrafts> drafts_;
+  std::shared_ptr<core_services::CollectionStore> meta_;
+};
+
+}  // namespace quillex::app::testing

@@ -1,0 +1,192 @@
+// Opening a collection in a window and reading its sources: what the window shows once a reading is
+// applied, readings that a newer one supersedes, and what one source's content holds.
+#include "app_model_fixture.hpp"
+
+namespace quillex::app::testing {
+namespace {
+
+using SidebarItem = AppModel::SidebarItem;
+using SidebarKind = AppModel::SidebarKind;
+using Source = AppModel::Source;
+using SourceKind = AppModel::SourceKind;
+
+Shelf books_and_films() {
+  Shelf shelf;
+  shelf.family("B", "Books", 1)
+      .field("T", "B", "Title", "text", 1)
+      .field("R", "B", "Rating", "stars", 2)
+      .field("P", "B", "Price", "price", 3)
+      .card("c1", "B", "2024-01-03T10:00:00.000Z", {{"T", "Dune"}, {"R", 4}, {"P", 12.5}})
+      .card("c2", "B", "2024-01-01T10:00:00.000Z", {{"T", "Astérix"}, {"R", 2}})
+      .card("c3", "B", "2024-01-02T10:00:00.000Z", {{"T", "dune messiah"}, {"R", 4}});
+  shelf.family("F", "Films", 2).field("FT", "F", "Title", "text", 1);
+  shelf.card("f1", "F", "2024-01-05T10:00:00.000Z", {{"FT", "Dune (film)"}});
+  return shelf;
+}
+
+TEST_F(WindowTest, OpeningTheDemoCollectionShowsItsRowsColumnsSchemaAndTitle) {
+  open(demo("demo", 12));
+  EXPECT_EQ(model->open_collection_id(), "demo");
+  EXPECT_EQ(library->recent, std::vector<std::string>{"demo"});
+  ASSERT_TRUE(model->store());
+  EXPECT_EQ(model->source(), (Source{SourceKind::All, {}}));
+  EXPECT_EQ(model->rows()().size(), 12u);
+  EXPECT_EQ(model->all_rows().size(), 12u);
+  EXPECT_FALSE(model->table_columns().empty());
+  EXPECT_EQ(model->table_columns().size(), model->row_columns()().labels.size());
+  ASSERT_TRUE(model->family());
+  EXPECT_EQ(model->family()->name, "Livre");
+  EXPECT_FALSE(model->fields().empty());
+  EXPECT_EQ(model->read_title(), "All cards");
+  EXPECT_EQ(model->status(), "All cards: 12, in 0 ms");
+  EXPECT_FALSE(model->loading());
+  for (const auto& row : model->rows()()) EXPECT_EQ(row.cells.size(), model->row_columns()().labels.size());
+}
+
+TEST_F(WindowTest, TheSidebarSwitchesSourcesWithoutReopeningTheCollection) {
+  open(shelf("shelf", books_and_films()));
+  const auto store = model->store();
+  EXPECT_EQ(model->rows()().size(), 4u);
+  EXPECT_TRUE(model->row_columns()().several_families);
+  EXPECT_EQ(model->row_columns()().labels.back(), "Family");
+
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
+  EXPECT_TRUE(model->loading());
+  EXPECT_EQ(model->status(), "Reading…");
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->read_title(), "Books");
+  EXPECT_EQ(model->rows()().size(), 3u);
+  EXPECT_FALSE(model->row_columns()().several_families);
+  EXPECT_EQ(model->row_columns()().labels, (std::vector<std::string>{"Title", "Rating", "Price"}));
+  EXPECT_EQ(model->table_columns()[1].stars, 5);
+  EXPECT_EQ(model->family()->id, "B");
+
+  // Choosing the open collection again shows all its cards through the same store.
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "shelf"});
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->store(), store);
+  EXPECT_EQ(library->recent.size(), 1u);
+  EXPECT_EQ(model->rows()().size(), 4u);
+  EXPECT_FALSE(model->family());
+
+  // The erased fields read nothing; any other choice clears the flag again.
+  const auto generation = model->rows_generation();
+  model->set_sidebar_selection(SidebarItem{SidebarKind::ErasedFields, {}});
+  EXPECT_TRUE(model->shows_erased_fields());
+  EXPECT_EQ(scheduler->run_until_idle(), 0u);
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Trash, {}});
+  scheduler->run_until_idle();
+  EXPECT_FALSE(model->shows_erased_fields());
+  EXPECT_GT(model->rows_generation(), generation);
+  EXPECT_EQ(model->read_title(), "Trash");
+  EXPECT_TRUE(model->rows()().empty());
+}
+
+TEST_F(WindowTest, ANewerOpeningDropsWhatTheOlderOneRead) {
+  demo("a", 3);
+  demo("b", 5);
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "a"});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "b"});
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->open_collection_id(), "b");
+  EXPECT_EQ(model->rows()().size(), 5u);
+  EXPECT_EQ(model->store()->path(), model->collection_file("b"));
+  EXPECT_FALSE(model->loading());
+}
+
+TEST_F(WindowTest, ACollectionWithoutFamiliesOrWithoutABaseSaysSo) {
+  open(demo("empty", 0));
+  EXPECT_TRUE(model->store());
+  EXPECT_FALSE(model->source());
+  EXPECT_EQ(model->status(), "This collection has no families yet.");
+
+  open("missing");
+  EXPECT_EQ(model->open_collection_id(), "missing");
+  EXPECT_FALSE(model->store());
+  EXPECT_TRUE(model->status().starts_with("The collection won't open: ")) << model->status();
+  EXPECT_FALSE(model->loading());
+}
+
+TEST_F(WindowTest, ContentOfSourcesByFamilyListAndTrash) {
+  shelf("shelf", books_and_films());
+  core_services::CollectionStore store(model->collection_file("shelf"), false);
+  const auto families = store.families();
+  const auto read = [&](Source source) {
+    return AppModel::SourceContent::read(store, source, families, {}, "2026-02-01", "EUR");
+  };
+
+  const auto books = read({SourceKind::Family, "B"});
+  ASSERT_TRUE(books.schema);
+  EXPECT_EQ(books.schema->fields.size(), 3u);
+  EXPECT_TRUE(books.columns.family_names.empty());
+  // A price cell is written in the currency; a card without a thumbnail field has no image.
+  for (const auto& row : books.rows) {
+    if (row.id == "c1") {
+      EXPECT_EQ(row.cells[2], "12.50\u00a0EUR");
+    }
+  }
+  EXPECT_TRUE(books.images.empty());
+  // The search key holds the cells apart, so no text runs from one cell into the next.
+  EXPECT_TRUE(books.search_keys.at("c1").contains(SearchText("dune").text()));
+  EXPECT_FALSE(books.search_keys.at("c1").contains(SearchText("dune4").text()));
+
+  const auto all = read({SourceKind::All, {}});
+  EXPECT_FALSE(all.schema);
+  ASSERT_EQ(all.rows.size(), 4u);
+  EXPECT_EQ(all.rows.back().id, "f1");
+  EXPECT_EQ(all.rows.back().cells.back(), "Films");
+  EXPECT_EQ(all.fields.size(), 4u);
+
+  const auto no_list = read({SourceKind::List, "nowhere"});
+  EXPECT_EQ(no_list.title, "");
+  EXPECT_TRUE(no_list.rows.empty() && no_list.columns.labels.empty() && !no_list.sort && !no_list.settings);
+  EXPECT_EQ(no_list.columns.currency, "EUR");
+
+  const auto unknown_family = read({SourceKind::Family, "nowhere"});
+  EXPECT_EQ(unknown_family.title, "");
+  EXPECT_FALSE(unknown_family.schema);
+  EXPECT_TRUE(unknown_family.rows.empty());
+}
+
+TEST_F(WindowTest, SavedSettingsGiveTheSortAndHideTheFamilyColumn) {
+  shelf("shelf", books_and_films());
+  core_services::CollectionStore store(model->collection_file("shelf"), false);
+  ViewSettings settings;
+  settings.columns = {{"T", "FT"}, {"@created"}};
+  settings.sort = {"@created"};
+  settings.ascending = false;
+  settings.family_column_shown = false;
+  store.write(
+      store.view_line(settings, "all", model::views::Device::Desktop, "2026-02-01T10:00:00.000Z", "mac-1"),
+      "2026-02-01T10:00:00.000Z", "mac-1");
+
+  const auto all =
+      AppModel::SourceContent::read(store, {SourceKind::All, {}}, store.families(), {}, "2026-02-01", "EUR");
+  EXPECT_EQ(all.columns.labels, (std::vector<std::string>{"Title", "Created"}));
+  EXPECT_EQ(all.columns.created, 1);
+  EXPECT_EQ(all.sort, (AppModel::SourceContent::StoredSort{1, false}));
+  EXPECT_EQ(all.created_instants.at("c2"), "2024-01-01T10:00:00.000Z");
+  EXPECT_TRUE(all.columns.family_names.empty());
+  for (const auto& row : all.rows) EXPECT_EQ(row.cells.size(), 2u);
+
+  // Opened in a window, the rows come sorted by creation, latest first.
+  open("shelf");
+  EXPECT_EQ(shown_ids(), (std::vector<std::string>{"f1", "c1", "c3", "c2"}));
+  EXPECT_EQ(model->status(), "4 of 4, in 0 ms");
+}
+
+TEST(SplitRowsTest, ThumbnailAndCreationCellsMoveIntoTheirMaps) {
+  std::map<std::string, std::string> images, created;
+  const auto rows = AppModel::split_rows(
+      {{"a", {"Dune", "2024-01-01", "thumb-a"}}, {"b", {"Watchmen", "", ""}}, {"c", {""}}, {"d", {}}}, 1,
+      false, images, created);
+  EXPECT_EQ(rows[0].cells, std::vector<std::string>{"Dune"});
+  EXPECT_EQ(rows[1].cells, std::vector<std::string>{"Watchmen"});
+  EXPECT_TRUE(rows[2].cells.empty());
+  EXPECT_TRUE(rows[3].cells.empty());
+  EXPECT_EQ(images, (std::map<std::string, std::string>{{"a", "thumb-a"}}));
+  EXPECT_EQ(created, (std::map<std::string, std::string>{{"a", "2024-01-01"}, {"b", ""}}));
+}
+
+}  // namespace
+}  // namespace quillex::app::testing

@@ -1,0 +1,142 @@
+// The rows a window shows: the search debounced by a quarter of a second, the sort on a column or on the
+// creation, the order of the groups, the status line of a filtered view and the saving of the sort.
+#include "app_model_fixture.hpp"
+
+namespace quillex::app::testing {
+namespace {
+
+using Comparator = AppModel::SortComparator;
+
+Shelf books() {
+  Shelf shelf;
+  shelf.family("B", "Books", 1)
+      .field("T", "B", "Title", "text", 1)
+      .field("R", "B", "Rating", "stars", 2)
+      .card("c1", "B", "2024-01-03T10:00:00.000Z", {{"T", "Dune"}, {"R", 4}})
+      .card("c2", "B", "2024-01-01T10:00:00.000Z", {{"T", "Astérix"}, {"R", 2}})
+      .card("c3", "B", "2024-01-02T10:00:00.000Z", {{"T", "dune messiah"}, {"R", 4}})
+      .card("c4", "B", "2024-01-04T10:00:00.000Z", {{"T", "Watchmen"}});
+  return shelf;
+}
+
+class RowsTest : public WindowTest {
+ protected:
+  void SetUp() override { open(shelf("books", books())); }
+};
+
+TEST_F(RowsTest, TypingIsDebouncedAndOnlyTheLastSearchIsShown) {
+  const auto generation = model->rows_generation();
+  for (const char* typed : {"d", "du", "dun", "dune", "DUNE "}) {
+    model->set_search(typed);
+    scheduler->advance(Milliseconds(200));
+  }
+  EXPECT_EQ(model->rows_generation(), generation);
+  scheduler->advance(Milliseconds(50));
+  EXPECT_EQ(model->rows_generation(), generation + 1);
+  EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c1", "c3"}));
+  EXPECT_EQ(model->status(), "2 of 4, in 0 ms");
+
+  model->set_search("nothing like it");
+  scheduler->advance(Milliseconds(250));
+  EXPECT_TRUE(model->rows()().empty());
+  EXPECT_EQ(model->status(), "0 of 4, in 0 ms");
+
+  // Blanks alone search nothing: every row again, and the reading's line in place of the filtered one.
+  model->set_search(" \t ");
+  scheduler->advance(Milliseconds(250));
+  EXPECT_EQ(model->rows()().size(), 4u);
+  EXPECT_EQ(model->status(), "All cards: 4, in 0 ms");
+}
+
+TEST_F(RowsTest, SortsByColumnOrCreationKeepingTheOrderOfEqualKeys) {
+  struct Case {
+    Comparator by;
+    std::vector<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {{"0", true}, {"c2", "c1", "c3", "c4"}},
+      {{"0", false}, {"c4", "c3", "c1", "c2"}},
+      // Equal ratings keep the order read, in both directions; no rating sorts first ascending.
+      {{"1", true}, {"c4", "c2", "c1", "c3"}},
+      {{"1", false}, {"c1", "c3", "c2", "c4"}},
+      // A comparator of no column leaves the rows as read.
+      {{"9", true}, {"c1", "c2", "c3", "c4"}},
+  };
+  for (const Case& c : cases) {
+    model->set_sort_order({c.by});
+    scheduler->run_until_idle();
+    EXPECT_EQ(shown_ids(), c.shown) << c.by.column << (c.by.forward ? " up" : " down");
+  }
+  EXPECT_EQ(model->status(), "All cards: 4, in 0 ms");
+}
+
+TEST_F(RowsTest, OnlyTheLastOfQuickSortChangesIsSaved) {
+  for (const char* column : {"0", "1", "0"}) {
+    model->set_sort_order({{column, false}});
+    scheduler->advance(Milliseconds(200));
+  }
+  const auto store = model->store();
+  EXPECT_FALSE(store->view_settings("all", model::views::Device::Desktop));
+  scheduler->advance(Milliseconds(300));
+  const auto saved = store->view_settings("all", model::views::Device::Desktop);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->sort, std::vector<std::string>{"T"});
+  EXPECT_FALSE(saved->ascending);
+  EXPECT_EQ(library->changes, 1);
+}
+
+TEST_F(RowsTest, AGroupedPaneOrdersRowsByGroupEachCardOnce) {
+  Pane grouped;
+  grouped.grouped = true;
+  grouped.group = {"G"};
+  model->set_panes({grouped});
+  auto texts = model->group_texts();
+  texts["G"] = {{"c1", {Grouping::Text("sf"), Grouping::Text("classic")}},
+                {"c2", {Grouping::Text("bd")}},
+                {"c3", {Grouping::Text("SF")}}};
+  model->group_texts.tell(texts);
+  model->show_rows(Milliseconds(0));
+  scheduler->run_until_idle();
+  // Groups "bd", "classic", "sf", then the cards without value.
+  EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c2", "c1", "c3", "c4"}));
+}
+
+TEST_F(RowsTest, EqualRowsTellNoObserverButCountAsANewVersion) {
+  int told = 0;
+  auto token = model->rows().observe([&] { ++told; });
+  const auto version = model->rows_version();
+  model->show_rows(Milliseconds(0));
+  scheduler->run_until_idle();
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(model->rows_version(), version + 1);
+}
+
+TEST_F(RowsTest, ASecondPaneIsNeverGroupedNorAGallery) {
+  Pane first, second;
+  first.grouped = true;
+  first.view = model::views::PaneView::Gallery;
+  second = first;
+  model->set_panes({first, second});
+  EXPECT_TRUE(model->panes()()[0].grouped);
+  EXPECT_EQ(model->panes()()[0].view, model::views::PaneView::Gallery);
+  EXPECT_FALSE(model->panes()()[1].grouped);
+  EXPECT_EQ(model->panes()()[1].view, model::views::PaneView::Grid);
+}
+
+TEST(RowColumnsTest, StarsOnlyWhenEveryFieldOfTheColumnIsAStarsField) {
+  const auto field = [](const char* type, std::int64_t stars) {
+    Field made;
+    made.type_name = type;
+    made.stars = stars;
+    return std::optional<Field>(made);
+  };
+  AppModel::RowColumns columns;
+  columns.fields["a"] = {field("stars", 5), field("text", 5), std::nullopt};
+  columns.fields["b"] = {field("stars", 10), field("stars", 3), std::nullopt};
+  EXPECT_EQ(columns.stars(0), 10);
+  EXPECT_EQ(columns.stars(1), std::nullopt);
+  EXPECT_EQ(columns.stars(2), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillex::app::testing

@@ -1,0 +1,113 @@
+// The window's feedback on virtual time (toasts, fresh marks), its life (closing, creating, trashing a
+// collection) and its small helpers.
+#include <cstdlib>
+#include <ctime>
+
+#include "app_model_fixture.hpp"
+
+namespace quillex::app::testing {
+namespace {
+
+TEST_F(WindowTest, AToastLastsFourSecondsFromItsLatestShowing) {
+  std::vector<std::string> announced;
+  model->announce = [&](const std::string& text) { announced.push_back(text); };
+  int told = 0;
+  auto token = model->toast.observe([&] { ++told; });
+
+  model->show_toast("Copied");
+  scheduler->advance(Milliseconds(3'000));
+  model->show_toast("Pasted");
+  scheduler->advance(Milliseconds(3'999));
+  EXPECT_EQ(model->toast(), "Pasted");
+  // The same text again tells nobody but is announced again and restarts the count.
+  model->show_toast("Pasted");
+  scheduler->advance(Milliseconds(3'999));
+  EXPECT_EQ(model->toast(), "Pasted");
+  scheduler->advance(Milliseconds(1));
+  EXPECT_EQ(model->toast(), std::nullopt);
+  EXPECT_EQ(told, 3);
+  EXPECT_EQ(announced, (std::vector<std::string>{"Copied", "Pasted", "Pasted"}));
+}
+
+TEST_F(WindowTest, FreshMarksAreReplacedNotAddedAndGoAfterSixSeconds) {
+  model->mark_fresh({"a", "b"});
+  scheduler->advance(Milliseconds(5'000));
+  model->mark_fresh({"c"});
+  scheduler->advance(Milliseconds(5'999));
+  EXPECT_EQ(model->fresh_cards(), std::set<std::string>{"c"});
+  scheduler->advance(Milliseconds(1));
+  EXPECT_TRUE(model->fresh_cards().empty());
+  model->mark_fresh({"d"});
+  model->mark_fresh({});
+  EXPECT_TRUE(model->fresh_cards().empty());
+}
+
+TEST_F(WindowTest, AWindowLetsGoOfItsCollectionAndForgetsNothingItMustKeep) {
+  open(demo("demo", 4));
+  model->set_search("x");
+  model->set_selected_cards({model->all_rows()[0].id});
+  model->close_collection();
+  EXPECT_FALSE(model->store());
+  EXPECT_FALSE(model->open_collection_id());
+  EXPECT_FALSE(model->source());
+  EXPECT_TRUE(model->all_rows().empty() && model->rows()().empty() && model->table_columns().empty());
+  EXPECT_TRUE(model->selected_cards()().empty());
+  EXPECT_FALSE(model->collection_entry());
+  // The search and the sidebar's choice stay; the filtering asked before closing never lands.
+  EXPECT_EQ(model->search()(), "x");
+  EXPECT_TRUE(model->sidebar_selection()());
+  scheduler->advance(Milliseconds(1'000));
+  EXPECT_TRUE(model->rows()().empty());
+}
+
+TEST_F(WindowTest, CreatingACollectionOpensItAndHoldsTheSheetMeanwhile) {
+  demo("made", 3);
+  model->create_collection("Mine", 3, [](AppLibrary&) { return std::string("made"); });
+  EXPECT_TRUE(model->busy());
+  EXPECT_EQ(model->status(), "Creating the cards (3)…");
+  model->set_creating_collection(true);
+  EXPECT_FALSE(model->creating_collection()());
+  scheduler->run_until_idle();
+  EXPECT_FALSE(model->busy());
+  EXPECT_EQ(model->open_collection_id(), "made");
+  EXPECT_EQ(model->rows()().size(), 3u);
+
+  model->create_collection("Broken", 0,
+                           [](AppLibrary&) -> std::string { throw std::runtime_error("no room"); });
+  EXPECT_EQ(model->status(), "Creating “Broken”…");
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->status(), "The collection could not be created: no room");
+  model->set_creating_collection(true);
+  EXPECT_TRUE(model->creating_collection()());
+}
+
+TEST_F(WindowTest, TrashingACollectionMarksItsLineAndReadsTheListAgain) {
+  const std::string meta = (folder_ / "meta.sqlite").string();
+  bridge::CollectionBase::open(meta, false);
+  library->set_meta(std::make_shared<core_services::CollectionStore>(meta, false));
+  model->trash_collection("nowhere");
+  EXPECT_EQ(library->refreshes, 1);
+  EXPECT_EQ(library->changes, 1);
+  EXPECT_FALSE(model->save_trouble());
+}
+
+TEST(ModelHelpersTest, ElapsedTimeAndDayKey) {
+  const std::vector<std::pair<std::int64_t, std::string>> cases = {
+      {-5, "-5 ms"},    {845, "845 ms"},  {1'999, "1999 ms"}, {2'000, "2.0 s"},
+      {2'050, "2.0 s"}, {2'051, "2.1 s"}, {12'345, "12.3 s"}};
+  for (const auto& [ms, text] : cases) EXPECT_EQ(AppModel::elapsed_text(0, ms), text);
+  // Half an hour after midnight in Paris, while the UTC day is still the previous one.
+  const char* const zone = std::getenv("TZ");
+  const std::string was = zone ? zone : "";
+  ::setenv("TZ", "Europe/Paris", 1);
+  ::tzset();
+  EXPECT_EQ(AppModel::today_key(1'735'687'800'000), "2025-01-01");
+  if (zone)
+    ::setenv("TZ", was.c_str(), 1);
+  else
+    ::unsetenv("TZ");
+  ::tzset();
+}
+
+}  // namespace
+}  // namespace quillex::app::testing

@@ -1,0 +1,89 @@
+// A collection window opened on the collection of 100,000 cards and showing its rows sorted by the first
+// column, beside the floor: the core's own rows of the same columns read in C++ and sorted the same way.
+// The window goes through the exported interface, builds the source's content (columns, cells, search
+// keys) and filters and sorts on virtual time, so nothing waits.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "books_base.hpp"
+#include "model/app_model.hpp"
+#include "model/ordering.hpp"
+#include "model/table.hpp"
+#include "model/testing/app_model_test_library.hpp"
+#include "model/testing/manual_scheduler.hpp"
+#include "store/schema_queries.hpp"
+
+namespace {
+
+using namespace quillex::bench;
+using namespace quillex::bench::books;
+using quillex::app::AppModel;
+using quillex::app::ManualScheduler;
+using quillex::app::testing::TestLibrary;
+
+// A data folder whose collection "books" is a copy of the bench collection of 100,000 cards.
+struct WindowFolder {
+  WindowFolder()
+      : folder(std::filesystem::temp_directory_path() / ("quillex-window-bench-" + decimal(::getpid()))) {
+    library = std::make_shared<TestLibrary>(folder);
+    const std::filesystem::path into = std::filesystem::path(library->collections_folder()) / "books.sqlite";
+    for (const char* suffix : {"", "-wal"}) {
+      std::error_code ec;
+      std::filesystem::copy_file(base().path() + suffix, into.string() + suffix,
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    }
+  }
+  ~WindowFolder() {
+    library.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::filesystem::path folder;
+  std::shared_ptr<TestLibrary> library;
+};
+
+void BM_WindowOpensAndSorts(benchmark::State& state) {
+  WindowFolder window;
+  auto scheduler = std::make_shared<ManualScheduler>();
+  for (auto _ : state) {
+    auto model = AppModel::make(window.library, scheduler->scheduling());
+    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
+    scheduler->run_until_idle();
+    model->set_sort_order({{"0", true}});
+    scheduler->run_until_idle();
+    if (model->rows()().size() != static_cast<std::size_t>(card_count)) {
+      state.SkipWithError(("rows are missing: " + model->status()).c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(model->rows()().front());
+  }
+  state.SetItemsProcessed(state.iterations() * card_count);
+}
+BENCHMARK(BM_WindowOpensAndSorts)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor: the store opened, the fields that make the table's columns read, their rows read and sorted by
+// the first column.
+void BM_CoreRowsAndSort(benchmark::State& state) {
+  for (auto _ : state) {
+    auto store = base().open();
+    auto fields = quillex::model::schema::fields(store, family_id, false);
+    if (!fields) std::abort();
+    const auto shown = quillex::model::table::default_columns(*fields);
+    std::vector<const quillex::model::schema::Field*> columns;
+    for (const auto& field : shown) columns.push_back(&field);
+    auto rows = quillex::model::schema::rows_asked(store, family_id, columns, {});
+    if (!rows || rows->size() != static_cast<std::size_t>(card_count)) std::abort();
+    auto sorted = quillex::model::ordering::sorted(
+        std::move(*rows), true, [](const auto& row) -> std::string_view { return row.cells[0]; });
+    benchmark::DoNotOptimize(sorted.front());
+  }
+  state.SetItemsProcessed(state.iterations() * card_count);
+}
+BENCHMARK(BM_CoreRowsAndSort)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
