@@ -26,16 +26,6 @@ namespace quillex::model::schema {
 
 namespace {
 
-bool same(const std::string& a, const std::string& b) { return platform_text::equal(a, b); }
-
-bool same(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-  return a.has_value() == b.has_value() && (!a || same(*a, *b));
-}
-
-bool same(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  return platform_text::equal_texts(a, b);
-}
-
 // Combines hashes in order, as a hasher of several parts.
 struct Hasher {
   std::size_t value = 0;
@@ -53,18 +43,6 @@ struct Hasher {
 };
 
 }  // namespace
-
-bool operator==(const Field& a, const Field& b) {
-  return same(a.id, b.id) && same(a.family_id, b.family_id) && same(a.label, b.label) &&
-         same(a.type_name, b.type_name) && a.rank == b.rank && same(a.role, b.role) &&
-         same(a.choices, b.choices) && same(a.trashed_at, b.trashed_at) && a.mandatory == b.mandatory &&
-         same(a.default_text, b.default_text) && a.auto_complete == b.auto_complete && a.stars == b.stars;
-}
-
-bool operator==(const Family& a, const Family& b) {
-  return same(a.id, b.id) && same(a.name, b.name) && same(a.icon, b.icon) && same(a.color, b.color) &&
-         same(a.category, b.category) && a.rank == b.rank && a.display == b.display;
-}
 
 }  // namespace quillex::model::schema
 

@@ -2,8 +2,7 @@
 
 // Families and fields as the windows hold them: the core's values, read from a line by the core's reader,
 // except that a field's default text is never empty (an empty "default" means none, so a new card gets
-// nothing), compared and hashed the way the screens compare them: texts under canonical equivalence, ranks
-// as numbers (0 equals -0, a NaN rank equals nothing), a family's display by its view settings.
+// nothing), and hashed as the core compares them: texts under canonical equivalence, ranks as numbers.
 //
 //   if (auto field = FieldLine::read(id, line)) shown.push_back(*field);
 //   if (fields != model.fields) notify();
@@ -24,13 +23,6 @@ std::optional<model::schema::Field> read(std::string_view id, const json::Value&
 model::schema::Field settled(model::schema::Field field);
 
 }  // namespace quillex::core_services::FieldLine
-
-namespace quillex::model::schema {
-
-bool operator==(const Field& a, const Field& b);
-bool operator==(const Family& a, const Family& b);
-
-}  // namespace quillex::model::schema
 
 template <>
 struct std::hash<quillex::model::schema::Field> {

@@ -84,7 +84,9 @@ struct Field {
   // True for a field of type "tags" or "gallery"; false for every other type, known or not.
   bool has_items() const;
 
-  friend bool operator==(const Field&, const Field&) = default;
+  // Texts compare under canonical equivalence and ranks as numbers (0 equals -0, a NaN rank equals nothing),
+  // as the screens compare what they show.
+  friend bool operator==(const Field&, const Field&);
 };
 
 struct Family {
@@ -101,7 +103,8 @@ struct Family {
   // Nothing unless the line is an object with a text "name".
   static std::optional<Family> from_line(std::string_view id, const json::Value& line);
 
-  friend bool operator==(const Family&, const Family&) = default;
+  // Texts under canonical equivalence, the rank as a number, the view settings as they compare.
+  friend bool operator==(const Family&, const Family&);
 };
 
 // The texts of an array, in order, other elements skipped; empty for anything else or nothing.
