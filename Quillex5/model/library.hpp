@@ -75,16 +75,6 @@ class LibraryCloud {
   virtual void note_change() = 0;
 };
 
-// What a sync pass reports to the library.
-struct SyncReport {
-  bool meta_passed = false;
-  std::vector<std::string> passed;
-  std::vector<std::string> deleted;
-  std::vector<std::string> changed;
-  std::vector<std::string> images_arrived;
-  std::map<std::string, std::vector<std::string>> changed_cards;
-};
-
 class Library {
  public:
   struct CollectionEntry {
@@ -194,7 +184,7 @@ class Library {
   std::expected<void, std::string> set_illustration(const std::optional<std::string>& illustration,
                                                     IllustrationFrame frame, const std::string& id);
   void note_card_count(std::int64_t count, const std::string& id);
-  void apply_sync_report(const SyncReport& report);
+  void apply_sync_report(const bridge::SyncReport& report);
   void note_cards_arrived(const std::string& id);
   std::string collection_name(const std::string& id) const;
   // Milliseconds since 1970 of the later change of the base file and its log; none when neither exists.

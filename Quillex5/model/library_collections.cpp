@@ -65,12 +65,13 @@ void Library::create_collection(const std::string& name, const std::optional<std
     } catch (const std::exception& error) {
       failure = error.what();
     }
-    main->post([id, failure, done = std::move(done), name, illustration, alive, this] {
+    main->post([id, at, failure, done = std::move(done), name, illustration, alive, this] {
       if (!*alive) return;
       if (failure) return done(std::unexpected(*failure));
       if (meta_) {
         JSONObject line;
-        const std::string written = setup_.scheduling.clock->now_text();
+        // Never before the instant of the filled lines, whatever the wall clock did meanwhile.
+        const std::string written = std::max(at, setup_.scheduling.clock->now_text());
         line.set("name", name);
         line.set("updatedAt", written);
         line.set("updatedBy", device_id_);
@@ -208,18 +209,18 @@ void Library::note_card_count(std::int64_t count, const std::string& id) {
   collections.set(std::move(entries));
 }
 
-void Library::apply_sync_report(const SyncReport& report) {
+void Library::apply_sync_report(const bridge::SyncReport& report) {
   if (!report.deleted.empty()) {
     for (const std::string& id : report.deleted) erase_files(id);
     refresh_collections();
-  } else if (report.meta_passed || !report.passed.empty()) {
+  } else if (report.metaPassed || !report.passed.empty()) {
     refresh_collections();
   }
   for (const std::string& id : report.changed)
     if (const auto window = model_showing(id)) window->reopen_store();
-  for (const std::string& id : report.images_arrived)
+  for (const std::string& id : report.imagesArrived)
     if (const auto window = model_showing(id)) window->images_arrived();
-  for (const auto& [id, cards] : report.changed_cards)
+  for (const auto& [id, cards] : report.changedCards)
     if (const auto window = model_showing(id)) window->mark_fresh(cards);
 }
 

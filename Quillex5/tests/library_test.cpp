@@ -429,12 +429,12 @@ TEST_F(LibraryTest, APassReportErasesDeletedCollectionsAndReachesTheirWindows) {
   library->register_window(showing_gone);
   library->register_window(showing_kept);
 
-  SyncReport report;
+  bridge::SyncReport report{};
   // Ids that are not collection ids reach no file.
   report.deleted = {gone, "..", "../meta"};
   report.changed = {kept};
-  report.images_arrived = {kept};
-  report.changed_cards[kept] = {"card"};
+  report.imagesArrived = {kept};
+  report.changedCards[kept] = {"card"};
   library->apply_sync_report(report);
   EXPECT_EQ(showing_gone->calls, (std::vector<std::string>{"close " + gone, "forget " + gone}));
   EXPECT_EQ(showing_kept->calls,
