@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -317,6 +318,44 @@ TEST_F(LibraryTest, ActivationLooksAtTheTrashesAtMostOnceAnHour) {
   scheduler->advance(Milliseconds(600'000));
   library->check_trashes();
   EXPECT_EQ(library->last_collection_trash_check(), scheduler->now() - 600'000);
+}
+
+TEST_F(LibraryTest, FieldsTrashedPastTheirDelayGoThroughTheWindowsOwnStore) {
+  const auto library = open();
+  const std::string id =
+      create(*library, "Books",
+             Library::fill_from_model(library->model_path("05_MODELE_books"), false, std::nullopt));
+  auto window = std::make_shared<Window>();
+  window->showing = id;
+  window->own_store.emplace(library->collection_path(id), false);
+  library->register_window(window);
+  const std::string field = window->own_store->all_fields().at(0).id;
+  core_services::LinePatch patch;
+  patch.set("fields", field, "trashedAt", JSONValue(instant::text(scheduler->now() - 29 * day_ms)));
+  window->own_store->write(LineState{}, patch, scheduler->now_text(), "pc-test");
+
+  scheduler->advance(Milliseconds(3'600'000));
+  library->check_trashes();
+  EXPECT_EQ(window->own_store->trashed_fields().size(), 1u);
+  EXPECT_TRUE(window->calls.empty());
+  scheduler->advance(Milliseconds(2 * day_ms));
+  library->check_trashes();
+  EXPECT_TRUE(window->own_store->trashed_fields().empty());
+  EXPECT_EQ(window->calls, std::vector<std::string>{"reread"});
+}
+
+TEST(DataFolderTest, TheDataRootPreferenceOrTheUsersDataFolder) {
+  core_services::MemoryPreferences defaults;
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/";
+  ::setenv("XDG_DATA_HOME", "/home/me/.data", 1);
+  EXPECT_EQ(data_folder_of(defaults), "/home/me/.data/Quillex5");
+  ::setenv("XDG_DATA_HOME", "relative", 1);
+  ::setenv("HOME", "/home/me", 1);
+  EXPECT_EQ(data_folder_of(defaults), "/home/me/.local/share/Quillex5");
+  defaults.set_text("dataRoot", "~/Collections");
+  EXPECT_EQ(data_folder_of(defaults), "~/Collections");
+  ::unsetenv("XDG_DATA_HOME");
+  ::setenv("HOME", home.c_str(), 1);
 }
 
 TEST_F(LibraryTest, DraftsLeftByAKilledProcessComeBackOnceAndOnlyWithTheLock) {
