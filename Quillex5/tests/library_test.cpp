@@ -304,6 +304,53 @@ TEST_F(LibraryTest, TrashedCollectionsPastTheirDelayGoWithTheirFilesAtLaunch) {
   EXPECT_EQ(cloud->changes, 3);
 }
 
+TEST_F(LibraryTest, OnlyTheLockHolderErasesCollectionsDeletedElsewhereAndPurgesImages) {
+  std::string deleted, kept;
+  const std::string stray(64, 'e');
+  {
+    const auto library = open();
+    deleted = create(*library, "Deleted", Library::fill_from_model(std::nullopt, false, std::nullopt));
+    // A base with lines: the purge passes over an empty one.
+    kept = create(*library, "Kept",
+                  Library::fill_from_model(library->model_path("05_MODELE_books"), false, std::nullopt));
+    const core_services::ImageFolder images(library->images_path(kept));
+    fs::create_directories(library->images_path(kept));
+    write(images.path(stray, core_services::ImageFolder::Size::large), "no line names it");
+    LineState elsewhere;
+    elsewhere.tombstones.emplace(LineState::key("collections", deleted),
+                                 core_services::Tombstone{scheduler->now_text(), "pc-elsewhere"});
+    library->meta()->write(elsewhere, scheduler->now_text(), "pc-elsewhere");
+  }
+  const auto stray_left = [&] {
+    return fs::exists(core_services::ImageFolder((root / "data/collections" / (kept + ".images")).string())
+                          .path(stray, core_services::ImageFolder::Size::large));
+  };
+  const auto without_lock = open(false);
+  EXPECT_EQ(names(without_lock->collections()), std::vector<std::string>{"Kept"});
+  EXPECT_TRUE(fs::exists(without_lock->collection_path(deleted)));
+  EXPECT_TRUE(stray_left());
+  const auto with_lock = open(true);
+  EXPECT_FALSE(fs::exists(with_lock->collection_path(deleted)));
+  EXPECT_FALSE(stray_left());
+  EXPECT_TRUE(fs::exists(with_lock->collection_path(kept)));
+}
+
+TEST_F(LibraryTest, OnlyTheLastCardCountStartedWritesItsResult) {
+  const auto library = open();
+  const std::string id =
+      create(*library, "Books", Library::fill_from_model(std::nullopt, false, std::nullopt));
+  ASSERT_EQ(library->collections()[0].cards, 0);
+  core_services::DemoCollection::write(CollectionStore(library->collection_path(id), false), 3, "pc-test", 1,
+                                       {});
+  library->refresh_collections();
+  scheduler->run_background();
+  // A second count starts before the first one's result is applied; its base no longer opens.
+  library->refresh_collections();
+  fs::remove(library->collection_path(id));
+  scheduler->run_until_idle();
+  EXPECT_EQ(library->collections()[0].cards, 0);
+}
+
 TEST_F(LibraryTest, ActivationLooksAtTheTrashesAtMostOnceAnHour) {
   const auto library = open();
   const auto launched = library->last_field_trash_check();
