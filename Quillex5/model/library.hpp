@@ -7,8 +7,8 @@
 // through the main queue.
 //
 //   Library library(setup);                  // start-up: lists, recovers drafts, erases what is due
-//   auto id = library.create_collection("Books", std::nullopt, Library::fill_from_model(file, true, images));
-//   library.open_collection(*id, window, false);
+//   library.create_collection("Books", std::nullopt, Library::fill_from_model(file, true, images),
+//                             [&](auto id) { if (id) library.open_collection(*id, window, false); });
 //
 // Data folder: "meta.sqlite", "drafts.sqlite", "collections/<id>.sqlite" and "<id>.images/",
 // "collections/.discarded/", "importing/", "sites/<id>/" and ".lock". Every collection id that reaches a
@@ -200,6 +200,10 @@ class Library {
   bool has_unwritten_changes() const;
   void note_recent(const std::string& id);
   std::vector<std::string> recent() const;
+  // When the "measure" preference is true, runs the measurement with the first window shown, once per
+  // launch, on the main queue.
+  using Measurement = std::function<void(const std::shared_ptr<LibraryWindow>&)>;
+  void start_measurement(const std::shared_ptr<LibraryWindow>& window, Measurement run);
 
   std::optional<std::int64_t> last_field_trash_check() const { return last_field_trash_check_; }
   std::optional<std::int64_t> last_collection_trash_check() const { return last_collection_trash_check_; }
@@ -221,6 +225,7 @@ class Library {
   Setup setup_;
   std::string device_id_;
   std::int64_t demo_asked_ = 0;
+  bool measuring_ = false;
   std::optional<core_services::CollectionStore> meta_;
   std::shared_ptr<bridge::FieldDrafts> drafts_;
   std::optional<std::string> drafts_refused_;

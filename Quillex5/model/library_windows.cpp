@@ -79,4 +79,10 @@ void Library::note_recent(const std::string& id) {
   setup_.defaults->set_text(recent_key, json::canonical(json::Value(std::move(list))));
 }
 
+void Library::start_measurement(const std::shared_ptr<LibraryWindow>& window, Measurement run) {
+  if (setup_.defaults->boolean("measure") != true || measuring_) return;
+  measuring_ = true;
+  setup_.scheduling.main->post([window, run = std::move(run)] { run(window); });
+}
+
 }  // namespace quillex::app

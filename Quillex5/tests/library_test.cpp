@@ -500,6 +500,18 @@ TEST_F(LibraryTest, WindowsShowEachCollectionOnceAndNewWindowsOpenTheMostRecentF
   EXPECT_FALSE(library->has_unwritten_changes());
   first->unkept = true;
   EXPECT_TRUE(library->has_unwritten_changes());
+
+  int measured = 0;
+  const auto measure = [&](const std::shared_ptr<LibraryWindow>& window) {
+    EXPECT_EQ(window, first);
+    ++measured;
+  };
+  library->start_measurement(first, measure);
+  defaults->set_boolean("measure", true);
+  library->start_measurement(first, measure);
+  library->start_measurement(first, measure);
+  scheduler->run_until_idle();
+  EXPECT_EQ(measured, 1);
 }
 
 TEST_F(LibraryTest, APassReportErasesDeletedCollectionsAndReachesTheirWindows) {
