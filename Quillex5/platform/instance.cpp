@@ -1,0 +1,144 @@
+#include "platform/instance.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QObject>
+#include <QTimer>
+#include <filesystem>
+#include <thread>
+
+#include "platform_text/utf8.hpp"
+
+namespace quillex::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view open_word = "open ";
+constexpr std::chrono::milliseconds client_patience(2000);
+
+QString socket_name(const std::string& data_folder) {
+  return QString::fromStdString(handover_name(data_folder));
+}
+
+}  // namespace
+
+std::optional<InstanceLock> InstanceLock::take(const std::string& data_folder) {
+  std::error_code ignored;
+  fs::create_directories(data_folder, ignored);
+  const std::string path = (fs::path(data_folder) / ".lock").string();
+  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (descriptor < 0) return std::nullopt;
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    ::close(descriptor);
+    return std::nullopt;
+  }
+  return InstanceLock(descriptor);
+}
+
+std::optional<InstanceLock> InstanceLock::take_waiting(const std::string& data_folder,
+                                                       std::chrono::milliseconds patience) {
+  const auto until = std::chrono::steady_clock::now() + patience;
+  for (;;) {
+    if (std::optional<InstanceLock> lock = take(data_folder)) return lock;
+    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+InstanceLock::~InstanceLock() {
+  if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+std::string InstanceRequest::line() const {
+  return kind == Kind::NewWindow ? std::string("window") : std::string(open_word) + path;
+}
+
+std::optional<InstanceRequest> InstanceRequest::read(std::string_view line) {
+  if (line.size() > longest) return std::nullopt;
+  if (line == "window") return new_window();
+  if (!line.starts_with(open_word)) return std::nullopt;
+  const std::string_view path = line.substr(open_word.size());
+  if (!path.starts_with('/')) return std::nullopt;
+  for (std::size_t at = 0; at < path.size();) {
+    const platform_text::utf8::Decoded scalar = platform_text::utf8::decode(path, at);
+    if (scalar.scalar >= platform_text::utf8::kRawByteBase || scalar.scalar < 0x20 || scalar.scalar == 0x7f)
+      return std::nullopt;
+    at += scalar.length;
+  }
+  return open_file(std::string(path));
+}
+
+std::string handover_name(const std::string& data_folder) {
+  std::error_code unknown;
+  fs::path folder = fs::weakly_canonical(fs::absolute(data_folder, unknown), unknown);
+  if (unknown) folder = fs::path(data_folder).lexically_normal();
+  const std::string path = folder.lexically_normal().string();
+  const QByteArray digest =
+      QCryptographicHash::hash(QByteArray::fromStdString(path), QCryptographicHash::Sha256);
+  return "quillex5-" + digest.toHex().left(24).toStdString();
+}
+
+bool hand_over(const std::string& data_folder, const InstanceRequest& request,
+               std::chrono::milliseconds patience) {
+  QLocalSocket socket;
+  const auto until = std::chrono::steady_clock::now() + patience;
+  // The running process may still be starting its server: try again until the patience runs out.
+  for (;;) {
+    socket.connectToServer(socket_name(data_folder));
+    if (socket.waitForConnected(200)) break;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  socket.write(QByteArray::fromStdString(request.line() + "\n"));
+  if (!socket.waitForBytesWritten(static_cast<int>(patience.count()))) return false;
+  QByteArray answer;
+  while (!answer.contains('\n') && answer.size() < 64) {
+    if (!socket.waitForReadyRead(static_cast<int>(patience.count()))) return false;
+    answer += socket.readAll();
+  }
+  return answer.startsWith("ok\n");
+}
+
+HandoverServer::HandoverServer(const std::string& data_folder,
+                               std::function<void(const InstanceRequest&)> received)
+    : server_(std::make_unique<QLocalServer>()), received_(std::move(received)) {
+  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  const QString name = socket_name(data_folder);
+  // Only the lock holder gets here, so a socket of that name is one a killed process left behind.
+  QLocalServer::removeServer(name);
+  if (!server_->listen(name)) return;
+  QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this] {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+      // A peer that never finishes its line is cut off.
+      QTimer::singleShot(client_patience, socket, [socket] { socket->abort(); });
+      QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
+        if (!socket->canReadLine()) {
+          if (socket->bytesAvailable() > static_cast<qint64>(InstanceRequest::longest) + 1) socket->abort();
+          return;
+        }
+        QByteArray line = socket->readLine(static_cast<qint64>(InstanceRequest::longest) + 2);
+        line.chop(1);
+        const std::optional<InstanceRequest> request = InstanceRequest::read(line.toStdString());
+        socket->write(request ? "ok\n" : "refused\n");
+        socket->flush();
+        socket->disconnectFromServer();
+        if (request) received_(*request);
+      });
+    }
+  });
+}
+
+HandoverServer::~HandoverServer() = default;
+
+bool HandoverServer::listening() const { return server_->isListening(); }
+
+}  // namespace quillex::app

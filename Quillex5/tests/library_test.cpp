@@ -1,0 +1,632 @@
+// The library of collections over a real data folder: real SQLite bases, virtual time.
+#include "model/library.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image_folder.hpp"
+#include "instant/instant.hpp"
+#include "model/library_quit.hpp"
+#include "model/phrases.hpp"
+#include "model/testing/manual_scheduler.hpp"
+
+namespace quillex::app {
+namespace {
+
+namespace fs = std::filesystem;
+using core_services::CollectionStore;
+using core_services::JSONObject;
+using core_services::JSONValue;
+using core_services::LineState;
+
+constexpr std::int64_t day_ms = 86'400'000;
+
+// A collection window as the library sees it.
+class Window final : public LibraryWindow {
+ public:
+  std::optional<std::string> showing;
+  std::vector<std::string> calls;
+  bool unkept = false;
+  std::optional<CollectionStore> own_store;
+
+  std::optional<std::string> open_collection_id() const override { return showing; }
+  void close_collection() override {
+    calls.push_back("close " + showing.value_or(""));
+    showing.reset();
+    own_store.reset();
+  }
+  void select_collection(const std::string& id) override {
+    calls.push_back("select " + id);
+    showing = id;
+  }
+  void bring_to_front() override { calls.push_back("front"); }
+  bool holds_unkept_changes() const override { return unkept; }
+  void forget_unsaved(const std::string& collection) override { calls.push_back("forget " + collection); }
+  CollectionStore* store() override { return own_store ? &*own_store : nullptr; }
+  void reread_family() override { calls.push_back("reread"); }
+  void reopen_store() override { calls.push_back("reopen"); }
+  void images_arrived() override { calls.push_back("images"); }
+  void mark_fresh(const std::vector<std::string>& cards) override { calls.push_back("fresh " + cards.at(0)); }
+};
+
+class Cloud final : public LibraryCloud {
+ public:
+  int changes = 0;
+  void note_change() override { ++changes; }
+};
+
+// One model, "books", with a family and a sample card whose cover names an image.
+const std::string cover(64, 'c');
+const std::string missing_cover(64, 'd');
+
+class LibraryTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    phrases::use_locale({});
+    root = fs::temp_directory_path() / ("quillex-library-" + std::to_string(::getpid()) + "-" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "resources/models/en");
+    fs::create_directories(root / "resources/models/images");
+    write(
+        root / "resources/models/en/index.json",
+        R"([{"id":"05_MODELE_books","name":"Books","families":["Book"],"samples":1,"illustration":"shelf"}])");
+    write(root / "resources/models/en/05_MODELE_books.json", R"({"id":"m","name":"Books","state":{
+      "families":{"fam":{"name":"Book"}},
+      "fields":{"fld":{"familyId":"fam","label":"Cover","type":"image"}}},
+      "samples":{"cards":{"c1":{"familyId":"fam"},"c2":{"familyId":"fam"}},
+        "values":{"c1.fld":{"value":")" + cover + R"("},"c2.fld":{"value":")" +
+                                                                 missing_cover + R"("}}}})");
+    const core_services::ImageFolder images((root / "resources/models/images").string());
+    write(images.path(cover, core_services::ImageFolder::Size::large), "large bytes");
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path) << bytes; }
+
+  std::shared_ptr<Library> open(bool holds_lock = true) {
+    Library::Setup setup;
+    setup.data_folder = (root / "data").string();
+    setup.resources = (root / "resources").string();
+    setup.defaults = defaults;
+    setup.scheduling = scheduler->scheduling();
+    setup.cloud = cloud;
+    setup.holds_lock = holds_lock;
+    auto library = std::make_shared<Library>(std::move(setup));
+    scheduler->run_until_idle();
+    return library;
+  }
+
+  std::string create(Library& library, const std::string& name, Library::Filling fill) {
+    std::optional<std::expected<std::string, std::string>> created;
+    library.create_collection(name, std::nullopt, std::move(fill), [&](auto result) { created = result; });
+    scheduler->run_until_idle();
+    EXPECT_TRUE(created && *created) << (created ? created->error() : "nothing");
+    return created && *created ? **created : std::string();
+  }
+
+  void write_line(Library& library, const std::string& id, JSONObject line) {
+    LineState change;
+    line.set("updatedAt", scheduler->now_text());
+    line.set("updatedBy", "pc-test");
+    change.tables["collections"].emplace(id, JSONValue(std::move(line)));
+    library.meta()->write(change, scheduler->now_text(), "pc-test");
+  }
+
+  static JSONObject named(const std::string& name) {
+    JSONObject line;
+    line.set("name", name);
+    return line;
+  }
+
+  static std::vector<std::string> names(const std::vector<Library::CollectionEntry>& entries) {
+    std::vector<std::string> out;
+    for (const auto& entry : entries) out.push_back(entry.name);
+    return out;
+  }
+
+  fs::path root;
+  std::shared_ptr<core_services::MemoryPreferences> defaults =
+      std::make_shared<core_services::MemoryPreferences>();
+  std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+  std::shared_ptr<Cloud> cloud = std::make_shared<Cloud>();
+};
+
+TEST_F(LibraryTest, FirstLaunchMakesTheDataFolderAndKeepsTheDeviceId) {
+  fs::create_directories(root / "data/importing/left");
+  const auto library = open();
+  EXPECT_TRUE(fs::exists(root / "data/meta.sqlite"));
+  EXPECT_TRUE(fs::exists(root / "data/drafts.sqlite"));
+  EXPECT_TRUE(fs::is_directory(root / "data/collections"));
+  EXPECT_FALSE(fs::exists(root / "data/importing"));
+  EXPECT_TRUE(library->collections().empty());
+  EXPECT_TRUE(library->trashed_collections().empty());
+  EXPECT_EQ(library->status(), "");
+  EXPECT_TRUE(library->drafts().has_value());
+  ASSERT_EQ(library->device_id().size(), 39u);
+  EXPECT_TRUE(library->device_id().starts_with("pc-"));
+  EXPECT_TRUE(is_collection_id(library->device_id().substr(3)));
+  EXPECT_EQ(open()->device_id(), library->device_id());
+  ASSERT_EQ(library->models().size(), 1u);
+  EXPECT_EQ(library->models()[0].illustration, "shelf");
+}
+
+TEST_F(LibraryTest, AListThatDoesNotOpenSaysWhyAndListsNothing) {
+  write(root / "data", "a file where the data folder should be");
+  const auto library = open();
+  EXPECT_TRUE(library->status().starts_with("The list of collections won't open: ")) << library->status();
+  EXPECT_GT(library->status().size(), std::string("The list of collections won't open: ").size());
+  EXPECT_EQ(library->meta(), nullptr);
+  EXPECT_TRUE(library->collections().empty());
+}
+
+TEST_F(LibraryTest, TheListIsOrderedByNameKeyThenIdAndSkipsWhatIsNoCollection) {
+  const auto library = open();
+  const std::string a = "00000000-0000-4000-8000-00000000000a";
+  const std::string b = "00000000-0000-4000-8000-00000000000b";
+  const std::string c = "00000000-0000-4000-8000-00000000000c";
+  const std::string d = "00000000-0000-4000-8000-00000000000d";
+  write_line(*library, b, named("books"));
+  write_line(*library, a, named("Books"));
+  write_line(*library, c, named("Vol 10"));
+  write_line(*library, d, named("Vol 9"));
+  JSONObject numbered;
+  numbered.set("name", 12);
+  write_line(*library, "00000000-0000-4000-8000-00000000000e", numbered);
+  write_line(*library, "00000000-0000-4000-8000-00000000000f", JSONObject());
+  // Lines whose id is not a collection id never become paths.
+  write_line(*library, "..", named("Up"));
+  write_line(*library, "00000000-0000-4000-8000-00000000000A", named("Upper"));
+  library->refresh_collections();
+  const auto& listed = library->collections();
+  EXPECT_EQ(names(listed), (std::vector<std::string>{"Books", "books", "Vol 9", "Vol 10"}));
+  EXPECT_EQ(listed[0].id, a);
+
+  struct Frame {
+    std::optional<std::string> text;
+    IllustrationFrame frame;
+  };
+  for (const Frame& f : std::vector<Frame>{{std::nullopt, IllustrationFrame::Thumbnail},
+                                           {"thumbnail", IllustrationFrame::Thumbnail},
+                                           {"oval", IllustrationFrame::Thumbnail},
+                                           {"none", IllustrationFrame::None},
+                                           {"print", IllustrationFrame::Print}}) {
+    JSONObject line = named("A framed one");
+    if (f.text) line.set("frame", *f.text);
+    scheduler->advance(Milliseconds(1));
+    write_line(*library, a, line);
+    library->refresh_collections();
+    EXPECT_EQ(library->collections()[0].frame, f.frame) << f.text.value_or("absent");
+  }
+}
+
+TEST_F(LibraryTest, TrashedCollectionsComeMostRecentFirstThenByGreaterIdAndLeaveTheirWindows) {
+  const auto library = open();
+  const std::string early = "00000000-0000-4000-8000-000000000001";
+  const std::string late_a = "00000000-0000-4000-8000-000000000002";
+  const std::string late_b = "00000000-0000-4000-8000-000000000003";
+  for (const auto& [id, at] :
+       std::vector<std::pair<std::string, std::int64_t>>{{early, scheduler->now() - 2 * day_ms},
+                                                         {late_a, scheduler->now() - day_ms},
+                                                         {late_b, scheduler->now() - day_ms}}) {
+    JSONObject line = named(id);
+    line.set("trashedAt", instant::text(at));
+    write_line(*library, id, line);
+  }
+  auto window = std::make_shared<Window>();
+  window->showing = late_a;
+  library->register_window(window);
+  library->refresh_collections();
+  EXPECT_EQ(names(library->trashed_collections()), (std::vector<std::string>{late_b, late_a, early}));
+  EXPECT_EQ(window->calls, std::vector<std::string>{"close " + late_a});
+}
+
+TEST_F(LibraryTest, CollectionsAreCreatedEmptyFromAModelWithOrWithoutSamplesAndAsTheDemo) {
+  const auto library = open();
+  const std::string empty =
+      create(*library, "Empty", Library::fill_from_model(std::nullopt, false, std::nullopt));
+  const auto line = library->meta()->line("collections", empty);
+  ASSERT_TRUE(line && line->as_object());
+  std::vector<std::string> keys;
+  for (const auto& [key, member] : *line->as_object()) keys.push_back(member.key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"name", "updatedAt", "updatedBy"}));
+  EXPECT_FALSE(fs::exists(library->images_path(empty)));
+  EXPECT_EQ(cloud->changes, 1);
+
+  const auto model = library->model_path("05_MODELE_books");
+  ASSERT_TRUE(model);
+  EXPECT_FALSE(library->model_path("../en/05_MODELE_books"));
+  const std::string bare =
+      create(*library, "Bare", Library::fill_from_model(model, false, library->model_images_path()));
+  const std::string full =
+      create(*library, "Full", Library::fill_from_model(model, true, library->model_images_path()));
+  CollectionStore bare_store(library->collection_path(bare), false);
+  EXPECT_EQ(bare_store.families().size(), 1u);
+  EXPECT_EQ(bare_store.card_count(), 0);
+  CollectionStore full_store(library->collection_path(full), false);
+  EXPECT_EQ(full_store.card_count(), 2);
+  const core_services::ImageFolder images(library->images_path(full));
+  EXPECT_TRUE(images.has(cover, core_services::ImageFolder::Size::large));
+  EXPECT_FALSE(images.has(missing_cover, core_services::ImageFolder::Size::large));
+
+  std::optional<std::expected<std::string, std::string>> demo;
+  library->create_demo_collection(1200, [&](auto result) { demo = result; });
+  scheduler->run_until_idle();
+  ASSERT_TRUE(demo && *demo);
+  EXPECT_EQ(names(library->collections()),
+            (std::vector<std::string>{"Bare", "Demo, books: 1,200", "Empty", "Full"}));
+  const auto demo_line = library->meta()->line("collections", **demo);
+  EXPECT_EQ(*demo_line->as_object()->find("illustration"), JSONValue("shelf"));
+  EXPECT_EQ(CollectionStore(library->collection_path(**demo), false).card_count(), 1200);
+  // The count ran in the background and reached the list.
+  EXPECT_EQ(library->collections()[0].cards, 0);
+  EXPECT_EQ(library->collections()[3].cards, 2);
+}
+
+TEST_F(LibraryTest, AFailedFillingListsNothingAndTellsNobody) {
+  const auto library = open();
+  std::optional<std::expected<std::string, std::string>> created;
+  library->create_collection("Broken", std::nullopt,
+                             Library::fill_from_model((root / "nowhere.json").string(), false, std::nullopt),
+                             [&](auto result) { created = result; });
+  scheduler->run_until_idle();
+  ASSERT_TRUE(created);
+  EXPECT_FALSE(*created);
+  EXPECT_TRUE(library->collections().empty());
+  EXPECT_EQ(cloud->changes, 0);
+}
+
+TEST_F(LibraryTest, TrashedCollectionsPastTheirDelayGoWithTheirFilesAtLaunch) {
+  std::string old_id, young_id;
+  {
+    const auto library = open();
+    old_id = create(*library, "Old", Library::fill_from_model(std::nullopt, false, std::nullopt));
+    young_id = create(*library, "Young", Library::fill_from_model(std::nullopt, false, std::nullopt));
+    fs::create_directories(library->images_path(old_id));
+    fs::create_directories(root / "data/sites" / old_id);
+    library->meta()->trash_collection(old_id, instant::text(scheduler->now() - 30 * day_ms - 1000),
+                                      "pc-test");
+    library->meta()->trash_collection(young_id, instant::text(scheduler->now() - 29 * day_ms), "pc-test");
+  }
+  const auto library = open();
+  EXPECT_EQ(names(library->trashed_collections()), std::vector<std::string>{"Young"});
+  EXPECT_FALSE(fs::exists(library->collection_path(old_id)));
+  EXPECT_FALSE(fs::exists(library->images_path(old_id)));
+  EXPECT_FALSE(fs::exists(root / "data/sites" / old_id));
+  EXPECT_TRUE(fs::exists(library->collection_path(young_id)));
+  EXPECT_EQ(cloud->changes, 3);
+}
+
+TEST_F(LibraryTest, OnlyTheLockHolderErasesCollectionsDeletedElsewhereAndPurgesImages) {
+  std::string deleted, kept;
+  const std::string stray(64, 'e');
+  {
+    const auto library = open();
+    deleted = create(*library, "Deleted", Library::fill_from_model(std::nullopt, false, std::nullopt));
+    // A base with lines: the purge passes over an empty one.
+    kept = create(*library, "Kept",
+                  Library::fill_from_model(library->model_path("05_MODELE_books"), false, std::nullopt));
+    const core_services::ImageFolder images(library->images_path(kept));
+    fs::create_directories(library->images_path(kept));
+    write(images.path(stray, core_services::ImageFolder::Size::large), "no line names it");
+    LineState elsewhere;
+    elsewhere.tombstones.emplace(LineState::key("collections", deleted),
+                                 core_services::Tombstone{scheduler->now_text(), "pc-elsewhere"});
+    library->meta()->write(elsewhere, scheduler->now_text(), "pc-elsewhere");
+  }
+  const auto stray_left = [&] {
+    return fs::exists(core_services::ImageFolder((root / "data/collections" / (kept + ".images")).string())
+                          .path(stray, core_services::ImageFolder::Size::large));
+  };
+  const auto without_lock = open(false);
+  EXPECT_EQ(names(without_lock->collections()), std::vector<std::string>{"Kept"});
+  EXPECT_TRUE(fs::exists(without_lock->collection_path(deleted)));
+  EXPECT_TRUE(stray_left());
+  const auto with_lock = open(true);
+  EXPECT_FALSE(fs::exists(with_lock->collection_path(deleted)));
+  EXPECT_FALSE(stray_left());
+  EXPECT_TRUE(fs::exists(with_lock->collection_path(kept)));
+}
+
+TEST_F(LibraryTest, OnlyTheLastCardCountStartedWritesItsResult) {
+  const auto library = open();
+  const std::string id =
+      create(*library, "Books", Library::fill_from_model(std::nullopt, false, std::nullopt));
+  ASSERT_EQ(library->collections()[0].cards, 0);
+  core_services::DemoCollection::write(CollectionStore(library->collection_path(id), false), 3, "pc-test", 1,
+                                       {});
+  library->refresh_collections();
+  scheduler->run_background();
+  // A second count starts before the first one's result is applied; its base no longer opens.
+  library->refresh_collections();
+  fs::remove(library->collection_path(id));
+  scheduler->run_until_idle();
+  EXPECT_EQ(library->collections()[0].cards, 0);
+}
+
+TEST_F(LibraryTest, ActivationLooksAtTheTrashesAtMostOnceAnHour) {
+  const auto library = open();
+  const auto launched = library->last_field_trash_check();
+  ASSERT_TRUE(launched);
+  scheduler->advance(Milliseconds(3'599'999));
+  library->check_trashes();
+  EXPECT_EQ(library->last_field_trash_check(), launched);
+  scheduler->advance(Milliseconds(1));
+  library->check_trashes();
+  EXPECT_EQ(library->last_field_trash_check(), scheduler->now());
+  EXPECT_EQ(library->last_collection_trash_check(), scheduler->now());
+  scheduler->advance(Milliseconds(600'000));
+  library->check_trashes();
+  EXPECT_EQ(library->last_collection_trash_check(), scheduler->now() - 600'000);
+}
+
+TEST_F(LibraryTest, FieldsTrashedPastTheirDelayGoThroughTheWindowsOwnStore) {
+  const auto library = open();
+  const std::string id =
+      create(*library, "Books",
+             Library::fill_from_model(library->model_path("05_MODELE_books"), false, std::nullopt));
+  auto window = std::make_shared<Window>();
+  window->showing = id;
+  window->own_store.emplace(library->collection_path(id), false);
+  library->register_window(window);
+  const std::string field = window->own_store->all_fields().at(0).id;
+  core_services::LinePatch patch;
+  patch.set("fields", field, "trashedAt", JSONValue(instant::text(scheduler->now() - 29 * day_ms)));
+  window->own_store->write(LineState{}, patch, scheduler->now_text(), "pc-test");
+
+  scheduler->advance(Milliseconds(3'600'000));
+  library->check_trashes();
+  EXPECT_EQ(window->own_store->trashed_fields().size(), 1u);
+  EXPECT_TRUE(window->calls.empty());
+  scheduler->advance(Milliseconds(2 * day_ms));
+  library->check_trashes();
+  EXPECT_TRUE(window->own_store->trashed_fields().empty());
+  EXPECT_EQ(window->calls, std::vector<std::string>{"reread"});
+}
+
+TEST(DataFolderTest, TheDataRootPreferenceOrTheUsersDataFolder) {
+  core_services::MemoryPreferences defaults;
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "/";
+  ::setenv("XDG_DATA_HOME", "/home/me/.data", 1);
+  EXPECT_EQ(data_folder_of(defaults), "/home/me/.data/Quillex5");
+  ::setenv("XDG_DATA_HOME", "relative", 1);
+  ::setenv("HOME", "/home/me", 1);
+  EXPECT_EQ(data_folder_of(defaults), "/home/me/.local/share/Quillex5");
+  defaults.set_text("dataRoot", "~/Collections");
+  EXPECT_EQ(data_folder_of(defaults), "~/Collections");
+  ::unsetenv("XDG_DATA_HOME");
+  ::setenv("HOME", home.c_str(), 1);
+}
+
+TEST_F(LibraryTest, DraftsLeftByAKilledProcessComeBackOnceAndOnlyWithTheLock) {
+  std::string id;
+  {
+    const auto library = open();
+    id = create(*library, "Books", Library::fill_from_model(std::nullopt, false, std::nullopt));
+    const std::string change = R"({"lists":{"l":{"name":"Typed","updatedAt":")" + scheduler->now_text() +
+                               R"(","updatedBy":"pc-killed"}}})";
+    (*library->drafts())->keep(change, scheduler->now_text(), id, "k");
+    (*library->drafts())->keep(change, scheduler->now_text(), "00000000-0000-4000-8000-000000000099", "k");
+  }
+  const auto line = [&] {
+    return CollectionStore(open(false)->collection_path(id), false).line("lists", "l");
+  };
+  EXPECT_FALSE(line());
+  open(true);
+  EXPECT_TRUE(
+      CollectionStore((root / "data/collections" / (id + ".sqlite")).string(), false).line("lists", "l"));
+  // Nothing is left to come back a second time.
+  const auto again = open(true);
+  EXPECT_EQ((*again->drafts())->recover(again->device_id(), nullptr), 0u);
+}
+
+TEST_F(LibraryTest, RenamingAndIllustratingWriteOnlyWhatChanged) {
+  const auto library = open();
+  const std::string id =
+      create(*library, "Books", Library::fill_from_model(std::nullopt, false, std::nullopt));
+  const int before = cloud->changes;
+  ASSERT_TRUE(library->rename_collection(id, "Books"));
+  EXPECT_EQ(cloud->changes, before);
+  ASSERT_TRUE(library->rename_collection("00000000-0000-4000-8000-000000000099", "Nobody"));
+  EXPECT_EQ(cloud->changes, before);
+  ASSERT_TRUE(library->rename_collection(id, "Comics"));
+  EXPECT_EQ(cloud->changes, before + 1);
+  EXPECT_EQ(library->collection_name(id), "Comics");
+
+  ASSERT_TRUE(library->set_illustration("shelf", IllustrationFrame::Print, id));
+  EXPECT_EQ(library->collections()[0].illustration, "shelf");
+  ASSERT_TRUE(library->set_illustration(std::nullopt, IllustrationFrame::None, id));
+  const auto line = library->meta()->line("collections", id);
+  EXPECT_EQ(line->as_object()->find("illustration"), nullptr);
+  EXPECT_EQ(*line->as_object()->find("frame"), JSONValue("none"));
+  EXPECT_EQ(library->collections()[0].frame, IllustrationFrame::None);
+
+  library->note_card_count(0, id);
+  EXPECT_EQ(library->collections()[0].cards, 0);
+  int told = 0;
+  auto token = library->collections.observe([&] { ++told; });
+  library->note_card_count(0, id);
+  EXPECT_EQ(told, 0);
+}
+
+TEST_F(LibraryTest, WindowsShowEachCollectionOnceAndNewWindowsOpenTheMostRecentFreeOne) {
+  const auto library = open();
+  const std::string a = create(*library, "A", Library::fill_from_model(std::nullopt, false, std::nullopt));
+  const std::string b = create(*library, "B", Library::fill_from_model(std::nullopt, false, std::nullopt));
+  std::vector<std::string> opened;
+  library->open_collection(a, nullptr, true);
+  EXPECT_TRUE(opened.empty());
+  library->open_window = [&](const std::string& id) { opened.push_back(id); };
+
+  auto first = std::make_shared<Window>();
+  auto second = std::make_shared<Window>();
+  library->register_window(first);
+  library->register_window(second);
+  library->register_window(first);
+  EXPECT_EQ(library->first_collection(), a);
+  library->note_recent(b);
+  EXPECT_EQ(library->first_collection(), b);
+
+  first->showing = a;
+  library->open_collection(a, first, true);
+  EXPECT_EQ(first->calls, (std::vector<std::string>{"select " + a, "front"}));
+  library->open_collection(a, second, true);
+  EXPECT_EQ(first->calls.back(), "front");
+  EXPECT_TRUE(second->calls.empty());
+  library->open_collection(b, second, false);
+  EXPECT_EQ(second->calls, std::vector<std::string>{"select " + b});
+  EXPECT_EQ(library->first_collection(), std::nullopt);
+  library->open_collection(b, nullptr, false);
+  EXPECT_TRUE(opened.empty());
+  second.reset();
+  EXPECT_EQ(library->first_collection(), b);
+  library->open_collection(b, first, true);
+  EXPECT_EQ(opened, std::vector<std::string>{b});
+
+  for (int i = 0; i < 21; ++i) library->note_recent("id" + std::to_string(i));
+  library->note_recent("id20");
+  const auto recent = library->recent();
+  ASSERT_EQ(recent.size(), 20u);
+  EXPECT_EQ(recent.front(), "id20");
+  EXPECT_EQ(recent.back(), "id1");
+
+  EXPECT_FALSE(library->has_unwritten_changes());
+  first->unkept = true;
+  EXPECT_TRUE(library->has_unwritten_changes());
+
+  int measured = 0;
+  const auto measure = [&](const std::shared_ptr<LibraryWindow>& window) {
+    EXPECT_EQ(window, first);
+    ++measured;
+  };
+  library->start_measurement(first, measure);
+  defaults->set_boolean("measure", true);
+  library->start_measurement(first, measure);
+  library->start_measurement(first, measure);
+  scheduler->run_until_idle();
+  EXPECT_EQ(measured, 1);
+}
+
+TEST_F(LibraryTest, APassReportErasesDeletedCollectionsAndReachesTheirWindows) {
+  const auto library = open();
+  const std::string gone =
+      create(*library, "Gone", Library::fill_from_model(std::nullopt, false, std::nullopt));
+  const std::string kept =
+      create(*library, "Kept", Library::fill_from_model(std::nullopt, false, std::nullopt));
+  auto showing_gone = std::make_shared<Window>();
+  showing_gone->showing = gone;
+  auto showing_kept = std::make_shared<Window>();
+  showing_kept->showing = kept;
+  library->register_window(showing_gone);
+  library->register_window(showing_kept);
+
+  bridge::SyncReport report{};
+  // Ids that are not collection ids reach no file.
+  report.deleted = {gone, "..", "../meta"};
+  report.changed = {kept};
+  report.imagesArrived = {kept};
+  report.changedCards[kept] = {"card"};
+  library->apply_sync_report(report);
+  EXPECT_EQ(showing_gone->calls, (std::vector<std::string>{"close " + gone, "forget " + gone}));
+  EXPECT_EQ(showing_kept->calls,
+            (std::vector<std::string>{"forget " + gone, "reopen", "images", "fresh card"}));
+  EXPECT_FALSE(fs::exists(library->collection_path(gone)));
+  EXPECT_TRUE(fs::exists(root / "data/meta.sqlite"));
+  EXPECT_TRUE(fs::exists(library->collection_path(kept)));
+
+  library->note_cards_arrived(kept);
+  EXPECT_TRUE(library->recent().empty());
+  library->note_cards_arrived("00000000-0000-4000-8000-000000000099");
+  EXPECT_EQ(library->recent(), std::vector<std::string>{"00000000-0000-4000-8000-000000000099"});
+  EXPECT_EQ(library->collection_name("00000000-0000-4000-8000-000000000099"),
+            "00000000-0000-4000-8000-000000000099");
+}
+
+TEST_F(LibraryTest, AdoptionMovesThePreparedFilesInUnderANewId) {
+  const auto library = open();
+  fs::create_directories(root / "prepared/images");
+  { bridge::CollectionBase::open((root / "prepared/base.sqlite").string(), false); }
+  JSONObject line = named("Imported");
+  line.set("updatedBy", "pc-elsewhere");
+  line.set("frame", "print");
+  const auto id =
+      library->adopt((root / "prepared/base.sqlite").string(), (root / "prepared/images").string(), line);
+  ASSERT_TRUE(id) << id.error();
+  EXPECT_TRUE(fs::exists(library->collection_path(*id)));
+  EXPECT_TRUE(fs::is_directory(library->images_path(*id)));
+  const auto written = library->meta()->line("collections", *id);
+  EXPECT_EQ(*written->as_object()->find("updatedBy"), JSONValue(library->device_id()));
+  EXPECT_EQ(library->collections()[0].frame, IllustrationFrame::Print);
+}
+
+// The quit decision with the account's side as a test gives it.
+class PendingCloud final : public QuitCloud {
+ public:
+  bool pending = false;
+  int pushes = 0;
+  std::function<void()> finish;
+  bool has_pending_changes() const override { return pending; }
+  void push_before_quit(Milliseconds limit, std::function<void()> done) override {
+    EXPECT_EQ(limit, Milliseconds(5000));
+    ++pushes;
+    finish = std::move(done);
+  }
+};
+
+TEST_F(LibraryTest, TheQuitDecision) {
+  const auto library = open();
+  auto window = std::make_shared<Window>();
+  library->register_window(window);
+  auto pending = std::make_shared<PendingCloud>();
+  std::vector<std::string> did;
+  bool quit_anyway = false;
+  const auto decision = [&](std::shared_ptr<QuitCloud> cloud) {
+    return QuitDecision({[&] { did.push_back("commit"); },
+                         [&] {
+                           did.push_back("ask");
+                           return quit_anyway;
+                         },
+                         [&] { did.push_back("hide"); }, [&] { did.push_back("terminate"); }},
+                        library, std::move(cloud));
+  };
+
+  QuitDecision nothing = decision(pending);
+  EXPECT_EQ(nothing.should_terminate(false), QuitReply::Now);
+  EXPECT_EQ(did, std::vector<std::string>{"commit"});
+
+  did.clear();
+  window->unkept = true;
+  pending->pending = true;
+  QuitDecision waiting = decision(pending);
+  EXPECT_EQ(waiting.should_terminate(true), QuitReply::Now);
+  EXPECT_EQ(waiting.should_terminate(false), QuitReply::Cancel);
+  EXPECT_EQ(did, (std::vector<std::string>{"commit", "commit", "ask"}));
+  EXPECT_FALSE(waiting.quitting());
+
+  did.clear();
+  quit_anyway = true;
+  EXPECT_EQ(waiting.should_terminate(false), QuitReply::Cancel);
+  EXPECT_TRUE(waiting.quitting());
+  EXPECT_EQ(did, (std::vector<std::string>{"commit", "ask", "hide"}));
+  // A second request while pushing quits; the push's end asks again and is let go.
+  EXPECT_EQ(waiting.should_terminate(false), QuitReply::Now);
+  pending->finish();
+  EXPECT_EQ(did.back(), "terminate");
+  EXPECT_EQ(waiting.should_terminate(false), QuitReply::Now);
+  EXPECT_EQ(pending->pushes, 1);
+
+  did.clear();
+  QuitDecision without_account = decision(nullptr);
+  EXPECT_EQ(without_account.should_terminate(false), QuitReply::Now);
+  EXPECT_EQ(did, std::vector<std::string>{"commit"});
+}
+
+}  // namespace
+}  // namespace quillex::app
