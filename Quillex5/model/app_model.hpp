@@ -281,7 +281,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // Opening and reading (app_model_read.cpp).
   void open_collection(const std::string& id);
   void read_source(const Source& source);
-  void apply_content(const SourceContent& content, std::int64_t started);
+  void apply_content(SourceContent content, std::int64_t started);
   void refresh_content(bool take_stored_sort);
   void reread();
   void read_families();
@@ -313,7 +313,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
     std::optional<std::map<std::string, std::vector<Grouping::Text>>> group_texts;
   };
   // Off the main thread: the rows kept by the search, in the order of the sort and then of the groups.
-  static std::vector<CardRow> filter_and_sort(const RowsRequest& request);
+  static std::vector<CardRow> filter_and_sort(RowsRequest request);
   void update_holding_groups();
 
   // Chosen cards (app_model_choice.cpp).

@@ -124,8 +124,8 @@ void AppModel::show_rows(Milliseconds after) {
   showing_.cancel();
   RowsRequest request;
   request.rows = all_rows();
-  request.search_keys = search_keys();
   request.search = SearchText(platform_text::trim_whitespace(search_())).text();
+  if (!request.search.empty()) request.search_keys = search_keys();
   if (!sort_order_().empty()) {
     for (const Column& column : table_columns()) {
       if (column.id == sort_order_().front().column)
@@ -145,7 +145,7 @@ void AppModel::show_rows(Milliseconds after) {
     break;
   }
   const bool filtered = !request.search.empty() || request.sort.has_value();
-  auto shared = std::make_shared<const RowsRequest>(std::move(request));
+  auto shared = std::make_shared<RowsRequest>(std::move(request));
   const Delayed task = new_task();
   showing_ = task;
   const auto start = [weak = weak_from_this(), task, shared, filtered] {
@@ -153,7 +153,7 @@ void AppModel::show_rows(Milliseconds after) {
     if (!self || task.is_cancelled()) return;
     const std::int64_t started = self->scheduling_.clock->now();
     self->in_background<std::vector<CardRow>>(
-        task, [shared] { return filter_and_sort(*shared); },
+        task, [shared] { return filter_and_sort(std::move(*shared)); },
         [started, filtered](AppModel& model, Outcome<std::vector<CardRow>> rows) {
           if (rows) model.publish_rows(std::move(*rows), started, filtered);
         });
@@ -165,14 +165,14 @@ void AppModel::show_rows(Milliseconds after) {
   }
 }
 
-std::vector<CardRow> AppModel::filter_and_sort(const RowsRequest& request) {
+std::vector<CardRow> AppModel::filter_and_sort(RowsRequest request) {
   std::vector<CardRow> kept;
   if (request.search.empty()) {
-    kept = request.rows;
+    kept = std::move(request.rows);
   } else {
-    for (const CardRow& row : request.rows) {
+    for (CardRow& row : request.rows) {
       const auto key = request.search_keys.find(row.id);
-      if (key != request.search_keys.end() && key->second.contains(request.search)) kept.push_back(row);
+      if (key != request.search_keys.end() && key->second.contains(request.search)) kept.push_back(std::move(row));
     }
   }
   if (request.sort) {
