@@ -371,7 +371,8 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
                      std::function<void(AppModel&, Reading&)> then);
   void apply_reading(Reading& reading, const std::string& id);
   void after_sort_change();
-  void publish_rows(std::vector<CardRow> rows, std::int64_t started, bool filtered);
+  // Nothing for `rows` publishes every row as read.
+  void publish_rows(std::optional<std::vector<CardRow>> rows, std::int64_t started, bool filtered);
   void update_lead_card(const std::set<std::string>& old);
   void read_chosen_families();
   void save(const LineState& change, const LinePatch& patch, const std::string& at,
