@@ -281,7 +281,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // Opening and reading (app_model_read.cpp).
   void open_collection(const std::string& id);
   void read_source(const Source& source);
-  void apply_content(const SourceContent& content, std::int64_t started);
+  void apply_content(SourceContent content, std::int64_t started);
   void refresh_content(bool take_stored_sort);
   void reread();
   void read_families();
@@ -313,7 +313,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
     std::optional<std::map<std::string, std::vector<Grouping::Text>>> group_texts;
   };
   // Off the main thread: the rows kept by the search, in the order of the sort and then of the groups.
-  static std::vector<CardRow> filter_and_sort(const RowsRequest& request);
+  static std::vector<CardRow> filter_and_sort(RowsRequest request);
   void update_holding_groups();
 
   // Chosen cards (app_model_choice.cpp).
@@ -371,7 +371,8 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
                      std::function<void(AppModel&, Reading&)> then);
   void apply_reading(Reading& reading, const std::string& id);
   void after_sort_change();
-  void publish_rows(std::vector<CardRow> rows, std::int64_t started, bool filtered);
+  // Nothing for `rows` publishes every row as read.
+  void publish_rows(std::optional<std::vector<CardRow>> rows, std::int64_t started, bool filtered);
   void update_lead_card(const std::set<std::string>& old);
   void read_chosen_families();
   void save(const LineState& change, const LinePatch& patch, const std::string& at,

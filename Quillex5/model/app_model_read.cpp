@@ -112,12 +112,12 @@ void AppModel::start_reading(const std::string& status_text, std::function<Readi
           return;
         }
         if (then) then(model, *outcome);
-        if (outcome->content) model.apply_content(*outcome->content, started);
+        if (outcome->content) model.apply_content(std::move(*outcome->content), started);
         if (!model.reading_.is_cancelled()) model.loading.set(false);
       });
 }
 
-void AppModel::apply_content(const SourceContent& content, std::int64_t started) {
+void AppModel::apply_content(SourceContent content, std::int64_t started) {
   const bool same = source() == content.source;
   source.set(content.source);
   if (!same) {
@@ -140,11 +140,11 @@ void AppModel::apply_content(const SourceContent& content, std::int64_t started)
     layout.set(std::nullopt);
     compact_layout.set(std::nullopt);
   }
-  set_row_columns(content.columns);
-  row_images.set(content.images);
-  created_instants.set(content.created_instants);
-  all_rows.set(content.rows);
-  search_keys.tell(content.search_keys);
+  set_row_columns(std::move(content.columns));
+  row_images.set(std::move(content.images));
+  created_instants.set(std::move(content.created_instants));
+  all_rows.set(std::move(content.rows));
+  search_keys.tell(std::move(content.search_keys));
   set_rows(all_rows());
   rows_generation.tell(rows_generation() + 1);
   if (same) {
@@ -174,11 +174,11 @@ void AppModel::refresh_content(bool take_stored_sort) {
       },
       [shown, take_stored_sort](AppModel& model, Outcome<SourceContent> content) {
         if (!content || model.source() != shown) return;
-        model.set_row_columns(content->columns);
-        model.row_images.set(content->images);
-        model.created_instants.set(content->created_instants);
-        model.all_rows.set(content->rows);
-        model.search_keys.tell(content->search_keys);
+        model.set_row_columns(std::move(content->columns));
+        model.row_images.set(std::move(content->images));
+        model.created_instants.set(std::move(content->created_instants));
+        model.all_rows.set(std::move(content->rows));
+        model.search_keys.tell(std::move(content->search_keys));
         model.source_fields.set(content->fields);
         model.group_texts.tell({});
         if (take_stored_sort) {

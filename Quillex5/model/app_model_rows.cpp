@@ -123,9 +123,8 @@ void AppModel::update_holding_groups() {
 void AppModel::show_rows(Milliseconds after) {
   showing_.cancel();
   RowsRequest request;
-  request.rows = all_rows();
-  request.search_keys = search_keys();
   request.search = SearchText(platform_text::trim_whitespace(search_())).text();
+  if (!request.search.empty()) request.search_keys = search_keys();
   if (!sort_order_().empty()) {
     for (const Column& column : table_columns()) {
       if (column.id == sort_order_().front().column)
@@ -145,17 +144,21 @@ void AppModel::show_rows(Milliseconds after) {
     break;
   }
   const bool filtered = !request.search.empty() || request.sort.has_value();
-  auto shared = std::make_shared<const RowsRequest>(std::move(request));
+  // Rows neither searched, sorted nor grouped are the rows as read: nothing to copy or compute.
+  const bool as_read = !filtered && !request.group_texts;
+  if (!as_read) request.rows = all_rows();
+  auto shared = std::make_shared<RowsRequest>(std::move(request));
   const Delayed task = new_task();
   showing_ = task;
-  const auto start = [weak = weak_from_this(), task, shared, filtered] {
+  const auto start = [weak = weak_from_this(), task, shared, filtered, as_read] {
     const auto self = weak.lock();
     if (!self || task.is_cancelled()) return;
     const std::int64_t started = self->scheduling_.clock->now();
     self->in_background<std::vector<CardRow>>(
-        task, [shared] { return filter_and_sort(*shared); },
-        [started, filtered](AppModel& model, Outcome<std::vector<CardRow>> rows) {
-          if (rows) model.publish_rows(std::move(*rows), started, filtered);
+        task, [shared] { return filter_and_sort(std::move(*shared)); },
+        [started, filtered, as_read](AppModel& model, Outcome<std::vector<CardRow>> rows) {
+          if (!rows) return;
+          model.publish_rows(as_read ? std::nullopt : std::optional(std::move(*rows)), started, filtered);
         });
   };
   if (after > Milliseconds(0)) {
@@ -165,14 +168,15 @@ void AppModel::show_rows(Milliseconds after) {
   }
 }
 
-std::vector<CardRow> AppModel::filter_and_sort(const RowsRequest& request) {
+std::vector<CardRow> AppModel::filter_and_sort(RowsRequest request) {
   std::vector<CardRow> kept;
   if (request.search.empty()) {
-    kept = request.rows;
+    kept = std::move(request.rows);
   } else {
-    for (const CardRow& row : request.rows) {
+    for (CardRow& row : request.rows) {
       const auto key = request.search_keys.find(row.id);
-      if (key != request.search_keys.end() && key->second.contains(request.search)) kept.push_back(row);
+      if (key != request.search_keys.end() && key->second.contains(request.search))
+        kept.push_back(std::move(row));
     }
   }
   if (request.sort) {
@@ -206,9 +210,14 @@ std::vector<CardRow> AppModel::filter_and_sort(const RowsRequest& request) {
   return kept;
 }
 
-void AppModel::publish_rows(std::vector<CardRow> rows, std::int64_t started, bool filtered) {
+void AppModel::publish_rows(std::optional<std::vector<CardRow>> rows, std::int64_t started, bool filtered) {
   last_rows_compute.set(scheduling_.clock->now() - started);
-  set_rows(std::move(rows));
+  if (rows)
+    set_rows(std::move(*rows));
+  else if (rows_() == all_rows())
+    rows_version.tell(rows_version() + 1);
+  else
+    set_rows(all_rows());
   rows_generation.tell(rows_generation() + 1);
   const std::string duration = elapsed_text(started);
   const auto total = static_cast<std::int64_t>(all_rows().size());
