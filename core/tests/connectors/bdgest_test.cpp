@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "connectors/badges.hpp"
+#include "connectors/fixture.hpp"
 #include "connectors/scripted_transport.hpp"
 #include "connectors/search.hpp"
 #include "json/json.hpp"
@@ -21,13 +19,7 @@ using web::WebTrouble;
 const std::string kAccount =
     R"({"access_token":"AT-1","client_id":"c","expires_at":null,"refresh_token":"RT"})";
 
-std::string fixture(const std::string& name) {
-  std::ifstream file(std::string(QUILLEX_TEST_FIXTURES) + "/bdgest/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  EXPECT_FALSE(text.str().empty()) << name;
-  return text.str();
-}
+std::string fixture(const std::string& name) { return testing::fixture("bdgest/" + name); }
 
 record::WebBadge badge(std::string kind, std::string id) {
   return {.source = "bdgest", .kind = std::move(kind), .id = std::move(id), .name = "x"};
