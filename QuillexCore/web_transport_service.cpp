@@ -1,28 +1,52 @@
 #include "web_transport_service.hpp"
 
+#include <pthread.h>
+
 #include <chrono>
-#include <thread>
+#include <functional>
+#include <system_error>
 
 namespace quillex::core_services {
 
 namespace {
+
+// Starts the work on a new detached thread named "Quillex core" with a stack of 8 MiB, the room the core's
+// deepest readers are given; false when no thread starts.
+bool start_core_thread(std::function<void()> work) {
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setstacksize(&attributes, std::size_t{8} << 20);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  auto owned = std::make_unique<std::function<void()>>(std::move(work));
+  pthread_t thread;
+  const int failed = pthread_create(
+      &thread, &attributes,
+      [](void* argument) -> void* {
+        const std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(argument));
+        pthread_setname_np(pthread_self(), "Quillex core");
+        (*run)();
+        return nullptr;
+      },
+      owned.get());
+  pthread_attr_destroy(&attributes);
+  if (failed != 0) return false;
+  owned.release();
+  return true;
+}
 
 // Runs the call on a thread of its own; what it throws, or a thread that cannot start, gives the fallback.
 template <class Result, class Call>
 std::future<Result> on_its_own_thread(Call call, Result fallback) {
   auto promise = std::make_shared<std::promise<Result>>();
   std::future<Result> future = promise->get_future();
-  try {
-    std::thread([promise, call = std::move(call), fallback]() mutable {
-      try {
-        promise->set_value(call());
-      } catch (...) {
-        promise->set_value(std::move(fallback));
-      }
-    }).detach();
-  } catch (const std::system_error&) {
-    promise->set_value(std::move(fallback));
-  }
+  const bool started = start_core_thread([promise, call = std::make_shared<Call>(std::move(call)), fallback] {
+    try {
+      promise->set_value((*call)());
+    } catch (...) {
+      promise->set_value(fallback);
+    }
+  });
+  if (!started) promise->set_value(std::move(fallback));
   return future;
 }
 
@@ -30,13 +54,12 @@ std::future<Result> on_its_own_thread(Call call, Result fallback) {
 // caller by the future.
 template <class Result, class Call>
 std::future<Result> on_its_own_thread_throwing(Call call) {
-  std::packaged_task<Result()> task(std::move(call));
-  std::future<Result> future = task.get_future();
-  try {
-    std::thread(std::move(task)).detach();
-  } catch (const std::system_error&) {
+  auto task = std::make_shared<std::packaged_task<Result()>>(std::move(call));
+  std::future<Result> future = task->get_future();
+  if (!start_core_thread([task] { (*task)(); })) {
     std::promise<Result> failed;
-    failed.set_exception(std::current_exception());
+    failed.set_exception(std::make_exception_ptr(
+        std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again))));
     return failed.get_future();
   }
   return future;

@@ -1,6 +1,7 @@
 #include "web_transport_service.hpp"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -144,6 +145,26 @@ TEST(WebTransportService, AsksThePhoneRelayAndFetchesThumbnails) {
   const std::vector<Received> received = server.received();
   ASSERT_FALSE(received.empty());
   EXPECT_TRUE(header(received.back(), "User-Agent").starts_with("Quillex/"));
+}
+
+// Answers 404 and keeps the name of the thread that sent.
+class NamingTransport final : public bridge::WebTransport {
+ public:
+  bridge::WebResponse send(const bridge::WebRequest&) override {
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    thread = name;
+    return {404, {}, {}};
+  }
+  std::string thread;
+};
+
+TEST(WebTransportService, RunsEachCallOnANamedThreadOfItsOwn) {
+  auto transport = std::make_shared<NamingTransport>();
+  const bridge::WebBadgePage page =
+      web_catalog::badges({"bdgest", "comics", "Hergé", 0, "key", "fr", {}}, "author", transport).get();
+  EXPECT_EQ(page.trouble, (bridge::WebTrouble{bridge::WebTrouble::Failed{404}}));
+  EXPECT_EQ(transport->thread, "Quillex core");
 }
 
 class NoObserver final : public bridge::WebAddObserver {
