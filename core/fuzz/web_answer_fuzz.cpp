@@ -29,11 +29,24 @@ class Replay final : public web::WebTransport {
   }
 };
 
-class NoWait final : public web::Pause {
+// Time that passes only by the waits asked, so that the pacing of many runs never piles up: a wait of more
+// than 30 seconds is a fault of the retry.
+class VirtualTime final : public web::Pause, public web::Clock {
  public:
   void pause(web::Duration duration) override {
     if (duration > std::chrono::seconds(30)) std::abort();
+    now_ += duration;
   }
+  std::chrono::steady_clock::time_point now() override { return now_; }
+
+ private:
+  std::chrono::steady_clock::time_point now_;
+};
+
+// The waits of the pacing, which grow when requests are made faster than their host's interval, never slept.
+class NoWait final : public web::Pause {
+ public:
+  void pause(web::Duration) override {}
 };
 
 }  // namespace
@@ -90,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default: {
       Replay transport;
       transport.answer = {429, {{"Retry-After", std::string(text)}}, {}};
-      NoWait pause;
-      (void)web::fetch(transport, {"https://fuzz.test/", {}, std::nullopt}, 15, pause);
+      static VirtualTime time;
+      (void)web::fetch(transport, {"https://fuzz.test/", {}, std::nullopt}, 15, time, time);
       break;
     }
   }
