@@ -159,6 +159,50 @@ TEST(WebCalls, SearchThroughTheApplicationsTransportAndAddTheResult) {
   std::filesystem::remove_all(dir);
 }
 
+template <class T>
+Bytes encoded(const T& value) {
+  BufferWriter out;
+  write(out, value);
+  return out.bytes();
+}
+
+TEST(WebCalls, AccountAndPhoneRecordsHaveTheirBytes) {
+  EXPECT_EQ(encoded(WebAccountBegun{std::nullopt, std::nullopt}), (Bytes{0, 0}));
+  EXPECT_EQ(encoded(WebPhoneCodes{{}, std::nullopt}), (Bytes{0, 0, 0, 0, 0}));
+  const Bytes phone = encoded(WebPhone{"p", 2000, 500});
+  EXPECT_EQ(Bytes(phone.end() - 8, phone.end()), (Bytes{0, 0, 0x07, 0xD0, 0, 0, 0x01, 0xF4}));
+  const Bytes qr = encoded(WebQr{21, std::vector<bool>(441, true)});
+  EXPECT_EQ(Bytes(qr.begin() + 4, qr.begin() + 9), (Bytes{0, 0, 0x01, 0xB9, 1}));
+  EXPECT_EQ(qr.size(), 4u + 4u + 441u);
+  for (const std::uint8_t tag : {0, 4}) {
+    BufferReader in(Bytes{0, 0, 0, tag});
+    WebKeyNeed need{};
+    EXPECT_THROW(read(in, need), BindingError) << int{tag};
+  }
+  const WebAccountOutcome outcome{R"({"access_token":"AT"})", false, std::nullopt};
+  EXPECT_EQ(debug(outcome).find("AT"), std::string::npos);
+}
+
+TEST(WebCalls, LinkAccountsAndAskThePhoneRelayThroughTheApplicationsTransport) {
+  const auto transport = std::make_shared<BooksTransport>();
+  EXPECT_EQ(webAccountBegin("openlibrary", "http://127.0.0.1:1/callback", transport).trouble,
+            (WebTrouble{WebTrouble::Unreadable{"no account for the source openlibrary"}}));
+  const std::string account =
+      R"({"access_token":"AT","client_id":"c","expires_at":null,"refresh_token":null})";
+  const WebAccountOutcome kept = webAccountRefresh("bdgest", " " + account, 0, false, transport);
+  EXPECT_EQ(kept.account, account) << "nothing due: the account written again";
+  EXPECT_EQ(webAccountRefresh("bdgest", account, 0, true, transport).trouble,
+            WebTrouble{WebTrouble::KeyRefused{}})
+      << "forced without a refresh token";
+  const WebAccountStart start{
+      "bdgest", "https://online.bdgest.com/oauth/authorize", "c", "http://127.0.0.1:1/callback", "s", "v"};
+  EXPECT_TRUE(webAccountFinish(start, "?state=s&error=access_denied", 0, transport).denied);
+  webAccountUnlink("bdgest", "not an account", transport);
+  EXPECT_EQ(webPhoneCodes("nope", transport).trouble,
+            (WebTrouble{WebTrouble::Unreadable{"not an identifier of the page"}}));
+  EXPECT_TRUE(transport->urls.empty()) << "none of these sends anything";
+}
+
 ByteBuffer raw_buffer(const std::string& bytes) {
   CallStatus status{0, {0, 0, nullptr}};
   return quillex_core_buffer_from_bytes(

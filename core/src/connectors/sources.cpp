@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "connectors/sources/bdgest.hpp"
 #include "connectors/sources/bnf.hpp"
 #include "connectors/sources/discogs.hpp"
 #include "connectors/sources/openlibrary.hpp"
@@ -53,12 +54,14 @@ std::expected<record::Record, WebTrouble> Source::record(std::string_view, const
 }
 
 const Source* source(std::string_view id) {
+  static const bdgest::Bdgest kBdgest;
   static const bnf::Bnf kBnf;
   static const discogs::Discogs kDiscogs;
   static const openlibrary::OpenLibrary kOpenLibrary;
   static const pokemontcg::PokemonTcg kPokemonTcg;
   static const scryfall::Scryfall kScryfall;
   static const tmdb::Tmdb kTmdb;
+  if (id == "bdgest") return &kBdgest;
   if (id == "bnf") return &kBnf;
   if (id == "discogs") return &kDiscogs;
   if (id == "openlibrary") return &kOpenLibrary;
@@ -152,6 +155,34 @@ std::vector<std::string> array_names(const json::Read& value, std::string_view k
       names.push_back(std::move(*text));
   }
   return names;
+}
+
+std::optional<std::int64_t> signed_whole(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (text.empty() || !std::all_of(text.begin(), text.end(), is_digit)) return std::nullopt;
+  std::uint64_t magnitude = 0;
+  for (const char c : text) {
+    if (magnitude > (std::uint64_t{1} << 63) / 10) return std::nullopt;
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  if (magnitude > (negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1)) return std::nullopt;
+  return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+  std::vector<std::string_view> found;
+  std::size_t start = 0;
+  std::size_t at = 0;
+  for (const std::string_view character : platform_text::characters(text)) {
+    if (platform_text::is_whitespace_character(character)) {
+      if (at > start) found.push_back(text.substr(start, at - start));
+      start = at + character.size();
+    }
+    at += character.size();
+  }
+  if (text.size() > start) found.push_back(text.substr(start));
+  return found;
 }
 
 std::string with_parameter(std::string_view address, std::string_view parameter) {

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "connectors/account.hpp"
 #include "connectors/barcode.hpp"
 #include "connectors/record.hpp"
 #include "connectors/trouble.hpp"
@@ -69,6 +70,8 @@ class Source {
   virtual bool gives_whole() const { return true; }
   virtual std::optional<web::SourceRequest> detail(std::string_view id, const Ask& ask) const;
   virtual std::expected<record::Record, WebTrouble> record(std::string_view body, const Ask& ask) const;
+  // Where the user's account is linked, for a source whose key is an account; none for the others.
+  virtual std::optional<account::AccountServer> account_server() const { return std::nullopt; }
 };
 
 // The implementation of a source id, compared byte for byte; none for an id no service implements here.
@@ -91,6 +94,10 @@ std::uint64_t page_number(const json::Read* object, std::string_view key);
 // For each element of the array under the member, its trimmed non-empty text under `name`, in order.
 std::vector<std::string> array_names(const json::Read& value, std::string_view key,
                                      std::string_view name = "name");
+// The whole text as a number: an optional sign and ASCII digits that fit 64 signed bits.
+std::optional<std::int64_t> signed_whole(std::string_view text);
+// The words of a text, split at runs of white space.
+std::vector<std::string_view> words(std::string_view text);
 // The address with one more query parameter, after "?" or "&" as the address needs.
 std::string with_parameter(std::string_view address, std::string_view parameter);
 

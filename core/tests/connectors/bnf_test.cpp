@@ -3,20 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "connectors/fixture.hpp"
 #include "connectors/web.hpp"
 
 namespace quillex::connectors::sources::bnf {
 namespace {
 
-std::string fixture(const std::string& name) {
-  std::ifstream file(std::string(QUILLEX_TEST_FIXTURES) + "/bnf/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
+std::string fixture(const std::string& name) { return testing::fixture("bnf/" + name); }
 
 const Bnf kBnf;
 

@@ -1,10 +1,8 @@
 // Each outside source: the exact request it makes and the records it reads from an answer fixture.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "connectors/covers.hpp"
+#include "connectors/fixture.hpp"
 #include "connectors/scripted_transport.hpp"
 #include "connectors/search.hpp"
 #include "connectors/sources/discogs.hpp"
@@ -14,16 +12,9 @@
 namespace quillex::connectors::search {
 namespace {
 
+using testing::fixture;
 using testing::RecordedPause;
 using testing::ScriptedTransport;
-
-std::string fixture(const std::string& name) {
-  std::ifstream file(std::string(QUILLEX_TEST_FIXTURES) + "/" + name, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  EXPECT_FALSE(text.str().empty()) << name;
-  return text.str();
-}
 
 record::Record record_of(const WebHit& hit) { return *record::Record::from_json(*json::parse(hit.record)); }
 

@@ -4,6 +4,7 @@
 
 #include "boundary/bodies/base_crossing.hpp"
 #include "boundary/generated/bodies.hpp"
+#include "connectors/account.hpp"
 #include "connectors/badges.hpp"
 #include "connectors/catalog.hpp"
 #include "connectors/complement.hpp"
@@ -180,6 +181,15 @@ WebComplement lowered(connectors::complement::WebComplement complement) {
       std::move(complement.kind));
 }
 
+std::optional<WebTrouble> lowered(std::optional<connectors::web::WebTrouble> trouble) {
+  if (!trouble) return std::nullopt;
+  return lowered(std::move(*trouble));
+}
+
+WebAccountOutcome lowered(connectors::account::WebAccountOutcome outcome) {
+  return {std::move(outcome.account), outcome.denied, lowered(std::move(outcome.trouble))};
+}
+
 }  // namespace
 
 std::vector<WebSource> web_sources(std::optional<std::string> category, std::string language) {
@@ -203,7 +213,7 @@ WebPage web_search(WebSearch search, std::shared_ptr<services::WebTransport> tra
   WebPage out;
   for (connectors::search::WebHit& hit : page.hits) out.hits.push_back(lowered(std::move(hit)));
   out.more = page.more;
-  if (page.trouble) out.trouble = lowered(std::move(*page.trouble));
+  out.trouble = lowered(std::move(page.trouble));
   return out;
 }
 
@@ -215,7 +225,7 @@ WebBadgePage web_badges(WebSearch search, std::string kind,
   for (connectors::record::WebBadge& badge : page.badges)
     out.badges.push_back(badge_as<WebBadge>(std::move(badge)));
   out.more = page.more;
-  if (page.trouble) out.trouble = lowered(std::move(*page.trouble));
+  out.trouble = lowered(std::move(page.trouble));
   return out;
 }
 
@@ -245,6 +255,43 @@ std::optional<WebPhone> web_phone(std::string auth, std::string language) {
   std::optional<connectors::phone::WebPhone> phone = connectors::phone::web_phone(auth, language);
   if (!phone) return std::nullopt;
   return WebPhone{std::move(phone->page), phone->every_ms, phone->soon_ms};
+}
+
+WebPhoneCodes web_phone_codes(std::string auth, std::shared_ptr<services::WebTransport> transport) {
+  connectors::phone::WebPhoneCodes codes = connectors::phone::phone_codes_with(auth, *transport);
+  return {std::move(codes.codes), lowered(std::move(codes.trouble))};
+}
+
+WebAccountBegun web_account_begin(std::string source, std::string redirect_uri,
+                                  std::shared_ptr<services::WebTransport> transport) {
+  connectors::account::WebAccountBegun begun =
+      connectors::account::web_account_begin(source, redirect_uri, *transport);
+  WebAccountBegun out{std::nullopt, lowered(std::move(begun.trouble))};
+  if (begun.start) {
+    connectors::account::WebAccountStart& start = *begun.start;
+    out.start = WebAccountStart{std::move(start.source),    std::move(start.authorize_url),
+                                std::move(start.client_id), std::move(start.redirect_uri),
+                                std::move(start.state),     std::move(start.verifier)};
+  }
+  return out;
+}
+
+WebAccountOutcome web_account_finish(WebAccountStart start, std::string callback, std::int64_t now,
+                                     std::shared_ptr<services::WebTransport> transport) {
+  const connectors::account::WebAccountStart own{std::move(start.source),    std::move(start.authorize_url),
+                                                 std::move(start.client_id), std::move(start.redirect_uri),
+                                                 std::move(start.state),     std::move(start.verifier)};
+  return lowered(connectors::account::web_account_finish(own, callback, now, *transport));
+}
+
+WebAccountOutcome web_account_refresh(std::string source, std::string account, std::int64_t now, bool force,
+                                      std::shared_ptr<services::WebTransport> transport) {
+  return lowered(connectors::account::web_account_refresh(source, account, now, force, *transport));
+}
+
+void web_account_unlink(std::string source, std::string account,
+                        std::shared_ptr<services::WebTransport> transport) {
+  connectors::account::web_account_unlink(source, account, *transport);
 }
 
 std::optional<WebQr> web_qr(std::string text) {

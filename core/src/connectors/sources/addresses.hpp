@@ -17,5 +17,8 @@ inline constexpr std::string_view kDiscogsApi = "https://api.discogs.com";
 inline constexpr std::string_view kDiscogsSite = "https://www.discogs.com";
 inline constexpr std::string_view kScryfall = "https://api.scryfall.com";
 inline constexpr std::string_view kPokemonTcg = "https://api.pokemontcg.io";
+inline constexpr std::string_view kBdgestApi = "https://api.bdgest.com";
+inline constexpr std::string_view kBdgestOnline = "https://online.bdgest.com";
+inline constexpr std::string_view kBedetheque = "https://www.bedetheque.com";
 
 }  // namespace quillex::connectors::sources::addresses

@@ -63,27 +63,13 @@ std::optional<std::string> cover(const json::Read& release) {
   return record::answer_text(primary == all.end() ? all.front() : *primary, "uri");
 }
 
-// A whole number with an optional sign that fits 64 signed bits.
-std::optional<std::int64_t> whole(std::string_view text) {
-  const bool negative = !text.empty() && text.front() == '-';
-  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), is_digit)) return std::nullopt;
-  std::uint64_t magnitude = 0;
-  for (const char c : text) {
-    if (magnitude > (std::uint64_t{1} << 63) / 10) return std::nullopt;
-    magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  if (magnitude > (negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1)) return std::nullopt;
-  return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
-}
-
 // "3:45" gives 225 and "1:02:03" 3723; nothing when a piece does not read or the total does not fit.
 std::optional<std::int64_t> seconds_of(std::string_view duration) {
   std::int64_t total = 0;
   std::size_t start = 0;
   for (std::size_t at = 0; at <= duration.size(); ++at) {
     if (at < duration.size() && duration[at] != ':') continue;
-    const std::optional<std::int64_t> piece = whole(duration.substr(start, at - start));
+    const std::optional<std::int64_t> piece = signed_whole(duration.substr(start, at - start));
     if (!piece || __builtin_mul_overflow(total, 60, &total) || __builtin_add_overflow(total, *piece, &total))
       return std::nullopt;
     start = at + 1;
