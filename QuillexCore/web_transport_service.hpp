@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "quillex/bridge/generated/bridge.hpp"
 #include "web_store.hpp"
@@ -34,6 +35,23 @@ class WebTransportService final : public bridge::WebTransport {
 };
 
 namespace web_catalog {
+
+// The direct calls, on the caller's thread: the sources of a category, those sources in the user's order and
+// choices, the code a typed or scanned text is, and the source that completes a result.
+inline std::vector<bridge::WebSource> sources(const std::optional<std::string>& category,
+                                              const std::string& language) {
+  return bridge::webSources(category, language);
+}
+inline std::vector<bridge::WebSource> sources(const std::optional<std::string>& category,
+                                              const std::string& language,
+                                              const std::vector<std::string>& order,
+                                              const std::vector<bridge::WebSourceChoice>& choices) {
+  return bridge::webSourcesArranged(category, language, order, choices);
+}
+inline std::optional<bridge::WebCode> code(const std::string& text) { return bridge::webCode(text); }
+inline std::optional<std::string> completer(const bridge::WebComplementAsk& ask) {
+  return bridge::webComplementBy(ask);
+}
 
 // One page of results, searched on a new thread. A call that fails there gives a page without hits whose
 // trouble is `Unreachable` "no thread".

@@ -100,28 +100,7 @@ std::string number(std::int64_t count) {
 }
 
 std::string filled(std::string_view key, std::initializer_list<Value> values) {
-  const std::string pattern = text(key);
-  std::string out;
-  out.reserve(pattern.size());
-  std::size_t from = 0;
-  for (std::size_t open = pattern.find('{'); open != std::string::npos; open = pattern.find('{', from)) {
-    const std::size_t close = pattern.find('}', open + 1);
-    if (close == std::string::npos) break;
-    const std::string_view name = std::string_view(pattern).substr(open + 1, close - open - 1);
-    const Value* value = nullptr;
-    for (const Value& candidate : values)
-      if (candidate.first == name) value = &candidate;
-    if (!value) {
-      out.append(pattern, from, open + 1 - from);
-      from = open + 1;
-      continue;
-    }
-    out.append(pattern, from, open - from);
-    out.append(value->second);
-    from = close + 1;
-  }
-  out.append(pattern, from);
-  return out;
+  return fill_places(text(key), std::span(values.begin(), values.size()));
 }
 
 namespace {

@@ -17,6 +17,8 @@
 #include <string_view>
 #include <utility>
 
+#include "foundation/placeholders.hpp"
+
 namespace quillex::app::phrases {
 
 // The language and number conventions the texts are made in. The application sets them once at start-up
@@ -40,7 +42,7 @@ std::string text(std::string_view key);
 std::string number(std::int64_t count);
 
 // One value of a phrase: the placeholder it fills and the text put there (numbers already written).
-using Value = std::pair<std::string_view, std::string_view>;
+using Value = PlaceValue;
 // The key's text with each place named by a value replaced by that value, in one pass over the text. Places
 // no value names stay as they are; values whose place the text lacks are left out.
 std::string filled(std::string_view key, std::initializer_list<Value> values);

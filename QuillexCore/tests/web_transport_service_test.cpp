@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tls_server.hpp"
@@ -15,6 +16,18 @@ using testing::Received;
 using testing::Reply;
 using testing::TlsServer;
 using testing::TrustingTransport;
+
+TEST(WebCatalog, DirectCallsAnswerOnTheCallersThreadFromTheCore) {
+  const auto books = web_catalog::sources(std::string("book"), "fr");
+  ASSERT_FALSE(books.empty());
+  EXPECT_TRUE(
+      std::ranges::any_of(books, [](const bridge::WebSource& source) { return source.id == "openlibrary"; }));
+  EXPECT_EQ(web_catalog::sources(std::string("book"), "fr", {}, {}).size(), books.size());
+  const auto isbn = web_catalog::code("978-2-203-00116-9");
+  ASSERT_TRUE(isbn.has_value());
+  EXPECT_EQ(isbn->digits, "9782203001169");
+  EXPECT_FALSE(web_catalog::code("Objectif Lune").has_value());
+}
 
 TEST(WebTransportService, CarriesASearchOfTheCoreToALocalHttpsServerOnItsOwnThread) {
   TlsServer server([](const Received& request) -> Reply {

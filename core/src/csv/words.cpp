@@ -98,23 +98,8 @@ const std::string& text(std::string_view key, std::string_view language) {
 }
 
 std::string filled(std::string_view key, std::string_view language,
-                   std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
-  std::string out = text(key, language);
-  for (const auto& [name, value] : values) {
-    std::string placeholder = "{";
-    placeholder.append(name);
-    placeholder.push_back('}');
-    std::string replaced;
-    std::size_t from = 0;
-    for (std::size_t at = out.find(placeholder); at != std::string::npos; at = out.find(placeholder, from)) {
-      replaced.append(out, from, at - from);
-      replaced.append(value);
-      from = at + placeholder.size();
-    }
-    replaced.append(out, from);
-    out = std::move(replaced);
-  }
-  return out;
+                   std::initializer_list<PlaceValue> values) {
+  return fill_places(text(key, language), std::span(values.begin(), values.size()));
 }
 
 const std::string& type_label(FieldType type, std::string_view language) {

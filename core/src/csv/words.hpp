@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "csv/refusal.hpp"
+#include "foundation/placeholders.hpp"
 #include "json/value.hpp"
 #include "model/schema.hpp"
 
@@ -31,9 +32,9 @@ const Tables& tables();
 // The text under the key in the language. A key that is missing, or whose value is not a text, stops the
 // core.
 const std::string& text(std::string_view key, std::string_view language);
-// The text with each "{name}" of the pairs replaced by its value, one pair after the other.
-std::string filled(std::string_view key, std::string_view language,
-                   std::initializer_list<std::pair<std::string_view, std::string_view>> values);
+// The text with each "{name}" of the pairs replaced by its value, in one pass: a value holding a place
+// stays as it is.
+std::string filled(std::string_view key, std::string_view language, std::initializer_list<PlaceValue> values);
 
 // "fieldType.<type>": "Nombre", "Date and time".
 const std::string& type_label(FieldType type, std::string_view language);

@@ -90,6 +90,10 @@ TEST(CsvWords, PickTheTableByLanguageAndWordRefusals) {
                       ""};
   EXPECT_EQ(words::refusal(creation, false, "en"),
             "Line 4: “" + std::string(60, 'x') + "…” does not read as a date of creation");
+
+  // A cell that looks like a place of the sentence is quoted as it is, not filled in.
+  CsvRefusal braces{"a.csv", 2, "Year", "{type}", {CsvRefusalKind::Case::NotOfType, "number"}, ""};
+  EXPECT_EQ(words::refusal(braces, false, "en"), "Line 2, “Year”: “{type}” does not read as “Number”");
 }
 
 cells::WriteContext context(char decimal = ',', std::string language = "fr") {
