@@ -14,17 +14,18 @@
 
 namespace quillex::bench {
 
-// Never stops a publication; trusts an unknown certificate only when told to (a local test server's).
+// Never stops a publication; trusts an unknown certificate or host key only when told to (a local test
+// server's).
 class SilentObserver : public publish::PublishObserver {
  public:
-  explicit SilentObserver(bool trusts_certificates = false) : trusts_certificates_(trusts_certificates) {}
+  explicit SilentObserver(bool trusts = false) : trusts_(trusts) {}
   void progress(const publish::PublishProgress&) override {}
   bool is_cancelled() override { return false; }
-  bool trust_certificate(const publish::CertificateQuestion&) override { return trusts_certificates_; }
-  bool trust_host_key(const publish::HostKeyQuestion&) override { return false; }
+  bool trust_certificate(const publish::CertificateQuestion&) override { return trusts_; }
+  bool trust_host_key(const publish::HostKeyQuestion&) override { return trusts_; }
 
  private:
-  bool trusts_certificates_;
+  bool trusts_;
 };
 
 // The bench collection published from the site folder `site`, whose settings are saved first.

@@ -111,13 +111,15 @@ Answer<std::string> Channel::open(std::string_view path, std::uint32_t flags) {
   return std::move(handle->handle);
 }
 
-Answer<void> Channel::write(std::string_view handle, std::uint64_t offset, std::string_view bytes) {
+Answer<void> Channel::write(std::string_view handle, std::uint64_t offset, std::string_view bytes,
+                            bool then_close) {
   std::vector<std::uint32_t> ids;
   Answer<void> sent;
   for (std::size_t at = 0; sent && at < bytes.size(); at += write_piece) {
     ids.push_back(
         send(Type::write, Body().text(handle).u64(offset + at).text(bytes.substr(at, write_piece)), sent));
   }
+  if (sent && then_close) ids.push_back(send(Type::close, Body().text(handle), sent));
   if (!sent) return sent;
   Answer<void> written;
   // Every reply is read, so that none is left to be taken for the answer to a later request.

@@ -52,8 +52,9 @@ class Channel {
   Answer<void> make_folder(std::string_view path);
   Answer<std::string> open(std::string_view path, std::uint32_t flags);
   // Writes the bytes at the offset, cut into pieces the server must accept, all sent before the first
-  // reply is awaited.
-  Answer<void> write(std::string_view handle, std::uint64_t offset, std::string_view bytes);
+  // reply is awaited; with `then_close`, the close of the handle follows them at once.
+  Answer<void> write(std::string_view handle, std::uint64_t offset, std::string_view bytes,
+                     bool then_close = false);
   // The whole file, at most `limit` bytes.
   Answer<std::string> read_all(std::string_view handle, std::size_t limit);
   Answer<void> close(std::string_view handle);

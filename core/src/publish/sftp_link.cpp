@@ -169,18 +169,31 @@ class SftpLink final : public link::RemoteLink {
   }
 
   // Opens the file, sends the bytes in pieces, each its own step, and closes it; the bytes counted are
-  // taken back when the store fails after the opening.
+  // taken back when the store fails after the opening. A file of one piece goes in one step, its close
+  // sent right behind its bytes.
   Result<Stored> store(std::string_view path, std::string_view bytes) {
+    const bool whole = bytes.size() <= piece_size;
+    using Opened = std::optional<std::string>;
     auto handle =
-        exchange<std::optional<std::string>>([server = at(path), path = std::string(path)](
-                                                 Session& session) -> Result<std::optional<std::string>> {
+        exchange<Opened>([server = at(path), path = std::string(path), whole,
+                          bytes = std::string(whole ? bytes : "")](Session& session) -> Result<Opened> {
           auto opened = session.files->open(server, open_write | open_create | open_truncate);
-          if (opened) return std::move(*opened);
-          if (opened.error().is_status(status_no_such_file)) return std::nullopt;
-          return std::unexpected(status_failure(std::move(opened.error()), path));
+          if (!opened) {
+            if (opened.error().is_status(status_no_such_file)) return std::nullopt;
+            return std::unexpected(status_failure(std::move(opened.error()), path));
+          }
+          if (whole) {
+            auto written = session.files->write(*opened, 0, bytes, true);
+            if (!written) return std::unexpected(sending_failure(std::move(written.error())));
+          }
+          return std::move(*opened);
         });
     if (!handle) return std::unexpected(std::move(handle.error()));
     if (!*handle) return Stored::no_folder;
+    if (whole) {
+      signals_->bytes.fetch_add(bytes.size());
+      return Stored::yes;
+    }
     const std::string file = std::move(**handle);
     std::uint64_t tally = 0;
     Result<void> sent;

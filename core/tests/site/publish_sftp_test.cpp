@@ -316,6 +316,27 @@ TEST_F(SshdTest, AServerWithoutSftpIsNotOffered) {
   EXPECT_TRUE(problem_of(open(without).link).is<PublishProblem::NotOffered>());
 }
 
+// asyncssh serving `root` to the user "site" with the password "secret".
+class AsyncSsh {
+ public:
+  std::uint16_t port = 0;
+
+  AsyncSsh(const std::filesystem::path& folder, const std::filesystem::path& root, bool posix_rename = true) {
+    const std::filesystem::path key = folder / "asyncssh_host";
+    if (!make_ssh_key(key, "ed25519")) return;
+    std::vector<std::string> arguments{"/usr/bin/python3",
+                                       std::string(QUILLEX_TEST_FIXTURES) + "/sftp_server.py", root.string(),
+                                       key.string(), (folder / "asyncssh.port").string()};
+    if (!posix_rename) arguments.push_back("--no-posix-rename");
+    peer_.emplace(std::move(arguments));
+    if (auto text = wait_for_file(folder / "asyncssh.port"))
+      port = static_cast<std::uint16_t>(std::stoi(*text));
+  }
+
+ private:
+  std::optional<Peer> peer_;
+};
+
 Place::Server async_place(std::uint16_t port, std::string secret) {
   Place::Server server;
   server.transfer = SiteTransfer::Sftp;

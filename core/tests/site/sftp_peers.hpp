@@ -1,7 +1,7 @@
 #pragma once
 
-// SSH servers for the SFTP link's tests, each started as a process on 127.0.0.1 at a free port: OpenSSH's
-// sshd with its own host key, signing in the current user by key, and asyncssh with password sign-in.
+// OpenSSH's sshd for the SFTP link's tests and benchmark, started as a process on 127.0.0.1 at a free port
+// with its own host key, signing in the current user by key; and the keys it takes.
 
 #include <pwd.h>
 #include <unistd.h>
@@ -69,27 +69,6 @@ class Sshd {
     peer_.emplace(std::vector<std::string>{"/usr/sbin/sshd", "-D", "-f", at + "/sshd_config", "-p",
                                            std::to_string(port), "-E", at + "/sshd.log"});
     if (!wait_for_port(port)) port = 0;
-  }
-
- private:
-  std::optional<Peer> peer_;
-};
-
-// asyncssh serving `root` to the user "site" with the password "secret".
-class AsyncSsh {
- public:
-  std::uint16_t port = 0;
-
-  AsyncSsh(const std::filesystem::path& folder, const std::filesystem::path& root, bool posix_rename = true) {
-    const std::filesystem::path key = folder / "asyncssh_host";
-    if (!make_ssh_key(key, "ed25519")) return;
-    std::vector<std::string> arguments{"/usr/bin/python3",
-                                       std::string(QUILLEX_TEST_FIXTURES) + "/sftp_server.py", root.string(),
-                                       key.string(), (folder / "asyncssh.port").string()};
-    if (!posix_rename) arguments.push_back("--no-posix-rename");
-    peer_.emplace(std::move(arguments));
-    if (auto text = wait_for_file(folder / "asyncssh.port"))
-      port = static_cast<std::uint16_t>(std::stoi(*text));
   }
 
  private:
