@@ -63,31 +63,15 @@ publish::PublishRequest request_to_server() {
 }
 
 void BM_PublishSftp(benchmark::State& state) {
-  const publish::PublishRequest request = request_to_server();
-  for (auto _ : state) {
-    state.PauseTiming();
-    peer().empty_home();
-    state.ResumeTiming();
-    auto report = publish::publish_site(request, std::make_shared<bench::SilentObserver>(true), nullptr);
-    if (!report) {
-      state.SkipWithError("the publication failed");
-      return;
-    }
-    state.counters["sent_files"] = static_cast<double>(report->sent_files);
-  }
+  bench::publish_each_run(state, request_to_server(), [] { peer().empty_home(); });
 }
 BENCHMARK(BM_PublishSftp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // The floor: sftp sends the tree a publication left, folders first, then file by file, on one connection.
 void BM_PublishSftpFloor(benchmark::State& state) {
   const fs::path tree = bench::collection().root / "sftp-tree";
-  {
-    peer().empty_home();
-    if (!publish::publish_site(request_to_server(), std::make_shared<bench::SilentObserver>(true), nullptr))
-      std::abort();
-    fs::remove_all(tree);
-    fs::copy(peer().home, tree, fs::copy_options::recursive);
-  }
+  bench::published_tree(
+      request_to_server(), [] { peer().empty_home(); }, peer().home, tree);
   const fs::path batch = bench::collection().root / "sftp-batch";
   std::size_t files = 0;
   {
@@ -110,13 +94,8 @@ void BM_PublishSftpFloor(benchmark::State& state) {
       std::to_string(peer().server->port) +
       " -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o BatchMode=yes " +
       publish::testing::current_user() + "@127.0.0.1 >/dev/null 2>&1";
-  for (auto _ : state) {
-    state.PauseTiming();
-    peer().empty_home();
-    state.ResumeTiming();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("sftp failed");
-  }
-  state.counters["sent_files"] = static_cast<double>(files);
+  bench::command_each_run(
+      state, command, [] { peer().empty_home(); }, files);
 }
 BENCHMARK(BM_PublishSftpFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

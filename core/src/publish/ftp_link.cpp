@@ -23,7 +23,6 @@ using link::Failure;
 using link::Result;
 using TlsStream = asio::ssl::stream<tcp::socket&>;
 
-constexpr std::size_t piece_size = 65536;
 // A file read back (the destination's manifest) is held in memory whole; a larger one is refused.
 constexpr std::size_t read_limit = 256 * 1024 * 1024;
 
@@ -583,30 +582,22 @@ class FtpLink final : public link::RemoteLink {
     const std::string name(path);
     auto opened = open_transfer("STOR", name);
     if (!opened) return std::unexpected(std::move(opened.error()));
-    std::uint64_t tally = 0;
-    Result<void> sent;
-    for (std::size_t offset = 0; sent && offset < bytes.size(); offset += piece_size) {
-      std::string piece(bytes.substr(offset, piece_size));
-      const std::uint64_t length = piece.size();
-      sent = exchange<void>([name, piece = std::move(piece)](Session& session) -> Result<void> {
-        auto written = session.write_data(piece);
-        if (!written) return std::unexpected(failure(std::move(written.error()), name));
-        return {};
-      });
-      if (sent) {
-        signals_->bytes.fetch_add(length);
-        tally += length;
-      }
-    }
-    if (sent) {
-      sent = exchange<void>([name](Session& session) -> Result<void> {
-        auto done = session.finish_data();
-        if (!done) return std::unexpected(failure(std::move(done.error()), name));
-        return {};
-      });
-    }
-    if (!sent) signals_->bytes.fetch_sub(tally);
-    return sent;
+    return link::send_in_pieces(
+        *signals_, bytes,
+        [&](std::size_t, std::string_view piece) {
+          return exchange<void>([name, piece = std::string(piece)](Session& session) -> Result<void> {
+            auto written = session.write_data(piece);
+            if (!written) return std::unexpected(failure(std::move(written.error()), name));
+            return {};
+          });
+        },
+        [&] {
+          return exchange<void>([name](Session& session) -> Result<void> {
+            auto done = session.finish_data();
+            if (!done) return std::unexpected(failure(std::move(done.error()), name));
+            return {};
+          });
+        });
   }
 };
 

@@ -12,7 +12,6 @@ using link::Failure;
 using link::Result;
 using SessionPtr = std::shared_ptr<Session>;
 
-constexpr std::size_t piece_size = 65536;
 // A file read back (the destination's manifest) is held in memory whole; a larger one is refused.
 constexpr std::size_t read_limit = 256 * 1024 * 1024;
 constexpr std::size_t name_limit = 100000;
@@ -172,7 +171,7 @@ class SftpLink final : public link::RemoteLink {
   // taken back when the store fails after the opening. A file of one piece goes in one step, its close
   // sent right behind its bytes.
   Result<Stored> store(std::string_view path, std::string_view bytes) {
-    const bool whole = bytes.size() <= piece_size;
+    const bool whole = bytes.size() <= link::piece_size;
     using Opened = std::optional<std::string>;
     auto handle =
         exchange<Opened>([server = at(path), path = std::string(path), whole,
@@ -195,32 +194,23 @@ class SftpLink final : public link::RemoteLink {
       return Stored::yes;
     }
     const std::string file = std::move(**handle);
-    std::uint64_t tally = 0;
-    Result<void> sent;
-    for (std::size_t offset = 0; sent && offset < bytes.size(); offset += piece_size) {
-      std::string piece(bytes.substr(offset, piece_size));
-      const std::uint64_t length = piece.size();
-      sent = exchange<void>([file, offset, piece = std::move(piece)](Session& session) -> Result<void> {
-        auto written = session.files->write(file, offset, piece);
-        if (!written) return std::unexpected(sending_failure(std::move(written.error())));
-        return {};
-      });
-      if (sent) {
-        signals_->bytes.fetch_add(length);
-        tally += length;
-      }
-    }
-    if (sent) {
-      sent = exchange<void>([file](Session& session) -> Result<void> {
-        auto closed = session.files->close(file);
-        if (!closed) return std::unexpected(sending_failure(std::move(closed.error())));
-        return {};
-      });
-    }
-    if (!sent) {
-      signals_->bytes.fetch_sub(tally);
-      return std::unexpected(std::move(sent.error()));
-    }
+    auto sent = link::send_in_pieces(
+        *signals_, bytes,
+        [&](std::size_t offset, std::string_view piece) {
+          return exchange<void>([file, offset, piece = std::string(piece)](Session& session) -> Result<void> {
+            auto written = session.files->write(file, offset, piece);
+            if (!written) return std::unexpected(sending_failure(std::move(written.error())));
+            return {};
+          });
+        },
+        [&] {
+          return exchange<void>([file](Session& session) -> Result<void> {
+            auto closed = session.files->close(file);
+            if (!closed) return std::unexpected(sending_failure(std::move(closed.error())));
+            return {};
+          });
+        });
+    if (!sent) return std::unexpected(std::move(sent.error()));
     return Stored::yes;
   }
 };
