@@ -57,31 +57,15 @@ publish::PublishRequest request_to_server() {
 }
 
 void BM_PublishFtps(benchmark::State& state) {
-  const publish::PublishRequest request = request_to_server();
-  for (auto _ : state) {
-    state.PauseTiming();
-    peer().empty_home();
-    state.ResumeTiming();
-    auto report = publish::publish_site(request, std::make_shared<bench::SilentObserver>(true), nullptr);
-    if (!report) {
-      state.SkipWithError("the publication failed");
-      return;
-    }
-    state.counters["sent_files"] = static_cast<double>(report->sent_files);
-  }
+  bench::publish_each_run(state, request_to_server(), [] { peer().empty_home(); });
 }
 BENCHMARK(BM_PublishFtps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // The floor: curl uploads the tree a publication left, file by file, over one FTPS connection.
 void BM_PublishFtpsFloor(benchmark::State& state) {
   const fs::path tree = bench::collection().root / "ftps-tree";
-  {
-    peer().empty_home();
-    if (!publish::publish_site(request_to_server(), std::make_shared<bench::SilentObserver>(true), nullptr))
-      std::abort();
-    fs::remove_all(tree);
-    fs::copy(peer().home, tree, fs::copy_options::recursive);
-  }
+  bench::published_tree(
+      request_to_server(), [] { peer().empty_home(); }, peer().home, tree);
   const fs::path config = bench::collection().root / "curl-uploads";
   std::size_t files = 0;
   {
@@ -96,13 +80,8 @@ void BM_PublishFtpsFloor(benchmark::State& state) {
   }
   const std::string command =
       "timeout 900 curl -s --ftp-ssl-reqd -k --ftp-create-dirs -u site:secret -K '" + config.string() + "'";
-  for (auto _ : state) {
-    state.PauseTiming();
-    peer().empty_home();
-    state.ResumeTiming();
-    if (std::system(command.c_str()) != 0) state.SkipWithError("curl failed");
-  }
-  state.counters["sent_files"] = static_cast<double>(files);
+  bench::command_each_run(
+      state, command, [] { peer().empty_home(); }, files);
 }
 BENCHMARK(BM_PublishFtpsFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

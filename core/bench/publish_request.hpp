@@ -1,10 +1,15 @@
 #pragma once
 
-// What the publication benchmarks share: an observer that asks nothing, and the request that publishes the
-// bench collection with the given settings.
+// What the publication benchmarks share: an observer that asks nothing, the request that publishes the
+// bench collection with the given settings, and the timing of a publication into an emptied destination
+// beside the tree it leaves, for a command-line tool to send.
+
+#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -14,17 +19,18 @@
 
 namespace quillex::bench {
 
-// Never stops a publication; trusts an unknown certificate only when told to (a local test server's).
+// Never stops a publication; trusts an unknown certificate or host key only when told to (a local test
+// server's).
 class SilentObserver : public publish::PublishObserver {
  public:
-  explicit SilentObserver(bool trusts_certificates = false) : trusts_certificates_(trusts_certificates) {}
+  explicit SilentObserver(bool trusts = false) : trusts_(trusts) {}
   void progress(const publish::PublishProgress&) override {}
   bool is_cancelled() override { return false; }
-  bool trust_certificate(const publish::CertificateQuestion&) override { return trusts_certificates_; }
-  bool trust_host_key(const publish::HostKeyQuestion&) override { return false; }
+  bool trust_certificate(const publish::CertificateQuestion&) override { return trusts_; }
+  bool trust_host_key(const publish::HostKeyQuestion&) override { return trusts_; }
 
  private:
-  bool trusts_certificates_;
+  bool trusts_;
 };
 
 // The bench collection published from the site folder `site`, whose settings are saved first.
@@ -43,6 +49,43 @@ inline publish::PublishRequest publish_request(const fs::path& site,
   request.now = "2026-05-01T10:00:00.000Z";
   request.generator = "Quillex bench";
   return request;
+}
+
+// Publishes the request at each run, `empty` emptying the destination first, out of the timing.
+inline void publish_each_run(benchmark::State& state, const publish::PublishRequest& request,
+                             const std::function<void()>& empty) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    empty();
+    state.ResumeTiming();
+    auto report = publish::publish_site(request, std::make_shared<SilentObserver>(true), nullptr);
+    if (!report) {
+      state.SkipWithError("the publication failed");
+      return;
+    }
+    state.counters["sent_files"] = static_cast<double>(report->sent_files);
+  }
+}
+
+// Publishes the request once into the emptied destination `home` and copies what it left into `tree`.
+inline void published_tree(const publish::PublishRequest& request, const std::function<void()>& empty,
+                           const fs::path& home, const fs::path& tree) {
+  empty();
+  if (!publish::publish_site(request, std::make_shared<SilentObserver>(true), nullptr)) std::abort();
+  fs::remove_all(tree);
+  fs::copy(home, tree, fs::copy_options::recursive);
+}
+
+// Runs the command at each run, `empty` emptying the destination first, out of the timing.
+inline void command_each_run(benchmark::State& state, const std::string& command,
+                             const std::function<void()>& empty, std::size_t files) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    empty();
+    state.ResumeTiming();
+    if (std::system(command.c_str()) != 0) state.SkipWithError("the command failed");
+  }
+  state.counters["sent_files"] = static_cast<double>(files);
 }
 
 }  // namespace quillex::bench

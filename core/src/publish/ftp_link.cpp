@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <asio.hpp>
@@ -22,7 +23,6 @@ using link::Failure;
 using link::Result;
 using TlsStream = asio::ssl::stream<tcp::socket&>;
 
-constexpr std::size_t piece_size = 65536;
 // A file read back (the destination's manifest) is held in memory whole; a larger one is refused.
 constexpr std::size_t read_limit = 256 * 1024 * 1024;
 
@@ -112,6 +112,43 @@ Failure rename_refused(Failure failure, std::string_view path) {
   return failure;
 }
 
+void Sockets::watch(int socket) {
+  std::lock_guard held(lock_);
+  open_.insert(socket);
+  if (abandoned_) ::shutdown(socket, SHUT_RDWR);
+}
+
+void Sockets::forget(int socket) {
+  std::lock_guard held(lock_);
+  open_.erase(socket);
+}
+
+void Sockets::abandon() {
+  std::lock_guard held(lock_);
+  abandoned_ = true;
+  for (int socket : open_) ::shutdown(socket, SHUT_RDWR);
+}
+
+Result<int> connect(Sockets& sockets, const std::string& host, std::uint16_t port, bool first) {
+  asio::io_context io;
+  tcp::resolver resolver(io);
+  std::error_code error;
+  const auto addresses = resolver.resolve(host, std::to_string(port), error);
+  if (error || addresses.empty()) return std::unexpected(Failure::of({PublishProblem::HostNotFound{host}}));
+  std::error_code last;
+  for (const auto& address : addresses) {
+    tcp::socket socket(io);
+    socket.open(address.endpoint().protocol(), last);
+    if (last) continue;
+    sockets.watch(socket.native_handle());
+    socket.connect(address.endpoint(), last);
+    if (!last) return socket.release();
+    sockets.forget(socket.native_handle());
+  }
+  if (!last) return std::unexpected(Failure::lost("no address"));
+  return std::unexpected(refused(last, host, first));
+}
+
 // The connections of one link, shared with the steps that use them. A step that loses its race goes on
 // in its own thread until the link is dropped, which shuts the sockets down under it.
 struct Session {
@@ -132,27 +169,13 @@ struct Session {
   };
   std::optional<Data> data;
 
-  std::mutex sockets_lock;
-  std::set<int> sockets;
-  bool abandoned = false;
+  Sockets sockets;
   // Held by the exchange under way; a step that lost its race may still hold it.
   std::mutex exchange_lock;
 
-  // Shuts every socket of the session down, so a step still blocked on one ends.
-  void abandon() {
-    std::lock_guard held(sockets_lock);
-    abandoned = true;
-    for (int socket : sockets) ::shutdown(socket, SHUT_RDWR);
-  }
-  void watch(tcp::socket& socket) {
-    std::lock_guard held(sockets_lock);
-    sockets.insert(socket.native_handle());
-    if (abandoned) ::shutdown(socket.native_handle(), SHUT_RDWR);
-  }
-  void forget(tcp::socket& socket) {
-    std::lock_guard held(sockets_lock);
-    sockets.erase(socket.native_handle());
-  }
+  void abandon() { sockets.abandon(); }
+  void watch(tcp::socket& socket) { sockets.watch(socket.native_handle()); }
+  void forget(tcp::socket& socket) { sockets.forget(socket.native_handle()); }
 
   void drop_data() {
     if (!data) return;
@@ -331,42 +354,20 @@ namespace {
 
 using SessionPtr = std::shared_ptr<Session>;
 
-Answer<void> resolve_and_connect(Session& session, const std::string& host, std::uint16_t port,
-                                 std::error_code& last, bool& found) {
-  tcp::resolver resolver(session.io);
-  std::error_code error;
-  const auto addresses = resolver.resolve(host, std::to_string(port), error);
-  found = !error && !addresses.empty();
-  if (!found) return {};
-  last = std::error_code();
-  for (const auto& address : addresses) {
-    std::error_code attempt;
-    if (session.control.is_open()) {
-      session.forget(session.control);
-      session.control.close(attempt);
-    }
-    session.control.open(address.endpoint().protocol(), attempt);
-    if (attempt) {
-      last = attempt;
-      continue;
-    }
-    session.watch(session.control);
-    session.control.connect(address.endpoint(), attempt);
-    if (!attempt) return {};
-    last = attempt;
-  }
-  return std::unexpected(ClientError::other("no address"));
-}
-
 Result<void> reach(Session& session, const link::Place::Server& place, bool first) {
-  std::error_code last;
-  bool found = false;
-  if (resolve_and_connect(session, place.host, place.port, last, found)) {
-    if (!found) return std::unexpected(Failure::of({PublishProblem::HostNotFound{place.host}}));
-    return {};
+  auto connected = connect(session.sockets, place.host, place.port, first);
+  if (!connected) return std::unexpected(std::move(connected.error()));
+  sockaddr_storage address{};
+  socklen_t length = sizeof address;
+  ::getsockname(*connected, reinterpret_cast<sockaddr*>(&address), &length);
+  std::error_code error;
+  session.control.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), *connected, error);
+  if (error) {
+    session.sockets.forget(*connected);
+    ::close(*connected);
+    return std::unexpected(Failure::lost(error.message()));
   }
-  if (!last) return std::unexpected(Failure::lost("no address"));
-  return std::unexpected(refused(last, place.host, first));
+  return {};
 }
 
 Result<void> secure_control(Session& session) {
@@ -581,30 +582,22 @@ class FtpLink final : public link::RemoteLink {
     const std::string name(path);
     auto opened = open_transfer("STOR", name);
     if (!opened) return std::unexpected(std::move(opened.error()));
-    std::uint64_t tally = 0;
-    Result<void> sent;
-    for (std::size_t offset = 0; sent && offset < bytes.size(); offset += piece_size) {
-      std::string piece(bytes.substr(offset, piece_size));
-      const std::uint64_t length = piece.size();
-      sent = exchange<void>([name, piece = std::move(piece)](Session& session) -> Result<void> {
-        auto written = session.write_data(piece);
-        if (!written) return std::unexpected(failure(std::move(written.error()), name));
-        return {};
-      });
-      if (sent) {
-        signals_->bytes.fetch_add(length);
-        tally += length;
-      }
-    }
-    if (sent) {
-      sent = exchange<void>([name](Session& session) -> Result<void> {
-        auto done = session.finish_data();
-        if (!done) return std::unexpected(failure(std::move(done.error()), name));
-        return {};
-      });
-    }
-    if (!sent) signals_->bytes.fetch_sub(tally);
-    return sent;
+    return link::send_in_pieces(
+        *signals_, bytes,
+        [&](std::size_t, std::string_view piece) {
+          return exchange<void>([name, piece = std::string(piece)](Session& session) -> Result<void> {
+            auto written = session.write_data(piece);
+            if (!written) return std::unexpected(failure(std::move(written.error()), name));
+            return {};
+          });
+        },
+        [&] {
+          return exchange<void>([name](Session& session) -> Result<void> {
+            auto done = session.finish_data();
+            if (!done) return std::unexpected(failure(std::move(done.error()), name));
+            return {};
+          });
+        });
   }
 };
 

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -47,6 +49,24 @@ link::Failure greeting_failure(ClientError error, bool first);
 link::Failure secure_failure(ClientError error, const trust::PinnedVerifier& verifier);
 // A refused rename names the path the caller gives.
 link::Failure rename_refused(link::Failure failure, std::string_view path);
+
+// The sockets of one link: each is shut down when the link is abandoned, so that a step still blocked on
+// one ends.
+class Sockets {
+ public:
+  void watch(int socket);
+  void forget(int socket);
+  void abandon();
+
+ private:
+  std::mutex lock_;
+  std::set<int> open_;
+  bool abandoned_ = false;
+};
+
+// Reaches a server: the look-up of its name, then a TCP connection to each of its addresses in turn. The
+// connected socket stays watched and is the caller's to close.
+link::Result<int> connect(Sockets& sockets, const std::string& host, std::uint16_t port, bool first);
 
 // The TLS settings of one FTPS opening, with the verifier that judges the server.
 struct Connector {

@@ -176,6 +176,26 @@ Result<T> step(const std::shared_ptr<Signals>& signals, Clock::duration limit,
   return std::unexpected(Failure::timed_out());
 }
 
+// Sends the bytes of one file in pieces of 64 KiB, each through `send` (its own step), then `finish`: each
+// piece taken counts in the signals' bytes, and all of them are taken back when a piece or the finish fails.
+inline constexpr std::size_t piece_size = 65536;
+template <class Send, class Finish>
+Result<void> send_in_pieces(Signals& signals, std::string_view bytes, Send send, Finish finish) {
+  std::uint64_t tally = 0;
+  Result<void> sent;
+  for (std::size_t offset = 0; sent && offset < bytes.size(); offset += piece_size) {
+    const std::string_view piece = bytes.substr(offset, piece_size);
+    sent = send(offset, piece);
+    if (sent) {
+      signals.bytes.fetch_add(piece.size());
+      tally += piece.size();
+    }
+  }
+  if (sent) sent = finish();
+  if (!sent) signals.bytes.fetch_sub(tally);
+  return sent;
+}
+
 // The path followed at once by the suffix.
 std::string beside(std::string_view path, std::string_view suffix);
 inline constexpr std::string_view partial_suffix = ".quillex-partial";

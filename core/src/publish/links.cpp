@@ -4,6 +4,7 @@
 #include <array>
 
 #include "publish/ftp_link.hpp"
+#include "publish/sftp_link.hpp"
 
 namespace quillex::publish::link {
 
@@ -46,8 +47,11 @@ Result<Link> Link::open(const Place& place, const std::shared_ptr<Signals>& sign
   const Place::Server& server = std::get<Place::Server>(place.value);
   std::optional<ftp::Connector> connector;
   switch (server.transfer) {
-    case SiteTransfer::Sftp:
-      return std::unexpected(Failure::of({PublishProblem::Unsupported{}}));
+    case SiteTransfer::Sftp: {
+      auto opened = sftp::open(server, signals, folders, first);
+      if (!opened) return std::unexpected(std::move(opened.error()));
+      return Link{std::move(*opened)};
+    }
     case SiteTransfer::Ftps: {
       auto made = ftp::connector(server);
       if (!made) return std::unexpected(std::move(made.error()));
