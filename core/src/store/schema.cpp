@@ -48,6 +48,15 @@ constexpr std::array<std::string_view, version> all_steps = {
     "ALTER TABLE journal ADD COLUMN loadingPart INTEGER NOT NULL DEFAULT 0;",
 };
 
+// Covers the reads of a field's cells (card, v, j) that `val_field` leaves to a lookup in the table for each
+// row. Outside the numbered steps, so that the version stays the one every core reads: a core that does not
+// know the index keeps it up to date as SQLite keeps every index, and a base without it reads the same, only
+// slower. So a connection that cannot write leaves it out, and one that fails to make it goes on without.
+constexpr std::string_view field_cells =
+    "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'val_cells' UNION ALL "
+    "SELECT 1 FROM pragma_query_only WHERE query_only = 1";
+constexpr std::string_view make_field_cells = "CREATE INDEX IF NOT EXISTS val_cells ON val (field, v, j)";
+
 }  // namespace
 
 std::span<const std::string_view> steps() { return all_steps; }
@@ -66,6 +75,12 @@ sqlite::Result<void> bring_up_to_date(CollectionStore& store) {
     });
     if (!taken) return taken;
   }
+  auto indexed_or_reading = store.db().first(field_cells);
+  if (!indexed_or_reading) return std::unexpected(std::move(indexed_or_reading.error()));
+  if (!*indexed_or_reading)
+    (void)store.in_one_transaction([](CollectionStore& inside) -> sqlite::Result<void> {
+      return inside.db().execute(make_field_cells);
+    });
   return {};
 }
 

@@ -139,6 +139,7 @@ val without rowid
   extra TEXT
   at INTEGER not null
   by INTEGER not null
+  index val_cells (field, v, j)
   index val_field (field, v)
 )";
 
@@ -179,8 +180,9 @@ TEST(CollectionStore, NewBaseIsAtTheCurrentVersion) {
   EXPECT_EQ(answer(*patient, "PRAGMA busy_timeout"), "30000");
 }
 
+// A base at the current version from a core that did not index the cells of a field gains the index too.
 TEST(CollectionStore, OlderBasesTakeTheMissingSteps) {
-  for (std::int64_t from = 0; from <= 4; ++from) {
+  for (std::int64_t from = 0; from <= 5; ++from) {
     SCOPED_TRACE(from);
     TempDir dir;
     auto path = (dir / "old.quillex").string();
@@ -319,6 +321,15 @@ TEST(CollectionStore, ReaderWritesNothing) {
   }
   EXPECT_EQ(reader->db().user_version(), 5);
   EXPECT_EQ(rows(reader->db(), "SELECT count(*) FROM journal"), (std::vector<Row>{{Value(std::int64_t{1})}}));
+}
+
+TEST(CollectionStore, ReaderOpensABaseWithoutTheCellsIndexAndLeavesItSo) {
+  TempDir dir;
+  auto path = (dir / "b.quillex").string();
+  make_old_base(path, 5);
+  auto reader = CollectionStore::open_reading(path);
+  ASSERT_TRUE(reader) << reader.error().message;
+  EXPECT_TRUE(rows(reader->db(), "SELECT name FROM sqlite_master WHERE name = 'val_cells'").empty());
 }
 
 }  // namespace
