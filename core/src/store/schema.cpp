@@ -48,14 +48,21 @@ constexpr std::array<std::string_view, version> all_steps = {
     "ALTER TABLE journal ADD COLUMN loadingPart INTEGER NOT NULL DEFAULT 0;",
 };
 
-// Covers the reads of a field's cells (card, v, j) that `val_field` leaves to a lookup in the table for each
-// row. Outside the numbered steps, so that the version stays the one every core reads: a core that does not
-// know the index keeps it up to date as SQLite keeps every index, and a base without it reads the same, only
-// slower. So a connection that cannot write leaves it out, and one that fails to make it goes on without.
-constexpr std::string_view field_cells =
-    "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'val_cells' UNION ALL "
-    "SELECT 1 FROM pragma_query_only WHERE query_only = 1";
-constexpr std::string_view make_field_cells = "CREATE INDEX IF NOT EXISTS val_cells ON val (field, v, j)";
+// `val_field` made to cover the reads of a field's cells (card, v, j), which an index on (field, v) leaves
+// to a lookup in the table for each row. Outside the numbered steps, so that the version stays the one
+// every core reads: a core that knows the index on (field, v) finds its rows by the same first columns.
+// A connection that cannot write leaves the base as it is, and one that fails to change it goes on without.
+constexpr std::string_view field_cells_uncovered =
+    "SELECT (SELECT count(*) FROM pragma_index_info('val_field')) < 3 AND "
+    "NOT (SELECT query_only FROM pragma_query_only)";
+constexpr std::string_view cover_field_cells =
+    "DROP INDEX IF EXISTS val_field; CREATE INDEX val_field ON val (field, v, j)";
+
+sqlite::Result<bool> uncovered(sqlite::Database& db) {
+  auto row = db.first(field_cells_uncovered);
+  if (!row) return std::unexpected(std::move(row.error()));
+  return *row && !(*row)->empty() && sqlite::as_integer((**row)[0]) == 1;
+}
 
 }  // namespace
 
@@ -75,12 +82,16 @@ sqlite::Result<void> bring_up_to_date(CollectionStore& store) {
     });
     if (!taken) return taken;
   }
-  auto indexed_or_reading = store.db().first(field_cells);
-  if (!indexed_or_reading) return std::unexpected(std::move(indexed_or_reading.error()));
-  if (!*indexed_or_reading)
+  auto to_cover = uncovered(store.db());
+  if (!to_cover) return std::unexpected(std::move(to_cover.error()));
+  if (*to_cover) {
     (void)store.in_one_transaction([](CollectionStore& inside) -> sqlite::Result<void> {
-      return inside.db().execute(make_field_cells);
+      auto again = uncovered(inside.db());
+      if (!again) return std::unexpected(std::move(again.error()));
+      if (!*again) return {};
+      return inside.db().execute(cover_field_cells);
     });
+  }
   return {};
 }
 
