@@ -89,6 +89,34 @@ void BM_BareRowsStatements(benchmark::State& state) {
 }
 BENCHMARK(BM_BareRowsStatements)->Arg(small_card_count)->Arg(card_count)->Unit(benchmark::kMillisecond);
 
+// The cells of every value field read through the field's index, as the rows of chosen cards, of a family
+// whose cards are numbered far apart, or of a few of many fields are read; beside the same rows read in
+// the order of the table.
+void BM_FieldCellsStatements(benchmark::State& state) {
+  sqlite3* db = open_bare(base().path());
+  {
+    Statement by_field(db, "SELECT card, field, v, j FROM val WHERE field = ?");
+    Statement by_card(db, "SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?");
+    for (auto _ : state) {
+      std::int64_t sum = 0;
+      if (state.range(0) == 0) {
+        for (int f = 0; f < field_count; ++f) {
+          if (f == tags_field) continue;
+          sqlite3_bind_int64(by_field.s, 1, field_number(f));
+          sum += by_field.sum_rows();
+        }
+      } else {
+        sqlite3_bind_int64(by_card.s, 1, card_number(0));
+        sqlite3_bind_int64(by_card.s, 2, card_number(card_count - 1));
+        sum += by_card.sum_rows();
+      }
+      benchmark::DoNotOptimize(sum);
+    }
+  }
+  sqlite3_close(db);
+}
+BENCHMARK(BM_FieldCellsStatements)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // A list opened from nothing: the store opened, the family's fields read, the rows of its cards read and
 // made into the list's rows (folded, indexed).
 void BM_OpenAndList(benchmark::State& state) {

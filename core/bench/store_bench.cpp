@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bare_sqlite.hpp"
+#include "base/collection_base.hpp"
 #include "bench_base.hpp"
 #include "instant/instant.hpp"
 #include "json/reader.hpp"
@@ -281,6 +282,24 @@ void BM_AllLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
 }
 BENCHMARK(BM_AllLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Every line and tombstone as the collection base gives them: one text of canonical JSON.
+void BM_BaseAllLines(benchmark::State& state) {
+  auto opened = quillex::base::CollectionBase::open(base().path(), false);
+  if (!opened) std::abort();
+  const PeakMemory memory;
+  for (auto _ : state) {
+    auto text = (*opened)->all_lines();
+    if (!text || text->size() < std::size_t{card_count} * (field_count + 1) * 100) {
+      state.SkipWithError("lines are missing");
+      break;
+    }
+    benchmark::DoNotOptimize(text);
+  }
+  memory.report(state);
+  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+}
+BENCHMARK(BM_BaseAllLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every line walked without being kept, as a writer that passes lines on reads them.
 void BM_EachLine(benchmark::State& state) {

@@ -8,6 +8,7 @@
 #include "json/json.hpp"
 #include "json/reader.hpp"
 #include "model/layout.hpp"
+#include "model/lines_text.hpp"
 #include "model/tables.hpp"
 #include "store/lists_queries.hpp"
 #include "store/schema_queries.hpp"
@@ -85,9 +86,21 @@ BaseResult<std::optional<std::string>> CollectionBase::tombstone(std::string_vie
 }
 
 BaseResult<std::string> CollectionBase::all_lines() {
-  auto read = reading([](CollectionStore& store) { return store.all_lines(); });
-  if (!read) return std::unexpected(std::move(read.error()));
-  return read->canonical();
+  // Each line is held as the text it is written as, never every line as a JSON value at once.
+  return reading([](CollectionStore& store) -> Result<std::string> {
+    quillex::model::lines::StateText gathered;
+    auto walked = store.each_line(
+        [&](std::string_view table, std::string_view id, json::Value& line) {
+          gathered.put(table, id, line);
+          return Result<void>();
+        },
+        [&](std::string_view table, std::string_view id, quillex::model::lines::Tombstone& tombstone) {
+          gathered.put_tombstone(table, id, tombstone);
+          return Result<void>();
+        });
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    return std::move(gathered).take();
+  });
 }
 
 BaseResult<std::string> CollectionBase::table_lines(std::string_view table) {

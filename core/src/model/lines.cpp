@@ -8,6 +8,7 @@
 
 #include "instant/instant.hpp"
 #include "json/json.hpp"
+#include "model/lines_text.hpp"
 #include "model/tables.hpp"
 
 namespace quillex::model::lines {
@@ -42,6 +43,45 @@ void write_tombstone(const Tombstone& tombstone, std::string& out) {
   out += ",\"deletedBy\":";
   json::write_canonical_text(tombstone.deleted_by, out);
   if (tombstone.final) out += ",\"final\":true";
+  out.push_back('}');
+}
+
+// Writes the JSON form of a state: a member per table of `names`, written by `write_table(i, out)`, and
+// "tombstones", written by `write_tombstones(out)`, in canonical order of their names.
+template <class WriteTable, class WriteTombstones>
+void write_members(std::span<const std::string_view> names, const WriteTable& write_table,
+                   const WriteTombstones& write_tombstones, std::string& out) {
+  std::vector<std::size_t> order(names.size() + 1);
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto name_of = [&](std::size_t i) { return i == names.size() ? kTombstones : names[i]; };
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return canonically_before(name_of(a), name_of(b)); });
+  out.push_back('{');
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0) out.push_back(',');
+    json::write_canonical_text(name_of(order[k]), out);
+    out.push_back(':');
+    if (order[k] == names.size()) {
+      write_tombstones(out);
+    } else {
+      write_table(order[k], out);
+    }
+  }
+  out.push_back('}');
+}
+
+// Writes an object of the (name, entry) pairs, which are in canonical order of their names.
+template <class Pairs, class WriteEntry>
+void write_object(const Pairs& pairs, const WriteEntry& write_entry, std::string& out) {
+  out.push_back('{');
+  bool first = true;
+  for (const auto& [name, entry] : pairs) {
+    if (!first) out.push_back(',');
+    first = false;
+    json::write_canonical_text(name, out);
+    out.push_back(':');
+    write_entry(entry, out);
+  }
   out.push_back('}');
 }
 
@@ -250,6 +290,75 @@ json::Value StateValue::take() && {
   return std::move(tables_);
 }
 
+StateText::Group& StateText::table(std::string_view name) {
+  if (!tables_.empty() && tables_.back().name == name) return tables_.back();
+  for (Group& group : tables_) {
+    if (group.name == name) return group;
+  }
+  return tables_.emplace_back(Group{std::string(name), {}, {}});
+}
+
+void StateText::open_entry(Group& group, std::string_view id) {
+  group.entries.push_back(Entry{group.bytes.size(), id.size(), 0});
+  group.bytes += id;
+}
+
+void StateText::close_entry(Group& group) {
+  Entry& entry = group.entries.back();
+  entry.text_size = group.bytes.size() - entry.at - entry.id_size;
+}
+
+void StateText::put(std::string_view table_name, std::string_view id, const json::Value& line) {
+  if (table_name == kTombstones) return;
+  Group& group = table(table_name);
+  open_entry(group, id);
+  json::write(line, group.bytes);
+  close_entry(group);
+}
+
+void StateText::put_tombstone(std::string_view table_name, std::string_view id, const Tombstone& tombstone) {
+  open_entry(tombstones_, LineState::key(table_name, id));
+  write_tombstone(tombstone, tombstones_.bytes);
+  close_entry(tombstones_);
+}
+
+std::string StateText::take() && {
+  using Pair = std::pair<std::string_view, std::string_view>;
+  // Each group's (id, text) pairs by id, the last of the same id kept.
+  const auto pairs_of = [](const Group& group) {
+    std::vector<Pair> pairs;
+    pairs.reserve(group.entries.size());
+    const std::string_view bytes = group.bytes;
+    for (const Entry& entry : group.entries)
+      pairs.emplace_back(bytes.substr(entry.at, entry.id_size),
+                         bytes.substr(entry.at + entry.id_size, entry.text_size));
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const Pair& a, const Pair& b) { return canonically_before(a.first, b.first); });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      if (i + 1 < pairs.size() && pairs[i + 1].first == pairs[i].first) continue;
+      pairs[kept++] = pairs[i];
+    }
+    pairs.resize(kept);
+    return pairs;
+  };
+  const auto write_text = [](std::string_view text, std::string& to) { to += text; };
+
+  std::size_t size = tombstones_.bytes.size() + 64;
+  std::vector<std::string_view> names;
+  for (const Group& group : tables_) {
+    names.push_back(group.name);
+    size += group.bytes.size() + group.entries.size() * 8;
+  }
+  size += tombstones_.entries.size() * 8;
+  std::string out;
+  out.reserve(size);
+  write_members(
+      names, [&](std::size_t i, std::string& into) { write_object(pairs_of(tables_[i]), write_text, into); },
+      [&](std::string& into) { write_object(pairs_of(tombstones_), write_text, into); }, out);
+  return out;
+}
+
 std::string LineState::canonical() const {
   std::string out;
   write_canonical(std::nullopt, out);
@@ -308,41 +417,20 @@ void LineState::write_canonical(std::optional<std::span<const std::string>> keys
   std::sort(dead.begin(), dead.end(), by_name);
   dead.erase(std::unique(dead.begin(), dead.end(), same_name), dead.end());
 
-  // The members: the groups plus "tombstones" (index groups.size()), in canonical order.
-  std::vector<std::size_t> order(groups.size() + 1);
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  const auto name_of = [&](std::size_t i) { return i == groups.size() ? kTombstones : groups[i].name; };
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return canonically_before(name_of(a), name_of(b)); });
-
-  out.push_back('{');
-  bool first_member = true;
-  for (const std::size_t i : order) {
-    if (!first_member) out.push_back(',');
-    first_member = false;
-    json::write_canonical_text(name_of(i), out);
-    out += ":{";
-    bool first = true;
-    const auto separate = [&](std::string_view name) {
-      if (!first) out.push_back(',');
-      first = false;
-      json::write_canonical_text(name, out);
-      out.push_back(':');
-    };
-    if (i == groups.size()) {
-      for (const auto& [key, tombstone] : dead) {
-        separate(key);
-        write_tombstone(*tombstone, out);
-      }
-    } else {
-      for (const auto& [id, line] : groups[i].lines) {
-        separate(id);
-        json::write(*line, out);
-      }
-    }
-    out.push_back('}');
-  }
-  out.push_back('}');
+  std::vector<std::string_view> names;
+  names.reserve(groups.size());
+  for (const Group& group : groups) names.push_back(group.name);
+  write_members(
+      names,
+      [&](std::size_t i, std::string& into) {
+        write_object(
+            groups[i].lines, [](const json::Value* line, std::string& to) { json::write(*line, to); }, into);
+      },
+      [&](std::string& into) {
+        write_object(
+            dead, [](const Tombstone* tombstone, std::string& to) { write_tombstone(*tombstone, to); }, into);
+      },
+      out);
 }
 
 std::vector<std::string> LineState::ordered_keys() const {

@@ -48,6 +48,22 @@ constexpr std::array<std::string_view, version> all_steps = {
     "ALTER TABLE journal ADD COLUMN loadingPart INTEGER NOT NULL DEFAULT 0;",
 };
 
+// `val_field` made to cover the reads of a field's cells (card, v, j), which an index on (field, v) leaves
+// to a lookup in the table for each row. Outside the numbered steps, so that the version stays the one
+// every core reads: a core that knows the index on (field, v) finds its rows by the same first columns.
+// A connection that cannot write leaves the base as it is, and one that fails to change it goes on without.
+constexpr std::string_view field_cells_uncovered =
+    "SELECT (SELECT count(*) FROM pragma_index_info('val_field')) < 3 AND "
+    "NOT (SELECT query_only FROM pragma_query_only)";
+constexpr std::string_view cover_field_cells =
+    "DROP INDEX IF EXISTS val_field; CREATE INDEX val_field ON val (field, v, j)";
+
+sqlite::Result<bool> uncovered(sqlite::Database& db) {
+  auto row = db.first(field_cells_uncovered);
+  if (!row) return std::unexpected(std::move(row.error()));
+  return *row && !(*row)->empty() && sqlite::as_integer((**row)[0]) == 1;
+}
+
 }  // namespace
 
 std::span<const std::string_view> steps() { return all_steps; }
@@ -65,6 +81,16 @@ sqlite::Result<void> bring_up_to_date(CollectionStore& store) {
       return inside.db().set_user_version(k);
     });
     if (!taken) return taken;
+  }
+  auto to_cover = uncovered(store.db());
+  if (!to_cover) return std::unexpected(std::move(to_cover.error()));
+  if (*to_cover) {
+    (void)store.in_one_transaction([](CollectionStore& inside) -> sqlite::Result<void> {
+      auto again = uncovered(inside.db());
+      if (!again) return std::unexpected(std::move(again.error()));
+      if (!*again) return {};
+      return inside.db().execute(cover_field_cells);
+    });
   }
   return {};
 }

@@ -21,7 +21,8 @@ inline constexpr std::int64_t version = 5;
 std::span<const std::string_view> steps();
 
 // Takes every step the base lacks, each in a transaction of its own that rereads the version first, so that
-// two connections opening one base at once take each step once.
+// two connections opening one base at once take each step once; then, on a connection that may write, makes
+// the index of a field's values cover its cells when it does not, which leaves the version as it is.
 sqlite::Result<void> bring_up_to_date(CollectionStore& store);
 
 }  // namespace quillex::store::schema

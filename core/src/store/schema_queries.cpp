@@ -427,27 +427,25 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
   sql += options.trashed ? "trashed IS NOT NULL" : "trashed IS NULL";
   if (options.cards) sql += " AND n IN (SELECT n FROM temp.chosen)";
   CardPositions position_of;
-  std::vector<std::string> created;
+  const bool with_created = options.created_column || options.created_at_column;
   auto cards = store.db().each_row(sql, {*family}, [&](Row& row) -> Result<void> {
     auto n = store::sqlite::as_integer(row[0]);
     auto id = n ? store.uuid(*n) : std::nullopt;
     if (!id) return {};
     position_of.add(*n, rows.size());
-    rows.push_back(table::ListRow{std::string(*id), std::vector<std::string>(columns.size())});
+    auto& cells =
+        rows.emplace_back(table::ListRow{std::string(*id), std::vector<std::string>(columns.size())}).cells;
+    if (!with_created) return {};
     auto* text = std::get_if<std::string>(&row[1]);
-    created.push_back(text != nullptr ? std::move(*text) : std::string());
+    const std::string created = text != nullptr ? std::move(*text) : std::string();
+    if (options.created_column && *options.created_column < cells.size())
+      cells[*options.created_column] = table::created_cell_text(created);
+    if (options.created_at_column && *options.created_at_column < cells.size())
+      cells[*options.created_at_column] = created;
     return {};
   });
   if (!cards) return std::unexpected(std::move(cards.error()));
   position_of.index();
-
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    auto& cells = rows[i].cells;
-    if (options.created_column && *options.created_column < cells.size())
-      cells[*options.created_column] = table::created_cell_text(created[i]);
-    if (options.created_at_column && *options.created_at_column < cells.size())
-      cells[*options.created_at_column] = created[i];
-  }
 
   if (auto read = fill_columns(store, family_id, columns, options.cards.has_value(), position_of, rows);
       !read)

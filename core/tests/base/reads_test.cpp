@@ -84,6 +84,20 @@ TEST_F(Reads, LinesOfEitherKindOfTable) {
   const std::string all = ok(base().all_lines());
   EXPECT_NE(all.find(R"("listMembers":{"L.c1":{)"), std::string::npos) << all;
   EXPECT_NE(all.find(R"("tombstones":{})"), std::string::npos) << all;
+
+  // Gathered as texts, every line and tombstone is written as the whole state writes them.
+  auto store = other();
+  ASSERT_TRUE(store.in_one_transaction([](store::CollectionStore& s) {
+    return s.put_tombstone("lists", "gone",
+                           quillex::model::lines::Tombstone{std::string(fixture_at), "mac-2", true});
+  }));
+  ASSERT_TRUE(store.in_one_transaction([](store::CollectionStore& s) {
+    return s.put_tombstone("values", "c9.t",
+                           quillex::model::lines::Tombstone{std::string(fixture_at), "mac-2", false});
+  }));
+  auto state = store.all_lines();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(ok(base().all_lines()), state->canonical());
 }
 
 TEST_F(Reads, FamiliesAndFieldsInTheirOrder) {

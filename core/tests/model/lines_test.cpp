@@ -8,6 +8,7 @@
 
 #include "json/json.hpp"
 #include "json/reader.hpp"
+#include "model/lines_text.hpp"
 #include "store/copy.hpp"
 
 using namespace quillex::model::lines;
@@ -205,6 +206,30 @@ TEST(StateValue, BuildsTheJsonFormOfAState) {
   state.tombstones.insert("values/a.f", Tombstone{kAt, "D1", true});
   built.put_tombstone("values", "a.f", Tombstone{kAt, "D1", true});
   EXPECT_EQ(std::move(built).take(), state.to_value());
+}
+
+// Built line by line from texts, the canonical JSON is the state's own: ids in UTF-16 order, the reserved
+// table left out, the last line or tombstone of a key kept, "tombstones" always there.
+TEST(StateText, WritesTheCanonicalJsonOfAState) {
+  EXPECT_EQ(StateText().take(), LineState().canonical());
+  LineState state;
+  StateText built;
+  for (auto [table, id, family] : {std::tuple{"cards", "\xEF\xAC\x81", "f"},
+                                   {"tombstones", "x", "f"},
+                                   {"cards", "b", "g"},
+                                   {"lists", "l\"", "f"},
+                                   {"cards", "\xF0\x9F\x98\x80", "f"},
+                                   {"cards", "b", "h"},
+                                   {"cards", "a", "f"}}) {
+    state.put(table, id, card(family));
+    built.put(table, id, card(family));
+  }
+  for (auto [table, id, by] :
+       {std::tuple{"values", "a.f", "D1"}, {"cards", "q", "D\n"}, {"values", "a.f", "D2"}}) {
+    state.tombstones.insert(LineState::key(table, id), Tombstone{kAt, by, true});
+    built.put_tombstone(table, id, Tombstone{kAt, by, true});
+  }
+  EXPECT_EQ(std::move(built).take(), state.canonical());
 }
 
 TEST(LineState, WritesCanonicalJson) {

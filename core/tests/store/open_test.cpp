@@ -139,7 +139,7 @@ val without rowid
   extra TEXT
   at INTEGER not null
   by INTEGER not null
-  index val_field (field, v)
+  index val_field (field, v, j)
 )";
 
 // A base left by an older core: the first `steps` steps taken, as plain SQL.
@@ -179,8 +179,10 @@ TEST(CollectionStore, NewBaseIsAtTheCurrentVersion) {
   EXPECT_EQ(answer(*patient, "PRAGMA busy_timeout"), "30000");
 }
 
+// A base at the current version from a core whose index of a field's values did not cover its cells has
+// the index made to cover them.
 TEST(CollectionStore, OlderBasesTakeTheMissingSteps) {
-  for (std::int64_t from = 0; from <= 4; ++from) {
+  for (std::int64_t from = 0; from <= 5; ++from) {
     SCOPED_TRACE(from);
     TempDir dir;
     auto path = (dir / "old.quillex").string();
@@ -319,6 +321,16 @@ TEST(CollectionStore, ReaderWritesNothing) {
   }
   EXPECT_EQ(reader->db().user_version(), 5);
   EXPECT_EQ(rows(reader->db(), "SELECT count(*) FROM journal"), (std::vector<Row>{{Value(std::int64_t{1})}}));
+}
+
+TEST(CollectionStore, ReaderLeavesTheIndexOfAFieldsValuesAsItFindsIt) {
+  TempDir dir;
+  auto path = (dir / "b.quillex").string();
+  make_old_base(path, 5);
+  auto reader = CollectionStore::open_reading(path);
+  ASSERT_TRUE(reader) << reader.error().message;
+  EXPECT_EQ(rows(reader->db(), "SELECT count(*) FROM pragma_index_info('val_field')"),
+            (std::vector<Row>{{Value(std::int64_t{2})}}));
 }
 
 }  // namespace
