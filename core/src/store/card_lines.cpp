@@ -91,11 +91,4 @@ sqlite::Result<LineState> CollectionStore::card_lines(std::span<const StoredCard
   return state;
 }
 
-sqlite::Result<LineState> CollectionStore::lines_at_one_moment() {
-  if (auto begun = db_.execute("BEGIN"); !begun) return std::unexpected(std::move(begun.error()));
-  auto all = all_lines();
-  (void)db_.execute("COMMIT");
-  return all;
-}
-
 }  // namespace quillex::store

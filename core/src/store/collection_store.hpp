@@ -164,7 +164,8 @@ class CollectionStore {
   // Refresh; every line and every tombstone.
   sqlite::Result<model::lines::LineState> all_lines();
   // Refresh; every line, then every tombstone, handed on one at a time as it is read, in the order of
-  // `all_lines`: what the walk holds at once is one line, whatever the size of the base.
+  // `all_lines`: what the walk holds at once is one line, whatever the size of the base. The lines are
+  // those of one moment (inside the caller's transaction, or one of the walk's own).
   sqlite::Result<void> each_line(const LineVisit& line, const TombstoneVisit& tombstone);
   sqlite::Result<std::optional<model::lines::Tombstone>> tombstone(std::string_view table,
                                                                    std::string_view id);
@@ -194,8 +195,6 @@ class CollectionStore {
   // Refresh; the card, value, element and membership lines of these cards, in a few bounded statements per
   // group whatever its size. Cards without a number are not read: their lines are kept whole.
   sqlite::Result<model::lines::LineState> card_lines(std::span<const StoredCard> cards);
-  // `all_lines` inside one read transaction.
-  sqlite::Result<model::lines::LineState> lines_at_one_moment();
 
   // Erasures for good: a change of tombstones marked (at, by), a final one on what is erased and ordinary
   // ones on the lines that hang on it. They only read the base (but `erasure_of_cards` fills the choice of

@@ -135,13 +135,23 @@ sqlite::Result<LineState> CollectionStore::all_lines() {
 }
 
 sqlite::Result<void> CollectionStore::each_line(const LineVisit& line, const TombstoneVisit& tombstone) {
-  if (auto read = read_numbers(); !read) return read;
-  for (auto reader :
-       {&CollectionStore::visit_lines, &CollectionStore::visit_cards, &CollectionStore::visit_values,
-        &CollectionStore::visit_items, &CollectionStore::visit_members}) {
-    if (auto read = (this->*reader)({}, line); !read) return read;
+  // The walk takes several statements: one read transaction keeps another connection's write from landing
+  // between them, so the lines are those of one moment.
+  const bool own_transaction = !db_.in_transaction();
+  if (own_transaction) {
+    if (auto begun = db_.execute("BEGIN"); !begun) return begun;
   }
-  return visit_tombstones({}, tombstone);
+  auto walked = [&]() -> sqlite::Result<void> {
+    if (auto read = read_numbers(); !read) return read;
+    for (auto reader :
+         {&CollectionStore::visit_lines, &CollectionStore::visit_cards, &CollectionStore::visit_values,
+          &CollectionStore::visit_items, &CollectionStore::visit_members}) {
+      if (auto read = (this->*reader)({}, line); !read) return read;
+    }
+    return visit_tombstones({}, tombstone);
+  }();
+  if (own_transaction) (void)db_.execute(walked ? "COMMIT" : "ROLLBACK");
+  return walked;
 }
 
 namespace {

@@ -209,18 +209,41 @@ TEST_F(CardLines, EndAfterAFailedReadEndsTheTransaction) {
   EXPECT_FALSE(reading->db().in_transaction());
 }
 
+// Another connection's write that lands while the walk is under way is not seen by it.
 TEST_F(CardLines, EveryLineAtOneMoment) {
-  model::lines::LineState erase;
-  erase.tombstones.insert("lists/gone", {"2024-05-02T10:00:00.000Z", "mac-1", true});
-  ASSERT_TRUE(store().write(erase, "2024-05-02T10:00:00.000Z", "mac-1"));
-  auto all = store().all_lines();
-  ASSERT_TRUE(all);
+  LineState first;
+  first.put("lists", "l1", js(R"({"name":"A","updatedAt":"2024-05-02T10:00:00.000Z","updatedBy":"mac-1"})"));
+  ASSERT_TRUE(store().write(first, "2024-05-02T10:00:00.000Z", "mac-1"));
+  auto before = store().all_lines();
+  ASSERT_TRUE(before);
+
   auto reading = CollectionStore::open_reading(path());
   ASSERT_TRUE(reading);
-  auto moment = reading->lines_at_one_moment();
-  ASSERT_TRUE(moment) << moment.error().message;
-  EXPECT_EQ(moment->canonical(), all->canonical());
+  LineState walked;
+  bool wrote = false;
+  auto walk = reading->each_line(
+      [&](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
+        if (!wrote) {
+          LineState erase;
+          erase.tombstones.insert("lists/gone", {"2024-05-02T11:00:00.000Z", "mac-2", true});
+          EXPECT_TRUE(store().write(erase, "2024-05-02T11:00:00.000Z", "mac-2"));
+          wrote = true;
+        }
+        walked.put(table, id, std::move(line));
+        return {};
+      },
+      [&](std::string_view table, std::string_view id,
+          model::lines::Tombstone& tombstone) -> sqlite::Result<void> {
+        walked.tombstones.insert(LineState::key(table, id), std::move(tombstone));
+        return {};
+      });
+  ASSERT_TRUE(walk) << walk.error().message;
+  ASSERT_TRUE(wrote);
+  EXPECT_EQ(walked.canonical(), before->canonical());
   EXPECT_FALSE(reading->db().in_transaction());
+  auto after = reading->all_lines();
+  ASSERT_TRUE(after);
+  EXPECT_NE(after->canonical(), before->canonical());
 }
 
 }  // namespace
