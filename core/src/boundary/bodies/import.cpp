@@ -1,6 +1,7 @@
 #include "boundary/generated/bodies.hpp"
 #include "boundary/problems.hpp"
 #include "csv/import_reader.hpp"
+#include "editions/fourth_source.hpp"
 #include "import/import_source.hpp"
 #include "import/search.hpp"
 #include "library3/source.hpp"
@@ -10,13 +11,13 @@ namespace quillex::boundary::bodies {
 namespace {
 
 // The import formats the core opens, one row a format: a reader joins the import with its row here.
-import::Formats known_formats() {
-  static const import::Format formats[] = {
-      csv::import::format(),
-      import::delicious::DeliciousLibrary3Source::format(),
-  };
-  return formats;
-}
+import::Formats known_formats(){static const import::Format formats[] = {
+                                    csv::import::format(),
+                                    import::delicious::DeliciousLibrary3Source::format(),
+                                    import::quillex4::Quillex4Source::format(),
+};
+return formats;
+}  // namespace
 
 template <class T>
 std::unexpected<wire::ImportProblem> lowered(const import::ImportResult<T>& failed) {
@@ -61,7 +62,7 @@ CsvPreview lowered_csv(const import::CsvPreview& preview) {
   return out;
 }
 
-}  // namespace
+}  // namespace quillex::boundary::bodies
 
 bool import_recognizes(std::string format, std::string path) {
   return import::import_recognizes(known_formats(), format, path);
