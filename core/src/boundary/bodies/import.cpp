@@ -11,13 +11,14 @@ namespace quillex::boundary::bodies {
 namespace {
 
 // The import formats the core opens, one row a format: a reader joins the import with its row here.
-import::Formats known_formats(){static const import::Format formats[] = {
-                                    csv::import::format(),
-                                    import::delicious::DeliciousLibrary3Source::format(),
-                                    import::quillex4::Quillex4Source::format(),
-};
-return formats;
-}  // namespace
+import::Formats known_formats() {
+  static const import::Format formats[] = {
+      csv::import::format(),
+      import::delicious::DeliciousLibrary3Source::format(),
+      import::quillex4::Quillex4Source::format(),
+  };
+  return formats;
+}
 
 template <class T>
 std::unexpected<wire::ImportProblem> lowered(const import::ImportResult<T>& failed) {
@@ -62,7 +63,7 @@ CsvPreview lowered_csv(const import::CsvPreview& preview) {
   return out;
 }
 
-}  // namespace quillex::boundary::bodies
+}  // namespace
 
 bool import_recognizes(std::string format, std::string path) {
   return import::import_recognizes(known_formats(), format, path);
