@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "editions/fourth_base.hpp"
 #include "editions/fourth_source.hpp"
 #include "fingerprint/fingerprint.hpp"
 #include "import/import_source.hpp"
@@ -270,6 +271,101 @@ TEST_F(Quillex4Import, ReadsTheSameCollectionFromADatedArchive) {
   EXPECT_EQ(stored(imported, "fields", "book.attached_images"),
             parsed(R"({"familyId":"book","label":"Galerie","type":"gallery","rank":10})"));
   EXPECT_EQ(json::text_at(stored(imported, "families", "book"), "name"), "Livre");
+}
+
+TEST_F(Quillex4Import, RecognisesOnlyWhatHoldsTheProjectAndTheBase) {
+  use("UTC");
+  TempDir dir;
+  const fs::path root = collection(dir.path());
+  const fs::path labels = labels_file(dir.path());
+  const auto opened = [&](const fs::path& path) {
+    return ImportSource::open(formats, "quillex4", {path.string(), labels.string(), "fr", nullptr});
+  };
+  EXPECT_TRUE(quillex4::Quillex4Source::recognizes(root));
+  fs::create_symlink(root, dir / "link");
+  EXPECT_FALSE(quillex4::Quillex4Source::recognizes(dir / "link"));
+  put_bytes(dir / "half" / "quillex_project.xml", "<p/>");
+  EXPECT_FALSE(quillex4::Quillex4Source::recognizes(dir / "half"));
+  EXPECT_EQ(opened(dir / "half").error().kind, ImportProblem::Kind::NotAnArchive);
+  put_bytes(dir / "text.qlx", "not a zip at all");
+  EXPECT_EQ(opened(dir / "text.qlx").error().kind, ImportProblem::Kind::NotAnArchive);
+  put_bytes(dir / "cut.qlx", std::string("PK\x03\x04", 4) + "cut short");
+  EXPECT_EQ(opened(dir / "cut.qlx").error().kind, ImportProblem::Kind::Incomplete);
+  ASSERT_TRUE(quillex::testing::python_zip(dir / "nested.qlx",
+                                           "with zipfile.ZipFile(out, 'w') as z:\n"
+                                           "    z.writestr('Books/quillex_project.xml', '<p/>')\n"
+                                           "    z.writestr('Books/datas/db.sqlite3', '')\n"));
+  EXPECT_EQ(opened(dir / "nested.qlx").error().kind, ImportProblem::Kind::NotAnArchive);
+
+  put_bytes(dir / "broken.json", "[]");
+  const auto refused =
+      ImportSource::open(formats, "quillex4", {root.string(), (dir / "broken.json").string(), "fr", nullptr});
+  EXPECT_EQ(refused.error(), ImportProblem::io((dir / "broken.json").string() + ": not a JSON object"));
+}
+
+TEST_F(Quillex4Import, NamesAndDatesArchivesByTheirBackupStamp) {
+  use("UTC");
+  TempDir dir;
+  const fs::path root = collection(dir.path());
+  const std::string zipped =
+      "import os\nroot = '" + root.string() +
+      "'\nwith zipfile.ZipFile(out, 'w') as z:\n"
+      "    z.writestr(zipfile.ZipInfo('datas/db.sqlite3', (2020, 5, 6, 7, 8, 10)), 'x')\n";
+  for (const char* name : {"Cards_2021-02-30-10h00.qlx", "_2021-03-04-18h05.qlx", "Plain.ZIP"}) {
+    ASSERT_TRUE(quillex::testing::python_zip(dir / name, zipped));
+  }
+  EXPECT_EQ(quillex4::Quillex4Source::collection_name(dir / "Cards_2021-02-30-10h00.qlx"), "Cards");
+  EXPECT_EQ(quillex4::Quillex4Source::modified(dir / "Cards_2021-02-30-10h00.qlx"), 1588748890000);
+  EXPECT_EQ(quillex4::Quillex4Source::collection_name(dir / "_2021-03-04-18h05.qlx"), "_2021-03-04-18h05");
+  EXPECT_EQ(quillex4::Quillex4Source::modified(dir / "_2021-03-04-18h05.qlx"), 1614881100000);
+  EXPECT_EQ(quillex4::Quillex4Source::collection_name(dir / "Plain.ZIP"), "Plain");
+  fs::rename(root, dir / "Books.qlx");
+  EXPECT_EQ(quillex4::Quillex4Source::collection_name(dir / "Books.qlx"), "Books.qlx");
+}
+
+TEST_F(Quillex4Import, LeavesOutKnownFilesAndReadsCardIndexesWithinTheirBound) {
+  use("UTC");
+  TempDir dir;
+  const fs::path root = collection(dir.path());
+  const fs::path card = root / "datas_files" / "book" / "1";
+  put_bytes(card / "$card_file_entries.xml",
+            R"(<r><entries><ITEM><name_file val="c.jpg"/></ITEM><ITEM><name_file val="a.jpg"/></ITEM>
+               <ITEM><name_file val="c.jpg"/></ITEM></entries></r>)");
+  put_bytes(card / "same-size.pdf", "%PDX");
+  put_bytes(root / "datas_files" / "book" / "2" / "$card_file_entries.xml",
+            "<r>" + std::string(1 << 20, ' ') + "</r>");
+  auto files = quillex4::Quillex4Source::files(root);
+  ASSERT_TRUE(files);
+  const quillex4::Quillex4Source source(root, std::move(*files), {{fingerprint::sha256("%PDF"), 4}}, "fr",
+                                        std::make_shared<const quillex4::project::Labels>(),
+                                        std::make_shared<JpegPlatform>());
+  auto staging = Staging::begin(dir / "data");
+  ASSERT_TRUE(staging);
+  auto contents = source.contents(staging->scratch().string(), "AT", "BY");
+  ASSERT_TRUE(contents) << contents.error().text();
+  std::vector<std::string> kept;
+  for (const SourceFile& file : contents->first.files) kept.push_back(file.name);
+  EXPECT_EQ(kept, std::vector<std::string>{"same-size.pdf"});
+  ImageNames names;
+  for (const SourceImage& image : contents->first.images) names[image.entry] = named(image.label);
+  auto lines = contents->second(names);
+  ASSERT_TRUE(lines);
+  const json::Value& items = lines->cards.at("items");
+  const auto rank = [&](std::string_view file) {
+    const std::string id = "sample-book-1|book.attached_images|" +
+                           fingerprint::of(named("datas_files/book/1/" + std::string(file)));
+    return *json::field(*json::field(items, id), "rank");
+  };
+  EXPECT_EQ(rank("c.jpg"), json::Value(1));
+  EXPECT_EQ(rank("a.jpg"), json::Value(2));
+  EXPECT_EQ(rank("b.jpg"), json::Value(3));
+
+  EXPECT_EQ(source.read(100000).error().kind, ImportProblem::Kind::Damaged);
+  EXPECT_EQ(quillex4::Quillex4Base::copy_database(nullptr, quillex4::Quillex4Source::files(root).value(),
+                                                  root, dir / "copy")
+                .error()
+                .kind,
+            ImportProblem::Kind::DamagedStructure);
 }
 
 }  // namespace
