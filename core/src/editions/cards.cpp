@@ -22,15 +22,6 @@ using Row = platform_text::KeyedMap<sqlite::SqlValue>;
 constexpr std::int64_t unix_epoch_julian_day = 2'440'588;
 constexpr std::int64_t day_ms = 86'400'000;
 
-std::string sql_name(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + "\"";
-}
-
 // A whole number held by an integer, a real whose truncation fits 64 bits, or a text that reads as one.
 std::optional<std::int64_t> whole_of(const sqlite::SqlValue& value) {
   if (const auto* integer = std::get_if<std::int64_t>(&value)) return *integer;
@@ -166,8 +157,9 @@ ImportResult<void> convert_mask(const sqlite::Database& base, const std::string&
   }
   for (const auto& [column, list] : list_columns) choose(column);
   std::string statement = "SELECT ";
-  for (std::size_t i = 0; i < chosen.size(); ++i) statement += (i ? ", " : "") + sql_name(chosen[i]);
-  statement += " FROM " + sql_name(mask) + " ORDER BY " + sql_name("id");
+  for (std::size_t i = 0; i < chosen.size(); ++i)
+    statement += (i ? ", " : "") + sqlite::identifier(chosen[i]);
+  statement += " FROM " + sqlite::identifier(mask) + " ORDER BY " + sqlite::identifier("id");
   auto rows = base.rows(statement);
   if (!rows) return std::unexpected(std::move(rows.error()));
   for (const auto& values : *rows) {
@@ -298,9 +290,9 @@ ImportResult<Census> census(const json::Value& project, const std::filesystem::p
     if (!columns) return std::unexpected(std::move(columns.error()));
     if (!columns->contains("id")) continue;
     const bool trash = columns->contains("reserved_trash_tag");
-    auto rows =
-        opened->rows("SELECT " + sql_name("id") + (trash ? ", " + sql_name("reserved_trash_tag") : "") +
-                     " FROM " + sql_name(mask));
+    auto rows = opened->rows("SELECT " + sqlite::identifier("id") +
+                             (trash ? ", " + sqlite::identifier("reserved_trash_tag") : "") + " FROM " +
+                             sqlite::identifier(mask));
     if (!rows) return std::unexpected(std::move(rows.error()));
     for (const auto& row : *rows) {
       const auto* id = row.empty() ? nullptr : std::get_if<std::int64_t>(&row[0]);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include "import/library3_support.hpp"
 #include "json/reader.hpp"
 #include "support/temp_dir.hpp"
 
@@ -47,16 +48,7 @@ TEST(OlderCells, ReadAsTextNumberDayAndFlag) {
 
 class OlderCards : public ::testing::Test {
  protected:
-  void base(const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int code = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(code, SQLITE_OK) << message;
-  }
+  void base(const std::string& sql) { testing::library3_sql(path(), sql); }
   std::filesystem::path path() const { return dir_ / "db.sqlite3"; }
 
   testing::TempDir dir_;
