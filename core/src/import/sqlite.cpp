@@ -35,6 +35,15 @@ ImportProblem SnapshotProblem::problem() const {
   return store_error(message);
 }
 
+std::string identifier(std::string_view name) {
+  std::string out = "\"";
+  for (char c : name) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + '"';
+}
+
 ImportProblem store_error(std::string_view text) { return ImportProblem::io("SQLite: " + std::string(text)); }
 
 std::expected<void, SnapshotProblem> snapshot(const std::filesystem::path& source,

@@ -46,6 +46,10 @@ std::expected<void, SnapshotProblem> snapshot(const std::filesystem::path& sourc
 // `Io` with "SQLite: " and the text.
 ImportProblem store_error(std::string_view text);
 
+// A table or column name as an SQL identifier, quoted whatever it holds: names read from another program's
+// files are formatted into statements only this way.
+std::string identifier(std::string_view name);
+
 // A value read from any column; blobs read as null, texts end at their first NUL and are made valid UTF-8.
 using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>;
 SqlValue value_of(sqlite3_value* value);

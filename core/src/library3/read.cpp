@@ -10,20 +10,11 @@ namespace quillex::import::delicious::read {
 
 namespace {
 
+using sqlite::identifier;
 using Rows = std::vector<std::vector<SqlValue>>;
 
 const std::int64_t* integer(const SqlValue& value) { return std::get_if<std::int64_t>(&value); }
 const std::string* text(const SqlValue& value) { return std::get_if<std::string>(&value); }
-
-// An SQL identifier, quoted whatever it holds.
-std::string identifier(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  return out + '"';
-}
 
 std::string trimmed_text(const SqlValue& value) {
   const std::string* said = text(value);

@@ -1,5 +1,7 @@
 #include "model/lists.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "instant/instant.hpp"
@@ -344,6 +346,32 @@ bool matches(const Condition& condition, std::optional<FieldType> type, const Fi
       return false;
     case Group::Loan:
       return loan_holds(condition, content, today);
+  }
+  return false;
+}
+
+bool allows(FieldType type, std::string_view op) {
+  static constexpr std::array<std::string_view, 6> text{"contains", "startsWith", "endsWith",
+                                                        "is",       "isNot",      "isEmpty"};
+  static constexpr std::array<std::string_view, 6> ordered{"eq", "gt", "lt", "ge", "le", "between"};
+  static constexpr std::array<std::string_view, 4> loan{"notLent", "lent", "onTime", "late"};
+  const auto among = [&](const auto& names) {
+    return std::find(names.begin(), names.end(), op) != names.end();
+  };
+  if (type == FieldType::Choice) return op == "is" || op == "isNot";
+  switch (group_of(type)) {
+    case Group::Text:
+      return among(text);
+    case Group::Elements:
+      return op == "has";
+    case Group::Ordered:
+      return among(ordered);
+    case Group::Checkbox:
+      return op == "checked" || op == "unchecked";
+    case Group::Image:
+      return op == "hasImage" || op == "noImage";
+    case Group::Loan:
+      return among(loan);
   }
   return false;
 }

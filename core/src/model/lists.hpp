@@ -120,6 +120,10 @@ std::optional<std::strong_ordering> compare(const json::Value& content, const js
 // The form in which conditions compare texts: trimmed, then folded (no case, no accents).
 std::string fold(std::string_view text);
 
+// Whether a field of the type can be tested with the operator ("contains" for texts, "has" for tags and
+// galleries, "eq" … "between" for numbers and dates, "checked" for checkboxes, "lent" for loans …).
+bool allows(FieldType type, std::string_view op);
+
 }  // namespace filter
 
 }  // namespace quillex::model::lists

@@ -1,6 +1,7 @@
 #include "boundary/generated/bodies.hpp"
 #include "boundary/problems.hpp"
 #include "csv/import_reader.hpp"
+#include "editions/fourth_source.hpp"
 #include "import/import_source.hpp"
 #include "import/search.hpp"
 #include "library3/source.hpp"
@@ -14,6 +15,7 @@ import::Formats known_formats() {
   static const import::Format formats[] = {
       csv::import::format(),
       import::delicious::DeliciousLibrary3Source::format(),
+      import::quillex4::Quillex4Source::format(),
   };
   return formats;
 }
