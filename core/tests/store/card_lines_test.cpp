@@ -212,7 +212,8 @@ TEST_F(CardLines, EndAfterAFailedReadEndsTheTransaction) {
 // Another connection's write that lands while the walk is under way is not seen by it.
 TEST_F(CardLines, EveryLineAtOneMoment) {
   LineState first;
-  first.put("lists", "l1", js(R"({"name":"A","updatedAt":"2024-05-02T10:00:00.000Z","updatedBy":"mac-1"})"));
+  first.put("lists", "l1",
+            testing::js(R"({"name":"A","updatedAt":"2024-05-02T10:00:00.000Z","updatedBy":"mac-1"})"));
   ASSERT_TRUE(store().write(first, "2024-05-02T10:00:00.000Z", "mac-1"));
   auto before = store().all_lines();
   ASSERT_TRUE(before);
