@@ -175,7 +175,8 @@ TEST(WebCalls, AccountAndPhoneRecordsHaveTheirBytes) {
   EXPECT_EQ(Bytes(qr.begin() + 4, qr.begin() + 9), (Bytes{0, 0, 0x01, 0xB9, 1}));
   EXPECT_EQ(qr.size(), 4u + 4u + 441u);
   for (const std::uint8_t tag : {0, 4}) {
-    BufferReader in(Bytes{0, 0, 0, tag});
+    const Bytes bytes{0, 0, 0, tag};
+    BufferReader in(bytes);
     WebKeyNeed need{};
     EXPECT_THROW(read(in, need), BindingError) << int{tag};
   }
