@@ -125,6 +125,17 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   QTRY_VERIFY_WITH_TIMEOUT(column(*window.table(), 0).front() == ascending.back(), 5000);
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
+  // Choosing a row chooses its card, which stays chosen in the new order of another header click.
+  window.table()->selectRow(2);
+  const std::string chosen = window.model()->rows()()[2].id;
+  EXPECT_EQ(window.model()->selected_cards()(), std::set<std::string>{chosen});
+  click_header();
+  QTRY_VERIFY_WITH_TIMEOUT(column(*window.table(), 0) == ascending, 5000);
+  const QModelIndexList selected = window.table()->selectionModel()->selectedRows();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(window.model()->rows()()[selected.front().row()].id, chosen);
+  EXPECT_EQ(window.model()->selected_cards()(), std::set<std::string>{chosen});
+
   // Typing narrows the rows only after the search's delay.
   const QString word = ascending.front();
   QTest::keyClicks(window.search_field(), word);

@@ -154,6 +154,9 @@ void CardTable::reset() {
   beginResetModel();
   generation_ = model_->rows_generation();
   rows_ = model_->rows()();
+  positions_.clear();
+  for (std::size_t row = 0; row < rows_.size(); ++row)
+    positions_.emplace(rows_[row].id, static_cast<int>(row));
   columns_ = model_->table_columns();
   endResetModel();
 }
@@ -279,6 +282,14 @@ void CollectionWindow::follow_model() {
                                                  shown ? shown->second : Qt::AscendingOrder);
   };
   connect(cards_, &QAbstractItemModel::modelReset, this, show_sort);
+  connect(cards_, &QAbstractItemModel::modelReset, this, [this] { show_chosen_cards(); });
+  connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (selecting_) return;
+    std::set<std::string> chosen;
+    for (const QModelIndex& row : table_->selectionModel()->selectedRows())
+      chosen.insert(cards_->card_at(row.row()));
+    model_->set_selected_cards(std::move(chosen));
+  });
 
   connect(search_, &QLineEdit::textChanged, this,
           [this](const QString& text) { model_->set_search(text.toStdString()); });
@@ -286,6 +297,7 @@ void CollectionWindow::follow_model() {
   tokens_ = {
       model_->sidebar_selection().observe(show_selection),
       model_->sort_order().observe(show_sort),
+      model_->selected_cards().observe([this] { show_chosen_cards(); }),
       model_->search().observe([this] {
         const QString text = q(model_->search()());
         if (search_->text() != text) search_->setText(text);
@@ -307,6 +319,16 @@ void CollectionWindow::follow_model() {
     window->raise();
     window->activateWindow();
   };
+}
+
+void CollectionWindow::show_chosen_cards() {
+  QItemSelection rows;
+  for (const std::string& card : model_->selected_cards()())
+    if (const auto found = cards_->positions().find(card); found != cards_->positions().end())
+      rows.select(cards_->index(found->second, 0), cards_->index(found->second, cards_->columnCount() - 1));
+  selecting_ = true;
+  table_->selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+  selecting_ = false;
 }
 
 void CollectionWindow::show_title() {

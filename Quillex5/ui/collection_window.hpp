@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractTableModel>
 #include <QMainWindow>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,12 +74,16 @@ class CardTable final : public QAbstractTableModel {
   void sort(int column, Qt::SortOrder order) override;
   // The column of the model's sort and its direction; none when unsorted.
   std::optional<std::pair<int, Qt::SortOrder>> shown_sort() const;
+  const std::string& card_at(int row) const { return rows_[row].id; }
+  // The row of each card shown; the first row of an id wins.
+  const std::map<std::string, int>& positions() const { return positions_; }
 
  private:
   void reset();
 
   std::shared_ptr<AppModel> model_;
   std::vector<CardRow> rows_;
+  std::map<std::string, int> positions_;
   std::vector<AppModel::Column> columns_;
   std::int64_t generation_ = -1;
   std::vector<Observers::Token> tokens_;
@@ -106,6 +111,7 @@ class CollectionWindow final : public QMainWindow {
  private:
   void follow_model();
   void show_title();
+  void show_chosen_cards();
 
   std::shared_ptr<Library> library_;
   std::shared_ptr<AppModel> model_;
