@@ -100,6 +100,8 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   // Choosing the family fills the table with its thirty cards and says so in the status bar.
   window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
   EXPECT_EQ(window.model()->sidebar_selection()()->kind, AppModel::SidebarKind::Family);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      window.model()->source() && window.model()->source()->kind == AppModel::SourceKind::Family, 10000);
   QTRY_COMPARE_WITH_TIMEOUT(window.table()->model()->rowCount(), 30, 10000);
   ASSERT_GT(window.table()->model()->columnCount(), 0);
   QTRY_VERIFY_WITH_TIMEOUT(window.status_label()->text().startsWith("Livre: 30"), 5000);
@@ -136,15 +138,28 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   EXPECT_EQ(window.model()->rows()()[selected.front().row()].id, chosen);
   EXPECT_EQ(window.model()->selected_cards()(), std::set<std::string>{chosen});
 
+  // The order is kept with the family: a window opened later shows it again.
+  const std::vector<AppModel::SortComparator> order = window.model()->sort_order()();
+  QTest::qWait(700);
+  window.close();
+  CollectionWindow& again = open_window();
+  QTRY_VERIFY_WITH_TIMEOUT(!again.model()->families().empty(), 10000);
+  again.sidebar()->setCurrentIndex(again.sidebar()->model()->index(0, 0));
+  QTRY_VERIFY_WITH_TIMEOUT(
+      again.model()->source() && again.model()->source()->kind == AppModel::SourceKind::Family, 10000);
+  EXPECT_EQ(again.model()->sort_order()(), order);
+  QTRY_VERIFY_WITH_TIMEOUT(column(*again.table(), 0) == ascending, 5000);
+  EXPECT_EQ(again.table()->horizontalHeader()->sortIndicatorSection(), 0);
+
   // Typing narrows the rows only after the search's delay.
   const QString word = ascending.front();
-  QTest::keyClicks(window.search_field(), word);
-  EXPECT_EQ(window.model()->search()(), word.toStdString());
-  EXPECT_EQ(window.table()->model()->rowCount(), 30);
-  QTRY_VERIFY_WITH_TIMEOUT(window.table()->model()->rowCount() < 30, 5000);
-  const int kept = window.table()->model()->rowCount();
+  QTest::keyClicks(again.search_field(), word);
+  EXPECT_EQ(again.model()->search()(), word.toStdString());
+  EXPECT_EQ(again.table()->model()->rowCount(), 30);
+  QTRY_VERIFY_WITH_TIMEOUT(again.table()->model()->rowCount() < 30, 5000);
+  const int kept = again.table()->model()->rowCount();
   EXPECT_GE(kept, 1);
-  EXPECT_TRUE(window.status_label()->text().startsWith(QString("%1 of 30").arg(kept)));
+  EXPECT_TRUE(again.status_label()->text().startsWith(QString("%1 of 30").arg(kept)));
 }
 
 TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
