@@ -172,9 +172,22 @@ TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
   EXPECT_EQ(second.windowTitle().toStdString(), shared_texts::app_name());
 
   // Once the first window lets it go, a window opening its first collection takes it.
-  first.close();
+  int asked = 0;
+  for (CollectionWindow* window : {&first, &second})
+    window->may_quit = [&asked] {
+      ++asked;
+      return false;
+    };
+  EXPECT_TRUE(first.close());
+  EXPECT_EQ(asked, 0);
   open_initial_collection(*library_, second.model(), std::nullopt);
   QTRY_COMPARE_WITH_TIMEOUT(second.model()->open_collection_id(), library_->collections().front().id, 10000);
+
+  // The last window stays open, its collection with it, while the application may not quit.
+  EXPECT_FALSE(second.close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(second.isVisible());
+  EXPECT_TRUE(second.model()->open_collection_id());
 }
 
 TEST(LaunchPreferences, ArgumentsAreReadInPlaceOfStoredValuesUntilWritten) {

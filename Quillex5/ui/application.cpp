@@ -89,14 +89,13 @@ class Shell {
                [this] { request_quit(); }},
               library_, std::make_shared<NoAccount>()) {
     library_->open_window = [this](const std::string& id) { open_window(id); };
-    QApplication::setQuitOnLastWindowClosed(false);
-    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, qApp, [this] { request_quit(); });
   }
 
   const std::shared_ptr<Library>& library() const { return library_; }
 
   CollectionWindow* open_window(const std::optional<std::string>& collection) {
     auto* window = new CollectionWindow(library_, link_, scheduler_->scheduling(), collection);
+    window->may_quit = [this] { return quit_.should_terminate(false) == QuitReply::Now; };
     window->resize(1200, 760);
     window->show();
     window->open_initial_collection();

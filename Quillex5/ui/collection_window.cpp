@@ -1,6 +1,7 @@
 // The collection window: sidebar, search field, card table and status bar over one window model.
 #include "ui/collection_window.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -341,6 +342,10 @@ void CollectionWindow::open_initial_collection() {
 }
 
 void CollectionWindow::closeEvent(QCloseEvent* event) {
+  const auto others = std::ranges::count_if(QApplication::topLevelWidgets(), [this](QWidget* widget) {
+    return widget != this && widget->isVisible() && dynamic_cast<CollectionWindow*>(widget);
+  });
+  if (others == 0 && may_quit && !may_quit()) return event->ignore();
   model_->close_collection();
   QMainWindow::closeEvent(event);
 }

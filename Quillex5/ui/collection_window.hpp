@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractTableModel>
 #include <QMainWindow>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -104,6 +105,10 @@ class CollectionWindow final : public QMainWindow {
   // Opens what the window shows first: the demo collection asked for on an empty library, else the
   // window's own collection when no other window shows it, else the first collection no window shows.
   void open_initial_collection();
+
+  // Asked when the last collection window is about to close: whether the application may quit. A window
+  // that may not close stays open with its model, which goes on writing its queued changes.
+  std::function<bool()> may_quit;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
