@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -87,6 +88,11 @@ class CollectionWindowTest : public ::testing::Test {
 
 TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   CollectionWindow& window = open_window();
+  // Every signal of the two item models is checked against what they answer; a fault ends the test program.
+  QAbstractItemModelTester table_check(window.table()->model(),
+                                       QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QAbstractItemModelTester tree_check(window.sidebar()->model(),
+                                      QAbstractItemModelTester::FailureReportingMode::Fatal);
   QTRY_VERIFY_WITH_TIMEOUT(!window.model()->families().empty(), 10000);
   ASSERT_EQ(library_->collections().size(), 1u);
   EXPECT_EQ(library_->demo_asked(), 0);

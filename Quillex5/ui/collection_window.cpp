@@ -141,14 +141,22 @@ Qt::ItemFlags SidebarTree::flags(const QModelIndex& index) const {
 
 CardTable::CardTable(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
   tokens_ = {model_->rows_generation.observe([this] { reset(); }),
-             model_->table_columns.observe([this] { reset(); }), model_->rows_version.observe([this] {
-               if (model_->rows_generation() != generation_) return reset();
-               rows_ = model_->rows()();
-               if (!rows_.empty() && !columns_.empty())
-                 emit dataChanged(createIndex(0, 0), createIndex(static_cast<int>(rows_.size()) - 1,
-                                                                 static_cast<int>(columns_.size()) - 1));
-             })};
+             model_->table_columns.observe([this] { reset(); }),
+             model_->rows_version.observe([this] { refresh(); })};
   reset();
+}
+
+// The model sets new rows before it counts a new generation: rows of other cards reset the table at once, so
+// that the view never reads past the rows it was told of.
+void CardTable::refresh() {
+  const std::vector<CardRow>& rows = model_->rows()();
+  if (model_->rows_generation() != generation_ ||
+      !std::ranges::equal(rows, rows_, {}, &CardRow::id, &CardRow::id))
+    return reset();
+  rows_ = rows;
+  if (!rows_.empty() && !columns_.empty())
+    emit dataChanged(createIndex(0, 0),
+                     createIndex(static_cast<int>(rows_.size()) - 1, static_cast<int>(columns_.size()) - 1));
 }
 
 void CardTable::reset() {

@@ -81,6 +81,7 @@ class CardTable final : public QAbstractTableModel {
 
  private:
   void reset();
+  void refresh();
 
   std::shared_ptr<AppModel> model_;
   std::vector<CardRow> rows_;
