@@ -41,8 +41,12 @@ fuzz:
 			$(BUILD)/fuzz/corpus/$$name core/fuzz/corpus/$$name || exit 1; \
 	done
 
-run: deps
-	@echo "Quillex has no window yet: the core library and its tests are all there is to run (make test)."
+# Starts the application on the user's data folder; on a library with no collection it makes a demo
+# collection of DEMO cards and opens it.
+DEMO ?= 1000
+run: configure
+	@cmake --build $(BUILD)/main -j $(JOBS) --target quillex5
+	@$(BUILD)/main/Quillex5/quillex5 -demo $(DEMO)
 
 clean:
 	rm -rf $(BUILD)

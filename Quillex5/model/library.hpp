@@ -208,6 +208,8 @@ class Library {
   std::optional<std::int64_t> last_field_trash_check() const { return last_field_trash_check_; }
   std::optional<std::int64_t> last_collection_trash_check() const { return last_collection_trash_check_; }
   std::int64_t demo_asked() const { return demo_asked_; }
+  // The demo collection asked for is being made: no later window makes another.
+  void forget_demo_request() { demo_asked_ = 0; }
 
  private:
   std::string place(std::string_view name) const;

@@ -1,0 +1,215 @@
+// The collection window on the real event loop, offscreen, over a demo collection in a data folder of its
+// own.
+#include "ui/collection_window.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTreeView>
+#include <filesystem>
+
+#include "model/library.hpp"
+#include "model/library_links.hpp"
+#include "model/phrases.hpp"
+#include "model/shared_texts.hpp"
+#include "platform/qt_scheduler.hpp"
+#include "ui/application.hpp"
+
+namespace quillex::app {
+namespace {
+
+QApplication& application() {
+  static int argc = 1;
+  static char name[] = "quillex_app_tests";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+class CollectionWindowTest : public ::testing::Test {
+ protected:
+  CollectionWindowTest()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("quillex-ui-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {
+    application();
+    phrases::use_locale({});
+    defaults_->set_text("dataRoot", folder_.string());
+    defaults_->set_text("demo", "30");
+    library_ = std::make_shared<Library>(Library::Setup{folder_.string(), folder_.string(), defaults_,
+                                                        scheduler_->scheduling(), nullptr, true});
+    link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
+  }
+  ~CollectionWindowTest() override {
+    windows_.clear();
+    library_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  CollectionWindow& open_window() {
+    windows_.push_back(
+        std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(), std::nullopt));
+    CollectionWindow& window = *windows_.back();
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    window.open_initial_collection();
+    return window;
+  }
+
+  static std::vector<QString> names(QTreeView& tree) {
+    std::vector<QString> shown;
+    for (int row = 0; row < tree.model()->rowCount(); ++row)
+      shown.push_back(tree.model()->index(row, 0).data().toString());
+    return shown;
+  }
+  static std::vector<QString> column(QTableView& table, int at) {
+    std::vector<QString> cells;
+    for (int row = 0; row < table.model()->rowCount(); ++row)
+      cells.push_back(table.model()->index(row, at).data().toString());
+    return cells;
+  }
+
+  inline static int made_ = 0;
+  std::filesystem::path folder_;
+  std::shared_ptr<core_services::MemoryPreferences> defaults_ =
+      std::make_shared<core_services::MemoryPreferences>();
+  std::shared_ptr<QtScheduler> scheduler_ = std::make_shared<QtScheduler>();
+  std::shared_ptr<Library> library_;
+  std::shared_ptr<LibraryLink> link_;
+  std::vector<std::unique_ptr<CollectionWindow>> windows_;
+};
+
+TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
+  CollectionWindow& window = open_window();
+  // Every signal of the two item models is checked against what they answer; a fault ends the test program.
+  QAbstractItemModelTester table_check(window.table()->model(),
+                                       QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QAbstractItemModelTester tree_check(window.sidebar()->model(),
+                                      QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QTRY_VERIFY_WITH_TIMEOUT(!window.model()->families().empty(), 10000);
+  ASSERT_EQ(library_->collections().size(), 1u);
+  EXPECT_EQ(library_->demo_asked(), 0);
+  EXPECT_EQ(window.windowTitle().toStdString(), library_->collections().front().name);
+
+  const std::vector<QString> sidebar = names(*window.sidebar());
+  ASSERT_GE(sidebar.size(), 2u);
+  EXPECT_EQ(sidebar.front(), "Livre");
+  EXPECT_EQ(sidebar.back().toStdString(), shared_texts::trash());
+
+  // Choosing the family fills the table with its thirty cards and says so in the status bar.
+  window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
+  EXPECT_EQ(window.model()->sidebar_selection()()->kind, AppModel::SidebarKind::Family);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      window.model()->source() && window.model()->source()->kind == AppModel::SourceKind::Family, 10000);
+  QTRY_COMPARE_WITH_TIMEOUT(window.table()->model()->rowCount(), 30, 10000);
+  ASSERT_GT(window.table()->model()->columnCount(), 0);
+  QTRY_VERIFY_WITH_TIMEOUT(window.status_label()->text().startsWith("Livre: 30"), 5000);
+
+  // A header click sorts by that column, a second one reverses the order.
+  QHeaderView* header = window.table()->horizontalHeader();
+  const auto click_header = [&] {
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(0) + 5, 5));
+  };
+  click_header();
+  ASSERT_EQ(window.model()->sort_order()().size(), 1u);
+  EXPECT_TRUE(window.model()->sort_order()().front().forward);
+  QTRY_VERIFY_WITH_TIMEOUT(std::ranges::is_sorted(column(*window.table(), 0),
+                                                  [](const QString& a, const QString& b) {
+                                                    return QString::localeAwareCompare(a, b) < 0;
+                                                  }),
+                           5000);
+  const std::vector<QString> ascending = column(*window.table(), 0);
+  EXPECT_EQ(header->sortIndicatorSection(), 0);
+  click_header();
+  EXPECT_FALSE(window.model()->sort_order()().front().forward);
+  QTRY_VERIFY_WITH_TIMEOUT(column(*window.table(), 0).front() == ascending.back(), 5000);
+  EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+
+  // Choosing a row chooses its card, which stays chosen in the new order of another header click.
+  window.table()->selectRow(2);
+  const std::string chosen = window.model()->rows()()[2].id;
+  EXPECT_EQ(window.model()->selected_cards()(), std::set<std::string>{chosen});
+  click_header();
+  QTRY_VERIFY_WITH_TIMEOUT(column(*window.table(), 0) == ascending, 5000);
+  const QModelIndexList selected = window.table()->selectionModel()->selectedRows();
+  ASSERT_EQ(selected.size(), 1);
+  EXPECT_EQ(window.model()->rows()()[selected.front().row()].id, chosen);
+  EXPECT_EQ(window.model()->selected_cards()(), std::set<std::string>{chosen});
+
+  // The order is kept with the family: a window opened later shows it again.
+  const std::vector<AppModel::SortComparator> order = window.model()->sort_order()();
+  QTest::qWait(700);
+  window.close();
+  CollectionWindow& again = open_window();
+  QTRY_VERIFY_WITH_TIMEOUT(!again.model()->families().empty(), 10000);
+  again.sidebar()->setCurrentIndex(again.sidebar()->model()->index(0, 0));
+  QTRY_VERIFY_WITH_TIMEOUT(
+      again.model()->source() && again.model()->source()->kind == AppModel::SourceKind::Family, 10000);
+  EXPECT_EQ(again.model()->sort_order()(), order);
+  QTRY_VERIFY_WITH_TIMEOUT(column(*again.table(), 0) == ascending, 5000);
+  EXPECT_EQ(again.table()->horizontalHeader()->sortIndicatorSection(), 0);
+
+  // Typing narrows the rows only after the search's delay.
+  const QString word = ascending.front();
+  QTest::keyClicks(again.search_field(), word);
+  EXPECT_EQ(again.model()->search()(), word.toStdString());
+  EXPECT_EQ(again.table()->model()->rowCount(), 30);
+  QTRY_VERIFY_WITH_TIMEOUT(again.table()->model()->rowCount() < 30, 5000);
+  const int kept = again.table()->model()->rowCount();
+  EXPECT_GE(kept, 1);
+  EXPECT_TRUE(again.status_label()->text().startsWith(QString("%1 of 30").arg(kept)));
+}
+
+TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
+  CollectionWindow& first = open_window();
+  QTRY_VERIFY_WITH_TIMEOUT(first.model()->open_collection_id(), 10000);
+  CollectionWindow& second = open_window();
+  QTest::qWait(200);
+  EXPECT_EQ(library_->collections().size(), 1u);
+  EXPECT_FALSE(second.model()->open_collection_id());
+  EXPECT_EQ(second.windowTitle().toStdString(), shared_texts::app_name());
+
+  // Once the first window lets it go, a window opening its first collection takes it.
+  int asked = 0;
+  for (CollectionWindow* window : {&first, &second})
+    window->may_quit = [&asked] {
+      ++asked;
+      return false;
+    };
+  EXPECT_TRUE(first.close());
+  EXPECT_EQ(asked, 0);
+  open_initial_collection(*library_, second.model(), std::nullopt);
+  QTRY_COMPARE_WITH_TIMEOUT(second.model()->open_collection_id(), library_->collections().front().id, 10000);
+
+  // The last window stays open, its collection with it, while the application may not quit.
+  EXPECT_FALSE(second.close());
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(second.isVisible());
+  EXPECT_TRUE(second.model()->open_collection_id());
+}
+
+TEST(LaunchPreferences, ArgumentsAreReadInPlaceOfStoredValuesUntilWritten) {
+  auto stored = std::make_shared<core_services::MemoryPreferences>();
+  stored->set_text("demo", "5");
+  stored->set_text("dataRoot", "/stored");
+  LaunchPreferences launch(stored, {"-demo", "30", "--verbose", "-measure", "yes", "-dangling"});
+  EXPECT_EQ(launch.text("demo"), "30");
+  EXPECT_EQ(launch.text("dataRoot"), "/stored");
+  EXPECT_EQ(launch.boolean("measure"), true);
+  EXPECT_EQ(launch.text("dangling"), std::nullopt);
+  EXPECT_EQ(launch.text("-verbose"), std::nullopt);
+  launch.set_text("demo", "7");
+  EXPECT_EQ(launch.text("demo"), "7");
+  EXPECT_EQ(stored->text("demo"), "7");
+}
+
+}  // namespace
+}  // namespace quillex::app
