@@ -371,6 +371,10 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
                      std::function<void(AppModel&, Reading&)> then);
   void apply_reading(Reading& reading, const std::string& id);
   void after_sort_change();
+  // The sort of the source shown, kept in its view settings; a sort still waiting to be kept is kept at once
+  // before the window shows another source or closes its collection.
+  void save_sort();
+  void save_pending_sort();
   // Nothing for `rows` publishes every row as read.
   void publish_rows(std::optional<std::vector<CardRow>> rows, std::int64_t started, bool filtered);
   void update_lead_card(const std::set<std::string>& old);
@@ -416,6 +420,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   Delayed reading_;
   Delayed showing_;
   Delayed saving_sort_;
+  bool sort_unsaved_ = false;
   Delayed choosing_;
   Delayed toast_end_;
   Delayed fresh_end_;

@@ -39,6 +39,7 @@ std::optional<AppLibrary::Entry> AppModel::collection_entry() const {
 }
 
 void AppModel::close_collection() {
+  save_pending_sort();
   showing_.cancel();
   reading_.cancel();
   loading.set(false);

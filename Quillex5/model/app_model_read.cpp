@@ -80,6 +80,7 @@ void AppModel::apply_reading(Reading& reading, const std::string& id) {
 
 void AppModel::read_source(const Source& source) {
   if (!open_collection_id()) return;
+  save_pending_sort();
   const std::string path = collection_file(*open_collection_id());
   const auto families = this->families();
   const auto lists = this->lists();

@@ -53,39 +53,49 @@ void AppModel::set_sort_order(std::vector<SortComparator> order) {
 void AppModel::after_sort_change() {
   show_rows(Milliseconds(0));
   saving_sort_.cancel();
+  sort_unsaved_ = true;
   saving_sort_ = scheduling_.main->after(Milliseconds(500), [weak = weak_from_this()] {
-    const auto self = weak.lock();
-    if (!self || !self->source() || !self->store()) return;
-    const auto& order = self->sort_order_();
-    std::vector<std::string> sorted;
-    bool ascending = true;
-    if (!order.empty()) {
-      for (const Column& column : self->table_columns()) {
-        if (column.id != order.front().column) continue;
-        for (const auto& [family, shown] : self->row_columns_().fields) {
-          if (column.index < static_cast<std::int64_t>(shown.size()) && shown[column.index])
-            sorted.push_back(shown[column.index]->id);
-        }
-        if (self->row_columns_().created == column.index) sorted.push_back(CollectionStore::created_column());
-        ascending = order.front().forward;
-      }
-    }
-    ViewSettings settings = self->view_settings_();
-    if (settings.sort == sorted && settings.ascending == ascending) return;
-    settings.sort = sorted;
-    settings.ascending = ascending;
-    const Source shown = *self->source();
-    const std::string element = shown.kind == SourceKind::All     ? "all"
-                                : shown.kind == SourceKind::Trash ? "trash"
-                                                                  : shown.id;
-    const std::string at = self->scheduling_.clock->now_text();
-    const Outcome<LineState> line = attempt([&] {
-      return self->store()->view_line(settings, element, model::views::Device::Desktop, at, self->device_id_);
-    });
-    if (!line) return;
-    self->view_settings_.set(settings);
-    self->write(*line, LinePatch{}, at, nullptr);
+    if (const auto self = weak.lock()) self->save_sort();
   });
+}
+
+void AppModel::save_pending_sort() {
+  if (!sort_unsaved_) return;
+  saving_sort_.cancel();
+  save_sort();
+}
+
+void AppModel::save_sort() {
+  sort_unsaved_ = false;
+  if (!source() || !store()) return;
+  const auto& order = sort_order_();
+  std::vector<std::string> sorted;
+  bool ascending = true;
+  if (!order.empty()) {
+    for (const Column& column : table_columns()) {
+      if (column.id != order.front().column) continue;
+      for (const auto& [family, shown] : row_columns_().fields) {
+        if (column.index < static_cast<std::int64_t>(shown.size()) && shown[column.index])
+          sorted.push_back(shown[column.index]->id);
+      }
+      if (row_columns_().created == column.index) sorted.push_back(CollectionStore::created_column());
+      ascending = order.front().forward;
+    }
+  }
+  ViewSettings settings = view_settings_();
+  if (settings.sort == sorted && settings.ascending == ascending) return;
+  settings.sort = sorted;
+  settings.ascending = ascending;
+  const Source shown = *source();
+  const std::string element = shown.kind == SourceKind::All     ? "all"
+                              : shown.kind == SourceKind::Trash ? "trash"
+                                                                : shown.id;
+  const std::string at = scheduling_.clock->now_text();
+  const Outcome<LineState> line = attempt(
+      [&] { return store()->view_line(settings, element, model::views::Device::Desktop, at, device_id_); });
+  if (!line) return;
+  view_settings_.set(settings);
+  write(*line, LinePatch{}, at, nullptr);
 }
 
 void AppModel::set_panes(std::vector<Pane> panes) {

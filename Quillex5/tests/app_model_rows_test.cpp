@@ -85,6 +85,20 @@ TEST_F(RowsTest, OnlyTheLastOfQuickSortChangesIsSaved) {
   EXPECT_EQ(library->changes, 1);
 }
 
+// A sort still waiting to be kept is kept when the window closes its collection, not lost with it.
+TEST_F(RowsTest, ASortNotYetKeptIsKeptWhenTheCollectionCloses) {
+  model->set_sort_order({{"0", false}});
+  scheduler->advance(Milliseconds(100));
+  const auto store = model->store();
+  model->close_collection();
+  const auto saved = store->view_settings("all", model::views::Device::Desktop);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->sort, std::vector<std::string>{"T"});
+  EXPECT_FALSE(saved->ascending);
+  scheduler->advance(Milliseconds(1000));
+  EXPECT_EQ(library->changes, 1);
+}
+
 TEST_F(RowsTest, AGroupedPaneOrdersRowsByGroupEachCardOnce) {
   Pane grouped;
   grouped.grouped = true;
