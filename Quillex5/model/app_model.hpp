@@ -352,9 +352,17 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // Life and collections (app_model_life.cpp).
   std::optional<AppLibrary::Entry> collection_entry() const;
   void close_collection();
-  // Creates a collection by `work`, which returns its id, then opens it in the window.
-  void create_collection(const std::string& name, std::int64_t cards,
-                         std::function<std::string(AppLibrary&)> work);
+  // Asks the library for a new collection; it answers later, on the main queue, with its id or why not.
+  using CreationWork = std::function<void(AppLibrary&, AppLibrary::Created)>;
+  // Creates a collection by `work`, then opens it in the window; `cards` is how many cards the work makes,
+  // 0 when unknown. A window gone before the answer opens nothing.
+  void create_collection(const std::string& name, std::int64_t cards, CreationWork work);
+  // The work of the new-collection sheet: the model's lines (none without a model), with its sample cards
+  // and their images when asked.
+  static CreationWork create_from_model(const std::optional<AppLibrary::ModelEntry>& model,
+                                        const std::string& name, bool samples);
+  // The work that makes the demo collection of that many cards.
+  static CreationWork demo_work(std::int64_t cards);
   void trash_collection(const std::string& id);
   void restore_collection(const std::string& id);
   std::string collection_file(const std::string& id) const;

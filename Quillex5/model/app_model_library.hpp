@@ -6,11 +6,15 @@
 // model holds it shared and calls it on the main thread only.
 
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "collection_store.hpp"
+#include "image_folder.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 
 namespace quillex::app {
@@ -26,6 +30,23 @@ class AppLibrary {
     bool operator==(const Entry&) const = default;
   };
 
+  // A collection model among the application's resources.
+  struct ModelEntry {
+    std::string id;
+    std::string name;
+    std::optional<std::vector<std::string>> families;
+    std::optional<std::int64_t> samples;
+    std::optional<std::string> illustration;
+
+    bool operator==(const ModelEntry&) const = default;
+  };
+
+  // The new collection's id, or why it was not made; told on the main queue.
+  using Created = std::function<void(std::expected<std::string, std::string>)>;
+  // Fills a new base: its store, its image folder, the instant to stamp the lines with and the device id.
+  using Filling = std::function<void(core_services::CollectionStore&, core_services::ImageFolder&,
+                                     const std::string& at, const std::string& device)>;
+
   virtual ~AppLibrary() = default;
 
   virtual const std::string& device_id() const = 0;
@@ -40,6 +61,15 @@ class AppLibrary {
   virtual std::optional<Entry> entry(const std::string& collection) const = 0;
   // The currency code prices are shown in: the user's choice, else the default one.
   virtual std::string currency() const = 0;
+
+  // A new base filled in the background, then listed; `done` is told either way.
+  virtual void create_collection(const std::string& name, const std::optional<std::string>& illustration,
+                                 Filling fill, Created done) = 0;
+  virtual void create_demo_collection(std::int64_t cards, Created done) = 0;
+  // The file of a collection model in the interface language, and the folder of the models' sample images;
+  // none when missing.
+  virtual std::optional<std::string> model_path(const std::string& model) const = 0;
+  virtual std::optional<std::string> model_images_path() const = 0;
 
   virtual void note_recent(const std::string& collection) = 0;
   virtual void note_card_count(std::int64_t cards, const std::string& collection) = 0;

@@ -6,6 +6,7 @@
 
 #include "model/app_model.hpp"
 #include "model/app_model_background.hpp"
+#include "model/library.hpp"
 #include "model/phrases.hpp"
 
 namespace quillex::app {
@@ -66,25 +67,49 @@ void AppModel::close_collection() {
   set_selected_cards({});
 }
 
-void AppModel::create_collection(const std::string& name, std::int64_t cards,
-                                 std::function<std::string(AppLibrary&)> work) {
+void AppModel::create_collection(const std::string& name, std::int64_t cards, CreationWork work) {
   busy.set(true);
   status.set(cards > 0 ? phrases::status_creating_cards(cards)
                        : phrases::filled("status.creating", {{"name", name}}));
-  const std::int64_t started = scheduling_.clock->now();
   std::weak_ptr<AppModel> weak = weak_from_this();
-  scheduling_.main->post([weak, name, started, work = std::move(work)] {
+  scheduling_.main->post([weak, name, work = std::move(work)] {
     const auto self = weak.lock();
     if (!self) return;
-    const Outcome<std::string> made = attempt([&] { return work(*self->library_); });
-    self->busy.set(false);
-    if (!made) {
-      self->status.set(phrases::filled("collection.createFailed", {{"error", made.error().text}}));
-      return;
-    }
-    self->status.set(phrases::status_created(name, self->elapsed_text(started)));
-    self->set_sidebar_selection(SidebarItem{SidebarKind::Collection, *made});
+    const std::int64_t started = self->scheduling_.clock->now();
+    const auto answered = [weak, name, started](std::expected<std::string, std::string> made) {
+      const auto self = weak.lock();
+      if (!self) return;
+      self->busy.set(false);
+      if (!made) {
+        self->status.set(phrases::filled("collection.createFailed", {{"error", made.error()}}));
+        return;
+      }
+      self->status.set(phrases::status_created(name, self->elapsed_text(started)));
+      self->set_sidebar_selection(SidebarItem{SidebarKind::Collection, *made});
+    };
+    // A work that throws instead of answering fails the creation the same way.
+    const Outcome<bool> asked = attempt([&] {
+      work(*self->library_, answered);
+      return true;
+    });
+    if (!asked) answered(std::unexpected(asked.error().text));
   });
+}
+
+AppModel::CreationWork AppModel::create_from_model(const std::optional<AppLibrary::ModelEntry>& model,
+                                                   const std::string& name, bool samples) {
+  return [model, name, samples](AppLibrary& library, AppLibrary::Created done) {
+    const std::optional<std::string> file = model ? library.model_path(model->id) : std::nullopt;
+    library.create_collection(name, model ? model->illustration : std::nullopt,
+                              Library::fill_from_model(file, samples, library.model_images_path()),
+                              std::move(done));
+  };
+}
+
+AppModel::CreationWork AppModel::demo_work(std::int64_t cards) {
+  return [cards](AppLibrary& library, AppLibrary::Created done) {
+    library.create_demo_collection(cards, std::move(done));
+  };
 }
 
 void AppModel::set_creating_collection(bool shown) {

@@ -27,6 +27,7 @@
 #include "app_settings.hpp"
 #include "collection_store.hpp"
 #include "image_folder.hpp"
+#include "model/app_model_library.hpp"
 #include "model/appearance.hpp"
 #include "model/observation.hpp"
 #include "model/scheduling.hpp"
@@ -90,24 +91,14 @@ class Library {
     bool operator==(const CollectionEntry&) const = default;
   };
 
-  struct ModelEntry {
-    std::string id;
-    std::string name;
-    std::optional<std::vector<std::string>> families;
-    std::optional<std::int64_t> samples;
-    std::optional<std::string> illustration;
-
-    bool operator==(const ModelEntry&) const = default;
-  };
+  using ModelEntry = AppLibrary::ModelEntry;
 
   // The drafts base did not open: the window refuses to keep a draft.
   struct DraftsRefused {
     std::string description;
   };
 
-  // Fills a new base: its store, its image folder, the instant to stamp the lines with and the device id.
-  using Filling = std::function<void(core_services::CollectionStore&, core_services::ImageFolder&,
-                                     const std::string& at, const std::string& device)>;
+  using Filling = AppLibrary::Filling;
 
   struct Setup {
     std::string data_folder;
@@ -161,8 +152,7 @@ class Library {
   void erase_files(const std::string& id);
 
   // Creating and adopting. Errors are the failing part's description.
-  // The new collection's id, or why it was not made; told on the main queue.
-  using Created = std::function<void(std::expected<std::string, std::string>)>;
+  using Created = AppLibrary::Created;
   // A new base filled in the background, then its line in the meta base. A failed filling leaves the base
   // on disk unlisted.
   void create_collection(const std::string& name, const std::optional<std::string>& illustration,

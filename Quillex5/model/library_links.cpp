@@ -100,19 +100,7 @@ void open_initial_collection(Library& library, const std::shared_ptr<AppModel>& 
   if (library.demo_asked() > 0 && library.collections().empty()) {
     const std::int64_t cards = library.demo_asked();
     library.forget_demo_request();
-    model->busy.set(true);
-    model->set_status(phrases::status_creating_cards(cards));
-    library.create_demo_collection(
-        static_cast<std::uint64_t>(cards),
-        [weak = std::weak_ptr<AppModel>(model)](std::expected<std::string, std::string> made) {
-          const auto model = weak.lock();
-          if (!model) return;
-          model->busy.set(false);
-          if (made)
-            model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, *made});
-          else
-            model->set_status(phrases::filled("collection.createFailed", {{"error", made.error()}}));
-        });
+    model->create_collection(phrases::collection_demo_name(cards), cards, AppModel::demo_work(cards));
     return;
   }
   const auto& listed = library.collections();

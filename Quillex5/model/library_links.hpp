@@ -34,6 +34,18 @@ class LibraryLink final : public AppLibrary {
   std::optional<Entry> entry(const std::string& collection) const override;
   std::string currency() const override { return settings_->currency(); }
 
+  void create_collection(const std::string& name, const std::optional<std::string>& illustration,
+                         Filling fill, Created done) override {
+    library_->create_collection(name, illustration, std::move(fill), std::move(done));
+  }
+  void create_demo_collection(std::int64_t cards, Created done) override {
+    library_->create_demo_collection(static_cast<std::uint64_t>(cards), std::move(done));
+  }
+  std::optional<std::string> model_path(const std::string& model) const override {
+    return library_->model_path(model);
+  }
+  std::optional<std::string> model_images_path() const override { return library_->model_images_path(); }
+
   void note_recent(const std::string& collection) override { library_->note_recent(collection); }
   void note_card_count(std::int64_t cards, const std::string& collection) override {
     library_->note_card_count(cards, collection);

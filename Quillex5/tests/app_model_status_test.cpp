@@ -60,25 +60,60 @@ TEST_F(WindowTest, AWindowLetsGoOfItsCollectionAndForgetsNothingItMustKeep) {
   EXPECT_TRUE(model->rows()().empty());
 }
 
-TEST_F(WindowTest, CreatingACollectionOpensItAndHoldsTheSheetMeanwhile) {
+TEST_F(WindowTest, CreatingACollectionWaitsForTheLibrarysAnswerThenOpensIt) {
   demo("made", 3);
-  model->create_collection("Mine", 3, [](AppLibrary&) { return std::string("made"); });
+  AppLibrary::Created answer;
+  model->create_collection("Mine", 3,
+                           [&](AppLibrary&, AppLibrary::Created done) { answer = std::move(done); });
   EXPECT_TRUE(model->busy());
   EXPECT_EQ(model->status(), "Creating the cards (3)…");
+  scheduler->run_until_idle();
+  ASSERT_TRUE(answer);
+  // Asked and not yet answered: the sheet stays shut and nothing is open.
+  scheduler->advance(Milliseconds(2'500));
+  EXPECT_TRUE(model->busy());
   model->set_creating_collection(true);
   EXPECT_FALSE(model->creating_collection()());
-  scheduler->run_until_idle();
+  std::vector<std::string> said;
+  auto token = model->status.observe([&] { said.push_back(model->status()); });
+  answer(std::string("made"));
   EXPECT_FALSE(model->busy());
+  // Then opening it takes the status line over.
+  ASSERT_FALSE(said.empty());
+  EXPECT_EQ(said[0], "“Mine” created in 2.5 s");
+  scheduler->run_until_idle();
   EXPECT_EQ(model->open_collection_id(), "made");
   EXPECT_EQ(model->rows()().size(), 3u);
-
-  model->create_collection("Broken", 0,
-                           [](AppLibrary&) -> std::string { throw std::runtime_error("no room"); });
-  EXPECT_EQ(model->status(), "Creating “Broken”…");
-  scheduler->run_until_idle();
-  EXPECT_EQ(model->status(), "The collection could not be created: no room");
   model->set_creating_collection(true);
   EXPECT_TRUE(model->creating_collection()());
+}
+
+TEST_F(WindowTest, ACreationRefusedOrThrownIsReportedAndOpensNothing) {
+  const std::vector<std::pair<AppModel::CreationWork, std::string>> cases = {
+      {[](AppLibrary&, AppLibrary::Created done) { done(std::unexpected(std::string("no room"))); },
+       "no room"},
+      {[](AppLibrary&, AppLibrary::Created) { throw std::runtime_error("no disk"); }, "no disk"},
+      {AppModel::demo_work(5), "no collections are made here"}};
+  for (const auto& [work, error] : cases) {
+    model->create_collection("Broken", 0, work);
+    EXPECT_EQ(model->status(), "Creating “Broken”…");
+    scheduler->run_until_idle();
+    EXPECT_FALSE(model->busy());
+    EXPECT_EQ(model->status(), "The collection could not be created: " + error);
+    EXPECT_FALSE(model->open_collection_id());
+  }
+}
+
+TEST_F(WindowTest, AWindowClosedBeforeTheAnswerOpensNothingAndTheAnswerIsHarmless) {
+  demo("made", 1);
+  AppLibrary::Created answer;
+  model->create_collection("Mine", 0,
+                           [&](AppLibrary&, AppLibrary::Created done) { answer = std::move(done); });
+  scheduler->run_until_idle();
+  ASSERT_TRUE(answer);
+  model.reset();
+  answer(std::string("made"));
+  EXPECT_EQ(scheduler->run_until_idle(), 0u);
 }
 
 TEST_F(WindowTest, TrashingACollectionMarksItsLineAndReadsTheListAgain) {

@@ -32,6 +32,16 @@ class TestLibrary final : public AppLibrary {
     return std::nullopt;
   }
   std::string currency() const override { return "EUR"; }
+  // It makes no collection: tests of creation give the window a work of their own.
+  void create_collection(const std::string&, const std::optional<std::string>&, Filling,
+                         Created done) override {
+    done(std::unexpected(std::string("no collections are made here")));
+  }
+  void create_demo_collection(std::int64_t, Created done) override {
+    done(std::unexpected(std::string("no collections are made here")));
+  }
+  std::optional<std::string> model_path(const std::string&) const override { return std::nullopt; }
+  std::optional<std::string> model_images_path() const override { return std::nullopt; }
   void note_recent(const std::string& collection) override { recent.push_back(collection); }
   void note_card_count(std::int64_t cards, const std::string& collection) override {
     counts[collection] = cards;
