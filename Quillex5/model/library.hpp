@@ -113,6 +113,8 @@ class Library {
     bool holds_lock = false;
   };
 
+  // The keyring's service of the collections' site secrets, each under the account "site.<id>".
+  static constexpr const char* site_secret_service = "com.lanternwick.quillex5.site";
   static constexpr std::string_view recent_key = "recentCollections";
   static constexpr std::size_t recent_most = 20;
   static constexpr std::int64_t trash_look_interval_ms = 3'600'000;
@@ -148,7 +150,7 @@ class Library {
   void check_trashes();
   void erase_old_trashed_fields(std::int64_t delay_seconds);
   void erase_old_trashed_collections(std::int64_t delay_seconds);
-  // Closes the windows of the collection, then removes its base, images, site folder.
+  // Closes the windows of the collection, then removes its base, images, site folder and site secret.
   void erase_files(const std::string& id);
 
   // Creating and adopting. Errors are the failing part's description.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "instant/instant.hpp"
+#include "keychain.hpp"
 #include "model/library.hpp"
 #include "model/trash_delays.hpp"
 
@@ -88,6 +89,7 @@ void Library::erase_files(const std::string& id) {
   std::error_code ignored;
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(base + suffix, ignored);
   fs::remove_all(place("sites/" + id), ignored);
+  core_services::Keychain::remove(site_secret_service, "site." + id);
 }
 
 }  // namespace quillex::app

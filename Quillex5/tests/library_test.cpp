@@ -13,9 +13,12 @@
 
 #include "image_folder.hpp"
 #include "instant/instant.hpp"
+#include "keychain.hpp"
+#include "model/library_links.hpp"
 #include "model/library_quit.hpp"
 #include "model/phrases.hpp"
 #include "model/testing/manual_scheduler.hpp"
+#include "secret_service.hpp"
 
 namespace quillex::app {
 namespace {
@@ -270,6 +273,32 @@ TEST_F(LibraryTest, CollectionsAreCreatedEmptyFromAModelWithOrWithoutSamplesAndA
   EXPECT_EQ(library->collections()[3].cards, 2);
 }
 
+TEST_F(LibraryTest, AWindowCreatesFromAModelThroughTheLibraryAndOpensTheNewCollection) {
+  const auto library = open();
+  ASSERT_EQ(library->models().size(), 1u);
+  const auto settings = std::make_shared<core_services::AppSettings>(defaults);
+  auto model = AppModel::make(std::make_shared<LibraryLink>(library, settings), scheduler->scheduling());
+  model->create_collection("Shelf", 0, AppModel::create_from_model(library->models()[0], "Shelf", true));
+  scheduler->run_until_idle();
+  ASSERT_TRUE(model->open_collection_id());
+  EXPECT_EQ(model->collection_entry()->name, "Shelf");
+  EXPECT_EQ(model->rows()().size(), 2u);
+  EXPECT_EQ(
+      *library->meta()->line("collections", *model->open_collection_id())->as_object()->find("illustration"),
+      JSONValue("shelf"));
+  EXPECT_TRUE(core_services::ImageFolder(library->images_path(*model->open_collection_id()))
+                  .has(cover, core_services::ImageFolder::Size::large));
+
+  // Without a model the collection is empty; a window gone before the answer leaves it listed all the same.
+  model->create_collection("Blank", 0, [&](AppLibrary& link, AppLibrary::Created done) {
+    AppModel::create_from_model(std::nullopt, "Blank", true)(link, std::move(done));
+    model.reset();
+  });
+  scheduler->run_until_idle();
+  EXPECT_FALSE(model);
+  EXPECT_EQ(names(library->collections()), (std::vector<std::string>{"Blank", "Shelf"}));
+}
+
 TEST_F(LibraryTest, AFailedFillingListsNothingAndTellsNobody) {
   const auto library = open();
   std::optional<std::expected<std::string, std::string>> created;
@@ -284,6 +313,9 @@ TEST_F(LibraryTest, AFailedFillingListsNothingAndTellsNobody) {
 }
 
 TEST_F(LibraryTest, TrashedCollectionsPastTheirDelayGoWithTheirFilesAtLaunch) {
+  core_services::testing::SecretServicePeer keyring;
+  ASSERT_TRUE(keyring.ready()) << keyring.failure();
+  using core_services::Keychain;
   std::string old_id, young_id;
   {
     const auto library = open();
@@ -294,6 +326,8 @@ TEST_F(LibraryTest, TrashedCollectionsPastTheirDelayGoWithTheirFilesAtLaunch) {
     library->meta()->trash_collection(old_id, instant::text(scheduler->now() - 30 * day_ms - 1000),
                                       "pc-test");
     library->meta()->trash_collection(young_id, instant::text(scheduler->now() - 29 * day_ms), "pc-test");
+    for (const std::string& id : {old_id, young_id})
+      ASSERT_TRUE(Keychain::save("secret of " + id, Library::site_secret_service, "site." + id, "Quillex"));
   }
   const auto library = open();
   EXPECT_EQ(names(library->trashed_collections()), std::vector<std::string>{"Young"});
@@ -301,6 +335,8 @@ TEST_F(LibraryTest, TrashedCollectionsPastTheirDelayGoWithTheirFilesAtLaunch) {
   EXPECT_FALSE(fs::exists(library->images_path(old_id)));
   EXPECT_FALSE(fs::exists(root / "data/sites" / old_id));
   EXPECT_TRUE(fs::exists(library->collection_path(young_id)));
+  EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + old_id), std::nullopt);
+  EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + young_id), "secret of " + young_id);
   EXPECT_EQ(cloud->changes, 3);
 }
 

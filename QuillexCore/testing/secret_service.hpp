@@ -1,0 +1,56 @@
+#pragma once
+
+// A Secret Service of its own for a test: a session bus (dbus-daemon) and an unlocked GNOME Keyring on it,
+// both children of the test, with their files in a temporary folder. While it lives, the process's session
+// bus is this one (DBUS_SESSION_BUS_ADDRESS); it stops both and gives the variable back when it goes.
+//
+//   SecretServicePeer keyring;
+//   ASSERT_TRUE(keyring.ready()) << keyring.failure();
+//   Keychain::save("token", "service", "account", "Quillex");
+//   EXPECT_EQ(keyring.items("service", "account").size(), 1u);
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillex::core_services::testing {
+
+class SecretServicePeer {
+ public:
+  // Also starts the keyring unless `with_keyring` is false: a bus where no Secret Service answers.
+  explicit SecretServicePeer(bool with_keyring = true);
+  ~SecretServicePeer();
+  SecretServicePeer(const SecretServicePeer&) = delete;
+  SecretServicePeer& operator=(const SecretServicePeer&) = delete;
+
+  bool ready() const { return failure_.empty(); }
+  const std::string& failure() const { return failure_; }
+
+  // What the keyring holds under a service and account, read over the bus without the code under test.
+  struct Item {
+    std::string label;
+    std::string secret;
+    bool operator==(const Item&) const = default;
+  };
+  std::vector<Item> items(const std::string& service, const std::string& account) const;
+
+  // Freezes or thaws the keyring: a frozen one takes calls and never answers.
+  void freeze(bool frozen) const;
+
+ private:
+  bool start_bus();
+  bool start_keyring();
+  bool wait_for_default_keyring() const;
+
+  std::filesystem::path folder_;
+  std::string address_;
+  std::optional<std::string> previous_address_;
+  pid_t bus_ = -1;
+  pid_t keyring_ = -1;
+  std::string failure_;
+};
+
+}  // namespace quillex::core_services::testing
