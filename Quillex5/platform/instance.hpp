@@ -17,6 +17,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/handover_request.hpp"
+
 class QLocalServer;
 
 namespace quillex::app {
@@ -37,25 +39,6 @@ class InstanceLock {
  private:
   explicit InstanceLock(int descriptor) : descriptor_(descriptor) {}
   int descriptor_;
-};
-
-// What a second launch asks of the running process.
-struct InstanceRequest {
-  enum class Kind { NewWindow, OpenFile };
-  Kind kind = Kind::NewWindow;
-  std::string path;
-
-  static constexpr std::size_t longest = 16 * 1024;
-
-  static InstanceRequest new_window() { return {}; }
-  static InstanceRequest open_file(std::string path) { return {Kind::OpenFile, std::move(path)}; }
-  // "window" or "open <path>", without the line end.
-  std::string line() const;
-  // Nothing for anything else, for a path that is not absolute UTF-8 without control characters, or for a
-  // line longer than `longest`.
-  static std::optional<InstanceRequest> read(std::string_view line);
-
-  bool operator==(const InstanceRequest&) const = default;
 };
 
 // The local socket's name for a data folder: the same for every spelling of the same folder.
