@@ -164,10 +164,16 @@ bool Keychain::remove(const std::string& service_name, const std::string& accoun
   SecretService* service = opened.service.get();
   if (!service) return false;
   const Query query(service_name, account);
+  bool failed = false;
+  const auto items = find_items(service, query, false, deadline.cancellable(), failed);
+  if (failed) return false;
+  // Deleted one by one: clearing by attributes passes over locked items and still reports success.
+  bool deleted = true;
   GError* failure = nullptr;
-  secret_service_clear_sync(service, nullptr, query.table(), deadline.cancellable(), &failure);
+  for (const Owned<SecretItem>& item : items)
+    deleted = deleted && secret_item_delete_sync(item.get(), deadline.cancellable(), &failure);
   const OwnedError error(failure);
-  return !error;
+  return deleted;
 }
 
 }  // namespace quillex::core_services

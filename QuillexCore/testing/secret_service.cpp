@@ -25,6 +25,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* secrets_name = "org.freedesktop.secrets";
 constexpr const char* secrets_path = "/org/freedesktop/secrets";
+constexpr const char* keyring_password = "quillex-test-keyring";
 
 struct Unref {
   void operator()(gpointer object) const { g_object_unref(object); }
@@ -182,7 +183,7 @@ bool SecretServicePeer::start_keyring() {
                  "XDG_RUNTIME_DIR=" + (folder_ / "run").string(), "DBUS_SESSION_BUS_ADDRESS=" + address_}),
             password[0], -1, folder_ / "keyring.log");
   ::close(password[0]);
-  const std::string_view secret = "quillex-test-keyring";
+  const std::string_view secret = keyring_password;
   const bool written =
       ::write(password[1], secret.data(), secret.size()) == static_cast<ssize_t>(secret.size());
   ::close(password[1]);
@@ -253,6 +254,36 @@ std::vector<SecretServicePeer::Item> SecretServicePeer::items(const std::string&
   g_variant_iter_free(unlocked);
   g_variant_iter_free(locked);
   return out;
+}
+
+bool SecretServicePeer::lock(bool locked) const {
+  const auto bus = connect(address_);
+  if (!bus) return false;
+  const Variant alias = call(bus.get(), secrets_path, "org.freedesktop.Secret.Service", "ReadAlias",
+                             g_variant_new("(s)", "default"), "(o)");
+  if (!alias) return false;
+  const gchar* collection = nullptr;
+  g_variant_get(alias.get(), "(&o)", &collection);
+  if (!locked) {
+    const Variant session = call(bus.get(), secrets_path, "org.freedesktop.Secret.Service", "OpenSession",
+                                 g_variant_new("(sv)", "plain", g_variant_new_string("")), "(vo)");
+    if (!session) return false;
+    const Variant session_path(g_variant_get_child_value(session.get(), 1));
+    const auto bytes = [](std::string_view text) {
+      return g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
+    };
+    GVariant* password = g_variant_new("(o@ay@ays)", g_variant_get_string(session_path.get(), nullptr),
+                                       bytes(""), bytes(keyring_password), "text/plain");
+    return call(bus.get(), secrets_path, "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                "UnlockWithMasterPassword", g_variant_new("(o@(oayays))", collection, password),
+                "()") != nullptr;
+  }
+  const gchar* objects[] = {collection};
+  const Variant done = call(bus.get(), secrets_path, "org.freedesktop.Secret.Service", "Lock",
+                            g_variant_new("(@ao)", g_variant_new_objv(objects, 1)), "(aoo)");
+  if (!done) return false;
+  const Variant locked_objects(g_variant_get_child_value(done.get(), 0));
+  return g_variant_n_children(locked_objects.get()) == 1;
 }
 
 void SecretServicePeer::freeze(bool frozen) const {

@@ -39,6 +39,9 @@ class SecretServicePeer {
 
   // Freezes or thaws the keyring: a frozen one takes calls and never answers.
   void freeze(bool frozen) const;
+  // Locks the default collection, as a session's keyring is before the user unlocks it, or unlocks it with
+  // its password as the user would. True when done.
+  bool lock(bool locked) const;
 
  private:
   bool start_bus();

@@ -71,6 +71,19 @@ TEST(KeychainTest, WithoutAnAnsweringKeyringEveryOperationFailsQuietlyAndInBound
   else
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 
+  // A locked keyring with nobody to unlock it keeps what it holds and hands none of it out.
+  {
+    SecretServicePeer keyring;
+    ASSERT_TRUE(keyring.ready()) << keyring.failure();
+    ASSERT_TRUE(Keychain::save("kept", service, "account", "Quillex"));
+    ASSERT_TRUE(keyring.lock(true));
+    const auto started = std::chrono::steady_clock::now();
+    fails();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3 * Keychain::wait_limit);
+    ASSERT_TRUE(keyring.lock(false));
+    EXPECT_EQ(keyring.items(service, "account"), (std::vector<Item>{{"Quillex", "kept"}}));
+  }
+
   // A keyring that takes the call and never answers is given up on.
   SecretServicePeer keyring;
   ASSERT_TRUE(keyring.ready()) << keyring.failure();
