@@ -2,7 +2,8 @@
 
 // The application's secret store: generic-password items of the user's keyring, each found by two texts, its
 // service and its account, and holding one text. On Linux the keyring is the Secret Service of the session
-// bus (GNOME Keyring, KWallet), reached through libsecret.
+// bus (GNOME Keyring, KWallet), reached through libsecret. Not through qtkeychain: it sets an item's
+// attributes (`server`, `user`, `type`) and label (the service) itself, and runs only under a Qt event loop.
 //
 //   Keychain::save(token, "com.lanternwick.quillex5.site", "site." + id, SharedTexts::app_name());
 //   std::optional<std::string> token = Keychain::read("com.lanternwick.quillex5.site", "site." + id);
