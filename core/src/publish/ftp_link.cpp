@@ -608,7 +608,8 @@ link::Result<Connector> connector(const link::Place::Server& place) {
     auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
     SSL_CTX* native = context->native_handle();
     SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
-    SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_CLIENT);
+    // No client session cache: with one, a ticket that a data connection receives retires the control
+    // connection's session, and the next data connection, no longer resuming it, is turned away.
     auto verifier = std::make_shared<trust::PinnedVerifier>(place.host, place.port, place.certificates);
     verifier->install(native);
     return Connector{std::move(context), std::move(verifier)};
