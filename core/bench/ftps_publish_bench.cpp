@@ -1,6 +1,8 @@
 // Publishing the site of the benchmark collection (about 2,000 files: pages, data and 2,000 images) to a
 // local proftpd over FTPS, into an empty home, on four links. The floor is curl uploading the same files over
 // FTPS in one run (one connection, each file after the other), as a user with the command-line tool would.
+// curl keeps to TLS 1.2 there: under TLS 1.3 its data connections stop resuming the control connection's
+// session after the first, and proftpd turns them away.
 
 #include <benchmark/benchmark.h>
 
@@ -79,7 +81,8 @@ void BM_PublishFtpsFloor(benchmark::State& state) {
     }
   }
   const std::string command =
-      "timeout 900 curl -s --ftp-ssl-reqd -k --ftp-create-dirs -u site:secret -K '" + config.string() + "'";
+      "timeout 900 curl -s --tls-max 1.2 --ftp-ssl-reqd -k --ftp-create-dirs -u site:secret -K '" +
+      config.string() + "'";
   bench::command_each_run(
       state, command, [] { peer().empty_home(); }, files);
 }

@@ -408,14 +408,18 @@ class FtpsPublishTest : public PublishTest {
     // Four links send the files and three more sweep the temporary names; none is dropped and opened
     // again.
     const std::size_t first_sign_ins = sign_ins ? sign_ins() : 0;
-    if (sign_ins) EXPECT_LE(first_sign_ins, 7u);
+    if (sign_ins) {
+      EXPECT_LE(first_sign_ins, 7u);
+    }
 
     auto again = engine::publish_with(given, observer, nullptr, 4, 10ms);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->sent_files, 0u);
     EXPECT_EQ(observer->asked.load(), 1);
     EXPECT_EQ(tree(root), published);
-    if (sign_ins) EXPECT_EQ(sign_ins() - first_sign_ins, 1u);
+    if (sign_ins) {
+      EXPECT_EQ(sign_ins() - first_sign_ins, 1u);
+    }
   }
 };
 
