@@ -142,7 +142,12 @@ Result<int> connect(Sockets& sockets, const std::string& host, std::uint16_t por
     if (last) continue;
     sockets.watch(socket.native_handle());
     socket.connect(address.endpoint(), last);
-    if (!last) return socket.release();
+    if (!last) {
+      // Each command waits for its reply: small packets must leave at once.
+      std::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      return socket.release();
+    }
     sockets.forget(socket.native_handle());
   }
   if (!last) return std::unexpected(Failure::lost("no address"));
@@ -270,6 +275,8 @@ struct Session {
       watch(data->socket);
       data->socket.connect(tcp::endpoint(server.address(), *port), error);
     }
+    // The end of a file, and its TLS closing alert, must not wait for the server to acknowledge the rest.
+    if (!error) data->socket.set_option(tcp::no_delay(true), error);
     if (error) {
       drop_data();
       return std::unexpected(ClientError::of(error));
@@ -608,7 +615,8 @@ link::Result<Connector> connector(const link::Place::Server& place) {
     auto context = std::make_shared<asio::ssl::context>(asio::ssl::context::tls_client);
     SSL_CTX* native = context->native_handle();
     SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
-    SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_CLIENT);
+    // No client session cache: with one, a ticket that a data connection receives retires the control
+    // connection's session, and the next data connection, no longer resuming it, is turned away.
     auto verifier = std::make_shared<trust::PinnedVerifier>(place.host, place.port, place.certificates);
     verifier->install(native);
     return Connector{std::move(context), std::move(verifier)};

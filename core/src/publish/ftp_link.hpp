@@ -65,7 +65,7 @@ class Sockets {
 };
 
 // Reaches a server: the look-up of its name, then a TCP connection to each of its addresses in turn. The
-// connected socket stays watched and is the caller's to close.
+// connected socket, sending small packets at once, stays watched and is the caller's to close.
 link::Result<int> connect(Sockets& sockets, const std::string& host, std::uint16_t port, bool first);
 
 // The TLS settings of one FTPS opening, with the verifier that judges the server.

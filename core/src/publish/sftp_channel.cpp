@@ -1,6 +1,7 @@
 #include "publish/sftp_channel.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace quillex::publish::sftp {
 
@@ -10,6 +11,8 @@ using Clock = std::chrono::steady_clock;
 
 // Every server must take writes of this size.
 constexpr std::size_t write_piece = 32768;
+// Writes under way at once on one channel, as OpenSSH's own client keeps them: 2 MiB in flight.
+constexpr std::size_t write_window = 64;
 constexpr std::uint32_t read_piece = 32768;
 
 template <class Kind>
@@ -71,16 +74,38 @@ std::uint32_t Channel::send(Type type, const Body& body, Answer<void>& sent) {
   return id;
 }
 
-Answer<Reply> Channel::receive(std::uint32_t id) {
+Answer<Reply> Channel::receive_any() {
   auto frame = next(Clock::now() + limit_);
   if (!frame) return std::unexpected(std::move(frame.error()));
   auto reply = read_reply(*frame);
   if (!reply) return std::unexpected(Error::other(std::move(reply.error())));
-  if (reply->id != id) return std::unexpected(Error::other("a reply to another request"));
   return std::move(*reply);
 }
 
+Answer<Reply> Channel::receive(std::uint32_t id) {
+  auto reply = receive_any();
+  if (reply && reply->id != id) return std::unexpected(Error::other("a reply to another request"));
+  return reply;
+}
+
+Answer<void> Channel::take_answer() {
+  auto reply = receive_any();
+  if (!reply) return std::unexpected(std::move(reply.error()));
+  const auto sent = std::find(unanswered_.begin(), unanswered_.end(), reply->id);
+  if (sent == unanswered_.end()) return std::unexpected(Error::other("a reply to another request"));
+  unanswered_.erase(sent);
+  auto ok = as_ok(expect<Status>(std::move(*reply)));
+  if (!ok && ok.error().kind != Error::Kind::status) return ok;
+  if (!ok && !refused_) refused_ = std::move(ok.error());
+  return {};
+}
+
 Answer<Reply> Channel::ask(Type type, const Body& body) {
+  // Answers still owed to writes sent ahead would be taken for this one's: a store left unfinished is
+  // settled first, its outcome dropped.
+  if (auto settled = finish_writes({}, false); !settled && settled.error().kind != Error::Kind::status) {
+    return std::unexpected(std::move(settled.error()));
+  }
   Answer<void> sent;
   const std::uint32_t id = send(type, body, sent);
   if (!sent) return std::unexpected(std::move(sent.error()));
@@ -111,24 +136,32 @@ Answer<std::string> Channel::open(std::string_view path, std::uint32_t flags) {
   return std::move(handle->handle);
 }
 
-Answer<void> Channel::write(std::string_view handle, std::uint64_t offset, std::string_view bytes,
-                            bool then_close) {
-  std::vector<std::uint32_t> ids;
-  Answer<void> sent;
-  for (std::size_t at = 0; sent && at < bytes.size(); at += write_piece) {
-    ids.push_back(
+Answer<void> Channel::write_ahead(std::string_view handle, std::uint64_t offset, std::string_view bytes) {
+  for (std::size_t at = 0; at < bytes.size(); at += write_piece) {
+    while (unanswered_.size() >= write_window) {
+      if (auto taken = take_answer(); !taken) return taken;
+    }
+    Answer<void> sent;
+    unanswered_.push_back(
         send(Type::write, Body().text(handle).u64(offset + at).text(bytes.substr(at, write_piece)), sent));
+    if (!sent) return sent;
   }
-  if (sent && then_close) ids.push_back(send(Type::close, Body().text(handle), sent));
-  if (!sent) return sent;
-  Answer<void> written;
-  // Every reply is read, so that none is left to be taken for the answer to a later request.
-  for (std::uint32_t id : ids) {
-    auto ok = as_ok(expect<Status>(receive(id)));
-    if (!ok && ok.error().kind != Error::Kind::status) return ok;
-    if (written && !ok) written = std::move(ok);
+  return {};
+}
+
+Answer<void> Channel::finish_writes(std::string_view handle, bool then_close) {
+  if (then_close) {
+    Answer<void> sent;
+    unanswered_.push_back(send(Type::close, Body().text(handle), sent));
+    if (!sent) return sent;
   }
-  return written;
+  // Every answer is read, so that none is left to be taken for the answer to a later request.
+  while (!unanswered_.empty()) {
+    if (auto taken = take_answer(); !taken) return taken;
+  }
+  std::optional<Error> refused = std::exchange(refused_, std::nullopt);
+  if (refused) return std::unexpected(std::move(*refused));
+  return {};
 }
 
 Answer<std::string> Channel::read_all(std::string_view handle, std::size_t limit) {

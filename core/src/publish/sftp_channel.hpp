@@ -7,7 +7,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,10 +53,12 @@ class Channel {
 
   Answer<void> make_folder(std::string_view path);
   Answer<std::string> open(std::string_view path, std::uint32_t flags);
-  // Writes the bytes at the offset, cut into pieces the server must accept, all sent before the first
-  // reply is awaited; with `then_close`, the close of the handle follows them at once.
-  Answer<void> write(std::string_view handle, std::uint64_t offset, std::string_view bytes,
-                     bool then_close = false);
+  // Sends the bytes at the offset as writes of a size every server takes, without waiting for their
+  // answers: at most `write_window` stay unanswered, the oldest answers being read to make room.
+  Answer<void> write_ahead(std::string_view handle, std::uint64_t offset, std::string_view bytes);
+  // Reads the answer of every write still unanswered, with `then_close` after sending the close of the
+  // handle right behind them: the first refusal among them, or success.
+  Answer<void> finish_writes(std::string_view handle, bool then_close);
   // The whole file, at most `limit` bytes.
   Answer<std::string> read_all(std::string_view handle, std::size_t limit);
   Answer<void> close(std::string_view handle);
@@ -68,7 +72,10 @@ class Channel {
 
  private:
   std::uint32_t send(Type type, const Body& body, Answer<void>& sent);
+  Answer<Reply> receive_any();
   Answer<Reply> receive(std::uint32_t id);
+  // Reads one answer to a request sent ahead, keeping its refusal when it is the first.
+  Answer<void> take_answer();
   Answer<Reply> ask(Type type, const Body& body);
   Answer<void> ask_ok(Type type, const Body& body);
   Answer<Frame> next(std::chrono::steady_clock::time_point deadline);
@@ -78,6 +85,9 @@ class Channel {
   std::uint32_t next_id_ = 1;
   std::string received_;
   std::size_t used_ = 0;
+  // The requests sent ahead and not yet answered, oldest first, and the first refusal among those answered.
+  std::deque<std::uint32_t> unanswered_;
+  std::optional<Error> refused_;
 };
 
 }  // namespace quillex::publish::sftp

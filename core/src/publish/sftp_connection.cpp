@@ -1,7 +1,5 @@
 #include "publish/sftp_connection.hpp"
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -195,9 +193,6 @@ Result<void> connect(Session& session, const link::Place::Server& place, bool fi
   auto socket = ftp::connect(session.sockets, place.host, place.port, first);
   if (!socket) return std::unexpected(std::move(socket.error()));
   session.socket = *socket;
-  // Each request waits for its reply: small packets must leave at once.
-  const int on = 1;
-  ::setsockopt(session.socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   if (auto started = start(session, place); !started) return started;
   auto judged = judge_host_key(session, place);
   if (judged) judged = sign_in(session, place);

@@ -168,8 +168,9 @@ class SftpLink final : public link::RemoteLink {
   }
 
   // Opens the file, sends the bytes in pieces, each its own step, and closes it; the bytes counted are
-  // taken back when the store fails after the opening. A file of one piece goes in one step, its close
-  // sent right behind its bytes.
+  // taken back when the store fails after the opening. The writes of the pieces go ahead without waiting
+  // for their answers, which the close gathers. A file of one piece goes in one step, its close sent
+  // right behind its bytes.
   Result<Stored> store(std::string_view path, std::string_view bytes) {
     const bool whole = bytes.size() <= link::piece_size;
     using Opened = std::optional<std::string>;
@@ -182,7 +183,8 @@ class SftpLink final : public link::RemoteLink {
             return std::unexpected(status_failure(std::move(opened.error()), path));
           }
           if (whole) {
-            auto written = session.files->write(*opened, 0, bytes, true);
+            auto written = session.files->write_ahead(*opened, 0, bytes);
+            if (written) written = session.files->finish_writes(*opened, true);
             if (!written) return std::unexpected(sending_failure(std::move(written.error())));
           }
           return std::move(*opened);
@@ -198,14 +200,14 @@ class SftpLink final : public link::RemoteLink {
         *signals_, bytes,
         [&](std::size_t offset, std::string_view piece) {
           return exchange<void>([file, offset, piece = std::string(piece)](Session& session) -> Result<void> {
-            auto written = session.files->write(file, offset, piece);
+            auto written = session.files->write_ahead(file, offset, piece);
             if (!written) return std::unexpected(sending_failure(std::move(written.error())));
             return {};
           });
         },
         [&] {
           return exchange<void>([file](Session& session) -> Result<void> {
-            auto closed = session.files->close(file);
+            auto closed = session.files->finish_writes(file, true);
             if (!closed) return std::unexpected(sending_failure(std::move(closed.error())));
             return {};
           });

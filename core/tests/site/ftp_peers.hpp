@@ -268,12 +268,15 @@ inline bool wait_for_port(std::uint16_t port) {
 }
 
 // proftpd with mod_tls in the foreground, on a free port, for the user "site" (password "secret") whose
-// home is `root`. It insists that data connections resume the control connection's TLS session.
+// home is `root`, speaking the TLS versions given. It insists that data connections resume the control
+// connection's TLS session.
 class ProFtpd {
  public:
   std::uint16_t port = 0;
 
-  ProFtpd(const std::filesystem::path& folder, const std::filesystem::path& root) {
+  ProFtpd(const std::filesystem::path& folder, const std::filesystem::path& root,
+          const std::string& protocols = "TLSv1.2 TLSv1.3")
+      : folder_(folder) {
     ::close(listen_locally(port));
     const std::string at = folder.string();
     const std::string hash_command = "openssl passwd -1 secret";
@@ -299,13 +302,26 @@ class ProFtpd {
         << "AuthOrder mod_auth_file.c\nAuthUserFile " << at << "/passwd\nAuthGroupFile " << at << "/group\n"
         << "DefaultRoot ~\nModulePath /usr/lib/proftpd\nLoadModule mod_tls.c\nTLSEngine on\nTLSRequired on\n"
         << "TLSRSACertificateFile " << at << "/cert.pem\nTLSRSACertificateKeyFile " << at << "/key.pem\n"
-        << "TLSProtocol TLSv1.2 TLSv1.3\nTLSLog " << at
-        << "/tls.log\n<Directory />\n  AllowOverwrite on\n</Directory>\n";
+        << "TLSProtocol " << protocols << "\nTLSLog " << at << "/tls.log\nSystemLog " << at
+        << "/system.log\n<Directory />\n  AllowOverwrite on\n</Directory>\n";
     peer_.emplace(std::vector<std::string>{"/usr/sbin/proftpd", "-n", "-q", "-c", at + "/proftpd.conf"});
     if (!wait_for_port(port)) port = 0;
   }
 
+  // How many control connections signed in so far.
+  std::size_t sign_ins() const { return lines_with(folder_ / "system.log", "FTP login successful"); }
+  // How many data connections were turned away for not resuming the control connection's session.
+  std::size_t unresumed() const { return lines_with(folder_ / "tls.log", "did not reuse TLS session"); }
+
  private:
+  static std::size_t lines_with(const std::filesystem::path& file, const std::string& text) {
+    std::ifstream in(file);
+    std::size_t found = 0;
+    for (std::string line; std::getline(in, line);) found += line.find(text) != std::string::npos;
+    return found;
+  }
+
+  std::filesystem::path folder_;
   std::optional<Peer> peer_;
 };
 

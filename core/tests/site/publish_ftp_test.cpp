@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 
 #include "publish/ftp_link.hpp"
 #include "publish/run.hpp"
@@ -330,6 +331,41 @@ TEST(Ftps, AsksAboutASelfSignedCertificateThenTrustsItsPin) {
   Link::close(std::move(link));
 }
 
+// Every data connection of one link resumes the control connection's TLS session, under either TLS
+// version: proftpd turns away any that does not, which would drop the link and open another.
+TEST(Ftps, OneLinkCarriesManyTransfersToProftpd) {
+  for (const std::string protocols : {"TLSv1.2", "TLSv1.3"}) {
+    SCOPED_TRACE(protocols);
+    quillex::testing::TempDir dir;
+    const fs::path root = dir / "home";
+    fs::create_directories(root);
+    ASSERT_TRUE(make_certificate(dir.path()));
+    ProFtpd server(dir.path(), root, protocols);
+    ASSERT_NE(server.port, 0);
+    Place::Server place = server_at(server.port, SiteTransfer::Ftps);
+    Opened refused = open(place);
+    ASSERT_FALSE(refused.link);
+    ASSERT_TRUE(refused.link.error().is<Failure::Certificate>());
+    place.certificates = {std::get<Failure::Certificate>(refused.link.error().value).question.fingerprint};
+
+    Opened opened = open(place);
+    ASSERT_TRUE(opened.link);
+    Link& link = *opened.link;
+    const std::string big(3 * link::piece_size + 5, 'b');
+    for (const std::string name : {"a.html", "b/c.html", "d.html"}) {
+      ASSERT_TRUE(link.put(name, "<p>" + name + "</p>", *opened.signals, true));
+    }
+    ASSERT_TRUE(link.put("big.bin", big, *opened.signals, false));
+    EXPECT_EQ(read_of(link, "b/c.html"), std::optional<std::string>("<p>b/c.html</p>"));
+    EXPECT_EQ(read_of(link, "big.bin"), std::optional<std::string>(big));
+    ASSERT_TRUE(link.put("a.html", "<p>again</p>", *opened.signals, true));
+    EXPECT_EQ(tree(root).size(), 4u);
+    Link::close(std::move(link));
+    EXPECT_EQ(server.sign_ins(), 1u);
+    EXPECT_EQ(server.unresumed(), 0u);
+  }
+}
+
 // Counts the certificate questions it answers yes.
 class TrustingObserver : public Observer {
  public:
@@ -344,7 +380,9 @@ class TrustingObserver : public Observer {
 // publication sends nothing.
 class FtpsPublishTest : public PublishTest {
  protected:
-  void publish_twice(std::uint16_t port, const fs::path& root) {
+  // `sign_ins`, when the server counts them, gives how many control connections signed in so far.
+  void publish_twice(std::uint16_t port, const fs::path& root,
+                     std::function<std::size_t()> sign_ins = nullptr) {
     ASSERT_NE(port, 0);
     make_collection(40, 5);
     site::settings::SiteSettings settings = site::settings::default_settings("en");
@@ -367,12 +405,21 @@ class FtpsPublishTest : public PublishTest {
     ASSERT_TRUE(manifest);
     EXPECT_EQ(first->sent_files, manifest->files.size());
     EXPECT_EQ(published.size(), manifest->files.size() + 1);
+    // Four links send the files and three more sweep the temporary names; none is dropped and opened
+    // again.
+    const std::size_t first_sign_ins = sign_ins ? sign_ins() : 0;
+    if (sign_ins) {
+      EXPECT_LE(first_sign_ins, 7u);
+    }
 
     auto again = engine::publish_with(given, observer, nullptr, 4, 10ms);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->sent_files, 0u);
     EXPECT_EQ(observer->asked.load(), 1);
     EXPECT_EQ(tree(root), published);
+    if (sign_ins) {
+      EXPECT_EQ(sign_ins() - first_sign_ins, 1u);
+    }
   }
 };
 
@@ -388,7 +435,8 @@ TEST_F(FtpsPublishTest, ToProftpdWhichWantsTheSessionResumed) {
   fs::create_directories(root);
   ASSERT_TRUE(make_certificate(peer));
   ProFtpd server(peer, root);
-  publish_twice(server.port, root);
+  publish_twice(server.port, root, [&server] { return server.sign_ins(); });
+  EXPECT_EQ(server.unresumed(), 0u);
 }
 
 site::settings::SiteSettings server_settings(std::uint16_t port, std::string folder) {

@@ -273,6 +273,13 @@ TEST_F(SshdTest, PutReadListRemoveAndRename) {
   ASSERT_TRUE(link.put("a/b/large.bin", large, *opened.signals, false));
   EXPECT_EQ(opened.signals->bytes.load(), large.size());
   EXPECT_EQ(read_file(root / "a/b/large.bin"), large);
+  // Writes go ahead of their answers, more of them than may be under way at once: each lands at its place.
+  std::string varied(5 * 1024 * 1024 + 3, '\0');
+  for (std::size_t at = 0; at < varied.size(); ++at) varied[at] = static_cast<char>(at * 7 / 4096);
+  ASSERT_TRUE(link.put("varied.bin", varied, *opened.signals, false));
+  EXPECT_EQ(opened.signals->bytes.load(), large.size() + varied.size());
+  EXPECT_EQ(read_file(root / "varied.bin"), varied);
+  fs::remove(root / "varied.bin");
   EXPECT_TRUE(opened.folders->has("a") && opened.folders->has("a/b"));
 
   // The replacement goes through the temporary name and one posix-rename over the old file.
@@ -321,13 +328,18 @@ class AsyncSsh {
  public:
   std::uint16_t port = 0;
 
-  AsyncSsh(const std::filesystem::path& folder, const std::filesystem::path& root, bool posix_rename = true) {
+  AsyncSsh(const std::filesystem::path& folder, const std::filesystem::path& root, bool posix_rename = true,
+           std::optional<std::size_t> write_limit = std::nullopt) {
     const std::filesystem::path key = folder / "asyncssh_host";
     if (!make_ssh_key(key, "ed25519")) return;
     std::vector<std::string> arguments{"/usr/bin/python3",
                                        std::string(QUILLEX_TEST_FIXTURES) + "/sftp_server.py", root.string(),
                                        key.string(), (folder / "asyncssh.port").string()};
     if (!posix_rename) arguments.push_back("--no-posix-rename");
+    if (write_limit) {
+      arguments.push_back("--refuse-writes-past");
+      arguments.push_back(std::to_string(*write_limit));
+    }
     peer_.emplace(std::move(arguments));
     if (auto text = wait_for_file(folder / "asyncssh.port"))
       port = static_cast<std::uint16_t>(std::stoi(*text));
@@ -386,6 +398,30 @@ TEST(SftpPassword, SignInAndAReplacementWithoutPosixRename) {
   ASSERT_TRUE(trial);
   EXPECT_EQ(trial->site_folders, (std::vector<std::string>{"www", "public_html"}));
   EXPECT_EQ(trust::Trusted::read(site).host_key("127.0.0.1", server.port), place.host_key);
+}
+
+// A write refused among many sent ahead fails the store and takes back its bytes; every answer still owed
+// is read, so the link goes on with the next file.
+TEST(SftpPassword, AWriteRefusedAmongThoseSentAhead) {
+  quillex::testing::TempDir dir;
+  const fs::path root = dir / "root";
+  fs::create_directories(root);
+  AsyncSsh server(dir.path(), root, true, 1024 * 1024);
+  ASSERT_NE(server.port, 0);
+  Place::Server place = async_place(server.port, "secret");
+  place.host_key = ssh_fingerprint(dir / "asyncssh_host.pub");
+  Opened opened = open(place);
+  ASSERT_TRUE(opened.link);
+  auto refused = opened.link->put("big.bin", std::string(3 * 1024 * 1024, 'b'), *opened.signals, false);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(std::move(refused.error()).problem(),
+            (PublishProblem{PublishProblem::Lost{"Failure: file too large"}}));
+  EXPECT_EQ(opened.signals->bytes.load(), 0u);
+  const std::string fits(200 * 1024, 'f');
+  ASSERT_TRUE(opened.link->put("fits.bin", fits, *opened.signals, false));
+  EXPECT_EQ(read_file(root / "fits.bin"), fits);
+  EXPECT_EQ(read_of(*opened.link, "fits.bin"), fits);
+  Link::close(std::move(*opened.link));
 }
 
 // Answers every question yes, and counts them.
