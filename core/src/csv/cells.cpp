@@ -167,6 +167,18 @@ std::optional<std::int64_t> clock_seconds(std::string_view clock) {
   return parts[0] * 3600 + parts[1] * 60 + seconds;
 }
 
+// The text without the apostrophe that guards a formula: a view into the text itself.
+std::string_view unguarded_view(std::string_view text);
+
+// A cell of nothing but digits, signs, points and exponent marks is read as it stands: the general
+// reading only drops white space and currency signs and turns commas into points, none of which it holds.
+std::optional<double> number_of_cell(std::string_view text) {
+  if (text.find_first_not_of("0123456789+-.eE") == std::string_view::npos) {
+    return platform_text::parse_double(text);
+  }
+  return model::conversion::number_of_text(text);
+}
+
 }  // namespace
 
 bool needs_guard(std::string_view text) {
@@ -176,6 +188,15 @@ bool needs_guard(std::string_view text) {
   return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
 
+namespace {
+
+std::string_view unguarded_view(std::string_view text) {
+  if (text.starts_with('\'') && needs_guard(text.substr(1))) return text.substr(1);
+  return text;
+}
+
+}  // namespace
+
 std::string guarded(std::string_view text) {
   if (!needs_guard(text)) return std::string(text);
   std::string out = "'";
@@ -183,10 +204,7 @@ std::string guarded(std::string_view text) {
   return out;
 }
 
-std::string unguarded(std::string_view text) {
-  if (text.starts_with('\'') && needs_guard(text.substr(1))) return std::string(text.substr(1));
-  return std::string(text);
-}
+std::string unguarded(std::string_view text) { return std::string(unguarded_view(text)); }
 
 std::string write(FieldType type, const FieldContent& stored, const WriteContext& context) {
   std::string text = unguarded_text(type, stored, context);
@@ -194,7 +212,7 @@ std::string write(FieldType type, const FieldContent& stored, const WriteContext
 }
 
 Cell read(std::string_view cell, FieldType type, std::int64_t stars, const zone::Zone& zone) {
-  const std::string unguarded_cell = is_guarded_type(type) ? unguarded(cell) : std::string(cell);
+  const std::string_view unguarded_cell = is_guarded_type(type) ? unguarded_view(cell) : cell;
   const std::string_view trimmed = trim_whitespace(unguarded_cell);
   if (trimmed.empty()) return {};
   switch (type) {
@@ -207,7 +225,7 @@ Cell read(std::string_view cell, FieldType type, std::int64_t stars, const zone:
       return of_texts(Cell::Kind::Items, non_empty(elements::split(trimmed), true));
     case FieldType::Number:
     case FieldType::Price:
-      if (auto number = model::conversion::number_of_text(trimmed)) return of_value(json::number(*number));
+      if (auto number = number_of_cell(trimmed)) return of_value(json::number(*number));
       return refused();
     case FieldType::Date:
       if (auto day = day_of_text(trimmed)) return of_value(json::Value(std::move(*day)));
@@ -224,7 +242,7 @@ Cell read(std::string_view cell, FieldType type, std::int64_t stars, const zone:
       return of_value(*value);
     }
     case FieldType::Stars: {
-      const auto number = model::conversion::number_of_text(trimmed);
+      const auto number = number_of_cell(trimmed);
       if (!number) return refused();
       const double rounded = std::round(*number) + 0.0;
       if (rounded < 0 || rounded > static_cast<double>(stars)) return refused();

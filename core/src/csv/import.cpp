@@ -13,6 +13,7 @@
 #include "model/web_address.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
+#include "platform_text/keyed.hpp"
 #include "platform_text/numbers.hpp"
 #include "platform_text/paths.hpp"
 
@@ -121,6 +122,8 @@ struct ColumnPlan {
   bool creation = false;
   // Its position among the family's columns when it is kept.
   std::optional<std::size_t> kept;
+  // The column's choices so far, for a lookup that does not walk them all.
+  platform_text::KeyedSet<platform_text::Canonical> choices;
 };
 
 bool any_cell(const std::vector<records::Record>& records, std::size_t column,
@@ -143,7 +146,7 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
   bool creation_met = false;
   bool title_given = false;
   for (std::size_t i = 0; i < head.cells.size(); ++i) {
-    ColumnPlan plan{header::parse(head.cells[i]), std::nullopt, false, std::nullopt};
+    ColumnPlan plan{header::parse(head.cells[i]), std::nullopt, false, std::nullopt, {}};
     const auto& mark = plan.header.mark;
     if (!mark) {
       plan.type = any_cell(records, i, has_line_end) ? FieldType::LongText : FieldType::Text;
@@ -165,6 +168,7 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
       column.choices = plan.header.choices.value_or(std::vector<std::string>{});
       column.stars = static_cast<std::uint64_t>(plan.header.stars.value_or(5));
       column.type = *plan.type;
+      for (const std::string& choice : column.choices) plan.choices.insert(choice);
       column.title = !title_given && column.type == FieldType::Text;
       title_given = title_given || column.title;
       plan.kept = kept.size();
@@ -175,27 +179,22 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
   return plans;
 }
 
-void read_cell(ReadingContext& context, std::string_view file, std::uint64_t line, const ColumnPlan& plan,
+void read_cell(ReadingContext& context, std::string_view file, std::uint64_t line, ColumnPlan& plan,
                ColumnRead& column, const std::string& cell, Row& row) {
-  const cells::Cell read =
-      cells::read(cell, column.type, static_cast<std::int64_t>(column.stars), context.zone);
+  cells::Cell read = cells::read(cell, column.type, static_cast<std::int64_t>(column.stars), context.zone);
   switch (read.kind) {
     case cells::Cell::Kind::Empty:
       return;
     case cells::Cell::Kind::Value:
-      if (const std::string* choice = read.value.as_string(); choice && column.type == FieldType::Choice) {
-        const bool listed =
-            std::any_of(column.choices.begin(), column.choices.end(),
-                        [&](const std::string& c) { return platform_text::equal(c, *choice); });
-        if (!listed) {
-          column.choices.push_back(*choice);
-          if (plan.header.choices) column.choices_added.push_back(*choice);
-        }
+      if (const std::string* choice = read.value.as_string();
+          choice && column.type == FieldType::Choice && plan.choices.insert(*choice)) {
+        column.choices.push_back(*choice);
+        if (plan.header.choices) column.choices_added.push_back(*choice);
       }
-      row.values.emplace_back(*plan.kept, read.value);
+      row.values.emplace_back(*plan.kept, std::move(read.value));
       return;
     case cells::Cell::Kind::Items:
-      row.values.emplace_back(*plan.kept, read.texts);
+      row.values.emplace_back(*plan.kept, std::move(read.texts));
       return;
     case cells::Cell::Kind::Images: {
       std::vector<std::uint64_t> entries;
@@ -250,7 +249,7 @@ std::optional<Family> read_family(ReadingContext& context, std::string_view file
   if (records.empty()) return std::nullopt;
   Family family;
   family.name = without_table_extension(file_name);
-  const std::vector<ColumnPlan> plans = planned_columns(context, file_name, records, family.columns);
+  std::vector<ColumnPlan> plans = planned_columns(context, file_name, records, family.columns);
   const std::size_t width = plans.size();
   for (std::size_t r = 1; r < records.size(); ++r) {
     const records::Record& record = records[r];
@@ -262,8 +261,9 @@ std::optional<Family> read_family(ReadingContext& context, std::string_view file
       continue;
     }
     Row row;
+    row.values.reserve(family.columns.size());
     for (std::size_t i = 0; i < std::min(width, record.cells.size()); ++i) {
-      const ColumnPlan& plan = plans[i];
+      ColumnPlan& plan = plans[i];
       const std::string& cell = record.cells[i];
       if (plan.creation) {
         if (is_blank(cell)) continue;

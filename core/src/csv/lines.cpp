@@ -10,41 +10,90 @@ namespace {
 
 using model::lines::LineState;
 
-// The members moved in one by one (an initializer list would copy each value once more), then the mark.
-template <class... Members>
-json::Value marked(std::string_view at, std::string_view by, Members&&... members) {
-  json::Object line;
-  (line.emplace(std::forward<Members>(members)), ...);
-  line.insert_or_assign("updatedAt", json::Value(at));
-  line.insert_or_assign("updatedBy", json::Value(by));
-  return json::Value(std::move(line));
+// A line's members, each built in place in its node. Given in key order, every member goes in at the end
+// without a search; out of order it still lands where it belongs. A key given twice keeps its first value.
+class LineMembers {
+ public:
+  LineMembers& add(std::string_view key, json::Value value) {
+    members_.emplace_hint(members_.end(), std::piecewise_construct, std::forward_as_tuple(key),
+                          std::forward_as_tuple(std::move(value)));
+    return *this;
+  }
+  // "updatedAt" and "updatedBy", in their place among the keys.
+  LineMembers& mark(std::string_view at, std::string_view by) {
+    return add("updatedAt", json::Value(at)).add("updatedBy", json::Value(by));
+  }
+  json::Value take() && { return json::Value(std::move(members_)); }
+
+ private:
+  json::Object members_;
+};
+
+// The ids of one import, built in one reused buffer: "<card>.<field>", and that with ".<fingerprint>".
+class Ids {
+ public:
+  std::string_view value(std::string_view card, std::string_view field) {
+    id_.assign(card).push_back('.');
+    id_.append(field);
+    return id_;
+  }
+  std::string_view item(std::string_view card, std::string_view field, std::string_view text) {
+    value(card, field);
+    id_.push_back('.');
+    id_.append(fingerprint::of(text));
+    return id_;
+  }
+
+ private:
+  std::string id_;
+};
+
+void put_value_line(LineState& cards, std::string_view id, std::string_view card, std::string_view field,
+                    json::Value value, std::string_view at, std::string_view by) {
+  LineMembers line;
+  line.add("cardId", json::Value(card)).add("fieldId", json::Value(field)).mark(at, by);
+  cards.put("values", id, std::move(line.add("value", std::move(value))).take());
 }
 
-using Member = std::pair<std::string, json::Value>;
-
-void put_items(LineState& cards, const std::string& card, const std::string& field,
+void put_items(LineState& cards, Ids& ids, std::string_view card, std::string_view field,
                const std::vector<std::string>& texts, std::string_view at, std::string_view by) {
   platform_text::KeyedSet<platform_text::Canonical> taken;
   std::uint64_t rank = 0;
   for (const std::string& text : texts) {
     if (!taken.insert(text)) continue;
     ++rank;
-    cards.put("items", card + "." + field + "." + fingerprint::of(text),
-              marked(at, by, Member{"cardId", card}, Member{"fieldId", field}, Member{"text", text},
-                     Member{"rank", rank}));
+    LineMembers line;
+    line.add("cardId", json::Value(card))
+        .add("fieldId", json::Value(field))
+        .add("rank", json::Value(rank))
+        .add("text", json::Value(text))
+        .mark(at, by);
+    cards.put("items", ids.item(card, field, text), std::move(line).take());
   }
+}
+
+json::Value field_line(const std::string& family_id, const ColumnRead& column, std::size_t rank,
+                       std::string_view at, std::string_view by) {
+  LineMembers line;
+  if (column.type == FieldType::Choice && !column.choices.empty()) {
+    line.add("choices", json::Array(column.choices.begin(), column.choices.end()));
+  }
+  line.add("familyId", json::Value(family_id)).add("label", json::Value(column.label));
+  if (column.type == FieldType::Stars && column.stars != 5) {
+    line.add("options", json::object({{"stars", json::Value(column.stars)}}));
+  }
+  line.add("rank", json::Value(rank));
+  if (column.title) line.add("role", json::Value("title"));
+  line.add("type", json::Value(column.type.name())).mark(at, by);
+  return std::move(line).take();
 }
 
 }  // namespace
 
 void put_value(LineState& cards, std::string_view card, std::string_view field, json::Value value,
                std::string_view at, std::string_view by) {
-  std::string id(card);
-  id.push_back('.');
-  id.append(field);
-  cards.put(
-      "values", id,
-      marked(at, by, Member{"cardId", card}, Member{"fieldId", field}, Member{"value", std::move(value)}));
+  Ids ids;
+  put_value_line(cards, ids.value(card, field), card, field, std::move(value), at, by);
 }
 
 std::pair<LineState, LineState> lines(const std::vector<Family>& families,
@@ -52,55 +101,50 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
                                       std::string_view by) {
   LineState model;
   LineState cards;
+  Ids ids;
   const std::optional<std::int64_t> start = instant::milliseconds(at);
   for (std::size_t n = 0; n < families.size(); ++n) {
     const Family& family = families[n];
     const std::string family_id = "csv-" + platform_text::decimal(n + 1);
-    model.put("families", family_id, marked(at, by, Member{"name", family.name}, Member{"rank", n + 1}));
+    LineMembers family_line;
+    family_line.add("name", json::Value(family.name)).add("rank", json::Value(n + 1)).mark(at, by);
+    model.put("families", family_id, std::move(family_line).take());
     std::vector<std::string> field_ids;
+    field_ids.reserve(family.columns.size());
     for (std::size_t j = 0; j < family.columns.size(); ++j) {
-      const ColumnRead& column = family.columns[j];
       field_ids.push_back(family_id + "." + platform_text::decimal(j + 1));
-      json::Object line{{"familyId", json::Value(family_id)},
-                        {"label", json::Value(column.label)},
-                        {"type", json::Value(column.type.name())},
-                        {"rank", json::Value(j + 1)}};
-      if (column.title) line.emplace("role", json::Value("title"));
-      if (column.type == FieldType::Choice && !column.choices.empty()) {
-        json::Array choices(column.choices.begin(), column.choices.end());
-        line.emplace("choices", json::Value(std::move(choices)));
-      }
-      if (column.type == FieldType::Stars && column.stars != 5) {
-        line.emplace("options", json::object({{"stars", json::Value(column.stars)}}));
-      }
-      line.insert_or_assign("updatedAt", json::Value(at));
-      line.insert_or_assign("updatedBy", json::Value(by));
-      model.put("fields", field_ids.back(), json::Value(std::move(line)));
+      model.put("fields", field_ids.back(), field_line(family_id, family.columns[j], j + 1, at, by));
     }
+    std::string card_id = family_id + "-";
+    const std::size_t card_prefix = card_id.size();
     for (std::size_t k = 0; k < family.rows.size(); ++k) {
       const Row& row = family.rows[k];
-      const std::string card_id = family_id + "-" + platform_text::decimal(k + 1);
-      std::optional<std::string> created = row.creation;
-      if (!created && start) created = instant::text(*start + static_cast<std::int64_t>(k));
-      cards.put("cards", card_id,
-                created
-                    ? marked(at, by, Member{"familyId", family_id}, Member{"createdAt", std::move(*created)})
-                    : marked(at, by, Member{"familyId", family_id}));
+      card_id.resize(card_prefix);
+      card_id.append(platform_text::decimal(k + 1));
+      LineMembers card_line;
+      if (row.creation) {
+        card_line.add("createdAt", json::Value(*row.creation));
+      } else if (start) {
+        card_line.add("createdAt", json::Value(instant::text(*start + static_cast<std::int64_t>(k))));
+      }
+      card_line.add("familyId", json::Value(family_id)).mark(at, by);
+      cards.put("cards", card_id, std::move(card_line).take());
       for (const auto& [column, value] : row.values) {
         const std::string& field_id = field_ids[column];
         if (const json::Value* json = std::get_if<json::Value>(&value)) {
-          put_value(cards, card_id, field_id, *json, at, by);
+          put_value_line(cards, ids.value(card_id, field_id), card_id, field_id, *json, at, by);
         } else if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) {
-          put_items(cards, card_id, field_id, *texts, at, by);
+          put_items(cards, ids, card_id, field_id, *texts, at, by);
         } else {
           std::vector<std::string> images;
           for (const std::uint64_t entry : std::get<std::vector<std::uint64_t>>(value)) {
             if (const auto name = names.find(entry); name != names.end()) images.push_back(name->second);
           }
           if (family.columns[column].type != FieldType::Image) {
-            put_items(cards, card_id, field_id, images, at, by);
+            put_items(cards, ids, card_id, field_id, images, at, by);
           } else if (!images.empty()) {
-            put_value(cards, card_id, field_id, json::Value(images.front()), at, by);
+            put_value_line(cards, ids.value(card_id, field_id), card_id, field_id,
+                           json::Value(images.front()), at, by);
           }
         }
       }
