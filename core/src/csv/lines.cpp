@@ -1,3 +1,5 @@
+#include <unordered_map>
+
 #include "csv/source.hpp"
 #include "fingerprint/fingerprint.hpp"
 #include "instant/instant.hpp"
@@ -30,6 +32,8 @@ class LineMembers {
 };
 
 // The ids of one import, built in one reused buffer: "<card>.<field>", and that with ".<fingerprint>".
+// Items repeat the same few texts from card to card: the fingerprints of the first few thousand texts are
+// kept, so that a file of a few tags computes each once and a file of many distinct ones holds no more.
 class Ids {
  public:
   std::string_view value(std::string_view card, std::string_view field) {
@@ -37,15 +41,23 @@ class Ids {
     id_.append(field);
     return id_;
   }
-  std::string_view item(std::string_view card, std::string_view field, std::string_view text) {
+  std::string_view item(std::string_view card, std::string_view field, const std::string& text) {
     value(card, field);
     id_.push_back('.');
-    id_.append(fingerprint::of(text));
+    if (const auto known = fingerprints_.find(text); known != fingerprints_.end()) {
+      id_.append(known->second);
+    } else if (fingerprints_.size() < kept_fingerprints) {
+      id_.append(fingerprints_.emplace(text, fingerprint::of(text)).first->second);
+    } else {
+      id_.append(fingerprint::of(text));
+    }
     return id_;
   }
 
  private:
+  static constexpr std::size_t kept_fingerprints = 4096;
   std::string id_;
+  std::unordered_map<std::string, std::string> fingerprints_;
 };
 
 void put_value_line(LineState& cards, std::string_view id, std::string_view card, std::string_view field,
