@@ -2,6 +2,8 @@
 // the lines of a new collection (decoded, cut into records, typed by the header, every cell read) beside the
 // SQLite shell's `.import` of the same file into a table; and the same collection exported from its base
 // (read in one transaction, written, flushed and read back) beside a plain write and flush of the same bytes.
+// The reading is also measured without making the lines, to show which of the two steps costs. Each figure
+// carries the machine's load ("load", the one-minute average) when it ended.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -95,6 +97,11 @@ Table& table() {
   return made;
 }
 
+void note_load(benchmark::State& state) {
+  double load[1] = {0};
+  if (::getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
 void BM_CsvReadIntoLines(benchmark::State& state) {
   Table& t = table();
   TakeImages platform;
@@ -105,8 +112,23 @@ void BM_CsvReadIntoLines(benchmark::State& state) {
     benchmark::DoNotOptimize(lines);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(t.file)));
+  note_load(state);
 }
 BENCHMARK(BM_CsvReadIntoLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Opening alone: decoded, cut into records, typed by the header, every cell read; no line made.
+void BM_CsvReadRecordsAndCells(benchmark::State& state) {
+  Table& t = table();
+  TakeImages platform;
+  for (auto _ : state) {
+    auto source = csv::import::CsvSource::open(t.file, "fr", platform);
+    if (!source) state.SkipWithError("the file did not open");
+    benchmark::DoNotOptimize(source);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(t.file)));
+  note_load(state);
+}
+BENCHMARK(BM_CsvReadRecordsAndCells)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_CsvReadFloorSqliteImport(benchmark::State& state) {
   Table& t = table();
@@ -117,6 +139,7 @@ void BM_CsvReadFloorSqliteImport(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("sqlite3 .import failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(t.file)));
+  note_load(state);
 }
 BENCHMARK(BM_CsvReadFloorSqliteImport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -126,6 +149,7 @@ void BM_CsvExport(benchmark::State& state) {
     if (!t.export_once()) state.SkipWithError("the export failed");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(t.exported)));
+  note_load(state);
 }
 BENCHMARK(BM_CsvExport)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -143,6 +167,7 @@ void BM_CsvExportFloorPlainWrite(benchmark::State& state) {
     ::close(fd);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.size()));
+  note_load(state);
 }
 BENCHMARK(BM_CsvExportFloorPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
