@@ -253,16 +253,19 @@ std::optional<Family> read_family(ReadingContext& context, std::string_view file
   const std::size_t width = plans.size();
   for (std::size_t r = 1; r < records.size(); ++r) {
     const records::Record& record = records[r];
+    const std::size_t read_width = std::min(width, record.cells.size());
+    const auto read_end = record.cells.begin() + static_cast<std::ptrdiff_t>(read_width);
     const auto extra =
-        std::find_if(record.cells.begin() + static_cast<std::ptrdiff_t>(std::min(width, record.cells.size())),
-                     record.cells.end(), [](const std::string& cell) { return !cell.empty(); });
+        std::find_if(read_end, record.cells.end(), [](const std::string& cell) { return !cell.empty(); });
     if (extra != record.cells.end()) {
       push_refusal(context, file_name, record.line, "", *extra, {Case::TooManyCells, {}});
       continue;
     }
     Row row;
-    row.values.reserve(family.columns.size());
-    for (std::size_t i = 0; i < std::min(width, record.cells.size()); ++i) {
+    // Room for a value per filled cell: a wide file of sparse rows keeps no room for its empty ones.
+    row.values.reserve(static_cast<std::size_t>(std::count_if(
+        record.cells.begin(), read_end, [](const std::string& cell) { return !cell.empty(); })));
+    for (std::size_t i = 0; i < read_width; ++i) {
       ColumnPlan& plan = plans[i];
       const std::string& cell = record.cells[i];
       if (plan.creation) {
