@@ -180,6 +180,17 @@ TEST(CsvCells, ReadEachTypeOrRefuse) {
   EXPECT_EQ(read("a.jpg; ;b.jpg", FieldType::Gallery), (cells::Cell{Kind::Images, {}, {"a.jpg", "b.jpg"}}));
 }
 
+// Plain numbers take a shorter road than those with spaces, currency signs or commas: both read as the
+// conversion of a text to a number does.
+TEST(CsvCells, ReadNumbersAsTheConversionDoes) {
+  for (const char* text :
+       {"42",   "-2.5",  "+4",   "1e3", "1E-2",  ".5",         "5.", "-",   ".",   "1.2.3", "1e",     "e5",
+        "0x10", "12,50", "12 €", "$3",  "1 234", "1\u00a0234", "٣",  "12a", "inf", "1e999", "-1e-999"}) {
+    const auto number = quillex::model::conversion::number_of_text(text);
+    EXPECT_EQ(read(text, FieldType::Number), number ? value_cell(*number) : refused) << text;
+  }
+}
+
 TEST(CsvInstants, WriteWithTheOffsetAndReadBackInAnyZone) {
   EXPECT_EQ(cells::instant_text(-1, Zone::fixed(0)), "1969-12-31T23:59:59.999+00:00");
   EXPECT_EQ(cells::instant_text(*quillex::instant::milliseconds("2024-03-05T19:07:09.250Z"),

@@ -219,4 +219,33 @@ TEST(CsvSource, GivesTheLinesOfTheNewCollection) {
   EXPECT_EQ(cards.get("cards", "csv-1-4"), nullptr);
 }
 
+// A choice met again in another form of the same text is kept once; every item is named by the fingerprint of
+// its text, however many distinct texts the file holds.
+TEST(CsvSource, KeepsEachChoiceOnceAndNamesEveryItemByItsFingerprint) {
+  TempDir dir;
+  std::string text = "Nom,Genre [choix: \u00c9t\u00e9],Mots [tags]\n";
+  constexpr int rows = 5000;
+  for (int i = 0; i < rows; ++i) {
+    const char* genre = i % 3 == 0 ? "E\u0301te\u0301" : i % 3 == 1 ? "Neuf" : "neuf";
+    text += "n" + std::to_string(i) + "," + genre + ",t" + std::to_string(i) + "; commun\n";
+  }
+  put_bytes(dir / "t.csv", text);
+  const Opened o = opened(dir / "t.csv");
+  ASSERT_TRUE(o.source);
+  const auto& genre = o.source->parsed()->families[0].columns[1];
+  EXPECT_EQ(genre.choices, (std::vector<std::string>{"\u00c9t\u00e9", "Neuf", "neuf"}));
+  EXPECT_EQ(genre.choices_added, (std::vector<std::string>{"Neuf", "neuf"}));
+
+  auto [model, cards] =
+      csv::import::lines(o.source->parsed()->families, {}, "2025-01-01T00:00:00.000Z", "dev");
+  std::size_t items = 0;
+  for (auto [id, line] : *cards.table("items")) {
+    ++items;
+    EXPECT_EQ(id, *json::text_at(*line, "cardId") + "." + *json::text_at(*line, "fieldId") + "." +
+                      fingerprint::of(*json::text_at(*line, "text")));
+  }
+  EXPECT_EQ(items, 2u * rows);
+  EXPECT_NE(cards.get("items", "csv-1-5000.csv-1.3." + fingerprint::of("t4999")), nullptr);
+}
+
 }  // namespace
