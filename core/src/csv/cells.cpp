@@ -168,7 +168,10 @@ std::optional<std::int64_t> clock_seconds(std::string_view clock) {
 }
 
 // The text without the apostrophe that guards a formula: a view into the text itself.
-std::string_view unguarded_view(std::string_view text);
+std::string_view unguarded_view(std::string_view text) {
+  if (text.starts_with('\'') && needs_guard(text.substr(1))) return text.substr(1);
+  return text;
+}
 
 // A cell of nothing but digits, signs, points and exponent marks is read as it stands: the general
 // reading only drops white space and currency signs and turns commas into points, none of which it holds.
@@ -187,15 +190,6 @@ bool needs_guard(std::string_view text) {
   const char c = text[first];
   return c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
 }
-
-namespace {
-
-std::string_view unguarded_view(std::string_view text) {
-  if (text.starts_with('\'') && needs_guard(text.substr(1))) return text.substr(1);
-  return text;
-}
-
-}  // namespace
 
 std::string guarded(std::string_view text) {
   if (!needs_guard(text)) return std::string(text);
