@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "editions/conversion.hpp"
 #include "editions/kinds.hpp"
@@ -17,6 +18,10 @@ namespace {
 
 namespace xml = quillex4::xml;
 using model::schema::FieldType;
+
+// A tab of more objects than this keeps their order in the file: grouping them into rows compares every
+// pair, and no card of the first edition holds a fraction of that many fields.
+constexpr std::size_t grouped_objects_limit = 4096;
 
 // Positions and sizes are held within this bound, so that the centres computed from them never overflow;
 // no card of the first edition comes near it.
@@ -127,6 +132,7 @@ bool share_a_row(const Placed& seed, const Placed& other) {
 
 // One tab's objects, row by row from the top, its images first.
 std::vector<Placed> tab_order(std::vector<Placed> objects) {
+  if (objects.size() > grouped_objects_limit) return objects;
   std::vector<std::vector<Placed>> rows;
   std::vector<bool> taken(objects.size(), false);
   for (std::size_t seed = 0; seed < objects.size(); ++seed) {

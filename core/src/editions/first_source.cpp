@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "editions/first_project.hpp"
+#include "editions/fourth_source.hpp"
 #include "import/names.hpp"
 #include "import/sqlite.hpp"
 #include "platform_text/case_and_search.hpp"
@@ -31,7 +32,7 @@ bool is_folder(const fs::path& path) {
   return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool exists(const fs::path& path) {
+bool has_entry(const fs::path& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0;
 }
@@ -180,7 +181,7 @@ Format Quillex1Source::format() {
 }
 
 bool Quillex1Source::recognizes(const fs::path& path) {
-  return is_folder(path) && exists(path / base_name) && !exists(path / "quillex_project.xml") &&
+  return is_folder(path) && has_entry(path / base_name) && !has_entry(path / "quillex_project.xml") &&
          holds_a_mask(path);
 }
 
@@ -254,6 +255,8 @@ ImportResult<std::pair<SourceContents, LineMaker>> Quillex1Source::contents(cons
   auto project = read_project(files_, language_);
   if (!project) return std::unexpected(std::move(project.error()));
   const fs::path copy = fs::path(scratch) / copy_name;
+  std::error_code ignored;
+  fs::create_directories(scratch, ignored);
   if (auto copied = quillex4::Quillex4Base::copy_database(files_.by_name(base_name), files_, path_, copy);
       !copied) {
     return std::unexpected(std::move(copied.error()));

@@ -10,6 +10,7 @@
 #include "import/import_source.hpp"
 #include "import/import_support.hpp"
 #include "import/library3_support.hpp"
+#include "import/names.hpp"
 #include "import/sqlite.hpp"
 #include "import/staging.hpp"
 #include "json/json.hpp"
