@@ -65,6 +65,11 @@ INSERT INTO book VALUES (2, 'Gone', NULL, NULL, NULL, NULL, NULL, 1, NULL);
 fs::path collection(const fs::path& dir) {
   const fs::path root = dir / "Books.quillex";
   put_bytes(root / "mask" / "book.xml", book_mask);
+  // A family whose table the base lacks, and a mask cut short.
+  put_bytes(
+      root / "mask" / "toys.xml",
+      R"(<mask><items><OBJECT class="MaskLayoutFieldStringData"><field_code val="name"/></OBJECT></items></mask>)");
+  put_bytes(root / "mask" / "wine.xml", "<mask><items><OBJECT class=");
   put_bytes(root / "interface.xml", interface_xml);
   fs::create_directories(root / "datas");
   quillex::testing::library3_sql(root / "datas" / "db.sqlite3", base_sql);
@@ -124,6 +129,8 @@ TEST(FirstEditionImport, BringsAFolderWithItsFamilyListsCardsImagesAndFiles) {
   ASSERT_TRUE(staging);
   auto counts = quillex::testing::import_into(**source, *staging);
   ASSERT_TRUE(counts) << counts.error().text();
+  EXPECT_EQ(counts->at("cards"), 2);
+  EXPECT_EQ(counts->at("families"), 2);
   EXPECT_TRUE(fs::exists(staging->images() / images::name_of("\xFF\xD8\xFF\x01")));
   EXPECT_TRUE(fs::exists(staging->images() / images::name_of("\xFF\xD8\xFF\x02")));
 
@@ -148,6 +155,8 @@ TEST(FirstEditionImport, BringsAFolderWithItsFamilyListsCardsImagesAndFiles) {
             parsed(R"({"name":"Livre","rank":1,"icon":"book","category":"book"})"));
   EXPECT_EQ(stored(lines, "fields", "book.title"),
             parsed(R"({"familyId":"book","label":"Titre","type":"text","rank":2,"role":"title"})"));
+  EXPECT_EQ(json::text_at(stored(lines, "families", "toys"), "name"), "Jouet");
+  EXPECT_FALSE(lines.get("families", "wine"));
   EXPECT_EQ(json::text_at(stored(lines, "fields", "book.cover"), "type"), "image");
   EXPECT_EQ(stored(lines, "fields", "book.reserved_loan"),
             parsed(R"({"familyId":"book","label":"Prêt","type":"loan","rank":5})"));
