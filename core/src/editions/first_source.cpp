@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 
 #include "editions/first_project.hpp"
@@ -83,17 +82,6 @@ void sort_data_file(const ListedFile& file, DataFiles& out) {
   } else {
     out.unread.push_back(file.name);
   }
-}
-
-// A private scratch folder of its own under the system's temporary folder.
-ImportResult<fs::path> private_folder() {
-  std::error_code error;
-  const fs::path folder = fs::temp_directory_path(error) / random_name();
-  if (error) return std::unexpected(problem_of(CopyError{error}));
-  if (::mkdir(folder.c_str(), 0700) != 0) {
-    return std::unexpected(problem_of(CopyError{std::error_code(errno, std::generic_category())}));
-  }
-  return folder;
 }
 
 }  // namespace
@@ -234,7 +222,7 @@ ImportResult<SourcePreview> Quillex1Source::preview() const {
   base.unread.clear();
   base.labels = std::make_shared<const fourth::Labels>();
   base.language = "fr";
-  auto scratch = private_folder();
+  auto scratch = quillex4::private_scratch();
   if (!scratch) return std::unexpected(std::move(scratch.error()));
   const auto made = [&]() -> ImportResult<SourcePreview> {
     const fs::path copy = *scratch / copy_name;
