@@ -113,7 +113,9 @@ std::vector<FilterEntry> entries_of(const json::Value& filter, const std::string
     const auto code = platform_text::parse_i64(text_or_empty(entry.find("operator")));
     const auto name = project::text(project::field(entry.find("field"), "name"));
     if (!code || !name) continue;
-    FilterEntry made{*name, *code, text_or_empty(entry.find("val"))};
+    // The value stands beside the field, or inside it as the first edition's conditions keep it.
+    const json::Value* value = entry.find("val");
+    FilterEntry made{*name, *code, text_or_empty(value ? value : project::field(entry.find("field"), "val"))};
     if (made.field.empty()) {
       if (!wishlist) continue;
       made.field = "wished";

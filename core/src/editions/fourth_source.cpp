@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 
@@ -200,18 +201,17 @@ ImportResult<SourcePreview> Quillex4Source::preview() const {
   base.labels = std::make_shared<const project::Labels>();
   base.language = "fr";
 
-  const fs::path scratch = fs::temp_directory_path() / random_name();
-  std::error_code error;
-  fs::create_directories(scratch, error);
-  if (error) return std::unexpected(problem_of(CopyError{error}));
+  auto scratch = private_scratch();
+  if (!scratch) return std::unexpected(std::move(scratch.error()));
   const auto made = [&]() -> ImportResult<SourcePreview> {
-    const fs::path copy = scratch / copy_name;
+    const fs::path copy = *scratch / copy_name;
     if (auto copied = Quillex4Base::copy_database(files_.by_name(base_name), files_, path_, copy); !copied) {
       return std::unexpected(std::move(copied.error()));
     }
     return base.manifest(copy, collection_name(path_), modified(path_), "qlx", platform_.get());
   }();
-  fs::remove_all(scratch, error);
+  std::error_code ignored;
+  fs::remove_all(*scratch, ignored);
   return made;
 }
 
@@ -246,6 +246,16 @@ ImportResult<std::pair<SourceContents, LineMaker>> Quillex4Source::contents(cons
   base.language = language_;
   base.labels = labels_;
   return std::move(base).contents(copy, at, by, platform_.get());
+}
+
+ImportResult<fs::path> private_scratch() {
+  std::error_code error;
+  const fs::path folder = fs::temp_directory_path(error) / random_name();
+  if (error) return std::unexpected(problem_of(CopyError{error}));
+  if (::mkdir(folder.c_str(), 0700) != 0) {
+    return std::unexpected(problem_of(CopyError{std::error_code(errno, std::generic_category())}));
+  }
+  return folder;
 }
 
 ImportResult<std::string> read_entry(const SourceFiles& files, std::uint64_t entry, std::uint64_t limit) {

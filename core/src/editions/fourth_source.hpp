@@ -72,6 +72,10 @@ class Quillex4Source : public Reader {
   std::shared_ptr<boundary::ImportPlatform> platform_;
 };
 
+// A new folder under the system's temporary folder that only this user may enter, for a preview's private
+// copy of a base; the caller removes it.
+ImportResult<std::filesystem::path> private_scratch();
+
 // The files an entry number names in `files`, read whole under `limit` or copied to `target`; what both
 // older editions' readers answer for `read` and `copy`.
 ImportResult<std::string> read_entry(const SourceFiles& files, std::uint64_t entry, std::uint64_t limit);

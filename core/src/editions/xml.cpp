@@ -341,6 +341,14 @@ const XmlElement* XmlElement::child(std::string_view wanted) const {
   return nullptr;
 }
 
+std::vector<const XmlElement*> XmlElement::children_named(std::string_view wanted) const {
+  std::vector<const XmlElement*> out;
+  for (const XmlElement& one : children) {
+    if (platform_text::equal(one.name, wanted)) out.push_back(&one);
+  }
+  return out;
+}
+
 const XmlElement* XmlElement::path(std::string_view path) const {
   const XmlElement* here = this;
   for (std::string_view part : platform_text::split_omitting(path, U'/')) {

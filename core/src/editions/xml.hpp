@@ -24,6 +24,8 @@ struct XmlElement {
   // separated, empty parts dropped); this element itself for a path without names.
   const XmlElement* path(std::string_view path) const;
   const XmlElement* child(std::string_view name) const;
+  // Every child of that name, in document order.
+  std::vector<const XmlElement*> children_named(std::string_view name) const;
   // The value of the first attribute named "val".
   std::optional<std::string> value() const;
   std::optional<std::string> attribute(std::string_view name) const;

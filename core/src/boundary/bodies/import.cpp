@@ -1,6 +1,7 @@
 #include "boundary/generated/bodies.hpp"
 #include "boundary/problems.hpp"
 #include "csv/import_reader.hpp"
+#include "editions/first_source.hpp"
 #include "editions/fourth_source.hpp"
 #include "import/import_source.hpp"
 #include "import/search.hpp"
@@ -16,6 +17,7 @@ import::Formats known_formats() {
       csv::import::format(),
       import::delicious::DeliciousLibrary3Source::format(),
       import::quillex4::Quillex4Source::format(),
+      import::quillex1::Quillex1Source::format(),
   };
   return formats;
 }
