@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -74,6 +78,43 @@ class CollectionWindowTest : public ::testing::Test {
     for (int row = 0; row < table.model()->rowCount(); ++row)
       cells.push_back(table.model()->index(row, at).data().toString());
     return cells;
+  }
+
+  // Opens a window and waits for its collection's families.
+  CollectionWindow& open_ready() {
+    CollectionWindow& window = open_window();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!window.model()->families().empty(), 10000); }();
+    return window;
+  }
+  // Shows the first family and waits for its rows.
+  static void show_family(CollectionWindow& window) {
+    window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(window.table()->model()->rowCount() == 30, 10000);
+  }
+  static QAction* entry(QMenu* menu, const std::string& title) {
+    for (QAction* action : menu->actions())
+      if (action->text().toStdString() == title) return action;
+    return nullptr;
+  }
+  // Chooses a menu entry that opens a name dialog, types the name and confirms.
+  static void name_it(SidebarView& sidebar, QMenu* menu, const std::string& title, const QString& name) {
+    QAction* chosen = entry(menu, title);
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(chosen->isEnabled());
+    chosen->trigger();
+    QDialog* dialog = sidebar.open_dialog();
+    ASSERT_TRUE(dialog);
+    auto* field = dialog->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    field->setText(name);
+    dialog->accept();
+  }
+  static std::vector<QString> headers(QTableView& table) {
+    std::vector<QString> shown;
+    QHeaderView* header = table.horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+      shown.push_back(table.model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString());
+    return shown;
   }
 
   inline static int made_ = 0;
@@ -194,6 +235,115 @@ TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(second.isVisible());
   EXPECT_TRUE(second.model()->open_collection_id());
+}
+
+TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARelaunch) {
+  CollectionWindow& window = open_ready();
+  SidebarView& sidebar = *window.sidebar();
+  // A smart list waits for its editor; the appearance sheet too.
+  QMenu* menu = sidebar.menu_for({});
+  ASSERT_TRUE(entry(menu, "New smart list…"));
+  EXPECT_FALSE(entry(menu, "New smart list…")->isEnabled());
+  name_it(sidebar, menu, "New folder…", "  Shelf  ");
+  QTRY_VERIFY_WITH_TIMEOUT(window.model()->folders().size() == 1u, 5000);
+  EXPECT_EQ(window.model()->folders().front().name, "Shelf");
+
+  // A new simple list from the folder's menu goes into the folder, and the window shows it.
+  const QModelIndex shelf = sidebar.tree()->folder_index(window.model()->folders().front().id);
+  ASSERT_TRUE(shelf.isValid());
+  name_it(sidebar, sidebar.menu_for(shelf), "New simple list…", "To read");
+  QTRY_VERIFY_WITH_TIMEOUT(window.model()->lists().size() == 1u, 5000);
+  const CardList made = window.model()->lists().front();
+  EXPECT_EQ(made.name, "To read");
+  EXPECT_EQ(made.folder_id, window.model()->folders().front().id);
+  QTRY_VERIFY_WITH_TIMEOUT(window.model()->current_list() && window.model()->current_list()->id == made.id,
+                           5000);
+  const QModelIndex in_folder = sidebar.tree()->folder_index(made.folder_id.value_or(""));
+  ASSERT_EQ(sidebar.model()->rowCount(in_folder), 1);
+  EXPECT_EQ(sidebar.model()->index(0, 0, in_folder).data().toString(), "To read");
+  EXPECT_EQ(sidebar.currentIndex(), sidebar.model()->index(0, 0, in_folder));
+  // The empty list says so over its pane.
+  QTRY_VERIFY_WITH_TIMEOUT(window.pane_area()->pane(0)->overlay()->isVisible(), 5000);
+  EXPECT_EQ(window.pane_area()->pane(0)->overlay_title()->text(), "No cards in this list");
+
+  // A name of blanks makes nothing.
+  name_it(sidebar, sidebar.menu_for({}), "New folder…", "   ");
+  QTest::qWait(100);
+  EXPECT_EQ(window.model()->folders().size(), 1u);
+
+  window.close();
+  CollectionWindow& again = open_ready();
+  QTRY_VERIFY_WITH_TIMEOUT(again.model()->folders().size() == 1u && again.model()->lists().size() == 1u,
+                           5000);
+  const QModelIndex kept = again.sidebar()->tree()->folder_index(again.model()->folders().front().id);
+  ASSERT_TRUE(kept.isValid());
+  EXPECT_EQ(kept.data().toString(), "Shelf");
+  ASSERT_EQ(again.sidebar()->model()->rowCount(kept), 1);
+  EXPECT_EQ(again.sidebar()->model()->index(0, 0, kept).data().toString(), "To read");
+
+  // Deleting the folder asks first and takes its list with it.
+  QAction* remove = entry(again.sidebar()->menu_for(kept), "Delete…");
+  ASSERT_TRUE(remove);
+  remove->trigger();
+  auto* question = qobject_cast<QMessageBox*>(again.sidebar()->open_dialog());
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->informativeText(), "Lists that go with it: 1; the cards stay. This cannot be undone.");
+  for (QAbstractButton* button : question->buttons())
+    if (button->text() == "Delete folder") button->click();
+  QTRY_VERIFY_WITH_TIMEOUT(again.model()->folders().empty() && again.model()->lists().empty(), 5000);
+}
+
+TEST_F(CollectionWindowTest, ColumnsChosenAndReorderedInTheHeaderStayAfterARelaunch) {
+  CollectionWindow& window = open_ready();
+  show_family(window);
+  const std::vector<QString> start = headers(*window.table());
+  ASSERT_GE(start.size(), 3u);
+
+  // The column menu takes the first column away; its entry is then off.
+  QMenu* menu = window.table()->column_menu();
+  QAction* first = entry(menu, start[0].toStdString());
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->isChecked());
+  first->trigger();
+  QTRY_VERIFY_WITH_TIMEOUT(headers(*window.table()).size() == start.size() - 1, 5000);
+  EXPECT_FALSE(entry(window.table()->column_menu(), start[0].toStdString())->isChecked());
+
+  // Dragging the last section to the front keeps that order, read again from the source's settings.
+  std::vector<QString> shown = headers(*window.table());
+  QHeaderView* header = window.table()->horizontalHeader();
+  header->moveSection(header->count() - 1, 0);
+  std::vector<QString> moved{shown.back()};
+  moved.insert(moved.end(), shown.begin(), shown.end() - 1);
+  QTRY_VERIFY_WITH_TIMEOUT(window.model()->table_columns().front().label == moved.front().toStdString(),
+                           5000);
+  EXPECT_EQ(headers(*window.table()), moved);
+  // A width given by the user stays through a new reading.
+  header->resizeSection(0, 222);
+  window.model()->refresh_content(false);
+  QTest::qWait(200);
+  EXPECT_EQ(header->sectionSize(0), 222);
+
+  window.close();
+  CollectionWindow& again = open_ready();
+  show_family(again);
+  EXPECT_EQ(headers(*again.table()), moved);
+
+  // Star columns are drawn as ratings within their field's scale.
+  const auto& columns = again.model()->table_columns();
+  const auto starred =
+      std::ranges::find_if(columns, [](const auto& column) { return column.stars.has_value(); });
+  if (starred != columns.end()) {
+    const int section = static_cast<int>(starred - columns.begin());
+    bool rated = false;
+    for (int row = 0; row < again.table()->model()->rowCount(); ++row) {
+      const QVariant rating = again.table()->model()->index(row, section).data(CardTable::StarsRole);
+      if (!rating.isValid()) continue;
+      rated = true;
+      EXPECT_LE(rating.toPoint().x(), *starred->stars);
+      EXPECT_EQ(rating.toPoint().y(), *starred->stars);
+    }
+    EXPECT_TRUE(rated);
+  }
 }
 
 TEST(LaunchPreferences, ArgumentsAreReadInPlaceOfStoredValuesUntilWritten) {
