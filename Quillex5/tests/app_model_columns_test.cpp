@@ -64,7 +64,7 @@ TEST_F(ColumnsTest, EachChangeIsKeptUnderTheElementShownAndNoneIsAnUndoStep) {
   EXPECT_EQ(stored("all")->sort, std::vector<std::string>{});
   EXPECT_TRUE(stored("all")->ascending);
   EXPECT_TRUE(model->save_sort(std::vector<std::string>{}, false));
-  EXPECT_FALSE(stored("all")->ascending);
+  EXPECT_FALSE(model->view_settings()().ascending);
 
   // The card pane shown is kept as no value, never as true; the family column switch turns true into false.
   EXPECT_TRUE(model->save_card_shown(false));

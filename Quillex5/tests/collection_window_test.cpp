@@ -80,16 +80,28 @@ class CollectionWindowTest : public ::testing::Test {
     return cells;
   }
 
-  // Opens a window and waits for its collection's families.
+  // Opens a window and waits for its collection's first reading.
   CollectionWindow& open_ready() {
     CollectionWindow& window = open_window();
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!window.model()->families().empty(), 10000); }();
+    // The collection's first reading is over: its families are known and all its cards shown.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !window.model()->families().empty() && window.model()->source() &&
+                 !window.model()->loading();
+        },
+        10000));
     return window;
   }
   // Shows the first family and waits for its rows.
   static void show_family(CollectionWindow& window) {
     window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(window.table()->model()->rowCount() == 30, 10000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const auto& source = window.model()->source();
+          return source && source->kind == AppModel::SourceKind::Family && !window.model()->loading() &&
+                 window.table()->model()->rowCount() == 30;
+        },
+        10000));
   }
   static QAction* entry(QMenu* menu, const std::string& title) {
     for (QAction* action : menu->actions())
@@ -245,25 +257,25 @@ TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARela
   ASSERT_TRUE(entry(menu, "New smart list…"));
   EXPECT_FALSE(entry(menu, "New smart list…")->isEnabled());
   name_it(sidebar, menu, "New folder…", "  Shelf  ");
-  QTRY_VERIFY_WITH_TIMEOUT(window.model()->folders().size() == 1u, 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.model()->folders().size() == 1u; }, 5000));
   EXPECT_EQ(window.model()->folders().front().name, "Shelf");
 
   // A new simple list from the folder's menu goes into the folder, and the window shows it.
   const QModelIndex shelf = sidebar.tree()->folder_index(window.model()->folders().front().id);
   ASSERT_TRUE(shelf.isValid());
   name_it(sidebar, sidebar.menu_for(shelf), "New simple list…", "To read");
-  QTRY_VERIFY_WITH_TIMEOUT(window.model()->lists().size() == 1u, 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.model()->lists().size() == 1u; }, 5000));
   const CardList made = window.model()->lists().front();
   EXPECT_EQ(made.name, "To read");
   EXPECT_EQ(made.folder_id, window.model()->folders().front().id);
-  QTRY_VERIFY_WITH_TIMEOUT(window.model()->current_list() && window.model()->current_list()->id == made.id,
-                           5000);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window.model()->current_list() && window.model()->current_list()->id == made.id; }, 5000));
   const QModelIndex in_folder = sidebar.tree()->folder_index(made.folder_id.value_or(""));
   ASSERT_EQ(sidebar.model()->rowCount(in_folder), 1);
   EXPECT_EQ(sidebar.model()->index(0, 0, in_folder).data().toString(), "To read");
   EXPECT_EQ(sidebar.currentIndex(), sidebar.model()->index(0, 0, in_folder));
   // The empty list says so over its pane.
-  QTRY_VERIFY_WITH_TIMEOUT(window.pane_area()->pane(0)->overlay()->isVisible(), 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.pane_area()->pane(0)->overlay()->isVisible(); }, 5000));
   EXPECT_EQ(window.pane_area()->pane(0)->overlay_title()->text(), "No cards in this list");
 
   // A name of blanks makes nothing.
@@ -273,8 +285,8 @@ TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARela
 
   window.close();
   CollectionWindow& again = open_ready();
-  QTRY_VERIFY_WITH_TIMEOUT(again.model()->folders().size() == 1u && again.model()->lists().size() == 1u,
-                           5000);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return again.model()->folders().size() == 1u && again.model()->lists().size() == 1u; }, 5000));
   const QModelIndex kept = again.sidebar()->tree()->folder_index(again.model()->folders().front().id);
   ASSERT_TRUE(kept.isValid());
   EXPECT_EQ(kept.data().toString(), "Shelf");
@@ -290,7 +302,8 @@ TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARela
   EXPECT_EQ(question->informativeText(), "Lists that go with it: 1; the cards stay. This cannot be undone.");
   for (QAbstractButton* button : question->buttons())
     if (button->text() == "Delete folder") button->click();
-  QTRY_VERIFY_WITH_TIMEOUT(again.model()->folders().empty() && again.model()->lists().empty(), 5000);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return again.model()->folders().empty() && again.model()->lists().empty(); }, 5000));
 }
 
 TEST_F(CollectionWindowTest, ColumnsChosenAndReorderedInTheHeaderStayAfterARelaunch) {
@@ -305,7 +318,7 @@ TEST_F(CollectionWindowTest, ColumnsChosenAndReorderedInTheHeaderStayAfterARelau
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->isChecked());
   first->trigger();
-  QTRY_VERIFY_WITH_TIMEOUT(headers(*window.table()).size() == start.size() - 1, 5000);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return headers(*window.table()).size() == start.size() - 1; }, 5000));
   EXPECT_FALSE(entry(window.table()->column_menu(), start[0].toStdString())->isChecked());
 
   // Dragging the last section to the front keeps that order, read again from the source's settings.
@@ -314,8 +327,8 @@ TEST_F(CollectionWindowTest, ColumnsChosenAndReorderedInTheHeaderStayAfterARelau
   header->moveSection(header->count() - 1, 0);
   std::vector<QString> moved{shown.back()};
   moved.insert(moved.end(), shown.begin(), shown.end() - 1);
-  QTRY_VERIFY_WITH_TIMEOUT(window.model()->table_columns().front().label == moved.front().toStdString(),
-                           5000);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window.model()->table_columns().front().label == moved.front().toStdString(); }, 5000));
   EXPECT_EQ(headers(*window.table()), moved);
   // A width given by the user stays through a new reading.
   header->resizeSection(0, 222);
