@@ -43,6 +43,8 @@ struct StartFolder {
   StartFolder()
       : folder(std::filesystem::temp_directory_path() / ("quillex-start-bench-" + decimal(::getpid()))) {
     std::filesystem::create_directories(folder / "home");
+    // The program's runtime folder too, which Qt wants private.
+    std::filesystem::permissions(folder / "home", std::filesystem::perms::owner_all);
     const std::filesystem::path copy = folder / "books.sqlite";
     for (const char* suffix : {"", "-wal"}) {
       std::error_code ec;
