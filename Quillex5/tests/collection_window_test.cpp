@@ -29,6 +29,10 @@
 namespace quillex::app {
 namespace {
 
+// A wait that fails the test when it runs out: QtTest's own waits report to QtTest alone.
+#define WAIT_FOR(condition, ms) \
+  ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, ms)) << #condition
+
 QApplication& application() {
   static int argc = 1;
   static char name[] = "quillex_app_tests";
@@ -146,7 +150,7 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
   QAbstractItemModelTester tree_check(window.sidebar()->model(),
                                       QAbstractItemModelTester::FailureReportingMode::Fatal);
-  QTRY_VERIFY_WITH_TIMEOUT(!window.model()->families().empty(), 10000);
+  WAIT_FOR(!window.model()->families().empty(), 10000);
   ASSERT_EQ(library_->collections().size(), 1u);
   EXPECT_EQ(library_->demo_asked(), 0);
   EXPECT_EQ(window.windowTitle().toStdString(), library_->collections().front().name);
@@ -159,11 +163,10 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   // Choosing the family fills the table with its thirty cards and says so in the status bar.
   window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
   EXPECT_EQ(window.model()->sidebar_selection()()->kind, AppModel::SidebarKind::Family);
-  QTRY_VERIFY_WITH_TIMEOUT(
-      window.model()->source() && window.model()->source()->kind == AppModel::SourceKind::Family, 10000);
-  QTRY_COMPARE_WITH_TIMEOUT(window.table()->model()->rowCount(), 30, 10000);
+  WAIT_FOR(window.model()->source() && window.model()->source()->kind == AppModel::SourceKind::Family, 10000);
+  WAIT_FOR(window.table()->model()->rowCount() == 30, 10000);
   ASSERT_GT(window.table()->model()->columnCount(), 0);
-  QTRY_VERIFY_WITH_TIMEOUT(window.status_label()->text().startsWith("Livre: 30"), 5000);
+  WAIT_FOR(window.status_label()->text().startsWith("Livre: 30"), 5000);
 
   // A header click sorts by that column, a second one reverses the order.
   QHeaderView* header = window.table()->horizontalHeader();
@@ -174,16 +177,15 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   click_header();
   ASSERT_EQ(window.model()->sort_order()().size(), 1u);
   EXPECT_TRUE(window.model()->sort_order()().front().forward);
-  QTRY_VERIFY_WITH_TIMEOUT(std::ranges::is_sorted(column(*window.table(), 0),
-                                                  [](const QString& a, const QString& b) {
-                                                    return QString::localeAwareCompare(a, b) < 0;
-                                                  }),
-                           5000);
+  WAIT_FOR(std::ranges::is_sorted(
+               column(*window.table(), 0),
+               [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; }),
+           5000);
   const std::vector<QString> ascending = column(*window.table(), 0);
   EXPECT_EQ(header->sortIndicatorSection(), 0);
   click_header();
   EXPECT_FALSE(window.model()->sort_order()().front().forward);
-  QTRY_VERIFY_WITH_TIMEOUT(column(*window.table(), 0).front() == ascending.back(), 5000);
+  WAIT_FOR(column(*window.table(), 0).front() == ascending.back(), 5000);
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
   // Choosing a row chooses its card, which stays chosen in the new order of another header click.
@@ -191,7 +193,7 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   const std::string chosen = window.model()->rows()()[2].id;
   EXPECT_EQ(window.model()->selected_cards()(), std::set<std::string>{chosen});
   click_header();
-  QTRY_VERIFY_WITH_TIMEOUT(column(*window.table(), 0) == ascending, 5000);
+  WAIT_FOR(column(*window.table(), 0) == ascending, 5000);
   const QModelIndexList selected = window.table()->selectionModel()->selectedRows();
   ASSERT_EQ(selected.size(), 1);
   EXPECT_EQ(window.model()->rows()()[selected.front().row()].id, chosen);
@@ -202,12 +204,11 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   QTest::qWait(700);
   window.close();
   CollectionWindow& again = open_window();
-  QTRY_VERIFY_WITH_TIMEOUT(!again.model()->families().empty(), 10000);
+  WAIT_FOR(!again.model()->families().empty(), 10000);
   again.sidebar()->setCurrentIndex(again.sidebar()->model()->index(0, 0));
-  QTRY_VERIFY_WITH_TIMEOUT(
-      again.model()->source() && again.model()->source()->kind == AppModel::SourceKind::Family, 10000);
+  WAIT_FOR(again.model()->source() && again.model()->source()->kind == AppModel::SourceKind::Family, 10000);
   EXPECT_EQ(again.model()->sort_order()(), order);
-  QTRY_VERIFY_WITH_TIMEOUT(column(*again.table(), 0) == ascending, 5000);
+  WAIT_FOR(column(*again.table(), 0) == ascending, 5000);
   EXPECT_EQ(again.table()->horizontalHeader()->sortIndicatorSection(), 0);
 
   // Typing narrows the rows only after the search's delay.
@@ -215,7 +216,7 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   QTest::keyClicks(again.search_field(), word);
   EXPECT_EQ(again.model()->search()(), word.toStdString());
   EXPECT_EQ(again.table()->model()->rowCount(), 30);
-  QTRY_VERIFY_WITH_TIMEOUT(again.table()->model()->rowCount() < 30, 5000);
+  WAIT_FOR(again.table()->model()->rowCount() < 30, 5000);
   const int kept = again.table()->model()->rowCount();
   EXPECT_GE(kept, 1);
   EXPECT_TRUE(again.status_label()->text().startsWith(QString("%1 of 30").arg(kept)));
@@ -223,7 +224,7 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
 
 TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
   CollectionWindow& first = open_window();
-  QTRY_VERIFY_WITH_TIMEOUT(first.model()->open_collection_id(), 10000);
+  WAIT_FOR(first.model()->open_collection_id(), 10000);
   CollectionWindow& second = open_window();
   QTest::qWait(200);
   EXPECT_EQ(library_->collections().size(), 1u);
@@ -240,7 +241,7 @@ TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
   EXPECT_TRUE(first.close());
   EXPECT_EQ(asked, 0);
   open_initial_collection(*library_, second.model(), std::nullopt);
-  QTRY_COMPARE_WITH_TIMEOUT(second.model()->open_collection_id(), library_->collections().front().id, 10000);
+  WAIT_FOR(second.model()->open_collection_id() == library_->collections().front().id, 10000);
 
   // The last window stays open, its collection with it, while the application may not quit.
   EXPECT_FALSE(second.close());
