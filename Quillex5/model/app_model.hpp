@@ -22,6 +22,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "collection_store.hpp"
@@ -105,6 +106,34 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
     std::string column;
     bool forward = true;
     bool operator==(const SortComparator&) const = default;
+  };
+
+  // The stars a cell of a star column draws: `value` of `scale` filled.
+  struct StarRating {
+    std::int64_t value = 0;
+    std::int64_t scale = 0;
+    bool operator==(const StarRating&) const = default;
+    // The rating of a cell's text: the whole text a number (no space around it), truncated and held within
+    // 0 and the scale; none for any other text or a scale below 1.
+    static std::optional<StarRating> of(std::string_view text, std::int64_t scale);
+  };
+
+  // One entry of the table header's column menu: a field label and whether a column shows it.
+  struct ColumnChoice {
+    std::string label;
+    bool shown = false;
+    bool operator==(const ColumnChoice&) const = default;
+  };
+
+  // One row of a level of the sidebar's list tree: a folder or a list.
+  struct SidebarEntry {
+    std::variant<ListFolder, CardList> value;
+    const ListFolder* folder() const { return std::get_if<ListFolder>(&value); }
+    const CardList* list() const { return std::get_if<CardList>(&value); }
+    // "folder:" or "list:" followed by the folder's or the list's id.
+    std::string id() const;
+    const std::string& name() const;
+    double rank() const;
   };
 
   // What one source shows, read in one pass off the main thread (app_model_source_content.cpp).
@@ -316,6 +345,70 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   static std::vector<CardRow> filter_and_sort(RowsRequest request);
   void update_holding_groups();
 
+  // View settings of the source shown (app_model_views.cpp). Each applies one change to a copy of the
+  // settings held and, when the copy differs, adopts it and writes it as the source's "views" line for the
+  // desktop, never as an undo step; the answer is true only when a change was recorded.
+  bool save_view_settings(const std::function<void(ViewSettings&)>& change);
+  bool save_view_settings(std::vector<std::vector<std::string>> columns, const std::string& sort,
+                          bool ascending);
+  // The columns of `fields` taken in `order`, a list of positions in it.
+  bool save_column_order(const std::vector<std::int64_t>& order,
+                         const std::vector<std::vector<std::string>>& fields);
+  bool save_panes(std::vector<Pane> panes);
+  // No field ids stores no sort, ascending.
+  bool save_sort(const std::optional<std::vector<std::string>>& fields, bool ascending);
+  bool save_card_shown(bool shown);
+  bool toggle_family_column();
+  bool reset_columns();
+  // No field ids removes the measure's entry.
+  bool save_statistics_fields(const std::string& measure,
+                              const std::optional<std::vector<std::string>>& fields);
+  // "all" is kept as no period.
+  bool save_period(const std::string& period);
+
+  // Columns and sorting (app_model_columns.cpp).
+  // Per field column, the ids of the fields it shows; the creation column holds the creation pseudo-field.
+  std::vector<std::vector<std::string>> column_field_ids() const;
+  std::optional<std::int64_t> sorted_column() const;
+  std::optional<bool> sort_ascending() const;
+  std::pair<std::vector<std::string>, bool> list_sort(std::int64_t column) const;
+  void sort(std::int64_t column, bool ascending);
+  void sort_by_creation(bool ascending);
+  std::vector<ColumnChoice> column_choices() const;
+  void toggle_column(const std::string& label);
+  void toggle_created_column();
+  // `order` lists the position each column had, in the new order.
+  void reorder_columns(const std::vector<std::int64_t>& order);
+  bool shows_family(const std::string& family) const;
+  bool always_shows_family = false;
+
+  // What an empty pane says, by the kind of source shown (app_model_lists.cpp).
+  std::string empty_title() const;
+  std::string empty_hint() const;
+
+  // Lists and folders (app_model_lists.cpp).
+  CardList new_list(model::lists::ListKind kind) const;
+  // Writes a new list whole, or a known one as the patch of what differs from `previous` (else from the list
+  // held) as one undo step; a new list saved with `is_new` becomes the sidebar's choice.
+  void save_list(const CardList& list, const std::optional<CardList>& previous, bool is_new);
+  void set_list_appearance(const CardList& list, const std::optional<std::string>& icon,
+                           const std::optional<std::string>& color);
+  void erase_list(const std::string& id);
+  ListFolder new_folder() const;
+  void save_folder(const ListFolder& folder, const std::optional<ListFolder>& previous);
+  // Erases the folder, the folders nested in it and their lists; their cards stay.
+  void erase_folder(const std::string& id);
+  // One level of the list tree, ordered by rank, then name, folders first on a full tie; a folder or list
+  // whose folder is unknown stands at the top level.
+  std::vector<SidebarEntry> sidebar_entries(const std::optional<std::string>& folder) const;
+  // The lists in the folder and in the folders nested in it at any depth.
+  std::int64_t list_count(const std::string& folder) const;
+  std::vector<CardList> simple_lists() const;
+  std::optional<CardList> current_list() const;
+  void set_family_appearance(const Family& family, const std::optional<std::string>& icon,
+                             const std::optional<std::string>& color);
+  void rename_family(const Family& family, const std::string& name);
+
   // Chosen cards (app_model_choice.cpp).
   std::optional<std::string> shown_card() const;
   void read_chosen_card();
@@ -381,8 +474,12 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void after_sort_change();
   // The sort of the source shown, kept in its view settings; a sort still waiting to be kept is kept at once
   // before the window shows another source or closes its collection.
-  void save_sort();
+  void save_sort_now();
   void save_pending_sort();
+  // Steps the view settings' entry points share: no source or store answers false.
+  bool adopt_view_settings(ViewSettings settings);
+  // The sidebar moves to the whole collection when the list it shows is gone.
+  void leave_missing_list();
   // Nothing for `rows` publishes every row as read.
   void publish_rows(std::optional<std::vector<CardRow>> rows, std::int64_t started, bool filtered);
   void update_lead_card(const std::set<std::string>& old);

@@ -55,47 +55,25 @@ void AppModel::after_sort_change() {
   saving_sort_.cancel();
   sort_unsaved_ = true;
   saving_sort_ = scheduling_.main->after(Milliseconds(500), [weak = weak_from_this()] {
-    if (const auto self = weak.lock()) self->save_sort();
+    if (const auto self = weak.lock()) self->save_sort_now();
   });
 }
 
 void AppModel::save_pending_sort() {
   if (!sort_unsaved_) return;
   saving_sort_.cancel();
-  save_sort();
+  save_sort_now();
 }
 
-void AppModel::save_sort() {
+void AppModel::save_sort_now() {
   sort_unsaved_ = false;
-  if (!source() || !store()) return;
-  const auto& order = sort_order_();
-  std::vector<std::string> sorted;
-  bool ascending = true;
-  if (!order.empty()) {
-    for (const Column& column : table_columns()) {
-      if (column.id != order.front().column) continue;
-      for (const auto& [family, shown] : row_columns_().fields) {
-        if (column.index < static_cast<std::int64_t>(shown.size()) && shown[column.index])
-          sorted.push_back(shown[column.index]->id);
-      }
-      if (row_columns_().created == column.index) sorted.push_back(CollectionStore::created_column());
-      ascending = order.front().forward;
-    }
+  const auto column = sorted_column();
+  if (!column) {
+    save_sort(std::nullopt, true);
+    return;
   }
-  ViewSettings settings = view_settings_();
-  if (settings.sort == sorted && settings.ascending == ascending) return;
-  settings.sort = sorted;
-  settings.ascending = ascending;
-  const Source shown = *source();
-  const std::string element = shown.kind == SourceKind::All     ? "all"
-                              : shown.kind == SourceKind::Trash ? "trash"
-                                                                : shown.id;
-  const std::string at = scheduling_.clock->now_text();
-  const Outcome<LineState> line = attempt(
-      [&] { return store()->view_line(settings, element, model::views::Device::Desktop, at, device_id_); });
-  if (!line) return;
-  view_settings_.set(settings);
-  write(*line, LinePatch{}, at, nullptr);
+  const auto [fields, ascending] = list_sort(*column);
+  save_sort(fields, ascending);
 }
 
 void AppModel::set_panes(std::vector<Pane> panes) {

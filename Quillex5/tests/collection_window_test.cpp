@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
@@ -24,6 +28,10 @@
 
 namespace quillex::app {
 namespace {
+
+// A wait that fails the test when it runs out: QtTest's own waits report to QtTest alone.
+#define WAIT_FOR(condition, ms) \
+  ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, ms)) << #condition
 
 QApplication& application() {
   static int argc = 1;
@@ -76,6 +84,55 @@ class CollectionWindowTest : public ::testing::Test {
     return cells;
   }
 
+  // Opens a window and waits for its collection's first reading.
+  CollectionWindow& open_ready() {
+    CollectionWindow& window = open_window();
+    // The collection's first reading is over: its families are known and all its cards shown.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          return !window.model()->families().empty() && window.model()->source() &&
+                 !window.model()->loading();
+        },
+        10000));
+    return window;
+  }
+  // Shows the first family and waits for its rows.
+  static void show_family(CollectionWindow& window) {
+    window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          const auto& source = window.model()->source();
+          return source && source->kind == AppModel::SourceKind::Family && !window.model()->loading() &&
+                 window.table()->model()->rowCount() == 30;
+        },
+        10000));
+  }
+  static QAction* entry(QMenu* menu, const std::string& title) {
+    for (QAction* action : menu->actions())
+      if (action->text().toStdString() == title) return action;
+    return nullptr;
+  }
+  // Chooses a menu entry that opens a name dialog, types the name and confirms.
+  static void name_it(SidebarView& sidebar, QMenu* menu, const std::string& title, const QString& name) {
+    QAction* chosen = entry(menu, title);
+    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(chosen->isEnabled());
+    chosen->trigger();
+    QDialog* dialog = sidebar.open_dialog();
+    ASSERT_TRUE(dialog);
+    auto* field = dialog->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    field->setText(name);
+    dialog->accept();
+  }
+  static std::vector<QString> headers(QTableView& table) {
+    std::vector<QString> shown;
+    QHeaderView* header = table.horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual)
+      shown.push_back(table.model()->headerData(header->logicalIndex(visual), Qt::Horizontal).toString());
+    return shown;
+  }
+
   inline static int made_ = 0;
   std::filesystem::path folder_;
   std::shared_ptr<core_services::MemoryPreferences> defaults_ =
@@ -93,7 +150,7 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
   QAbstractItemModelTester tree_check(window.sidebar()->model(),
                                       QAbstractItemModelTester::FailureReportingMode::Fatal);
-  QTRY_VERIFY_WITH_TIMEOUT(!window.model()->families().empty(), 10000);
+  WAIT_FOR(!window.model()->families().empty(), 10000);
   ASSERT_EQ(library_->collections().size(), 1u);
   EXPECT_EQ(library_->demo_asked(), 0);
   EXPECT_EQ(window.windowTitle().toStdString(), library_->collections().front().name);
@@ -106,11 +163,10 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   // Choosing the family fills the table with its thirty cards and says so in the status bar.
   window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
   EXPECT_EQ(window.model()->sidebar_selection()()->kind, AppModel::SidebarKind::Family);
-  QTRY_VERIFY_WITH_TIMEOUT(
-      window.model()->source() && window.model()->source()->kind == AppModel::SourceKind::Family, 10000);
-  QTRY_COMPARE_WITH_TIMEOUT(window.table()->model()->rowCount(), 30, 10000);
+  WAIT_FOR(window.model()->source() && window.model()->source()->kind == AppModel::SourceKind::Family, 10000);
+  WAIT_FOR(window.table()->model()->rowCount() == 30, 10000);
   ASSERT_GT(window.table()->model()->columnCount(), 0);
-  QTRY_VERIFY_WITH_TIMEOUT(window.status_label()->text().startsWith("Livre: 30"), 5000);
+  WAIT_FOR(window.status_label()->text().startsWith("Livre: 30"), 5000);
 
   // A header click sorts by that column, a second one reverses the order.
   QHeaderView* header = window.table()->horizontalHeader();
@@ -121,16 +177,15 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   click_header();
   ASSERT_EQ(window.model()->sort_order()().size(), 1u);
   EXPECT_TRUE(window.model()->sort_order()().front().forward);
-  QTRY_VERIFY_WITH_TIMEOUT(std::ranges::is_sorted(column(*window.table(), 0),
-                                                  [](const QString& a, const QString& b) {
-                                                    return QString::localeAwareCompare(a, b) < 0;
-                                                  }),
-                           5000);
+  WAIT_FOR(std::ranges::is_sorted(
+               column(*window.table(), 0),
+               [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; }),
+           5000);
   const std::vector<QString> ascending = column(*window.table(), 0);
   EXPECT_EQ(header->sortIndicatorSection(), 0);
   click_header();
   EXPECT_FALSE(window.model()->sort_order()().front().forward);
-  QTRY_VERIFY_WITH_TIMEOUT(column(*window.table(), 0).front() == ascending.back(), 5000);
+  WAIT_FOR(column(*window.table(), 0).front() == ascending.back(), 5000);
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
   // Choosing a row chooses its card, which stays chosen in the new order of another header click.
@@ -138,7 +193,7 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   const std::string chosen = window.model()->rows()()[2].id;
   EXPECT_EQ(window.model()->selected_cards()(), std::set<std::string>{chosen});
   click_header();
-  QTRY_VERIFY_WITH_TIMEOUT(column(*window.table(), 0) == ascending, 5000);
+  WAIT_FOR(column(*window.table(), 0) == ascending, 5000);
   const QModelIndexList selected = window.table()->selectionModel()->selectedRows();
   ASSERT_EQ(selected.size(), 1);
   EXPECT_EQ(window.model()->rows()()[selected.front().row()].id, chosen);
@@ -149,12 +204,11 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   QTest::qWait(700);
   window.close();
   CollectionWindow& again = open_window();
-  QTRY_VERIFY_WITH_TIMEOUT(!again.model()->families().empty(), 10000);
+  WAIT_FOR(!again.model()->families().empty(), 10000);
   again.sidebar()->setCurrentIndex(again.sidebar()->model()->index(0, 0));
-  QTRY_VERIFY_WITH_TIMEOUT(
-      again.model()->source() && again.model()->source()->kind == AppModel::SourceKind::Family, 10000);
+  WAIT_FOR(again.model()->source() && again.model()->source()->kind == AppModel::SourceKind::Family, 10000);
   EXPECT_EQ(again.model()->sort_order()(), order);
-  QTRY_VERIFY_WITH_TIMEOUT(column(*again.table(), 0) == ascending, 5000);
+  WAIT_FOR(column(*again.table(), 0) == ascending, 5000);
   EXPECT_EQ(again.table()->horizontalHeader()->sortIndicatorSection(), 0);
 
   // Typing narrows the rows only after the search's delay.
@@ -162,7 +216,7 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   QTest::keyClicks(again.search_field(), word);
   EXPECT_EQ(again.model()->search()(), word.toStdString());
   EXPECT_EQ(again.table()->model()->rowCount(), 30);
-  QTRY_VERIFY_WITH_TIMEOUT(again.table()->model()->rowCount() < 30, 5000);
+  WAIT_FOR(again.table()->model()->rowCount() < 30, 5000);
   const int kept = again.table()->model()->rowCount();
   EXPECT_GE(kept, 1);
   EXPECT_TRUE(again.status_label()->text().startsWith(QString("%1 of 30").arg(kept)));
@@ -170,7 +224,7 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
 
 TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
   CollectionWindow& first = open_window();
-  QTRY_VERIFY_WITH_TIMEOUT(first.model()->open_collection_id(), 10000);
+  WAIT_FOR(first.model()->open_collection_id(), 10000);
   CollectionWindow& second = open_window();
   QTest::qWait(200);
   EXPECT_EQ(library_->collections().size(), 1u);
@@ -187,13 +241,123 @@ TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
   EXPECT_TRUE(first.close());
   EXPECT_EQ(asked, 0);
   open_initial_collection(*library_, second.model(), std::nullopt);
-  QTRY_COMPARE_WITH_TIMEOUT(second.model()->open_collection_id(), library_->collections().front().id, 10000);
+  WAIT_FOR(second.model()->open_collection_id() == library_->collections().front().id, 10000);
 
   // The last window stays open, its collection with it, while the application may not quit.
   EXPECT_FALSE(second.close());
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(second.isVisible());
   EXPECT_TRUE(second.model()->open_collection_id());
+}
+
+TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARelaunch) {
+  CollectionWindow& window = open_ready();
+  SidebarView& sidebar = *window.sidebar();
+  // A smart list waits for its editor; the appearance sheet too.
+  QMenu* menu = sidebar.menu_for({});
+  ASSERT_TRUE(entry(menu, "New smart list…"));
+  EXPECT_FALSE(entry(menu, "New smart list…")->isEnabled());
+  name_it(sidebar, menu, "New folder…", "  Shelf  ");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.model()->folders().size() == 1u; }, 5000));
+  EXPECT_EQ(window.model()->folders().front().name, "Shelf");
+
+  // A new simple list from the folder's menu goes into the folder, and the window shows it.
+  const QModelIndex shelf = sidebar.tree()->folder_index(window.model()->folders().front().id);
+  ASSERT_TRUE(shelf.isValid());
+  name_it(sidebar, sidebar.menu_for(shelf), "New simple list…", "To read");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.model()->lists().size() == 1u; }, 5000));
+  const CardList made = window.model()->lists().front();
+  EXPECT_EQ(made.name, "To read");
+  EXPECT_EQ(made.folder_id, window.model()->folders().front().id);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window.model()->current_list() && window.model()->current_list()->id == made.id; }, 5000));
+  const QModelIndex in_folder = sidebar.tree()->folder_index(made.folder_id.value_or(""));
+  ASSERT_EQ(sidebar.model()->rowCount(in_folder), 1);
+  EXPECT_EQ(sidebar.model()->index(0, 0, in_folder).data().toString(), "To read");
+  EXPECT_EQ(sidebar.currentIndex(), sidebar.model()->index(0, 0, in_folder));
+  // The empty list says so over its pane.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.pane_area()->pane(0)->overlay()->isVisible(); }, 5000));
+  EXPECT_EQ(window.pane_area()->pane(0)->overlay_title()->text(), "No cards in this list");
+
+  // A name of blanks makes nothing.
+  name_it(sidebar, sidebar.menu_for({}), "New folder…", "   ");
+  QTest::qWait(100);
+  EXPECT_EQ(window.model()->folders().size(), 1u);
+
+  window.close();
+  CollectionWindow& again = open_ready();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return again.model()->folders().size() == 1u && again.model()->lists().size() == 1u; }, 5000));
+  const QModelIndex kept = again.sidebar()->tree()->folder_index(again.model()->folders().front().id);
+  ASSERT_TRUE(kept.isValid());
+  EXPECT_EQ(kept.data().toString(), "Shelf");
+  ASSERT_EQ(again.sidebar()->model()->rowCount(kept), 1);
+  EXPECT_EQ(again.sidebar()->model()->index(0, 0, kept).data().toString(), "To read");
+
+  // Deleting the folder asks first and takes its list with it.
+  QAction* remove = entry(again.sidebar()->menu_for(kept), "Delete…");
+  ASSERT_TRUE(remove);
+  remove->trigger();
+  auto* question = qobject_cast<QMessageBox*>(again.sidebar()->open_dialog());
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->informativeText(), "Lists that go with it: 1; the cards stay. This cannot be undone.");
+  for (QAbstractButton* button : question->buttons())
+    if (button->text() == "Delete folder") button->click();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return again.model()->folders().empty() && again.model()->lists().empty(); }, 5000));
+}
+
+TEST_F(CollectionWindowTest, ColumnsChosenAndReorderedInTheHeaderStayAfterARelaunch) {
+  CollectionWindow& window = open_ready();
+  show_family(window);
+  const std::vector<QString> start = headers(*window.table());
+  ASSERT_GE(start.size(), 3u);
+
+  // The column menu takes the first column away; its entry is then off.
+  QMenu* menu = window.table()->column_menu();
+  QAction* first = entry(menu, start[0].toStdString());
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->isChecked());
+  first->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return headers(*window.table()).size() == start.size() - 1; }, 5000));
+  EXPECT_FALSE(entry(window.table()->column_menu(), start[0].toStdString())->isChecked());
+
+  // Dragging the last section to the front keeps that order, read again from the source's settings.
+  std::vector<QString> shown = headers(*window.table());
+  QHeaderView* header = window.table()->horizontalHeader();
+  header->moveSection(header->count() - 1, 0);
+  std::vector<QString> moved{shown.back()};
+  moved.insert(moved.end(), shown.begin(), shown.end() - 1);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return window.model()->table_columns().front().label == moved.front().toStdString(); }, 5000));
+  EXPECT_EQ(headers(*window.table()), moved);
+  // A width given by the user stays through a new reading.
+  header->resizeSection(0, 222);
+  window.model()->refresh_content(false);
+  QTest::qWait(200);
+  EXPECT_EQ(header->sectionSize(0), 222);
+
+  window.close();
+  CollectionWindow& again = open_ready();
+  show_family(again);
+  EXPECT_EQ(headers(*again.table()), moved);
+
+  // Star columns are drawn as ratings within their field's scale.
+  const auto& columns = again.model()->table_columns();
+  const auto starred =
+      std::ranges::find_if(columns, [](const auto& column) { return column.stars.has_value(); });
+  if (starred != columns.end()) {
+    const int section = static_cast<int>(starred - columns.begin());
+    bool rated = false;
+    for (int row = 0; row < again.table()->model()->rowCount(); ++row) {
+      const QVariant rating = again.table()->model()->index(row, section).data(CardTable::StarsRole);
+      if (!rating.isValid()) continue;
+      rated = true;
+      EXPECT_LE(rating.toPoint().x(), *starred->stars);
+      EXPECT_EQ(rating.toPoint().y(), *starred->stars);
+    }
+    EXPECT_TRUE(rated);
+  }
 }
 
 TEST(LaunchPreferences, ArgumentsAreReadInPlaceOfStoredValuesUntilWritten) {

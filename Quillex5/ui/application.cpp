@@ -2,8 +2,12 @@
 #include "ui/application.hpp"
 
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 
 #include "app_settings.hpp"
@@ -15,6 +19,7 @@
 #include "platform/qt_scheduler.hpp"
 #include "settings_preferences.hpp"
 #include "ui/collection_window.hpp"
+#include "ui/rows_table.hpp"
 
 namespace quillex::app {
 
@@ -61,6 +66,31 @@ void LaunchPreferences::remove(std::string_view key) {
 }
 
 namespace {
+
+// Told of the first paint of a card table holding rows: prints the monotonic clock's reading then, in
+// nanoseconds, and ends the application. The start-up benchmark launches the program with it.
+class FirstRowsPaint final : public QObject {
+ public:
+  explicit FirstRowsPaint(QTableView* table) : table_(table) { table->viewport()->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || done_ || table_->model()->rowCount() == 0) return false;
+    done_ = true;
+    // After the paint itself, then out of the loop.
+    QTimer::singleShot(0, this, [] {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+      std::fflush(stdout);
+      QApplication::exit(0);
+    });
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QTableView* table_;
+  bool done_ = false;
+};
 
 // No account is connected in this build: nothing waits to be sent, but the quit decision still asks about
 // the changes a window keeps nowhere else.
@@ -145,7 +175,8 @@ int run_application(int argc, char** argv) {
   HandoverServer server(folder, [&shell](const InstanceRequest& request) {
     if (request.kind == InstanceRequest::Kind::NewWindow) shell.open_window(std::nullopt)->activateWindow();
   });
-  shell.open_window(std::nullopt);
+  CollectionWindow* first = shell.open_window(std::nullopt);
+  if (defaults->boolean("reportFirstPaint") == true) new FirstRowsPaint(first->table());
   return app.exec();
 }
 

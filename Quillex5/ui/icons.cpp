@@ -1,0 +1,177 @@
+// Symbol names mapped onto bootstrap-icons drawings, rendered once per name, colour and size.
+
+#include "ui/icons.hpp"
+
+#include <QApplication>
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QSvgRenderer>
+#include <map>
+#include <optional>
+
+namespace quillex::app::icons {
+namespace {
+
+// Symbol names of the families, lists and views, and the fourth edition's drawings, to their nearest drawing.
+const std::map<std::string, std::string>& drawings() {
+  static const std::map<std::string, std::string> map = {
+      {"bookmark", "bookmark"},
+      {"gearshape", "gear"},
+      {"rectangle.portrait", "file-earmark"},
+      {"folder", "folder"},
+      {"trash", "trash"},
+      {"books.vertical", "journals"},
+      {"book", "book"},
+      {"book.closed", "book"},
+      {"tray.full", "inbox-fill"},
+      {"star", "star"},
+      {"star.fill", "star-fill"},
+      {"line.3.horizontal.decrease.circle", "filter-circle"},
+      {"rectangle.stack", "stack"},
+      {"square.stack", "collection"},
+      {"magnifyingglass", "search"},
+      {"film", "film"},
+      {"music", "music-note-beamed"},
+      {"music.note", "music-note-beamed"},
+      {"headphones", "headphones"},
+      {"gamecontroller", "controller"},
+      {"desktopcomputer", "display"},
+      {"shippingbox", "box-seam"},
+      {"box", "box"},
+      {"teddybear", "gift"},
+      {"person", "person"},
+      {"tag", "tag"},
+      {"calendar", "calendar"},
+      {"globe", "globe"},
+      {"heart", "heart"},
+      {"house", "house"},
+      {"opticaldisc", "disc"},
+      {"camera", "camera"},
+      {"newspaper", "newspaper"},
+      {"gift", "gift"},
+      {"puzzlepiece", "puzzle"},
+      {"creditcard", "credit-card"},
+      // The fourth edition's drawings.
+      {"q4:vector/book", "book"},
+      {"q4:vector/book_author", "person"},
+      {"q4:vector/book_genre", "bookshelf"},
+      {"q4:vector/comic_bubble", "chat-square-quote"},
+      {"q4:vector/comics_list", "journals"},
+      {"q4:vector/comics_wishlist", "heart"},
+      {"q4:vector/country", "globe"},
+      {"q4:vector/date", "calendar"},
+      {"q4:vector/favorite", "star-fill"},
+      {"q4:vector/goodies", "gift"},
+      {"q4:vector/liste_simple", "bookmark"},
+      {"q4:vector/liste_smart", "gear"},
+      {"q4:vector/loan", "arrow-left-right"},
+      {"q4:vector/loan2", "hand-index-thumb"},
+      {"q4:vector/magazine_list", "newspaper"},
+      {"q4:vector/movie_artist", "person"},
+      {"q4:vector/movie_kind", "film"},
+      {"q4:vector/movie_kind2", "film"},
+      {"q4:vector/movie_type", "camera-video"},
+      {"q4:vector/music", "music-note-beamed"},
+      {"q4:vector/music_kind", "vinyl"},
+      {"q4:vector/my_home", "house"},
+      {"q4:vector/price_eur", "currency-euro"},
+      {"q4:vector/price_usd", "currency-dollar"},
+      {"q4:vector/tcg_card", "card-heading"},
+      {"q4:vector/toy_brand", "tag"},
+      {"q4:vector/toy_kind", "puzzle"},
+      {"q4:vector/video", "camera-video"},
+      {"q4:vector/videogame", "controller"},
+      {"q4:vector/wish", "heart"},
+  };
+  return map;
+}
+
+// A picture of a theme is drawn as its theme's drawing.
+const std::map<std::string, std::string>& theme_drawings() {
+  static const std::map<std::string, std::string> map = {
+      {"comics", "chat-square-quote"},
+      {"cds", "disc"},
+      {"vinyls", "vinyl"},
+      {"multimedia", "collection"},
+      {"toys", "puzzle"},
+      {"coins", "coin"},
+      {"stamps", "postcard"},
+      {"postcards", "postcard"},
+      {"phonecards", "telephone"},
+      {"seashells", "droplet"},
+      {"perfumes", "droplet"},
+      {"wines", "cup-straw"},
+      {"caps", "circle"},
+      {"advertising", "megaphone"},
+  };
+  return map;
+}
+
+}  // namespace
+
+QString folder() { return QStringLiteral("/usr/share/bootstrap-icons/svg"); }
+
+const std::string& fallback() {
+  static const std::string name = "square";
+  return name;
+}
+
+std::string drawing_of(const std::string& symbol) {
+  if (const auto found = drawings().find(symbol); found != drawings().end()) return found->second;
+  if (symbol.starts_with("q4:")) {
+    const std::string theme = symbol.substr(3, symbol.find('/', 3) - 3);
+    if (const auto found = theme_drawings().find(theme); found != theme_drawings().end())
+      return found->second;
+  }
+  return fallback();
+}
+
+QIcon icon(const std::string& symbol, const QColor& tint, int size) {
+  const QColor colour = tint.isValid() ? tint : QApplication::palette().color(QPalette::Text);
+  const QString key =
+      QString::fromStdString(symbol) + '|' + colour.name(QColor::HexArgb) + '|' + QString::number(size);
+  static QHash<QString, QIcon> cache;
+  if (const auto found = cache.constFind(key); found != cache.constEnd()) return *found;
+
+  QSvgRenderer renderer(folder() + '/' + QString::fromStdString(drawing_of(symbol)) + ".svg");
+  if (!renderer.isValid()) renderer.load(folder() + '/' + QString::fromStdString(fallback()) + ".svg");
+  QIcon made;
+  for (const int scale : {1, 2}) {
+    QPixmap picture(size * scale, size * scale);
+    picture.fill(Qt::transparent);
+    if (renderer.isValid()) {
+      QPainter painter(&picture);
+      renderer.render(&painter);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      painter.fillRect(picture.rect(), colour);
+    }
+    picture.setDevicePixelRatio(scale);
+    made.addPixmap(picture);
+  }
+  cache.insert(key, made);
+  return made;
+}
+
+QColor color_of(const std::optional<std::string>& name) {
+  if (!name) return {};
+  static const std::map<std::string, QColor> named = {
+      {"red", QColor(0xff, 0x3b, 0x30)},    {"orange", QColor(0xff, 0x95, 0x00)},
+      {"yellow", QColor(0xff, 0xcc, 0x00)}, {"green", QColor(0x34, 0xc7, 0x59)},
+      {"mint", QColor(0x00, 0xc7, 0xbe)},   {"teal", QColor(0x30, 0xb0, 0xc7)},
+      {"cyan", QColor(0x32, 0xad, 0xe6)},   {"blue", QColor(0x00, 0x7a, 0xff)},
+      {"indigo", QColor(0x58, 0x56, 0xd6)}, {"purple", QColor(0xaf, 0x52, 0xde)},
+      {"pink", QColor(0xff, 0x2d, 0x55)},   {"brown", QColor(0xa2, 0x84, 0x5e)},
+      {"gray", QColor(0x8e, 0x8e, 0x93)},
+  };
+  if (const auto found = named.find(*name); found != named.end()) return found->second;
+  if (name->size() == 7 && name->front() == '#') {
+    const QColor parsed(QString::fromStdString(*name));
+    if (parsed.isValid()) return parsed;
+  }
+  return {};
+}
+
+}  // namespace quillex::app::icons

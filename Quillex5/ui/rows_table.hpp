@@ -1,0 +1,88 @@
+#pragma once
+
+// The card table of a pane: the window model's rows under its table columns, star columns drawn as stars,
+// a header that sorts, reorders and resizes its columns and opens the column menu. The model owns rows,
+// columns, sort and chosen cards; the table shows them and hands the user's gestures back.
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/app_model.hpp"
+
+class QMenu;
+
+namespace quillex::app {
+
+// The table's content. A new generation of rows resets the table; a new version of the same rows redraws
+// them.
+class CardTable final : public QAbstractTableModel {
+ public:
+  // The rating a star cell draws, as a QPoint(value, scale); nothing for a text cell.
+  static constexpr int StarsRole = Qt::UserRole + 1;
+
+  explicit CardTable(std::shared_ptr<AppModel> model);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // Sorts through the model, by the column's id.
+  void sort(int column, Qt::SortOrder order) override;
+  // The column of the model's sort and its direction; none when unsorted.
+  std::optional<std::pair<int, Qt::SortOrder>> shown_sort() const;
+  const std::string& card_at(int row) const { return rows_[row].id; }
+  // The row of each card shown; the first row of an id wins.
+  const std::map<std::string, int>& positions() const { return positions_; }
+  const std::vector<AppModel::Column>& columns() const { return columns_; }
+
+ private:
+  void reset();
+  void refresh();
+
+  std::shared_ptr<AppModel> model_;
+  std::vector<CardRow> rows_;
+  std::map<std::string, int> positions_;
+  std::vector<AppModel::Column> columns_;
+  std::int64_t generation_ = -1;
+  std::vector<Observers::Token> tokens_;
+};
+
+// Draws a star cell as its rating, any other cell as one line of text cut with an ellipsis.
+class StarDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  // The width a rating of that many stars takes, margins included.
+  static int stars_width(std::int64_t stars);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class RowsTable final : public QTableView {
+ public:
+  explicit RowsTable(std::shared_ptr<AppModel> model);
+
+  CardTable* cards() const { return cards_; }
+  // The header's column menu, filled afresh: the field labels, the creation column, the family column when
+  // the rows mix families, then the default columns.
+  QMenu* column_menu();
+
+ private:
+  void follow_model();
+  void after_reset();
+  void columns_moved();
+
+  std::shared_ptr<AppModel> model_;
+  CardTable* cards_ = nullptr;
+  QMenu* menu_ = nullptr;
+  // Widths the user gave, by column label: kept while the window lives, through new readings and orders.
+  std::map<QString, int> widths_;
+  bool syncing_ = false;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app
