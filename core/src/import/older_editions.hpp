@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,9 +16,6 @@
 #include "json/value.hpp"
 
 namespace quillex::import::older_editions {
-
-// The largest file attached to a card that an import brings.
-inline constexpr std::uint64_t attached_file_limit = 256ULL << 20;
 
 // The items of each row, row after row, each row sorted by the middle column of its items
 // ((2x + w - 1) / 2, truncated toward zero); items of one column keep their order. `Placed` has the
@@ -43,20 +39,6 @@ template <class Placed>
 std::vector<json::Object> objects_of(const std::vector<Placed>& items) {
   std::vector<json::Object> out;
   for (const Placed& item : items) out.insert(out.end(), item.objects.begin(), item.objects.end());
-  return out;
-}
-
-// The attached files an import brings, in order: those whose row the census counted (`census.holds(table,
-// row)`), of at most 256 MiB, that the caller's test accepts. `File` has `size`, `table`, `row` and `text`.
-template <class File, class Census>
-std::vector<File> kept_attached_files(const std::vector<File>& files, const Census& census,
-                                      const std::function<bool(std::string_view)>& accepts) {
-  std::vector<File> out;
-  for (const File& file : files) {
-    if (census.holds(file.table, file.row) && file.size <= attached_file_limit && accepts(file.text)) {
-      out.push_back(file);
-    }
-  }
   return out;
 }
 

@@ -39,31 +39,6 @@ TEST(OlderEditions, ReadsPlacedItemsRowByRowByTheirMiddleColumn) {
   EXPECT_EQ(objects[2].at("k"), quillex::json::Value(3));
 }
 
-TEST(OlderEditions, KeepsAttachedFilesOfCountedRowsUpTo256MiB) {
-  struct File {
-    std::uint64_t size;
-    std::string table;
-    std::int64_t row;
-    std::string text;
-  };
-  struct Census {
-    std::set<std::pair<std::string, std::int64_t>> rows;
-    bool holds(const std::string& table, std::int64_t row) const { return rows.contains({table, row}); }
-  };
-  const Census census{{{"books", 1}, {"books", 2}}};
-  const std::vector<File> files{{attached_file_limit, "books", 1, "a"},
-                                {attached_file_limit + 1, "books", 1, "b"},
-                                {10, "books", 3, "c"},
-                                {10, "books", 2, "refused"},
-                                {10, "books", 2, "d"}};
-  std::vector<std::string> kept;
-  for (const File& file :
-       kept_attached_files(files, census, [](std::string_view text) { return text != "refused"; })) {
-    kept.push_back(file.text);
-  }
-  EXPECT_EQ(kept, (std::vector<std::string>{"a", "d"}));
-}
-
 TEST(OlderEditions, ReadsTheCardFilesOfAFolderByTheirPath) {
   const auto attached = [](std::string name) {
     return attached_file({std::move(name), 3, 0}, "datas_files");
