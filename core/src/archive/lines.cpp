@@ -5,6 +5,7 @@
 
 #include "images/names.hpp"
 #include "json/json.hpp"
+#include "model/lines_text.hpp"
 #include "platform_text/characters.hpp"
 #include "sync/batch.hpp"
 
@@ -29,10 +30,17 @@ std::string batch_json(const LineState& state, std::string_view device_id, std::
   return sync::batch::json(state, sync::batch::kCollectionFormat, device_id, written_at, 1);
 }
 
-Line Line::make(std::string table, std::string id, model::lines::SharedLine line) {
-  const std::uint64_t text = line ? json::canonical(*line).size() : 4;
-  const std::uint64_t size = table.size() + id.size() + text;
-  return {std::move(table), std::move(id), std::move(line), size};
+std::string part_json(const Part& part, std::string_view device_id, std::string_view written_at) {
+  model::lines::StateText state;
+  for (const Line& line : part.lines) state.put_text(line.table, line.id, line.text);
+  return sync::batch::json_around(std::move(state).take(), sync::batch::kCollectionFormat, device_id,
+                                  written_at, 1);
+}
+
+Line Line::make(std::string table, std::string id, const model::lines::SharedLine& line) {
+  std::string text = line ? json::canonical(*line) : std::string("null");
+  const std::uint64_t size = table.size() + id.size() + text.size();
+  return {std::move(table), std::move(id), std::move(text), size};
 }
 
 bool in_order(const Line& a, const Line& b) {
@@ -79,8 +87,8 @@ std::optional<Part> Cutter::finish() {
 
 Part Cutter::cut() {
   Part part;
-  for (Line& line : pending_) part.lines.put_line(line.table, line.id, std::move(line.line));
-  part.line_count = part.lines.line_count();
+  part.lines = std::move(pending_);
+  part.line_count = part.lines.size();
   part.card_count = cards_;
   part.kind = kind_;
   pending_.clear();

@@ -11,22 +11,39 @@
 
 namespace quillex::sync::batch {
 
-std::string json_of(const model::lines::LineState& state, std::optional<std::span<const std::string>> keys,
-                    std::string_view format, std::string_view device_id, std::string_view written_at,
-                    std::int64_t version) {
+namespace {
+
+// The batch text around the state, which `write_state` appends.
+template <class WriteState>
+std::string batch_text(const WriteState& write_state, std::string_view format, std::string_view device_id,
+                       std::string_view written_at, std::int64_t version) {
   std::string out;
   out += "{\"deviceId\":";
   quillex::json::write_canonical_text(device_id, out);
   out += ",\"format\":";
   quillex::json::write_canonical_text(format, out);
   out += ",\"state\":";
-  state.write_canonical(keys, out);
+  write_state(out);
   out += ",\"version\":";
   quillex::json::write(quillex::json::number(static_cast<double>(version)), out);
   out += ",\"writtenAt\":";
   quillex::json::write_canonical_text(written_at, out);
   out.push_back('}');
   return out;
+}
+
+}  // namespace
+
+std::string json_of(const model::lines::LineState& state, std::optional<std::span<const std::string>> keys,
+                    std::string_view format, std::string_view device_id, std::string_view written_at,
+                    std::int64_t version) {
+  return batch_text([&](std::string& out) { state.write_canonical(keys, out); }, format, device_id,
+                    written_at, version);
+}
+
+std::string json_around(std::string_view state_text, std::string_view format, std::string_view device_id,
+                        std::string_view written_at, std::int64_t version) {
+  return batch_text([&](std::string& out) { out += state_text; }, format, device_id, written_at, version);
 }
 
 std::string json(const model::lines::LineState& state, std::string_view format, std::string_view device_id,

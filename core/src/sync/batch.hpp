@@ -29,6 +29,9 @@ using model::lines::table_rank;
 std::string json_of(const model::lines::LineState& state, std::optional<std::span<const std::string>> keys,
                     std::string_view format, std::string_view device_id, std::string_view written_at,
                     std::int64_t version);
+// The batch text of a state already written as its canonical JSON (`LineState::canonical`).
+std::string json_around(std::string_view state_text, std::string_view format, std::string_view device_id,
+                        std::string_view written_at, std::int64_t version);
 // The batch text of the whole state.
 std::string json(const model::lines::LineState& state, std::string_view format, std::string_view device_id,
                  std::string_view written_at, std::int64_t version);
