@@ -58,9 +58,12 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
   std::string bytes;
   bytes.resize(static_cast<std::size_t>(status.st_size));
   std::size_t got = 0;
+  // Past the size, the end is looked for in a small buffer: a file that grew meanwhile is read whole.
+  char beyond[4096];
   for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() + (64 << 10));
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    const bool within = got < bytes.size();
+    const ssize_t n =
+        within ? ::read(fd, bytes.data() + got, bytes.size() - got) : ::read(fd, beyond, sizeof beyond);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = disk::error_text(errno);
@@ -68,6 +71,7 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
       return std::nullopt;
     }
     if (n == 0) break;
+    if (!within) bytes.append(beyond, static_cast<std::size_t>(n));
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);

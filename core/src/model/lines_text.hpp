@@ -22,8 +22,6 @@ namespace quillex::model::lines {
 class StateText {
  public:
   void put(std::string_view table, std::string_view id, const json::Value& line);
-  // As `put`, given the line's canonical text.
-  void put_text(std::string_view table, std::string_view id, std::string_view text);
   void put_tombstone(std::string_view table, std::string_view id, const Tombstone& tombstone);
   std::string take() &&;
 

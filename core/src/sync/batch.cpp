@@ -11,13 +11,11 @@
 
 namespace quillex::sync::batch {
 
-namespace {
-
-// The batch text around the state, which `write_state` appends.
-template <class WriteState>
-std::string batch_text(const WriteState& write_state, std::string_view format, std::string_view device_id,
-                       std::string_view written_at, std::int64_t version) {
+std::string json_with(const std::function<void(std::string&)>& write_state, std::size_t state_bytes,
+                      std::string_view format, std::string_view device_id, std::string_view written_at,
+                      std::int64_t version) {
   std::string out;
+  out.reserve(state_bytes + format.size() + device_id.size() + written_at.size() + 64);
   out += "{\"deviceId\":";
   quillex::json::write_canonical_text(device_id, out);
   out += ",\"format\":";
@@ -32,18 +30,11 @@ std::string batch_text(const WriteState& write_state, std::string_view format, s
   return out;
 }
 
-}  // namespace
-
 std::string json_of(const model::lines::LineState& state, std::optional<std::span<const std::string>> keys,
                     std::string_view format, std::string_view device_id, std::string_view written_at,
                     std::int64_t version) {
-  return batch_text([&](std::string& out) { state.write_canonical(keys, out); }, format, device_id,
-                    written_at, version);
-}
-
-std::string json_around(std::string_view state_text, std::string_view format, std::string_view device_id,
-                        std::string_view written_at, std::int64_t version) {
-  return batch_text([&](std::string& out) { out += state_text; }, format, device_id, written_at, version);
+  return json_with([&](std::string& out) { state.write_canonical(keys, out); }, 0, format, device_id,
+                   written_at, version);
 }
 
 std::string json(const model::lines::LineState& state, std::string_view format, std::string_view device_id,
