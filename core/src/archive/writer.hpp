@@ -99,11 +99,11 @@ class LinesInMemory final : public LineSource {
 inline constexpr std::size_t cards_per_batch = 256;
 
 // What the first pass of a write keeps of the cards' lines for the writing pass, so that a base is read
-// once, not twice: the lines' text and what holding each line costs. 64 MiB keeps the whole of any
-// collection up to about 50,000 cards (the 10,000-card demo of books takes under 11 MiB), about what a
-// window spends on its own caches; past it, the cards beyond are read again batch by batch in the
+// once, not twice: the lines' text plus what holding each line costs (`KeptBatches`). 96 MiB is about
+// 64 MiB of line text: the 10,000-card demo collection of books takes 71 MiB, so collections of up to some
+// 13,000 such cards are read once. Past the bound the cards beyond are read again batch by batch in the
 // writing pass, so memory stays bounded whatever the size of the collection.
-inline constexpr std::uint64_t kept_lines_bytes = 64 << 20;
+inline constexpr std::uint64_t kept_lines_bytes = 96 << 20;
 
 // One card as the base holds it: its stored form, its lines kept whole, or both.
 struct CardReference {
