@@ -330,6 +330,37 @@ TEST(ArchiveWrite, ReadsTheCardsOnceWithinItsBoundAndWritesTheSameBytesBeyondIt)
   EXPECT_GT(parts, 2);
 }
 
+// One stored card whose read brings a line of another card as well.
+struct StrayLine final : writer::LineSource {
+  quillex::store::sqlite::Result<void> begin() override { return {}; }
+  quillex::store::sqlite::Result<LineState> whole_lines() override { return LineState(); }
+  quillex::store::sqlite::Result<std::vector<quillex::store::StoredCard>> stored_cards() override {
+    return std::vector<quillex::store::StoredCard>{{1, "c1"}};
+  }
+  quillex::store::sqlite::Result<LineState> card_lines(std::span<const quillex::store::StoredCard>) override {
+    LineState state;
+    state.put("cards", "c1", quillex::json::object({{"familyId", "fa"}}));
+    state.put("values", "c2.f", quillex::json::object({{"cardId", "c2"}, {"fieldId", "f"}}));
+    return state;
+  }
+  void end() override {}
+};
+
+TEST(ArchiveWrite, ALineOfACardNotReadStopsTheWrite) {
+  TempDir dir;
+  Platform platform;
+  const ArchiveWriteRequest request{
+      (dir / "stray.quillex").string(), "{}", "", "linux", "5", "d", std::string(kNow), {}};
+  // Found in the first pass when it keeps the cards, in the writing pass when it does not.
+  for (std::uint64_t bound : {writer::kept_lines_bytes, std::uint64_t{0}}) {
+    StrayLine source;
+    auto written = writer::write(request, source, platform, bound);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), ArchiveProblem::io("values/c2.f: a line outside the cards read"));
+    EXPECT_FALSE(std::filesystem::exists(request.destination + ".partial"));
+  }
+}
+
 TEST(ArchiveWrite, CardLinesKeptWholeGoIntoTheirCardsPart) {
   quillex::testing::Collection c;
   c.family("fa", "Films").field("f1", "fa", "Titre", "text").card("c1", "fa").value("c1", "f1", "Alien");
