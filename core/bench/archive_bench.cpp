@@ -9,15 +9,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "archive/reader.hpp"
+#include "archive/store_line_source.hpp"
 #include "archive/writer.hpp"
 #include "images/names.hpp"
 #include "json/reader.hpp"
 #include "model/lines.hpp"
+#include "peak_memory.hpp"
 #include "store/collection_store.hpp"
 #include "store/demo.hpp"
 #include "zip/zip_file.hpp"
@@ -105,11 +108,34 @@ Books& books() {
   return made;
 }
 
+// What the first pass of a write keeps of the cards' lines for the writing pass within the given bound, in
+// MB.
+double kept_mb(Books& b, std::uint64_t bound) {
+  auto store = quillex::store::CollectionStore::open_reading(b.base.string());
+  if (!store) return -1;
+  writer::StoreLineSource source(*store);
+  writer::KeptBatches kept;
+  kept.bound = bound;
+  if (!source.begin()) return -1;
+  auto reading = writer::Reading::make(source);
+  const bool surveyed = reading && reading->survey(b.covers, &kept);
+  source.end();
+  if (!surveyed) return -1;
+  return static_cast<double>(kept.bytes) / (1 << 20);
+}
+
 void BM_ArchiveWrite(benchmark::State& state) {
   Books& b = books();
+  // Kept within the write's bound, and what keeping every line would take.
+  const double kept = kept_mb(b, writer::kept_lines_bytes);
+  const double lines = kept_mb(b, std::numeric_limits<std::uint64_t>::max());
+  const quillex::bench::PeakMemory memory;
   for (auto _ : state) {
     if (!b.write(b.root / "written.quillex")) state.SkipWithError("the archive was not written");
   }
+  memory.report(state);
+  state.counters["kept_MB"] = kept;
+  state.counters["lines_MB"] = lines;
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(b.archive)));
 }
 BENCHMARK(BM_ArchiveWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

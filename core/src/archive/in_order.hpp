@@ -9,11 +9,14 @@
 //   packing.start([text] { return deflate(text); });
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <future>
+#include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "foundation/fatal.hpp"
 
@@ -25,8 +28,15 @@ class InOrder {
   InOrder() : width_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4)) {}
   InOrder(const InOrder&) = delete;
   InOrder& operator=(const InOrder&) = delete;
-  // Waits for the work still running: it may refer to what its starter holds.
-  ~InOrder() = default;
+  // Waits for the work still running, which may refer to what its starter holds; work not yet begun is
+  // dropped.
+  ~InOrder() {
+    {
+      std::lock_guard lock(lock_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+  }
 
   bool full() const { return pending_.size() >= width_; }
   bool empty() const { return pending_.empty(); }
@@ -34,10 +44,18 @@ class InOrder {
   // A stop of the work is raised again on the thread that takes its result.
   template <class Work>
   void start(Work work) {
-    pending_.push_back(std::async(std::launch::async, [work = std::move(work)]() mutable {
+    std::packaged_task<T()> task([work = std::move(work)]() mutable {
       StopsAsFailure stops;
       return work();
-    }));
+    });
+    pending_.push_back(task.get_future());
+    {
+      std::lock_guard lock(lock_);
+      queue_.push_back(std::move(task));
+    }
+    wake_.notify_one();
+    // The same few threads serve every piece: their memory is reused from one piece to the next.
+    if (workers_.size() < std::min(width_, pending_.size())) workers_.emplace_back([this] { serve(); });
   }
 
   // The result of the oldest work, once it is done.
@@ -48,8 +66,28 @@ class InOrder {
   }
 
  private:
+  void serve() {
+    for (;;) {
+      std::packaged_task<T()> task;
+      {
+        std::unique_lock lock(lock_);
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        task = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      task();
+    }
+  }
+
   std::size_t width_;
   std::deque<std::future<T>> pending_;
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::packaged_task<T()>> queue_;
+  bool stopping_ = false;
+  // Last, so that the threads are joined before what they use goes.
+  std::vector<std::jthread> workers_;
 };
 
 }  // namespace quillex::archive

@@ -29,10 +29,70 @@ std::string batch_json(const LineState& state, std::string_view device_id, std::
   return sync::batch::json(state, sync::batch::kCollectionFormat, device_id, written_at, 1);
 }
 
-Line Line::make(std::string table, std::string id, model::lines::SharedLine line) {
-  const std::uint64_t text = line ? json::canonical(*line).size() : 4;
-  const std::uint64_t size = table.size() + id.size() + text;
-  return {std::move(table), std::move(id), std::move(line), size};
+std::string part_json(const Part& part, std::string_view device_id, std::string_view written_at) {
+  constexpr std::string_view tombstones = "tombstones";
+  // By table, then by id, both in canonical order; of two lines of one key the later is kept.
+  std::vector<const Line*> order;
+  order.reserve(part.lines.size());
+  std::uint64_t bytes = tombstones.size() + 8;
+  for (const Line& line : part.lines) {
+    if (line.table == tombstones) continue;
+    order.push_back(&line);
+    bytes += line.size + 8;
+  }
+  std::stable_sort(order.begin(), order.end(), [](const Line* a, const Line* b) {
+    if (a->table != b->table) return json::canonical_order(a->table, b->table) < 0;
+    return json::canonical_order(a->id, b->id) < 0;
+  });
+  std::size_t kept = 0;
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const bool replaced = at + 1 < order.size() && order[at]->table == order[at + 1]->table &&
+                          order[at]->id == order[at + 1]->id;
+    if (!replaced) order[kept++] = order[at];
+  }
+  order.resize(kept);
+  const auto write_state = [&](std::string& out) {
+    out.push_back('{');
+    bool first_member = true;
+    bool tombstones_written = false;
+    const auto member = [&](std::string_view name) {
+      if (!first_member) out.push_back(',');
+      first_member = false;
+      json::write_canonical_text(name, out);
+      out.push_back(':');
+    };
+    for (std::size_t at = 0; at < order.size(); ++at) {
+      const Line& line = *order[at];
+      if (at == 0 || order[at - 1]->table != line.table) {
+        if (at > 0) out.push_back('}');
+        if (!tombstones_written && json::canonical_order(tombstones, line.table) < 0) {
+          member(tombstones);
+          out += "{}";
+          tombstones_written = true;
+        }
+        member(line.table);
+        out.push_back('{');
+      } else {
+        out.push_back(',');
+      }
+      json::write_canonical_text(line.id, out);
+      out.push_back(':');
+      out += line.text;
+    }
+    if (!order.empty()) out.push_back('}');
+    if (!tombstones_written) {
+      member(tombstones);
+      out += "{}";
+    }
+    out.push_back('}');
+  };
+  return sync::batch::json_with(write_state, bytes, sync::batch::kCollectionFormat, device_id, written_at, 1);
+}
+
+Line Line::make(std::string table, std::string id, const model::lines::SharedLine& line) {
+  std::string text = line ? json::canonical(*line) : std::string("null");
+  const std::uint64_t size = table.size() + id.size() + text.size();
+  return {std::move(table), std::move(id), std::move(text), size};
 }
 
 bool in_order(const Line& a, const Line& b) {
@@ -79,8 +139,8 @@ std::optional<Part> Cutter::finish() {
 
 Part Cutter::cut() {
   Part part;
-  for (Line& line : pending_) part.lines.put_line(line.table, line.id, std::move(line.line));
-  part.line_count = part.lines.line_count();
+  part.lines = std::move(pending_);
+  part.line_count = part.lines.size();
   part.card_count = cards_;
   part.kind = kind_;
   pending_.clear();

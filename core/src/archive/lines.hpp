@@ -21,25 +21,32 @@ namespace quillex::archive::lines {
 std::string batch_json(const model::lines::LineState& state, std::string_view device_id,
                        std::string_view written_at);
 
+// One line on its way to a part, held as its canonical text: written once, it gives both the line's weight
+// and its share of the part's text.
 struct Line {
   std::string table;
   std::string id;
-  model::lines::SharedLine line;
-  // The byte lengths of the table, the id and the line's canonical text.
+  // The line's canonical JSON text; "null" for a line that is not there.
+  std::string text;
+  // The byte lengths of the table, the id and the text.
   std::uint64_t size = 0;
 
-  static Line make(std::string table, std::string id, model::lines::SharedLine line);
+  static Line make(std::string table, std::string id, const model::lines::SharedLine& line);
 };
 
 // By table rank, then table bytes, then id bytes.
 bool in_order(const Line& a, const Line& b);
 
 struct Part {
-  model::lines::LineState lines;
+  // The lines in the order they were cut; no two of the same table and id, as they come from line states.
+  std::vector<Line> lines;
   std::uint64_t line_count = 0;
   std::uint64_t card_count = 0;
   ArchivePartKind kind = ArchivePartKind::Structure;
 };
+
+// The batch text of a part, as `batch_json` writes it of the same lines.
+std::string part_json(const Part& part, std::string_view device_id, std::string_view written_at);
 
 // Cuts lines into parts of about `part_bytes`: the structure whole first, then cards, each card whole.
 class Cutter {

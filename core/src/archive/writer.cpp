@@ -58,9 +58,12 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
   std::string bytes;
   bytes.resize(static_cast<std::size_t>(status.st_size));
   std::size_t got = 0;
+  // Past the size, the end is looked for in a small buffer: a file that grew meanwhile is read whole.
+  char beyond[4096];
   for (;;) {
-    if (got == bytes.size()) bytes.resize(bytes.size() + (64 << 10));
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    const bool within = got < bytes.size();
+    const ssize_t n =
+        within ? ::read(fd, bytes.data() + got, bytes.size() - got) : ::read(fd, beyond, sizeof beyond);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       error = disk::error_text(errno);
@@ -68,6 +71,7 @@ std::optional<std::string> read_file(const std::string& path, std::string& error
       return std::nullopt;
     }
     if (n == 0) break;
+    if (!within) bytes.append(beyond, static_cast<std::size_t>(n));
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
@@ -104,7 +108,7 @@ struct Writing {
       if (auto added = add_packed(); !added) return added;
     }
     packing.start([part = std::move(part), device = request.device_id, now = request.now]() {
-      std::string text = lines::batch_json(part.lines, device, now);
+      std::string text = lines::part_json(part, device, now);
       std::string deflated = zip_writer::deflate(text);
       std::string sha256 = images::name_of(text);
       return PackedPart{std::move(text), std::move(deflated), std::move(sha256),
@@ -159,24 +163,17 @@ class Partial {
   bool kept_ = false;
 };
 
-ArchiveResult<void> write_cards(Reading& reading, Writing& writing, lines::Cutter& cutter,
+ArchiveResult<void> write_cards(Reading& reading, KeptBatches& kept, Writing& writing, lines::Cutter& cutter,
                                 ArchiveWriteSource& platform) {
   const auto& cards = reading.cards();
-  for (std::size_t first = 0; first < cards.size(); first += cards_per_batch) {
+  for (std::size_t first = 0, batch = 0; first < cards.size(); first += cards_per_batch, ++batch) {
     if (platform.is_cancelled()) return problem(Kind::Cancelled);
     const std::size_t end = std::min(cards.size(), first + cards_per_batch);
-    auto state = reading.batch_lines(first, end);
-    if (!state) return std::unexpected(state.error());
-    std::map<std::string_view, std::vector<lines::Line>, std::less<>> by_card;
-    for (std::size_t at = first; at < end; ++at) by_card[cards[at].id];
-    for (lines::Line& line : lines::drained(std::move(*state))) {
-      auto card = card_of(line.table, line.id, line.line);
-      auto found = card ? by_card.find(*card) : by_card.end();
-      if (found == by_card.end()) return io(line.table + "/" + line.id + ": a line outside the cards read");
-      found->second.push_back(std::move(line));
-    }
-    for (std::size_t at = first; at < end; ++at) {
-      if (auto part = cutter.card(std::move(by_card[cards[at].id]))) {
+    auto given = batch < kept.batches.size() ? ArchiveResult<BatchCards>(std::move(kept.batches[batch]))
+                                             : reading.batch_cards(first, end);
+    if (!given) return std::unexpected(given.error());
+    for (CardLines& card : *given) {
+      if (auto part = cutter.card(std::move(card))) {
         if (auto written = writing.part(std::move(*part)); !written) return written;
       }
     }
@@ -251,13 +248,15 @@ ArchiveResult<Reading> Reading::make(LineSource& source) {
   if (!whole) return io(whole.error().message);
   reading.field_types_ = lines::field_types(*whole);
   std::vector<std::string> held_order;
-  for (lines::Line& line : lines::drained(std::move(*whole))) {
-    if (auto card = card_of(line.table, line.id, line.line)) {
-      auto [slot, added] = reading.held_.try_emplace(*card);
-      if (added) held_order.push_back(*card);
-      slot->second.push_back(std::move(line));
-    } else {
-      reading.structure_.put_line(line.table, line.id, std::move(line.line));
+  for (auto [table, table_lines] : whole->tables) {
+    for (auto [id, line] : table_lines) {
+      if (auto card = card_of(table, id, line)) {
+        auto [slot, added] = reading.held_.try_emplace(*card);
+        if (added) held_order.push_back(*card);
+        slot->second.push_back({std::string(table), std::string(id), line});
+      } else {
+        reading.structure_.put_line(table, id, line);
+      }
     }
   }
   auto stored = source.stored_cards();
@@ -302,24 +301,95 @@ ArchiveResult<LineState> Reading::lines_of(std::span<const std::size_t> position
     if (!cards_[at].held_whole) continue;
     auto held = held_.find(cards_[at].id);
     if (held == held_.end()) continue;
-    for (const lines::Line& line : held->second) state.put_line(line.table, line.id, line.line);
+    for (const HeldLine& line : held->second) state.put_line(line.table, line.id, line.line);
   }
   return state;
 }
 
-ArchiveResult<Survey> Reading::survey(ArchiveWriteSource& platform) {
+ArchiveResult<BatchCards> Reading::batch_cards(std::size_t first, std::size_t end) {
+  auto state = batch_lines(first, end);
+  if (!state) return std::unexpected(state.error());
+  return given_to_cards(first, end, *state);
+}
+
+ArchiveResult<BatchCards> Reading::given_to_cards(std::size_t first, std::size_t end,
+                                                  const LineState& state) const {
+  std::map<std::string_view, std::size_t, std::less<>> position;
+  for (std::size_t at = first; at < end; ++at) position.emplace(cards_[at].id, at - first);
+  BatchCards given(end - first);
+  for (auto [table, table_lines] : state.tables) {
+    for (auto [id, line] : table_lines) {
+      auto card = card_of(table, id, line);
+      auto found = card ? position.find(*card) : position.end();
+      if (found == position.end())
+        return io(std::string(table) + "/" + std::string(id) + ": a line outside the cards read");
+      given[found->second].push_back(lines::Line::make(std::string(table), std::string(id), line));
+    }
+  }
+  return given;
+}
+
+namespace {
+
+// What holding a batch of cards as text costs: each line's text and key, and the line itself.
+std::uint64_t cost_of(const BatchCards& batch) {
+  std::uint64_t bytes = 0;
+  for (const CardLines& card : batch) {
+    for (const lines::Line& line : card) bytes += line.size + sizeof(lines::Line) + 32;
+  }
+  return bytes;
+}
+
+// A batch of the first pass, as a worker makes it: the images it cites, and the batch given to its cards
+// when the pass keeps it.
+struct SurveyedBatch {
+  lines::CitedNames cited;
+  std::optional<ArchiveResult<BatchCards>> cards;
+};
+
+}  // namespace
+
+ArchiveResult<Survey> Reading::survey(ArchiveWriteSource& platform, KeptBatches* kept) {
   Survey survey;
   lines::CitedNames cited;
   lines::add_counts(structure_, survey.counts);
   lines::cite(structure_, field_types_, cited);
   survey.lines = structure_.line_count();
+  // The batches are read here, in the read transaction, and looked through on other threads meanwhile.
+  bool keeping = kept != nullptr;
+  InOrder<SurveyedBatch> surveying;
+  const auto take = [&]() -> ArchiveResult<void> {
+    SurveyedBatch batch = surveying.take();
+    for (const std::string& name : batch.cited.in_order()) cited.add(name);
+    if (!batch.cards) return {};
+    if (!*batch.cards) return std::unexpected(batch.cards->error());
+    const std::uint64_t cost = cost_of(**batch.cards);
+    keeping = keeping && kept->bytes + cost <= kept->bound;
+    if (keeping) {
+      kept->bytes += cost;
+      kept->batches.push_back(std::move(**batch.cards));
+    }
+    return {};
+  };
   for (std::size_t first = 0; first < cards_.size(); first += cards_per_batch) {
     if (platform.is_cancelled()) return problem(Kind::Cancelled);
-    auto state = batch_lines(first, std::min(cards_.size(), first + cards_per_batch));
+    const std::size_t end = std::min(cards_.size(), first + cards_per_batch);
+    auto state = batch_lines(first, end);
     if (!state) return std::unexpected(state.error());
     lines::add_counts(*state, survey.counts);
-    lines::cite(*state, field_types_, cited);
     survey.lines += state->line_count();
+    if (surveying.full()) {
+      if (auto taken = take(); !taken) return std::unexpected(taken.error());
+    }
+    surveying.start([this, first, end, keep = keeping, state = std::move(*state)] {
+      SurveyedBatch batch;
+      lines::cite(state, field_types_, batch.cited);
+      if (keep) batch.cards = given_to_cards(first, end, state);
+      return batch;
+    });
+  }
+  while (!surveying.empty()) {
+    if (auto taken = take(); !taken) return std::unexpected(taken.error());
   }
   survey.images = lines::sorted(cited);
   return survey;
@@ -330,28 +400,33 @@ namespace {
 struct Surveyed {
   Reading reading;
   Survey survey;
+  KeptBatches kept;
 };
 
-// Inside the caller's transaction: the base read and its first pass made.
-ArchiveResult<Surveyed> read_and_survey(LineSource& source, ArchiveWriteSource& platform) {
+// Inside the caller's transaction: the base read and its first pass made, keeping the first batches of
+// cards for the writing pass within the bound, when one is given.
+ArchiveResult<Surveyed> read_and_survey(LineSource& source, ArchiveWriteSource& platform,
+                                        std::optional<std::uint64_t> kept_bound) {
   if (auto begun = source.begin(); !begun) return io(begun.error().message);
   auto reading = Reading::make(source);
   if (!reading) return std::unexpected(reading.error());
-  auto survey = reading->survey(platform);
+  KeptBatches kept;
+  if (kept_bound) kept.bound = *kept_bound;
+  auto survey = reading->survey(platform, kept_bound ? &kept : nullptr);
   if (!survey) return std::unexpected(survey.error());
-  return Surveyed{std::move(*reading), std::move(*survey)};
+  return Surveyed{std::move(*reading), std::move(*survey), std::move(kept)};
 }
 
 }  // namespace
 
 ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, LineSource& source,
-                                        ArchiveWriteSource& platform) {
+                                        ArchiveWriteSource& platform, std::uint64_t kept_bound) {
   auto collection = collection_of(request.collection);
   if (!collection) return std::unexpected(collection.error());
   Transaction transaction(source);
-  auto surveyed = read_and_survey(source, platform);
+  auto surveyed = read_and_survey(source, platform, kept_bound);
   if (!surveyed) return std::unexpected(surveyed.error());
-  auto& [reading, survey] = *surveyed;
+  auto& [reading, survey, kept] = *surveyed;
 
   std::vector<std::pair<std::string, std::string>> present;
   std::vector<std::string> missing;
@@ -390,7 +465,7 @@ ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, Line
   for (lines::Part& part : cutter.structure(lines::drained(std::move(reading.structure())))) {
     if (auto written = writing.part(std::move(part)); !written) return std::unexpected(written.error());
   }
-  if (auto written = write_cards(reading, writing, cutter, platform); !written) {
+  if (auto written = write_cards(reading, kept, writing, cutter, platform); !written) {
     return std::unexpected(written.error());
   }
   transaction.end();
@@ -412,7 +487,7 @@ ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, Line
 
 ArchiveResult<std::vector<std::string>> lacking_images(LineSource& source, ArchiveWriteSource& platform) {
   Transaction transaction(source);
-  auto surveyed = read_and_survey(source, platform);
+  auto surveyed = read_and_survey(source, platform, std::nullopt);
   if (!surveyed) return std::unexpected(surveyed.error());
   transaction.end();
   std::vector<std::string> lacking;

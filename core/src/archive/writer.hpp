@@ -98,6 +98,13 @@ class LinesInMemory final : public LineSource {
 // Cards are read this many at a time.
 inline constexpr std::size_t cards_per_batch = 256;
 
+// What the first pass of a write keeps of the cards' lines for the writing pass, so that a base is read
+// once, not twice: the lines' text plus what holding each line costs (`KeptBatches`). 96 MiB is about
+// 64 MiB of line text: the 10,000-card demo collection of books takes 71 MiB, so collections of up to some
+// 13,000 such cards are read once. Past the bound the cards beyond are read again batch by batch in the
+// writing pass, so memory stays bounded whatever the size of the collection.
+inline constexpr std::uint64_t kept_lines_bytes = 96 << 20;
+
 // One card as the base holds it: its stored form, its lines kept whole, or both.
 struct CardReference {
   std::string id;
@@ -112,33 +119,61 @@ struct Survey {
   std::uint64_t lines = 0;
 };
 
+// The lines of one card, and those of the cards of a batch in the order of the cards.
+using CardLines = std::vector<lines::Line>;
+using BatchCards = std::vector<CardLines>;
+
+// The batches of cards kept by the first pass, the first ones in order, while what they cost stays
+// within `bound` bytes.
+struct KeptBatches {
+  std::uint64_t bound = kept_lines_bytes;
+  std::uint64_t bytes = 0;
+  std::vector<BatchCards> batches;
+};
+
 // The base as a writer holds it between its two passes: the structure, the lines held by card and the
 // cards in ascending order of their ids.
 class Reading {
  public:
   static ArchiveResult<Reading> make(LineSource& source);
 
-  ArchiveResult<Survey> survey(ArchiveWriteSource& platform);
+  // The first pass. Given `kept`, it also keeps there the first batches of cards as the writing pass takes
+  // them (`batch_cards`); a line that belongs to none of its batch's cards then fails the pass.
+  ArchiveResult<Survey> survey(ArchiveWriteSource& platform, KeptBatches* kept = nullptr);
   // Every line of the cards [first, end).
   ArchiveResult<model::lines::LineState> batch_lines(std::size_t first, std::size_t end);
   // Every line of the cards at these positions of `cards()`.
   ArchiveResult<model::lines::LineState> lines_of(std::span<const std::size_t> positions);
+  // The lines of the cards [first, end), given to their cards: the line of "cards" to the card of its id,
+  // any other to the card of its "cardId". A line of none of them is refused.
+  ArchiveResult<BatchCards> batch_cards(std::size_t first, std::size_t end);
 
   model::lines::LineState& structure() { return structure_; }
   const std::vector<CardReference>& cards() const { return cards_; }
 
  private:
+  // A line kept whole that belongs to a card.
+  struct HeldLine {
+    std::string table;
+    std::string id;
+    model::lines::SharedLine line;
+  };
+
   explicit Reading(LineSource& source) : source_(&source) {}
+  ArchiveResult<BatchCards> given_to_cards(std::size_t first, std::size_t end,
+                                           const model::lines::LineState& state) const;
 
   LineSource* source_;
   model::lines::LineState structure_;
   lines::FieldTypes field_types_;
-  std::map<std::string, std::vector<lines::Line>, std::less<>> held_;
+  std::map<std::string, std::vector<HeldLine>, std::less<>> held_;
   std::vector<CardReference> cards_;
 };
 
+// `kept_bound`: what the first pass may keep of the cards' lines for the writing pass (`KeptBatches`).
 ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, LineSource& source,
-                                        ArchiveWriteSource& platform);
+                                        ArchiveWriteSource& platform,
+                                        std::uint64_t kept_bound = kept_lines_bytes);
 ArchiveResult<std::vector<std::string>> lacking_images(LineSource& source, ArchiveWriteSource& platform);
 
 }  // namespace quillex::archive::writer

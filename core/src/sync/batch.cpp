@@ -11,22 +11,30 @@
 
 namespace quillex::sync::batch {
 
-std::string json_of(const model::lines::LineState& state, std::optional<std::span<const std::string>> keys,
-                    std::string_view format, std::string_view device_id, std::string_view written_at,
-                    std::int64_t version) {
+std::string json_with(const std::function<void(std::string&)>& write_state, std::size_t state_bytes,
+                      std::string_view format, std::string_view device_id, std::string_view written_at,
+                      std::int64_t version) {
   std::string out;
+  out.reserve(state_bytes + format.size() + device_id.size() + written_at.size() + 64);
   out += "{\"deviceId\":";
   quillex::json::write_canonical_text(device_id, out);
   out += ",\"format\":";
   quillex::json::write_canonical_text(format, out);
   out += ",\"state\":";
-  state.write_canonical(keys, out);
+  write_state(out);
   out += ",\"version\":";
   quillex::json::write(quillex::json::number(static_cast<double>(version)), out);
   out += ",\"writtenAt\":";
   quillex::json::write_canonical_text(written_at, out);
   out.push_back('}');
   return out;
+}
+
+std::string json_of(const model::lines::LineState& state, std::optional<std::span<const std::string>> keys,
+                    std::string_view format, std::string_view device_id, std::string_view written_at,
+                    std::int64_t version) {
+  return json_with([&](std::string& out) { state.write_canonical(keys, out); }, 0, format, device_id,
+                   written_at, version);
 }
 
 std::string json(const model::lines::LineState& state, std::string_view format, std::string_view device_id,

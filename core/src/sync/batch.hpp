@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,11 @@ using model::lines::table_rank;
 std::string json_of(const model::lines::LineState& state, std::optional<std::span<const std::string>> keys,
                     std::string_view format, std::string_view device_id, std::string_view written_at,
                     std::int64_t version);
+// The batch text around a state that `write_state` appends in its canonical JSON form (as
+// `LineState::canonical` writes it); `state_bytes`, about what it appends, is room made beforehand.
+std::string json_with(const std::function<void(std::string&)>& write_state, std::size_t state_bytes,
+                      std::string_view format, std::string_view device_id, std::string_view written_at,
+                      std::int64_t version);
 // The batch text of the whole state.
 std::string json(const model::lines::LineState& state, std::string_view format, std::string_view device_id,
                  std::string_view written_at, std::int64_t version);

@@ -7,11 +7,14 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "archive/format.hpp"
+#include "archive/lines.hpp"
 #include "archive/reader.hpp"
+#include "archive/store_line_source.hpp"
 #include "archive/writer.hpp"
 #include "images/names.hpp"
 #include "json/reader.hpp"
@@ -261,6 +264,101 @@ TEST(ArchiveWrite, ReadsBackAndImportsIntoAFreshBaseWithTheSameLines) {
   EXPECT_EQ(quillex::images::name_of(file_bytes(target)), books.covers[1]);
   EXPECT_EQ(archive->copy_image(books.absent_cover, target).error().kind, Kind::Damaged);
   EXPECT_EQ(quillex::images::name_of(file_bytes(target)), books.covers[1]);
+}
+
+// A line source that counts the reads of card lines it passes on.
+struct CountedReads final : writer::LineSource {
+  writer::LineSource& inner;
+  int card_reads = 0;
+
+  explicit CountedReads(writer::LineSource& source) : inner(source) {}
+  quillex::store::sqlite::Result<void> begin() override { return inner.begin(); }
+  quillex::store::sqlite::Result<LineState> whole_lines() override { return inner.whole_lines(); }
+  quillex::store::sqlite::Result<std::vector<quillex::store::StoredCard>> stored_cards() override {
+    return inner.stored_cards();
+  }
+  quillex::store::sqlite::Result<LineState> card_lines(
+      std::span<const quillex::store::StoredCard> cards) override {
+    ++card_reads;
+    return inner.card_lines(cards);
+  }
+  void end() override { inner.end(); }
+};
+
+TEST(ArchiveWrite, ReadsTheCardsOnceWithinItsBoundAndWritesTheSameBytesBeyondIt) {
+  Collection books;
+  auto store = CollectionStore::open_reading(books.base.string());
+  ASSERT_TRUE(store);
+  writer::StoreLineSource source(*store);
+  // What keeping both batches of cards costs, from a first pass alone.
+  writer::KeptBatches both;
+  {
+    ASSERT_TRUE(source.begin());
+    auto reading = writer::Reading::make(source);
+    ASSERT_TRUE(reading);
+    ASSERT_TRUE(reading->survey(books.platform, &both));
+    source.end();
+  }
+  ASSERT_EQ(both.batches.size(), 2u);
+
+  // Both batches kept, the first only, none: the card lines are read once, then again for each batch not
+  // kept, and the bytes are the same.
+  std::string first;
+  for (auto [bound, reads] : {std::pair{both.bytes, 2}, {both.bytes - 1, 3}, {0, 4}}) {
+    CountedReads counted(source);
+    const auto request = books.request("kept-" + std::to_string(reads) + ".quillex");
+    auto written = writer::write(request, counted, books.platform, bound);
+    ASSERT_TRUE(written) << written.error().text();
+    EXPECT_EQ(counted.card_reads, reads);
+    const std::string bytes = file_bytes(request.destination);
+    if (first.empty()) first = bytes;
+    EXPECT_EQ(bytes, first) << "read " << reads << " times";
+  }
+
+  // Each part is the batch text of its own lines, as the lines' state writes it.
+  auto zip = quillex::zip::ZipFile::open(books.dir / "kept-2.quillex");
+  ASSERT_TRUE(zip);
+  int parts = 0;
+  for (const auto& entry : zip->entries()) {
+    if (!entry.name.starts_with("lines/")) continue;
+    const std::string text = *zip->read(entry, 1 << 30);
+    auto state = lines::read_batch(text);
+    ASSERT_TRUE(state) << entry.name;
+    EXPECT_EQ(lines::batch_json(*state, kDevice, kNow), text) << entry.name;
+    ++parts;
+  }
+  EXPECT_GT(parts, 2);
+}
+
+// One stored card whose read brings a line of another card as well.
+struct StrayLine final : writer::LineSource {
+  quillex::store::sqlite::Result<void> begin() override { return {}; }
+  quillex::store::sqlite::Result<LineState> whole_lines() override { return LineState(); }
+  quillex::store::sqlite::Result<std::vector<quillex::store::StoredCard>> stored_cards() override {
+    return std::vector<quillex::store::StoredCard>{{1, "c1"}};
+  }
+  quillex::store::sqlite::Result<LineState> card_lines(std::span<const quillex::store::StoredCard>) override {
+    LineState state;
+    state.put("cards", "c1", quillex::json::object({{"familyId", "fa"}}));
+    state.put("values", "c2.f", quillex::json::object({{"cardId", "c2"}, {"fieldId", "f"}}));
+    return state;
+  }
+  void end() override {}
+};
+
+TEST(ArchiveWrite, ALineOfACardNotReadStopsTheWrite) {
+  TempDir dir;
+  Platform platform;
+  const ArchiveWriteRequest request{
+      (dir / "stray.quillex").string(), "{}", "", "linux", "5", "d", std::string(kNow), {}};
+  // Found in the first pass when it keeps the cards, in the writing pass when it does not.
+  for (std::uint64_t bound : {writer::kept_lines_bytes, std::uint64_t{0}}) {
+    StrayLine source;
+    auto written = writer::write(request, source, platform, bound);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), ArchiveProblem::io("values/c2.f: a line outside the cards read"));
+    EXPECT_FALSE(std::filesystem::exists(request.destination + ".partial"));
+  }
 }
 
 TEST(ArchiveWrite, CardLinesKeptWholeGoIntoTheirCardsPart) {

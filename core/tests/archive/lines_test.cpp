@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,9 @@ TEST(ArchiveLines, CutsTheStructureFirstAndNeverSplitsACard) {
   Cutter empty(1000);
   auto parts = empty.structure({});
   ASSERT_EQ(parts.size(), 1u);
-  EXPECT_EQ(parts[0].lines.canonical(), R"({"tombstones":{}})");
+  EXPECT_EQ(
+      part_json(parts[0], "d", "t"),
+      R"({"deviceId":"d","format":"quillex5.collection","state":{"tombstones":{}},"version":1,"writtenAt":"t"})");
   EXPECT_FALSE(empty.finish());
 
   Cutter cutter(1000);
@@ -112,6 +115,24 @@ TEST(ArchiveLines, CountsAndCitedImages) {
   cite(c.lines, field_types(c.lines), names);
   EXPECT_EQ(names.in_order(), (std::vector<std::string>{b, a}));
   EXPECT_EQ(sorted(names), (std::vector<std::string>{a, b}));
+}
+
+TEST(ArchiveLines, APartsTextIsTheBatchTextOfItsLines) {
+  // Ids whose canonical order is not their byte order (a character beyond U+FFFF sorts before U+FFFD),
+  // tables of every rank, a line that is not there, and texts that need escaping.
+  LineState state;
+  state.put("notes", "\xEF\xBF\xBD", quillex::json::object({{"t", "\u00e9\"\n"}}));
+  state.put("notes", "\xF0\x9F\x98\x80", quillex::json::object({{"t", 1.5}, {"a", nullptr}}));
+  state.put("cards", "c1", quillex::json::object({{"familyId", "fa"}}));
+  state.put("values", "c1.f", quillex::json::object({{"cardId", "c1"}, {"value", "x"}}));
+  state.put("Zebra", "a", quillex::json::object({}));
+  state.put_line("families", "fa", nullptr);
+  std::vector<Line> lines = drained(state);
+  std::stable_sort(lines.begin(), lines.end(), in_order);
+  Part part;
+  part.lines = std::move(lines);
+  EXPECT_EQ(part_json(part, "D\xC3\xA9v", "2026-01-01T00:00:00.000Z"),
+            batch_json(state, "D\xC3\xA9v", "2026-01-01T00:00:00.000Z"));
 }
 
 TEST(ArchiveLines, ReadsOnlyBatchesOfItsFormatAndVersion) {
