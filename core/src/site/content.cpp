@@ -230,6 +230,8 @@ std::unordered_map<std::int64_t, std::size_t> make_cards(
     store::CollectionStore& store, std::span<const std::optional<std::string>> card_families,
     const platform_text::KeyedMap<std::size_t>& family_positions, Union& all, Content& content) {
   std::unordered_map<std::int64_t, std::size_t> card_map;
+  card_map.reserve(all.ids.size());
+  content.cards.reserve(all.ids.size());
   for (std::size_t i = 0; i < all.ids.size(); ++i) {
     const std::size_t* family = card_families[i] ? family_positions.get(*card_families[i]) : nullptr;
     const auto number = store.known_number(all.ids[i]);

@@ -10,6 +10,7 @@
 #include "model/web_address.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "site/content.hpp"
+#include "site/parallel.hpp"
 
 namespace quillex::site::content {
 
@@ -158,8 +159,11 @@ void show_values(std::span<const SiteFamily> families, std::vector<SiteCard>& ca
       }
       card.values[i] = std::move(shown.value);
     }
-    card.search = model::folding::fold(pieces);
+    card.search = pieces;
   }
+  // Folding each card's texts depends on nothing else: on a few threads.
+  for_each_index(cards.size(),
+                 [&](std::size_t c) { cards[c].search = model::folding::fold(cards[c].search); });
 }
 
 }  // namespace quillex::site::content
