@@ -1,8 +1,8 @@
 // Publishing the site of a collection of 10,000 cards, 1,000 of them with a cover, into an empty folder:
 // the site written in memory from the base, every file and image sent through the transfer engine on four
 // links, the page, its root and the manifest each replaced in one rename. The floor is `cp -r` of the same
-// published tree. The rerun publishes the unchanged collection again to the same folder: the site is written
-// again in memory and compared with the manifest there, and nothing is sent.
+// published tree. The rerun publishes the unchanged collection again to the same folder: the site folder's
+// record of the last publication matches the inputs and the manifest there, so nothing is written or sent.
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
-// The readers of a site folder's own files, "sent.json" and "trusted.json", which another program may have
-// written: they must never crash, and what they read must read back the same once written.
+// The readers of a site folder's own files, "sent.json", "trusted.json" and "published.json", which another
+// program may have written: they must never crash, and what they read must read back the same once written.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "publish/note.hpp"
+#include "publish/published.hpp"
 #include "publish/trust.hpp"
 
 namespace {
@@ -32,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (Note::from_bytes(note.bytes(), "folder:/w", manifest).sent() != note.sent()) {
       fault("the written note reads as another");
     }
+  }
+  using quillex::publish::published::Published;
+  if (const auto record = Published::from_bytes(bytes)) {
+    if (Published::from_bytes(record->bytes()) != record) fault("the written record reads as another");
   }
   return 0;
 }

@@ -177,6 +177,10 @@ Result<Outcome> transfer(Publication& publication, bool resend_all) {
 
   const bool own_manifest = found->bytes && !found->missing;
   if (plan.send.empty() && replaced.empty() && plan.erase.empty() && own_manifest && (*old)->erase.empty()) {
+    {
+      std::lock_guard held(publication.manifest_lock);
+      publication.shown_manifest = digest;
+    }
     Link::close(std::move(*main));
     return outcome;
   }
@@ -239,6 +243,22 @@ Result<Outcome> transfer(Publication& publication, bool resend_all) {
   }
   if (main) Link::close(std::move(*main));
   return outcome;
+}
+
+Result<bool> shows(Publication& publication, std::string_view manifest) {
+  auto connected = connect(publication);
+  if (!connected) return std::unexpected(std::move(connected.error()));
+  std::optional<Link> main(std::move(*connected));
+  auto found = read_manifest(publication, main);
+  if (!found) return std::unexpected(std::move(found.error()));
+  bool same = found->bytes && !found->missing && hexadecimal(*found->bytes) == manifest;
+  if (same) {
+    const note::Note note =
+        note::Note::read(publication.folder, publication.place().key(), std::string(manifest));
+    same = note.sent().empty();
+  }
+  if (main) Link::close(std::move(*main));
+  return same;
 }
 
 }  // namespace quillex::publish::engine

@@ -83,6 +83,9 @@ struct Publication {
 
   std::mutex manifest_lock;
   site::manifest::Manifest manifest;
+  // The digest of the manifest the destination holds under its own name, as this publication left or found
+  // it, when its erase list is empty; guarded by `manifest_lock`.
+  std::optional<std::string> shown_manifest;
   std::mutex place_lock;
   Place destination;
   std::mutex note_lock;
@@ -157,5 +160,10 @@ JobsRun run_jobs(std::optional<Link> main, std::vector<Job> jobs, Publication& p
 
 // Brings the destination from its old site to the new one.
 Result<Outcome> transfer(Publication& publication, bool resend_all);
+
+// Whether the destination still holds, under its own name, the manifest of that digest, and no note of a
+// publication cut short applies to it: a site whose new manifest equals it has nothing to send or erase.
+// Connects and closes the main link, asking the trust questions it needs.
+Result<bool> shows(Publication& publication, std::string_view manifest);
 
 }  // namespace quillex::publish::engine

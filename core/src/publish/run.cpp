@@ -5,6 +5,8 @@
 
 #include "platform_text/case_and_search.hpp"
 #include "publish/engine.hpp"
+#include "publish/inputs.hpp"
+#include "publish/published.hpp"
 #include "publish/trust.hpp"
 #include "publish/written.hpp"
 #include "site/manifest.hpp"
@@ -63,6 +65,90 @@ SiteCheck check_address(const std::optional<std::string>& address, PublicCheck* 
   return {SiteCheck::NotShown{given}};
 }
 
+namespace {
+
+// The record of the site folder when it was made for this destination from these inputs and the image
+// folder still gives what the site was written from.
+std::optional<published::Published> matching_record(const PublishRequest& request, const link::Place& place,
+                                                    const std::string& inputs) {
+  std::optional<published::Published> record = published::Published::read(request.folder);
+  if (!record || record->destination != place.key() || record->inputs != inputs) return std::nullopt;
+  if (!record->images_unchanged(images::folder::ImageFolder(request.images, nullptr))) return std::nullopt;
+  return record;
+}
+
+// Whether the destination still shows the site of the record, asked on a publication of its own whose
+// watcher has ended when it returns.
+std::expected<bool, PublishProblem> still_shown(const published::Published& record, link::Place place,
+                                                const PublishRequest& request,
+                                                const std::shared_ptr<PublishObserver>& observer,
+                                                unsigned links, std::chrono::milliseconds pause) {
+  auto publication = std::make_shared<Publication>(
+      std::vector<site::files::SiteFile>{}, std::map<std::string, Source>{}, site::manifest::Manifest{},
+      std::move(place), request.folder, observer, links, pause);
+  Result<bool> shown = false;
+  try {
+    Watcher watcher(publication);
+    publication->begin(PublishStep::connecting, 0, 0);
+    shown = shows(*publication, record.manifest);
+  } catch (const std::system_error& refused) {
+    return std::unexpected(PublishProblem{PublishProblem::Io{refused.what()}});
+  }
+  if (!shown) return std::unexpected(std::move(shown.error()).problem());
+  return *shown;
+}
+
+PublishReport report_of(const published::Published& record) {
+  PublishReport report;
+  report.lists = record.lists;
+  report.cards = record.cards;
+  report.images = record.images;
+  report.cut = record.cut;
+  report.missing_images = record.missing;
+  return report;
+}
+
+// Remembers what the publication left at the destination when the site may be known again by its inputs:
+// the base did not change while it was read, every image went out with its size, nothing is left to erase
+// and the destination's manifest is known. Otherwise forgets any earlier record.
+void remember(const PublishRequest& request, const inputs::Inputs& before, const inputs::Inputs& after,
+              const WrittenSite& written, std::string script, Publication& publication,
+              const Outcome& outcome) {
+  published::Published record;
+  bool whole = before.recordable(after) && outcome.left_to_erase.empty();
+  {
+    std::lock_guard held(publication.unreadable_lock);
+    whole = whole && publication.unreadable.empty();
+  }
+  {
+    std::lock_guard held(publication.manifest_lock);
+    whole = whole && publication.shown_manifest;
+    for (const site::files::SiteImage& image : written.site.images) {
+      const auto entry = publication.manifest.files.find(image.path);
+      whole = whole && entry != publication.manifest.files.end();
+      if (!whole) break;
+      record.files.emplace(image.source.filename().string(), entry->second.size);
+    }
+    if (whole) record.manifest = *publication.shown_manifest;
+  }
+  if (!whole) {
+    published::Published::forget(request.folder);
+    return;
+  }
+  record.destination = publication.place().key();
+  record.inputs = *before.digest;
+  record.lists = written.report.lists;
+  record.cards = written.report.cards;
+  record.images = written.report.images;
+  record.cut = written.report.cut;
+  record.missing = written.report.missing_images;
+  record.script = std::move(script);
+  // A record that cannot be written only costs the next publication the writing of its site.
+  if (!record.write(request.folder)) published::Published::forget(request.folder);
+}
+
+}  // namespace
+
 std::expected<PublishReport, PublishProblem> publish_with(const PublishRequest& request,
                                                           std::shared_ptr<PublishObserver> observer,
                                                           std::shared_ptr<PublicCheck> check, unsigned links,
@@ -71,15 +157,33 @@ std::expected<PublishReport, PublishProblem> publish_with(const PublishRequest& 
   if (!settings) return std::unexpected(PublishProblem{PublishProblem::Folder{settings.error().message}});
   if (auto problem = settings_problem(*settings, false)) return std::unexpected(std::move(*problem));
   observer->progress({PublishStep::writing, 0, 0, 0, 0});
-  auto written =
-      write_site(request.base, request.images, request.strings, request.collection, request.today, *settings);
-  if (!written) {
-    std::string message = std::move(written.error().message);
-    if (written.error().kind == WriteFailure::Kind::texts) {
-      return std::unexpected(PublishProblem{PublishProblem::Folder{std::move(message)}});
+  auto texts = site::files::texts(request.strings, settings->language);
+  if (!texts) return std::unexpected(PublishProblem{PublishProblem::Folder{texts.error().message}});
+
+  // A site whose inputs did not change since the last publication left it whole at the destination is
+  // neither written nor sent again.
+  const site::settings::SiteChoices choices = site::settings::choices(*settings);
+  const inputs::Inputs before = inputs::Inputs::of(request, choices, *texts);
+  if (before.digest && !request.resend_all) {
+    link::Place place = place_of(*settings, request.secret, request.folder);
+    if (auto record = matching_record(request, place, *before.digest)) {
+      if (observer->is_cancelled()) return std::unexpected(PublishProblem{PublishProblem::Cancelled{}});
+      auto shown = still_shown(*record, std::move(place), request, observer, links, pause);
+      if (!shown) return std::unexpected(std::move(shown.error()));
+      if (*shown) {
+        observer->progress({PublishStep::checking, 0, 0, 0, 0});
+        PublishReport report = report_of(*record);
+        report.check = check_address(settings->address, check.get(), record->script, request.now);
+        return report;
+      }
     }
-    return std::unexpected(PublishProblem{PublishProblem::Base{std::move(message)}});
   }
+
+  auto written =
+      write_site(request.base, request.images, *texts, request.collection, request.today, *settings);
+  if (!written)
+    return std::unexpected(PublishProblem{PublishProblem::Base{std::move(written.error().message)}});
+  const inputs::Inputs after = inputs::Inputs::of(request, choices, *texts);
   if (observer->is_cancelled()) return std::unexpected(PublishProblem{PublishProblem::Cancelled{}});
 
   site::manifest::Manifest manifest =
@@ -118,6 +222,7 @@ std::expected<PublishReport, PublishProblem> publish_with(const PublishRequest& 
   publication->begin(PublishStep::checking, 0, 0);
   PublishReport report;
   report.check = check_address(settings->address, check.get(), script, request.now);
+  remember(request, before, after, *written, std::move(script), *publication, *outcome);
   report.lists = written->report.lists;
   report.cards = written->report.cards;
   report.images = written->report.images;

@@ -94,11 +94,19 @@ Result<void> carry_out(Publication& publication, Link& link, const Job& job) {
       return send(publication, link, job);
     case Job::Kind::manifest: {
       std::string bytes;
+      bool clean = false;
       {
         std::lock_guard held(publication.manifest_lock);
         bytes = publication.manifest.bytes();
+        clean = publication.manifest.erase.empty();
       }
-      return link.put(site::manifest::manifest_file, bytes, *publication.signals, true);
+      auto put = link.put(site::manifest::manifest_file, bytes, *publication.signals, true);
+      if (put) {
+        std::optional<std::string> shown = clean ? std::optional(hexadecimal(bytes)) : std::nullopt;
+        std::lock_guard held(publication.manifest_lock);
+        publication.shown_manifest = std::move(shown);
+      }
+      return put;
     }
     case Job::Kind::erase: {
       auto removed = link.remove(job.path);

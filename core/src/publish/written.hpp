@@ -30,5 +30,11 @@ std::expected<WrittenSite, WriteFailure> write_site(const std::string& base, con
                                                     const SiteCollection& collection,
                                                     const std::string& today,
                                                     const site::settings::SiteSettings& settings);
+// The same with the site's texts already read; fails with `base` only.
+std::expected<WrittenSite, WriteFailure> write_site(const std::string& base, const std::string& images,
+                                                    const site::files::Texts& texts,
+                                                    const SiteCollection& collection,
+                                                    const std::string& today,
+                                                    const site::settings::SiteSettings& settings);
 
 }  // namespace quillex::publish

@@ -107,37 +107,39 @@ Result<SiteFamily> site_family(store::CollectionStore& store, model::schema::Fam
 Result<void> read_values(store::CollectionStore& store, std::span<const SiteFamily> families,
                          std::vector<SiteCard>& cards,
                          const std::unordered_map<std::int64_t, std::size_t>& card_map) {
+  // Where each field's values go, and whether the field holds items (its type read once, not per row).
   struct Place {
     std::size_t family;
     std::size_t field;
+    bool items;
   };
   std::unordered_map<std::int64_t, Place> fields;
   for (std::size_t f = 0; f < families.size(); ++f) {
     for (std::size_t i = 0; i < families[f].fields.size(); ++i) {
-      if (auto number = store.known_number(families[f].fields[i].id)) fields[*number] = {f, i};
+      if (auto number = store.known_number(families[f].fields[i].id)) {
+        fields[*number] = {f, i, families[f].fields[i].has_items()};
+      }
     }
   }
-  // The slot of a row, when its card is shown and its field is one of the card's family.
-  auto locate = [&](std::int64_t card, std::int64_t field) -> json::Value* {
+  // The slot of a row, when its card is shown and its field is one of the card's family and holds items
+  // or not as asked.
+  auto locate = [&](std::int64_t card, std::int64_t field, bool items) -> json::Value* {
     const auto c = card_map.find(card);
     const auto place = fields.find(field);
-    if (c == card_map.end() || place == fields.end() || cards[c->second].family != place->second.family) {
+    if (c == card_map.end() || place == fields.end() || cards[c->second].family != place->second.family ||
+        place->second.items != items) {
       return nullptr;
     }
     return &cards[c->second].values[place->second.field];
   };
-  auto holds_items = [&](std::int64_t field) {
-    const Place& place = fields.at(field);
-    return families[place.family].fields[place.field].has_items();
-  };
   auto values =
       model::lists::each_value(store, [&](std::int64_t card, std::int64_t field, json::Value value) {
-        if (json::Value* slot = locate(card, field); slot && !holds_items(field)) *slot = std::move(value);
+        if (json::Value* slot = locate(card, field, false)) *slot = std::move(value);
       });
   if (!values) return values;
   return model::lists::each_item(store, [&](std::int64_t card, std::int64_t field, std::string& text) {
-    json::Value* slot = locate(card, field);
-    if (!slot || !holds_items(field)) return;
+    json::Value* slot = locate(card, field, true);
+    if (!slot) return;
     if (json::Array* elements = slot->as_array()) {
       elements->emplace_back(std::move(text));
     } else {
@@ -228,6 +230,8 @@ std::unordered_map<std::int64_t, std::size_t> make_cards(
     store::CollectionStore& store, std::span<const std::optional<std::string>> card_families,
     const platform_text::KeyedMap<std::size_t>& family_positions, Union& all, Content& content) {
   std::unordered_map<std::int64_t, std::size_t> card_map;
+  card_map.reserve(all.ids.size());
+  content.cards.reserve(all.ids.size());
   for (std::size_t i = 0; i < all.ids.size(); ++i) {
     const std::size_t* family = card_families[i] ? family_positions.get(*card_families[i]) : nullptr;
     const auto number = store.known_number(all.ids[i]);

@@ -123,6 +123,9 @@ struct Shown {
   bool cut = false;
 };
 Shown shown_value(std::string_view type_name, json::Value value, std::uint64_t limit, ImagesFound& found);
+// The same for a type already read; nothing for a type this version does not know.
+Shown shown_value(std::optional<model::schema::FieldType> type, json::Value value, std::uint64_t limit,
+                  ImagesFound& found);
 // The text whole, or its first bytes up to `limit` on a character boundary, and whether it was cut.
 Shown cut_text(std::string_view text, std::uint64_t limit);
 // Turns every card's slots into shown values and sets its `cut` and `search`.

@@ -7,6 +7,7 @@
 #include "fingerprint/fingerprint.hpp"
 #include "json/json.hpp"
 #include "site/files.hpp"
+#include "site/parallel.hpp"
 
 namespace quillex::site::files {
 
@@ -28,10 +29,6 @@ json::Value texts_array(const std::vector<std::string>& texts) {
 
 json::Value optional_text(const std::optional<std::string>& text) {
   return text ? json::Value(*text) : json::Value(nullptr);
-}
-
-std::string data_path(std::string_view stem, const std::string& bytes) {
-  return "data/" + std::string(stem) + "." + short_digest(bytes) + ".js";
 }
 
 // Where each position of a list stands: its card position and, when the top pane groups, its group.
@@ -110,6 +107,14 @@ std::string wrap_call(std::string_view kind, const json::Array& arguments) {
 
 std::string short_digest(std::string_view bytes) { return fingerprint::sha256(bytes).substr(0, 16); }
 
+SiteFile named_file(std::string_view folder, std::string_view stem, std::string_view extension,
+                    std::string bytes) {
+  std::string digest = fingerprint::sha256(bytes);
+  std::string path = std::string(folder) + "/" + std::string(stem) + "." + digest.substr(0, 16) + "." +
+                     std::string(extension);
+  return {std::move(path), std::move(bytes), std::move(digest)};
+}
+
 std::uint32_t bucket_of(std::string_view id, std::uint32_t buckets) {
   std::uint32_t hash = 2166136261u;
   for (char c : id) {
@@ -138,12 +143,15 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
     for (std::size_t g : positions.groups) groups.emplace_back(g);
     order.emplace("groups", json::Value(std::move(groups)));
   }
-  std::string order_bytes = wrap_call("order", {index, json::Value(std::move(order))});
-  const std::string order_path = data_path("order-" + std::to_string(index), order_bytes);
-  files.push_back({order_path, std::move(order_bytes)});
+  files.push_back(named_file("data", "order-" + std::to_string(index), "js",
+                             wrap_call("order", {index, json::Value(std::move(order))})));
+  const std::string order_path = files.back().path;
 
-  json::Array rows_paths;
-  for (std::size_t start = 0, slice = 0; start < positions.cards.size(); start += slice_size, ++slice) {
+  // Each slice's rows file on a thread.
+  const std::size_t slices = (positions.cards.size() + slice_size - 1) / slice_size;
+  std::vector<SiteFile> rows_files(slices);
+  for_each_index(slices, [&](std::size_t slice) {
+    const std::size_t start = slice * slice_size;
     const std::size_t end = std::min(start + slice_size, positions.cards.size());
     json::Array rows;
     json::Array slice_groups;
@@ -159,10 +167,13 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
     }
     json::Object object{{"rows", json::Value(std::move(rows))}};
     if (grouped) object.emplace("groups", json::Value(std::move(slice_groups)));
-    std::string bytes = wrap_call("rows", {index, slice, json::Value(std::move(object))});
-    std::string path = data_path("rows-" + std::to_string(index) + "-" + std::to_string(slice), bytes);
-    rows_paths.emplace_back(path);
-    files.push_back({std::move(path), std::move(bytes)});
+    rows_files[slice] = named_file("data", "rows-" + std::to_string(index) + "-" + std::to_string(slice),
+                                   "js", wrap_call("rows", {index, slice, json::Value(std::move(object))}));
+  });
+  json::Array rows_paths;
+  for (SiteFile& file : rows_files) {
+    rows_paths.emplace_back(file.path);
+    files.push_back(std::move(file));
   }
 
   std::string name = list.list.name;

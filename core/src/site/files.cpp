@@ -11,6 +11,7 @@
 #include "json/json.hpp"
 #include "json/reader.hpp"
 #include "model/folding.hpp"
+#include "site/parallel.hpp"
 
 namespace quillex::site::files {
 
@@ -120,10 +121,8 @@ std::string_view asset(std::string_view document) {
 // Adds a file named by its digest: "<folder>/<stem>.<digest>.<extension>"; gives its path.
 std::string add_named(std::vector<SiteFile>& files, std::string_view folder, std::string_view stem,
                       std::string_view extension, std::string bytes) {
-  std::string path = std::string(folder) + "/" + std::string(stem) + "." + short_digest(bytes) + "." +
-                     std::string(extension);
-  files.push_back({path, std::move(bytes)});
-  return path;
+  files.push_back(named_file(folder, stem, extension, std::move(bytes)));
+  return files.back().path;
 }
 
 // The cards and search files of every bucket; the codes of the cards, by content position.
@@ -140,7 +139,9 @@ Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<Site
   std::vector<std::vector<std::size_t>> members(buckets.count);
   for (std::size_t i = 0; i < cards.size(); ++i) members[bucket_of(cards[i].id, buckets.count)].push_back(i);
   buckets.codes.resize(cards.size());
-  for (std::uint32_t k = 0; k < buckets.count; ++k) {
+  // Each bucket's files on a thread: a bucket writes only its own cards' codes.
+  std::vector<std::pair<SiteFile, SiteFile>> made(buckets.count);
+  for_each_index(buckets.count, [&](std::size_t k) {
     std::vector<std::size_t>& bucket = members[k];
     std::stable_sort(bucket.begin(), bucket.end(),
                      [&](std::size_t a, std::size_t b) { return cards[a].id < cards[b].id; });
@@ -151,10 +152,16 @@ Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<Site
       searches.emplace_back(cards[bucket[place]].search);
     }
     const std::string number = std::to_string(k);
-    buckets.cards_paths.emplace_back(add_named(files, "data", "cards-" + number, "js",
-                                               wrap_call("cards", {k, json::Value(std::move(objects))})));
-    buckets.search_paths.emplace_back(add_named(files, "data", "search-" + number, "js",
-                                                wrap_call("search", {k, json::Value(std::move(searches))})));
+    made[k] = {
+        named_file("data", "cards-" + number, "js", wrap_call("cards", {k, json::Value(std::move(objects))})),
+        named_file("data", "search-" + number, "js",
+                   wrap_call("search", {k, json::Value(std::move(searches))}))};
+  });
+  for (auto& [cards_file, search_file] : made) {
+    buckets.cards_paths.emplace_back(cards_file.path);
+    buckets.search_paths.emplace_back(search_file.path);
+    files.push_back(std::move(cards_file));
+    files.push_back(std::move(search_file));
   }
   return buckets;
 }

@@ -33,6 +33,8 @@ struct SiteFile {
   // Relative to the site's folder, segments joined by "/".
   std::string path;
   std::string bytes;
+  // The hexadecimal SHA-256 of the bytes when the writer already took it for the file's name; else empty.
+  std::string sha256;
 };
 
 // An image of the site, never read into memory: its path in the site and its file on this device.
@@ -88,6 +90,9 @@ json::Value layout_json(const model::layout::CardLayout& layout);
 std::string wrap_call(std::string_view kind, const json::Array& arguments);
 // The first 8 bytes of the SHA-256 of the bytes, as 16 lower-case hexadecimal digits.
 std::string short_digest(std::string_view bytes);
+// The file of those bytes named "<folder>/<stem>.<short digest>.<extension>", its digest kept.
+SiteFile named_file(std::string_view folder, std::string_view stem, std::string_view extension,
+                    std::string bytes);
 // The 32-bit FNV-1a hash of the id's bytes, masked by the bucket count (a power of two).
 std::uint32_t bucket_of(std::string_view id, std::uint32_t buckets);
 // The entry of one list in the lists file, and its order file and rows files.

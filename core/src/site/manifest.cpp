@@ -52,7 +52,8 @@ std::string hexadecimal(std::string_view bytes) { return fingerprint::sha256(byt
 Manifest Manifest::of(const files::Site& site, std::string generator, std::string written_at) {
   Manifest manifest{std::move(generator), std::move(written_at), {}, {}};
   for (const files::SiteFile& file : site.files) {
-    manifest.files[file.path] = Entry{hexadecimal(file.bytes), file.bytes.size()};
+    manifest.files[file.path] =
+        Entry{file.sha256.empty() ? hexadecimal(file.bytes) : file.sha256, file.bytes.size()};
   }
   for (const files::SiteImage& image : site.images) {
     std::error_code failed;

@@ -10,6 +10,7 @@
 #include "model/web_address.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "site/content.hpp"
+#include "site/parallel.hpp"
 
 namespace quillex::site::content {
 
@@ -88,7 +89,10 @@ Shown cut_text(std::string_view text, std::uint64_t limit) {
 }
 
 Shown shown_value(std::string_view type_name, json::Value value, std::uint64_t limit, ImagesFound& found) {
-  const std::optional<FieldType> type = FieldType::from_raw(type_name);
+  return shown_value(FieldType::from_raw(type_name), std::move(value), limit, found);
+}
+
+Shown shown_value(std::optional<FieldType> type, json::Value value, std::uint64_t limit, ImagesFound& found) {
   if (!type) return {};
   const std::string* text = value.as_string();
   switch (*type) {
@@ -131,16 +135,20 @@ Shown shown_value(std::string_view type_name, json::Value value, std::uint64_t l
 
 void show_values(std::span<const SiteFamily> families, std::vector<SiteCard>& cards, std::uint64_t limit,
                  ImagesFound& found) {
+  // The type of each field of each family, read once.
+  std::vector<std::vector<std::optional<FieldType>>> kinds(families.size());
+  for (std::size_t f = 0; f < families.size(); ++f) {
+    for (const model::schema::Field& field : families[f].fields) kinds[f].push_back(field.kind());
+  }
   std::string pieces;
   for (SiteCard& card : cards) {
     const SiteFamily& family = families[card.family];
     pieces.clear();
     bool first = true;
     for (std::size_t i = 0; i < family.fields.size(); ++i) {
-      const model::schema::Field& field = family.fields[i];
-      Shown shown = shown_value(field.type_name, std::exchange(card.values[i], nullptr), limit, found);
+      const std::optional<FieldType> type = kinds[card.family][i];
+      Shown shown = shown_value(type, std::exchange(card.values[i], nullptr), limit, found);
       if (shown.cut) card.cut.push_back(i);
-      const std::optional<FieldType> type = field.kind();
       const bool searched = !shown.value.is_null() && type != FieldType::Checkbox &&
                             type != FieldType::Image && type != FieldType::Gallery;
       if (searched) {
@@ -151,8 +159,11 @@ void show_values(std::span<const SiteFamily> families, std::vector<SiteCard>& ca
       }
       card.values[i] = std::move(shown.value);
     }
-    card.search = model::folding::fold(pieces);
+    card.search = pieces;
   }
+  // Folding each card's texts depends on nothing else: on a few threads.
+  for_each_index(cards.size(),
+                 [&](std::size_t c) { cards[c].search = model::folding::fold(cards[c].search); });
 }
 
 }  // namespace quillex::site::content

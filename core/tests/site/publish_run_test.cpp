@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
+#include <tuple>
 
+#include "publish/inputs.hpp"
 #include "publish/note.hpp"
+#include "publish/published.hpp"
 #include "publish/run.hpp"
 #include "publish/trust.hpp"
 #include "site/files.hpp"
@@ -237,6 +241,93 @@ TEST_F(PublishTest, MissingDestinationFolder) {
   auto refused = publish(request());
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), PublishProblem{PublishProblem::FolderMissing{destination.string()}});
+}
+
+// The identity of a file, which a replacement through another name changes.
+ino_t inode_of(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A publication whose inputs did not change since the last one left its site whole is answered from the
+// site folder's record, leaving the record as it is; anything else that changed the site, the destination or
+// what is left to do there goes the whole way.
+TEST_F(PublishTest, UnchangedSiteIsNeitherWrittenNorSentAgain) {
+  make_collection(100, 10);
+  // A base changed within the file system's clock tick of its reading is never taken as unchanged.
+  std::this_thread::sleep_for(inputs::racy_window + 100ms);
+  const fs::path record = site / published::record_file;
+  auto first = publish(request());
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(fs::exists(record));
+
+  auto observer = std::make_shared<Observer>();
+  auto same = publish(request(), observer);
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->sent_files, 0u);
+  EXPECT_EQ(std::tie(same->lists, same->cards, same->images, same->cut, same->missing_images),
+            std::tie(first->lists, first->cards, first->images, first->cut, first->missing_images));
+  EXPECT_EQ(observer->steps(),
+            (std::vector{PublishStep::writing, PublishStep::connecting, PublishStep::checking}));
+  const ino_t kept = inode_of(record);
+  ASSERT_TRUE(publish(request()));
+  EXPECT_EQ(inode_of(record), kept);
+
+  // A destination manifest that lost an entry gets the file sent again.
+  const fs::path manifest = destination / "quillex-site.json";
+  auto shown = site::manifest::Manifest::read(tree(destination).at("quillex-site.json"));
+  ASSERT_TRUE(shown);
+  const std::string lost = site::files::image_path(covers.back(), true);
+  ASSERT_EQ(shown->files.erase(lost), 1u);
+  fs::remove(destination / lost);
+  std::ofstream(manifest, std::ios::trunc) << shown->bytes();
+  auto resent = publish(request());
+  ASSERT_TRUE(resent);
+  EXPECT_EQ(resent->sent_files, 1u);
+  EXPECT_TRUE(fs::exists(destination / lost));
+  expect_exactly_its_site(destination);
+
+  // A note of a publication cut short against the same manifest still has its strays erased.
+  const std::string stray = "data/stray.0000000000000000.js";
+  std::ofstream(destination / stray) << "stray";
+  std::ofstream(site / "sent.json") << R"({"destination":"folder:)" << destination.string()
+                                    << R"(","format":1,"manifest":")"
+                                    << site::manifest::hexadecimal(tree(destination).at("quillex-site.json"))
+                                    << R"(","sent":{")" << stray << R"(":""}})";
+  ASSERT_TRUE(publish(request()));
+  EXPECT_FALSE(fs::exists(destination / stray));
+  expect_exactly_its_site(destination);
+
+  // An image that lost a size drops out of the site.
+  fs::remove(images / (covers.front() + "-256.jpg"));
+  auto dropped = publish(request());
+  ASSERT_TRUE(dropped);
+  EXPECT_EQ(dropped->images, first->images - 1);
+  EXPECT_FALSE(fs::exists(destination / site::files::image_path(covers.front(), false)));
+  expect_exactly_its_site(destination);
+
+  // Other choices write another site.
+  site::settings::SiteSettings settings = site::settings::default_settings("en");
+  settings.destination = site::settings::SiteDestination::Folder;
+  settings.folder = destination.string();
+  settings.indexable = true;
+  ASSERT_TRUE(site::settings::save_site_settings(site.string(), settings));
+  auto indexable = publish(request());
+  ASSERT_TRUE(indexable);
+  EXPECT_EQ(indexable->sent_files, 1u);
+  EXPECT_NE(tree(destination).at("index.html").find("index, follow"), std::string::npos);
+
+  // A changed card sends its files and the indexes citing it; the base just changed, so nothing is
+  // remembered of that publication.
+  const auto before = tree(destination);
+  retitle(3, "A title nobody had before");
+  auto changed = publish(request());
+  ASSERT_TRUE(changed);
+  EXPECT_GT(changed->sent_files, 0u);
+  EXPECT_LT(changed->sent_files, before.size() / 4);
+  EXPECT_GT(changed->erased_files, 0u);
+  expect_exactly_its_site(destination);
+  EXPECT_FALSE(fs::exists(record));
 }
 
 class Reader : public PublicCheck {
