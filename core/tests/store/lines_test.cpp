@@ -465,9 +465,6 @@ TEST_F(Lines, MemberListsProbesDistinctListsInOrder) {
   EXPECT_EQ(store().member_lists(0), (std::vector<std::int64_t>{}));
 }
 
-}  // namespace
-}  // namespace quillex::store
-
 // The walk by text gives each line as the canonical text of the line `each_line` gives, whether it writes
 // the row from its columns or goes through JSON: every kind of value, rows with and without their optional
 // columns, members kept in `extra`, a device without a number, unreadable texts.
@@ -532,3 +529,6 @@ TEST_F(Lines, EachLineTextWritesWhatEachLineGives) {
   EXPECT_EQ(by_text, walk(false));
   EXPECT_EQ(by_text.size(), 16u);
 }
+
+}  // namespace
+}  // namespace quillex::store
