@@ -89,9 +89,9 @@ BaseResult<std::string> CollectionBase::all_lines() {
   // Each line is held as the text it is written as, never every line as a JSON value at once.
   return reading([](CollectionStore& store) -> Result<std::string> {
     quillex::model::lines::StateText gathered;
-    auto walked = store.each_line(
-        [&](std::string_view table, std::string_view id, json::Value& line) {
-          gathered.put(table, id, line);
+    auto walked = store.each_line_text(
+        [&](std::string_view table, std::string_view id, std::string_view text) {
+          gathered.put_text(table, id, text);
           return Result<void>();
         },
         [&](std::string_view table, std::string_view id, quillex::model::lines::Tombstone& tombstone) {

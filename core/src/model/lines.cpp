@@ -316,6 +316,14 @@ void StateText::put(std::string_view table_name, std::string_view id, const json
   close_entry(group);
 }
 
+void StateText::put_text(std::string_view table_name, std::string_view id, std::string_view text) {
+  if (table_name == kTombstones) return;
+  Group& group = table(table_name);
+  open_entry(group, id);
+  group.bytes += text;
+  close_entry(group);
+}
+
 void StateText::put_tombstone(std::string_view table_name, std::string_view id, const Tombstone& tombstone) {
   open_entry(tombstones_, LineState::key(table_name, id));
   write_tombstone(tombstone, tombstones_.bytes);

@@ -22,6 +22,8 @@ namespace quillex::model::lines {
 class StateText {
  public:
   void put(std::string_view table, std::string_view id, const json::Value& line);
+  // As `put`, the line given as its canonical text.
+  void put_text(std::string_view table, std::string_view id, std::string_view text);
   void put_tombstone(std::string_view table, std::string_view id, const Tombstone& tombstone);
   std::string take() &&;
 

@@ -76,6 +76,13 @@ bool is_label_scalar(char32_t c) {
 // Every character begins with a letter, a digit, "-" or "_", and carries nothing but combining marks:
 // joiners, variation selectors and tags would make two hosts look alike.
 bool has_label_characters(std::string_view label) {
+  // In ASCII every character is one scalar (CR LF, the one pair, is refused by its first).
+  if (utf8::is_ascii(label)) {
+    for (char c : label) {
+      if (!is_label_scalar(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+  }
   for (std::string_view character : platform_text::characters(label)) {
     std::size_t at = 0;
     const utf8::Decoded first = utf8::decode(character, at);
@@ -385,7 +392,8 @@ std::string shown(std::string_view text) {
   out += decoded;
   if (rest.substr(path.size()).find_first_not_of("?#") != std::string_view::npos) out += kEllipsis;
 
-  out = platform_text::nfc(out);
+  // ASCII is its own NFC.
+  if (!utf8::is_ascii(out)) out = platform_text::nfc(out);
   std::size_t scalars = 0;
   std::size_t cut = 0;
   for (std::size_t at = 0; at < out.size(); at += utf8::scalar_length(out, at)) {

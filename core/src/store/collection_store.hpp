@@ -20,6 +20,7 @@
 #include "platform_text/keyed.hpp"
 #include "store/copy.hpp"
 #include "store/lines.hpp"
+#include "store/number_map.hpp"
 #include "store/sqlite.hpp"
 #include "store/undo_step.hpp"
 
@@ -44,7 +45,6 @@ struct WriteMode {
 
 // One numbering in both directions: identifier or device id (compared byte for byte) to number, and back.
 using NumbersByText = platform_text::KeyedMap<std::int64_t, platform_text::Bytes>;
-using TextsByNumber = std::unordered_map<std::int64_t, std::string>;
 
 // Handed each line, or each tombstone, of a walk in turn; it may move from what it is handed. A failure
 // stops the walk.
@@ -52,6 +52,9 @@ using LineVisit =
     std::function<sqlite::Result<void>(std::string_view table, std::string_view id, json::Value& line)>;
 using TombstoneVisit = std::function<sqlite::Result<void>(std::string_view table, std::string_view id,
                                                           model::lines::Tombstone& tombstone)>;
+// Handed each line of a walk as its canonical JSON text, valid until the visit returns.
+using LineTextVisit =
+    std::function<sqlite::Result<void>(std::string_view table, std::string_view id, std::string_view text)>;
 
 // The store of one collection base, over one connection. Used by one thread at a time.
 class CollectionStore {
@@ -167,6 +170,9 @@ class CollectionStore {
   // `all_lines`: what the walk holds at once is one line, whatever the size of the base. The lines are
   // those of one moment (inside the caller's transaction, or one of the walk's own).
   sqlite::Result<void> each_line(const LineVisit& line, const TombstoneVisit& tombstone);
+  // `each_line` with each line as its canonical text: for a walk that only passes lines on, it makes no
+  // JSON value for a line whose members all have columns of their own.
+  sqlite::Result<void> each_line_text(const LineTextVisit& line, const TombstoneVisit& tombstone);
   sqlite::Result<std::optional<model::lines::Tombstone>> tombstone(std::string_view table,
                                                                    std::string_view id);
   // Refresh; every card that has a line in the base, sorted by id: with its number when it has rows in the
@@ -332,6 +338,9 @@ class CollectionStore {
   sqlite::Result<void> visit_lines(const Condition& condition, const LineVisit& visit);
   sqlite::Result<void> visit_tombstones(const Condition& condition, const TombstoneVisit& visit);
 
+  // The walk inside the caller's transaction, or one of its own: what it reads is of one moment.
+  sqlite::Result<void> in_read_transaction(const std::function<sqlite::Result<void>()>& walk);
+
   // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.
   void put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by) const;
 
@@ -339,10 +348,8 @@ class CollectionStore {
 
   sqlite::Database db_;
   std::optional<std::int64_t> data_version_;
-  NumbersByText uuid_numbers_;
-  TextsByNumber uuids_;
-  NumbersByText device_numbers_;
-  TextsByNumber device_ids_;
+  NumberMap uuids_;
+  NumberMap device_ids_;
   std::int64_t last_uuid_number_ = 0;
   std::int64_t last_device_number_ = 0;
   bool keeps_copy_ = false;

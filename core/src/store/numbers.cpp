@@ -6,17 +6,15 @@ namespace quillex::store {
 
 namespace {
 
-// Reads the rows of one numbering above `last` into both of its maps.
+// Reads the rows of one numbering above `last` into its map.
 sqlite::Result<void> read_rows(sqlite::Database& db, std::string_view sql, std::int64_t& last,
-                               NumbersByText& numbers, TextsByNumber& texts) {
+                               NumberMap& numbers) {
   std::int64_t highest = last;
-  auto read = db.each_row(sql, {last}, [&](sqlite::Row& row) -> sqlite::Result<void> {
-    if (row.size() < 2) return {};
-    auto n = sqlite::as_integer(row[0]);
-    auto* text = sqlite::as_text(row[1]);
-    if (!n || text == nullptr) return {};
+  auto read = db.each_row_view(sql, {last}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+    auto n = row.integer(0);
+    auto text = row.text(1);
+    if (!n || !text) return {};
     numbers.insert(*text, *n);
-    texts.insert_or_assign(*n, *text);
     if (*n > highest) highest = *n;
     return {};
   });
@@ -27,8 +25,8 @@ sqlite::Result<void> read_rows(sqlite::Database& db, std::string_view sql, std::
 
 // The number of a text in one numbering, given by an insert when the maps lack it.
 sqlite::Result<std::int64_t> number_in(sqlite::Database& db, std::string_view insert, std::string_view select,
-                                       std::string_view text, NumbersByText& numbers, TextsByNumber& texts) {
-  if (const std::int64_t* found = numbers.get(text)) return *found;
+                                       std::string_view text, NumberMap& numbers) {
+  if (auto found = numbers.number(text)) return *found;
   sqlite::Value key{std::string(text)};
   if (auto inserted = db.run(insert, std::span<const sqlite::Value>(&key, 1)); !inserted) {
     return std::unexpected(std::move(inserted.error()));
@@ -40,7 +38,6 @@ sqlite::Result<std::int64_t> number_in(sqlite::Database& db, std::string_view in
   if (!n)
     return std::unexpected(sqlite::StoreError{"a number was given but cannot be read back", std::nullopt});
   numbers.insert(text, *n);
-  texts.insert_or_assign(*n, std::string(text));
   return *n;
 }
 
@@ -48,27 +45,24 @@ sqlite::Result<std::int64_t> number_in(sqlite::Database& db, std::string_view in
 
 sqlite::Result<std::int64_t> CollectionStore::number(std::string_view uuid) {
   return number_in(db_, "INSERT OR IGNORE INTO uuid (uuid) VALUES (?)", "SELECT n FROM uuid WHERE uuid = ?",
-                   uuid, uuid_numbers_, uuids_);
+                   uuid, uuids_);
 }
 
 std::optional<std::int64_t> CollectionStore::known_number(std::string_view uuid) const {
-  if (const std::int64_t* found = uuid_numbers_.get(uuid)) return *found;
-  return std::nullopt;
+  return uuids_.number(uuid);
 }
 
 std::optional<std::string_view> CollectionStore::uuid(std::int64_t number) const {
-  if (auto found = uuids_.find(number); found != uuids_.end()) return found->second;
-  return std::nullopt;
+  return uuids_.text(number);
 }
 
 sqlite::Result<std::int64_t> CollectionStore::device_number(std::string_view device_id) {
   return number_in(db_, "INSERT OR IGNORE INTO device (id) VALUES (?)", "SELECT n FROM device WHERE id = ?",
-                   device_id, device_numbers_, device_ids_);
+                   device_id, device_ids_);
 }
 
 std::optional<std::string_view> CollectionStore::device_id(std::int64_t number) const {
-  if (auto found = device_ids_.find(number); found != device_ids_.end()) return found->second;
-  return std::nullopt;
+  return device_ids_.text(number);
 }
 
 sqlite::Result<void> CollectionStore::read_numbers() {
@@ -78,13 +72,10 @@ sqlite::Result<void> CollectionStore::read_numbers() {
   if (*row && !(*row)->empty()) now = sqlite::as_integer((**row)[0]);
   // Unchanged: no other connection has committed, and this one entered its own numbers as it gave them.
   if (now && now == data_version_) return {};
-  if (auto read =
-          read_rows(db_, "SELECT n, uuid FROM uuid WHERE n > ?", last_uuid_number_, uuid_numbers_, uuids_);
-      !read) {
+  if (auto read = read_rows(db_, "SELECT n, uuid FROM uuid WHERE n > ?", last_uuid_number_, uuids_); !read) {
     return read;
   }
-  if (auto read = read_rows(db_, "SELECT n, id FROM device WHERE n > ?", last_device_number_, device_numbers_,
-                            device_ids_);
+  if (auto read = read_rows(db_, "SELECT n, id FROM device WHERE n > ?", last_device_number_, device_ids_);
       !read) {
     return read;
   }
@@ -93,9 +84,7 @@ sqlite::Result<void> CollectionStore::read_numbers() {
 }
 
 void CollectionStore::forget_numbers() {
-  uuid_numbers_ = {};
   uuids_ = {};
-  device_numbers_ = {};
   device_ids_ = {};
   data_version_.reset();
   last_uuid_number_ = 0;

@@ -134,14 +134,20 @@ sqlite::Result<LineState> CollectionStore::all_lines() {
   return state;
 }
 
-sqlite::Result<void> CollectionStore::each_line(const LineVisit& line, const TombstoneVisit& tombstone) {
-  // The walk takes several statements: one read transaction keeps another connection's write from landing
+sqlite::Result<void> CollectionStore::in_read_transaction(const std::function<sqlite::Result<void>()>& walk) {
+  // A walk takes several statements: one read transaction keeps another connection's write from landing
   // between them, so the lines are those of one moment.
   const bool own_transaction = !db_.in_transaction();
   if (own_transaction) {
     if (auto begun = db_.execute("BEGIN"); !begun) return begun;
   }
-  auto walked = [&]() -> sqlite::Result<void> {
+  auto walked = walk();
+  if (own_transaction) (void)db_.execute(walked ? "COMMIT" : "ROLLBACK");
+  return walked;
+}
+
+sqlite::Result<void> CollectionStore::each_line(const LineVisit& line, const TombstoneVisit& tombstone) {
+  return in_read_transaction([&]() -> sqlite::Result<void> {
     if (auto read = read_numbers(); !read) return read;
     for (auto reader :
          {&CollectionStore::visit_lines, &CollectionStore::visit_cards, &CollectionStore::visit_values,
@@ -149,9 +155,7 @@ sqlite::Result<void> CollectionStore::each_line(const LineVisit& line, const Tom
       if (auto read = (this->*reader)({}, line); !read) return read;
     }
     return visit_tombstones({}, tombstone);
-  }();
-  if (own_transaction) (void)db_.execute(walked ? "COMMIT" : "ROLLBACK");
-  return walked;
+  });
 }
 
 namespace {

@@ -313,10 +313,14 @@ Result<std::vector<std::string>> samples(store::CollectionStore& store, const Fi
 namespace {
 
 // The text a value cell shows. A text that is no JSON shows as itself, taken without a JSON value between.
-std::string cell_text(store::sqlite::Value& v, const store::sqlite::Value& j, bool url) {
-  if (auto* text = std::get_if<std::string>(&v); text && store::sqlite::as_integer(j) != 1)
-    return url ? web_address::shown(*text) : std::move(*text);
-  json::Value value = value_of_row(v, j);
+Result<std::string> cell_text(const store::sqlite::RowView& row, int v, int j, bool url) {
+  const bool json_text = row.integer(j) == 1;
+  if (!json_text) {
+    if (auto text = row.text(v)) return url ? web_address::shown(*text) : std::string(*text);
+  }
+  auto cell = row.value(v);
+  if (!cell) return std::unexpected(std::move(cell.error()));
+  json::Value value = store::value_of(*cell, json_text);
   if (url && value.is_string()) return web_address::shown(*value.as_string());
   return display_text(value);
 }
@@ -342,6 +346,76 @@ bool walk_cards(store::CollectionStore& store, std::string_view family_id, bool 
   return held <= factor * shown;
 }
 
+// The elements of the cards numbered within `range` joined into the cells of the columns that show their
+// field, in one walk of `item` in the order of its key: each card's elements of one field come together and
+// only they are sorted (by rank, then text), held in buffers reused from one card to the next. False, with
+// cells partly made, when the rows do not come card by card, field by field.
+Result<bool> stream_elements(store::CollectionStore& store, std::pair<std::int64_t, std::int64_t> range,
+                             const std::unordered_map<std::int64_t, std::vector<std::size_t>>& columns,
+                             const CardPositions& position_of, std::vector<table::ListRow>& rows) {
+  struct Element {
+    RankKey rank;
+    std::size_t at;
+    std::size_t size;
+  };
+  std::vector<Element> group;
+  std::string texts;
+  std::optional<std::pair<std::int64_t, std::int64_t>> current;  // (card, field) of the group
+  const std::vector<std::size_t>* group_columns = nullptr;
+  std::optional<std::size_t> group_row;
+  bool in_order = true;
+
+  const auto close_group = [&] {
+    if (group_columns != nullptr && group_row && !group.empty()) {
+      const auto text_of = [&](const Element& e) { return std::string_view(texts).substr(e.at, e.size); };
+      std::sort(group.begin(), group.end(), [&](const Element& a, const Element& b) {
+        if (auto order = a.rank <=> b.rank; order != 0) return order < 0;
+        return text_of(a) < text_of(b);
+      });
+      for (std::size_t p : *group_columns) {
+        std::string& cell = rows[*group_row].cells[p];
+        for (const Element& e : group) {
+          if (!cell.empty()) cell += ", ";
+          cell += text_of(e);
+        }
+      }
+    }
+    group.clear();
+    texts.clear();
+  };
+
+  auto read = store.db().each_row_view(
+      "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?", {range.first, range.second},
+      [&](const store::sqlite::RowView& row) -> Result<void> {
+        auto card = row.integer(0);
+        auto field = row.integer(1);
+        auto text = row.text(2);
+        if (!card || !field || !text) return {};
+        const std::pair key{*card, *field};
+        if (key != current) {
+          if (current && key < *current) {
+            in_order = false;
+            return std::unexpected(store::sqlite::StoreError::refusal("out of order"));
+          }
+          close_group();
+          current = key;
+          const auto found = columns.find(*field);
+          group_columns = found == columns.end() ? nullptr : &found->second;
+          group_row = group_columns != nullptr ? position_of.find(*card) : std::nullopt;
+        }
+        if (group_columns == nullptr || !group_row) return {};
+        auto rank = row.value(3);
+        if (!rank) return std::unexpected(std::move(rank.error()));
+        group.push_back(Element{RankKey(*rank), texts.size(), text->size()});
+        texts += *text;
+        return {};
+      });
+  if (!in_order) return false;
+  if (!read) return std::unexpected(std::move(read.error()));
+  close_group();
+  return true;
+}
+
 // Fills the cells of the columns from `val` and `item`: through the index of each field for chosen cards,
 // a sparse numbering or a few of many fields; else in one walk of each table over the family's numbers.
 Result<void> fill_columns(store::CollectionStore& store, std::string_view family_id,
@@ -361,25 +435,27 @@ Result<void> fill_columns(store::CollectionStore& store, std::string_view family
   const std::string chosen = only_chosen ? " AND card IN (SELECT n FROM temp.chosen)" : "";
 
   // A row of `val`: card, field, v, j.
-  auto put_value = [&](Row& row) -> Result<void> {
-    auto at = position_of.find(row[0]);
-    auto field = store::sqlite::as_integer(row[1]);
+  auto put_value = [&](const store::sqlite::RowView& row) -> Result<void> {
+    auto card = row.integer(0);
+    auto at = card ? position_of.find(*card) : std::nullopt;
+    auto field = row.integer(1);
     auto positions = field ? shown.values.find(*field) : shown.values.end();
     if (!at || positions == shown.values.end()) return {};
     for (std::size_t p : positions->second) {
-      store::sqlite::Value v = positions->second.size() == 1 ? std::move(row[2]) : row[2];
-      rows[*at].cells[p] = cell_text(v, row[3], shown.url[p]);
+      auto text = cell_text(row, 2, 3, shown.url[p]);
+      if (!text) return std::unexpected(std::move(text.error()));
+      rows[*at].cells[p] = std::move(*text);
     }
     return {};
   };
   if (!shown.values.empty() && range && walk_cards(store, family_id, false, shown.values.size(), 8)) {
-    auto read = store.db().each_row("SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?",
-                                    {range->first, range->second}, put_value);
+    auto read = store.db().each_row_view("SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?",
+                                         {range->first, range->second}, put_value);
     if (!read) return read;
   } else {
     for (const auto& [n, positions] : shown.values) {
-      auto read =
-          store.db().each_row("SELECT card, field, v, j FROM val WHERE field = ?" + chosen, {n}, put_value);
+      auto read = store.db().each_row_view("SELECT card, field, v, j FROM val WHERE field = ?" + chosen, {n},
+                                           put_value);
       if (!read) return read;
     }
   }
@@ -398,6 +474,15 @@ Result<void> fill_columns(store::CollectionStore& store, std::string_view family
     }
   };
   if (!shown.items.empty() && range && walk_cards(store, family_id, true, shown.items.size(), 4)) {
+    auto streamed = stream_elements(store, *range, shown.items, position_of, rows);
+    if (!streamed) return std::unexpected(std::move(streamed.error()));
+    if (*streamed) return {};
+    // The rows came out of the order of cards: the cells are made again from the sorted elements.
+    for (const auto& [field, positions] : shown.items) {
+      for (table::ListRow& row : rows) {
+        for (std::size_t p : positions) row.cells[p].clear();
+      }
+    }
     auto read = elements_of_cards(store, range->first, range->second);
     if (!read) return std::unexpected(std::move(read.error()));
     for (const auto& [field, elements] : *read) put_elements(field, elements);
@@ -423,27 +508,29 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
     if (auto chosen = store.choose(*options.cards); !chosen)
       return std::unexpected(std::move(chosen.error()));
   }
-  std::string sql = "SELECT n, created FROM card WHERE family = ? AND ";
+  const bool with_created = options.created_column || options.created_at_column;
+  std::string sql = with_created ? "SELECT n, created FROM card WHERE family = ? AND "
+                                 : "SELECT n FROM card WHERE family = ? AND ";
   sql += options.trashed ? "trashed IS NOT NULL" : "trashed IS NULL";
   if (options.cards) sql += " AND n IN (SELECT n FROM temp.chosen)";
   CardPositions position_of;
-  const bool with_created = options.created_column || options.created_at_column;
-  auto cards = store.db().each_row(sql, {*family}, [&](Row& row) -> Result<void> {
-    auto n = store::sqlite::as_integer(row[0]);
-    auto id = n ? store.uuid(*n) : std::nullopt;
-    if (!id) return {};
-    position_of.add(*n, rows.size());
-    auto& cells =
-        rows.emplace_back(table::ListRow{std::string(*id), std::vector<std::string>(columns.size())}).cells;
-    if (!with_created) return {};
-    auto* text = std::get_if<std::string>(&row[1]);
-    const std::string created = text != nullptr ? std::move(*text) : std::string();
-    if (options.created_column && *options.created_column < cells.size())
-      cells[*options.created_column] = table::created_cell_text(created);
-    if (options.created_at_column && *options.created_at_column < cells.size())
-      cells[*options.created_at_column] = created;
-    return {};
-  });
+  auto cards =
+      store.db().each_row_view(sql, {*family}, [&](const store::sqlite::RowView& row) -> Result<void> {
+        auto n = row.integer(0);
+        auto id = n ? store.uuid(*n) : std::nullopt;
+        if (!id) return {};
+        position_of.add(*n, rows.size());
+        auto& cells =
+            rows.emplace_back(table::ListRow{std::string(*id), std::vector<std::string>(columns.size())})
+                .cells;
+        if (!with_created) return {};
+        const std::string_view created = row.text(1).value_or(std::string_view());
+        if (options.created_column && *options.created_column < cells.size())
+          cells[*options.created_column] = table::created_cell_text(created);
+        if (options.created_at_column && *options.created_at_column < cells.size())
+          cells[*options.created_at_column] = created;
+        return {};
+      });
   if (!cards) return std::unexpected(std::move(cards.error()));
   position_of.index();
 

@@ -234,51 +234,62 @@ Result<Database::Lease> Database::prepare(std::string_view sql, std::span<const 
 
 namespace {
 
-// Reads the statement's row into `row`. A text cell takes the place of the text the row held there before,
-// so that a walk over many rows does not allocate each text anew.
+// A text cell's bytes; out of memory when SQLite could not give them.
+Result<std::string_view> text_bytes(sqlite3_stmt* statement, int column) {
+  auto* text = sqlite3_column_text(statement, column);
+  auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+  if (text == nullptr && size != 0) return std::unexpected(StoreError{"out of memory", SQLITE_NOMEM});
+  return std::string_view(reinterpret_cast<const char*>(text), size);
+}
+
+// Reads one cell into `cell`. A text cell takes the place of the text the cell held before, so that a walk
+// over many rows does not allocate each text anew.
+Result<void> read_cell(sqlite3_stmt* statement, int i, Value& cell) {
+  switch (sqlite3_column_type(statement, i)) {
+    case SQLITE_INTEGER:
+      cell = static_cast<std::int64_t>(sqlite3_column_int64(statement, i));
+      break;
+    case SQLITE_FLOAT: {
+      // Another program may have stored an infinity; the core never uses one.
+      double value = sqlite3_column_double(statement, i);
+      if (std::isfinite(value)) {
+        cell = value;
+      } else {
+        cell = Null{};
+      }
+      break;
+    }
+    case SQLITE_TEXT: {
+      auto bytes = text_bytes(statement, i);
+      if (!bytes) return std::unexpected(std::move(bytes.error()));
+      if (!valid_utf8(*bytes)) {
+        cell = UnreadableText{std::string(*bytes)};
+      } else if (auto* held = std::get_if<std::string>(&cell)) {
+        held->assign(*bytes);
+      } else {
+        cell.emplace<std::string>(*bytes);
+      }
+      break;
+    }
+    case SQLITE_BLOB: {
+      auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, i));
+      auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
+      cell = data == nullptr ? Bytes{} : Bytes(data, data + size);
+      break;
+    }
+    default:
+      cell = Null{};
+      break;
+  }
+  return {};
+}
+
+// Reads the statement's row into `row`, reusing the texts it held.
 Result<void> read_row(sqlite3_stmt* statement, Row& row) {
   const int count = sqlite3_column_count(statement);
   row.resize(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
-    Value& cell = row[static_cast<std::size_t>(i)];
-    switch (sqlite3_column_type(statement, i)) {
-      case SQLITE_INTEGER:
-        cell = static_cast<std::int64_t>(sqlite3_column_int64(statement, i));
-        break;
-      case SQLITE_FLOAT: {
-        // Another program may have stored an infinity; the core never uses one.
-        double value = sqlite3_column_double(statement, i);
-        if (std::isfinite(value)) {
-          cell = value;
-        } else {
-          cell = Null{};
-        }
-        break;
-      }
-      case SQLITE_TEXT: {
-        auto* text = sqlite3_column_text(statement, i);
-        auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
-        if (text == nullptr && size != 0) return std::unexpected(StoreError{"out of memory", SQLITE_NOMEM});
-        const std::string_view bytes(reinterpret_cast<const char*>(text), size);
-        if (!valid_utf8(bytes)) {
-          cell = UnreadableText{std::string(bytes)};
-        } else if (auto* held = std::get_if<std::string>(&cell)) {
-          held->assign(bytes);
-        } else {
-          cell.emplace<std::string>(bytes);
-        }
-        break;
-      }
-      case SQLITE_BLOB: {
-        auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, i));
-        auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, i));
-        cell = data == nullptr ? Bytes{} : Bytes(data, data + size);
-        break;
-      }
-      default:
-        cell = Null{};
-        break;
-    }
+    if (auto read = read_cell(statement, i, row[static_cast<std::size_t>(i)]); !read) return read;
   }
   return {};
 }
@@ -317,6 +328,39 @@ Result<void> Database::each_row(std::string_view sql, std::span<const Value> par
     if (auto read = read_row(lease->get(), row); !read) return read;
     if (auto visited = visit(row); !visited) return visited;
   }
+}
+
+Result<void> Database::each_row_view(std::string_view sql, std::span<const Value> params,
+                                     const RowViewVisit& visit) {
+  auto lease = prepare(sql, params);
+  if (!lease) return std::unexpected(std::move(lease.error()));
+  const RowView row(lease->get());
+  for (;;) {
+    int code = sqlite3_step(lease->get());
+    if (code == SQLITE_DONE) return {};
+    if (code != SQLITE_ROW) return std::unexpected(error_of(code));
+    if (auto visited = visit(row); !visited) return visited;
+    if (row.out_of_memory_) return std::unexpected(StoreError{"out of memory", SQLITE_NOMEM});
+  }
+}
+
+std::optional<std::int64_t> RowView::integer(int column) const {
+  if (sqlite3_column_type(statement_, column) != SQLITE_INTEGER) return std::nullopt;
+  return static_cast<std::int64_t>(sqlite3_column_int64(statement_, column));
+}
+
+std::optional<std::string_view> RowView::text(int column) const {
+  if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return std::nullopt;
+  auto bytes = text_bytes(statement_, column);
+  if (!bytes) out_of_memory_ = true;
+  if (!bytes || !valid_utf8(*bytes)) return std::nullopt;
+  return *bytes;
+}
+
+Result<Value> RowView::value(int column) const {
+  Value cell;
+  if (auto read = read_cell(statement_, column, cell); !read) return std::unexpected(std::move(read.error()));
+  return cell;
 }
 
 Result<std::int64_t> Database::user_version() {

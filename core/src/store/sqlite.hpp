@@ -75,6 +75,27 @@ inline const std::string* stored_text(const Value& value) {
 // Handed each row in turn; a failure stops the walk. The row may be moved from.
 using RowVisit = std::function<Result<void>(Row&)>;
 
+// The row a statement stands on, read in place without copying a cell: for walks over many rows that look
+// at a few cells each. Its texts are valid until the visit returns. Each cell reads as `Row` would hold it.
+class RowView {
+ public:
+  explicit RowView(sqlite3_stmt* statement) : statement_(statement) {}
+
+  // The column's integer; nothing when it holds another kind.
+  std::optional<std::int64_t> integer(int column) const;
+  // The column's text when it holds valid UTF-8; nothing for any other kind or bytes. A text SQLite had
+  // no memory for fails the walk once the visit returns.
+  std::optional<std::string_view> text(int column) const;
+  // The column as a `Row` holds it.
+  Result<Value> value(int column) const;
+
+ private:
+  friend class Database;
+  sqlite3_stmt* statement_;
+  mutable bool out_of_memory_ = false;
+};
+using RowViewVisit = std::function<Result<void>(const RowView&)>;
+
 // One connection to a base of the core, used by one thread at a time.
 class Database {
  public:
@@ -118,6 +139,12 @@ class Database {
   Result<void> each_row(std::string_view sql, std::span<const Value> params, const RowVisit& visit);
   Result<void> each_row(std::string_view sql, std::initializer_list<Value> params, const RowVisit& visit) {
     return each_row(sql, std::span<const Value>(params.begin(), params.size()), visit);
+  }
+  // The same walk, each row seen in place.
+  Result<void> each_row_view(std::string_view sql, std::span<const Value> params, const RowViewVisit& visit);
+  Result<void> each_row_view(std::string_view sql, std::initializer_list<Value> params,
+                             const RowViewVisit& visit) {
+    return each_row_view(sql, std::span<const Value>(params.begin(), params.size()), visit);
   }
 
   Result<std::int64_t> user_version();

@@ -465,5 +465,70 @@ TEST_F(Lines, MemberListsProbesDistinctListsInOrder) {
   EXPECT_EQ(store().member_lists(0), (std::vector<std::int64_t>{}));
 }
 
+// The walk by text gives each line as the canonical text of the line `each_line` gives, whether it writes
+// the row from its columns or goes through JSON: every kind of value, rows with and without their optional
+// columns, members kept in `extra`, a device without a number, unreadable texts.
+TEST_F(Lines, EachLineTextWritesWhatEachLineGives) {
+  ASSERT_TRUE(write([](CollectionStore& s) -> sqlite::Result<void> {
+    for (auto id : {"c1", "c2", "f1", "f2", "f3", "f4", "f5", "f6", "f7", "l1", "fam"}) {
+      if (auto n = s.number(id); !n) return std::unexpected(n.error());
+    }
+    if (auto n = s.device_number("mac-1"); !n) return std::unexpected(n.error());
+    const auto n = [&](std::string_view id) { return *s.known_number(id); };
+    const std::string unreadable = "a\xff";
+    for (const auto& [sql, params] : std::vector<std::pair<std::string, std::vector<sqlite::Value>>>{
+             {"INSERT INTO card VALUES (?, ?, '2024-01-01T00:00:00.000Z', NULL, NULL, 5, 1)",
+              {n("c1"), n("fam")}},
+             {"INSERT INTO card VALUES (?, ?, NULL, 'x\"\n', '{\"rank\":2,\"z\":[1]}', 5, 99)",
+              {n("c2"), n("l1")}},
+             {"INSERT INTO val VALUES (?, ?, 'Caf\u00e9 \"\\\x01', 0, NULL, 1714557600000, 1)",
+              {n("c1"), n("f1")}},
+             {"INSERT INTO val VALUES (?, ?, 12, 0, NULL, 7, 1)", {n("c1"), n("f2")}},
+             {"INSERT INTO val VALUES (?, ?, 1.5e-7, 0, NULL, 7, 1)", {n("c1"), n("f3")}},
+             {"INSERT INTO val VALUES (?, ?, '{\"b\":1,\"a\":[true,null]}', 1, NULL, 7, 1)",
+              {n("c1"), n("f4")}},
+             {"INSERT INTO val VALUES (?, ?, '{not json', 1, NULL, 7, 1)", {n("c1"), n("f5")}},
+             {"INSERT INTO val VALUES (?, ?, NULL, 0, NULL, 7, 1)", {n("c1"), n("f6")}},
+             {"INSERT INTO val VALUES (?, ?, ?, 0, NULL, 7, 1)",
+              {n("c1"), n("f7"), sqlite::UnreadableText{unreadable}}},
+             {"INSERT INTO val VALUES (?, ?, 'x', 0, '{\"source\":\"s\",\"zz\":{}}', 7, 1)",
+              {n("c2"), n("f1")}},
+             {"INSERT INTO val VALUES (?, ?, 'x', 0, 'not an object', 7, 1)", {n("c2"), n("f2")}},
+             {"INSERT INTO item VALUES (?, ?, 'p1', 'genre', 2.5, NULL, 7, 1)", {n("c1"), n("f3")}},
+             {"INSERT INTO item VALUES (?, ?, 'p2', 'other', NULL, NULL, 7, 1)", {n("c1"), n("f3")}},
+             {"INSERT INTO item VALUES (?, ?, 'p3', 't', 1, '{\"a\":1}', 7, 1)", {n("c2"), n("f3")}},
+             {"INSERT INTO member VALUES (?, ?, 3, NULL, 7, 1)", {n("l1"), n("c1")}},
+             {"INSERT INTO member VALUES (?, ?, NULL, '{\"note\":\"n\"}', 7, 1)", {n("l1"), n("c2")}},
+         }) {
+      if (auto r = s.db().run(sql, params); !r) return r;
+    }
+    return {};
+  }));
+  const auto walk = [&](bool as_text) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    const auto keep = [&](std::string_view table, std::string_view id, std::string text) {
+      lines.emplace_back(std::string(table) + "/" + std::string(id), std::move(text));
+      return sqlite::Result<void>();
+    };
+    const auto tombstone = [](std::string_view, std::string_view, model::lines::Tombstone&) {
+      return sqlite::Result<void>();
+    };
+    auto walked =
+        as_text ? store().each_line_text(
+                      [&](std::string_view table, std::string_view id, std::string_view text) {
+                        return keep(table, id, std::string(text));
+                      },
+                      tombstone)
+                : store().each_line([&](std::string_view table, std::string_view id,
+                                        json::Value& line) { return keep(table, id, json::canonical(line)); },
+                                    tombstone);
+    EXPECT_TRUE(walked);
+    return lines;
+  };
+  const auto by_text = walk(true);
+  EXPECT_EQ(by_text, walk(false));
+  EXPECT_EQ(by_text.size(), 16u);
+}
+
 }  // namespace
 }  // namespace quillex::store

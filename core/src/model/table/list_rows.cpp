@@ -93,9 +93,28 @@ ListRows::ListRows(std::vector<ListRow> rows) : rows_(std::move(rows)) {
   reindex();
 }
 
+std::optional<std::uint32_t> ListRows::IdIndex::find(std::string_view id,
+                                                     const std::vector<ListRow>& rows) const {
+  const auto entry = index_.find(id, index_.hash(id),
+                                 [&](std::uint32_t e) -> std::string_view { return rows[positions_[e]].id; });
+  if (!entry) return std::nullopt;
+  return positions_[*entry];
+}
+
+void ListRows::IdIndex::set(std::string_view id, std::uint32_t position, const std::vector<ListRow>& rows) {
+  const std::uint64_t hash = index_.hash(id);
+  if (const auto entry = index_.find(
+          id, hash, [&](std::uint32_t e) -> std::string_view { return rows[positions_[e]].id; })) {
+    positions_[*entry] = position;
+    return;
+  }
+  index_.insert(hash, positions_.size());
+  positions_.push_back(position);
+}
+
 void ListRows::reindex() {
   index_ = {};
-  for (std::uint32_t i = 0; i < rows_.size(); ++i) index_.insert(rows_[i].id, i);
+  for (std::uint32_t i = 0; i < rows_.size(); ++i) index_.set(rows_[i].id, i, rows_);
 }
 
 std::uint32_t ListRows::count() const {
@@ -165,7 +184,7 @@ void ListRows::identify(std::uint32_t position) {
   std::uint32_t& found = cards_.class_of_id.index_or_insert(rows_[position].id);
   if (found == 0) found = static_cast<std::uint32_t>(cards_.class_of_id.size());
   cards_.canonical.push_back(found - 1);
-  cards_.held_at.push_back(*index_.get(rows_[position].id));
+  cards_.held_at.push_back(*index_.find(rows_[position].id, rows_));
 }
 
 // The positions group by group, as grouping::groups then grouping::cards_once order the rows' ids, worked
@@ -328,14 +347,14 @@ void ListRows::remove(const std::vector<std::string>& ids) {
 void ListRows::update(ListRow row) {
   std::string folded = folded_cells(row);
   std::lock_guard lock(mutex_);
-  const std::uint32_t* held = index_.get(row.id);
+  const auto held = index_.find(row.id, rows_);
   const auto position = held ? *held : static_cast<std::uint32_t>(rows_.size());
   if (held) {
     rows_[position] = std::move(row);
     folded_[position] = std::move(folded);
   } else {
-    index_.insert(row.id, position);
     rows_.push_back(std::move(row));
+    index_.set(rows_.back().id, position, rows_);
     folded_.push_back(std::move(folded));
     // A new card: its id is new byte for byte, so the other rows keep who they are.
     if (cards_.made) identify(position);

@@ -92,6 +92,18 @@ class ListRows {
     std::vector<std::uint32_t> held_at;
   };
 
+  // Card ids (byte for byte) to the position of the last row of each: the ids are read from the rows
+  // themselves rather than copied into the index.
+  class IdIndex {
+   public:
+    std::optional<std::uint32_t> find(std::string_view id, const std::vector<ListRow>& rows) const;
+    void set(std::string_view id, std::uint32_t position, const std::vector<ListRow>& rows);
+
+   private:
+    platform_text::detail::FormIndex index_;
+    std::vector<std::uint32_t> positions_;  // by entry of the index
+  };
+
   SortColumn& sort_column(std::uint32_t column);
   std::string sort_key(std::uint32_t position, std::uint32_t column) const;
   void place(SortColumn& sort, std::uint32_t position);
@@ -103,7 +115,7 @@ class ListRows {
   mutable std::mutex mutex_;
   std::vector<ListRow> rows_;
   std::vector<std::string> folded_;
-  platform_text::KeyedMap<std::uint32_t, platform_text::Bytes> index_;
+  IdIndex index_;
   std::map<std::string, Grouping, std::less<>> groupings_;
   std::map<std::uint32_t, SortColumn> sort_columns_;
   Cards cards_;
