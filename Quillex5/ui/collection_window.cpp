@@ -16,6 +16,7 @@
 #include <map>
 
 #include "model/shared_texts.hpp"
+#include "ui/card_area.hpp"
 
 namespace quillex::app {
 
@@ -251,7 +252,7 @@ CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared
 
   auto* split = new QSplitter;
   split->addWidget(sidebar_);
-  split->addWidget(cards);
+  split->addWidget(new CardArea(*this, model_, library_->defaults(), cards));
   split->setStretchFactor(1, 1);
   setCentralWidget(split);
 
