@@ -42,8 +42,9 @@ class CardModelTest : public WindowTest {
   core_services::CardContent stored(const std::string& card) {
     return core_services::CollectionStore(model->collection_file("books"), false).content(card);
   }
-  std::vector<std::string> row(const std::string& card) const {
-    return std::ranges::find(model->rows()(), card, &CardRow::id)->cells;
+  bool row_shows(const std::string& card, const std::string& text) const {
+    const auto& cells = std::ranges::find(model->rows()(), card, &CardRow::id)->cells;
+    return std::ranges::find(cells, text) != cells.end();
   }
   std::int64_t drafts(const std::string& key) {
     sqlite3* db = nullptr;
@@ -66,7 +67,7 @@ TEST_F(CardModelTest, AValueIsOneStepNamedAfterItsFieldAndRefreshesTheRow) {
   card_changes::set_value(*model, JSONValue("Dune Messiah"), field("T"), std::nullopt);
   EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Dune Messiah"));
   EXPECT_EQ(model->card_values().at("T"), JSONValue("Dune Messiah"));
-  EXPECT_NE(std::ranges::find(row("c1"), "Dune Messiah"), row("c1").end());
+  EXPECT_TRUE(row_shows("c1", "Dune Messiah"));
   EXPECT_EQ(manager->undo_action_name(), "typing in “Title”");
 
   // Erasing writes the tombstone of the line; undo brings the value back.
@@ -84,7 +85,7 @@ TEST_F(CardModelTest, AValueIsOneStepNamedAfterItsFieldAndRefreshesTheRow) {
 
   // A price cell reads in the window's currency after the refresh.
   card_changes::set_value(*model, JSONValue(1234.5), field("P"), "c2");
-  EXPECT_NE(std::ranges::find(row("c2"), "€1234.50"), row("c2").end());
+  EXPECT_TRUE(row_shows("c2", "€1234.50"));
 }
 
 TEST_F(CardModelTest, ItemsAreRankedTrimmedAndTheMissingOnesTombstoned) {
