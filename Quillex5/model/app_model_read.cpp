@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "model/app_model.hpp"
-#include "model/card_source.hpp"
 #include "model/app_model_background.hpp"
+#include "model/card_source.hpp"
 #include "model/phrases.hpp"
 
 namespace quillex::app {

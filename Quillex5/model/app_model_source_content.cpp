@@ -153,7 +153,9 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
   static const std::string family_label = phrases::text("family.column");
   if (family_column) row_columns.labels.push_back(family_label);
 
-  const auto price = [&currency](double amount) { return card_display::format_price(amount, currency, false); };
+  const auto price = [&currency](double amount) {
+    return card_display::format_price(amount, currency, false);
+  };
   for (std::size_t i = 0; i < family_ids.size(); ++i) {
     const Family& family = scope->families[i];
     const Field* thumbnail = model::appearance::thumbnail(family_fields[i]);

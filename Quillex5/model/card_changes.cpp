@@ -43,7 +43,9 @@ std::optional<std::string> single_card(const AppModel& model, const std::optiona
 
 }  // namespace
 
-std::string typing_name(const Field& field) { return phrases::filled("undo.typing", {{"field", field.label}}); }
+std::string typing_name(const Field& field) {
+  return phrases::filled("undo.typing", {{"field", field.label}});
+}
 
 LineState value_change(const AppModel& model, const std::optional<JSONValue>& value, const std::string& card,
                        const Field& field, const std::string& at) {
@@ -83,10 +85,11 @@ LineState items_change(const AppModel& model, const std::vector<std::string>& te
         marked(std::move(line), model, at);
   }
   for (const std::string& text : old) {
-    const bool kept = std::ranges::any_of(fresh, [&](const std::string& f) { return platform_text::equal(f, text); });
+    const bool kept =
+        std::ranges::any_of(fresh, [&](const std::string& f) { return platform_text::equal(f, text); });
     if (!kept)
-      change.tombstones[LineState::key("items", card + "." + field + "." + core_services::Fingerprint::of(text))] =
-          tombstone(model, at);
+      change.tombstones[LineState::key(
+          "items", card + "." + field + "." + core_services::Fingerprint::of(text))] = tombstone(model, at);
   }
   return change;
 }
@@ -117,7 +120,8 @@ void set_items(AppModel& model, const std::vector<std::string>& texts, const Fie
 
 bool save_edition(AppModel& model, const AppModel::CardEdition& edition,
                   const std::map<std::string, JSONValue>& values,
-                  const std::map<std::string, std::vector<std::string>>& items, const std::vector<Field>& fields) {
+                  const std::map<std::string, std::vector<std::string>>& items,
+                  const std::vector<Field>& fields) {
   std::map<std::string, std::optional<model::schema::FieldType>> types;
   for (const Field& field : fields) types.emplace(field.id, field.kind());
   const auto type_of = [&](const std::string& id) {
@@ -138,7 +142,8 @@ bool save_edition(AppModel& model, const AppModel::CardEdition& edition,
     if (had == (now != values.end()) && (!had || before->second == now->second)) continue;
     Field field;
     field.id = id;
-    merge(change, value_change(model, had ? std::optional(before->second) : std::nullopt, edition.card, field, at));
+    merge(change,
+          value_change(model, had ? std::optional(before->second) : std::nullopt, edition.card, field, at));
     if (had && type_of(id) == model::schema::FieldType::Image && before->second.as_string())
       images.insert(*before->second.as_string());
   }
@@ -163,8 +168,9 @@ bool save_edition(AppModel& model, const AppModel::CardEdition& edition,
   if (const auto collection = model.open_collection_id(); collection && !images.empty()) {
     const core_services::ImageFolder folder(
         (std::filesystem::path(model.library().collections_folder()) / (*collection + ".images")).string());
-    const bool missing = std::ranges::any_of(
-        images, [&](const std::string& name) { return !folder.has(name, core_services::ImageFolder::Size::large); });
+    const bool missing = std::ranges::any_of(images, [&](const std::string& name) {
+      return !folder.has(name, core_services::ImageFolder::Size::large);
+    });
     if (missing) {
       model.set_status(phrases::text("card.imagesMissing"));
       return false;

@@ -41,7 +41,8 @@ void set_items(AppModel& model, const std::vector<std::string>& texts, const Fie
 // folder; true otherwise.
 bool save_edition(AppModel& model, const AppModel::CardEdition& edition,
                   const std::map<std::string, JSONValue>& values,
-                  const std::map<std::string, std::vector<std::string>>& items, const std::vector<Field>& fields);
+                  const std::map<std::string, std::vector<std::string>>& items,
+                  const std::vector<Field>& fields);
 
 // Puts the cards in the trash as one undoable step, off the main thread through a patient store of its own;
 // then takes their rows out and says how many went. A failure is only reported on the status line.

@@ -221,7 +221,9 @@ Pages pages(const CardLayout& layout, const std::vector<Field>& fields,
   return out;
 }
 
-std::string tab_title(const std::string& title) { return title.empty() ? phrases::text("build.defaultTab") : title; }
+std::string tab_title(const std::string& title) {
+  return title.empty() ? phrases::text("build.defaultTab") : title;
+}
 
 std::size_t chosen_position(const Pages& pages, const std::optional<std::string>& card,
                             const std::optional<std::string>& remembered_card, std::int64_t remembered_tab) {

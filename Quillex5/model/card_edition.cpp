@@ -45,7 +45,8 @@ bool done_enabled(const CardSource& source) { return !source.editing_card() || e
 
 std::string done_help(const CardSource& source) {
   if (!source.editing_card()) return phrases::text("card.editHelp");
-  return edition_changed(source) ? phrases::text("card.backToReadingHelp") : phrases::text("card.nothingChangedHelp");
+  return edition_changed(source) ? phrases::text("card.backToReadingHelp")
+                                 : phrases::text("card.nothingChangedHelp");
 }
 
 void cancel_edition(CardSource& source) {
@@ -65,7 +66,8 @@ void cancel_edition(CardSource& source) {
     card_changes::trash(app, {edition->card});
     return;
   }
-  if (card_changes::save_edition(app, *edition, source.card_values(), source.card_items(), source.card_fields()))
+  if (card_changes::save_edition(app, *edition, source.card_values(), source.card_items(),
+                                 source.card_fields()))
     source.toggle_editing();
 }
 

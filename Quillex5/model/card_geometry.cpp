@@ -19,13 +19,15 @@ double CardGridMetrics::span_width(std::int64_t w, double width) const {
 
 double CardGridMetrics::span_height(const std::vector<double>& rows, std::int64_t y, std::int64_t h) const {
   double sum = static_cast<double>(h - 1) * spacing;
-  for (std::int64_t r = std::max<std::int64_t>(y, 0); r < y + h && r < static_cast<std::int64_t>(rows.size()); ++r)
+  for (std::int64_t r = std::max<std::int64_t>(y, 0); r < y + h && r < static_cast<std::int64_t>(rows.size());
+       ++r)
     sum += rows[static_cast<std::size_t>(r)];
   return sum;
 }
 
-std::vector<double> CardGridMetrics::row_heights(const std::vector<GridCell>& cells, double width,
-                                                 const std::function<double(std::size_t, double)>& measure) const {
+std::vector<double> CardGridMetrics::row_heights(
+    const std::vector<GridCell>& cells, double width,
+    const std::function<double(std::size_t, double)>& measure) const {
   std::int64_t count = 0;
   for (const GridCell& cell : cells) count = std::max(count, cell.y + cell.h);
   std::vector<double> rows(static_cast<std::size_t>(count), 0);

@@ -41,8 +41,8 @@ void add_defaults(LineState& change, const AppModel& model, const std::string& c
     if (!field.default_text) continue;
     const auto type = field.kind();
     if (!type) continue;
-    const auto converted = core_services::Conversion::convert(FieldContent::value(json::Value(*field.default_text)),
-                                                              model::schema::FieldType::Text, *type);
+    const auto converted = core_services::Conversion::convert(
+        FieldContent::value(json::Value(*field.default_text)), model::schema::FieldType::Text, *type);
     if (!converted) continue;
     if (const auto* texts = converted->as_items()) {
       card_changes::merge(change, [&] {
@@ -61,7 +61,8 @@ void add_defaults(LineState& change, const AppModel& model, const std::string& c
         return lines;
       }());
     } else if (const auto* value = converted->as_value(); value && !value->is_null()) {
-      card_changes::merge(change, card_changes::value_change(model, JSONValue::from(*value), card, field, at));
+      card_changes::merge(change,
+                          card_changes::value_change(model, JSONValue::from(*value), card, field, at));
     }
   }
 }
@@ -230,9 +231,8 @@ void refresh_row(AppModel& model, const std::string& card) {
       if (c > 0) joined_cells.push_back('\x1f');
       joined_cells += shown[c];
     }
-    model.all_rows.change([&](std::vector<CardRow>& rows) {
-      std::ranges::find(rows, card, &CardRow::id)->cells = shown;
-    });
+    model.all_rows.change(
+        [&](std::vector<CardRow>& rows) { std::ranges::find(rows, card, &CardRow::id)->cells = shown; });
     model.search_keys.change([&](auto& keys) { keys.insert_or_assign(card, SearchText(joined_cells)); });
   }
   std::vector<CardRow> rows = model.rows()();

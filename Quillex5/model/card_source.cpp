@@ -41,10 +41,11 @@ std::optional<std::string> WindowCardSource::card_family_id() const {
 
 std::vector<Observers::Token> WindowCardSource::observe(const std::function<void()>& notice) const {
   const AppModel& m = *model_;
-  return {m.selected_cards().observe(notice), m.family.observe(notice),        m.families.observe(notice),
-          m.fields.observe(notice),           m.layout.observe(notice),        m.compact_layout.observe(notice),
-          m.card_values.observe(notice),      m.card_items.observe(notice),    m.editing_card().observe(notice),
-          m.edition_entry.observe(notice),    m.chosen_tab.observe(notice),    m.card_generation.observe(notice)};
+  return {
+      m.selected_cards().observe(notice), m.family.observe(notice),     m.families.observe(notice),
+      m.fields.observe(notice),           m.layout.observe(notice),     m.compact_layout.observe(notice),
+      m.card_values.observe(notice),      m.card_items.observe(notice), m.editing_card().observe(notice),
+      m.edition_entry.observe(notice),    m.chosen_tab.observe(notice), m.card_generation.observe(notice)};
 }
 
 std::shared_ptr<FloatingCard> FloatingCard::make(const std::shared_ptr<AppModel>& app) {
@@ -57,10 +58,10 @@ FloatingCard::~FloatingCard() {
 }
 
 std::vector<Observers::Token> FloatingCard::observe(const std::function<void()>& notice) const {
-  return {shown_card_.observe(notice),    card_family_id_.observe(notice), card_fields_.observe(notice),
-          layout_.observe(notice),        compact_layout_.observe(notice), card_values_.observe(notice),
-          card_items_.observe(notice),    editing_card_.observe(notice),   edition_entry_.observe(notice),
-          chosen_tab_.observe(notice),    generation_.observe(notice),     title_.observe(notice)};
+  return {shown_card_.observe(notice), card_family_id_.observe(notice), card_fields_.observe(notice),
+          layout_.observe(notice),     compact_layout_.observe(notice), card_values_.observe(notice),
+          card_items_.observe(notice), editing_card_.observe(notice),   edition_entry_.observe(notice),
+          chosen_tab_.observe(notice), generation_.observe(notice),     title_.observe(notice)};
 }
 
 CardLayout FloatingCard::layout(bool compact) const {

@@ -85,7 +85,9 @@ class WindowCardSource final : public CardSource {
   const std::optional<std::string>& edit_focus() const override { return model_->edit_focus(); }
   void set_edit_focus(std::optional<std::string> field) override { model_->edit_focus.set(std::move(field)); }
   const std::optional<CardTabChoice>& chosen_tab() const override { return model_->chosen_tab(); }
-  void set_chosen_tab(std::optional<CardTabChoice> choice) override { model_->chosen_tab.set(std::move(choice)); }
+  void set_chosen_tab(std::optional<CardTabChoice> choice) override {
+    model_->chosen_tab.set(std::move(choice));
+  }
   CardLayout layout(bool compact) const override { return model_->shown_layout(compact); }
   void toggle_editing() override { model_->toggle_editing(); }
   void start_editing(const std::optional<std::string>& focus) override { model_->start_editing(focus); }
@@ -114,7 +116,9 @@ class FloatingCard final : public CardSource, public std::enable_shared_from_thi
   const CardItems& card_items() const override { return card_items_(); }
   bool editing_card() const override { return editing_card_(); }
   const std::optional<CardEdition>& edition_entry() const override { return edition_entry_(); }
-  void set_edition_entry(std::optional<CardEdition> edition) override { edition_entry_.set(std::move(edition)); }
+  void set_edition_entry(std::optional<CardEdition> edition) override {
+    edition_entry_.set(std::move(edition));
+  }
   const std::optional<std::string>& edit_focus() const override { return edit_focus_(); }
   void set_edit_focus(std::optional<std::string> field) override { edit_focus_.set(std::move(field)); }
   const std::optional<CardTabChoice>& chosen_tab() const override { return chosen_tab_(); }

@@ -164,7 +164,8 @@ void keep_tags(const std::string& text, const Field& field, const std::string& c
   keep(joined + typed, field, card, model);
 }
 
-bool add_tags(const std::vector<std::string>& texts, const Field& field, const std::string& card, AppModel& model) {
+bool add_tags(const std::vector<std::string>& texts, const Field& field, const std::string& card,
+              AppModel& model) {
   auto held = items(field, card, model);
   if (!held) return false;
   std::set<std::string> keys;

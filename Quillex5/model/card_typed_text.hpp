@@ -37,7 +37,8 @@ class Fields {
   // Field view id → its state; observed.
   const Observed<std::map<std::string, State>>& states() const { return states_; }
   // Stores the commit callback under the id, then the state (observers told only of a new state).
-  void enrol(const std::string& id, std::optional<std::string> card, bool differs, std::function<void()> commit);
+  void enrol(const std::string& id, std::optional<std::string> card, bool differs,
+             std::function<void()> commit);
   void forget(const std::string& id);
   bool differs(const std::string& card) const;
   // Runs once each callback whose state names the card; callbacks may forget themselves meanwhile.
@@ -76,7 +77,8 @@ std::optional<std::vector<std::string>> items(const Field& field, const std::str
 // Keeps as the draft the card's items with the typed tag after them; forgets it for a blank text.
 void keep_tags(const std::string& text, const Field& field, const std::string& card, AppModel& model);
 // Adds the texts whose folded form the card does not hold yet; false when the items cannot be read.
-bool add_tags(const std::vector<std::string>& texts, const Field& field, const std::string& card, AppModel& model);
+bool add_tags(const std::vector<std::string>& texts, const Field& field, const std::string& card,
+              AppModel& model);
 void remove_tag(const std::string& text, const Field& field, const std::string& card, AppModel& model);
 
 }  // namespace quillex::app::typed_text

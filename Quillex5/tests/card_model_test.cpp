@@ -89,7 +89,8 @@ TEST_F(CardModelTest, AValueIsOneStepNamedAfterItsFieldAndRefreshesTheRow) {
 }
 
 TEST_F(CardModelTest, ItemsAreRankedTrimmedAndTheMissingOnesTombstoned) {
-  const LineState change = card_changes::items_change(*model, {" a ", "", "b", "a"}, "c1", "G", "2026-03-01T10:00:00.000Z");
+  const LineState change =
+      card_changes::items_change(*model, {" a ", "", "b", "a"}, "c1", "G", "2026-03-01T10:00:00.000Z");
   const auto& lines = change.tables.at("items");
   ASSERT_EQ(lines.size(), 2u);
   const JSONValue& a = lines.at("c1.G." + core_services::Fingerprint::of("a"));
@@ -170,14 +171,13 @@ TEST_F(CardModelTest, RebaseCarriesOutsideChangesIntoTheSnapshot) {
   source.toggle_editing();
   const CardValues before = model->card_values();
   const CardItems items_before = model->card_items();
-  core_services::CollectionStore(model->collection_file("books"), false)
-      .put_lines([] {
-        Shelf shelf;
-        shelf.at = "2026-05-01T10:00:00.000Z";
-        LineState lines;
-        lines.tables["values"]["c1.T"] = shelf.line({{"cardId", "c1"}, {"fieldId", "T"}, {"value", "Synced"}});
-        return lines;
-      }());
+  core_services::CollectionStore(model->collection_file("books"), false).put_lines([] {
+    Shelf shelf;
+    shelf.at = "2026-05-01T10:00:00.000Z";
+    LineState lines;
+    lines.tables["values"]["c1.T"] = shelf.line({{"cardId", "c1"}, {"fieldId", "T"}, {"value", "Synced"}});
+    return lines;
+  }());
   model->read_chosen_card();
   EXPECT_TRUE(edition_changed(source));
   rebase_edition(source, before, items_before);

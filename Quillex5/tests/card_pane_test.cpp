@@ -2,10 +2,12 @@
 // card on its layout with its tabs, a field edited by a double click and Return, undone and redone from the
 // Edit menu, an edition cancelled, a new card, the pane's edge, and typed text that survives a killed
 // process.
+#include "ui/card_pane.hpp"
+
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -29,7 +31,6 @@
 #include "platform/qt_scheduler.hpp"
 #include "ui/card_area.hpp"
 #include "ui/card_fields.hpp"
-#include "ui/card_pane.hpp"
 #include "ui/collection_window.hpp"
 
 namespace quillex::app {
@@ -68,7 +69,8 @@ struct Launch {
   }
 
   CollectionWindow& open_window() {
-    windows.push_back(std::make_unique<CollectionWindow>(library, link, scheduler->scheduling(), std::nullopt));
+    windows.push_back(
+        std::make_unique<CollectionWindow>(library, link, scheduler->scheduling(), std::nullopt));
     CollectionWindow& window = *windows.back();
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.resize(1400, 800);
@@ -77,7 +79,8 @@ struct Launch {
     return window;
   }
 
-  std::shared_ptr<core_services::MemoryPreferences> defaults = std::make_shared<core_services::MemoryPreferences>();
+  std::shared_ptr<core_services::MemoryPreferences> defaults =
+      std::make_shared<core_services::MemoryPreferences>();
   std::shared_ptr<QtScheduler> scheduler = std::make_shared<QtScheduler>();
   std::shared_ptr<Library> library;
   std::shared_ptr<LibraryLink> link;
@@ -112,12 +115,16 @@ void show_books(CollectionWindow& window) {
 // Double-clicks the reading view of the field and answers its text input once it has appeared.
 QLineEdit* edit_field(CardPane& pane, const Field& field) {
   QWidget* reader = nullptr;
-  [&] { QTRY_VERIFY_WITH_TIMEOUT((reader = pane.findChild<QWidget*>(QString::fromStdString("reader." + field.id))), 5000); }();
+  [&] {
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (reader = pane.findChild<QWidget*>(QString::fromStdString("reader." + field.id))), 5000);
+  }();
   if (!reader) return nullptr;
   QTest::mouseDClick(reader, Qt::LeftButton);
   QLineEdit* input = nullptr;
   [&] {
-    QTRY_VERIFY_WITH_TIMEOUT((input = pane.findChild<QLineEdit*>(QString::fromStdString("input." + field.id))), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (input = pane.findChild<QLineEdit*>(QString::fromStdString("input." + field.id))), 5000);
   }();
   return input;
 }
@@ -129,7 +136,9 @@ void retype(QLineEdit& input, const QString& text) {
 
 class CardPaneTest : public ::testing::Test {
  protected:
-  CardPaneTest() : folder_(fs::temp_directory_path() / ("quillex-pane-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {}
+  CardPaneTest()
+      : folder_(fs::temp_directory_path() /
+                ("quillex-pane-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {}
   ~CardPaneTest() override { fs::remove_all(folder_); }
 
   inline static int made_ = 0;
@@ -147,12 +156,15 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
     const auto store = model.store();
     const Family family = model.families().front();
     const auto fields = store->fields(family.id, false);
-    const auto by_label = [&](const std::string& label) { return std::ranges::find(fields, label, &Field::label)->id; };
+    const auto by_label = [&](const std::string& label) {
+      return std::ranges::find(fields, label, &Field::label)->id;
+    };
     using model::layout::Item;
     CardLayout layout;
     layout.columns = 12;
-    layout.tabs = {{"", {Item{Item::Content::field(by_label("Titre")), 0, 0, 12, 1},
-                         Item{Item::Content::field(by_label("Éditeur")), 0, 1, 6, 1}}},
+    layout.tabs = {{"",
+                    {Item{Item::Content::field(by_label("Titre")), 0, 0, 12, 1},
+                     Item{Item::Content::field(by_label("Éditeur")), 0, 1, 6, 1}}},
                    {"Volume", {Item{Item::Content::field(by_label("Tome")), 0, 0, 4, 1}}}};
     JSONValue::Object line = *JSONValue::from(layout.line(family.id)).as_object();
     line.set("updatedAt", "2026-01-01T00:00:00.000Z");
@@ -173,11 +185,13 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   EXPECT_EQ(tabs.tabText(0).toStdString(), "General");
   EXPECT_EQ(tabs.tabText(1).toStdString(), "Volume");
   const Field& title = field_labelled(model, "Titre");
-  const std::string old_title = model.card_values().at(title.id).as_string() ? *model.card_values().at(title.id).as_string() : "";
+  const std::string old_title =
+      model.card_values().at(title.id).as_string() ? *model.card_values().at(title.id).as_string() : "";
   ASSERT_FALSE(old_title.empty());
   tabs.setCurrentIndex(1);
   EXPECT_EQ(model.chosen_tab(), (std::optional<AppModel::CardTabChoice>{{card, 1}}));
-  QTRY_VERIFY_WITH_TIMEOUT(pane.findChild<QWidget*>(QString::fromStdString("reader." + field_labelled(model, "Tome").id)), 5000);
+  QTRY_VERIFY_WITH_TIMEOUT(
+      pane.findChild<QWidget*>(QString::fromStdString("reader." + field_labelled(model, "Tome").id)), 5000);
   pane.card_view()->tabs()->setCurrentIndex(0);
 
   // A double click on the title edits it; typing and Return save it and the table row follows.
@@ -290,7 +304,8 @@ TEST_F(CardPaneTest, TypedTextOfAKilledProcessIsWrittenAtTheNextLaunch) {
   const auto marker = child_folder / "typed";
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(90);
   int status = 0;
-  while (!fs::exists(marker) && std::chrono::steady_clock::now() < give_up && ::waitpid(child, &status, WNOHANG) == 0)
+  while (!fs::exists(marker) && std::chrono::steady_clock::now() < give_up &&
+         ::waitpid(child, &status, WNOHANG) == 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ::kill(child, SIGKILL);
   ::waitpid(child, &status, 0);
@@ -304,7 +319,8 @@ TEST_F(CardPaneTest, TypedTextOfAKilledProcessIsWrittenAtTheNextLaunch) {
   // The next launch writes the draft into the collection, once.
   {
     Launch next(child_folder);
-    const auto content = core_services::CollectionStore(next.library->collection_path(collection), false).content(card);
+    const auto content =
+        core_services::CollectionStore(next.library->collection_path(collection), false).content(card);
     ASSERT_TRUE(content.values.contains(field));
     EXPECT_EQ(content.values.at(field), JSONValue("Typed before the kill"));
   }

@@ -63,11 +63,8 @@ TEST(PaneEdgeTest, DragsFromTheWidthAtTheStartWithinTheWindowsBounds) {
   struct Case {
     double proposed, detail, kept;
   };
-  for (const Case& c : std::vector<Case>{{560, 921, 560},
-                                         {560, 900, 539},
-                                         {160, 1200, 320},
-                                         {1200, 2000, 900},
-                                         {500, 500, 320}})
+  for (const Case& c : std::vector<Case>{
+           {560, 921, 560}, {560, 900, 539}, {160, 1200, 320}, {1200, 2000, 900}, {500, 500, 320}})
     EXPECT_DOUBLE_EQ(bounded_card_width(c.proposed, c.detail), c.kept) << c.proposed << " in " << c.detail;
 
   PaneEdgeDrag drag;
@@ -170,7 +167,8 @@ TEST_F(DisplayTest, ValuesReadInTheLocale) {
   EXPECT_EQ(card_display::display_text(JSONValue(1234.5), Type::Price, std::nullopt, "EUR"), "€1,234.50");
   EXPECT_EQ(card_display::format_price(1234.5, "EUR", false), "€1234.50");
   // A long date without a weekday, the day stored whatever the local zone.
-  EXPECT_EQ(card_display::display_text(JSONValue("2024-05-01"), Type::Date, std::nullopt, "EUR"), "May 1, 2024");
+  EXPECT_EQ(card_display::display_text(JSONValue("2024-05-01"), Type::Date, std::nullopt, "EUR"),
+            "May 1, 2024");
   EXPECT_EQ(card_display::display_text(JSONValue("vers 1990"), Type::Date, std::nullopt, "EUR"), "vers 1990");
   EXPECT_EQ(card_display::format_day("2024-02-30"), std::nullopt);
   const auto ancient = card_display::format_day("0000-03-01");
@@ -179,9 +177,10 @@ TEST_F(DisplayTest, ValuesReadInTheLocale) {
   // Kinds that do not fit their type show their plain text.
   EXPECT_EQ(card_display::display_text(JSONValue("12"), Type::Price, std::nullopt, "EUR"), "12");
   EXPECT_EQ(card_display::display_text(std::nullopt, Type::Text, std::nullopt, "EUR"), "");
-  EXPECT_NE(card_display::display_text(JSONValue("2024-05-01T10:30:00.000Z"), Type::DateTime, std::nullopt, "EUR")
-                .find("2024"),
-            std::string::npos);
+  EXPECT_NE(
+      card_display::display_text(JSONValue("2024-05-01T10:30:00.000Z"), Type::DateTime, std::nullopt, "EUR")
+          .find("2024"),
+      std::string::npos);
 
   card_display::use_locale("fr_FR");
   EXPECT_EQ(card_display::format_day("2024-05-01"), "1 mai 2024");
@@ -213,8 +212,10 @@ TEST_F(DisplayTest, AReadCardShowsOnlyTabsWithShownFields) {
   const std::vector<Field> fields = {field("t", "text"), field("c", "checkbox"), field("g", "tags")};
   CardLayout layout;
   layout.columns = 4;
-  layout.tabs = {Tab{"", {Item{Item::Content::field("t"), 0, 0, 2, 1}}},
-                 Tab{"Shelf", {Item{Item::Content::field("c"), 0, 0, 4, 1}, Item{Item::Content::field("g"), 0, 1, 4, 1}}}};
+  layout.tabs = {
+      Tab{"", {Item{Item::Content::field("t"), 0, 0, 2, 1}}},
+      Tab{"Shelf",
+          {Item{Item::Content::field("c"), 0, 0, 4, 1}, Item{Item::Content::field("g"), 0, 1, 4, 1}}}};
   const std::map<std::string, JSONValue> values = {{"t", JSONValue("Dune")}, {"c", JSONValue(false)}};
   const std::map<std::string, std::vector<std::string>> no_items = {{"g", {}}};
 
@@ -243,7 +244,8 @@ TEST_F(DisplayTest, AReadCardShowsOnlyTabsWithShownFields) {
 TEST(WebAddressLinkTest, OnlyHttpAndHttpsAddressesOpen) {
   EXPECT_TRUE(openable_link("https://example.org/a"));
   EXPECT_TRUE(openable_link("example.org"));
-  for (const char* value : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/x", "not an address", ""})
+  for (const char* value :
+       {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/x", "not an address", ""})
     EXPECT_FALSE(openable_link(value)) << value;
 }
 

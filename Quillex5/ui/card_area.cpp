@@ -31,7 +31,8 @@ std::optional<double> stored_width(const core_services::Preferences& defaults) {
   if (!text) return std::nullopt;
   double width = 0;
   const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), width);
-  if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(width)) return std::nullopt;
+  if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(width))
+    return std::nullopt;
   return width;
 }
 
@@ -58,7 +59,8 @@ void PaneEdge::mousePressEvent(QMouseEvent* event) {
 
 void PaneEdge::mouseMoveEvent(QMouseEvent* event) {
   if (!pressed_at_) return QWidget::mouseMoveEvent(event);
-  if (const auto proposed = drag_.moved(width_(), event->globalPosition().x() - *pressed_at_)) resize_(*proposed);
+  if (const auto proposed = drag_.moved(width_(), event->globalPosition().x() - *pressed_at_))
+    resize_(*proposed);
   event->accept();
 }
 
@@ -193,9 +195,12 @@ void CardArea::add_commands(QMainWindow& window) {
   connect(edit, &QMenu::aboutToShow, this, [this] { show_undo_names(); });
 
   const auto refresh = [this] { show_undo_names(); };
-  tokens_ = {model_->rows_version.observe(refresh), model_->card_values.observe(refresh),
-             model_->card_items.observe(refresh),  model_->editing_card().observe(refresh),
-             model_->selected_cards().observe(refresh), model_->source.observe(refresh),
+  tokens_ = {model_->rows_version.observe(refresh),
+             model_->card_values.observe(refresh),
+             model_->card_items.observe(refresh),
+             model_->editing_card().observe(refresh),
+             model_->selected_cards().observe(refresh),
+             model_->source.observe(refresh),
              model_->choosing_new_card_family.observe([this] {
                if (!model_->choosing_new_card_family()) return;
                // Asked after the model's turn: the menu runs an event loop of its own.

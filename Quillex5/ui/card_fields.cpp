@@ -80,15 +80,16 @@ std::optional<std::string> openable_link(const std::string& value) {
   return link;
 }
 
-TextCutNote::TextCutNote(std::string text, bool reading, QWidget* parent) : QWidget(parent), text_(std::move(text)) {
+TextCutNote::TextCutNote(std::string text, bool reading, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)) {
   const std::string size = phrases::number(card_display::size_shown(text_.size()));
   const std::string& limit = reading ? shared_texts::read_limit() : shared_texts::text_limit();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
-  auto* message = caption("\u26a0 " + (reading ? phrases::card_text_cut_read(size, limit)
-                                               : phrases::card_text_cut(size, limit)),
-                          this);
+  auto* message = caption(
+      "\u26a0 " + (reading ? phrases::card_text_cut_read(size, limit) : phrases::card_text_cut(size, limit)),
+      this);
   message->setObjectName("cutMessage");
   column->addWidget(message);
   auto* copy = new QPushButton(q(phrases::text("card.copyWholeText")), this);
@@ -106,7 +107,8 @@ FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
   column->setSpacing(4);
   if (type_ != FieldType::Checkbox) column->addWidget(caption(field_.label, this));
   if (!type_) {
-    auto* shown = caption(core_services::Display::text(value_of(source_, field_).value_or(JSONValue())), this);
+    auto* shown =
+        caption(core_services::Display::text(value_of(source_, field_).value_or(JSONValue())), this);
     column->addWidget(shown);
     return;
   }
@@ -149,8 +151,9 @@ FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
     case FieldType::Loan: {
       // Images, galleries and loans have editors of their own; until they come, the value shows as read.
       const auto value = value_of(source_, field_);
-      std::string text = value ? card_display::display_text(value, type_, field_.role, source_.app().library().currency())
-                               : "";
+      std::string text =
+          value ? card_display::display_text(value, type_, field_.role, source_.app().library().currency())
+                : "";
       if (const auto items = source_.card_items().find(field_.id); items != source_.card_items().end())
         for (const std::string& item : items->second) text += (text.empty() ? "" : ", ") + item;
       column->addWidget(caption(text, this));
@@ -302,13 +305,15 @@ void FieldEditor::show_marks() {
   }
   if (unrecognized_) {
     const std::string text = trimmed(draft_);
-    unrecognized_->setVisible(!input_->hasFocus() && !text.empty() && !core_services::WebAddressRule::opens(text));
+    unrecognized_->setVisible(!input_->hasFocus() && !text.empty() &&
+                              !core_services::WebAddressRule::opens(text));
   }
 }
 
 bool FieldEditor::eventFilter(QObject* watched, QEvent* event) {
   if (watched == input_ && event->type() == QEvent::FocusOut && type_ == FieldType::Url) commit();
-  if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) show_marks();
+  if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    show_marks();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -347,7 +352,8 @@ void FieldEditor::build_stars() {
     star->setObjectName(q("star." + field_.id + "." + std::to_string(k)));
     connect(star, &QToolButton::clicked, this, [this, k] {
       const bool same = k == star_count(value_of(source_, field_));
-      card_changes::set_value(source_.app(), same ? std::nullopt : std::optional(JSONValue(static_cast<long long>(k))),
+      card_changes::set_value(source_.app(),
+                              same ? std::nullopt : std::optional(JSONValue(static_cast<long long>(k))),
                               field_, source_.shown_card());
     });
     row->addWidget(star);
@@ -357,7 +363,8 @@ void FieldEditor::build_stars() {
   const auto refresh = [this, buttons] {
     const std::int64_t filled = star_count(value_of(source_, field_));
     for (std::size_t i = 0; i < buttons.size(); ++i)
-      buttons[i]->setText(static_cast<std::int64_t>(i) < filled ? QString(QChar(0x2605)) : QString(QChar(0x2606)));
+      buttons[i]->setText(static_cast<std::int64_t>(i) < filled ? QString(QChar(0x2605))
+                                                                : QString(QChar(0x2606)));
   };
   refresh();
   tokens_ = source_.observe(refresh);
@@ -398,11 +405,13 @@ QWidget* FieldReader::value_view() {
     label->setObjectName("value");
     return label;
   }
-  if (type == FieldType::Checkbox) return plain(QString::fromUtf8("\u2611 ") + q(phrases::text("common.yes")));
+  if (type == FieldType::Checkbox)
+    return plain(QString::fromUtf8("\u2611 ") + q(phrases::text("common.yes")));
   if (type == FieldType::Stars) {
     const std::int64_t filled = star_count(value);
     auto* label = plain(stars_text(filled, field_.stars));
-    label->setAccessibleName(q(phrases::card_stars_name(std::to_string(filled), std::to_string(field_.stars))));
+    label->setAccessibleName(
+        q(phrases::card_stars_name(std::to_string(filled), std::to_string(field_.stars))));
     return label;
   }
   if (type == FieldType::Url)

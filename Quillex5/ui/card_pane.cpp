@@ -121,7 +121,8 @@ void CardGridLayout::setGeometry(const QRect& rect) {
     const auto frame = metrics_.frame(cell, heights, inner.width());
     item->setGeometry(QRect(inner.x() + static_cast<int>(std::lround(frame.x)),
                             inner.y() + static_cast<int>(std::lround(frame.y)),
-                            static_cast<int>(std::floor(frame.width)), static_cast<int>(std::ceil(frame.height))));
+                            static_cast<int>(std::floor(frame.width)),
+                            static_cast<int>(std::ceil(frame.height))));
   }
 }
 
@@ -278,8 +279,9 @@ QWidget* CardView::page(const card_display::Pages& pages, std::size_t tab) {
       if (const auto id = item.field()) {
         const auto found = by_id.find(std::string(*id));
         if (found == by_id.end()) continue;
-        QWidget* shown = built_->editing ? static_cast<QWidget*>(new FieldEditor(source_, *found->second, sheet))
-                                         : new FieldReader(source_, *found->second, sheet);
+        QWidget* shown = built_->editing
+                             ? static_cast<QWidget*>(new FieldEditor(source_, *found->second, sheet))
+                             : new FieldReader(source_, *found->second, sheet);
         grid->add(shown, cell);
       } else {
         auto* title = new QLabel(q(item.content.text), sheet);
