@@ -17,8 +17,13 @@ Shelf books() {
   shelf.lines.tables["fields"]["T"] =
       shelf.line({{"familyId", "B"}, {"label", "Title"}, {"type", "text"}, {"rank", 1}, {"role", "title"}});
   shelf.field("P", "B", "Price", "price", 2).field("G", "B", "Tags", "tags", 3);
-  shelf.lines.tables["fields"]["S"] =
-      shelf.line({{"familyId", "B"}, {"label", "Shelf"}, {"type", "text"}, {"rank", 4}, {"default", "Hall"}});
+  shelf.lines.tables["fields"]["S"] = shelf.line(
+      {{"familyId", "B"}, {"label", "Shelf"}, {"type", "text"}, {"rank", 4}, {"options", [] {
+                                                                                JSONValue::Object options;
+                                                                                options.set("default",
+                                                                                            "Hall");
+                                                                                return JSONValue(options);
+                                                                              }()}});
   shelf.card("c1", "B", "2024-01-01T10:00:00.000Z", {{"T", "Dune"}, {"P", 12.5}});
   shelf.card("c2", "B", "2024-01-02T10:00:00.000Z", {{"T", "Watchmen"}});
   shelf.lines.tables["items"]["c1.G." + core_services::Fingerprint::of("sf")] =

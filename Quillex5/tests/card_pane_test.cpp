@@ -89,7 +89,8 @@ struct Launch {
 
 CardArea& card_area(CollectionWindow& window) { return *window.findChild<CardArea*>("cardArea"); }
 
-const Field& field_labelled(const AppModel& model, const std::string& label) {
+// A copy: the model replaces its fields whenever it reads the family again.
+Field field_labelled(const AppModel& model, const std::string& label) {
   return *std::ranges::find(model.fields(), label, &Field::label);
 }
 
