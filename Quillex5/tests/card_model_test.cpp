@@ -150,6 +150,7 @@ TEST_F(CardModelTest, CancelCommitsTypedTextFirstAndWaitsForQueuedChanges) {
     typed_text::commit("Dune, typed", field("T"), "c1", *model);
   });
   EXPECT_TRUE(edition_changed(source));
+  EXPECT_TRUE(model->can_toggle_editing());
   cancel_edition(source);
   EXPECT_TRUE(fields.states()().empty());
   EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Dune"));
