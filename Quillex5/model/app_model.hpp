@@ -199,6 +199,13 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
     bool operator==(const CardEdition&) const = default;
   };
 
+  // The tab chosen on a card's page: a tab index of the card's layout, for that card only.
+  struct CardTabChoice {
+    std::string card;
+    std::int64_t tab = 0;
+    bool operator==(const CardTabChoice&) const = default;
+  };
+
   using Handler = std::function<void(AppModel&)>;
 
   static std::shared_ptr<AppModel> make(std::shared_ptr<AppLibrary> library, Scheduling scheduling);
@@ -282,6 +289,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void set_editing_card(bool editing);
   Observed<std::optional<CardEdition>> edition_entry;
   Observed<std::optional<std::string>> edit_focus;
+  Observed<std::optional<CardTabChoice>> chosen_tab;
   Observed<std::optional<std::vector<Family>>> chosen_families;
   const Observed<bool>& multi_editing() const { return multi_editing_; }
   void set_multi_editing(bool editing);

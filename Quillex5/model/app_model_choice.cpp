@@ -7,6 +7,7 @@
 
 #include "model/app_model.hpp"
 #include "model/app_model_background.hpp"
+#include "model/card_typed_text.hpp"
 #include "model/phrases.hpp"
 #include "model/shared_texts.hpp"
 
@@ -152,7 +153,8 @@ bool AppModel::can_toggle_editing() const {
   if (!editing_card_()) return true;
   const auto& entry = edition_entry();
   return !entry || entry->card != shown_card() || entry->values != card_values() ||
-         entry->items != card_items() || !unsaved_.empty();
+         entry->items != card_items() || typed_text::Fields::shared().differs(entry->card) ||
+         !unsaved_.empty();
 }
 
 void AppModel::edit_command() {

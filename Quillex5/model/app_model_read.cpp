@@ -5,6 +5,7 @@
 
 #include "model/app_model.hpp"
 #include "model/app_model_background.hpp"
+#include "model/card_source.hpp"
 #include "model/phrases.hpp"
 
 namespace quillex::app {
@@ -269,9 +270,7 @@ void AppModel::reread_family() {
 }
 
 CardLayout AppModel::shown_layout(bool compact) const {
-  const CardLayout wide = layout() ? *layout() : CardLayout::plain(fields(), 12);
-  const CardLayout chosen = !compact ? wide : compact_layout() ? *compact_layout() : wide.vertical(4);
-  return chosen.shown(fields());
+  return drawn_layout(layout(), compact_layout(), fields(), compact);
 }
 
 std::vector<CardRow> AppModel::split_rows(std::vector<CardRow> rows, std::int64_t created, bool skip_created,

@@ -2,7 +2,6 @@
 // the title, the columns, the rows with their search keys, thumbnails and creation instants, the saved view
 // settings and sort, and the schema when the source covers one family.
 
-#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -10,6 +9,7 @@
 #include "model/app_language.hpp"
 #include "model/app_model.hpp"
 #include "model/appearance.hpp"
+#include "model/card_display.hpp"
 #include "model/phrases.hpp"
 #include "model/roles.hpp"
 #include "model/shared_texts.hpp"
@@ -32,13 +32,6 @@ const std::map<std::string, std::string>& role_labels(const std::string& languag
     }
   }
   return made.emplace(language, std::move(labels)).first->second;
-}
-
-// An amount in the currency, without digit grouping.
-std::string price_text(double amount, const std::string& currency) {
-  char digits[64];
-  std::snprintf(digits, sizeof digits, "%.2f", amount);
-  return std::string(digits) + "\u00a0" + currency;
 }
 
 // What a source reads: its families, the cards it is restricted to, whether from the trash, and its title.
@@ -160,7 +153,9 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
   static const std::string family_label = phrases::text("family.column");
   if (family_column) row_columns.labels.push_back(family_label);
 
-  const auto price = [&currency](double amount) { return price_text(amount, currency); };
+  const auto price = [&currency](double amount) {
+    return card_display::format_price(amount, currency, false);
+  };
   for (std::size_t i = 0; i < family_ids.size(); ++i) {
     const Family& family = scope->families[i];
     const Field* thumbnail = model::appearance::thumbnail(family_fields[i]);

@@ -135,6 +135,7 @@ class Library {
 
   const std::string& device_id() const { return device_id_; }
   const std::string& data_folder() const { return setup_.data_folder; }
+  const std::shared_ptr<core_services::Preferences>& defaults() const { return setup_.defaults; }
   core_services::CollectionStore* meta() { return meta_ ? &*meta_ : nullptr; }
   // The drafts base, or why it is not open.
   std::expected<std::shared_ptr<bridge::FieldDrafts>, DraftsRefused> drafts() const;

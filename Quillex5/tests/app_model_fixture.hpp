@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/app_model.hpp"
+#include "model/card_display.hpp"
 #include "model/phrases.hpp"
 #include "model/testing/app_model_test_library.hpp"
 #include "model/testing/manual_scheduler.hpp"
@@ -62,6 +63,7 @@ class WindowTest : public ::testing::Test {
         scheduler(std::make_shared<ManualScheduler>()),
         model(AppModel::make(library, scheduler->scheduling())) {
     phrases::use_locale({});
+    card_display::use_locale("en_US");
   }
   ~WindowTest() override {
     model.reset();

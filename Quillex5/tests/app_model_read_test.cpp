@@ -122,7 +122,7 @@ TEST_F(WindowTest, ContentOfSourcesByFamilyListAndTrash) {
   // A price cell is written in the currency; a card without a thumbnail field has no image.
   for (const auto& row : books.rows) {
     if (row.id == "c1") {
-      EXPECT_EQ(row.cells[2], "12.50\u00a0EUR");
+      EXPECT_EQ(row.cells[2], "€12.50");
     }
   }
   EXPECT_TRUE(books.images.empty());

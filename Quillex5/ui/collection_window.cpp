@@ -16,6 +16,7 @@
 #include <map>
 
 #include "model/shared_texts.hpp"
+#include "ui/card_area.hpp"
 
 namespace quillex::app {
 
@@ -47,12 +48,12 @@ CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared
   column->addWidget(search_);
   column->addWidget(panes_, 1);
 
-  split_ = new QSplitter;
-  split_->setChildrenCollapsible(false);
-  split_->addWidget(sidebar_);
-  split_->addWidget(cards);
-  split_->setStretchFactor(1, 1);
-  setCentralWidget(split_);
+  auto* split = new QSplitter;
+  split->setChildrenCollapsible(false);
+  split->addWidget(sidebar_);
+  split->addWidget(new CardArea(*this, model_, library_->defaults(), cards));
+  split->setStretchFactor(1, 1);
+  setCentralWidget(split);
 
   status_ = new QLabel;
   statusBar()->addWidget(status_, 1);
@@ -90,13 +91,6 @@ void CollectionWindow::follow_model() {
     window->raise();
     window->activateWindow();
   };
-}
-
-void CollectionWindow::set_card_pane(QWidget* pane) {
-  if (card_pane_ == pane) return;
-  if (card_pane_) card_pane_->deleteLater();
-  card_pane_ = pane;
-  if (pane) split_->addWidget(pane);
 }
 
 void CollectionWindow::show_title() {

@@ -21,7 +21,6 @@
 
 class QLabel;
 class QLineEdit;
-class QSplitter;
 class QTableView;
 class QTreeView;
 
@@ -37,8 +36,6 @@ class CollectionWindow final : public QMainWindow {
   SidebarView* sidebar() const { return sidebar_; }
   RowsTable* table() const { return panes_->table(); }
   PaneArea* pane_area() const { return panes_; }
-  // Puts the card pane at the right of the card area, in place of the one there; null removes it.
-  void set_card_pane(QWidget* pane);
   QLineEdit* search_field() const { return search_; }
   QLabel* status_label() const { return status_; }
 
@@ -63,8 +60,6 @@ class CollectionWindow final : public QMainWindow {
   std::optional<std::string> collection_;
   SidebarView* sidebar_ = nullptr;
   PaneArea* panes_ = nullptr;
-  QSplitter* split_ = nullptr;
-  QWidget* card_pane_ = nullptr;
   QLineEdit* search_ = nullptr;
   QLabel* status_ = nullptr;
   std::vector<Observers::Token> tokens_;

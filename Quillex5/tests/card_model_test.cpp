@@ -1,0 +1,281 @@
+// A card's changes through the window model, on real bases and virtual time: values and items written as
+// undoable steps named after their field, rows refreshed, editions cancelled back to their snapshot, new
+// cards, typed text kept as drafts, and the floating card's reading.
+#include "app_model_fixture.hpp"
+#include "model/card_changes.hpp"
+#include "model/card_edition.hpp"
+#include "model/card_rows.hpp"
+#include "model/card_source.hpp"
+#include "model/card_typed_text.hpp"
+
+namespace quillex::app::testing {
+namespace {
+
+Shelf books() {
+  Shelf shelf;
+  shelf.family("B", "Books", 1);
+  shelf.lines.tables["fields"]["T"] =
+      shelf.line({{"familyId", "B"}, {"label", "Title"}, {"type", "text"}, {"rank", 1}, {"role", "title"}});
+  shelf.field("P", "B", "Price", "price", 2).field("G", "B", "Tags", "tags", 3);
+  shelf.lines.tables["fields"]["S"] = shelf.line(
+      {{"familyId", "B"}, {"label", "Shelf"}, {"type", "text"}, {"rank", 4}, {"options", [] {
+                                                                                JSONValue::Object options;
+                                                                                options.set("default",
+                                                                                            "Hall");
+                                                                                return JSONValue(options);
+                                                                              }()}});
+  shelf.card("c1", "B", "2024-01-01T10:00:00.000Z", {{"T", "Dune"}, {"P", 12.5}});
+  shelf.card("c2", "B", "2024-01-02T10:00:00.000Z", {{"T", "Watchmen"}});
+  shelf.lines.tables["items"]["c1.G." + core_services::Fingerprint::of("sf")] =
+      shelf.line({{"cardId", "c1"}, {"fieldId", "G"}, {"text", "sf"}, {"rank", 1}});
+  return shelf;
+}
+
+class CardModelTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    open(shelf("books", books()));
+    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+    scheduler->run_until_idle();
+    manager = std::make_shared<core_services::UndoManager>();
+    model->undo_manager = manager;
+    model->set_selected_cards({"c1"});
+  }
+  const Field& field(const std::string& id) const {
+    return *std::ranges::find(model->fields(), id, &Field::id);
+  }
+  core_services::CardContent stored(const std::string& card) {
+    return core_services::CollectionStore(model->collection_file("books"), false).content(card);
+  }
+  bool row_shows(const std::string& card, const std::string& text) const {
+    const auto& cells = std::ranges::find(model->rows()(), card, &CardRow::id)->cells;
+    return std::ranges::find(cells, text) != cells.end();
+  }
+  std::int64_t drafts(const std::string& key) {
+    sqlite3* db = nullptr;
+    sqlite3_open(library->drafts_path().c_str(), &db);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, "SELECT count(*) FROM draft WHERE key = ?", -1, &count, nullptr);
+    sqlite3_bind_text(count, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(count);
+    const std::int64_t n = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return n;
+  }
+
+  std::shared_ptr<core_services::UndoManager> manager;
+};
+
+TEST_F(CardModelTest, AValueIsOneStepNamedAfterItsFieldAndRefreshesTheRow) {
+  ASSERT_EQ(model->rows()().size(), 2u);
+  card_changes::set_value(*model, JSONValue("Dune Messiah"), field("T"), std::nullopt);
+  EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Dune Messiah"));
+  EXPECT_EQ(model->card_values().at("T"), JSONValue("Dune Messiah"));
+  EXPECT_TRUE(row_shows("c1", "Dune Messiah"));
+  EXPECT_EQ(manager->undo_action_name(), "typing in “Title”");
+
+  // Erasing writes the tombstone of the line; undo brings the value back.
+  card_changes::set_value(*model, std::nullopt, field("T"), "c1");
+  EXPECT_FALSE(stored("c1").values.contains("T"));
+  manager->undo();
+  scheduler->run_until_idle();
+  EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Dune Messiah"));
+  manager->undo();
+  scheduler->run_until_idle();
+  EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Dune"));
+  manager->redo();
+  scheduler->run_until_idle();
+  EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Dune Messiah"));
+
+  // A price cell reads in the window's currency after the refresh.
+  card_changes::set_value(*model, JSONValue(1234.5), field("P"), "c2");
+  EXPECT_TRUE(row_shows("c2", "€1234.50"));
+}
+
+TEST_F(CardModelTest, ItemsAreRankedTrimmedAndTheMissingOnesTombstoned) {
+  const LineState change =
+      card_changes::items_change(*model, {" a ", "", "b", "a"}, "c1", "G", "2026-03-01T10:00:00.000Z");
+  const auto& lines = change.tables.at("items");
+  ASSERT_EQ(lines.size(), 2u);
+  const JSONValue& a = lines.at("c1.G." + core_services::Fingerprint::of("a"));
+  EXPECT_EQ(*a.find("text"), JSONValue("a"));
+  EXPECT_EQ(*a.find("rank"), JSONValue(3));
+  EXPECT_EQ(*lines.at("c1.G." + core_services::Fingerprint::of("b")).find("rank"), JSONValue(2));
+  EXPECT_TRUE(change.tombstones.contains("items/c1.G." + core_services::Fingerprint::of("sf")));
+
+  card_changes::set_items(*model, {}, field("G"), std::nullopt);
+  EXPECT_FALSE(stored("c1").items.contains("G"));
+  EXPECT_EQ(manager->undo_action_name(), "typing in “Tags”");
+}
+
+TEST_F(CardModelTest, CancelWritesTheSnapshotBackAsOneStep) {
+  WindowCardSource source(model);
+  source.toggle_editing();
+  ASSERT_TRUE(source.edition_entry());
+  EXPECT_FALSE(edition_changed(source));
+  EXPECT_FALSE(done_enabled(source));
+  EXPECT_EQ(done_help(source), phrases::text("card.nothingChangedHelp"));
+
+  card_changes::set_value(*model, JSONValue("Children of Dune"), field("T"), std::nullopt);
+  card_changes::set_items(*model, {"sf", "desert"}, field("G"), std::nullopt);
+  card_changes::set_value(*model, std::nullopt, field("P"), std::nullopt);
+  EXPECT_TRUE(edition_changed(source));
+  cancel_edition(source);
+  EXPECT_FALSE(source.editing_card());
+  const auto back = stored("c1");
+  EXPECT_EQ(back.values.at("T"), JSONValue("Dune"));
+  EXPECT_EQ(back.values.at("P"), JSONValue(12.5));
+  EXPECT_EQ(back.items.at("G"), std::vector<std::string>{"sf"});
+  EXPECT_EQ(manager->undo_action_name(), "discarding the changes");
+  manager->undo();
+  scheduler->run_until_idle();
+  EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Children of Dune"));
+
+  // Nothing changed: Cancel ends the edition and writes no step.
+  model->set_selected_cards({"c2"});
+  const std::string last = manager->undo_action_name();
+  source.toggle_editing();
+  cancel_edition(source);
+  EXPECT_FALSE(source.editing_card());
+  EXPECT_EQ(manager->undo_action_name(), last);
+}
+
+TEST_F(CardModelTest, CancelCommitsTypedTextFirstAndWaitsForQueuedChanges) {
+  WindowCardSource source(model);
+  source.toggle_editing();
+  auto& fields = typed_text::Fields::shared();
+  fields.enrol("typing", "c1", true, [&] {
+    fields.forget("typing");
+    typed_text::commit("Dune, typed", field("T"), "c1", *model);
+  });
+  EXPECT_TRUE(edition_changed(source));
+  EXPECT_TRUE(model->can_toggle_editing());
+  cancel_edition(source);
+  EXPECT_TRUE(fields.states()().empty());
+  EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Dune"));
+  EXPECT_FALSE(source.editing_card());
+
+  // While another connection holds the base, the change waits in the queue: Cancel is refused.
+  source.toggle_editing();
+  {
+    WriteHold hold(model->collection_file("books"));
+    card_changes::set_value(*model, JSONValue("Held"), field("T"), std::nullopt);
+    ASSERT_FALSE(model->unsaved().empty());
+    cancel_edition(source);
+    EXPECT_TRUE(source.editing_card());
+    EXPECT_EQ(model->status(), phrases::text("card.cancelWaits"));
+  }
+  scheduler->run_until_idle();
+  ASSERT_TRUE(model->unsaved().empty());
+  cancel_edition(source);
+  EXPECT_FALSE(source.editing_card());
+}
+
+TEST_F(CardModelTest, RebaseCarriesOutsideChangesIntoTheSnapshot) {
+  WindowCardSource source(model);
+  source.toggle_editing();
+  const CardValues before = model->card_values();
+  const CardItems items_before = model->card_items();
+  core_services::CollectionStore(model->collection_file("books"), false).put_lines([] {
+    Shelf shelf;
+    shelf.at = "2026-05-01T10:00:00.000Z";
+    LineState lines;
+    lines.tables["values"]["c1.T"] = shelf.line({{"cardId", "c1"}, {"fieldId", "T"}, {"value", "Synced"}});
+    return lines;
+  }());
+  model->read_chosen_card();
+  EXPECT_TRUE(edition_changed(source));
+  rebase_edition(source, before, items_before);
+  EXPECT_FALSE(edition_changed(source));
+  cancel_edition(source);
+  EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Synced"));
+}
+
+TEST_F(CardModelTest, ANewCardTakesItsDefaultsOpensOnItsTitleAndCancelPutsItInTheTrash) {
+  ASSERT_EQ(card_rows::new_card_families(*model).size(), 1u);
+  card_rows::new_card(*model);
+  ASSERT_EQ(model->selected_cards()().size(), 1u);
+  const std::string card = *model->selected_cards()().begin();
+  EXPECT_EQ(manager->undo_action_name(), "new card");
+  EXPECT_TRUE(model->editing_card()());
+  EXPECT_EQ(model->edit_focus(), std::optional<std::string>("T"));
+  ASSERT_TRUE(model->edition_entry());
+  EXPECT_TRUE(model->edition_entry()->is_new);
+  EXPECT_EQ(stored(card).values.at("S"), JSONValue("Hall"));
+  scheduler->run_until_idle();
+  EXPECT_NE(std::ranges::find(model->rows()(), card, &CardRow::id), model->rows()().end());
+
+  WindowCardSource source(model);
+  cancel_edition(source);
+  EXPECT_FALSE(model->editing_card()());
+  scheduler->run_until_idle();
+  EXPECT_EQ(std::ranges::find(model->rows()(), card, &CardRow::id), model->rows()().end());
+  EXPECT_TRUE(model->selected_cards()().empty());
+  EXPECT_EQ(manager->undo_action_name(), "move to trash");
+  EXPECT_EQ(model->status(), phrases::status_trashed(1));
+  const auto trashed = core_services::CollectionStore(model->collection_file("books"), false).trashed_cards();
+  EXPECT_NE(std::ranges::find(trashed, card), trashed.end());
+
+  // No new card from the trash.
+  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Trash, ""});
+  scheduler->run_until_idle();
+  EXPECT_TRUE(card_rows::new_card_families(*model).empty());
+}
+
+TEST_F(CardModelTest, TypedTextIsKeptAsTheChangeItWouldWriteAndForgotten) {
+  typed_text::keep("Dune, draft", field("T"), "c1", *model);
+  EXPECT_EQ(drafts("c1.T"), 1);
+  // A refused number keeps nothing, and its commit says why on the status line.
+  typed_text::keep("12 €", field("P"), "c1", *model);
+  EXPECT_EQ(drafts("c1.P"), 0);
+  typed_text::commit("12 €", field("P"), "c1", *model);
+  EXPECT_EQ(model->status(), "“Price” takes a number: this text was not kept.");
+  EXPECT_EQ(stored("c1").values.at("P"), JSONValue(12.5));
+  typed_text::forget(field("T"), "c1", *model);
+  EXPECT_EQ(drafts("c1.T"), 0);
+
+  // Tags: the pending tag after the card's own; a blank text forgets the draft.
+  typed_text::keep_tags("classic", field("G"), "c1", *model);
+  EXPECT_EQ(drafts("c1.G"), 1);
+  typed_text::keep_tags("  ", field("G"), "c1", *model);
+  EXPECT_EQ(drafts("c1.G"), 0);
+  EXPECT_TRUE(typed_text::add_tags({"SF", "Desert", "desert"}, field("G"), "c1", *model));
+  EXPECT_EQ(stored("c1").items.at("G"), (std::vector<std::string>{"sf", "Desert"}));
+  typed_text::remove_tag("absent", field("G"), "c1", *model);
+  typed_text::remove_tag("sf", field("G"), "c1", *model);
+  EXPECT_EQ(stored("c1").items.at("G"), std::vector<std::string>{"Desert"});
+}
+
+TEST_F(CardModelTest, TheFloatingCardReadsItsOwnCard) {
+  const auto floating = FloatingCard::make(model);
+  floating->show("c2");
+  EXPECT_EQ(floating->generation(), 1);
+  EXPECT_EQ(floating->title(), "Watchmen");
+  EXPECT_EQ(floating->card_family_id(), std::optional<std::string>("B"));
+  // Without stored layouts: one field per row on 12 columns, stacked on 4 in the compact kind.
+  EXPECT_EQ(floating->layout(false).columns, 12);
+  EXPECT_EQ(floating->layout(true).columns, 4);
+  EXPECT_EQ(floating->layout(false).tabs.at(0).items.size(), model->fields().size());
+
+  floating->start_editing("T");
+  ASSERT_TRUE(floating->edition_entry());
+  EXPECT_TRUE(library->editing);
+  floating->follow({"c2"});
+  EXPECT_TRUE(floating->editing_card());
+  floating->follow({"c1", "c2"});
+  EXPECT_FALSE(floating->editing_card());
+  EXPECT_FALSE(library->editing);
+
+  // A card without a title value is titled by its family; an erased card clears but stays shown.
+  card_changes::set_value(*model, std::nullopt, field("T"), "c2");
+  floating->reload(false);
+  EXPECT_EQ(floating->title(), "Books");
+  floating->show("gone");
+  EXPECT_EQ(floating->shown_card(), std::optional<std::string>("gone"));
+  EXPECT_TRUE(floating->card_fields().empty());
+  EXPECT_EQ(floating->title(), "");
+}
+
+}  // namespace
+}  // namespace quillex::app::testing
