@@ -157,16 +157,7 @@ ImportResult<void> repair_base(const fs::path& copy, const json::Value& project)
   return {};
 }
 
-Format Quillex1Source::format() {
-  return {"quillex1", [](const std::string& path) { return recognizes(path); },
-          [](const std::string& path) { return collection_name(path); },
-          [](const std::string& path) { return modified(path); },
-          [](const OpenRequest& request) -> ImportResult<std::unique_ptr<Reader>> {
-            auto source = open(request);
-            if (!source) return std::unexpected(std::move(source.error()));
-            return std::unique_ptr<Reader>(std::move(*source));
-          }};
-}
+Format Quillex1Source::format() { return format_of<Quillex1Source>("quillex1"); }
 
 bool Quillex1Source::recognizes(const fs::path& path) {
   return is_folder(path) && has_entry(path / base_name) && !has_entry(path / "quillex_project.xml") &&

@@ -87,16 +87,7 @@ bool is_system_file(std::string_view name) {
 
 }  // namespace
 
-Format Quillex4Source::format() {
-  return {"quillex4", [](const std::string& path) { return recognizes(path); },
-          [](const std::string& path) { return collection_name(path); },
-          [](const std::string& path) { return modified(path); },
-          [](const OpenRequest& request) -> ImportResult<std::unique_ptr<Reader>> {
-            auto source = open(request);
-            if (!source) return std::unexpected(std::move(source.error()));
-            return std::unique_ptr<Reader>(std::move(*source));
-          }};
-}
+Format Quillex4Source::format() { return format_of<Quillex4Source>("quillex4"); }
 
 bool Quillex4Source::recognizes(const fs::path& path) {
   if (is_folder(path)) {

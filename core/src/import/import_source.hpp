@@ -46,6 +46,20 @@ struct Format {
   std::function<ImportResult<std::unique_ptr<Reader>>(const OpenRequest& request)> open;
 };
 
+// The row of a source whose class answers `recognizes`, `collection_name` and `modified` of a path and
+// `open` of a request.
+template <class Source>
+Format format_of(std::string_view id) {
+  return {id, [](const std::string& path) { return Source::recognizes(path); },
+          [](const std::string& path) { return Source::collection_name(path); },
+          [](const std::string& path) { return Source::modified(path); },
+          [](const OpenRequest& request) -> ImportResult<std::unique_ptr<Reader>> {
+            auto source = Source::open(request);
+            if (!source) return std::unexpected(std::move(source.error()));
+            return std::unique_ptr<Reader>(std::move(*source));
+          }};
+}
+
 using Formats = std::span<const Format>;
 
 // False for a format the table does not hold.

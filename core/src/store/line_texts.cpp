@@ -6,6 +6,7 @@
 #include "json/json.hpp"
 #include "model/tables.hpp"
 #include "store/collection_store.hpp"
+#include "store/lines.hpp"
 
 namespace quillex::store {
 
@@ -70,17 +71,6 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
     json::write(line, text);
     return text;
   };
-  const auto joined = [&](std::string_view a, std::string_view b,
-                          std::optional<std::string_view> c = std::nullopt) -> std::string_view {
-    id.assign(a);
-    id += '.';
-    id += b;
-    if (c) {
-      id += '.';
-      id += *c;
-    }
-    return id;
-  };
 
   const auto walk = [&]() -> sqlite::Result<void> {
     if (auto read = read_numbers(); !read) return read;
@@ -120,7 +110,7 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
                           auto card = card_n ? uuid(*card_n) : std::nullopt;
                           auto field = field_n ? uuid(*field_n) : std::nullopt;
                           if (!card || !field) return {};
-                          const std::string_view key = joined(*card, *field);
+                          const std::string_view key = joined(id, *card, *field);
                           if (keeps_extra(row[4]))
                             return visit(model::tables::values, key,
                                          written(value_from_row(std::span(row).subspan(2), *card, *field)));
@@ -145,7 +135,7 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
                           auto field = field_n ? uuid(*field_n) : std::nullopt;
                           const auto* fp = sqlite::as_text(row[2]);
                           if (!card || !field || fp == nullptr) return {};
-                          const std::string_view key = joined(*card, *field, *fp);
+                          const std::string_view key = joined(id, *card, *field, *fp);
                           if (keeps_extra(row[5]))
                             return visit(model::tables::items, key,
                                          written(item_from_row(std::span(row).subspan(3), *card, *field)));
@@ -170,7 +160,7 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
                           auto list = list_n ? uuid(*list_n) : std::nullopt;
                           auto card = card_n ? uuid(*card_n) : std::nullopt;
                           if (!list || !card) return {};
-                          const std::string_view key = joined(*list, *card);
+                          const std::string_view key = joined(id, *list, *card);
                           if (keeps_extra(row[3]))
                             return visit(model::tables::list_members, key,
                                          written(member_from_row(std::span(row).subspan(2), *list, *card)));

@@ -102,6 +102,18 @@ void set_or_remove(json::Object& object, std::string_view key, std::optional<jso
   if (auto it = object.find(key); it != object.end()) object.erase(it);
 }
 
+std::string_view joined(std::string& buffer, std::string_view a, std::string_view b,
+                        std::optional<std::string_view> c) {
+  buffer.assign(a);
+  buffer += '.';
+  buffer += b;
+  if (c) {
+    buffer += '.';
+    buffer += *c;
+  }
+  return buffer;
+}
+
 std::vector<std::string> id_parts(std::string_view id, std::optional<std::size_t> limit) {
   std::vector<std::string> parts;
   std::size_t at = 0;

@@ -46,6 +46,10 @@ std::optional<double> rank_of(const json::Object& line);
 
 void set_or_remove(json::Object& object, std::string_view key, std::optional<json::Value> value);
 
+// A column line's id, "a.b" or "a.b.c", built in a buffer that a reader keeps across its rows.
+std::string_view joined(std::string& buffer, std::string_view a, std::string_view b,
+                        std::optional<std::string_view> c = std::nullopt);
+
 // The pieces of an id split on ".", empty pieces dropped; after `limit` pieces the rest of the id, after the
 // dot that ends the last piece taken, is one more piece when it is not empty.
 std::vector<std::string> id_parts(std::string_view id, std::optional<std::size_t> limit = std::nullopt);

@@ -6,6 +6,7 @@
 
 #include "model/tables.hpp"
 #include "store/collection_store.hpp"
+#include "store/lines.hpp"
 
 namespace quillex::store {
 
@@ -30,19 +31,6 @@ std::optional<Tombstone> tombstone_of(const sqlite::Value& at, const sqlite::Val
   const auto* deleted_by = sqlite::as_text(by);
   if (deleted_at == nullptr || deleted_by == nullptr) return std::nullopt;
   return Tombstone{*deleted_at, *deleted_by, sqlite::as_integer(final) == 1};
-}
-
-// Builds a column line's id in a buffer kept across the rows of a reader.
-std::string_view joined(std::string& buffer, std::string_view a, std::string_view b,
-                        std::optional<std::string_view> c = std::nullopt) {
-  buffer.assign(a);
-  buffer += '.';
-  buffer += b;
-  if (c) {
-    buffer += '.';
-    buffer += *c;
-  }
-  return buffer;
 }
 
 std::optional<json::Value> whole_line(const sqlite::Row& row, std::size_t from) {
