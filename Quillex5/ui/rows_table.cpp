@@ -37,6 +37,7 @@ void CardTable::refresh() {
       !std::ranges::equal(rows, rows_, {}, &CardRow::id, &CardRow::id))
     return reset();
   rows_ = rows;
+  version_ = model_->rows_version();
   if (!rows_.empty() && !columns_.empty())
     emit dataChanged(createIndex(0, 0),
                      createIndex(static_cast<int>(rows_.size()) - 1, static_cast<int>(columns_.size()) - 1));
@@ -45,8 +46,13 @@ void CardTable::refresh() {
 void CardTable::reset() {
   beginResetModel();
   generation_ = model_->rows_generation();
-  rows_ = model_->rows()();
-  positions_.reset();
+  // New rows reset the table as soon as their version is told, and again when their generation is counted:
+  // the second reset keeps the copy it already holds.
+  if (version_ != model_->rows_version()) {
+    rows_ = model_->rows()();
+    version_ = model_->rows_version();
+    positions_.reset();
+  }
   columns_ = model_->table_columns();
   endResetModel();
 }

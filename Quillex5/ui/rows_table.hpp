@@ -53,6 +53,8 @@ class CardTable final : public QAbstractTableModel {
   mutable std::optional<std::unordered_map<std::string, int>> positions_;
   std::vector<AppModel::Column> columns_;
   std::int64_t generation_ = -1;
+  // The version of the model's rows that `rows_` copies.
+  std::int64_t version_ = -1;
   std::vector<Observers::Token> tokens_;
 };
 
