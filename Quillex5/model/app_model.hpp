@@ -155,6 +155,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
     std::optional<Schema> schema;
     RowColumns columns;
     std::vector<CardRow> rows;
+    std::map<std::string, SearchText> search_keys;
     std::map<std::string, std::string> images;
     std::map<std::string, std::string> created_instants;
     std::optional<StoredSort> sort;
@@ -253,6 +254,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   Observed<std::vector<CardRow>> all_rows;
   const Observed<std::vector<CardRow>>& rows() const { return rows_; }
   void set_rows(std::vector<CardRow> rows);
+  Observed<std::map<std::string, SearchText>> search_keys;
   Observed<std::map<std::string, std::string>> row_images;
   Observed<std::map<std::string, std::string>> created_instants;
   const Observed<std::string>& search() const { return search_; }
@@ -336,12 +338,10 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
                                          std::map<std::string, std::string>& created_instants);
 
   // Rows (app_model_rows.cpp).
-  // What a search looks for in a row: its cells folded, held apart so no text runs from one cell into the
-  // next. Made only when searching, so that opening a large source builds no key at all.
-  static SearchText search_key(const CardRow& row);
   void show_rows(Milliseconds after);
   struct RowsRequest {
     std::vector<CardRow> rows;
+    std::map<std::string, SearchText> search_keys;
     std::string search;
     std::optional<SourceContent::StoredSort> sort;
     // The sort is on the creation column, whose key is each card's creation instant.

@@ -60,6 +60,7 @@ void AppModel::close_collection() {
   shows_statistics.set(false);
   set_row_columns(RowColumns{.currency = library_->currency()});
   all_rows.set({});
+  search_keys.tell({});
   set_rows({});
   set_groups({});
   group_texts.tell({});

@@ -146,6 +146,7 @@ void AppModel::apply_content(SourceContent content, std::int64_t started) {
   row_images.set(std::move(content.images));
   created_instants.set(std::move(content.created_instants));
   all_rows.set(std::move(content.rows));
+  search_keys.tell(std::move(content.search_keys));
   set_rows(all_rows());
   rows_generation.tell(rows_generation() + 1);
   if (same) {
@@ -179,6 +180,7 @@ void AppModel::refresh_content(bool take_stored_sort) {
         model.row_images.set(std::move(content->images));
         model.created_instants.set(std::move(content->created_instants));
         model.all_rows.set(std::move(content->rows));
+        model.search_keys.tell(std::move(content->search_keys));
         model.source_fields.set(content->fields);
         model.group_texts.tell({});
         if (take_stored_sort) {

@@ -108,19 +108,11 @@ void AppModel::update_holding_groups() {
   holding_groups.set(std::move(holding));
 }
 
-SearchText AppModel::search_key(const CardRow& row) {
-  std::string joined;
-  for (std::size_t c = 0; c < row.cells.size(); ++c) {
-    if (c > 0) joined.push_back('\x1f');
-    joined.append(row.cells[c]);
-  }
-  return SearchText(joined);
-}
-
 void AppModel::show_rows(Milliseconds after) {
   showing_.cancel();
   RowsRequest request;
   request.search = SearchText(platform_text::trim_whitespace(search_())).text();
+  if (!request.search.empty()) request.search_keys = search_keys();
   if (!sort_order_().empty()) {
     for (const Column& column : table_columns()) {
       if (column.id == sort_order_().front().column)
@@ -169,8 +161,11 @@ std::vector<CardRow> AppModel::filter_and_sort(RowsRequest request) {
   if (request.search.empty()) {
     kept = std::move(request.rows);
   } else {
-    for (CardRow& row : request.rows)
-      if (search_key(row).contains(request.search)) kept.push_back(std::move(row));
+    for (CardRow& row : request.rows) {
+      const auto key = request.search_keys.find(row.id);
+      if (key != request.search_keys.end() && key->second.contains(request.search))
+        kept.push_back(std::move(row));
+    }
   }
   if (request.sort) {
     const auto column = static_cast<std::size_t>(request.sort->column);

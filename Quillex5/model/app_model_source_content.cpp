@@ -188,6 +188,14 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
         Schema{family, store.fields(family.id, false), store.layout(family.id, model::layout::Kind::Wide),
                store.layout(family.id, model::layout::Kind::Compact)};
   }
+  for (const CardRow& row : content.rows) {
+    std::string joined;
+    for (std::size_t c = 0; c < row.cells.size(); ++c) {
+      if (c > 0) joined.push_back('\x1f');
+      joined.append(row.cells[c]);
+    }
+    content.search_keys.insert_or_assign(row.id, SearchText(joined));
+  }
   content.sort = stored_sort(content.settings, content, columns.size());
   for (auto& fields : family_fields)
     content.fields.insert(content.fields.end(), std::make_move_iterator(fields.begin()),

@@ -215,6 +215,9 @@ void trash(AppModel& model, const std::set<std::string>& cards) {
         model.all_rows.change([&](std::vector<CardRow>& rows) {
           std::erase_if(rows, [&](const CardRow& row) { return cards.contains(row.id); });
         });
+        model.search_keys.change([&](auto& keys) {
+          for (const std::string& card : cards) keys.erase(card);
+        });
         std::set<std::string> chosen = model.selected_cards()();
         for (const std::string& card : cards) chosen.erase(card);
         model.set_selected_cards(std::move(chosen));

@@ -152,6 +152,7 @@ void new_card(AppModel& model, const std::string& family) {
     model.created_instants.change([&](auto& instants) { instants[card] = at; });
   }
   model.all_rows.change([&](std::vector<CardRow>& rows) { rows.push_back(row); });
+  model.search_keys.change([&](auto& keys) { keys.insert_or_assign(card, SearchText("")); });
   refresh_row(model, card);
   model.show_rows(Milliseconds(0));
   model.set_selected_cards({card});
@@ -225,8 +226,14 @@ void refresh_row(AppModel& model, const std::string& card) {
     });
   }
   if (in_all != model.all_rows().end()) {
+    std::string joined_cells;
+    for (std::size_t c = 0; c < shown.size(); ++c) {
+      if (c > 0) joined_cells.push_back('\x1f');
+      joined_cells += shown[c];
+    }
     model.all_rows.change(
         [&](std::vector<CardRow>& rows) { std::ranges::find(rows, card, &CardRow::id)->cells = shown; });
+    model.search_keys.change([&](auto& keys) { keys.insert_or_assign(card, SearchText(joined_cells)); });
   }
   std::vector<CardRow> rows = model.rows()();
   if (const auto at = std::ranges::find(rows, card, &CardRow::id); at != rows.end() && at->cells != shown) {

@@ -123,12 +123,12 @@ TEST_F(WindowTest, ContentOfSourcesByFamilyListAndTrash) {
   for (const auto& row : books.rows) {
     if (row.id == "c1") {
       EXPECT_EQ(row.cells[2], "€12.50");
-      // The search key holds the cells apart, so no text runs from one cell into the next.
-      EXPECT_TRUE(AppModel::search_key(row).contains(SearchText("dune").text()));
-      EXPECT_FALSE(AppModel::search_key(row).contains(SearchText("dune4").text()));
     }
   }
   EXPECT_TRUE(books.images.empty());
+  // The search key holds the cells apart, so no text runs from one cell into the next.
+  EXPECT_TRUE(books.search_keys.at("c1").contains(SearchText("dune").text()));
+  EXPECT_FALSE(books.search_keys.at("c1").contains(SearchText("dune4").text()));
 
   const auto all = read({SourceKind::All, {}});
   EXPECT_FALSE(all.schema);
