@@ -175,8 +175,11 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
       row_columns.family_names[family.id] = family.name;
       for (CardRow& row : rows) row.cells.push_back(family.name);
     }
-    content.rows.insert(content.rows.end(), std::make_move_iterator(rows.begin()),
-                        std::make_move_iterator(rows.end()));
+    if (content.rows.empty())
+      content.rows = std::move(rows);
+    else
+      content.rows.insert(content.rows.end(), std::make_move_iterator(rows.begin()),
+                          std::make_move_iterator(rows.end()));
   }
 
   if (single) {

@@ -24,7 +24,7 @@ constexpr int star_gap = 2;
 
 CardTable::CardTable(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
   tokens_ = {model_->rows_generation.observe([this] { reset(); }),
-             model_->table_columns.observe([this] { reset(); }),
+             model_->table_columns.observe([this] { reset_columns(); }),
              model_->rows_version.observe([this] { refresh(); })};
   reset();
 }
@@ -37,6 +37,7 @@ void CardTable::refresh() {
       !std::ranges::equal(rows, rows_, {}, &CardRow::id, &CardRow::id))
     return reset();
   rows_ = rows;
+  version_ = model_->rows_version();
   if (!rows_.empty() && !columns_.empty())
     emit dataChanged(createIndex(0, 0),
                      createIndex(static_cast<int>(rows_.size()) - 1, static_cast<int>(columns_.size()) - 1));
@@ -45,12 +46,36 @@ void CardTable::refresh() {
 void CardTable::reset() {
   beginResetModel();
   generation_ = model_->rows_generation();
-  rows_ = model_->rows()();
-  positions_.clear();
-  for (std::size_t row = 0; row < rows_.size(); ++row)
-    positions_.emplace(rows_[row].id, static_cast<int>(row));
+  // New rows reset the table as soon as their version is told, and again when their generation is counted:
+  // the second reset keeps the copy it already holds.
+  if (version_ != model_->rows_version()) {
+    rows_ = model_->rows()();
+    version_ = model_->rows_version();
+    positions_.reset();
+  }
   columns_ = model_->table_columns();
   endResetModel();
+}
+
+// New columns over the rows held: the rows of a new generation follow with their own reset, and new cells of
+// the same rows come as a new version, so only the columns are taken here.
+void CardTable::reset_columns() {
+  if (model_->rows_generation() != generation_) return reset();
+  beginResetModel();
+  columns_ = model_->table_columns();
+  endResetModel();
+}
+
+std::optional<int> CardTable::row_of(const std::string& card) const {
+  if (!positions_) {
+    positions_.emplace();
+    positions_->reserve(rows_.size());
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+      positions_->emplace(rows_[row].id, static_cast<int>(row));
+  }
+  const auto found = positions_->find(card);
+  if (found == positions_->end()) return std::nullopt;
+  return found->second;
 }
 
 int CardTable::rowCount(const QModelIndex& parent) const {
@@ -192,8 +217,8 @@ void RowsTable::follow_model() {
   const auto show_chosen = [this] {
     QItemSelection rows;
     for (const std::string& card : model_->selected_cards()())
-      if (const auto found = cards_->positions().find(card); found != cards_->positions().end())
-        rows.select(cards_->index(found->second, 0), cards_->index(found->second, cards_->columnCount() - 1));
+      if (const auto at = cards_->row_of(card))
+        rows.select(cards_->index(*at, 0), cards_->index(*at, cards_->columnCount() - 1));
     syncing_ = true;
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
     syncing_ = false;

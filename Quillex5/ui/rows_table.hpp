@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "model/app_model.hpp"
@@ -37,19 +38,23 @@ class CardTable final : public QAbstractTableModel {
   // The column of the model's sort and its direction; none when unsorted.
   std::optional<std::pair<int, Qt::SortOrder>> shown_sort() const;
   const std::string& card_at(int row) const { return rows_[row].id; }
-  // The row of each card shown; the first row of an id wins.
-  const std::map<std::string, int>& positions() const { return positions_; }
+  // The row of a card shown; the first row of an id wins. The index is made on the first question after a
+  // reset, so that showing rows with nothing chosen builds none.
+  std::optional<int> row_of(const std::string& card) const;
   const std::vector<AppModel::Column>& columns() const { return columns_; }
 
  private:
   void reset();
+  void reset_columns();
   void refresh();
 
   std::shared_ptr<AppModel> model_;
   std::vector<CardRow> rows_;
-  std::map<std::string, int> positions_;
+  mutable std::optional<std::unordered_map<std::string, int>> positions_;
   std::vector<AppModel::Column> columns_;
   std::int64_t generation_ = -1;
+  // The version of the model's rows that `rows_` copies.
+  std::int64_t version_ = -1;
   std::vector<Observers::Token> tokens_;
 };
 
