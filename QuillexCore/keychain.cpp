@@ -111,27 +111,50 @@ std::vector<Owned<SecretItem>> find_items(SecretService* service, const Query& q
   return items;
 }
 
+// One operation on the items of a service and account, within the wait limit: the service reached and the
+// items found, unlocked, with their secrets when `with_secrets`.
+class Lookup {
+ public:
+  Lookup(const std::string& service_name, const std::string& account, bool with_secrets)
+      : deadline_(Keychain::wait_limit),
+        opened_(open_service(deadline_.cancellable())),
+        query_(service_name, account) {
+    if (!opened_.service) return;
+    bool failed = false;
+    items_ = find_items(opened_.service.get(), query_, with_secrets, deadline_.cancellable(), failed);
+    searched_ = !failed;
+  }
+
+  // Whether the service answered the search; `items` is empty otherwise.
+  bool searched() const { return searched_; }
+  SecretService* service() const { return opened_.service.get(); }
+  const Query& query() const { return query_; }
+  const std::vector<Owned<SecretItem>>& items() const { return items_; }
+  GCancellable* cancellable() const { return deadline_.cancellable(); }
+
+ private:
+  Deadline deadline_;
+  Service opened_;
+  Query query_;
+  std::vector<Owned<SecretItem>> items_;
+  bool searched_ = false;
+};
+
 }  // namespace
 
 bool Keychain::save(const std::string& text, const std::string& service_name, const std::string& account,
                     const std::string& label) {
-  const Deadline deadline(wait_limit);
-  const Service opened = open_service(deadline.cancellable());
-  SecretService* service = opened.service.get();
-  if (!service) return false;
-  const Query query(service_name, account);
-  bool failed = false;
-  const auto items = find_items(service, query, false, deadline.cancellable(), failed);
-  if (failed) return false;
+  const Lookup lookup(service_name, account, false);
+  if (!lookup.searched()) return false;
   SecretValue* value = secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain");
   bool saved = true;
   GError* failure = nullptr;
-  if (items.empty()) {
-    saved = secret_service_store_sync(service, nullptr, query.table(), nullptr, label.c_str(), value,
-                                      deadline.cancellable(), &failure);
+  if (lookup.items().empty()) {
+    saved = secret_service_store_sync(lookup.service(), nullptr, lookup.query().table(), nullptr,
+                                      label.c_str(), value, lookup.cancellable(), &failure);
   } else {
-    for (const Owned<SecretItem>& item : items)
-      saved = saved && secret_item_set_secret_sync(item.get(), value, deadline.cancellable(), &failure);
+    for (const Owned<SecretItem>& item : lookup.items())
+      saved = saved && secret_item_set_secret_sync(item.get(), value, lookup.cancellable(), &failure);
   }
   OwnedError error(failure);
   secret_value_unref(value);
@@ -139,15 +162,9 @@ bool Keychain::save(const std::string& text, const std::string& service_name, co
 }
 
 std::optional<std::string> Keychain::read(const std::string& service_name, const std::string& account) {
-  const Deadline deadline(wait_limit);
-  const Service opened = open_service(deadline.cancellable());
-  SecretService* service = opened.service.get();
-  if (!service) return std::nullopt;
-  const Query query(service_name, account);
-  bool failed = false;
-  const auto items = find_items(service, query, true, deadline.cancellable(), failed);
-  if (failed || items.empty()) return std::nullopt;
-  SecretValue* value = secret_item_get_secret(items.front().get());
+  const Lookup lookup(service_name, account, true);
+  if (lookup.items().empty()) return std::nullopt;
+  SecretValue* value = secret_item_get_secret(lookup.items().front().get());
   if (!value) return std::nullopt;
   gsize length = 0;
   const gchar* bytes = secret_value_get(value, &length);
@@ -159,19 +176,13 @@ std::optional<std::string> Keychain::read(const std::string& service_name, const
 }
 
 bool Keychain::remove(const std::string& service_name, const std::string& account) {
-  const Deadline deadline(wait_limit);
-  const Service opened = open_service(deadline.cancellable());
-  SecretService* service = opened.service.get();
-  if (!service) return false;
-  const Query query(service_name, account);
-  bool failed = false;
-  const auto items = find_items(service, query, false, deadline.cancellable(), failed);
-  if (failed) return false;
+  const Lookup lookup(service_name, account, false);
+  if (!lookup.searched()) return false;
   // Deleted one by one: clearing by attributes passes over locked items and still reports success.
   bool deleted = true;
   GError* failure = nullptr;
-  for (const Owned<SecretItem>& item : items)
-    deleted = deleted && secret_item_delete_sync(item.get(), deadline.cancellable(), &failure);
+  for (const Owned<SecretItem>& item : lookup.items())
+    deleted = deleted && secret_item_delete_sync(item.get(), lookup.cancellable(), &failure);
   const OwnedError error(failure);
   return deleted;
 }

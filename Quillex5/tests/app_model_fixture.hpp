@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,21 @@ class WindowTest : public ::testing::Test {
   ~WindowTest() override {
     model.reset();
     std::filesystem::remove_all(folder_);
+  }
+
+  // The drafts the drafts base holds: all of them, or those kept under `key`.
+  std::int64_t drafts(const std::optional<std::string>& key = std::nullopt) {
+    sqlite3* db = nullptr;
+    sqlite3_open(library->drafts_path().c_str(), &db);
+    sqlite3_stmt* count = nullptr;
+    sqlite3_prepare_v2(db, key ? "SELECT count(*) FROM draft WHERE key = ?" : "SELECT count(*) FROM draft",
+                       -1, &count, nullptr);
+    if (key) sqlite3_bind_text(count, 1, key->c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(count);
+    const std::int64_t n = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return n;
   }
 
   // A collection of the demo's book family with that many cards; its id.

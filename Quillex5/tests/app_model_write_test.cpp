@@ -50,17 +50,6 @@ class WriteTest : public WindowTest {
         .values.at("T")
         .canonical();
   }
-  std::int64_t drafts() {
-    sqlite3* db = nullptr;
-    sqlite3_open(library->drafts_path().c_str(), &db);
-    sqlite3_stmt* count = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM draft", -1, &count, nullptr);
-    sqlite3_step(count);
-    const std::int64_t n = sqlite3_column_int64(count, 0);
-    sqlite3_finalize(count);
-    sqlite3_close(db);
-    return n;
-  }
 
   std::shared_ptr<core_services::UndoManager> manager;
 };

@@ -51,18 +51,6 @@ class CardModelTest : public WindowTest {
     const auto& cells = std::ranges::find(model->rows()(), card, &CardRow::id)->cells;
     return std::ranges::find(cells, text) != cells.end();
   }
-  std::int64_t drafts(const std::string& key) {
-    sqlite3* db = nullptr;
-    sqlite3_open(library->drafts_path().c_str(), &db);
-    sqlite3_stmt* count = nullptr;
-    sqlite3_prepare_v2(db, "SELECT count(*) FROM draft WHERE key = ?", -1, &count, nullptr);
-    sqlite3_bind_text(count, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_step(count);
-    const std::int64_t n = sqlite3_column_int64(count, 0);
-    sqlite3_finalize(count);
-    sqlite3_close(db);
-    return n;
-  }
 
   std::shared_ptr<core_services::UndoManager> manager;
 };
