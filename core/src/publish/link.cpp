@@ -1,5 +1,7 @@
 #include "publish/link.hpp"
 
+#include <openssl/crypto.h>
+
 namespace quillex::publish::link {
 
 namespace {
@@ -17,6 +19,8 @@ std::string_view transfer_name(SiteTransfer transfer) {
 }
 
 }  // namespace
+
+void release_thread_state() { OPENSSL_thread_stop(); }
 
 std::string Place::key() const {
   if (const Folder* folder = std::get_if<Folder>(&value)) return "folder:" + folder->path;

@@ -150,6 +150,10 @@ inline constexpr std::chrono::seconds connection_limit{15};
 inline constexpr std::chrono::seconds step_limit{60};
 inline constexpr std::chrono::seconds close_limit{2};
 
+// Frees what OpenSSL keeps for the calling thread (its error queue). A step's thread is detached: left to
+// its exit, that state could still be held when the process ends, after the step's caller has gone on.
+void release_thread_state();
+
 // One exchange with a server, bounded by `limit` and raced against cancellation: the operation's own
 // result, `Cancelled` once the publication is cancelled, or the out-of-time failure. The operation runs
 // on a thread of its own and is abandoned where it stands when it loses, so it must own (by shared
@@ -162,8 +166,10 @@ Result<T> step(const std::shared_ptr<Signals>& signals, Clock::duration limit,
   };
   const Clock::time_point deadline = Clock::now() + limit;
   auto outcome = std::make_shared<Outcome>();
-  std::thread([signals, outcome, operation = std::move(operation)] {
+  std::thread([signals, outcome, operation = std::move(operation)]() mutable {
     Result<T> result = operation();
+    operation = nullptr;  // what it holds goes on this thread, before the thread's state is freed
+    release_thread_state();
     signals->settle([&] { outcome->result.emplace(std::move(result)); });
   }).detach();
   std::optional<Result<T>> ended;
