@@ -36,7 +36,7 @@ std::string AppModel::today_key(std::int64_t now) {
   const std::time_t seconds = static_cast<std::time_t>(now / 1000 - (now % 1000 < 0 ? 1 : 0));
   std::tm local{};
   localtime_r(&seconds, &local);
-  char day[16];
+  char day[32];  // room for any int year, which the compiler cannot rule out
   std::snprintf(day, sizeof day, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
   return day;
 }
