@@ -3,8 +3,12 @@
 // links, the page, its root and the manifest each replaced in one rename. The floor is `cp -r` of the same
 // published tree. The rerun publishes the unchanged collection again to the same folder: the site folder's
 // record of the last publication matches the inputs and the manifest there, so nothing is written or sent.
+// Before each timed run of the first publication and of its floor, what the set-up and the emptying of the
+// destination left unwritten goes to the disk, out of the timing: the publication's one flush then carries
+// its own files, not the collection made for the benchmark.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -46,6 +50,7 @@ void BM_PublishFirst(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     const publish::PublishRequest request = request_to(destination);
+    ::sync();
     state.ResumeTiming();
     publish_once(state, request);
   }
@@ -64,6 +69,7 @@ void BM_PublishFloor(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(copy);
+    ::sync();
     state.ResumeTiming();
     if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
   }

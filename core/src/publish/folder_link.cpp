@@ -58,37 +58,89 @@ Result<FolderLink> FolderLink::open(std::string_view folder) {
   return FolderLink{std::filesystem::path(folder)};
 }
 
-Result<void> FolderLink::put(std::string_view path, std::string_view bytes, bool temporary,
-                             Signals& signals) const {
+Result<int> FolderLink::create(std::string_view path, const std::filesystem::path& target,
+                               Signals& signals) const {
   if (signals.is_cancelled()) return std::unexpected(Failure::cancelled());
   if (!is_folder(root)) return std::unexpected(folder_missing(root));
+  if (target.has_parent_path()) {
+    std::error_code made;
+    std::filesystem::create_directories(target.parent_path(), made);
+    if (made) return std::unexpected(disk_failure(DiskError::of_errno(made.value()), path));
+  }
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return std::unexpected(disk_failure(DiskError::of_errno(errno), path));
+  return fd;
+}
+
+Result<void> FolderLink::put(std::string_view path, std::string_view bytes, bool temporary,
+                             Signals& signals) const {
   const std::filesystem::path place = root / path;
   auto failed = [&](int code) { return std::unexpected(disk_failure(DiskError::of_errno(code), path)); };
-  if (place.has_parent_path()) {
-    std::error_code made;
-    std::filesystem::create_directories(place.parent_path(), made);
-    if (made) return failed(made.value());
-  }
   const std::filesystem::path target =
       temporary ? std::filesystem::path(beside(place.native(), partial_suffix)) : place;
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return failed(errno);
-  if (const std::optional<DiskError> error = write_whole(fd, bytes)) {
-    ::close(fd);
+  const Result<int> fd = create(path, target, signals);
+  if (!fd) return std::unexpected(fd.error());
+  if (const std::optional<DiskError> error = write_whole(*fd, bytes)) {
+    ::close(*fd);
     return std::unexpected(disk_failure(*error, path));
   }
-  if (temporary && ::fsync(fd) != 0) {
+  if (temporary && ::fsync(*fd) != 0) {
     const int code = errno;
-    ::close(fd);
+    ::close(*fd);
     return failed(code);
   }
-  if (::close(fd) != 0) return failed(errno);
+  if (::close(*fd) != 0) return failed(errno);
   if (temporary) {
     if (::rename(target.c_str(), place.c_str()) != 0) return failed(errno);
     archive::disk::sync_folder(place);
   }
   signals.bytes.fetch_add(bytes.size());
   return {};
+}
+
+Result<std::optional<std::uint64_t>> FolderLink::copy(std::string_view path, int source,
+                                                      Signals& signals) const {
+  const std::filesystem::path place = root / path;
+  const Result<int> fd = create(path, place, signals);
+  if (!fd) return std::unexpected(fd.error());
+  std::uint64_t copied = 0;
+  std::optional<DiskError> error;
+  bool unreadable = false;
+  // The system copies what it can; whatever it will not copy goes through a buffer, which also tells a
+  // source that cannot be read from a destination that cannot be written.
+  bool in_system = true;
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t moved = -1;
+    if (in_system) {
+      loff_t from = static_cast<loff_t>(copied);
+      moved = ::copy_file_range(source, &from, *fd, nullptr, std::size_t{1} << 30, 0);
+      if (moved < 0 && errno == EINTR) continue;
+      if (moved < 0) {
+        in_system = false;
+        continue;
+      }
+    } else {
+      moved = ::pread(source, buffer, sizeof buffer, static_cast<off_t>(copied));
+      if (moved < 0 && errno == EINTR) continue;
+      if (moved < 0) {
+        unreadable = true;
+        break;
+      }
+      error = write_whole(*fd, std::string_view(buffer, static_cast<std::size_t>(moved)));
+      if (error) break;
+    }
+    if (moved == 0) break;
+    copied += static_cast<std::uint64_t>(moved);
+  }
+  if (::close(*fd) != 0 && !error && !unreadable) error = DiskError::of_errno(errno);
+  if (unreadable) {
+    ::unlink(place.c_str());
+    return std::nullopt;
+  }
+  if (error) return std::unexpected(disk_failure(*error, path));
+  signals.bytes.fetch_add(copied);
+  return copied;
 }
 
 Result<std::optional<std::string>> FolderLink::read(std::string_view path) const {

@@ -6,6 +6,7 @@
 // its own name is not flushed alone: `settle` flushes everything sent so far in one pass, before anything
 // counts on those files being on the disk.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,12 +33,20 @@ struct FolderLink {
   // An existing folder (symbolic links followed); never created.
   static Result<FolderLink> open(std::string_view folder);
   Result<void> put(std::string_view path, std::string_view bytes, bool temporary, Signals& signals) const;
+  // Sends every byte of the open file `source` under the path, copied by the system where it can: their
+  // count, or none when the source could not be read (nothing is left under the path then).
+  Result<std::optional<std::uint64_t>> copy(std::string_view path, int source, Signals& signals) const;
   // None when the file is absent from a folder that is still there.
   Result<std::optional<std::string>> read(std::string_view path) const;
   // A file already absent counts as removed.
   Result<void> remove(std::string_view path) const;
   // Flushes the file system that holds the folder: every file and folder written into it so far.
   Result<void> settle() const;
+
+ private:
+  // The file at `target` (the path's own place or its temporary one) opened for writing, emptied, and its
+  // folders made.
+  Result<int> create(std::string_view path, const std::filesystem::path& target, Signals& signals) const;
 };
 
 }  // namespace quillex::publish::link

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
 
 #include "images/folder.hpp"
@@ -44,6 +47,55 @@ Result<void> pause(Publication& publication, unsigned attempts, const Round& rou
   return {};
 }
 
+// A file of this device that could not be read when its turn came: reported, and left out of the manifest.
+Result<void> skip_unreadable(Publication& publication, const Job& job) {
+  {
+    std::lock_guard held(publication.unreadable_lock);
+    publication.unreadable.push_back(job.path);
+  }
+  {
+    std::lock_guard held(publication.manifest_lock);
+    publication.manifest.files.erase(job.path);
+  }
+  ++publication.files_done;
+  return {};
+}
+
+void begin_sending(Publication& publication, const Job& job) {
+  if (job.kind == Job::Kind::replace) return;
+  std::lock_guard held(publication.note_lock);
+  publication.note.begin(job.path);
+}
+
+// Counts a file whose bytes reached the destination and notes it: at once when it replaced another, once
+// settled when sent under its own name.
+void count_sent(Publication& publication, const Job& job, std::uint64_t size) {
+  publication.sent_bytes += size;
+  std::string mark = publication.mark(job.path);
+  if (job.kind == Job::Kind::replace) {
+    std::lock_guard held(publication.note_lock);
+    publication.note.add(job.path, mark);
+  } else {
+    std::lock_guard held(publication.unsettled_lock);
+    publication.unsettled.emplace_back(job.path, std::move(mark));
+  }
+  ++publication.files_done;
+}
+
+// A file of this device sent to a folder of this device: copied by the system, never read into memory.
+Result<void> copy_local(Publication& publication, const link::FolderLink& folder, const Job& job,
+                        const std::filesystem::path& source) {
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return skip_unreadable(publication, job);
+  begin_sending(publication, job);
+  auto copied = folder.copy(job.path, fd, *publication.signals);
+  ::close(fd);
+  if (!copied) return std::unexpected(std::move(copied.error()));
+  if (!*copied) return skip_unreadable(publication, job);
+  count_sent(publication, job, **copied);
+  return {};
+}
+
 Result<void> send(Publication& publication, Link& link, const Job& job) {
   const auto found = publication.sources.find(job.path);
   if (found == publication.sources.end()) return {};
@@ -52,38 +104,18 @@ Result<void> send(Publication& publication, Link& link, const Job& job) {
   if (const auto* written = std::get_if<Source::Written>(&found->second.value)) {
     bytes = publication.files[written->index].bytes;
   } else {
-    auto local = images::folder::read_file(std::get<Source::Local>(found->second.value).path);
-    if (!local) {
-      {
-        std::lock_guard held(publication.unreadable_lock);
-        publication.unreadable.push_back(job.path);
-      }
-      {
-        std::lock_guard held(publication.manifest_lock);
-        publication.manifest.files.erase(job.path);
-      }
-      ++publication.files_done;
-      return {};
-    }
+    const std::filesystem::path& source = std::get<Source::Local>(found->second.value).path;
+    const auto* folder = std::get_if<link::FolderLink>(&link.value);
+    if (folder && job.kind == Job::Kind::send) return copy_local(publication, *folder, job, source);
+    auto local = images::folder::read_file(source);
+    if (!local) return skip_unreadable(publication, job);
     read = std::move(*local);
     bytes = read;
   }
+  begin_sending(publication, job);
   const bool replace = job.kind == Job::Kind::replace;
-  if (!replace) {
-    std::lock_guard held(publication.note_lock);
-    publication.note.begin(job.path);
-  }
   if (auto put = link.put(job.path, bytes, *publication.signals, replace); !put) return put;
-  publication.sent_bytes += bytes.size();
-  std::string mark = publication.mark(job.path);
-  if (replace) {
-    std::lock_guard held(publication.note_lock);
-    publication.note.add(job.path, mark);
-  } else {
-    std::lock_guard held(publication.unsettled_lock);
-    publication.unsettled.emplace_back(job.path, std::move(mark));
-  }
-  ++publication.files_done;
+  count_sent(publication, job, bytes.size());
   return {};
 }
 

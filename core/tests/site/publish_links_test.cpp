@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -113,6 +115,50 @@ TEST(FolderLink, PutsReadsAndRemoves) {
   EXPECT_TRUE(cancelled.error().is_problem<PublishProblem::Cancelled>());
   EXPECT_FALSE(fs::exists(dir / "e.html"));
   EXPECT_EQ(signals.bytes, 13u);
+}
+
+// A file of this device sent by `copy` arrives as `put` of its bytes would leave it: every size around the
+// buffer's, over a longer file already there, from another file system (where the system may refuse to
+// copy), and a source that cannot be read leaves nothing behind.
+TEST(FolderLink, CopiesAFileAsPuttingItsBytesWould) {
+  TempDir dir;
+  const FolderLink link{dir / "site"};
+  fs::create_directory(link.root);
+  std::vector<fs::path> homes = {dir.path()};
+  if (fs::is_directory("/dev/shm")) homes.emplace_back("/dev/shm");
+  Signals signals;
+  std::uint64_t total = 0;
+  for (const fs::path& home : homes) {
+    for (std::size_t size : {0, 1, 65535, 65536, 65537, 3'000'001}) {
+      std::string bytes(size, '\0');
+      for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+      const fs::path source = home / ("quillex-copy-source-" + std::to_string(::getpid()));
+      std::ofstream(source, std::ios::binary) << bytes;
+      const std::string name = std::to_string(size) + (home == dir.path() ? "" : "-other");
+      ASSERT_TRUE(link.put("put/" + name, bytes, false, signals));
+      ASSERT_TRUE(link.put("copied/" + name, std::string(size + 10, 'x'), false, signals));
+      const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+      auto copied = link.copy("copied/" + name, fd, signals);
+      ::close(fd);
+      fs::remove(source);
+      ASSERT_TRUE(copied) << name;
+      EXPECT_EQ(*copied, std::optional<std::uint64_t>(size)) << name;
+      total += 3 * size + 10;
+    }
+  }
+  const auto files = tree(link.root);
+  for (const auto& [path, bytes] : files) {
+    if (path.starts_with("put/")) EXPECT_EQ(files.at("copied/" + path.substr(4)), bytes) << path;
+  }
+  EXPECT_EQ(signals.bytes, total);
+
+  const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  auto unreadable = link.copy("unreadable.jpg", folder, signals);
+  ::close(folder);
+  ASSERT_TRUE(unreadable);
+  EXPECT_EQ(*unreadable, std::nullopt);
+  EXPECT_FALSE(fs::exists(link.root / "unreadable.jpg"));
+  EXPECT_EQ(signals.bytes, total);
 }
 
 TEST(FolderLink, VanishedFolderIsMissingNotAnError) {
