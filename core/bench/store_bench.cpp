@@ -326,6 +326,34 @@ void BM_EachLine(benchmark::State& state) {
 }
 BENCHMARK(BM_EachLine)->Unit(benchmark::kMillisecond);
 
+// Every line walked as its canonical text without being kept, as a writer that passes texts on reads them.
+void BM_EachLineText(benchmark::State& state) {
+  auto store = open_store();
+  const PeakMemory memory;
+  for (auto _ : state) {
+    std::int64_t lines = 0;
+    std::size_t bytes = 0;
+    auto walked = store.each_line_text(
+        [&](std::string_view, std::string_view,
+            std::string_view text) -> quillex::store::sqlite::Result<void> {
+          ++lines;
+          bytes += text.size();
+          return {};
+        },
+        [](std::string_view, std::string_view, quillex::model::lines::Tombstone&) {
+          return quillex::store::sqlite::Result<void>();
+        });
+    if (!walked || lines != card_count * (field_count + 1)) {
+      state.SkipWithError(walked ? "lines are missing" : walked.error().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  memory.report(state);
+  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+}
+BENCHMARK(BM_EachLineText)->Unit(benchmark::kMillisecond);
+
 // Every row of every table that holds lines, each column read once.
 void BM_BareReadAllRows(benchmark::State& state) {
   sqlite3* db = open_bare(base().path());

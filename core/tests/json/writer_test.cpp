@@ -167,8 +167,12 @@ TEST(CanonicalOrder, AgreesWithUtf16OnRandomTexts) {
     }
     return units;
   };
+  // A shared prefix of 0 to 19 code points puts the first difference anywhere in or across 8-byte words.
+  std::uniform_int_distribution<std::size_t> prefix(0, 19);
   for (int round = 0; round < 5000; ++round) {
     std::u32string a, b;
+    for (auto n = prefix(random); n > 0; --n) a += alphabet[pick(random)];
+    b = a;
     for (auto n = length(random); n > 0; --n) a += alphabet[pick(random)];
     for (auto n = length(random); n > 0; --n) b += alphabet[pick(random)];
     std::string a8, b8;
