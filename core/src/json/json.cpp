@@ -252,6 +252,15 @@ std::strong_ordering canonical_order(std::string_view a, std::string_view b) {
   return rank(static_cast<unsigned char>(a[at])) <=> rank(static_cast<unsigned char>(b[at]));
 }
 
+std::uint64_t canonical_prefix(std::string_view key) {
+  std::uint64_t number = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    number <<= 8;
+    if (i < key.size()) number |= rank(static_cast<unsigned char>(key[i]));
+  }
+  return number;
+}
+
 std::expected<std::string, import::ImportProblem> canonical_json(std::string_view text) {
   const auto value = json::decode(text);
   if (!value) return std::unexpected(import::ImportProblem::io(std::string(not_read)));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <ranges>
 #include <type_traits>
 
 #include "instant/instant.hpp"
@@ -322,7 +323,7 @@ void StateText::add(Group& group, std::string_view id, std::string_view text) {
   if (!id.empty()) std::memcpy(at, id.data(), id.size());
   if (!text.empty()) std::memcpy(at + id.size(), text.data(), text.size());
   group.entries.push_back(
-      Entry{std::string_view(at, id.size()), std::string_view(at + id.size(), text.size())});
+      Entry{std::string_view(at, id.size()), std::string_view(at + id.size(), text.size()), 0});
 }
 
 void StateText::put(std::string_view table_name, std::string_view id, const json::Value& line) {
@@ -347,10 +348,23 @@ void StateText::put_tombstone(std::string_view table_name, std::string_view id, 
 }
 
 std::string StateText::take() && {
-  // Each group's entries by id, the last of the same id kept.
+  // Each group's entries by id, the last of the same id kept. The ids of a group often share a long
+  // prefix (the card of a value): past it, eight bytes as a number decide most comparisons.
   const auto sorted = [](std::vector<Entry>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return canonically_before(a.id, b.id); });
+    if (entries.empty()) return;
+    std::size_t shared = entries.front().id.size();
+    for (const Entry& entry : entries) {
+      const std::string_view first = entries.front().id;
+      std::size_t same = 0;
+      const std::size_t most = std::min(shared, entry.id.size());
+      while (same < most && first[same] == entry.id[same]) ++same;
+      shared = same;
+    }
+    for (Entry& entry : entries) entry.key = json::canonical_prefix(entry.id.substr(shared));
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      if (a.key != b.key) return a.key < b.key;
+      return canonically_before(a.id, b.id);
+    });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
       if (i + 1 < entries.size() && entries[i + 1].id == entries[i].id) continue;
@@ -375,12 +389,16 @@ std::string StateText::take() && {
   for (const Group& group : tables_) size += entry_bytes(group);
   size += entry_bytes(tombstones_);
 
+  const auto pairs = [](const Group& group) {
+    return group.entries |
+           std::views::transform([](const Entry& entry) { return std::pair(entry.id, entry.text); });
+  };
   const auto write_text = [](std::string_view text, std::string& to) { to += text; };
   std::string out;
   out.reserve(size);
   write_members(
-      names, [&](std::size_t i, std::string& into) { write_object(tables_[i].entries, write_text, into); },
-      [&](std::string& into) { write_object(tombstones_.entries, write_text, into); }, out);
+      names, [&](std::size_t i, std::string& into) { write_object(pairs(tables_[i]), write_text, into); },
+      [&](std::string& into) { write_object(pairs(tombstones_), write_text, into); }, out);
   return out;
 }
 

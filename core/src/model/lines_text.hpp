@@ -7,6 +7,7 @@
 //   std::string written = std::move(text).take();
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,10 +34,11 @@ class StateText {
   std::string take() &&;
 
  private:
-  // An id and its canonical text, both held in the chunks.
+  // An id and its canonical text, both held in the chunks, and a number that orders most ids (see `take`).
   struct Entry {
     std::string_view id;
     std::string_view text;
+    std::uint64_t key;
   };
   struct Group {
     std::string name;
