@@ -1,5 +1,7 @@
 #include "model/lines.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <compare>
@@ -47,6 +49,21 @@ void write_tombstone(const Tombstone& tombstone, std::string& out) {
   json::write_canonical_text(tombstone.deleted_by, out);
   if (tombstone.final) out += ",\"final\":true";
   out.push_back('}');
+}
+
+// Asks the system to back the whole 2 MiB pages inside a large block of fresh memory with large pages: a
+// text of hundreds of megabytes then costs hundreds of page faults instead of tens of thousands. Only a
+// request; nothing changes where the system declines it.
+void prefer_large_pages(char* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kPage = std::uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
 }
 
 // Writes the JSON form of a state: a member per table of `names`, written by `write_table(i, out)`, and
@@ -303,13 +320,14 @@ StateText::Group& StateText::table(std::string_view name) {
 
 char* StateText::room(std::size_t n) {
   if (n > left_) {
-    // Chunks grow from 64 KiB to 4 MiB, so that a small state takes little and a large one few chunks.
+    // Chunks double from 64 KiB to 4 MiB, so that a small state takes little and a large one few chunks.
     constexpr std::size_t kFirst = std::size_t{64} << 10, kLargest = std::size_t{4} << 20;
-    const std::size_t size =
-        std::max(n, chunks_.empty() ? kFirst : std::min(kLargest, 2 * (bytes_ + left_) / chunks_.size()));
+    chunk_size_ = chunks_.empty() ? kFirst : std::min(kLargest, 2 * chunk_size_);
+    const std::size_t size = std::max(n, chunk_size_);
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     free_ = chunks_.back().get();
     left_ = size;
+    prefer_large_pages(free_, size);
   }
   char* at = free_;
   free_ += n;
@@ -348,6 +366,12 @@ void StateText::put_tombstone(std::string_view table_name, std::string_view id, 
 }
 
 std::string StateText::take() && {
+  std::string out;
+  std::move(*this).write_to(out);
+  return out;
+}
+
+void StateText::write_to(std::string& out) && {
   // Each group's entries by id, the last of the same id kept. The ids of a group often share a long
   // prefix (the card of a value): past it, eight bytes as a number decide most comparisons.
   const auto sorted = [](std::vector<Entry>& entries) {
@@ -394,12 +418,11 @@ std::string StateText::take() && {
            std::views::transform([](const Entry& entry) { return std::pair(entry.id, entry.text); });
   };
   const auto write_text = [](std::string_view text, std::string& to) { to += text; };
-  std::string out;
-  out.reserve(size);
+  out.reserve(out.size() + size);
+  prefer_large_pages(out.data() + out.size(), out.capacity() - out.size());
   write_members(
       names, [&](std::size_t i, std::string& into) { write_object(pairs(tables_[i]), write_text, into); },
       [&](std::string& into) { write_object(pairs(tombstones_), write_text, into); }, out);
-  return out;
 }
 
 std::string LineState::canonical() const {

@@ -32,6 +32,8 @@ class StateText {
   void put_text(std::string_view table, std::string_view id, std::string_view text);
   void put_tombstone(std::string_view table, std::string_view id, const Tombstone& tombstone);
   std::string take() &&;
+  // Appends what `take` gives.
+  void write_to(std::string& out) &&;
 
  private:
   // An id and its canonical text, both held in the chunks, and a number that orders most ids (see `take`).
@@ -55,6 +57,7 @@ class StateText {
   char* free_ = nullptr;
   std::size_t left_ = 0;
   std::size_t bytes_ = 0;
+  std::size_t chunk_size_ = 0;
   // A line or tombstone written before it is copied into the chunks.
   std::string scratch_;
   std::vector<Group> tables_;
