@@ -50,32 +50,43 @@ Stored value_of(int i, int f, int round) {
   }
 }
 
-// Card i has number i + 1, field f number card_count + 2 + f, the family card_count + 1, the device 1: the
-// rows the store's writers make.
+// In a base of `cards` cards, card i has number i + 1, field f number cards + 2 + f, the family cards + 1,
+// the device 1: the rows the store's writers make.
 std::int64_t card_number(int i) { return i + 1; }
-std::int64_t field_number(int f) { return card_count + 2 + f; }
+std::int64_t field_number(int f, int cards = card_count) { return cards + 2 + f; }
 
-const Base& base() {
-  static const Base built("quillex-bench", device, [](sqlite3* db) {
+Base build_base(int cards) {
+  return Base("quillex-bench-" + decimal(cards), device, [cards](sqlite3* db) {
     Rows rows(db, marked_at);
-    for (int i = 0; i < card_count; ++i) rows.uuid(card_number(i), card_id(i));
-    rows.uuid(card_count + 1, family_id);
-    for (int f = 0; f < field_count; ++f) rows.uuid(field_number(f), field_id(f));
+    for (int i = 0; i < cards; ++i) rows.uuid(card_number(i), card_id(i));
+    rows.uuid(cards + 1, family_id);
+    for (int f = 0; f < field_count; ++f) rows.uuid(field_number(f, cards), field_id(f));
     const std::string created = quillex::instant::text(marked_at);
-    for (int i = 0; i < card_count; ++i) {
-      rows.card(card_number(i), card_count + 1, created);
+    for (int i = 0; i < cards; ++i) {
+      rows.card(card_number(i), cards + 1, created);
       for (int f = 0; f < field_count; ++f) {
         auto value = value_of(i, f, 0);
         if (value.is_text) {
-          rows.text(card_number(i), field_number(f), value.text, value.j);
+          rows.text(card_number(i), field_number(f, cards), value.text, value.j);
         } else {
-          rows.number(card_number(i), field_number(f), value.number);
+          rows.number(card_number(i), field_number(f, cards), value.number);
         }
       }
     }
   });
-  return built;
 }
+
+// The base of 100,000 cards, or for the benchmarks that read every line, one of 10,000 too.
+const Base& base_of(int cards) {
+  if (cards == card_count) {
+    static const Base large = build_base(card_count);
+    return large;
+  }
+  static const Base small = build_base(10'000);
+  if (cards != 10'000) std::abort();
+  return small;
+}
+const Base& base() { return base_of(card_count); }
 
 CollectionStore open_store() { return base().open(); }
 
@@ -268,42 +279,45 @@ void BM_BareChangeInserts(benchmark::State& state) {
 BENCHMARK(BM_BareChangeInserts)->Unit(benchmark::kMillisecond);
 
 void BM_AllLines(benchmark::State& state) {
-  auto store = open_store();
+  const int cards = static_cast<int>(state.range(0));
+  auto store = base_of(cards).open();
   const PeakMemory memory;
   for (auto _ : state) {
     auto all = store.all_lines();
-    if (!all || all->line_count() != card_count * (field_count + 1)) {
+    if (!all || all->line_count() != static_cast<std::size_t>(cards) * (field_count + 1)) {
       state.SkipWithError(all ? "lines are missing" : all.error().message.c_str());
       break;
     }
     benchmark::DoNotOptimize(all);
   }
   memory.report(state);
-  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+  state.SetItemsProcessed(state.iterations() * cards * (field_count + 1));
 }
-BENCHMARK(BM_AllLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AllLines)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every line and tombstone as the collection base gives them: one text of canonical JSON.
 void BM_BaseAllLines(benchmark::State& state) {
-  auto opened = quillex::base::CollectionBase::open(base().path(), false);
+  const int cards = static_cast<int>(state.range(0));
+  auto opened = quillex::base::CollectionBase::open(base_of(cards).path(), false);
   if (!opened) std::abort();
   const PeakMemory memory;
   for (auto _ : state) {
     auto text = (*opened)->all_lines();
-    if (!text || text->size() < std::size_t{card_count} * (field_count + 1) * 100) {
+    if (!text || text->size() < static_cast<std::size_t>(cards) * (field_count + 1) * 100) {
       state.SkipWithError("lines are missing");
       break;
     }
     benchmark::DoNotOptimize(text);
   }
   memory.report(state);
-  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+  state.SetItemsProcessed(state.iterations() * cards * (field_count + 1));
 }
-BENCHMARK(BM_BaseAllLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BaseAllLines)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every line walked without being kept, as a writer that passes lines on reads them.
 void BM_EachLine(benchmark::State& state) {
-  auto store = open_store();
+  const int cards = static_cast<int>(state.range(0));
+  auto store = base_of(cards).open();
   const PeakMemory memory;
   for (auto _ : state) {
     std::int64_t lines = 0;
@@ -316,19 +330,49 @@ void BM_EachLine(benchmark::State& state) {
         [](std::string_view, std::string_view, quillex::model::lines::Tombstone&) {
           return quillex::store::sqlite::Result<void>();
         });
-    if (!walked || lines != card_count * (field_count + 1)) {
+    if (!walked || lines != cards * (field_count + 1)) {
       state.SkipWithError(walked ? "lines are missing" : walked.error().message.c_str());
       break;
     }
   }
   memory.report(state);
-  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+  state.SetItemsProcessed(state.iterations() * cards * (field_count + 1));
 }
-BENCHMARK(BM_EachLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EachLine)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond);
+
+// Every line walked as its canonical text without being kept, as a writer that passes texts on reads them.
+void BM_EachLineText(benchmark::State& state) {
+  const int cards = static_cast<int>(state.range(0));
+  auto store = base_of(cards).open();
+  const PeakMemory memory;
+  for (auto _ : state) {
+    std::int64_t lines = 0;
+    std::size_t bytes = 0;
+    auto walked = store.each_line_text(
+        [&](std::string_view, std::string_view,
+            std::string_view text) -> quillex::store::sqlite::Result<void> {
+          ++lines;
+          bytes += text.size();
+          return {};
+        },
+        [](std::string_view, std::string_view, quillex::model::lines::Tombstone&) {
+          return quillex::store::sqlite::Result<void>();
+        });
+    if (!walked || lines != cards * (field_count + 1)) {
+      state.SkipWithError(walked ? "lines are missing" : walked.error().message.c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+  memory.report(state);
+  state.SetItemsProcessed(state.iterations() * cards * (field_count + 1));
+}
+BENCHMARK(BM_EachLineText)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond);
 
 // Every row of every table that holds lines, each column read once.
 void BM_BareReadAllRows(benchmark::State& state) {
-  sqlite3* db = open_bare(base().path());
+  const int cards = static_cast<int>(state.range(0));
+  sqlite3* db = open_bare(base_of(cards).path());
   const PeakMemory memory;
   for (auto _ : state) {
     std::int64_t sum = 0;
@@ -345,9 +389,9 @@ void BM_BareReadAllRows(benchmark::State& state) {
   }
   memory.report(state);
   sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+  state.SetItemsProcessed(state.iterations() * cards * (field_count + 1));
 }
-BENCHMARK(BM_BareReadAllRows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareReadAllRows)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond);
 
 // Marks later than every write before, so that the store's writes are not settled again and again.
 std::int64_t next_write_round() {

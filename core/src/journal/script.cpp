@@ -67,17 +67,29 @@ class Script {
  public:
   explicit Script(std::string_view folder) : folder_(folder), service_(memory::MemoryJournal::create()) {}
 
-  Played play(const json::Value& step) {
+  // Appends the canonical JSON of the step's result.
+  std::expected<void, PassError> play_into(const json::Value& step, std::string& out) {
     const std::string device = text_of(step, "device", "");
     const std::string gesture = text_of(step, "do", "");
     if (!device.empty() && gesture != "pass") {
       auto base = base_of(device);
       if (!base) return std::unexpected(std::move(base.error()));
+      if (store::script::is_state_step(step)) {
+        auto written = store::script::write_state(**base, out);
+        if (!written) return std::unexpected(PassError(std::move(written.error())));
+        return {};
+      }
       auto own = store::script::store_step(**base, step, text_of(step, "by", ""));
       if (!own) return std::unexpected(PassError(std::move(own.error())));
-      if (*own) return std::move(**own);
+      if (*own) {
+        json::write(**own, out);
+        return {};
+      }
     }
-    return service_step(step, device, gesture);
+    auto played = service_step(step, device, gesture);
+    if (!played) return std::unexpected(std::move(played.error()));
+    json::write(*played, out);
+    return {};
   }
 
  private:
@@ -154,17 +166,18 @@ class Script {
 
 }  // namespace
 
-std::expected<json::Value, PassError> run(std::string_view folder, const json::Value& steps) {
+std::expected<std::string, PassError> run(std::string_view folder, const json::Value& steps) {
   const json::Array* list = steps.as_array();
   if (!list) return std::unexpected(failure("not a script of steps"));
   Script script(folder);
-  json::Array results;
+  std::string results = "[";
   for (const json::Value& step : *list) {
-    auto result = script.play(step);
-    if (!result) return std::unexpected(std::move(result.error()));
-    results.push_back(std::move(*result));
+    if (results.size() > 1) results.push_back(',');
+    if (auto played = script.play_into(step, results); !played)
+      return std::unexpected(std::move(played.error()));
   }
-  return json::Value(std::move(results));
+  results.push_back(']');
+  return results;
 }
 
 std::expected<std::string, store::script::StoreProblem> pass_script(std::string_view folder,
@@ -177,7 +190,7 @@ std::expected<std::string, store::script::StoreProblem> pass_script(std::string_
     return std::unexpected(store::script::StoreProblem::refused(
         own ? *own : store::sqlite::StoreError::refusal(results.error().display())));
   }
-  return json::canonical(*results);
+  return std::move(*results);
 }
 
 }  // namespace quillex::journal::script

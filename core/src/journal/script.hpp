@@ -21,7 +21,8 @@ namespace quillex::journal::script {
 std::expected<std::string, store::script::StoreProblem> pass_script(std::string_view folder,
                                                                     std::string_view steps);
 
-// The steps' results, or the first failing step's failure; nothing after it is played.
-std::expected<json::Value, PassError> run(std::string_view folder, const json::Value& steps);
+// The canonical JSON array of the steps' results, or the first failing step's failure; nothing after it is
+// played.
+std::expected<std::string, PassError> run(std::string_view folder, const json::Value& steps);
 
 }  // namespace quillex::journal::script

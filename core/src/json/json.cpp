@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "foundation/fatal.hpp"
@@ -230,9 +232,33 @@ std::optional<Value> try_number(double value) {
 }
 
 std::strong_ordering canonical_order(std::string_view a, std::string_view b) {
-  const auto [pa, pb] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
-  if (pa == a.end() || pb == b.end()) return a.size() <=> b.size();
-  return rank(static_cast<unsigned char>(*pa)) <=> rank(static_cast<unsigned char>(*pb));
+  // The first differing byte decides; ids often share long prefixes, so it is looked for eight bytes at
+  // a time, the lowest differing bit of a little-endian word marking the first differing byte.
+  const std::size_t common = std::min(a.size(), b.size());
+  std::size_t at = 0;
+  for (; at + 8 <= common; at += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + at, 8);
+    std::memcpy(&y, b.data() + at, 8);
+    if (x == y) continue;
+    if constexpr (std::endian::native == std::endian::little) {
+      at += static_cast<std::size_t>(std::countr_zero(x ^ y)) / 8;
+      return rank(static_cast<unsigned char>(a[at])) <=> rank(static_cast<unsigned char>(b[at]));
+    }
+    break;
+  }
+  while (at < common && a[at] == b[at]) ++at;
+  if (at == common) return a.size() <=> b.size();
+  return rank(static_cast<unsigned char>(a[at])) <=> rank(static_cast<unsigned char>(b[at]));
+}
+
+std::uint64_t canonical_prefix(std::string_view key) {
+  std::uint64_t number = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    number <<= 8;
+    if (i < key.size()) number |= rank(static_cast<unsigned char>(key[i]));
+  }
+  return number;
 }
 
 std::expected<std::string, import::ImportProblem> canonical_json(std::string_view text) {

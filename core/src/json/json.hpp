@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -31,6 +32,10 @@ std::optional<Value> try_number(double value);
 
 // The order of two object keys: by UTF-16 code units, a prefix first.
 std::strong_ordering canonical_order(std::string_view a, std::string_view b);
+// The first eight bytes of a key as a number in that order, a shorter key padded with zeros: of two keys
+// with different numbers, the smaller number's key comes first; equal numbers decide nothing. For sorting
+// many keys with few full comparisons.
+std::uint64_t canonical_prefix(std::string_view key);
 
 // The canonical form of a JSON text; any text the core's reader refuses gives an `Io` problem.
 std::expected<std::string, import::ImportProblem> canonical_json(std::string_view text);

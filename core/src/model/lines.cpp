@@ -1,9 +1,14 @@
 #include "model/lines.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <compare>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <ranges>
 #include <type_traits>
 
 #include "instant/instant.hpp"
@@ -44,6 +49,21 @@ void write_tombstone(const Tombstone& tombstone, std::string& out) {
   json::write_canonical_text(tombstone.deleted_by, out);
   if (tombstone.final) out += ",\"final\":true";
   out.push_back('}');
+}
+
+// Asks the system to back the whole 2 MiB pages inside a large block of fresh memory with large pages: a
+// text of hundreds of megabytes then costs hundreds of page faults instead of tens of thousands. Only a
+// request; nothing changes where the system declines it.
+void prefer_large_pages(char* data, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kPage = std::uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
 }
 
 // Writes the JSON form of a state: a member per table of `names`, written by `write_table(i, out)`, and
@@ -295,76 +315,114 @@ StateText::Group& StateText::table(std::string_view name) {
   for (Group& group : tables_) {
     if (group.name == name) return group;
   }
-  return tables_.emplace_back(Group{std::string(name), {}, {}});
+  return tables_.emplace_back(Group{std::string(name), {}});
 }
 
-void StateText::open_entry(Group& group, std::string_view id) {
-  group.entries.push_back(Entry{group.bytes.size(), id.size(), 0});
-  group.bytes += id;
+char* StateText::room(std::size_t n) {
+  if (n > left_) {
+    // Chunks double from 64 KiB to 4 MiB, so that a small state takes little and a large one few chunks.
+    constexpr std::size_t kFirst = std::size_t{64} << 10, kLargest = std::size_t{4} << 20;
+    chunk_size_ = chunks_.empty() ? kFirst : std::min(kLargest, 2 * chunk_size_);
+    const std::size_t size = std::max(n, chunk_size_);
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    free_ = chunks_.back().get();
+    left_ = size;
+    prefer_large_pages(free_, size);
+  }
+  char* at = free_;
+  free_ += n;
+  left_ -= n;
+  bytes_ += n;
+  return at;
 }
 
-void StateText::close_entry(Group& group) {
-  Entry& entry = group.entries.back();
-  entry.text_size = group.bytes.size() - entry.at - entry.id_size;
+void StateText::add(Group& group, std::string_view id, std::string_view text) {
+  char* at = room(id.size() + text.size());
+  if (!id.empty()) std::memcpy(at, id.data(), id.size());
+  if (!text.empty()) std::memcpy(at + id.size(), text.data(), text.size());
+  group.entries.push_back(
+      Entry{std::string_view(at, id.size()), std::string_view(at + id.size(), text.size()), 0});
 }
 
 void StateText::put(std::string_view table_name, std::string_view id, const json::Value& line) {
   if (table_name == kTombstones) return;
-  Group& group = table(table_name);
-  open_entry(group, id);
-  json::write(line, group.bytes);
-  close_entry(group);
+  scratch_.clear();
+  json::write(line, scratch_);
+  add(table(table_name), id, scratch_);
 }
 
 void StateText::put_text(std::string_view table_name, std::string_view id, std::string_view text) {
   if (table_name == kTombstones) return;
-  Group& group = table(table_name);
-  open_entry(group, id);
-  group.bytes += text;
-  close_entry(group);
+  add(table(table_name), id, text);
 }
 
 void StateText::put_tombstone(std::string_view table_name, std::string_view id, const Tombstone& tombstone) {
-  open_entry(tombstones_, LineState::key(table_name, id));
-  write_tombstone(tombstone, tombstones_.bytes);
-  close_entry(tombstones_);
+  scratch_.assign(table_name).push_back('/');
+  scratch_ += id;
+  const std::size_t key_size = scratch_.size();
+  write_tombstone(tombstone, scratch_);
+  const std::string_view written = scratch_;
+  add(tombstones_, written.substr(0, key_size), written.substr(key_size));
 }
 
 std::string StateText::take() && {
-  using Pair = std::pair<std::string_view, std::string_view>;
-  // Each group's (id, text) pairs by id, the last of the same id kept.
-  const auto pairs_of = [](const Group& group) {
-    std::vector<Pair> pairs;
-    pairs.reserve(group.entries.size());
-    const std::string_view bytes = group.bytes;
-    for (const Entry& entry : group.entries)
-      pairs.emplace_back(bytes.substr(entry.at, entry.id_size),
-                         bytes.substr(entry.at + entry.id_size, entry.text_size));
-    std::stable_sort(pairs.begin(), pairs.end(),
-                     [](const Pair& a, const Pair& b) { return canonically_before(a.first, b.first); });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-      if (i + 1 < pairs.size() && pairs[i + 1].first == pairs[i].first) continue;
-      pairs[kept++] = pairs[i];
+  std::string out;
+  std::move(*this).write_to(out);
+  return out;
+}
+
+void StateText::write_to(std::string& out) && {
+  // Each group's entries by id, the last of the same id kept. The ids of a group often share a long
+  // prefix (the card of a value): past it, eight bytes as a number decide most comparisons.
+  const auto sorted = [](std::vector<Entry>& entries) {
+    if (entries.empty()) return;
+    std::size_t shared = entries.front().id.size();
+    for (const Entry& entry : entries) {
+      const std::string_view first = entries.front().id;
+      std::size_t same = 0;
+      const std::size_t most = std::min(shared, entry.id.size());
+      while (same < most && first[same] == entry.id[same]) ++same;
+      shared = same;
     }
-    pairs.resize(kept);
-    return pairs;
+    for (Entry& entry : entries) entry.key = json::canonical_prefix(entry.id.substr(shared));
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      if (a.key != b.key) return a.key < b.key;
+      return canonically_before(a.id, b.id);
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i + 1 < entries.size() && entries[i + 1].id == entries[i].id) continue;
+      entries[kept++] = entries[i];
+    }
+    entries.resize(kept);
+  };
+  // Quotes, colon and comma around each entry; an id that needs escapes grows the text once.
+  std::size_t size = 64;
+  std::vector<std::string_view> names;
+  for (Group& group : tables_) {
+    sorted(group.entries);
+    names.push_back(group.name);
+    size += group.name.size() + 8;
+  }
+  sorted(tombstones_.entries);
+  const auto entry_bytes = [](const Group& group) {
+    std::size_t n = 0;
+    for (const Entry& entry : group.entries) n += entry.id.size() + entry.text.size() + 4;
+    return n;
+  };
+  for (const Group& group : tables_) size += entry_bytes(group);
+  size += entry_bytes(tombstones_);
+
+  const auto pairs = [](const Group& group) {
+    return group.entries |
+           std::views::transform([](const Entry& entry) { return std::pair(entry.id, entry.text); });
   };
   const auto write_text = [](std::string_view text, std::string& to) { to += text; };
-
-  std::size_t size = tombstones_.bytes.size() + 64;
-  std::vector<std::string_view> names;
-  for (const Group& group : tables_) {
-    names.push_back(group.name);
-    size += group.bytes.size() + group.entries.size() * 8;
-  }
-  size += tombstones_.entries.size() * 8;
-  std::string out;
-  out.reserve(size);
+  out.reserve(out.size() + size);
+  prefer_large_pages(out.data() + out.size(), out.capacity() - out.size());
   write_members(
-      names, [&](std::size_t i, std::string& into) { write_object(pairs_of(tables_[i]), write_text, into); },
-      [&](std::string& into) { write_object(pairs_of(tombstones_), write_text, into); }, out);
-  return out;
+      names, [&](std::size_t i, std::string& into) { write_object(pairs(tables_[i]), write_text, into); },
+      [&](std::string& into) { write_object(pairs(tombstones_), write_text, into); }, out);
 }
 
 std::string LineState::canonical() const {

@@ -8,6 +8,7 @@
 
 #include "json/json.hpp"
 #include "json/reader.hpp"
+#include "model/lines_text.hpp"
 #include "store/collection_store.hpp"
 
 namespace quillex::store::script {
@@ -49,31 +50,6 @@ sqlite::Result<std::optional<json::Value>> null_after_writing(CollectionStore& s
   return null_after([&] { return store.transact(mode, std::forward<Build>(build)); });
 }
 
-// The lines go straight from the walk into the answer, never all held in a state besides.
-sqlite::Result<std::optional<json::Value>> state_value(CollectionStore& store) {
-  model::lines::StateValue lines;
-  auto walked = store.each_line(
-      [&](std::string_view table, std::string_view id, json::Value& line) {
-        lines.put(table, id, std::move(line));
-        return sqlite::Result<void>();
-      },
-      [&](std::string_view table, std::string_view id, model::lines::Tombstone& tombstone) {
-        lines.put_tombstone(table, id, tombstone);
-        return sqlite::Result<void>();
-      });
-  if (!walked) return std::unexpected(std::move(walked.error()));
-  auto copy = store.copy_state();
-  if (!copy) return std::unexpected(std::move(copy.error()));
-  auto unsent = store.unsent();
-  if (!unsent) return std::unexpected(std::move(unsent.error()));
-  auto has_rows = store.has_copy_rows();
-  if (!has_rows) return std::unexpected(std::move(has_rows.error()));
-  return given(json::object({{"lines", std::move(lines).take()},
-                             {"copy", copy->to_value()},
-                             {"unsent", unsent->to_value()},
-                             {"hasRows", *has_rows}}));
-}
-
 }  // namespace
 
 StoreProblem StoreProblem::not_a_script() {
@@ -85,22 +61,61 @@ std::expected<std::string, StoreProblem> store_script(std::string_view path, std
   if (!read) return std::unexpected(StoreProblem::not_a_script());
   auto results = run(path, std::move(*read).into_value());
   if (!results) return std::unexpected(StoreProblem::refused(std::move(results.error())));
-  return json::canonical(*results);
+  return std::move(*results);
 }
 
-sqlite::Result<json::Value> run(std::string_view path, const json::Value& script) {
+sqlite::Result<std::string> run(std::string_view path, const json::Value& script) {
   const json::Array* steps = script.as_array();
   if (steps == nullptr) return std::unexpected(own_error(std::string(not_a_script_text)));
   auto store = CollectionStore::open(path, false);
   if (!store) return std::unexpected(std::move(store.error()));
-  json::Array results;
-  results.reserve(steps->size());
+  std::string results = "[";
   for (const json::Value& step : *steps) {
+    if (results.size() > 1) results.push_back(',');
+    if (is_state_step(step)) {
+      if (auto written = write_state(*store, results); !written)
+        return std::unexpected(std::move(written.error()));
+      continue;
+    }
     auto result = play(*store, step);
     if (!result) return std::unexpected(std::move(result.error()));
-    results.push_back(std::move(*result));
+    json::write(*result, results);
   }
-  return json::Value(std::move(results));
+  results.push_back(']');
+  return results;
+}
+
+bool is_state_step(const json::Value& step) { return text_of(step, "do") == "state"; }
+
+sqlite::Result<void> write_state(CollectionStore& store, std::string& out) {
+  // The lines go straight from the walk into the text, each as the text it is written as.
+  model::lines::StateText lines;
+  auto walked = store.each_line_text(
+      [&](std::string_view table, std::string_view id, std::string_view text) {
+        lines.put_text(table, id, text);
+        return sqlite::Result<void>();
+      },
+      [&](std::string_view table, std::string_view id, model::lines::Tombstone& tombstone) {
+        lines.put_tombstone(table, id, tombstone);
+        return sqlite::Result<void>();
+      });
+  if (!walked) return walked;
+  auto copy = store.copy_state();
+  if (!copy) return std::unexpected(std::move(copy.error()));
+  auto unsent = store.unsent();
+  if (!unsent) return std::unexpected(std::move(unsent.error()));
+  auto has_rows = store.has_copy_rows();
+  if (!has_rows) return std::unexpected(std::move(has_rows.error()));
+  // The members in canonical order.
+  out += "{\"copy\":";
+  json::write(copy->to_value(), out);
+  out += *has_rows ? ",\"hasRows\":true" : ",\"hasRows\":false";
+  out += ",\"lines\":";
+  std::move(lines).write_to(out);
+  out += ",\"unsent\":";
+  json::write(unsent->to_value(), out);
+  out.push_back('}');
+  return {};
 }
 
 sqlite::Result<json::Value> play(CollectionStore& store, const json::Value& step) {
@@ -180,9 +195,6 @@ sqlite::Result<std::optional<json::Value>> store_step(CollectionStore& store, co
   if (gesture == "putBack") {
     const auto keys = texts_of(step, "keys");
     return null_after([&] { return store.put_back(keys); });
-  }
-  if (gesture == "state") {
-    return state_value(store);
   }
   if (gesture == "guard") {
     auto held = mass_deletion::MassDeletion::check(store, settings_of(step));

@@ -43,12 +43,21 @@ struct StoreProblem {
 std::expected<std::string, StoreProblem> store_script(std::string_view path, std::string_view script);
 
 // The same on a parsed script.
-sqlite::Result<json::Value> run(std::string_view path, const json::Value& script);
+sqlite::Result<std::string> run(std::string_view path, const json::Value& script);
 
-// One step: the gestures of `store_step`, then those that load received lines.
+// One step: the gestures of `store_step`, then those that load received lines. Not "state": see
+// `write_state`.
 sqlite::Result<json::Value> play(CollectionStore& store, const json::Value& step);
 
-// The gestures shared with the scripted passes of the sync engine; nothing when "do" names none of them.
+// Whether the step is the gesture "state", whose answer a script writes with `write_state`.
+bool is_state_step(const json::Value& step);
+// Appends the canonical JSON of the base's state: "lines" (every line and tombstone), "copy", "unsent" and
+// "hasRows". Each line goes from the walk into the text as the text it is written as, never as a JSON
+// value, so that the state of a large base takes no more than its text.
+sqlite::Result<void> write_state(CollectionStore& store, std::string& out);
+
+// The gestures shared with the scripted passes of the sync engine ("state" aside); nothing when "do" names
+// none of them.
 sqlite::Result<std::optional<json::Value>> store_step(CollectionStore& store, const json::Value& step,
                                                       std::string_view by);
 

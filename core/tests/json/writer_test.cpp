@@ -167,14 +167,21 @@ TEST(CanonicalOrder, AgreesWithUtf16OnRandomTexts) {
     }
     return units;
   };
+  // A shared prefix of 0 to 19 code points puts the first difference anywhere in or across 8-byte words.
+  std::uniform_int_distribution<std::size_t> prefix(0, 19);
   for (int round = 0; round < 5000; ++round) {
     std::u32string a, b;
+    for (auto n = prefix(random); n > 0; --n) a += alphabet[pick(random)];
+    b = a;
     for (auto n = length(random); n > 0; --n) a += alphabet[pick(random)];
     for (auto n = length(random); n > 0; --n) b += alphabet[pick(random)];
     std::string a8, b8;
     for (char32_t c : a) a8 += u8(c);
     for (char32_t c : b) b8 += u8(c);
     ASSERT_EQ(canonical_order(a8, b8), utf16(a) <=> utf16(b)) << a8 << " / " << b8;
+    // The prefix numbers, where they differ, say the same.
+    if (canonical_prefix(a8) != canonical_prefix(b8))
+      ASSERT_EQ(canonical_prefix(a8) <=> canonical_prefix(b8), utf16(a) <=> utf16(b)) << a8 << " / " << b8;
   }
 }
 

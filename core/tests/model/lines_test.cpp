@@ -232,6 +232,25 @@ TEST(StateText, WritesTheCanonicalJsonOfAState) {
   EXPECT_EQ(std::move(built).take(), state.canonical());
 }
 
+// Lines far larger than the first block of storage, and thousands of small ones after them put in reverse
+// order, come out whole and in order.
+TEST(StateText, KeepsLargeAndManyLinesWhole) {
+  LineState state;
+  StateText built;
+  const std::string long_text(200'000, 'x');
+  for (int n = 0; n < 3; ++n) {
+    const std::string id = "big" + std::to_string(n);
+    state.put("lists", id, object({{"name", long_text + std::to_string(n)}}));
+    built.put("lists", id, object({{"name", long_text + std::to_string(n)}}));
+  }
+  for (int n = 5000; n > 0; --n) {
+    const std::string id = "card-" + std::to_string(n);
+    state.put("cards", id, card(std::to_string(n)));
+    built.put_text("cards", id, quillex::json::canonical(card(std::to_string(n))));
+  }
+  EXPECT_EQ(std::move(built).take(), state.canonical());
+}
+
 TEST(LineState, WritesCanonicalJson) {
   LineState state;
   state.put("values", "a.f", object({{"value", "\xC3\xA9t\xC3\xA9"}, {"cardId", "a"}}));

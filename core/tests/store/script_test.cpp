@@ -127,6 +127,27 @@ TEST_F(Script, WritesErasuresAndTheStateReadBack) {
   EXPECT_FALSE((*out.as_array())[3].find("hasRows")->as_bool().value());
 }
 
+// The state is written from the walk as text: it holds the lines exactly as the store reads them (column
+// rows with and without members of their own, lines kept whole, tombstones), and is canonical JSON.
+TEST_F(Script, TheStateHoldsEveryLineAsTheStoreReadsIt) {
+  const std::string mark = R"("updatedAt":")" + std::string(at) + R"(","updatedBy":"m")";
+  const std::string lines = R"({"cards":{"c1":{"familyId":"f","createdAt":")" + std::string(at) + "\"," +
+                            mark + R"(,"note":"n"},"c2":{"familyId":"f",)" + mark +
+                            R"(}},"values":{"c1.t":{"cardId":"c1","fieldId":"t","value":["x",1],)" + mark +
+                            R"(},"c2.t":{"cardId":"c2","fieldId":"t","value":2.5,"source":"s",)" + mark +
+                            R"(}},"lists":{"l\u0001":{"name":"L",)" + mark + "}}}";
+  auto played =
+      play(std::string(R"([{"do":"write","at":")") + at + R"(","by":"m","state":)" + lines +
+           R"(},{"do":"erasure.list","at":")" + later + R"(","by":"m","id":"gone"},{"do":"state"}])");
+  ASSERT_TRUE(played) << played.error().display();
+  auto store = CollectionStore::open(path(), false);
+  ASSERT_TRUE(store);
+  auto all = store->all_lines();
+  ASSERT_TRUE(all);
+  EXPECT_NE(played->find(R"("lines":)" + all->canonical() + R"(,"unsent":)"), std::string::npos) << *played;
+  EXPECT_EQ(json::canonical_json(*played), *played);
+}
+
 TEST_F(Script, JournalMemory) {
   auto out = results(R"([{"do":"memory"},{"do":"attach","journal":"j","account":"a"},{"do":"memory"}])");
   const auto& steps = *out.as_array();
