@@ -180,8 +180,9 @@ TEST(CanonicalOrder, AgreesWithUtf16OnRandomTexts) {
     for (char32_t c : b) b8 += u8(c);
     ASSERT_EQ(canonical_order(a8, b8), utf16(a) <=> utf16(b)) << a8 << " / " << b8;
     // The prefix numbers, where they differ, say the same.
-    if (canonical_prefix(a8) != canonical_prefix(b8))
+    if (canonical_prefix(a8) != canonical_prefix(b8)) {
       ASSERT_EQ(canonical_prefix(a8) <=> canonical_prefix(b8), utf16(a) <=> utf16(b)) << a8 << " / " << b8;
+    }
   }
 }
 
