@@ -24,8 +24,12 @@ class StoreLineSource final : public LineSource {
   // A deferred "BEGIN": the snapshot is taken at the first read.
   store::sqlite::Result<void> begin() override;
   store::sqlite::Result<model::lines::LineState> whole_lines() override { return store_.whole_lines(); }
+  store::sqlite::Result<void> each_whole_line(const WholeLineVisit& visit) override;
   store::sqlite::Result<std::vector<store::StoredCard>> stored_cards() override {
     return store_.stored_cards();
+  }
+  store::sqlite::Result<std::vector<store::StoredCard>> numbered_cards() override {
+    return store_.numbered_cards();
   }
   store::sqlite::Result<model::lines::LineState> card_lines(
       std::span<const store::StoredCard> cards) override {

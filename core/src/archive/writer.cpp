@@ -242,24 +242,45 @@ ArchiveResult<json::Object> collection_of(const std::string& text) {
 
 }  // namespace
 
-ArchiveResult<Reading> Reading::make(LineSource& source) {
-  Reading reading(source);
-  auto whole = source.whole_lines();
-  if (!whole) return io(whole.error().message);
-  reading.field_types_ = lines::field_types(*whole);
-  std::vector<std::string> held_order;
+store::sqlite::Result<std::vector<store::StoredCard>> LineSource::numbered_cards() {
+  auto cards = stored_cards();
+  if (cards) std::erase_if(*cards, [](const store::StoredCard& card) { return !card.number; });
+  return cards;
+}
+
+store::sqlite::Result<void> LineSource::each_whole_line(const WholeLineVisit& visit) {
+  auto whole = whole_lines();
+  if (!whole) return std::unexpected(std::move(whole.error()));
   for (auto [table, table_lines] : whole->tables) {
     for (auto [id, line] : table_lines) {
-      if (auto card = card_of(table, id, line)) {
-        auto [slot, added] = reading.held_.try_emplace(*card);
-        if (added) held_order.push_back(*card);
-        slot->second.push_back({std::string(table), std::string(id), line});
-      } else {
-        reading.structure_.put_line(table, id, line);
-      }
+      if (auto visited = visit(table, id, line); !visited) return visited;
     }
   }
-  auto stored = source.stored_cards();
+  return {};
+}
+
+ArchiveResult<Reading> Reading::make(LineSource& source) {
+  Reading reading(source);
+  // The whole lines are taken one at a time: each goes to its card or to the structure, and no state of
+  // them all is built in between.
+  LineState fields;
+  std::vector<std::string> held_order;
+  auto whole = source.each_whole_line([&](std::string_view table, std::string_view id,
+                                          model::lines::SharedLine line) -> store::sqlite::Result<void> {
+    if (table == "fields") fields.put_line(table, id, line);
+    if (auto card = card_of(table, id, line)) {
+      auto [slot, added] = reading.held_.try_emplace(*card);
+      if (added) held_order.push_back(*card);
+      slot->second.push_back({std::string(table), std::string(id), std::move(line)});
+    } else {
+      reading.structure_.put_line(table, id, std::move(line));
+    }
+    return {};
+  });
+  if (!whole) return io(whole.error().message);
+  reading.field_types_ = lines::field_types(fields);
+  // The cards kept whole are those of `held_order`: only the numbered ones are asked for.
+  auto stored = source.numbered_cards();
   if (!stored) return io(stored.error().message);
   std::vector<CardReference> references;
   references.reserve(stored->size() + held_order.size());

@@ -7,10 +7,13 @@
 // whole, the stored cards, then the lines of the cards group by group, all at one moment.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "archive/lines.hpp"
@@ -70,8 +73,16 @@ class LineSource {
   virtual store::sqlite::Result<void> begin() = 0;
   // Every line kept whole, no tombstone.
   virtual store::sqlite::Result<model::lines::LineState> whole_lines() = 0;
+  // The lines of `whole_lines` handed on one at a time, in the order in which its state iterates them; a
+  // failure of the visit stops the walk.
+  using WholeLineVisit = std::function<store::sqlite::Result<void>(
+      std::string_view table, std::string_view id, model::lines::SharedLine line)>;
+  virtual store::sqlite::Result<void> each_whole_line(const WholeLineVisit& visit);
   // Every card that has a line, sorted by id.
   virtual store::sqlite::Result<std::vector<store::StoredCard>> stored_cards() = 0;
+  // The cards of `stored_cards` that have a number, sorted by id. A source whose whole lines cost a read
+  // gives them without reading those lines again.
+  virtual store::sqlite::Result<std::vector<store::StoredCard>> numbered_cards();
   // The card, value, element and membership lines of these cards.
   virtual store::sqlite::Result<model::lines::LineState> card_lines(
       std::span<const store::StoredCard> cards) = 0;
@@ -166,7 +177,7 @@ class Reading {
   LineSource* source_;
   model::lines::LineState structure_;
   lines::FieldTypes field_types_;
-  std::map<std::string, std::vector<HeldLine>, std::less<>> held_;
+  std::unordered_map<std::string, std::vector<HeldLine>> held_;
   std::vector<CardReference> cards_;
 };
 

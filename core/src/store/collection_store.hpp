@@ -164,6 +164,8 @@ class CollectionStore {
   sqlite::Result<model::lines::LineState::Lines> table_lines(std::string_view table);
   // Refresh; every line kept whole, no tombstone.
   sqlite::Result<model::lines::LineState> whole_lines();
+  // Refresh; the lines of `whole_lines`, in its order, handed on one at a time as they are read.
+  sqlite::Result<void> each_whole_line(const LineVisit& line);
   // Refresh; every line and every tombstone.
   sqlite::Result<model::lines::LineState> all_lines();
   // Refresh; every line, then every tombstone, handed on one at a time as it is read, in the order of
@@ -178,6 +180,9 @@ class CollectionStore {
   // Refresh; every card that has a line in the base, sorted by id: with its number when it has rows in the
   // column tables.
   sqlite::Result<std::vector<StoredCard>> stored_cards();
+  // Refresh; the cards that have rows in the column tables, with their numbers, sorted by id: what
+  // `stored_cards` gives without reading the lines kept whole.
+  sqlite::Result<std::vector<StoredCard>> numbered_cards();
   // The base's present version of a key: its tombstone, else its line, else absent.
   sqlite::Result<copy::LineVersion> version(std::string_view table, std::string_view id);
 

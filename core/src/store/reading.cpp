@@ -107,6 +107,11 @@ sqlite::Result<LineState> CollectionStore::whole_lines() {
   return state;
 }
 
+sqlite::Result<void> CollectionStore::each_whole_line(const LineVisit& line) {
+  if (auto read = read_numbers(); !read) return read;
+  return visit_lines({}, line);
+}
+
 sqlite::Result<LineState> CollectionStore::all_lines() {
   LineState state;
   auto read = each_line(
@@ -194,7 +199,7 @@ sqlite::Result<std::optional<Tombstone>> CollectionStore::tombstone(std::string_
   return tombstone_of((**row)[0], (**row)[1], (**row)[2]);
 }
 
-sqlite::Result<std::vector<StoredCard>> CollectionStore::stored_cards() {
+sqlite::Result<std::vector<StoredCard>> CollectionStore::numbered_cards() {
   if (auto read = read_numbers(); !read) return std::unexpected(std::move(read.error()));
   std::set<std::int64_t> numbers;
   for (auto sql : {"SELECT n FROM card", "SELECT DISTINCT card FROM val", "SELECT DISTINCT card FROM item",
@@ -206,13 +211,20 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::stored_cards() {
     if (!read) return std::unexpected(std::move(read.error()));
   }
   std::vector<StoredCard> cards;
-  std::unordered_set<std::string> listed;
   for (auto n : numbers) {
-    if (auto id = uuid(n)) {
-      cards.push_back(StoredCard{n, std::string(*id)});
-      listed.emplace(*id);
-    }
+    if (auto id = uuid(n)) cards.push_back(StoredCard{n, std::string(*id)});
   }
+  std::stable_sort(cards.begin(), cards.end(),
+                   [](const StoredCard& a, const StoredCard& b) { return a.id < b.id; });
+  return cards;
+}
+
+sqlite::Result<std::vector<StoredCard>> CollectionStore::stored_cards() {
+  auto numbered = numbered_cards();
+  if (!numbered) return numbered;
+  std::vector<StoredCard> cards = std::move(*numbered);
+  std::unordered_set<std::string> listed;
+  for (const StoredCard& card : cards) listed.insert(card.id);
   // The whole lines are only looked at, one at a time, never gathered.
   auto read = visit_lines(
       {}, [&](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {

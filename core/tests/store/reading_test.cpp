@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "json/json.hpp"
 #include "model/lines.hpp"
 #include "store/store_fixture.hpp"
 
@@ -148,6 +149,40 @@ TEST_F(Reading, StoredCardsFromColumnsAndWholeLines) {
                                              {store().known_number("c2"), "c2"},
                                              {std::nullopt, "c3"}}));
   EXPECT_TRUE(store().known_number("c1"));
+}
+
+// The walk of the whole lines and the numbered cards give what the gathering readers give, in their order.
+TEST_F(Reading, WholeLinesOneAtATimeAndNumberedCardsMatchTheGatheredReads) {
+  ASSERT_TRUE(put_line("values", "c2.g", with_mark(R"("cardId":"c2","fieldId":"f","value":1)")));
+  ASSERT_TRUE(put_line("cards", "c2", with_mark(R"("familyId":"fam")")));
+  ASSERT_TRUE(put_line("values", "c1.f", with_mark(R"("cardId":"c1","fieldId":"f","value":1)")));
+  ASSERT_TRUE(put_line("families", "fam", with_mark(R"("name":"Books")")));
+  ASSERT_TRUE(put_line("values", "c0.g", with_mark(R"("cardId":"c0","fieldId":"f","value":[1])")));
+  ASSERT_TRUE(put_line("cards", "c3", with_mark(R"("familyId":7)")));
+  ASSERT_TRUE(put_line("fields", "f", with_mark(R"("familyId":"fam","type":"text")")));
+  ASSERT_TRUE(put_line("cards", "a", with_mark(R"("familyId":[])")));
+
+  auto whole = store().whole_lines();
+  ASSERT_TRUE(whole);
+  std::vector<std::string> gathered;
+  for (auto [table, lines] : whole->tables) {
+    for (auto [id, line] : lines)
+      gathered.push_back(std::string(table) + "/" + std::string(id) + json::canonical(*line));
+  }
+  std::vector<std::string> walked;
+  ASSERT_TRUE(store().each_whole_line([&](std::string_view table, std::string_view id, json::Value& line) {
+    walked.push_back(std::string(table) + "/" + std::string(id) + json::canonical(line));
+    return sqlite::Result<void>();
+  }));
+  EXPECT_EQ(walked, gathered);
+  EXPECT_GE(walked.size(), 5u);
+
+  auto stored = store().stored_cards();
+  auto numbered = store().numbered_cards();
+  ASSERT_TRUE(stored && numbered);
+  std::erase_if(*stored, [](const StoredCard& card) { return !card.number; });
+  EXPECT_EQ(*numbered, *stored);
+  EXPECT_EQ(numbered->size(), 2u);
 }
 
 // Another connection's lines are read once its numbers are: the refreshing readers do so themselves.
