@@ -188,8 +188,9 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
         Schema{family, store.fields(family.id, false), store.layout(family.id, model::layout::Kind::Wide),
                store.layout(family.id, model::layout::Kind::Compact)};
   }
+  std::string joined;
   for (const CardRow& row : content.rows) {
-    std::string joined;
+    joined.clear();
     for (std::size_t c = 0; c < row.cells.size(); ++c) {
       if (c > 0) joined.push_back('\x1f');
       joined.append(row.cells[c]);

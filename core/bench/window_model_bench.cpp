@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ using namespace quillex::bench::books;
 using quillex::app::AppModel;
 using quillex::app::ManualScheduler;
 using quillex::app::testing::TestLibrary;
+
+// The processor time of the calling thread, in milliseconds.
+double thread_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // A data folder whose collection "books" is a copy of the bench collection of 100,000 cards.
 struct WindowFolder {
@@ -47,10 +55,37 @@ struct WindowFolder {
   std::shared_ptr<TestLibrary> library;
 };
 
+// The floor: the store opened, the fields that make the table's columns read, their rows read and sorted by
+// the first column.
+void core_rows_and_sort() {
+  auto store = base().open();
+  auto fields = quillex::model::schema::fields(store, family_id, false);
+  if (!fields) std::abort();
+  const auto shown = quillex::model::table::default_columns(*fields);
+  std::vector<const quillex::model::schema::Field*> columns;
+  for (const auto& field : shown) columns.push_back(&field);
+  auto rows = quillex::model::schema::rows_asked(store, family_id, columns, {});
+  if (!rows || rows->size() != static_cast<std::size_t>(card_count)) std::abort();
+  auto sorted = quillex::model::ordering::sorted(
+      std::move(*rows), true, [](const auto& row) -> std::string_view { return row.cells[0]; });
+  benchmark::DoNotOptimize(sorted.front());
+}
+
+void BM_CoreRowsAndSort(benchmark::State& state) {
+  base();  // made once, outside the measure
+  for (auto _ : state) core_rows_and_sort();
+  state.SetItemsProcessed(state.iterations() * card_count);
+}
+BENCHMARK(BM_CoreRowsAndSort)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Each iteration opens the window, then does the floor's work, so that both meet the same load: the
+// counters give both times (processor time of this thread) and their ratio.
 void BM_WindowOpensAndSorts(benchmark::State& state) {
   WindowFolder window;
   auto scheduler = std::make_shared<ManualScheduler>();
+  double window_ms = 0, floor_ms = 0;
   for (auto _ : state) {
+    const double started = thread_ms();
     auto model = AppModel::make(window.library, scheduler->scheduling());
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
     scheduler->run_until_idle();
@@ -61,29 +96,20 @@ void BM_WindowOpensAndSorts(benchmark::State& state) {
       break;
     }
     benchmark::DoNotOptimize(model->rows()().front());
+    model.reset();
+    const double opened = thread_ms();
+    state.PauseTiming();
+    core_rows_and_sort();
+    floor_ms += thread_ms() - opened;
+    state.ResumeTiming();
+    window_ms += opened - started;
   }
+  const auto rounds = static_cast<double>(state.iterations());
+  state.counters["window_ms"] = window_ms / rounds;
+  state.counters["floor_ms"] = floor_ms / rounds;
+  state.counters["ratio"] = window_ms / floor_ms;
   state.SetItemsProcessed(state.iterations() * card_count);
 }
 BENCHMARK(BM_WindowOpensAndSorts)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-// The floor: the store opened, the fields that make the table's columns read, their rows read and sorted by
-// the first column.
-void BM_CoreRowsAndSort(benchmark::State& state) {
-  for (auto _ : state) {
-    auto store = base().open();
-    auto fields = quillex::model::schema::fields(store, family_id, false);
-    if (!fields) std::abort();
-    const auto shown = quillex::model::table::default_columns(*fields);
-    std::vector<const quillex::model::schema::Field*> columns;
-    for (const auto& field : shown) columns.push_back(&field);
-    auto rows = quillex::model::schema::rows_asked(store, family_id, columns, {});
-    if (!rows || rows->size() != static_cast<std::size_t>(card_count)) std::abort();
-    auto sorted = quillex::model::ordering::sorted(
-        std::move(*rows), true, [](const auto& row) -> std::string_view { return row.cells[0]; });
-    benchmark::DoNotOptimize(sorted.front());
-  }
-  state.SetItemsProcessed(state.iterations() * card_count);
-}
-BENCHMARK(BM_CoreRowsAndSort)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

@@ -160,6 +160,26 @@ std::string display_text(const json::Value& value) {
   return out;
 }
 
+std::optional<std::string> plain_texts_display(std::string_view json) {
+  if (json.size() < 4 || json.front() != '[' || json.back() != ']') return std::nullopt;
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t at = 1;; ++at) {  // at: the opening quote of an element
+    if (json[at] != '"') return std::nullopt;
+    const std::size_t start = at + 1;
+    for (at = start; at < json.size() && json[at] != '"'; ++at) {
+      const char c = json[at];
+      if (c < 0x20 || c > 0x7E || c == '\\') return std::nullopt;
+    }
+    if (at + 1 >= json.size()) return std::nullopt;
+    if (start > 2) out += ", ";
+    out.append(json, start, at - start);
+    ++at;  // the byte after the closing quote
+    if (json[at] == ']') return at + 1 == json.size() ? std::optional(std::move(out)) : std::nullopt;
+    if (json[at] != ',') return std::nullopt;
+  }
+}
+
 std::weak_ordering by_rank_then_name(RankAndName a, RankAndName b) {
   if (a.rank < b.rank) return std::weak_ordering::less;
   if (a.rank > b.rank) return std::weak_ordering::greater;

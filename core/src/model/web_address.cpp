@@ -23,6 +23,17 @@ constexpr std::size_t kHostBytes = 253;
 constexpr std::size_t kShownScalars = 60;
 constexpr std::string_view kEllipsis = "\u2026";
 
+// Where the first byte of `set` occurs in the text: the standard search calls memchr once per byte of the
+// text, which costs more than this loop over a set of a few bytes.
+std::size_t find_any(std::string_view text, std::string_view set) {
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    for (const char c : set) {
+      if (text[at] == c) return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -43,6 +54,12 @@ bool is_refused(char32_t c) {
 
 bool holds_refused(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
+    // A byte below 0x80 is a scalar of its own.
+    if (const auto byte = static_cast<unsigned char>(text[at]); byte < 0x80) {
+      if (byte <= 0x1F || byte == 0x7F) return true;
+      ++at;
+      continue;
+    }
     const utf8::Decoded d = utf8::decode(text, at);
     if (is_refused(d.scalar)) return true;
     at += d.length;
@@ -129,12 +146,36 @@ bool has_letter(std::string_view text) {
 
 struct Host {
   std::string shown;
-  std::string ascii;
+  std::string ascii;  // empty when it is `shown` itself
   std::optional<std::string_view> port;
+
+  std::string_view ascii_form() const { return ascii.empty() ? std::string_view(shown) : ascii; }
 };
 
+// The host of a name all in ASCII, whose labels are their own shown and ASCII forms once lowercased: the
+// checks of the general case, made on the bytes without a text per label.
+std::optional<Host> ascii_host(Host host, const std::vector<std::string_view>& labels) {
+  const std::string_view top = labels.back();
+  if (top.size() < 2) return std::nullopt;
+  bool letter = false;
+  for (char c : top) letter = letter || is_ascii_letter(c);
+  if (!letter) return std::nullopt;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const std::string_view label = labels[i];
+    if (label.empty() || label.front() == '-' || label.back() == '-' || label.size() > kLabelBytes)
+      return std::nullopt;
+    for (char c : label) {
+      if (!is_label_scalar(static_cast<unsigned char>(c))) return std::nullopt;
+    }
+    if (i > 0) host.shown += '.';
+    for (char c : label) host.shown += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  if (host.shown.size() > kHostBytes) return std::nullopt;
+  return host;
+}
+
 std::optional<Host> valid_host(std::string_view authority) {
-  if (authority.find_first_of("@[]\\") != std::string_view::npos) return std::nullopt;
+  if (find_any(authority, "@[]\\") != std::string_view::npos) return std::nullopt;
   Host host;
   std::string_view name = authority;
   if (const std::size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
@@ -160,11 +201,11 @@ std::optional<Host> valid_host(std::string_view authority) {
   if (numeric) {
     if (!is_ipv4(labels)) return std::nullopt;
     host.shown = std::string(name);
-    host.ascii = host.shown;
     return host;
   }
 
   const std::string_view top = labels.back();
+  if (utf8::is_ascii(name)) return ascii_host(std::move(host), labels);
   if (scalars_of(top).size() < 2 || !has_letter(top)) return std::nullopt;
   for (std::size_t i = 0; i < labels.size(); ++i) {
     std::string shown;
@@ -200,7 +241,7 @@ std::optional<Host> valid_host(std::string_view authority) {
   return host;
 }
 
-std::string_view authority_of(std::string_view text) { return text.substr(0, text.find_first_of("/?#")); }
+std::string_view authority_of(std::string_view text) { return text.substr(0, find_any(text, "/?#")); }
 
 struct Parts {
   std::string_view scheme;
@@ -325,7 +366,17 @@ std::optional<std::string> punycode(std::u32string_view input) {
   return out;
 }
 
-std::string completed(std::string_view text) {
+namespace {
+
+// A completed text: the typed text itself, trimmed, or `made` when a scheme had to be put before it.
+struct Completion {
+  std::string made;
+  std::string_view typed;
+
+  std::string_view text() const { return made.empty() ? typed : std::string_view(made); }
+};
+
+Completion completion(std::string_view text) {
   const std::string_view t = platform_text::trim_whitespace(text);
   if (t.empty()) return {};
   if (const std::size_t colon = t.find(':');
@@ -335,25 +386,29 @@ std::string completed(std::string_view text) {
       scheme_like =
           scheme_like && (is_ascii_letter(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.');
     }
-    if (scheme_like && !all_digits(authority_of(t.substr(colon + 1)))) return std::string(t);
+    if (scheme_like && !all_digits(authority_of(t.substr(colon + 1)))) return {{}, t};
   }
   const std::string_view s = t.starts_with("//") ? t.substr(2) : t;
-  if (!valid_host(authority_of(s))) return std::string(t);
-  std::string out = "https://";
-  out += s;
+  if (!valid_host(authority_of(s))) return {{}, t};
+  Completion out{"https://", {}};
+  out.made += s;
   return out;
 }
 
+}  // namespace
+
+std::string completed(std::string_view text) { return std::string(completion(text).text()); }
+
 std::optional<std::string> link(std::string_view text) {
-  const std::string c = completed(text);
-  const std::optional<Parts> parts = parts_of(c);
+  const Completion c = completion(text);
+  const std::optional<Parts> parts = parts_of(c.text());
   if (!parts) return std::nullopt;
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (char ch : parts->scheme)
     out.push_back(ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch);
   out += "://";
-  out += parts->host.ascii;
+  out += parts->host.ascii_form();
   if (parts->host.port) {
     out += ':';
     out += *parts->host.port;
@@ -372,8 +427,8 @@ std::optional<std::string> link(std::string_view text) {
 }
 
 std::string shown(std::string_view text) {
-  const std::string c = completed(text);
-  const std::optional<Parts> parts = parts_of(c);
+  const Completion c = completion(text);
+  const std::optional<Parts> parts = parts_of(c.text());
   if (!parts) return std::string(platform_text::trim_whitespace(text));
 
   std::string_view host = parts->host.shown;
@@ -386,14 +441,25 @@ std::string shown(std::string_view text) {
     out += *parts->host.port;
   }
   const std::string_view rest = parts->rest;
-  const std::string_view path = rest.substr(0, rest.find_first_of("?#"));
-  std::string decoded = decoded_path(path);
-  while (!decoded.empty() && decoded.back() == '/') decoded.pop_back();
-  out += decoded;
+  const std::string_view path = rest.substr(0, find_any(rest, "?#"));
+  const std::size_t host_end = out.size();
+  if (path.find('%') == std::string_view::npos) {
+    out += path;
+  } else {
+    out += decoded_path(path);
+  }
+  while (out.size() > host_end && out.back() == '/') out.pop_back();
   if (rest.substr(path.size()).find_first_not_of("?#") != std::string_view::npos) out += kEllipsis;
 
-  // ASCII is its own NFC.
-  if (!utf8::is_ascii(out)) out = platform_text::nfc(out);
+  // ASCII is its own NFC, and each of its bytes one scalar.
+  if (utf8::is_ascii(out)) {
+    if (out.size() > kShownScalars) {
+      out.resize(kShownScalars - 1);
+      out += kEllipsis;
+    }
+    return out;
+  }
+  out = platform_text::nfc(out);
   std::size_t scalars = 0;
   std::size_t cut = 0;
   for (std::size_t at = 0; at < out.size(); at += utf8::scalar_length(out, at)) {

@@ -315,8 +315,10 @@ namespace {
 // The text a value cell shows. A text that is no JSON shows as itself, taken without a JSON value between.
 Result<std::string> cell_text(const store::sqlite::RowView& row, int v, int j, bool url) {
   const bool json_text = row.integer(j) == 1;
-  if (!json_text) {
-    if (auto text = row.text(v)) return url ? web_address::shown(*text) : std::string(*text);
+  if (auto text = row.text(v)) {
+    if (!json_text) return url ? web_address::shown(*text) : std::string(*text);
+    // A list of plain texts, as tags and choices are kept, is joined without a JSON value between.
+    if (auto joined = plain_texts_display(*text)) return std::move(*joined);
   }
   auto cell = row.value(v);
   if (!cell) return std::unexpected(std::move(cell.error()));

@@ -237,6 +237,31 @@ TEST(DisplayText, ShowsEveryKindOfValue) {
   EXPECT_EQ(display_text(Value(std::int64_t{-42})), "-42");
 }
 
+// Arrays of plain texts are shown without the JSON reader, exactly as through it; any other text is declined.
+TEST(DisplayText, PlainTextListsReadWithoutTheReader) {
+  const char* read_directly[] = {
+      R"(["paper","new"])",
+      R"(["a"])",
+      R"([""])",
+      R"(["","b",""])",
+      R"(["a, b","]","[",",","x y"])",
+      R"(["~!#$%&'()*+-./:;<=>?@^_`{|}"])",
+  };
+  for (const char* json : read_directly) {
+    SCOPED_TRACE(json);
+    const auto direct = plain_texts_display(json);
+    ASSERT_TRUE(direct.has_value());
+    EXPECT_EQ(*direct, display_text(parsed(json)));
+  }
+  const char* declined[] = {
+      "[]",     R"([ "a"])",   R"(["a" ])",     R"(["a",])",      R"(["a"]])",   R"(["a"] )",
+      R"(["a)", R"(["a\"b"])", R"(["\u00e9"])", "[\"\xc3\xa9\"]", "[\"a\tb\"]",  "[\"a\x7f\"]",
+      R"([1])", R"(["a",1])",  R"("a")",        R"([["a"]])",     R"(["a""b"])", R"({"a":"b"})",
+      "",
+  };
+  for (const char* json : declined) EXPECT_EQ(plain_texts_display(json), std::nullopt) << json;
+}
+
 TEST(Ordering, RankThenNameStable) {
   struct Item {
     double rank;

@@ -65,6 +65,10 @@ TEST(WebAddress, CompletesLinksAndShows) {
       {"https://my_site.example.org", "https://my_site.example.org", "https://my_site.example.org",
        "my_site.example.org"},
       {"https://example.com:+80", "https://example.com:+80", "https://example.com:+80", "example.com:+80"},
+      {"HTTPS://WWW.Example.COM:80///", "HTTPS://WWW.Example.COM:80///", "https://www.example.com:80///",
+       "example.com:80"},
+      {"https://Sub.Caf\u00e9.fr/x/", "https://Sub.Caf\u00e9.fr/x/", "https://sub.xn--caf-dma.fr/x/",
+       "sub.caf\u00e9.fr/x"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
