@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -21,7 +22,8 @@ class QMenu;
 namespace quillex::app {
 
 // The table's content. A new generation of rows resets the table; a new version of the same rows redraws
-// them.
+// them. The cells are read in place from the window model's rows, which it replaces only through a new
+// version; the table keeps only the ids of the rows it told its view of.
 class CardTable final : public QAbstractTableModel {
  public:
   // The rating a star cell draws, as a QPoint(value, scale); nothing for a text cell.
@@ -37,7 +39,7 @@ class CardTable final : public QAbstractTableModel {
   void sort(int column, Qt::SortOrder order) override;
   // The column of the model's sort and its direction; none when unsorted.
   std::optional<std::pair<int, Qt::SortOrder>> shown_sort() const;
-  const std::string& card_at(int row) const { return rows_[row].id; }
+  std::string_view card_at(int row) const { return ids_.at(static_cast<std::size_t>(row)); }
   // The row of a card shown; the first row of an id wins. The index is made on the first question after a
   // reset, so that showing rows with nothing chosen builds none.
   std::optional<int> row_of(const std::string& card) const;
@@ -48,12 +50,26 @@ class CardTable final : public QAbstractTableModel {
   void reset_columns();
   void refresh();
 
+  // The ids of rows, in order, in one block of text.
+  class RowIds {
+   public:
+    void assign(const std::vector<CardRow>& rows);
+    std::size_t size() const { return ends_.size(); }
+    std::string_view at(std::size_t row) const;
+    bool same_as(const std::vector<CardRow>& rows) const;
+
+   private:
+    std::string text_;
+    std::vector<std::size_t> ends_;
+  };
+
   std::shared_ptr<AppModel> model_;
-  std::vector<CardRow> rows_;
-  mutable std::optional<std::unordered_map<std::string, int>> positions_;
+  // The ids of the rows the view was told of: its row count, the cards it shows.
+  RowIds ids_;
+  mutable std::optional<std::unordered_map<std::string_view, int>> positions_;
   std::vector<AppModel::Column> columns_;
   std::int64_t generation_ = -1;
-  // The version of the model's rows that `rows_` copies.
+  // The version of the model's rows that `ids_` names.
   std::int64_t version_ = -1;
   std::vector<Observers::Token> tokens_;
 };
