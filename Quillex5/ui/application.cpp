@@ -109,7 +109,7 @@ class Shell {
         scheduler_(std::make_shared<QtScheduler>()),
         library_(std::make_shared<Library>(
             Library::Setup{std::move(folder), QApplication::applicationDirPath().toStdString(), defaults_,
-                           scheduler_->scheduling(), nullptr, true})),
+                           scheduler_->scheduling(), nullptr, true, true})),
         link_(std::make_shared<LibraryLink>(library_, settings_)),
         quit_({{},
                [] { return ask_quit_while_saving(); },
