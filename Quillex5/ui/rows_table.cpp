@@ -22,19 +22,20 @@ constexpr int star_gap = 2;
 
 }  // namespace
 
-CardTable::CardTable(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+CardTable::CardTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared)
+    : model_(std::move(model)),
+      shared_(shared ? std::move(shared) : std::make_shared<SharedRowIds>()),
+      ids_(std::make_shared<RowIds>(std::vector<CardRow>{})) {
   tokens_ = {model_->rows_generation.observe([this] { reset(); }),
              model_->table_columns.observe([this] { reset_columns(); }),
              model_->rows_version.observe([this] { refresh(); })};
   reset();
 }
 
-void CardTable::RowIds::assign(const std::vector<CardRow>& rows) {
+RowIds::RowIds(const std::vector<CardRow>& rows) {
   std::size_t length = 0;
   for (const CardRow& row : rows) length += row.id.size();
-  text_.clear();
   text_.reserve(length);
-  ends_.clear();
   ends_.reserve(rows.size());
   for (const CardRow& row : rows) {
     text_ += row.id;
@@ -42,12 +43,12 @@ void CardTable::RowIds::assign(const std::vector<CardRow>& rows) {
   }
 }
 
-std::string_view CardTable::RowIds::at(std::size_t row) const {
+std::string_view RowIds::at(std::size_t row) const {
   const std::size_t start = row == 0 ? 0 : ends_.at(row - 1);
   return std::string_view(text_).substr(start, ends_.at(row) - start);
 }
 
-bool CardTable::RowIds::same_as(const std::vector<CardRow>& rows) const {
+bool RowIds::same_as(const std::vector<CardRow>& rows) const {
   if (rows.size() != ends_.size()) return false;
   std::size_t start = 0;
   for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -57,14 +58,23 @@ bool CardTable::RowIds::same_as(const std::vector<CardRow>& rows) const {
   return true;
 }
 
+std::shared_ptr<const RowIds> SharedRowIds::of(const AppModel& model) {
+  // Made anew for each version: a table not yet reset still compares new rows with the ids it holds.
+  if (!ids_ || version_ != model.rows_version()) {
+    ids_ = std::make_shared<const RowIds>(model.rows()());
+    version_ = model.rows_version();
+  }
+  return ids_;
+}
+
 // The model sets new rows before it counts a new generation: rows of other cards reset the table at once, so
 // that the view never reads past the rows it was told of.
 void CardTable::refresh() {
-  if (model_->rows_generation() != generation_ || !ids_.same_as(model_->rows()())) return reset();
+  if (model_->rows_generation() != generation_ || !ids_->same_as(model_->rows()())) return reset();
   version_ = model_->rows_version();
-  if (ids_.size() > 0 && !columns_.empty())
+  if (ids_->size() > 0 && !columns_.empty())
     emit dataChanged(createIndex(0, 0),
-                     createIndex(static_cast<int>(ids_.size()) - 1, static_cast<int>(columns_.size()) - 1));
+                     createIndex(static_cast<int>(ids_->size()) - 1, static_cast<int>(columns_.size()) - 1));
 }
 
 void CardTable::reset() {
@@ -73,7 +83,7 @@ void CardTable::reset() {
   // New rows reset the table as soon as their version is told, and again when their generation is counted:
   // the second reset keeps the ids it already holds.
   if (version_ != model_->rows_version()) {
-    ids_.assign(model_->rows()());
+    ids_ = shared_->of(*model_);
     version_ = model_->rows_version();
     positions_.reset();
   }
@@ -93,9 +103,9 @@ void CardTable::reset_columns() {
 std::optional<int> CardTable::row_of(const std::string& card) const {
   if (!positions_) {
     positions_.emplace();
-    positions_->reserve(ids_.size());
-    for (std::size_t row = 0; row < ids_.size(); ++row)
-      positions_->emplace(ids_.at(row), static_cast<int>(row));
+    positions_->reserve(ids_->size());
+    for (std::size_t row = 0; row < ids_->size(); ++row)
+      positions_->emplace(ids_->at(row), static_cast<int>(row));
   }
   const auto found = positions_->find(card);
   if (found == positions_->end()) return std::nullopt;
@@ -103,7 +113,7 @@ std::optional<int> CardTable::row_of(const std::string& card) const {
 }
 
 int CardTable::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(ids_.size());
+  return parent.isValid() ? 0 : static_cast<int>(ids_->size());
 }
 
 int CardTable::columnCount(const QModelIndex& parent) const {
@@ -113,7 +123,7 @@ int CardTable::columnCount(const QModelIndex& parent) const {
 QVariant CardTable::data(const QModelIndex& index, int role) const {
   const std::vector<CardRow>& rows = model_->rows()();
   if ((role != Qt::DisplayRole && role != StarsRole) || !index.isValid() ||
-      index.row() >= static_cast<int>(std::min(rows.size(), ids_.size())) ||
+      index.row() >= static_cast<int>(std::min(rows.size(), ids_->size())) ||
       index.column() >= static_cast<int>(columns_.size()))
     return {};
   const CardRow& row = rows[index.row()];
@@ -185,8 +195,9 @@ void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
 }
 
-RowsTable::RowsTable(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
-  cards_ = new CardTable(model_);
+RowsTable::RowsTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared)
+    : model_(std::move(model)) {
+  cards_ = new CardTable(model_, std::move(shared));
   cards_->setParent(this);
   setModel(cards_);
   setItemDelegate(new StarDelegate(this));
