@@ -6,6 +6,9 @@
 //
 // Image bytes come from outside (drops, pastes, the web, synced accounts): only the decoders of common photo
 // formats are used, and an image of more pixels than the limit is refused before it is decoded.
+//
+// libvips lives in a module of its own (vips_codec_module.cpp), loaded and started at the first image, so
+// that a start of the program does not load it; a module that cannot load reduces nothing.
 
 #include <cstdint>
 #include <optional>

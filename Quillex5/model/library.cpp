@@ -142,8 +142,18 @@ Library::Library(Setup setup) : setup_(std::move(setup)) {
   } else {
     refresh_collections();
     recover_drafts();
-    clean_up_at_launch();
   }
+  if (!setup_.clean_up_later) {
+    finish_launch(!failure);
+    return;
+  }
+  setup_.scheduling.main->post([this, alive = alive_, listed = !failure] {
+    if (*alive) finish_launch(listed);
+  });
+}
+
+void Library::finish_launch(bool listed) {
+  if (listed) clean_up_at_launch();
   const TrashDelays& delays = TrashDelays::embedded();
   erase_old_trashed_fields(delays.field_seconds);
   erase_old_trashed_collections(delays.collection_seconds);

@@ -111,6 +111,9 @@ class Library {
     // Whether this process holds the data folder's lock: only then are drafts recovered and the files of
     // deleted collections erased at launch.
     bool holds_lock = false;
+    // Whether the clean-up and the erasing of what the trashes keep past their delay wait for the main
+    // queue's next turn: the application's first window starts reading its collection meanwhile.
+    bool clean_up_later = false;
   };
 
   // The keyring's service of the collections' site secrets, each under the account "site.<id>".
@@ -121,8 +124,9 @@ class Library {
 
   // Start-up, in order: clears "importing", loads the device id and the models index, makes "collections",
   // empties the discarded images in the background, opens the meta base, reads the list, recovers drafts,
-  // cleans up, and erases the trashed fields and collections past their delay. Never fails: a meta base
-  // that does not open leaves its reason in `status`.
+  // cleans up, and erases the trashed fields and collections past their delay (these last two on the main
+  // queue's next turn with `clean_up_later`). Never fails: a meta base that does not open leaves its reason
+  // in `status`.
   explicit Library(Setup setup);
   ~Library();
   Library(const Library&) = delete;
@@ -210,6 +214,8 @@ class Library {
   void load_models();
   void recover_drafts();
   void clean_up_at_launch();
+  // The launch's last steps: the clean-up when the list was read, then the trashes past their delay.
+  void finish_launch(bool listed);
   void erase_trashed_fields_of(const CollectionEntry& entry, const std::string& before,
                                const std::string& at);
   std::expected<void, std::string> patch_line(const std::string& id,

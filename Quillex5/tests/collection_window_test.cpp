@@ -61,13 +61,14 @@ class CollectionWindowTest : public ::testing::Test {
     std::filesystem::remove_all(folder_);
   }
 
-  CollectionWindow& open_window() {
-    windows_.push_back(
-        std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(), std::nullopt));
+  // With `open_first`, as the application makes its windows: the reading starts before the widgets exist.
+  CollectionWindow& open_window(bool open_first = false) {
+    windows_.push_back(std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(),
+                                                          std::nullopt, open_first));
     CollectionWindow& window = *windows_.back();
     window.setAttribute(Qt::WA_DeleteOnClose, false);
     window.show();
-    window.open_initial_collection();
+    if (!open_first) window.open_initial_collection();
     return window;
   }
 
@@ -85,8 +86,8 @@ class CollectionWindowTest : public ::testing::Test {
   }
 
   // Opens a window and waits for its collection's first reading.
-  CollectionWindow& open_ready() {
-    CollectionWindow& window = open_window();
+  CollectionWindow& open_ready(bool open_first = false) {
+    CollectionWindow& window = open_window(open_first);
     // The collection's first reading is over: its families are known and all its cards shown.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -220,6 +221,46 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   const int kept = again.table()->model()->rowCount();
   EXPECT_GE(kept, 1);
   EXPECT_TRUE(again.status_label()->text().startsWith(QString("%1 of 30").arg(kept)));
+}
+
+// What a window shows of its model: the same whether its widgets were made before or after the model
+// started opening its collection.
+struct Shown {
+  QString title, status, search, sidebar_current;
+  std::vector<QString> sidebar, headers, first_cells;
+  int rows = 0;
+  bool operator==(const Shown&) const = default;
+};
+
+TEST_F(CollectionWindowTest, AWindowMadeAfterItsReadingStartedShowsWhatAnyWindowShows) {
+  const auto shown = [](CollectionWindow& window) {
+    QTreeView& sidebar = *window.sidebar();
+    return Shown{window.windowTitle(),
+                 window.status_label()->text(),
+                 window.search_field()->text(),
+                 sidebar.currentIndex().data().toString(),
+                 names(sidebar),
+                 headers(*window.table()),
+                 column(*window.table(), 0),
+                 window.table()->model()->rowCount()};
+  };
+  std::vector<Shown> seen;
+  for (const bool open_first : {false, true}) {
+    CollectionWindow& window = open_window(open_first);
+    // While it reads, the status bar already says so.
+    EXPECT_FALSE(window.status_label()->text().isEmpty());
+    EXPECT_EQ(window.status_label()->text().toStdString(), window.model()->status());
+    WAIT_FOR(!window.model()->families().empty() && window.model()->source() && !window.model()->loading(),
+             10000);
+    // The status line holds the reading's duration: the same line as the model's, whichever it says.
+    EXPECT_EQ(window.status_label()->text().toStdString(), window.model()->status());
+    Shown now = shown(window);
+    now.status.clear();
+    seen.push_back(std::move(now));
+    windows_.clear();
+  }
+  EXPECT_EQ(seen[0].rows, 30);
+  EXPECT_EQ(seen[1], seen[0]);
 }
 
 TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {

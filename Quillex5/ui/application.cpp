@@ -109,7 +109,7 @@ class Shell {
         scheduler_(std::make_shared<QtScheduler>()),
         library_(std::make_shared<Library>(
             Library::Setup{std::move(folder), QApplication::applicationDirPath().toStdString(), defaults_,
-                           scheduler_->scheduling(), nullptr, true})),
+                           scheduler_->scheduling(), nullptr, true, true})),
         link_(std::make_shared<LibraryLink>(library_, settings_)),
         quit_({{},
                [] { return ask_quit_while_saving(); },
@@ -123,12 +123,12 @@ class Shell {
 
   const std::shared_ptr<Library>& library() const { return library_; }
 
+  // The window starts reading what it shows before it makes its widgets.
   CollectionWindow* open_window(const std::optional<std::string>& collection) {
-    auto* window = new CollectionWindow(library_, link_, scheduler_->scheduling(), collection);
+    auto* window = new CollectionWindow(library_, link_, scheduler_->scheduling(), collection, true);
     window->may_quit = [this] { return quit_.should_terminate(false) == QuitReply::Now; };
     window->resize(1200, 760);
     window->show();
-    window->open_initial_collection();
     return window;
   }
 

@@ -27,11 +27,25 @@ QString q(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared_ptr<AppLibrary> link,
-                                   Scheduling scheduling, std::optional<std::string> collection)
+                                   Scheduling scheduling, std::optional<std::string> collection,
+                                   bool open_first)
     : library_(std::move(library)),
       model_(AppModel::make(std::move(link), std::move(scheduling))),
       link_(std::make_shared<WindowLink>(model_)),
       collection_(std::move(collection)) {
+  if (open_first) {
+    library_->register_window(link_);
+    open_initial_collection();
+  }
+  make_widgets();
+  follow_model();
+  if (!open_first) library_->register_window(link_);
+  show_title();
+}
+
+CollectionWindow::~CollectionWindow() = default;
+
+void CollectionWindow::make_widgets() {
   setAttribute(Qt::WA_DeleteOnClose);
   setMinimumSize(900, 560);
 
@@ -55,15 +69,9 @@ CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared
   split->setStretchFactor(1, 1);
   setCentralWidget(split);
 
-  status_ = new QLabel;
+  status_ = new QLabel(q(model_->status()));
   statusBar()->addWidget(status_, 1);
-
-  follow_model();
-  library_->register_window(link_);
-  show_title();
 }
-
-CollectionWindow::~CollectionWindow() = default;
 
 void CollectionWindow::follow_model() {
   connect(search_, &QLineEdit::textChanged, this,

@@ -28,8 +28,10 @@ namespace quillex::app {
 
 class CollectionWindow final : public QMainWindow {
  public:
+  // With `open_first`, the window opens what it shows first (`open_initial_collection`) before it makes its
+  // widgets, which then start from the model's state: the collection is read while they are made.
   CollectionWindow(std::shared_ptr<Library> library, std::shared_ptr<AppLibrary> link, Scheduling scheduling,
-                   std::optional<std::string> collection);
+                   std::optional<std::string> collection, bool open_first = false);
   ~CollectionWindow() override;
 
   const std::shared_ptr<AppModel>& model() const { return model_; }
@@ -51,6 +53,7 @@ class CollectionWindow final : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void make_widgets();
   void follow_model();
   void show_title();
 

@@ -48,10 +48,11 @@ void show_symbol(QLabel* label, const std::string& symbol) {
 
 }  // namespace
 
-PaneBody::PaneBody(std::shared_ptr<AppModel> model, int index) : model_(std::move(model)), index_(index) {
+PaneBody::PaneBody(std::shared_ptr<AppModel> model, int index, std::shared_ptr<SharedRowIds> shared)
+    : model_(std::move(model)), index_(index) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
-  table_ = new RowsTable(model_);
+  table_ = new RowsTable(model_, std::move(shared));
   grid->addWidget(table_, 0, 0);
   overlay_ = placard(symbol_, title_, hint_);
   overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -120,7 +121,9 @@ PaneArea::PaneArea(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
 
   split_ = new QSplitter(Qt::Vertical);
   split_->setChildrenCollapsible(false);
-  for (int index = 0; index < 2; ++index) split_->addWidget(panes_[index] = new PaneBody(model_, index));
+  // Both panes show the same rows: their tables make one copy of the rows' ids.
+  const auto ids = std::make_shared<SharedRowIds>();
+  for (int index = 0; index < 2; ++index) split_->addWidget(panes_[index] = new PaneBody(model_, index, ids));
 
   for (QWidget* page : {progress_, no_collection_, no_source_, static_cast<QWidget*>(split_)})
     pages_->addWidget(page);

@@ -18,11 +18,12 @@ class QStackedLayout;
 namespace quillex::app {
 
 class RowsTable;
+class SharedRowIds;
 
 // One pane: its cards and the message laid over them.
 class PaneBody final : public QWidget {
  public:
-  PaneBody(std::shared_ptr<AppModel> model, int index);
+  PaneBody(std::shared_ptr<AppModel> model, int index, std::shared_ptr<SharedRowIds> shared = nullptr);
   RowsTable* table() const { return table_; }
   // The message shown over the cards; hidden while there are rows to show.
   QWidget* overlay() const { return overlay_; }

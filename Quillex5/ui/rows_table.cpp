@@ -22,34 +22,68 @@ constexpr int star_gap = 2;
 
 }  // namespace
 
-CardTable::CardTable(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+CardTable::CardTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared)
+    : model_(std::move(model)),
+      shared_(shared ? std::move(shared) : std::make_shared<SharedRowIds>()),
+      ids_(std::make_shared<RowIds>(std::vector<CardRow>{})) {
   tokens_ = {model_->rows_generation.observe([this] { reset(); }),
              model_->table_columns.observe([this] { reset_columns(); }),
              model_->rows_version.observe([this] { refresh(); })};
   reset();
 }
 
+RowIds::RowIds(const std::vector<CardRow>& rows) {
+  std::size_t length = 0;
+  for (const CardRow& row : rows) length += row.id.size();
+  text_.reserve(length);
+  ends_.reserve(rows.size());
+  for (const CardRow& row : rows) {
+    text_ += row.id;
+    ends_.push_back(text_.size());
+  }
+}
+
+std::string_view RowIds::at(std::size_t row) const {
+  const std::size_t start = row == 0 ? 0 : ends_.at(row - 1);
+  return std::string_view(text_).substr(start, ends_.at(row) - start);
+}
+
+bool RowIds::same_as(const std::vector<CardRow>& rows) const {
+  if (rows.size() != ends_.size()) return false;
+  std::size_t start = 0;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    if (std::string_view(text_).substr(start, ends_[row] - start) != rows[row].id) return false;
+    start = ends_[row];
+  }
+  return true;
+}
+
+std::shared_ptr<const RowIds> SharedRowIds::of(const AppModel& model) {
+  // Made anew for each version: a table not yet reset still compares new rows with the ids it holds.
+  if (!ids_ || version_ != model.rows_version()) {
+    ids_ = std::make_shared<const RowIds>(model.rows()());
+    version_ = model.rows_version();
+  }
+  return ids_;
+}
+
 // The model sets new rows before it counts a new generation: rows of other cards reset the table at once, so
 // that the view never reads past the rows it was told of.
 void CardTable::refresh() {
-  const std::vector<CardRow>& rows = model_->rows()();
-  if (model_->rows_generation() != generation_ ||
-      !std::ranges::equal(rows, rows_, {}, &CardRow::id, &CardRow::id))
-    return reset();
-  rows_ = rows;
+  if (model_->rows_generation() != generation_ || !ids_->same_as(model_->rows()())) return reset();
   version_ = model_->rows_version();
-  if (!rows_.empty() && !columns_.empty())
+  if (ids_->size() > 0 && !columns_.empty())
     emit dataChanged(createIndex(0, 0),
-                     createIndex(static_cast<int>(rows_.size()) - 1, static_cast<int>(columns_.size()) - 1));
+                     createIndex(static_cast<int>(ids_->size()) - 1, static_cast<int>(columns_.size()) - 1));
 }
 
 void CardTable::reset() {
   beginResetModel();
   generation_ = model_->rows_generation();
   // New rows reset the table as soon as their version is told, and again when their generation is counted:
-  // the second reset keeps the copy it already holds.
+  // the second reset keeps the ids it already holds.
   if (version_ != model_->rows_version()) {
-    rows_ = model_->rows()();
+    ids_ = shared_->of(*model_);
     version_ = model_->rows_version();
     positions_.reset();
   }
@@ -69,9 +103,9 @@ void CardTable::reset_columns() {
 std::optional<int> CardTable::row_of(const std::string& card) const {
   if (!positions_) {
     positions_.emplace();
-    positions_->reserve(rows_.size());
-    for (std::size_t row = 0; row < rows_.size(); ++row)
-      positions_->emplace(rows_[row].id, static_cast<int>(row));
+    positions_->reserve(ids_->size());
+    for (std::size_t row = 0; row < ids_->size(); ++row)
+      positions_->emplace(ids_->at(row), static_cast<int>(row));
   }
   const auto found = positions_->find(card);
   if (found == positions_->end()) return std::nullopt;
@@ -79,7 +113,7 @@ std::optional<int> CardTable::row_of(const std::string& card) const {
 }
 
 int CardTable::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  return parent.isValid() ? 0 : static_cast<int>(ids_->size());
 }
 
 int CardTable::columnCount(const QModelIndex& parent) const {
@@ -87,10 +121,12 @@ int CardTable::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CardTable::data(const QModelIndex& index, int role) const {
+  const std::vector<CardRow>& rows = model_->rows()();
   if ((role != Qt::DisplayRole && role != StarsRole) || !index.isValid() ||
-      index.row() >= static_cast<int>(rows_.size()) || index.column() >= static_cast<int>(columns_.size()))
+      index.row() >= static_cast<int>(std::min(rows.size(), ids_->size())) ||
+      index.column() >= static_cast<int>(columns_.size()))
     return {};
-  const CardRow& row = rows_[index.row()];
+  const CardRow& row = rows[index.row()];
   const AppModel::Column& column = columns_[index.column()];
   const std::int64_t cell = column.index;
   const bool present = cell >= 0 && cell < static_cast<std::int64_t>(row.cells.size());
@@ -159,8 +195,9 @@ void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   }
 }
 
-RowsTable::RowsTable(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
-  cards_ = new CardTable(model_);
+RowsTable::RowsTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared)
+    : model_(std::move(model)) {
+  cards_ = new CardTable(model_, std::move(shared));
   cards_->setParent(this);
   setModel(cards_);
   setItemDelegate(new StarDelegate(this));
@@ -204,7 +241,8 @@ void RowsTable::follow_model() {
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (syncing_) return;
     std::set<std::string> chosen;
-    for (const QModelIndex& row : selectionModel()->selectedRows()) chosen.insert(cards_->card_at(row.row()));
+    for (const QModelIndex& row : selectionModel()->selectedRows())
+      chosen.emplace(cards_->card_at(row.row()));
     model_->set_selected_cards(std::move(chosen));
   });
   const auto show_sort = [this] {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -20,14 +21,39 @@ class QMenu;
 
 namespace quillex::app {
 
+// The ids of rows, in order, in one block of text.
+class RowIds {
+ public:
+  explicit RowIds(const std::vector<CardRow>& rows);
+  std::size_t size() const { return ends_.size(); }
+  std::string_view at(std::size_t row) const;
+  bool same_as(const std::vector<CardRow>& rows) const;
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
+
+// The ids of a window model's rows at its latest version, made once for all the tables over that model.
+class SharedRowIds {
+ public:
+  std::shared_ptr<const RowIds> of(const AppModel& model);
+
+ private:
+  std::int64_t version_ = -1;
+  std::shared_ptr<const RowIds> ids_;
+};
+
 // The table's content. A new generation of rows resets the table; a new version of the same rows redraws
-// them.
+// them. The cells are read in place from the window model's rows, which it replaces only through a new
+// version; the table keeps only the ids of the rows it told its view of.
 class CardTable final : public QAbstractTableModel {
  public:
   // The rating a star cell draws, as a QPoint(value, scale); nothing for a text cell.
   static constexpr int StarsRole = Qt::UserRole + 1;
 
-  explicit CardTable(std::shared_ptr<AppModel> model);
+  // `shared` is shared with the other tables over the same model; none makes the table's own.
+  explicit CardTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -37,7 +63,7 @@ class CardTable final : public QAbstractTableModel {
   void sort(int column, Qt::SortOrder order) override;
   // The column of the model's sort and its direction; none when unsorted.
   std::optional<std::pair<int, Qt::SortOrder>> shown_sort() const;
-  const std::string& card_at(int row) const { return rows_[row].id; }
+  std::string_view card_at(int row) const { return ids_->at(static_cast<std::size_t>(row)); }
   // The row of a card shown; the first row of an id wins. The index is made on the first question after a
   // reset, so that showing rows with nothing chosen builds none.
   std::optional<int> row_of(const std::string& card) const;
@@ -49,11 +75,13 @@ class CardTable final : public QAbstractTableModel {
   void refresh();
 
   std::shared_ptr<AppModel> model_;
-  std::vector<CardRow> rows_;
-  mutable std::optional<std::unordered_map<std::string, int>> positions_;
+  std::shared_ptr<SharedRowIds> shared_;
+  // The ids of the rows the view was told of: its row count, the cards it shows.
+  std::shared_ptr<const RowIds> ids_;
+  mutable std::optional<std::unordered_map<std::string_view, int>> positions_;
   std::vector<AppModel::Column> columns_;
   std::int64_t generation_ = -1;
-  // The version of the model's rows that `rows_` copies.
+  // The version of the model's rows that `ids_` names.
   std::int64_t version_ = -1;
   std::vector<Observers::Token> tokens_;
 };
@@ -69,7 +97,7 @@ class StarDelegate final : public QStyledItemDelegate {
 
 class RowsTable final : public QTableView {
  public:
-  explicit RowsTable(std::shared_ptr<AppModel> model);
+  explicit RowsTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared = nullptr);
 
   CardTable* cards() const { return cards_; }
   // The header's column menu, filled afresh: the field labels, the creation column, the family column when

@@ -185,6 +185,8 @@ void SidebarView::follow_model() {
   tokens_ = {model_->sidebar_selection().observe(show_selection),
              // A dialog about the lists of one collection closes when the window shows another.
              model_->open_collection_id.observe([this] { close_dialog(); })};
+  // A window may be made over a model that already chose what it shows.
+  show_selection();
 }
 
 QMenu* SidebarView::menu_for(const QModelIndex& index) {

@@ -1,0 +1,65 @@
+// The card table's item model over a headless window model: what a new set of rows tells its views.
+#include "ui/rows_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include "app_model_fixture.hpp"
+
+namespace quillex::app::testing {
+namespace {
+
+std::vector<CardRow> rows(const std::vector<std::string>& ids, const std::string& cell) {
+  std::vector<CardRow> made;
+  for (const std::string& id : ids) {
+    CardRow row;
+    row.id = id;
+    row.cells = {cell + id};
+    made.push_back(std::move(row));
+  }
+  return made;
+}
+
+// Two tables over one model share the ids of its rows: each still resets for rows of other cards and only
+// redraws for new cells of the same cards, whichever of them is told first.
+TEST_F(WindowTest, TablesSharingTheRowsIdsResetForOtherCardsAndRedrawForNewCells) {
+  model->set_row_columns(AppModel::RowColumns{.labels = {"Title"}});
+  const auto shared = std::make_shared<SharedRowIds>();
+  CardTable first(model, shared), second(model, shared);
+  struct Case {
+    std::vector<std::string> ids;
+    std::string cell;
+    bool reset;
+  };
+  const std::vector<Case> cases = {
+      {{"a", "b"}, "1", true},                       // cards where there were none
+      {{"a", "b"}, "2", false},                      // new cells of the same cards
+      {{"b", "a"}, "2", true},                       // the same cards in another order
+      {{"b", "c"}, "2", true},                       // other cards, as many
+      {{"b", "c"}, "3", false}, {{"b"}, "3", true},  // fewer cards
+  };
+  for (const Case& step : cases) {
+    QSignalSpy first_resets(&first, &QAbstractItemModel::modelReset);
+    QSignalSpy second_resets(&second, &QAbstractItemModel::modelReset);
+    QSignalSpy first_redraws(&first, &QAbstractItemModel::dataChanged);
+    QSignalSpy second_redraws(&second, &QAbstractItemModel::dataChanged);
+    model->set_rows(rows(step.ids, step.cell));
+    for (const CardTable* table : {&first, &second}) {
+      ASSERT_EQ(table->rowCount(), static_cast<int>(step.ids.size())) << step.cell;
+      for (int row = 0; row < table->rowCount(); ++row) {
+        EXPECT_EQ(table->card_at(row), step.ids[row]);
+        EXPECT_EQ(table->row_of(step.ids[row]), row);
+        EXPECT_EQ(table->index(row, 0).data().toString().toStdString(), step.cell + step.ids[row]);
+      }
+    }
+    EXPECT_EQ(first_resets.count(), step.reset ? 1 : 0) << step.cell;
+    EXPECT_EQ(second_resets.count(), step.reset ? 1 : 0) << step.cell;
+    EXPECT_EQ(first_redraws.count(), step.reset ? 0 : 1) << step.cell;
+    EXPECT_EQ(second_redraws.count(), step.reset ? 0 : 1) << step.cell;
+  }
+  EXPECT_EQ(first.row_of("a"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillex::app::testing
