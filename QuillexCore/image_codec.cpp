@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <mutex>
 
 #include "vips_codec_module.hpp"
@@ -16,7 +17,11 @@ const VipsCodecModule* vips_module() {
   static const VipsCodecModule* module = nullptr;
   std::call_once(once, [] {
     void* handle = dlopen(QUILLEX_VIPS_CODEC_MODULE, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return;
+    if (handle == nullptr) {
+      // Without it no image is reduced: said once, so that a moved build is not mistaken for bad images.
+      std::fprintf(stderr, "quillex: the image codec module cannot be loaded: %s\n", dlerror());
+      return;
+    }
     // Kept loaded for the life of the process: libvips cannot be started twice.
     const auto entry =
         reinterpret_cast<decltype(&quillex_vips_codec_module)>(dlsym(handle, "quillex_vips_codec_module"));
