@@ -159,6 +159,9 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
     std::map<std::string, std::string> images;
     std::map<std::string, std::string> created_instants;
     std::optional<StoredSort> sort;
+    // With a stored sort, the rows in its order: what the window shows first, so that the rows as read never
+    // flash before their sorted order.
+    std::optional<std::vector<CardRow>> sorted_rows;
     std::optional<ViewSettings> settings;
     std::vector<Field> fields;
 
@@ -351,6 +354,10 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   };
   // Off the main thread: the rows kept by the search, in the order of the sort and then of the groups.
   static std::vector<CardRow> filter_and_sort(RowsRequest request);
+  // The rows in the order of one column, or of their cards' creation instants.
+  static std::vector<CardRow> sorted_by(std::vector<CardRow> rows, const SourceContent::StoredSort& sort,
+                                        bool by_creation,
+                                        const std::map<std::string, std::string>& created_instants);
   void update_holding_groups();
 
   // View settings of the source shown (app_model_views.cpp). Each applies one change to a copy of the

@@ -147,7 +147,7 @@ void AppModel::apply_content(SourceContent content, std::int64_t started) {
   created_instants.set(std::move(content.created_instants));
   all_rows.set(std::move(content.rows));
   search_keys.tell(std::move(content.search_keys));
-  set_rows(all_rows());
+  set_rows(!same && content.sorted_rows ? std::move(*content.sorted_rows) : all_rows());
   rows_generation.tell(rows_generation() + 1);
   if (same) {
     if (!search_().empty() || !sort_order_().empty()) show_rows(Milliseconds(0));

@@ -156,6 +156,19 @@ void AppModel::show_rows(Milliseconds after) {
   }
 }
 
+std::vector<CardRow> AppModel::sorted_by(std::vector<CardRow> rows, const SourceContent::StoredSort& sort,
+                                         bool by_creation,
+                                         const std::map<std::string, std::string>& created_instants) {
+  const auto column = static_cast<std::size_t>(sort.column);
+  return Ordering::sorted(std::move(rows), sort.ascending, [&](const CardRow& row) -> std::string_view {
+    if (by_creation) {
+      const auto found = created_instants.find(row.id);
+      return found == created_instants.end() ? std::string_view() : std::string_view(found->second);
+    }
+    return column < row.cells.size() ? std::string_view(row.cells[column]) : std::string_view();
+  });
+}
+
 std::vector<CardRow> AppModel::filter_and_sort(RowsRequest request) {
   std::vector<CardRow> kept;
   if (request.search.empty()) {
@@ -167,19 +180,8 @@ std::vector<CardRow> AppModel::filter_and_sort(RowsRequest request) {
         kept.push_back(std::move(row));
     }
   }
-  if (request.sort) {
-    const auto column = static_cast<std::size_t>(request.sort->column);
-    const bool by_creation = request.by_creation;
-    kept = Ordering::sorted(
-        std::move(kept), request.sort->ascending, [&](const CardRow& row) -> std::string_view {
-          if (by_creation) {
-            const auto found = request.created_instants.find(row.id);
-            return found == request.created_instants.end() ? std::string_view()
-                                                           : std::string_view(found->second);
-          }
-          return column < row.cells.size() ? std::string_view(row.cells[column]) : std::string_view();
-        });
-  }
+  if (request.sort)
+    kept = sorted_by(std::move(kept), *request.sort, request.by_creation, request.created_instants);
   if (request.group_texts) {
     std::vector<std::string> order;
     for (const CardRow& row : kept) order.push_back(row.id);

@@ -198,6 +198,10 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
     content.search_keys.insert_or_assign(row.id, SearchText(joined));
   }
   content.sort = stored_sort(content.settings, content, columns.size());
+  if (content.sort) {
+    const bool by_creation = content.columns.created == content.sort->column;
+    content.sorted_rows = sorted_by(content.rows, *content.sort, by_creation, content.created_instants);
+  }
   for (auto& fields : family_fields)
     content.fields.insert(content.fields.end(), std::make_move_iterator(fields.begin()),
                           std::make_move_iterator(fields.end()));

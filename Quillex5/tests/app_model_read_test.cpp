@@ -168,6 +168,11 @@ TEST_F(WindowTest, SavedSettingsGiveTheSortAndHideTheFamilyColumn) {
   EXPECT_EQ(all.created_instants.at("c2"), "2024-01-01T10:00:00.000Z");
   EXPECT_TRUE(all.columns.family_names.empty());
   for (const auto& row : all.rows) EXPECT_EQ(row.cells.size(), 2u);
+  // The reading also gives the rows in that order, so that a window shows them sorted from the first.
+  ASSERT_TRUE(all.sorted_rows);
+  std::vector<std::string> first_shown;
+  for (const auto& row : *all.sorted_rows) first_shown.push_back(row.id);
+  EXPECT_EQ(first_shown, (std::vector<std::string>{"f1", "c1", "c3", "c2"}));
 
   // Opened in a window, the rows come sorted by creation, latest first.
   open("shelf");
