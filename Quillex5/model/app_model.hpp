@@ -495,6 +495,9 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   bool adopt_view_settings(ViewSettings settings);
   // The sidebar moves to the whole collection when the list it shows is gone.
   void leave_missing_list();
+  // Writes the erasure of lists or folders as one undo step, then reads the lists again; a failure goes to
+  // the status line.
+  void write_erasure(const std::function<LineState(CollectionStore&, const std::string&)>& erasure);
   // Nothing for `rows` publishes every row as read.
   void publish_rows(std::optional<std::vector<CardRow>> rows, std::int64_t started, bool filtered);
   void update_lead_card(const std::set<std::string>& old);

@@ -127,28 +127,22 @@ void AppModel::leave_missing_list() {
 }
 
 void AppModel::erase_list(const std::string& id) {
-  const auto opened = store();
-  if (!opened) return;
-  const std::string at = scheduling_.clock->now_text();
-  const Outcome<LineState> change = attempt([&] { return opened->erasure_of_list(id, at, device_id_); });
-  if (!change) {
-    set_status(phrases::filled("status.saveFailed", {{"error", change.error().text}}));
-    return;
-  }
-  write(*change, LinePatch{}, at, nullptr);
-  read_lists();
-  if (source() != Source{SourceKind::List, id}) return;
-  if (open_collection_id())
-    set_sidebar_selection(SidebarItem{SidebarKind::Collection, *open_collection_id()});
-  else
-    set_sidebar_selection(std::nullopt);
+  write_erasure([&](CollectionStore& store, const std::string& at) {
+    return store.erasure_of_list(id, at, device_id_);
+  });
 }
 
 void AppModel::erase_folder(const std::string& id) {
+  write_erasure([&](CollectionStore& store, const std::string& at) {
+    return store.erasure_of_folder(id, at, device_id_);
+  });
+}
+
+void AppModel::write_erasure(const std::function<LineState(CollectionStore&, const std::string&)>& erasure) {
   const auto opened = store();
   if (!opened) return;
   const std::string at = scheduling_.clock->now_text();
-  const Outcome<LineState> change = attempt([&] { return opened->erasure_of_folder(id, at, device_id_); });
+  const Outcome<LineState> change = attempt([&] { return erasure(*opened, at); });
   if (!change) {
     set_status(phrases::filled("status.saveFailed", {{"error", change.error().text}}));
     return;

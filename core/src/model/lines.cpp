@@ -1,7 +1,5 @@
 #include "model/lines.hpp"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <compare>
@@ -49,21 +47,6 @@ void write_tombstone(const Tombstone& tombstone, std::string& out) {
   json::write_canonical_text(tombstone.deleted_by, out);
   if (tombstone.final) out += ",\"final\":true";
   out.push_back('}');
-}
-
-// Asks the system to back the whole 2 MiB pages inside a large block of fresh memory with large pages: a
-// text of hundreds of megabytes then costs hundreds of page faults instead of tens of thousands. Only a
-// request; nothing changes where the system declines it.
-void prefer_large_pages(char* data, std::size_t size) {
-#ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kPage = std::uintptr_t{2} << 20;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kPage - 1);
-  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)size;
-#endif
 }
 
 // Writes the JSON form of a state: a member per table of `names`, written by `write_table(i, out)`, and
@@ -327,7 +310,6 @@ char* StateText::room(std::size_t n) {
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     free_ = chunks_.back().get();
     left_ = size;
-    prefer_large_pages(free_, size);
   }
   char* at = free_;
   free_ += n;
@@ -419,7 +401,6 @@ void StateText::write_to(std::string& out) && {
   };
   const auto write_text = [](std::string_view text, std::string& to) { to += text; };
   out.reserve(out.size() + size);
-  prefer_large_pages(out.data() + out.size(), out.capacity() - out.size());
   write_members(
       names, [&](std::size_t i, std::string& into) { write_object(pairs(tables_[i]), write_text, into); },
       [&](std::string& into) { write_object(pairs(tombstones_), write_text, into); }, out);

@@ -80,6 +80,11 @@ class CollectionStore {
   sqlite::Result<std::int64_t> number(std::string_view uuid);
   std::optional<std::int64_t> known_number(std::string_view uuid) const;
   std::optional<std::string_view> uuid(std::int64_t number) const;
+  // The id of a number read from a column: none when the cell holds no integer or an unknown number.
+  std::optional<std::string_view> uuid_at(const sqlite::Value& cell) const {
+    const auto number = sqlite::as_integer(cell);
+    return number ? uuid(*number) : std::nullopt;
+  }
   sqlite::Result<std::int64_t> device_number(std::string_view device_id);
   std::optional<std::string_view> device_id(std::int64_t number) const;
 

@@ -82,8 +82,7 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
     // card: n, family, created, trashed, extra, at, by
     read = db_.each_row("SELECT n, family, created, trashed, extra, at, by FROM card", {},
                         [&](sqlite::Row& row) -> sqlite::Result<void> {
-                          auto n = sqlite::as_integer(row[0]);
-                          auto card = n ? uuid(*n) : std::nullopt;
+                          auto card = uuid_at(row[0]);
                           if (!card) return {};
                           if (keeps_extra(row[4]))
                             return visit(model::tables::cards, *card,
@@ -105,10 +104,8 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
     // val: card, field, v, j, extra, at, by
     read = db_.each_row("SELECT card, field, v, j, extra, at, by FROM val", {},
                         [&](sqlite::Row& row) -> sqlite::Result<void> {
-                          auto card_n = sqlite::as_integer(row[0]);
-                          auto field_n = sqlite::as_integer(row[1]);
-                          auto card = card_n ? uuid(*card_n) : std::nullopt;
-                          auto field = field_n ? uuid(*field_n) : std::nullopt;
+                          auto card = uuid_at(row[0]);
+                          auto field = uuid_at(row[1]);
                           if (!card || !field) return {};
                           const std::string_view key = joined(id, *card, *field);
                           if (keeps_extra(row[4]))
@@ -129,10 +126,8 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
     // item: card, field, fp, text, rank, extra, at, by
     read = db_.each_row("SELECT card, field, fp, text, rank, extra, at, by FROM item", {},
                         [&](sqlite::Row& row) -> sqlite::Result<void> {
-                          auto card_n = sqlite::as_integer(row[0]);
-                          auto field_n = sqlite::as_integer(row[1]);
-                          auto card = card_n ? uuid(*card_n) : std::nullopt;
-                          auto field = field_n ? uuid(*field_n) : std::nullopt;
+                          auto card = uuid_at(row[0]);
+                          auto field = uuid_at(row[1]);
                           const auto* fp = sqlite::as_text(row[2]);
                           if (!card || !field || fp == nullptr) return {};
                           const std::string_view key = joined(id, *card, *field, *fp);
@@ -155,10 +150,8 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
     // member: list, card, rank, extra, at, by
     read = db_.each_row("SELECT list, card, rank, extra, at, by FROM member", {},
                         [&](sqlite::Row& row) -> sqlite::Result<void> {
-                          auto list_n = sqlite::as_integer(row[0]);
-                          auto card_n = sqlite::as_integer(row[1]);
-                          auto list = list_n ? uuid(*list_n) : std::nullopt;
-                          auto card = card_n ? uuid(*card_n) : std::nullopt;
+                          auto list = uuid_at(row[0]);
+                          auto card = uuid_at(row[1]);
                           if (!list || !card) return {};
                           const std::string_view key = joined(id, *list, *card);
                           if (keeps_extra(row[3]))

@@ -72,8 +72,7 @@ sqlite::Result<CardsSummary> CollectionStore::summary(std::span<const std::strin
   auto values = db_.each_row(
       "SELECT field, v, j, COUNT(*) FROM val WHERE card IN (SELECT n FROM temp.chosen) GROUP BY field, v, j",
       {}, [&](sqlite::Row& row) -> sqlite::Result<void> {
-        auto field_n = sqlite::as_integer(row[0]);
-        auto field = field_n ? uuid(*field_n) : std::nullopt;
+        auto field = uuid_at(row[0]);
         if (!field) return {};
         const bool j = sqlite::as_integer(row[2]) == 1;
         out.values.index_or_insert(*field).push_back(ValueCount{value_of(row[1], j), count_of(row[3])});
@@ -85,8 +84,7 @@ sqlite::Result<CardsSummary> CollectionStore::summary(std::span<const std::strin
       "SELECT field, text, COUNT(DISTINCT card) FROM item WHERE card IN (SELECT n FROM temp.chosen) "
       "GROUP BY field, text",
       {}, [&](sqlite::Row& row) -> sqlite::Result<void> {
-        auto field_n = sqlite::as_integer(row[0]);
-        auto field = field_n ? uuid(*field_n) : std::nullopt;
+        auto field = uuid_at(row[0]);
         auto* text = sqlite::as_text(row[1]);
         if (!field || text == nullptr) return {};
         out.items.index_or_insert(*field).push_back(ItemCount{std::move(*text), count_of(row[2])});
@@ -146,8 +144,7 @@ sqlite::Result<LineState> CollectionStore::lines_of(const MultiEdit& edit, std::
     if (auto field_n = known_number(field)) {
       auto read =
           db_.each_row(chosen_elements_of_field, {*field_n}, [&](sqlite::Row& row) -> sqlite::Result<void> {
-            auto n = sqlite::as_integer(row[0]);
-            auto card = n ? uuid(*n) : std::nullopt;
+            auto card = uuid_at(row[0]);
             const auto* fp = sqlite::as_text(row[1]);
             if (!card || fp == nullptr) return {};
             held.index_or_insert(*card).insert(*fp);
@@ -188,8 +185,7 @@ sqlite::Result<LineState> CollectionStore::lines_of(const MultiEdit& edit, std::
     for (const std::string& text : texts) fingerprints.insert(fingerprint::of(text));
     auto read =
         db_.each_row(chosen_elements_of_field, {*field_n}, [&](sqlite::Row& row) -> sqlite::Result<void> {
-          auto n = sqlite::as_integer(row[0]);
-          auto card = n ? uuid(*n) : std::nullopt;
+          auto card = uuid_at(row[0]);
           const auto* fp = sqlite::as_text(row[1]);
           if (card && fp != nullptr && fingerprints.contains(*fp)) {
             change.tombstones.insert(LineState::key(model::tables::items, joined(*card, field, *fp)),

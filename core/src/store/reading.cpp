@@ -241,8 +241,7 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::stored_cards() {
 sqlite::Result<void> CollectionStore::visit_cards(const Condition& condition, const LineVisit& visit) {
   return read_where(db_, "SELECT n, family, created, trashed, extra, at, by FROM card", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
-                      auto n = sqlite::as_integer(row[0]);
-                      auto id = n ? uuid(*n) : std::nullopt;
+                      auto id = uuid_at(row[0]);
                       if (!id) return {};
                       auto line = card_from_row(std::span(row).subspan(1));
                       return visit(model::tables::cards, *id, line);
@@ -253,10 +252,8 @@ sqlite::Result<void> CollectionStore::visit_values(const Condition& condition, c
   std::string id;
   return read_where(db_, "SELECT card, field, v, j, extra, at, by FROM val", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
-                      auto card_n = sqlite::as_integer(row[0]);
-                      auto field_n = sqlite::as_integer(row[1]);
-                      auto card = card_n ? uuid(*card_n) : std::nullopt;
-                      auto field = field_n ? uuid(*field_n) : std::nullopt;
+                      auto card = uuid_at(row[0]);
+                      auto field = uuid_at(row[1]);
                       if (!card || !field) return {};
                       auto line = value_from_row(std::span(row).subspan(2), *card, *field);
                       return visit(model::tables::values, joined(id, *card, *field), line);
@@ -267,10 +264,8 @@ sqlite::Result<void> CollectionStore::visit_items(const Condition& condition, co
   std::string id;
   return read_where(db_, "SELECT card, field, fp, text, rank, extra, at, by FROM item", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
-                      auto card_n = sqlite::as_integer(row[0]);
-                      auto field_n = sqlite::as_integer(row[1]);
-                      auto card = card_n ? uuid(*card_n) : std::nullopt;
-                      auto field = field_n ? uuid(*field_n) : std::nullopt;
+                      auto card = uuid_at(row[0]);
+                      auto field = uuid_at(row[1]);
                       const auto* fp = sqlite::as_text(row[2]);
                       if (!card || !field || fp == nullptr) return {};
                       auto line = item_from_row(std::span(row).subspan(3), *card, *field);
@@ -282,10 +277,8 @@ sqlite::Result<void> CollectionStore::visit_members(const Condition& condition, 
   std::string id;
   return read_where(db_, "SELECT list, card, rank, extra, at, by FROM member", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
-                      auto list_n = sqlite::as_integer(row[0]);
-                      auto card_n = sqlite::as_integer(row[1]);
-                      auto list = list_n ? uuid(*list_n) : std::nullopt;
-                      auto card = card_n ? uuid(*card_n) : std::nullopt;
+                      auto list = uuid_at(row[0]);
+                      auto card = uuid_at(row[1]);
                       if (!list || !card) return {};
                       auto line = member_from_row(std::span(row).subspan(2), *list, *card);
                       return visit(model::tables::list_members, joined(id, *list, *card), line);
