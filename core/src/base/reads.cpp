@@ -8,7 +8,6 @@
 #include "json/json.hpp"
 #include "json/reader.hpp"
 #include "model/layout.hpp"
-#include "model/lines_text.hpp"
 #include "model/tables.hpp"
 #include "store/lists_queries.hpp"
 #include "store/schema_queries.hpp"
@@ -86,20 +85,12 @@ BaseResult<std::optional<std::string>> CollectionBase::tombstone(std::string_vie
 }
 
 BaseResult<std::string> CollectionBase::all_lines() {
-  // Each line is held as the text it is written as, never every line as a JSON value at once.
+  // Each line is written straight into the text, never every line held as a JSON value at once.
   return reading([](CollectionStore& store) -> Result<std::string> {
-    quillex::model::lines::StateText gathered;
-    auto walked = store.each_line_text(
-        [&](std::string_view table, std::string_view id, std::string_view text) {
-          gathered.put_text(table, id, text);
-          return Result<void>();
-        },
-        [&](std::string_view table, std::string_view id, quillex::model::lines::Tombstone& tombstone) {
-          gathered.put_tombstone(table, id, tombstone);
-          return Result<void>();
-        });
-    if (!walked) return std::unexpected(std::move(walked.error()));
-    return std::move(gathered).take();
+    std::string text;
+    if (auto written = store.write_all_lines(text); !written)
+      return std::unexpected(std::move(written.error()));
+    return text;
   });
 }
 

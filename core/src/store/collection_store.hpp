@@ -180,6 +180,12 @@ class CollectionStore {
   // `each_line` with each line as its canonical text: for a walk that only passes lines on, it makes no
   // JSON value for a line whose members all have columns of their own.
   sqlite::Result<void> each_line_text(const LineTextVisit& line, const TombstoneVisit& tombstone);
+  // Refresh; appends the canonical JSON of `all_lines` as `LineState::write_canonical` writes it, each line
+  // written straight into its place: the column tables read card by card (list by list) in id order, so
+  // that what is held at once is the lines of one card and the lines kept whole. A base whose ids do not
+  // allow that (one card's id beginning another's, a value of a card without a card row) has its lines
+  // gathered as texts and put in order instead. The lines are those of one moment.
+  sqlite::Result<void> write_all_lines(std::string& out);
   sqlite::Result<std::optional<model::lines::Tombstone>> tombstone(std::string_view table,
                                                                    std::string_view id);
   // Refresh; every card that has a line in the base, sorted by id: with its number when it has rows in the

@@ -6,50 +6,24 @@
 #include "json/json.hpp"
 #include "model/tables.hpp"
 #include "store/collection_store.hpp"
+#include "store/line_members.hpp"
 #include "store/lines.hpp"
 
 namespace quillex::store {
 
 namespace {
 
-// An object written member by member, the caller giving the keys in canonical order.
-class Members {
- public:
-  explicit Members(std::string& out) : out_(out) { out_ += '{'; }
-  ~Members() { out_ += '}'; }
-  Members(const Members&) = delete;
-  Members& operator=(const Members&) = delete;
+// The member when the column holds a text.
+void text_of(Members& members, std::string_view key, const sqlite::Value& column) {
+  if (const auto* text = sqlite::as_text(column)) members.text(key, *text);
+}
 
-  void text(std::string_view key, std::string_view text) {
-    open(key);
-    json::write_canonical_text(text, out_);
+// The rank member when the column holds a (finite) real.
+void rank_of(Members& members, const sqlite::Value& column) {
+  if (auto rank = sqlite::as_real(column)) {
+    if (auto number = json::try_number(*rank)) members.value("rank", *number);
   }
-  void value(std::string_view key, const json::Value& value) {
-    open(key);
-    json::write(value, out_);
-  }
-  // The member when the column holds a text.
-  void text_of(std::string_view key, const sqlite::Value& column) {
-    if (const auto* text = sqlite::as_text(column)) this->text(key, *text);
-  }
-  // The member when the column holds a (finite) real.
-  void rank_of(const sqlite::Value& column) {
-    if (auto rank = sqlite::as_real(column)) {
-      if (auto number = json::try_number(*rank)) value("rank", *number);
-    }
-  }
-
- private:
-  void open(std::string_view key) {
-    if (!first_) out_ += ',';
-    first_ = false;
-    json::write_canonical_text(key, out_);
-    out_ += ':';
-  }
-
-  std::string& out_;
-  bool first_ = true;
-};
+}
 
 // Whether the row keeps members without a column of their own (its `extra` column).
 bool keeps_extra(const sqlite::Value& extra) { return !sqlite::is_null(extra); }
@@ -90,11 +64,11 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
                           text.clear();
                           {
                             Members members(text);
-                            members.text_of("createdAt", row[2]);
+                            text_of(members, "createdAt", row[2]);
                             if (auto family = sqlite::as_integer(row[1])) {
                               if (auto family_id = uuid(*family)) members.text("familyId", *family_id);
                             }
-                            members.text_of("trashedAt", row[3]);
+                            text_of(members, "trashedAt", row[3]);
                             mark(members, row[5], row[6]);
                           }
                           return visit(model::tables::cards, *card, text);
@@ -139,8 +113,8 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
                             Members members(text);
                             members.text("cardId", *card);
                             members.text("fieldId", *field);
-                            members.rank_of(row[4]);
-                            members.text_of("text", row[3]);
+                            rank_of(members, row[4]);
+                            text_of(members, "text", row[3]);
                             mark(members, row[6], row[7]);
                           }
                           return visit(model::tables::items, key, text);
@@ -162,7 +136,7 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
                             Members members(text);
                             members.text("cardId", *card);
                             members.text("listId", *list);
-                            members.rank_of(row[2]);
+                            rank_of(members, row[2]);
                             mark(members, row[4], row[5]);
                           }
                           return visit(model::tables::list_members, key, text);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "store/store_fixture.hpp"
@@ -528,6 +529,147 @@ TEST_F(Lines, EachLineTextWritesWhatEachLineGives) {
   const auto by_text = walk(true);
   EXPECT_EQ(by_text, walk(false));
   EXPECT_EQ(by_text.size(), 16u);
+
+  // Written in order straight into one text, the same rows give the state's canonical text.
+  std::string all;
+  ASSERT_TRUE(store().write_all_lines(all));
+  EXPECT_EQ(all, store().all_lines()->canonical());
+}
+
+// Every line and tombstone written in order into one text gives the state's canonical text, whether the base
+// is read card by card in id order or, where ids do not allow that, gathered first. The base of each case
+// holds cards and fields numbered out of id order, ids that need escapes or order past the bytes' order,
+// lines kept whole among the column lines (one under the key of a column row), several tables' tombstones.
+TEST_F(Lines, WriteAllLinesGivesTheStatesCanonicalText) {
+  struct Put {
+    std::string table, id, line;
+  };
+  const std::string mark = R"("updatedAt":"2024-05-01T10:00:00.000Z","updatedBy":"mac-1")";
+  const auto card = [&](std::string id) {
+    return Put{"cards", id, R"({"familyId":"fam","createdAt":"2024-01-01T00:00:00.000Z",)" + mark + "}"};
+  };
+  const auto quoted = [](std::string_view text) {
+    std::string out;
+    json::write_canonical_text(text, out);
+    return out;
+  };
+  const auto value = [&](std::string c, std::string f, std::string v) {
+    return Put{
+        "values", c + "." + f,
+        R"({"cardId":)" + quoted(c) + R"(,"fieldId":)" + quoted(f) + R"(,"value":)" + v + "," + mark + "}"};
+  };
+  const auto member = [&](std::string l, std::string c) {
+    return Put{"listMembers", l + "." + c,
+               R"({"listId":)" + quoted(l) + R"(,"cardId":)" + quoted(c) + R"(,"rank":1,)" + mark + "}"};
+  };
+  const std::string fullwidth = "\xEF\xBC\xA1", smile = "\xF0\x9F\x98\x80";
+  const std::vector<Put> common = {
+      {"fields", "fB", "{" + mark + "}"},
+      {"fields", "fA", "{" + mark + "}"},
+      card("c2"),
+      card("c1"),
+      card("c3"),
+      card("c\"q"),
+      card(fullwidth),
+      card(smile),
+      {"cards", "c10", "{" + mark + "}"},
+      value("c2", "fB", "1"),
+      value("c2", "fA", R"(["a",{"b":null}])"),
+      value("c1", "fB", R"("t\u0001")"),
+      value("c1", "fA", "2.5"),
+      value("c\"q", "fA", "true"),
+      value(fullwidth, "fA", R"("w")"),
+      value(smile, "fB", R"("s")"),
+      {"values", "c1.fZ", R"({"cardId":"c1","fieldId":"fZ",)" + mark + "}"},
+      {"values", "b.x", R"({"note":1,)" + mark + "}"},
+      {"items", "c1.fA.p2", R"({"cardId":"c1","fieldId":"fA","text":"x","rank":2,)" + mark + "}"},
+      {"items", "c1.fA.p1", R"({"cardId":"c1","fieldId":"fA","text":"y","extra":1,)" + mark + "}"},
+      {"items", "c2.fB.p", R"({"cardId":"c2","fieldId":"fB","text":"z",)" + mark + "}"},
+      member("lB", "c1"),
+      member("lA", "c2"),
+      member("lA", "c1"),
+      {"views", "v", "{" + mark + "}"},
+      {"zzz", "z", "{" + mark + "}"},
+      {"tombstones", "t", "{" + mark + "}"},
+  };
+  struct Case {
+    std::string name;
+    std::vector<Put> puts;
+  };
+  const std::vector<Case> cases = {
+      {"in order", {}},
+      {"a card id that begins another", {card("c1-x"), value("c1-x", "fA", "1")}},
+      {"a card id that holds a dot", {card("c1.fA"), value("c1.fA", "p1", "1")}},
+      {"a value of a card without a card line", {value("c0", "fA", "1"), value("c9", "fA", "1")}},
+      {"a list id that begins another", {member("lA.b", "c1"), member("lA-b", "c2")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto opened = CollectionStore::open((dir_ / (c.name + ".quillex")).string(), false);
+    ASSERT_TRUE(opened);
+    CollectionStore& s = *opened;
+    auto filled = s.in_one_transaction([&](CollectionStore& w) -> sqlite::Result<void> {
+      for (const auto& puts : {common, c.puts}) {
+        for (const Put& put : puts) {
+          if (auto r = w.put_line(put.table, put.id, js(put.line)); !r) return r;
+        }
+      }
+      for (auto [table, id, final] : {std::tuple{"values", "c9.t", 0},
+                                      {"lists", "gone", 1},
+                                      {"a-b", "x", 0},
+                                      {"a", "y", 1},
+                                      {"a", "b/x", 0},
+                                      {"a/b", "x", 1}}) {
+        if (auto r = w.put_tombstone(table, id, model::lines::Tombstone{"2024", "mac-2", final == 1}); !r)
+          return r;
+      }
+      // A line kept whole under the key of a column row gives way to the row.
+      return w.db().run(
+          "INSERT INTO line (tbl, id, body, at, by) VALUES ('values', 'c1.fA', '{\"x\":1}', 'a', 'b')");
+    });
+    ASSERT_TRUE(filled) << filled.error().message;
+    std::string all = "[";
+    ASSERT_TRUE(s.write_all_lines(all));
+    EXPECT_EQ(all, "[" + s.all_lines()->canonical());
+  }
+}
+
+// Hundreds of cards numbered in runs that follow their ids and runs that do not are written in id order.
+TEST_F(Lines, WriteAllLinesReadsManyCardsInOrder) {
+  ASSERT_TRUE(write([](CollectionStore& s) -> sqlite::Result<void> {
+    const std::string mark = R"("updatedAt":"2024-05-01T10:00:00.000Z","updatedBy":"mac-1")";
+    for (int k = 0; k < 600; ++k) {
+      // Blocks of twenty in order, the blocks themselves numbered backwards, every seventh card alone.
+      const int i = k % 7 == 0 ? (k * 37) % 600 : (29 - k / 20) * 20 + k % 20;
+      const std::string c = "card-" + std::to_string(1000 + i);
+      for (const auto& [table, id, line] : std::vector<std::tuple<std::string, std::string, std::string>>{
+               {"cards", c, R"({"familyId":"fam",)" + mark + "}"},
+               {"values", c + ".f",
+                R"({"cardId":")" + c + R"(","fieldId":"f","value":)" + std::to_string(i) + "," + mark + "}"},
+               {"values", c + ".e", R"({"cardId":")" + c + R"(","fieldId":"e","value":"v",)" + mark + "}"}}) {
+        if (auto r = s.put_line(table, id, js(line)); !r) return r;
+      }
+    }
+    return {};
+  }));
+  std::string all;
+  ASSERT_TRUE(store().write_all_lines(all));
+  EXPECT_EQ(all, store().all_lines()->canonical());
+}
+
+// A row that cannot be read fails the walk with the store's error; nothing is gathered in its place.
+TEST_F(Lines, WriteAllLinesFailsOnARowItCannotRead) {
+  ASSERT_TRUE(
+      put_line("cards", "c", R"({"familyId":"f","updatedAt":"2024-05-01T10:00:00.000Z","updatedBy":"d"})"));
+  ASSERT_TRUE(put_line(
+      "values", "c.f",
+      R"({"cardId":"c","fieldId":"f","value":1,"updatedAt":"2024-05-01T10:00:00.000Z","updatedBy":"d"})"));
+  spoil_reads("val", {"card", "field", "v", "j", "extra", "at", "by"}, "v", "1");
+  std::string all = "kept";
+  auto written = store().write_all_lines(all);
+  ASSERT_FALSE(written);
+  EXPECT_NE(written.error().message.find("overflow"), std::string::npos) << written.error().message;
+  EXPECT_EQ(all, "kept");
 }
 
 }  // namespace

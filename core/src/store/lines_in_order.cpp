@@ -1,0 +1,577 @@
+// Every line and tombstone of the base written as one canonical text, each line straight into the text in
+// its final place: the column tables are read card by card (list by list for memberships) in id order, so
+// that no line is held past its card and nothing is sorted afterwards but the few lines of one card.
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <limits>
+#include <unordered_map>
+
+#include "instant/instant.hpp"
+#include "json/json.hpp"
+#include "model/lines_text.hpp"
+#include "model/tables.hpp"
+#include "store/collection_store.hpp"
+#include "store/line_members.hpp"
+#include "store/lines.hpp"
+
+namespace quillex::store {
+
+namespace {
+
+using model::lines::Tombstone;
+
+constexpr std::string_view kTombstones = "tombstones";
+constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t kHighest = std::numeric_limits<std::int64_t>::max();
+
+bool before(std::string_view a, std::string_view b) { return json::canonical_order(a, b) < 0; }
+
+// A text as JSON writes it, without its quotes: the pieces of an id joined by "." write as their pieces
+// joined by ".", since the escapes of a valid UTF-8 text go code point by code point.
+void append_inner(std::string_view text, std::string& out, std::string& scratch) {
+  scratch.clear();
+  json::write_canonical_text(text, scratch);
+  out.append(scratch, 1, scratch.size() - 2);
+}
+
+// The quoted texts of identifiers by number, each escaped once however many lines name it.
+class InnerTexts {
+ public:
+  std::string_view of(std::int64_t number, std::string_view text) {
+    auto [at, added] = texts_.try_emplace(number);
+    if (added) append_inner(text, at->second, scratch_);
+    return at->second;
+  }
+
+ private:
+  std::unordered_map<std::int64_t, std::string> texts_;
+  std::string scratch_;
+};
+
+// Lines of one table held as (id, member text) pairs: the lines kept whole of a table, or the lines of one
+// card or list while they are put in order. A member text is the quoted id, a colon and the line.
+class HeldLines {
+ public:
+  struct Entry {
+    std::size_t id_at, id_size, member_at, member_size;
+  };
+
+  void clear() {
+    ids_.clear();
+    members_.clear();
+    entries_.clear();
+  }
+  bool empty() const { return entries_.empty(); }
+  std::size_t size() const { return entries_.size(); }
+  std::string_view id(std::size_t i) const { return {ids_.data() + entries_[i].id_at, entries_[i].id_size}; }
+  std::string_view member(std::size_t i) const {
+    return {members_.data() + entries_[i].member_at, entries_[i].member_size};
+  }
+
+  // Starts an entry of that id; its member text is then appended to `member_text()`.
+  std::string& begin(std::string_view id) {
+    entries_.push_back(Entry{ids_.size(), id.size(), members_.size(), 0});
+    ids_ += id;
+    return members_;
+  }
+  void end() { entries_.back().member_size = members_.size() - entries_.back().member_at; }
+  // Drops the entry begun last.
+  void drop() {
+    members_.resize(entries_.back().member_at);
+    ids_.resize(entries_.back().id_at);
+    entries_.pop_back();
+  }
+
+  // By id in canonical order; of entries with the same id, the last one kept, as a later line replaces an
+  // earlier one.
+  void sort() {
+    if (entries_.size() < 2) return;
+    std::stable_sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+      return before({ids_.data() + a.id_at, a.id_size}, {ids_.data() + b.id_at, b.id_size});
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (i + 1 < entries_.size() && id(i + 1) == id(i)) continue;
+      entries_[kept++] = entries_[i];
+    }
+    entries_.resize(kept);
+  }
+
+ private:
+  std::string ids_;
+  std::string members_;
+  std::vector<Entry> entries_;
+};
+
+// The object of one table in the state's text, opened at its first line; a line kept whole whose id a
+// column line also has gives way to it.
+class Section {
+ public:
+  Section(std::string& out, bool& first_member, std::string_view name, const HeldLines* whole)
+      : out_(out), first_member_(first_member), name_(name), whole_(whole) {}
+
+  // The next column line, ids coming in canonical order.
+  void put(std::string_view id, std::string_view member) {
+    if (whole_ != nullptr) {
+      while (next_ < whole_->size() && before(whole_->id(next_), id)) write(whole_->member(next_++));
+      if (next_ < whole_->size() && whole_->id(next_) == id) ++next_;
+    }
+    write(member);
+  }
+  // The rest of the lines kept whole; closes the object, writing an empty one when `always`.
+  void finish(bool always) {
+    if (whole_ != nullptr) {
+      while (next_ < whole_->size()) write(whole_->member(next_++));
+    }
+    if (!open_ && always) open();
+    if (open_) out_ += '}';
+  }
+
+ private:
+  void open() {
+    if (!first_member_) out_ += ',';
+    first_member_ = false;
+    json::write_canonical_text(name_, out_);
+    out_ += ":{";
+    open_ = true;
+  }
+  void write(std::string_view member) {
+    if (!open_) {
+      open();
+    } else {
+      out_ += ',';
+    }
+    out_ += member;
+  }
+
+  std::string& out_;
+  bool& first_member_;
+  std::string_view name_;
+  const HeldLines* whole_;
+  std::size_t next_ = 0;
+  bool open_ = false;
+};
+
+// The cards (or lists) whose rows a column table holds, in id order, and how a walk in that order reads
+// them: runs of groups whose numbers follow each other, each read by one range of numbers. The ranges
+// cover every number, so a row of a number outside the groups is always met.
+struct Groups {
+  struct Group {
+    std::int64_t number;
+    std::string_view id;
+    std::size_t rank;  // place in number order
+  };
+  std::vector<Group> by_id;
+  std::vector<std::int64_t> numbers;  // ascending
+
+  std::int64_t low(std::size_t rank) const { return rank == 0 ? kLowest : numbers[rank - 1] + 1; }
+  std::int64_t high(std::size_t rank) const { return rank + 1 == numbers.size() ? kHighest : numbers[rank]; }
+};
+
+// The groups of the numbers with an identifier; nothing when one identifier begins another, which would
+// put lines of the longer one among those of the shorter.
+std::optional<Groups> groups_of(const CollectionStore& store, std::vector<std::int64_t> numbers) {
+  Groups groups;
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  for (auto n : numbers) {
+    auto id = store.uuid(n);
+    if (!id) continue;
+    groups.by_id.push_back({n, *id, groups.numbers.size()});
+    groups.numbers.push_back(n);
+  }
+  std::sort(groups.by_id.begin(), groups.by_id.end(), [](const Groups::Group& a, const Groups::Group& b) {
+    const auto ka = json::canonical_prefix(a.id), kb = json::canonical_prefix(b.id);
+    if (ka != kb) return ka < kb;
+    return before(a.id, b.id);
+  });
+  for (std::size_t i = 1; i < groups.by_id.size(); ++i) {
+    if (groups.by_id[i].id.starts_with(groups.by_id[i - 1].id)) return std::nullopt;
+  }
+  return groups;
+}
+
+// What a walk in order does with a row: the group's number it belongs to, and its line, when it reads as
+// one, appended to `held` (under `begin(id)`, then `end()`).
+struct RowLine {
+  // The row's group number; nothing passes the row over.
+  std::function<std::optional<std::int64_t>(const sqlite::RowView&)> number;
+  // Puts the row's line into `held`; false when the row reads as no line.
+  std::function<sqlite::Result<bool>(const sqlite::RowView&, std::int64_t group, HeldLines& held)> line;
+};
+
+enum class Walked { in_order, out_of_order };
+
+// Reads the rows of `select` (with " WHERE <column> BETWEEN ? AND ? ORDER BY <order>" appended) group by
+// group in id order into the section. A row of a number that is no group but has an identifier cannot be
+// put in order: the walk stops with `out_of_order`.
+sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups, std::string_view select,
+                                   std::string_view column, std::string_view order, const RowLine& rows,
+                                   Section& section, std::string& out) {
+  std::string sql(select);
+  sql += " WHERE ";
+  sql += column;
+  sql += " BETWEEN ? AND ? ORDER BY ";
+  sql += order;
+  HeldLines held;
+  const auto flush = [&] {
+    held.sort();
+    for (std::size_t i = 0; i < held.size(); ++i) section.put(held.id(i), held.member(i));
+    held.clear();
+  };
+  // The text grows once to about its final size, projected from the first groups.
+  const std::size_t start = out.size();
+  const std::size_t sample = groups.by_id.size() >= 256 ? groups.by_id.size() / 32 : 0;
+  std::size_t done = 0;
+  const auto count_group = [&] {
+    if (++done != sample) return;
+    const double per_group = static_cast<double>(out.size() - start) / static_cast<double>(done);
+    out.reserve(out.size() + static_cast<std::size_t>(per_group * (groups.by_id.size() - done) * 1.1) + 4096);
+  };
+
+  const auto& by_id = groups.by_id;
+  for (std::size_t first = 0; first < by_id.size();) {
+    std::size_t last = first;
+    while (last + 1 < by_id.size() && by_id[last + 1].rank == by_id[last].rank + 1) ++last;
+    std::size_t at = first;
+    bool stray = false;
+    auto read = store.db().each_row_view(
+        sql, {groups.low(by_id[first].rank), groups.high(by_id[last].rank)},
+        [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+          auto n = rows.number(row);
+          if (!n) return {};
+          while (at <= last && by_id[at].number < *n) {
+            flush();
+            count_group();
+            ++at;
+          }
+          if (at > last || by_id[at].number != *n) {
+            // A row of no group: passed over like any row without an identifier, else out of order.
+            if (store.uuid(*n)) {
+              stray = true;
+              return std::unexpected(sqlite::StoreError::refusal("a row out of order"));
+            }
+            return {};
+          }
+          auto put = rows.line(row, *n, held);
+          if (!put) return std::unexpected(std::move(put.error()));
+          return {};
+        });
+    if (stray) return Walked::out_of_order;
+    if (!read) return std::unexpected(std::move(read.error()));
+    flush();
+    for (; at <= last; ++at) count_group();
+    first = last + 1;
+  }
+  return Walked::in_order;
+}
+
+// The row's columns from `from` on, as the readers of rows take them.
+sqlite::Result<std::vector<sqlite::Value>> columns_of(const sqlite::RowView& row, int from, int to) {
+  std::vector<sqlite::Value> columns;
+  for (int c = from; c < to; ++c) {
+    auto cell = row.value(c);
+    if (!cell) return std::unexpected(std::move(cell.error()));
+    columns.push_back(std::move(*cell));
+  }
+  return columns;
+}
+
+}  // namespace
+
+sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
+  const std::size_t start = out.size();
+  bool unordered = false;
+  auto in_order = in_read_transaction([&]() -> sqlite::Result<void> {
+    if (auto read = read_numbers(); !read) return read;
+    InnerTexts inner_ids, inner_devices;
+    std::string scratch, text;
+
+    // The marks of column rows: `updatedAt` and `updatedBy` from the columns at and by.
+    const auto mark = [&](Members& members, const sqlite::RowView& row, int at, int by) {
+      if (auto ms = row.integer(at)) members.text("updatedAt", instant::text(*ms));
+      if (auto n = row.integer(by)) {
+        if (auto device = device_id(*n)) members.quoted("updatedBy", inner_devices.of(*n, *device));
+      }
+    };
+    const auto rank = [&](Members& members, const sqlite::RowView& row, int column) -> sqlite::Result<void> {
+      auto cell = row.value(column);
+      if (!cell) return std::unexpected(std::move(cell.error()));
+      if (auto real = sqlite::as_real(*cell)) {
+        if (auto number = json::try_number(*real)) members.value("rank", *number);
+      }
+      return {};
+    };
+    // The member text of a line: quoted id, colon, line; the id given as its pieces.
+    const auto key = [&](std::string& member, std::initializer_list<std::string_view> inner_pieces) {
+      member += '"';
+      bool first = true;
+      for (auto piece : inner_pieces) {
+        if (!first) member += '.';
+        first = false;
+        member += piece;
+      }
+      member += "\":";
+    };
+    const auto whole_form = [&](std::string& member, const json::Value& line) { json::write(line, member); };
+
+    // The lines kept whole, by table; those of the column tables wait for their table's column lines.
+    std::vector<std::pair<std::string, HeldLines>> whole;
+    auto read = visit_lines({}, [&](std::string_view table, std::string_view id, json::Value& line) {
+      if (table == kTombstones) return sqlite::Result<void>();
+      // The rows come by table, each table's lines together.
+      if (whole.empty() || whole.back().first != table) whole.emplace_back(std::string(table), HeldLines());
+      std::string& member = whole.back().second.begin(id);
+      json::write_canonical_text(id, member);
+      member += ':';
+      whole_form(member, line);
+      whole.back().second.end();
+      return sqlite::Result<void>();
+    });
+    if (!read) return read;
+    for (auto& [name, lines] : whole) lines.sort();
+    const auto whole_of = [&](std::string_view table) -> const HeldLines* {
+      for (const auto& [name, lines] : whole) {
+        if (name == table) return &lines;
+      }
+      return nullptr;
+    };
+    // Out of order from here on: the walk stops and the lines are gathered instead.
+    const auto stop_unordered = [&]() -> sqlite::Result<void> {
+      unordered = true;
+      return std::unexpected(sqlite::StoreError::refusal("lines out of order"));
+    };
+
+    // The groups of each column table: cards for cards, values and items, lists for memberships.
+    std::vector<std::int64_t> numbers;
+    read = db_.each_row_view("SELECT n FROM card", {}, [&](const sqlite::RowView& row) {
+      if (auto n = row.integer(0)) numbers.push_back(*n);
+      return sqlite::Result<void>();
+    });
+    if (!read) return read;
+    auto cards = groups_of(*this, std::move(numbers));
+    auto lists = member_lists(static_cast<std::size_t>(kHighest));
+    if (!lists) return std::unexpected(std::move(lists.error()));
+    auto list_groups = groups_of(*this, std::move(*lists));
+    if (!cards || !list_groups) return stop_unordered();
+
+    const auto card_line = [&](const sqlite::RowView& row, std::int64_t n,
+                               HeldLines& held) -> sqlite::Result<bool> {
+      // card: n, family, created, trashed, extra, at, by
+      const auto id = *uuid(n);
+      std::string& member = held.begin(id);
+      key(member, {inner_ids.of(n, id)});
+      auto extra = row.value(4);
+      if (!extra) return std::unexpected(std::move(extra.error()));
+      if (!sqlite::is_null(*extra)) {
+        auto columns = columns_of(row, 1, 7);
+        if (!columns) return std::unexpected(std::move(columns.error()));
+        whole_form(member, card_from_row(*columns));
+      } else {
+        Members members(member);
+        if (auto created = row.text(2)) members.text("createdAt", *created);
+        if (auto family = row.integer(1)) {
+          if (auto family_id = uuid(*family)) members.quoted("familyId", inner_ids.of(*family, *family_id));
+        }
+        if (auto trashed = row.text(3)) members.text("trashedAt", *trashed);
+        mark(members, row, 5, 6);
+      }
+      held.end();
+      return true;
+    };
+    const auto value_line = [&](const sqlite::RowView& row, std::int64_t n,
+                                HeldLines& held) -> sqlite::Result<bool> {
+      // val: card, field, v, j, extra, at, by
+      auto field_n = row.integer(1);
+      auto field = field_n ? uuid(*field_n) : std::nullopt;
+      if (!field) return false;
+      const auto card = *uuid(n);
+      std::string& member = held.begin(joined(text, card, *field));
+      key(member, {inner_ids.of(n, card), inner_ids.of(*field_n, *field)});
+      auto extra = row.value(4);
+      if (!extra) return std::unexpected(std::move(extra.error()));
+      if (!sqlite::is_null(*extra)) {
+        auto columns = columns_of(row, 2, 7);
+        if (!columns) return std::unexpected(std::move(columns.error()));
+        whole_form(member, value_from_row(*columns, card, *field));
+      } else {
+        Members members(member);
+        members.quoted("cardId", inner_ids.of(n, card));
+        members.quoted("fieldId", inner_ids.of(*field_n, *field));
+        mark(members, row, 5, 6);
+        const bool j = row.integer(3) == 1;
+        if (auto v = row.text(2); v && !j) {
+          members.text("value", *v);
+        } else {
+          auto cell = row.value(2);
+          if (!cell) return std::unexpected(std::move(cell.error()));
+          members.value("value", value_of(*cell, j));
+        }
+      }
+      held.end();
+      return true;
+    };
+    const auto item_line = [&](const sqlite::RowView& row, std::int64_t n,
+                               HeldLines& held) -> sqlite::Result<bool> {
+      // item: card, field, fp, text, rank, extra, at, by
+      auto field_n = row.integer(1);
+      auto field = field_n ? uuid(*field_n) : std::nullopt;
+      auto fp = row.text(2);
+      if (!field || !fp) return false;
+      const auto card = *uuid(n);
+      std::string& member = held.begin(joined(text, card, *field, *fp));
+      scratch.clear();
+      append_inner(*fp, scratch, text);
+      key(member, {inner_ids.of(n, card), inner_ids.of(*field_n, *field), scratch});
+      auto extra = row.value(5);
+      if (!extra) return std::unexpected(std::move(extra.error()));
+      if (!sqlite::is_null(*extra)) {
+        auto columns = columns_of(row, 3, 8);
+        if (!columns) return std::unexpected(std::move(columns.error()));
+        whole_form(member, item_from_row(*columns, card, *field));
+      } else {
+        Members members(member);
+        members.quoted("cardId", inner_ids.of(n, card));
+        members.quoted("fieldId", inner_ids.of(*field_n, *field));
+        if (auto ranked = rank(members, row, 4); !ranked) return std::unexpected(std::move(ranked.error()));
+        if (auto item_text = row.text(3)) members.text("text", *item_text);
+        mark(members, row, 6, 7);
+      }
+      held.end();
+      return true;
+    };
+    const auto member_line = [&](const sqlite::RowView& row, std::int64_t n,
+                                 HeldLines& held) -> sqlite::Result<bool> {
+      // member: list, card, rank, extra, at, by
+      auto card_n = row.integer(1);
+      auto card = card_n ? uuid(*card_n) : std::nullopt;
+      if (!card) return false;
+      const auto list = *uuid(n);
+      std::string& member = held.begin(joined(text, list, *card));
+      key(member, {inner_ids.of(n, list), inner_ids.of(*card_n, *card)});
+      auto extra = row.value(3);
+      if (!extra) return std::unexpected(std::move(extra.error()));
+      if (!sqlite::is_null(*extra)) {
+        auto columns = columns_of(row, 2, 6);
+        if (!columns) return std::unexpected(std::move(columns.error()));
+        whole_form(member, member_from_row(*columns, list, *card));
+      } else {
+        Members members(member);
+        members.quoted("cardId", inner_ids.of(*card_n, *card));
+        members.quoted("listId", inner_ids.of(n, list));
+        if (auto ranked = rank(members, row, 2); !ranked) return std::unexpected(std::move(ranked.error()));
+        mark(members, row, 4, 5);
+      }
+      held.end();
+      return true;
+    };
+    // A row that reads as no line leaves no entry behind.
+    const auto kept = [](auto line) {
+      return [line](const sqlite::RowView& row, std::int64_t n, HeldLines& held) -> sqlite::Result<bool> {
+        const std::size_t before_size = held.size();
+        auto put = line(row, n, held);
+        if (put && !*put && held.size() > before_size) held.drop();
+        return put;
+      };
+    };
+    const auto first_column = [](const sqlite::RowView& row) { return row.integer(0); };
+
+    struct ColumnTable {
+      std::string_view name;
+      const Groups* groups;
+      std::string_view select, column, order;
+      RowLine rows;
+    };
+    const ColumnTable column_tables[] = {
+        {model::tables::cards,
+         &*cards,
+         "SELECT n, family, created, trashed, extra, at, by FROM card",
+         "n",
+         "n",
+         {first_column, kept(card_line)}},
+        {model::tables::values,
+         &*cards,
+         "SELECT card, field, v, j, extra, at, by FROM val",
+         "card",
+         "card, field",
+         {first_column, kept(value_line)}},
+        {model::tables::items,
+         &*cards,
+         "SELECT card, field, fp, text, rank, extra, at, by FROM item",
+         "card",
+         "card, field, fp",
+         {first_column, kept(item_line)}},
+        {model::tables::list_members,
+         &*list_groups,
+         "SELECT list, card, rank, extra, at, by FROM member",
+         "list",
+         "list, card",
+         {first_column, kept(member_line)}},
+    };
+
+    // Every table's name in canonical order, "tombstones" among them.
+    std::vector<std::string_view> names;
+    for (const auto& [name, lines] : whole) names.push_back(name);
+    for (const auto& table : column_tables) names.push_back(table.name);
+    names.push_back(kTombstones);
+    std::sort(names.begin(), names.end(), before);
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+
+    bool first_member = true;
+    out += '{';
+    for (auto name : names) {
+      Section section(out, first_member, name, whole_of(name));
+      if (name == kTombstones) {
+        HeldLines dead;
+        read = visit_tombstones({}, [&](std::string_view table, std::string_view id, Tombstone& tombstone) {
+          const std::string key_text = model::lines::LineState::key(table, id);
+          std::string& member = dead.begin(key_text);
+          json::write_canonical_text(key_text, member);
+          member += ':';
+          json::write(tombstone.to_value(), member);
+          dead.end();
+          return sqlite::Result<void>();
+        });
+        if (!read) return read;
+        dead.sort();
+        for (std::size_t i = 0; i < dead.size(); ++i) section.put(dead.id(i), dead.member(i));
+        section.finish(true);
+        continue;
+      }
+      auto table = std::find_if(std::begin(column_tables), std::end(column_tables),
+                                [&](const ColumnTable& t) { return t.name == name; });
+      if (table != std::end(column_tables)) {
+        auto walked = walk_groups(*this, *table->groups, table->select, table->column, table->order,
+                                  table->rows, section, out);
+        if (!walked) return std::unexpected(std::move(walked.error()));
+        if (*walked == Walked::out_of_order) return stop_unordered();
+      }
+      section.finish(false);
+    }
+    out += '}';
+    return {};
+  });
+  if (in_order) return {};
+  out.resize(start);
+  if (!unordered) return in_order;
+
+  // A base whose lines cannot be read in order: every line gathered as text, then put in order.
+  model::lines::StateText gathered;
+  auto walked = each_line_text(
+      [&](std::string_view table, std::string_view id, std::string_view line) {
+        gathered.put_text(table, id, line);
+        return sqlite::Result<void>();
+      },
+      [&](std::string_view table, std::string_view id, Tombstone& tombstone) {
+        gathered.put_tombstone(table, id, tombstone);
+        return sqlite::Result<void>();
+      });
+  if (!walked) return walked;
+  std::move(gathered).write_to(out);
+  return {};
+}
+
+}  // namespace quillex::store
