@@ -284,279 +284,298 @@ sqlite::Result<std::vector<sqlite::Value>> columns_of(const sqlite::RowView& row
 
 sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
   const std::size_t start = out.size();
-  bool unordered = false;
-  auto in_order = in_read_transaction([&]() -> sqlite::Result<void> {
-    if (auto read = read_numbers(); !read) return read;
-    InnerTexts inner_ids, inner_devices;
-    std::string scratch, text;
+  bool unordered = false, stray_rows = false;
+  // Written in order in one walk, or failing that in a walk of every card that has rows.
+  const auto write_in_order = [&](bool every_card) {
+    unordered = stray_rows = false;
+    return in_read_transaction([&]() -> sqlite::Result<void> {
+      if (auto read = read_numbers(); !read) return read;
+      InnerTexts inner_ids, inner_devices;
+      std::string scratch, text;
 
-    // The marks of column rows: `updatedAt` and `updatedBy` from the columns at and by.
-    const auto mark = [&](Members& members, const sqlite::RowView& row, int at, int by) {
-      if (auto ms = row.integer(at)) members.text("updatedAt", instant::text(*ms));
-      if (auto n = row.integer(by)) {
-        if (auto device = device_id(*n)) members.quoted("updatedBy", inner_devices.of(*n, *device));
-      }
-    };
-    const auto rank = [&](Members& members, const sqlite::RowView& row, int column) -> sqlite::Result<void> {
-      auto cell = row.value(column);
-      if (!cell) return std::unexpected(std::move(cell.error()));
-      if (auto real = sqlite::as_real(*cell)) {
-        if (auto number = json::try_number(*real)) members.value("rank", *number);
-      }
-      return {};
-    };
-    // The member text of a line: quoted id, colon, line; the id given as its pieces.
-    const auto key = [&](std::string& member, std::initializer_list<std::string_view> inner_pieces) {
-      member += '"';
-      bool first = true;
-      for (auto piece : inner_pieces) {
-        if (!first) member += '.';
-        first = false;
-        member += piece;
-      }
-      member += "\":";
-    };
-    const auto whole_form = [&](std::string& member, const json::Value& line) { json::write(line, member); };
-
-    // The lines kept whole, by table; those of the column tables wait for their table's column lines.
-    std::vector<std::pair<std::string, HeldLines>> whole;
-    auto read = visit_lines({}, [&](std::string_view table, std::string_view id, json::Value& line) {
-      if (table == kTombstones) return sqlite::Result<void>();
-      // The rows come by table, each table's lines together.
-      if (whole.empty() || whole.back().first != table) whole.emplace_back(std::string(table), HeldLines());
-      std::string& member = whole.back().second.begin(id);
-      json::write_canonical_text(id, member);
-      member += ':';
-      whole_form(member, line);
-      whole.back().second.end();
-      return sqlite::Result<void>();
-    });
-    if (!read) return read;
-    for (auto& [name, lines] : whole) lines.sort();
-    const auto whole_of = [&](std::string_view table) -> const HeldLines* {
-      for (const auto& [name, lines] : whole) {
-        if (name == table) return &lines;
-      }
-      return nullptr;
-    };
-    // Out of order from here on: the walk stops and the lines are gathered instead.
-    const auto stop_unordered = [&]() -> sqlite::Result<void> {
-      unordered = true;
-      return std::unexpected(sqlite::StoreError::refusal("lines out of order"));
-    };
-
-    // The groups of each column table: cards for cards, values and items, lists for memberships.
-    std::vector<std::int64_t> numbers;
-    read = db_.each_row_view("SELECT n FROM card", {}, [&](const sqlite::RowView& row) {
-      if (auto n = row.integer(0)) numbers.push_back(*n);
-      return sqlite::Result<void>();
-    });
-    if (!read) return read;
-    auto cards = groups_of(*this, std::move(numbers));
-    auto lists = member_lists(static_cast<std::size_t>(kHighest));
-    if (!lists) return std::unexpected(std::move(lists.error()));
-    auto list_groups = groups_of(*this, std::move(*lists));
-    if (!cards || !list_groups) return stop_unordered();
-
-    const auto card_line = [&](const sqlite::RowView& row, std::int64_t n,
-                               HeldLines& held) -> sqlite::Result<bool> {
-      // card: n, family, created, trashed, extra, at, by
-      const auto id = *uuid(n);
-      std::string& member = held.begin(id);
-      key(member, {inner_ids.of(n, id)});
-      auto extra = row.value(4);
-      if (!extra) return std::unexpected(std::move(extra.error()));
-      if (!sqlite::is_null(*extra)) {
-        auto columns = columns_of(row, 1, 7);
-        if (!columns) return std::unexpected(std::move(columns.error()));
-        whole_form(member, card_from_row(*columns));
-      } else {
-        Members members(member);
-        if (auto created = row.text(2)) members.text("createdAt", *created);
-        if (auto family = row.integer(1)) {
-          if (auto family_id = uuid(*family)) members.quoted("familyId", inner_ids.of(*family, *family_id));
+      // The marks of column rows: `updatedAt` and `updatedBy` from the columns at and by.
+      const auto mark = [&](Members& members, const sqlite::RowView& row, int at, int by) {
+        if (auto ms = row.integer(at)) members.text("updatedAt", instant::text(*ms));
+        if (auto n = row.integer(by)) {
+          if (auto device = device_id(*n)) members.quoted("updatedBy", inner_devices.of(*n, *device));
         }
-        if (auto trashed = row.text(3)) members.text("trashedAt", *trashed);
-        mark(members, row, 5, 6);
-      }
-      held.end();
-      return true;
-    };
-    const auto value_line = [&](const sqlite::RowView& row, std::int64_t n,
-                                HeldLines& held) -> sqlite::Result<bool> {
-      // val: card, field, v, j, extra, at, by
-      auto field_n = row.integer(1);
-      auto field = field_n ? uuid(*field_n) : std::nullopt;
-      if (!field) return false;
-      const auto card = *uuid(n);
-      std::string& member = held.begin(joined(text, card, *field));
-      key(member, {inner_ids.of(n, card), inner_ids.of(*field_n, *field)});
-      auto extra = row.value(4);
-      if (!extra) return std::unexpected(std::move(extra.error()));
-      if (!sqlite::is_null(*extra)) {
-        auto columns = columns_of(row, 2, 7);
-        if (!columns) return std::unexpected(std::move(columns.error()));
-        whole_form(member, value_from_row(*columns, card, *field));
-      } else {
-        Members members(member);
-        members.quoted("cardId", inner_ids.of(n, card));
-        members.quoted("fieldId", inner_ids.of(*field_n, *field));
-        mark(members, row, 5, 6);
-        const bool j = row.integer(3) == 1;
-        if (auto v = row.text(2); v && !j) {
-          members.text("value", *v);
-        } else {
-          auto cell = row.value(2);
-          if (!cell) return std::unexpected(std::move(cell.error()));
-          members.value("value", value_of(*cell, j));
-        }
-      }
-      held.end();
-      return true;
-    };
-    const auto item_line = [&](const sqlite::RowView& row, std::int64_t n,
-                               HeldLines& held) -> sqlite::Result<bool> {
-      // item: card, field, fp, text, rank, extra, at, by
-      auto field_n = row.integer(1);
-      auto field = field_n ? uuid(*field_n) : std::nullopt;
-      auto fp = row.text(2);
-      if (!field || !fp) return false;
-      const auto card = *uuid(n);
-      std::string& member = held.begin(joined(text, card, *field, *fp));
-      scratch.clear();
-      append_inner(*fp, scratch, text);
-      key(member, {inner_ids.of(n, card), inner_ids.of(*field_n, *field), scratch});
-      auto extra = row.value(5);
-      if (!extra) return std::unexpected(std::move(extra.error()));
-      if (!sqlite::is_null(*extra)) {
-        auto columns = columns_of(row, 3, 8);
-        if (!columns) return std::unexpected(std::move(columns.error()));
-        whole_form(member, item_from_row(*columns, card, *field));
-      } else {
-        Members members(member);
-        members.quoted("cardId", inner_ids.of(n, card));
-        members.quoted("fieldId", inner_ids.of(*field_n, *field));
-        if (auto ranked = rank(members, row, 4); !ranked) return std::unexpected(std::move(ranked.error()));
-        if (auto item_text = row.text(3)) members.text("text", *item_text);
-        mark(members, row, 6, 7);
-      }
-      held.end();
-      return true;
-    };
-    const auto member_line = [&](const sqlite::RowView& row, std::int64_t n,
-                                 HeldLines& held) -> sqlite::Result<bool> {
-      // member: list, card, rank, extra, at, by
-      auto card_n = row.integer(1);
-      auto card = card_n ? uuid(*card_n) : std::nullopt;
-      if (!card) return false;
-      const auto list = *uuid(n);
-      std::string& member = held.begin(joined(text, list, *card));
-      key(member, {inner_ids.of(n, list), inner_ids.of(*card_n, *card)});
-      auto extra = row.value(3);
-      if (!extra) return std::unexpected(std::move(extra.error()));
-      if (!sqlite::is_null(*extra)) {
-        auto columns = columns_of(row, 2, 6);
-        if (!columns) return std::unexpected(std::move(columns.error()));
-        whole_form(member, member_from_row(*columns, list, *card));
-      } else {
-        Members members(member);
-        members.quoted("cardId", inner_ids.of(*card_n, *card));
-        members.quoted("listId", inner_ids.of(n, list));
-        if (auto ranked = rank(members, row, 2); !ranked) return std::unexpected(std::move(ranked.error()));
-        mark(members, row, 4, 5);
-      }
-      held.end();
-      return true;
-    };
-    // A row that reads as no line leaves no entry behind.
-    const auto kept = [](auto line) {
-      return [line](const sqlite::RowView& row, std::int64_t n, HeldLines& held) -> sqlite::Result<bool> {
-        const std::size_t before_size = held.size();
-        auto put = line(row, n, held);
-        if (put && !*put && held.size() > before_size) held.drop();
-        return put;
       };
-    };
-    const auto first_column = [](const sqlite::RowView& row) { return row.integer(0); };
+      const auto rank = [&](Members& members, const sqlite::RowView& row,
+                            int column) -> sqlite::Result<void> {
+        auto cell = row.value(column);
+        if (!cell) return std::unexpected(std::move(cell.error()));
+        if (auto real = sqlite::as_real(*cell)) {
+          if (auto number = json::try_number(*real)) members.value("rank", *number);
+        }
+        return {};
+      };
+      // The member text of a line: quoted id, colon, line; the id given as its pieces.
+      const auto key = [&](std::string& member, std::initializer_list<std::string_view> inner_pieces) {
+        member += '"';
+        bool first = true;
+        for (auto piece : inner_pieces) {
+          if (!first) member += '.';
+          first = false;
+          member += piece;
+        }
+        member += "\":";
+      };
+      const auto whole_form = [&](std::string& member, const json::Value& line) {
+        json::write(line, member);
+      };
 
-    struct ColumnTable {
-      std::string_view name;
-      const Groups* groups;
-      std::string_view select, column, order;
-      RowLine rows;
-    };
-    const ColumnTable column_tables[] = {
-        {model::tables::cards,
-         &*cards,
-         "SELECT n, family, created, trashed, extra, at, by FROM card",
-         "n",
-         "n",
-         {first_column, kept(card_line)}},
-        {model::tables::values,
-         &*cards,
-         "SELECT card, field, v, j, extra, at, by FROM val",
-         "card",
-         "card, field",
-         {first_column, kept(value_line)}},
-        {model::tables::items,
-         &*cards,
-         "SELECT card, field, fp, text, rank, extra, at, by FROM item",
-         "card",
-         "card, field, fp",
-         {first_column, kept(item_line)}},
-        {model::tables::list_members,
-         &*list_groups,
-         "SELECT list, card, rank, extra, at, by FROM member",
-         "list",
-         "list, card",
-         {first_column, kept(member_line)}},
-    };
+      // The lines kept whole, by table; those of the column tables wait for their table's column lines.
+      std::vector<std::pair<std::string, HeldLines>> whole;
+      auto read = visit_lines({}, [&](std::string_view table, std::string_view id, json::Value& line) {
+        if (table == kTombstones) return sqlite::Result<void>();
+        // The rows come by table, each table's lines together.
+        if (whole.empty() || whole.back().first != table) whole.emplace_back(std::string(table), HeldLines());
+        std::string& member = whole.back().second.begin(id);
+        json::write_canonical_text(id, member);
+        member += ':';
+        whole_form(member, line);
+        whole.back().second.end();
+        return sqlite::Result<void>();
+      });
+      if (!read) return read;
+      for (auto& [name, lines] : whole) lines.sort();
+      const auto whole_of = [&](std::string_view table) -> const HeldLines* {
+        for (const auto& [name, lines] : whole) {
+          if (name == table) return &lines;
+        }
+        return nullptr;
+      };
+      // Out of order from here on: the walk stops and the lines are gathered instead.
+      const auto stop_unordered = [&]() -> sqlite::Result<void> {
+        unordered = true;
+        return std::unexpected(sqlite::StoreError::refusal("lines out of order"));
+      };
 
-    // Every table's name in canonical order, "tombstones" among them.
-    std::vector<std::string_view> names;
-    for (const auto& [name, lines] : whole) names.push_back(name);
-    for (const auto& table : column_tables) names.push_back(table.name);
-    names.push_back(kTombstones);
-    std::sort(names.begin(), names.end(), before);
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-
-    bool first_member = true;
-    out += '{';
-    for (auto name : names) {
-      Section section(out, first_member, name, whole_of(name));
-      if (name == kTombstones) {
-        HeldLines dead;
-        read = visit_tombstones({}, [&](std::string_view table, std::string_view id, Tombstone& tombstone) {
-          const std::string key_text = model::lines::LineState::key(table, id);
-          std::string& member = dead.begin(key_text);
-          json::write_canonical_text(key_text, member);
-          member += ':';
-          json::write(tombstone.to_value(), member);
-          dead.end();
+      // The groups of each column table: cards for cards, values and items, lists for memberships.
+      // The cards of the card table; on a second try, also those of values and elements without a card line.
+      std::vector<std::int64_t> numbers;
+      for (auto sql :
+           {"SELECT n FROM card", "SELECT DISTINCT card FROM val", "SELECT DISTINCT card FROM item"}) {
+        read = db_.each_row_view(sql, {}, [&](const sqlite::RowView& row) {
+          if (auto n = row.integer(0)) numbers.push_back(*n);
           return sqlite::Result<void>();
         });
         if (!read) return read;
-        dead.sort();
-        for (std::size_t i = 0; i < dead.size(); ++i) section.put(dead.id(i), dead.member(i));
-        section.finish(true);
-        continue;
+        if (!every_card) break;
       }
-      auto table = std::find_if(std::begin(column_tables), std::end(column_tables),
-                                [&](const ColumnTable& t) { return t.name == name; });
-      if (table != std::end(column_tables)) {
-        auto walked = walk_groups(*this, *table->groups, table->select, table->column, table->order,
-                                  table->rows, section, out);
-        if (!walked) return std::unexpected(std::move(walked.error()));
-        if (*walked == Walked::out_of_order) return stop_unordered();
+      auto cards = groups_of(*this, std::move(numbers));
+      auto lists = member_lists(static_cast<std::size_t>(kHighest));
+      if (!lists) return std::unexpected(std::move(lists.error()));
+      auto list_groups = groups_of(*this, std::move(*lists));
+      if (!cards || !list_groups) return stop_unordered();
+
+      const auto card_line = [&](const sqlite::RowView& row, std::int64_t n,
+                                 HeldLines& held) -> sqlite::Result<bool> {
+        // card: n, family, created, trashed, extra, at, by
+        const auto id = *uuid(n);
+        std::string& member = held.begin(id);
+        key(member, {inner_ids.of(n, id)});
+        auto extra = row.value(4);
+        if (!extra) return std::unexpected(std::move(extra.error()));
+        if (!sqlite::is_null(*extra)) {
+          auto columns = columns_of(row, 1, 7);
+          if (!columns) return std::unexpected(std::move(columns.error()));
+          whole_form(member, card_from_row(*columns));
+        } else {
+          Members members(member);
+          if (auto created = row.text(2)) members.text("createdAt", *created);
+          if (auto family = row.integer(1)) {
+            if (auto family_id = uuid(*family)) members.quoted("familyId", inner_ids.of(*family, *family_id));
+          }
+          if (auto trashed = row.text(3)) members.text("trashedAt", *trashed);
+          mark(members, row, 5, 6);
+        }
+        held.end();
+        return true;
+      };
+      const auto value_line = [&](const sqlite::RowView& row, std::int64_t n,
+                                  HeldLines& held) -> sqlite::Result<bool> {
+        // val: card, field, v, j, extra, at, by
+        auto field_n = row.integer(1);
+        auto field = field_n ? uuid(*field_n) : std::nullopt;
+        if (!field) return false;
+        const auto card = *uuid(n);
+        std::string& member = held.begin(joined(text, card, *field));
+        key(member, {inner_ids.of(n, card), inner_ids.of(*field_n, *field)});
+        auto extra = row.value(4);
+        if (!extra) return std::unexpected(std::move(extra.error()));
+        if (!sqlite::is_null(*extra)) {
+          auto columns = columns_of(row, 2, 7);
+          if (!columns) return std::unexpected(std::move(columns.error()));
+          whole_form(member, value_from_row(*columns, card, *field));
+        } else {
+          Members members(member);
+          members.quoted("cardId", inner_ids.of(n, card));
+          members.quoted("fieldId", inner_ids.of(*field_n, *field));
+          mark(members, row, 5, 6);
+          const bool j = row.integer(3) == 1;
+          if (auto v = row.text(2); v && !j) {
+            members.text("value", *v);
+          } else {
+            auto cell = row.value(2);
+            if (!cell) return std::unexpected(std::move(cell.error()));
+            members.value("value", value_of(*cell, j));
+          }
+        }
+        held.end();
+        return true;
+      };
+      const auto item_line = [&](const sqlite::RowView& row, std::int64_t n,
+                                 HeldLines& held) -> sqlite::Result<bool> {
+        // item: card, field, fp, text, rank, extra, at, by
+        auto field_n = row.integer(1);
+        auto field = field_n ? uuid(*field_n) : std::nullopt;
+        auto fp = row.text(2);
+        if (!field || !fp) return false;
+        const auto card = *uuid(n);
+        std::string& member = held.begin(joined(text, card, *field, *fp));
+        scratch.clear();
+        append_inner(*fp, scratch, text);
+        key(member, {inner_ids.of(n, card), inner_ids.of(*field_n, *field), scratch});
+        auto extra = row.value(5);
+        if (!extra) return std::unexpected(std::move(extra.error()));
+        if (!sqlite::is_null(*extra)) {
+          auto columns = columns_of(row, 3, 8);
+          if (!columns) return std::unexpected(std::move(columns.error()));
+          whole_form(member, item_from_row(*columns, card, *field));
+        } else {
+          Members members(member);
+          members.quoted("cardId", inner_ids.of(n, card));
+          members.quoted("fieldId", inner_ids.of(*field_n, *field));
+          if (auto ranked = rank(members, row, 4); !ranked) return std::unexpected(std::move(ranked.error()));
+          if (auto item_text = row.text(3)) members.text("text", *item_text);
+          mark(members, row, 6, 7);
+        }
+        held.end();
+        return true;
+      };
+      const auto member_line = [&](const sqlite::RowView& row, std::int64_t n,
+                                   HeldLines& held) -> sqlite::Result<bool> {
+        // member: list, card, rank, extra, at, by
+        auto card_n = row.integer(1);
+        auto card = card_n ? uuid(*card_n) : std::nullopt;
+        if (!card) return false;
+        const auto list = *uuid(n);
+        std::string& member = held.begin(joined(text, list, *card));
+        key(member, {inner_ids.of(n, list), inner_ids.of(*card_n, *card)});
+        auto extra = row.value(3);
+        if (!extra) return std::unexpected(std::move(extra.error()));
+        if (!sqlite::is_null(*extra)) {
+          auto columns = columns_of(row, 2, 6);
+          if (!columns) return std::unexpected(std::move(columns.error()));
+          whole_form(member, member_from_row(*columns, list, *card));
+        } else {
+          Members members(member);
+          members.quoted("cardId", inner_ids.of(*card_n, *card));
+          members.quoted("listId", inner_ids.of(n, list));
+          if (auto ranked = rank(members, row, 2); !ranked) return std::unexpected(std::move(ranked.error()));
+          mark(members, row, 4, 5);
+        }
+        held.end();
+        return true;
+      };
+      // A row that reads as no line leaves no entry behind.
+      const auto kept = [](auto line) {
+        return [line](const sqlite::RowView& row, std::int64_t n, HeldLines& held) -> sqlite::Result<bool> {
+          const std::size_t before_size = held.size();
+          auto put = line(row, n, held);
+          if (put && !*put && held.size() > before_size) held.drop();
+          return put;
+        };
+      };
+      const auto first_column = [](const sqlite::RowView& row) { return row.integer(0); };
+
+      struct ColumnTable {
+        std::string_view name;
+        const Groups* groups;
+        std::string_view select, column, order;
+        RowLine rows;
+      };
+      const ColumnTable column_tables[] = {
+          {model::tables::cards,
+           &*cards,
+           "SELECT n, family, created, trashed, extra, at, by FROM card",
+           "n",
+           "n",
+           {first_column, kept(card_line)}},
+          {model::tables::values,
+           &*cards,
+           "SELECT card, field, v, j, extra, at, by FROM val",
+           "card",
+           "card, field",
+           {first_column, kept(value_line)}},
+          {model::tables::items,
+           &*cards,
+           "SELECT card, field, fp, text, rank, extra, at, by FROM item",
+           "card",
+           "card, field, fp",
+           {first_column, kept(item_line)}},
+          {model::tables::list_members,
+           &*list_groups,
+           "SELECT list, card, rank, extra, at, by FROM member",
+           "list",
+           "list, card",
+           {first_column, kept(member_line)}},
+      };
+
+      // Every table's name in canonical order, "tombstones" among them.
+      std::vector<std::string_view> names;
+      for (const auto& [name, lines] : whole) names.push_back(name);
+      for (const auto& table : column_tables) names.push_back(table.name);
+      names.push_back(kTombstones);
+      std::sort(names.begin(), names.end(), before);
+      names.erase(std::unique(names.begin(), names.end()), names.end());
+
+      bool first_member = true;
+      out += '{';
+      for (auto name : names) {
+        Section section(out, first_member, name, whole_of(name));
+        if (name == kTombstones) {
+          HeldLines dead;
+          read = visit_tombstones({}, [&](std::string_view table, std::string_view id, Tombstone& tombstone) {
+            const std::string key_text = model::lines::LineState::key(table, id);
+            std::string& member = dead.begin(key_text);
+            json::write_canonical_text(key_text, member);
+            member += ':';
+            json::write(tombstone.to_value(), member);
+            dead.end();
+            return sqlite::Result<void>();
+          });
+          if (!read) return read;
+          dead.sort();
+          for (std::size_t i = 0; i < dead.size(); ++i) section.put(dead.id(i), dead.member(i));
+          section.finish(true);
+          continue;
+        }
+        auto table = std::find_if(std::begin(column_tables), std::end(column_tables),
+                                  [&](const ColumnTable& t) { return t.name == name; });
+        if (table != std::end(column_tables)) {
+          auto walked = walk_groups(*this, *table->groups, table->select, table->column, table->order,
+                                    table->rows, section, out);
+          if (!walked) return std::unexpected(std::move(walked.error()));
+          if (*walked == Walked::out_of_order) {
+            stray_rows = true;
+            return stop_unordered();
+          }
+        }
+        section.finish(false);
       }
-      section.finish(false);
-    }
-    out += '}';
-    return {};
-  });
-  if (in_order) return {};
-  out.resize(start);
-  if (!unordered) return in_order;
+      out += '}';
+      return {};
+    });
+  };
+  for (bool every_card : {false, true}) {
+    auto in_order = write_in_order(every_card);
+    if (in_order) return {};
+    out.resize(start);
+    if (!unordered) return in_order;
+    if (!stray_rows) break;
+  }
 
   // A base whose lines cannot be read in order: every line gathered as text, then put in order.
   model::lines::StateText gathered;
