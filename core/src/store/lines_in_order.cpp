@@ -291,11 +291,20 @@ sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
     return in_read_transaction([&]() -> sqlite::Result<void> {
       if (auto read = read_numbers(); !read) return read;
       InnerTexts inner_ids, inner_devices;
-      std::string scratch, text;
+      std::string scratch, text, instant_text;
+      std::optional<std::int64_t> last_instant;
 
       // The marks of column rows: `updatedAt` and `updatedBy` from the columns at and by.
       const auto mark = [&](Members& members, const sqlite::RowView& row, int at, int by) {
-        if (auto ms = row.integer(at)) members.text("updatedAt", instant::text(*ms));
+        if (auto ms = row.integer(at)) {
+          // Lines written together often share their instant: its text is made once for them. An instant
+          // text is digits and ASCII signs, which need no escape.
+          if (!last_instant || *last_instant != *ms) {
+            last_instant = *ms;
+            instant_text = instant::text(*ms);
+          }
+          members.quoted("updatedAt", instant_text);
+        }
         if (auto n = row.integer(by)) {
           if (auto device = device_id(*n)) members.quoted("updatedBy", inner_devices.of(*n, *device));
         }
