@@ -55,10 +55,14 @@ Stored value_of(int i, int f, int round) {
 std::int64_t card_number(int i) { return i + 1; }
 std::int64_t field_number(int f, int cards = card_count) { return cards + 2 + f; }
 
-Base build_base(int cards) {
-  return Base("quillex-bench-" + decimal(cards), device, [cards](sqlite3* db) {
+// With `shuffled`, card i has the id of card (i * 7919) mod cards: numbers in no relation to the ids' order,
+// as in a base whose cards came with random ids.
+Base build_base(int cards, bool shuffled = false) {
+  const std::string name = "quillex-bench-" + decimal(cards) + (shuffled ? "-shuffled" : "");
+  return Base(name, device, [cards, shuffled](sqlite3* db) {
     Rows rows(db, marked_at);
-    for (int i = 0; i < cards; ++i) rows.uuid(card_number(i), card_id(i));
+    for (int i = 0; i < cards; ++i)
+      rows.uuid(card_number(i), card_id(shuffled ? static_cast<int>((std::int64_t{i} * 7919) % cards) : i));
     rows.uuid(cards + 1, family_id);
     for (int f = 0; f < field_count; ++f) rows.uuid(field_number(f, cards), field_id(f));
     const std::string created = quillex::instant::text(marked_at);
@@ -313,6 +317,26 @@ void BM_BaseAllLines(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * cards * (field_count + 1));
 }
 BENCHMARK(BM_BaseAllLines)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same text of a base whose card numbers are in no relation to the order of the card ids: the cards are
+// read one by one rather than in long runs of numbers.
+void BM_BaseAllLinesShuffled(benchmark::State& state) {
+  static const Base shuffled = build_base(card_count, true);
+  auto opened = quillex::base::CollectionBase::open(shuffled.path(), false);
+  if (!opened) std::abort();
+  const PeakMemory memory;
+  for (auto _ : state) {
+    auto text = (*opened)->all_lines();
+    if (!text || text->size() < static_cast<std::size_t>(card_count) * (field_count + 1) * 100) {
+      state.SkipWithError("lines are missing");
+      break;
+    }
+    benchmark::DoNotOptimize(text);
+  }
+  memory.report(state);
+  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+}
+BENCHMARK(BM_BaseAllLinesShuffled)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Every line walked without being kept, as a writer that passes lines on reads them.
 void BM_EachLine(benchmark::State& state) {

@@ -216,6 +216,11 @@ sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups,
   sql += column;
   sql += " BETWEEN ? AND ? ORDER BY ";
   sql += order;
+  // A table without rows takes no statement per run.
+  auto any = store.db().first(std::string(select) + " LIMIT 1");
+  if (!any) return std::unexpected(std::move(any.error()));
+  if (!*any) return Walked::in_order;
+
   HeldLines held;
   const auto flush = [&] {
     held.sort();
