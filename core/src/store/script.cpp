@@ -8,7 +8,6 @@
 
 #include "json/json.hpp"
 #include "json/reader.hpp"
-#include "model/lines_text.hpp"
 #include "store/collection_store.hpp"
 
 namespace quillex::store::script {
@@ -88,30 +87,22 @@ sqlite::Result<std::string> run(std::string_view path, const json::Value& script
 bool is_state_step(const json::Value& step) { return text_of(step, "do") == "state"; }
 
 sqlite::Result<void> write_state(CollectionStore& store, std::string& out) {
-  // The lines go straight from the walk into the text, each as the text it is written as.
-  model::lines::StateText lines;
-  auto walked = store.each_line_text(
-      [&](std::string_view table, std::string_view id, std::string_view text) {
-        lines.put_text(table, id, text);
-        return sqlite::Result<void>();
-      },
-      [&](std::string_view table, std::string_view id, model::lines::Tombstone& tombstone) {
-        lines.put_tombstone(table, id, tombstone);
-        return sqlite::Result<void>();
-      });
-  if (!walked) return walked;
   auto copy = store.copy_state();
   if (!copy) return std::unexpected(std::move(copy.error()));
   auto unsent = store.unsent();
   if (!unsent) return std::unexpected(std::move(unsent.error()));
   auto has_rows = store.has_copy_rows();
   if (!has_rows) return std::unexpected(std::move(has_rows.error()));
-  // The members in canonical order.
+  // The members in canonical order; the lines go straight from the base into the text.
+  const std::size_t start = out.size();
   out += "{\"copy\":";
   json::write(copy->to_value(), out);
   out += *has_rows ? ",\"hasRows\":true" : ",\"hasRows\":false";
   out += ",\"lines\":";
-  std::move(lines).write_to(out);
+  if (auto written = store.write_all_lines(out); !written) {
+    out.resize(start);
+    return written;
+  }
   out += ",\"unsent\":";
   json::write(unsent->to_value(), out);
   out.push_back('}');
