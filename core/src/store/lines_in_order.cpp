@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <unordered_map>
 
 #include "instant/instant.hpp"
@@ -78,13 +79,6 @@ class HeldLines {
     return members_;
   }
   void end() { entries_.back().member_size = members_.size() - entries_.back().member_at; }
-  // Drops the entry begun last.
-  void drop() {
-    members_.resize(entries_.back().member_at);
-    ids_.resize(entries_.back().id_at);
-    entries_.pop_back();
-  }
-
   // By id in canonical order; of entries with the same id, the last one kept, as a later line replaces an
   // earlier one.
   void sort() {
@@ -194,22 +188,20 @@ std::optional<Groups> groups_of(const CollectionStore& store, std::vector<std::i
   return groups;
 }
 
-// What a walk in order does with a row: the group's number it belongs to, and its line, when it reads as
-// one, appended to `held` (under `begin(id)`, then `end()`).
-struct RowLine {
-  // The row's group number; nothing passes the row over.
-  std::function<std::optional<std::int64_t>(const sqlite::RowView&)> number;
-  // Puts the row's line into `held`; false when the row reads as no line.
-  std::function<sqlite::Result<bool>(const sqlite::RowView&, std::int64_t group, HeldLines& held)> line;
-};
+// Puts a row's line into `held` (under `begin(id)`, then `end()`), the row's first column holding the number
+// of its group; a row that reads as no line puts nothing.
+using RowLine =
+    std::function<sqlite::Result<void>(const sqlite::RowView&, std::int64_t group, HeldLines& held)>;
 
-enum class Walked { in_order, out_of_order };
+// How a walk in order ended: every line written, or stopped at a row of a card that is no group (a second
+// walk over every card with rows may go through), or stopped at ids that cannot be put in order by groups.
+enum class Walked { in_order, stray_rows, out_of_order_ids };
 
 // Reads the rows of `select` (with " WHERE <column> BETWEEN ? AND ? ORDER BY <order>" appended) group by
 // group in id order into the section. A row of a number that is no group but has an identifier cannot be
 // put in order: the walk stops with `out_of_order`.
 sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups, std::string_view select,
-                                   std::string_view column, std::string_view order, const RowLine& rows,
+                                   std::string_view column, std::string_view order, const RowLine& line,
                                    Section& section, std::string& out) {
   std::string sql(select);
   sql += " WHERE ";
@@ -246,7 +238,7 @@ sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups,
     auto read = store.db().each_row_view(
         sql, {groups.low(by_id[first].rank), groups.high(by_id[last].rank)},
         [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-          auto n = rows.number(row);
+          auto n = row.integer(0);
           if (!n) return {};
           while (at <= last && by_id[at].number < *n) {
             flush();
@@ -261,11 +253,9 @@ sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups,
             }
             return {};
           }
-          auto put = rows.line(row, *n, held);
-          if (!put) return std::unexpected(std::move(put.error()));
-          return {};
+          return line(row, *n, held);
         });
-    if (stray) return Walked::out_of_order;
+    if (stray) return Walked::stray_rows;
     if (!read) return std::unexpected(std::move(read.error()));
     flush();
     for (; at <= last; ++at) count_group();
@@ -285,88 +275,222 @@ sqlite::Result<std::vector<sqlite::Value>> columns_of(const sqlite::RowView& row
   return columns;
 }
 
+// The lines of the column tables' rows, as the rows' readers make them and `json::write` writes them: each
+// identifier, device and instant escaped once for all the lines that name it.
+class RowTexts {
+ public:
+  explicit RowTexts(const CollectionStore& store) : store_(store) {}
+
+  // card: n, family, created, trashed, extra, at, by
+  sqlite::Result<void> card(const sqlite::RowView& row, std::int64_t n, HeldLines& held) {
+    const auto id = *store_.uuid(n);
+    std::string& member = held.begin(id);
+    key(member, {ids_.of(n, id)});
+    auto whole = whole_when_extra(row, 4, 1, 7, member,
+                                  [&](const auto& columns) { return store_.card_from_row(columns); });
+    if (!whole || *whole) return end(whole, held);
+    {
+      Members members(member);
+      if (auto created = row.text(2)) members.text("createdAt", *created);
+      if (auto family = row.integer(1)) {
+        if (auto family_id = store_.uuid(*family)) members.quoted("familyId", ids_.of(*family, *family_id));
+      }
+      if (auto trashed = row.text(3)) members.text("trashedAt", *trashed);
+      mark(members, row, 5, 6);
+    }
+    held.end();
+    return {};
+  }
+
+  // val: card, field, v, j, extra, at, by
+  sqlite::Result<void> value(const sqlite::RowView& row, std::int64_t n, HeldLines& held) {
+    auto field_n = row.integer(1);
+    auto field = field_n ? store_.uuid(*field_n) : std::nullopt;
+    if (!field) return {};
+    const auto card = *store_.uuid(n);
+    std::string& member = held.begin(joined(id_, card, *field));
+    key(member, {ids_.of(n, card), ids_.of(*field_n, *field)});
+    auto whole = whole_when_extra(row, 4, 2, 7, member, [&](const auto& columns) {
+      return store_.value_from_row(columns, card, *field);
+    });
+    if (!whole || *whole) return end(whole, held);
+    {
+      Members members(member);
+      members.quoted("cardId", ids_.of(n, card));
+      members.quoted("fieldId", ids_.of(*field_n, *field));
+      mark(members, row, 5, 6);
+      const bool j = row.integer(3) == 1;
+      if (auto v = row.text(2); v && !j) {
+        members.text("value", *v);
+      } else {
+        auto cell = row.value(2);
+        if (!cell) return std::unexpected(std::move(cell.error()));
+        members.value("value", value_of(*cell, j));
+      }
+    }
+    held.end();
+    return {};
+  }
+
+  // item: card, field, fp, text, rank, extra, at, by
+  sqlite::Result<void> item(const sqlite::RowView& row, std::int64_t n, HeldLines& held) {
+    auto field_n = row.integer(1);
+    auto field = field_n ? store_.uuid(*field_n) : std::nullopt;
+    auto fp = row.text(2);
+    if (!field || !fp) return {};
+    const auto card = *store_.uuid(n);
+    std::string& member = held.begin(joined(id_, card, *field, *fp));
+    fingerprint_.clear();
+    append_inner(*fp, fingerprint_, id_);
+    key(member, {ids_.of(n, card), ids_.of(*field_n, *field), fingerprint_});
+    auto whole = whole_when_extra(row, 5, 3, 8, member, [&](const auto& columns) {
+      return store_.item_from_row(columns, card, *field);
+    });
+    if (!whole || *whole) return end(whole, held);
+    {
+      Members members(member);
+      members.quoted("cardId", ids_.of(n, card));
+      members.quoted("fieldId", ids_.of(*field_n, *field));
+      if (auto ranked = rank(members, row, 4); !ranked) return ranked;
+      if (auto text = row.text(3)) members.text("text", *text);
+      mark(members, row, 6, 7);
+    }
+    held.end();
+    return {};
+  }
+
+  // member: list, card, rank, extra, at, by
+  sqlite::Result<void> member(const sqlite::RowView& row, std::int64_t n, HeldLines& held) {
+    auto card_n = row.integer(1);
+    auto card = card_n ? store_.uuid(*card_n) : std::nullopt;
+    if (!card) return {};
+    const auto list = *store_.uuid(n);
+    std::string& member = held.begin(joined(id_, list, *card));
+    key(member, {ids_.of(n, list), ids_.of(*card_n, *card)});
+    auto whole = whole_when_extra(row, 3, 2, 6, member, [&](const auto& columns) {
+      return store_.member_from_row(columns, list, *card);
+    });
+    if (!whole || *whole) return end(whole, held);
+    {
+      Members members(member);
+      members.quoted("cardId", ids_.of(*card_n, *card));
+      members.quoted("listId", ids_.of(n, list));
+      if (auto ranked = rank(members, row, 2); !ranked) return ranked;
+      mark(members, row, 4, 5);
+    }
+    held.end();
+    return {};
+  }
+
+ private:
+  // The member text's start: the quoted id, given as its escaped pieces, and a colon.
+  static void key(std::string& member, std::initializer_list<std::string_view> inner_pieces) {
+    member += '"';
+    bool first = true;
+    for (auto piece : inner_pieces) {
+      if (!first) member += '.';
+      first = false;
+      member += piece;
+    }
+    member += "\":";
+  }
+
+  // A row that keeps other members in `extra` goes through the JSON value its reader makes: true when it
+  // was written so.
+  template <class Line>
+  static sqlite::Result<bool> whole_when_extra(const sqlite::RowView& row, int extra, int from, int to,
+                                               std::string& member, const Line& line) {
+    auto cell = row.value(extra);
+    if (!cell) return std::unexpected(std::move(cell.error()));
+    if (sqlite::is_null(*cell)) return false;
+    auto columns = columns_of(row, from, to);
+    if (!columns) return std::unexpected(std::move(columns.error()));
+    json::write(line(std::span<const sqlite::Value>(*columns)), member);
+    return true;
+  }
+
+  static sqlite::Result<void> end(const sqlite::Result<bool>& whole, HeldLines& held) {
+    if (!whole) return std::unexpected(whole.error());
+    held.end();
+    return {};
+  }
+
+  // `updatedAt` and `updatedBy` from the columns at and by.
+  void mark(Members& members, const sqlite::RowView& row, int at, int by) {
+    if (auto ms = row.integer(at)) {
+      // Lines written together often share their instant: its text is made once for them. An instant text
+      // is digits and ASCII signs, which need no escape.
+      if (!last_instant_ || *last_instant_ != *ms) {
+        last_instant_ = *ms;
+        instant_text_ = instant::text(*ms);
+      }
+      members.quoted("updatedAt", instant_text_);
+    }
+    if (auto n = row.integer(by)) {
+      if (auto device = store_.device_id(*n)) members.quoted("updatedBy", devices_.of(*n, *device));
+    }
+  }
+
+  // The rank member when the column holds a (finite) real.
+  static sqlite::Result<void> rank(Members& members, const sqlite::RowView& row, int column) {
+    auto cell = row.value(column);
+    if (!cell) return std::unexpected(std::move(cell.error()));
+    if (auto real = sqlite::as_real(*cell)) {
+      if (auto number = json::try_number(*real)) members.value("rank", *number);
+    }
+    return {};
+  }
+
+  const CollectionStore& store_;
+  InnerTexts ids_, devices_;
+  std::string id_, fingerprint_, instant_text_;
+  std::optional<std::int64_t> last_instant_;
+};
+
+// The lines kept whole, by table, each table's sorted by id; none under "tombstones", which no state has.
+struct WholeLines {
+  std::vector<std::pair<std::string, HeldLines>> tables;
+
+  const HeldLines* of(std::string_view table) const {
+    for (const auto& [name, lines] : tables) {
+      if (name == table) return &lines;
+    }
+    return nullptr;
+  }
+};
+
 }  // namespace
 
 sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
   const std::size_t start = out.size();
-  bool unordered = false, stray_rows = false;
-  // Written in order in one walk, or failing that in a walk of every card that has rows.
-  const auto write_in_order = [&](bool every_card) {
-    unordered = stray_rows = false;
-    return in_read_transaction([&]() -> sqlite::Result<void> {
+  // One walk in order in one read transaction: `in_order`, or why the lines cannot be put in order so.
+  const auto write_in_order = [&](bool every_card) -> sqlite::Result<Walked> {
+    std::optional<Walked> stopped;
+    auto walked = in_read_transaction([&]() -> sqlite::Result<void> {
       if (auto read = read_numbers(); !read) return read;
-      InnerTexts inner_ids, inner_devices;
-      std::string scratch, text, instant_text;
-      std::optional<std::int64_t> last_instant;
-
-      // The marks of column rows: `updatedAt` and `updatedBy` from the columns at and by.
-      const auto mark = [&](Members& members, const sqlite::RowView& row, int at, int by) {
-        if (auto ms = row.integer(at)) {
-          // Lines written together often share their instant: its text is made once for them. An instant
-          // text is digits and ASCII signs, which need no escape.
-          if (!last_instant || *last_instant != *ms) {
-            last_instant = *ms;
-            instant_text = instant::text(*ms);
-          }
-          members.quoted("updatedAt", instant_text);
-        }
-        if (auto n = row.integer(by)) {
-          if (auto device = device_id(*n)) members.quoted("updatedBy", inner_devices.of(*n, *device));
-        }
-      };
-      const auto rank = [&](Members& members, const sqlite::RowView& row,
-                            int column) -> sqlite::Result<void> {
-        auto cell = row.value(column);
-        if (!cell) return std::unexpected(std::move(cell.error()));
-        if (auto real = sqlite::as_real(*cell)) {
-          if (auto number = json::try_number(*real)) members.value("rank", *number);
-        }
-        return {};
-      };
-      // The member text of a line: quoted id, colon, line; the id given as its pieces.
-      const auto key = [&](std::string& member, std::initializer_list<std::string_view> inner_pieces) {
-        member += '"';
-        bool first = true;
-        for (auto piece : inner_pieces) {
-          if (!first) member += '.';
-          first = false;
-          member += piece;
-        }
-        member += "\":";
-      };
-      const auto whole_form = [&](std::string& member, const json::Value& line) {
-        json::write(line, member);
-      };
-
-      // The lines kept whole, by table; those of the column tables wait for their table's column lines.
-      std::vector<std::pair<std::string, HeldLines>> whole;
-      auto read = visit_lines({}, [&](std::string_view table, std::string_view id, json::Value& line) {
-        if (table == kTombstones) return sqlite::Result<void>();
-        // The rows come by table, each table's lines together.
-        if (whole.empty() || whole.back().first != table) whole.emplace_back(std::string(table), HeldLines());
-        std::string& member = whole.back().second.begin(id);
-        json::write_canonical_text(id, member);
-        member += ':';
-        whole_form(member, line);
-        whole.back().second.end();
-        return sqlite::Result<void>();
-      });
-      if (!read) return read;
-      for (auto& [name, lines] : whole) lines.sort();
-      const auto whole_of = [&](std::string_view table) -> const HeldLines* {
-        for (const auto& [name, lines] : whole) {
-          if (name == table) return &lines;
-        }
-        return nullptr;
-      };
-      // Out of order from here on: the walk stops and the lines are gathered instead.
-      const auto stop_unordered = [&]() -> sqlite::Result<void> {
-        unordered = true;
+      const auto stop = [&](Walked why) -> sqlite::Result<void> {
+        stopped = why;
         return std::unexpected(sqlite::StoreError::refusal("lines out of order"));
       };
 
-      // The groups of each column table: cards for cards, values and items, lists for memberships.
-      // The cards of the card table; on a second try, also those of values and elements without a card line.
+      WholeLines whole;
+      auto read = visit_lines({}, [&](std::string_view table, std::string_view id, json::Value& line) {
+        if (table == kTombstones) return sqlite::Result<void>();
+        // The rows come by table, each table's lines together.
+        auto& tables = whole.tables;
+        if (tables.empty() || tables.back().first != table)
+          tables.emplace_back(std::string(table), HeldLines());
+        std::string& member = tables.back().second.begin(id);
+        json::write_canonical_text(id, member);
+        member += ':';
+        json::write(line, member);
+        tables.back().second.end();
+        return sqlite::Result<void>();
+      });
+      if (!read) return read;
+      for (auto& [name, lines] : whole.tables) lines.sort();
+
+      // The cards of the card table; on a second walk, also those of values and elements without a card line.
       std::vector<std::int64_t> numbers;
       for (auto sql :
            {"SELECT n FROM card", "SELECT DISTINCT card FROM val", "SELECT DISTINCT card FROM item"}) {
@@ -381,165 +505,34 @@ sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
       auto lists = member_lists(static_cast<std::size_t>(kHighest));
       if (!lists) return std::unexpected(std::move(lists.error()));
       auto list_groups = groups_of(*this, std::move(*lists));
-      if (!cards || !list_groups) return stop_unordered();
+      if (!cards || !list_groups) return stop(Walked::out_of_order_ids);
 
-      const auto card_line = [&](const sqlite::RowView& row, std::int64_t n,
-                                 HeldLines& held) -> sqlite::Result<bool> {
-        // card: n, family, created, trashed, extra, at, by
-        const auto id = *uuid(n);
-        std::string& member = held.begin(id);
-        key(member, {inner_ids.of(n, id)});
-        auto extra = row.value(4);
-        if (!extra) return std::unexpected(std::move(extra.error()));
-        if (!sqlite::is_null(*extra)) {
-          auto columns = columns_of(row, 1, 7);
-          if (!columns) return std::unexpected(std::move(columns.error()));
-          whole_form(member, card_from_row(*columns));
-        } else {
-          Members members(member);
-          if (auto created = row.text(2)) members.text("createdAt", *created);
-          if (auto family = row.integer(1)) {
-            if (auto family_id = uuid(*family)) members.quoted("familyId", inner_ids.of(*family, *family_id));
-          }
-          if (auto trashed = row.text(3)) members.text("trashedAt", *trashed);
-          mark(members, row, 5, 6);
-        }
-        held.end();
-        return true;
-      };
-      const auto value_line = [&](const sqlite::RowView& row, std::int64_t n,
-                                  HeldLines& held) -> sqlite::Result<bool> {
-        // val: card, field, v, j, extra, at, by
-        auto field_n = row.integer(1);
-        auto field = field_n ? uuid(*field_n) : std::nullopt;
-        if (!field) return false;
-        const auto card = *uuid(n);
-        std::string& member = held.begin(joined(text, card, *field));
-        key(member, {inner_ids.of(n, card), inner_ids.of(*field_n, *field)});
-        auto extra = row.value(4);
-        if (!extra) return std::unexpected(std::move(extra.error()));
-        if (!sqlite::is_null(*extra)) {
-          auto columns = columns_of(row, 2, 7);
-          if (!columns) return std::unexpected(std::move(columns.error()));
-          whole_form(member, value_from_row(*columns, card, *field));
-        } else {
-          Members members(member);
-          members.quoted("cardId", inner_ids.of(n, card));
-          members.quoted("fieldId", inner_ids.of(*field_n, *field));
-          mark(members, row, 5, 6);
-          const bool j = row.integer(3) == 1;
-          if (auto v = row.text(2); v && !j) {
-            members.text("value", *v);
-          } else {
-            auto cell = row.value(2);
-            if (!cell) return std::unexpected(std::move(cell.error()));
-            members.value("value", value_of(*cell, j));
-          }
-        }
-        held.end();
-        return true;
-      };
-      const auto item_line = [&](const sqlite::RowView& row, std::int64_t n,
-                                 HeldLines& held) -> sqlite::Result<bool> {
-        // item: card, field, fp, text, rank, extra, at, by
-        auto field_n = row.integer(1);
-        auto field = field_n ? uuid(*field_n) : std::nullopt;
-        auto fp = row.text(2);
-        if (!field || !fp) return false;
-        const auto card = *uuid(n);
-        std::string& member = held.begin(joined(text, card, *field, *fp));
-        scratch.clear();
-        append_inner(*fp, scratch, text);
-        key(member, {inner_ids.of(n, card), inner_ids.of(*field_n, *field), scratch});
-        auto extra = row.value(5);
-        if (!extra) return std::unexpected(std::move(extra.error()));
-        if (!sqlite::is_null(*extra)) {
-          auto columns = columns_of(row, 3, 8);
-          if (!columns) return std::unexpected(std::move(columns.error()));
-          whole_form(member, item_from_row(*columns, card, *field));
-        } else {
-          Members members(member);
-          members.quoted("cardId", inner_ids.of(n, card));
-          members.quoted("fieldId", inner_ids.of(*field_n, *field));
-          if (auto ranked = rank(members, row, 4); !ranked) return std::unexpected(std::move(ranked.error()));
-          if (auto item_text = row.text(3)) members.text("text", *item_text);
-          mark(members, row, 6, 7);
-        }
-        held.end();
-        return true;
-      };
-      const auto member_line = [&](const sqlite::RowView& row, std::int64_t n,
-                                   HeldLines& held) -> sqlite::Result<bool> {
-        // member: list, card, rank, extra, at, by
-        auto card_n = row.integer(1);
-        auto card = card_n ? uuid(*card_n) : std::nullopt;
-        if (!card) return false;
-        const auto list = *uuid(n);
-        std::string& member = held.begin(joined(text, list, *card));
-        key(member, {inner_ids.of(n, list), inner_ids.of(*card_n, *card)});
-        auto extra = row.value(3);
-        if (!extra) return std::unexpected(std::move(extra.error()));
-        if (!sqlite::is_null(*extra)) {
-          auto columns = columns_of(row, 2, 6);
-          if (!columns) return std::unexpected(std::move(columns.error()));
-          whole_form(member, member_from_row(*columns, list, *card));
-        } else {
-          Members members(member);
-          members.quoted("cardId", inner_ids.of(*card_n, *card));
-          members.quoted("listId", inner_ids.of(n, list));
-          if (auto ranked = rank(members, row, 2); !ranked) return std::unexpected(std::move(ranked.error()));
-          mark(members, row, 4, 5);
-        }
-        held.end();
-        return true;
-      };
-      // A row that reads as no line leaves no entry behind.
-      const auto kept = [](auto line) {
-        return [line](const sqlite::RowView& row, std::int64_t n, HeldLines& held) -> sqlite::Result<bool> {
-          const std::size_t before_size = held.size();
-          auto put = line(row, n, held);
-          if (put && !*put && held.size() > before_size) held.drop();
-          return put;
+      RowTexts texts(*this);
+      const auto line_of = [&texts](auto write) -> RowLine {
+        return [&texts, write](const sqlite::RowView& row, std::int64_t n, HeldLines& held) {
+          return (texts.*write)(row, n, held);
         };
       };
-      const auto first_column = [](const sqlite::RowView& row) { return row.integer(0); };
-
       struct ColumnTable {
         std::string_view name;
         const Groups* groups;
         std::string_view select, column, order;
-        RowLine rows;
+        RowLine line;
       };
       const ColumnTable column_tables[] = {
-          {model::tables::cards,
-           &*cards,
-           "SELECT n, family, created, trashed, extra, at, by FROM card",
-           "n",
-           "n",
-           {first_column, kept(card_line)}},
-          {model::tables::values,
-           &*cards,
-           "SELECT card, field, v, j, extra, at, by FROM val",
-           "card",
-           "card, field",
-           {first_column, kept(value_line)}},
-          {model::tables::items,
-           &*cards,
-           "SELECT card, field, fp, text, rank, extra, at, by FROM item",
-           "card",
-           "card, field, fp",
-           {first_column, kept(item_line)}},
-          {model::tables::list_members,
-           &*list_groups,
-           "SELECT list, card, rank, extra, at, by FROM member",
-           "list",
-           "list, card",
-           {first_column, kept(member_line)}},
+          {model::tables::cards, &*cards, "SELECT n, family, created, trashed, extra, at, by FROM card", "n",
+           "n", line_of(&RowTexts::card)},
+          {model::tables::values, &*cards, "SELECT card, field, v, j, extra, at, by FROM val", "card",
+           "card, field", line_of(&RowTexts::value)},
+          {model::tables::items, &*cards, "SELECT card, field, fp, text, rank, extra, at, by FROM item",
+           "card", "card, field, fp", line_of(&RowTexts::item)},
+          {model::tables::list_members, &*list_groups, "SELECT list, card, rank, extra, at, by FROM member",
+           "list", "list, card", line_of(&RowTexts::member)},
       };
 
       // Every table's name in canonical order, "tombstones" among them.
       std::vector<std::string_view> names;
-      for (const auto& [name, lines] : whole) names.push_back(name);
+      for (const auto& [name, lines] : whole.tables) names.push_back(name);
       for (const auto& table : column_tables) names.push_back(table.name);
       names.push_back(kTombstones);
       std::sort(names.begin(), names.end(), before);
@@ -548,13 +541,14 @@ sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
       bool first_member = true;
       out += '{';
       for (auto name : names) {
-        Section section(out, first_member, name, whole_of(name));
+        Section section(out, first_member, name, whole.of(name));
         if (name == kTombstones) {
+          // Few enough to be held and sorted by key.
           HeldLines dead;
           read = visit_tombstones({}, [&](std::string_view table, std::string_view id, Tombstone& tombstone) {
-            const std::string key_text = model::lines::LineState::key(table, id);
-            std::string& member = dead.begin(key_text);
-            json::write_canonical_text(key_text, member);
+            const std::string key = model::lines::LineState::key(table, id);
+            std::string& member = dead.begin(key);
+            json::write_canonical_text(key, member);
             member += ':';
             json::write(tombstone.to_value(), member);
             dead.end();
@@ -569,26 +563,28 @@ sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
         auto table = std::find_if(std::begin(column_tables), std::end(column_tables),
                                   [&](const ColumnTable& t) { return t.name == name; });
         if (table != std::end(column_tables)) {
-          auto walked = walk_groups(*this, *table->groups, table->select, table->column, table->order,
-                                    table->rows, section, out);
-          if (!walked) return std::unexpected(std::move(walked.error()));
-          if (*walked == Walked::out_of_order) {
-            stray_rows = true;
-            return stop_unordered();
-          }
+          auto in_order = walk_groups(*this, *table->groups, table->select, table->column, table->order,
+                                      table->line, section, out);
+          if (!in_order) return std::unexpected(std::move(in_order.error()));
+          if (*in_order != Walked::in_order) return stop(*in_order);
         }
         section.finish(false);
       }
       out += '}';
       return {};
     });
+    if (stopped) return *stopped;
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    return Walked::in_order;
   };
+
   for (bool every_card : {false, true}) {
     auto in_order = write_in_order(every_card);
-    if (in_order) return {};
+    if (in_order && *in_order == Walked::in_order) return {};
     out.resize(start);
-    if (!unordered) return in_order;
-    if (!stray_rows) break;
+    if (!in_order) return std::unexpected(std::move(in_order.error()));
+    // Only rows of cards without a card line can be put in order by a second walk.
+    if (*in_order == Walked::out_of_order_ids) break;
   }
 
   // A base whose lines cannot be read in order: every line gathered as text, then put in order.
