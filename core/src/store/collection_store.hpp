@@ -183,8 +183,8 @@ class CollectionStore {
   // Refresh; appends the canonical JSON of `all_lines` as `LineState::write_canonical` writes it, each line
   // written straight into its place: the column tables read card by card (list by list) in id order, so
   // that what is held at once is the lines of one card and the lines kept whole. A base whose ids do not
-  // allow that (one card's or list's id beginning another's) has its lines gathered as texts and put in
-  // order instead. The lines are those of one moment.
+  // allow that (one card's or list's id beginning another's and going on with a byte up to ".") has its
+  // lines gathered as texts and put in order instead. The lines are those of one moment.
   sqlite::Result<void> write_all_lines(std::string& out);
   sqlite::Result<std::optional<model::lines::Tombstone>> tombstone(std::string_view table,
                                                                    std::string_view id);

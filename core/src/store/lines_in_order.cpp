@@ -165,8 +165,8 @@ struct Groups {
   std::int64_t high(std::size_t rank) const { return rank + 1 == numbers.size() ? kHighest : numbers[rank]; }
 };
 
-// The groups of the numbers with an identifier; nothing when one identifier begins another, which would
-// put lines of the longer one among those of the shorter.
+// The groups of the numbers with an identifier; nothing when one identifier begins another and goes on with
+// a byte up to ".", which would put lines of the longer one among those of the shorter.
 std::optional<Groups> groups_of(const CollectionStore& store, std::vector<std::int64_t> numbers) {
   Groups groups;
   std::sort(numbers.begin(), numbers.end());
@@ -182,8 +182,12 @@ std::optional<Groups> groups_of(const CollectionStore& store, std::vector<std::i
     if (ka != kb) return ka < kb;
     return before(a.id, b.id);
   });
+  // The ids that begin with an id follow it, the lowest byte after it first: "c1" then "c10" keeps the
+  // lines "c1.f" before "c10.f", where "c1-x" would put "c1-x.f" before "c1.f".
   for (std::size_t i = 1; i < groups.by_id.size(); ++i) {
-    if (groups.by_id[i].id.starts_with(groups.by_id[i - 1].id)) return std::nullopt;
+    const std::string_view shorter = groups.by_id[i - 1].id, longer = groups.by_id[i].id;
+    if (longer.starts_with(shorter) && static_cast<unsigned char>(longer[shorter.size()]) <= '.')
+      return std::nullopt;
   }
   return groups;
 }

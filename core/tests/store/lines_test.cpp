@@ -598,6 +598,8 @@ TEST_F(Lines, WriteAllLinesGivesTheStatesCanonicalText) {
   };
   const std::vector<Case> cases = {
       {"in order", {}},
+      {"card ids that begin another with a digit or letter",
+       {card("c10"), value("c10", "fA", "1"), card("c1a"), value("c1a", "fB", "2"), member("lA1", "c1")}},
       {"a card id that begins another", {card("c1-x"), value("c1-x", "fA", "1")}},
       {"a card id that holds a dot", {card("c1.fA"), value("c1.fA", "p1", "1")}},
       {"a value of a card without a card line", {value("c0", "fA", "1"), value("c9", "fA", "1")}},
