@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -67,6 +68,8 @@ class HeldLines {
   }
   bool empty() const { return entries_.empty(); }
   std::size_t size() const { return entries_.size(); }
+  // The bytes of every member text.
+  std::size_t member_bytes() const { return members_.size(); }
   std::string_view id(std::size_t i) const { return {ids_.data() + entries_[i].id_at, entries_[i].id_size}; }
   std::string_view member(std::size_t i) const {
     return {members_.data() + entries_[i].member_at, entries_[i].member_size};
@@ -201,6 +204,63 @@ using RowLine =
 // walk over every card with rows may go through), or stopped at ids that cannot be put in order by groups.
 enum class Walked { in_order, stray_rows, out_of_order_ids };
 
+// Reads every row of `select` (with " ORDER BY <order>" appended) in one statement, in number order, holding
+// each group's lines in order, then writes the groups in id order into the section. This serves where the
+// numbers follow the ids in short runs only, as with ids made at random: a statement a run would then be
+// a statement a group.
+sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& groups, std::string_view select,
+                                      std::string_view order, const RowLine& line, Section& section,
+                                      std::string& out) {
+  HeldLines all, held;
+  // The entries of `all` of each group, by rank.
+  std::vector<std::pair<std::size_t, std::size_t>> range_of(groups.numbers.size(), {0, 0});
+  std::optional<std::size_t> rank;
+  std::int64_t current = 0;
+  const auto flush = [&] {
+    if (!rank) return;
+    held.sort();
+    const std::size_t from = all.size();
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      all.begin(held.id(i)) += held.member(i);
+      all.end();
+    }
+    range_of[*rank] = {from, all.size()};
+    held.clear();
+    rank.reset();
+  };
+  bool stray = false;
+  auto read = store.db().each_row_view(
+      std::string(select) + " ORDER BY " + std::string(order), {},
+      [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+        auto n = row.integer(0);
+        if (!n) return {};
+        if (!rank || *n != current) {
+          flush();
+          const auto at = std::lower_bound(groups.numbers.begin(), groups.numbers.end(), *n);
+          if (at == groups.numbers.end() || *at != *n) {
+            // A row of no group: passed over like any row without an identifier, else out of order.
+            if (store.uuid(*n)) {
+              stray = true;
+              return std::unexpected(sqlite::StoreError::refusal("a row out of order"));
+            }
+            return {};
+          }
+          rank = static_cast<std::size_t>(at - groups.numbers.begin());
+          current = *n;
+        }
+        return line(row, *n, held);
+      });
+  if (stray) return Walked::stray_rows;
+  if (!read) return std::unexpected(std::move(read.error()));
+  flush();
+  out.reserve(out.size() + all.member_bytes() + all.size() + 4096);
+  for (const auto& group : groups.by_id) {
+    const auto [from, to] = range_of[group.rank];
+    for (std::size_t i = from; i < to; ++i) section.put(all.id(i), all.member(i));
+  }
+  return Walked::in_order;
+}
+
 // Reads the rows of `select` (with " WHERE <column> BETWEEN ? AND ? ORDER BY <order>" appended) group by
 // group in id order into the section. A row of a number that is no group but has an identifier cannot be
 // put in order: the walk stops with `out_of_order`.
@@ -216,6 +276,11 @@ sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups,
   auto any = store.db().first(std::string(select) + " LIMIT 1");
   if (!any) return std::unexpected(std::move(any.error()));
   if (!*any) return Walked::in_order;
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < groups.by_id.size(); ++i)
+    runs += i == 0 || groups.by_id[i].rank != groups.by_id[i - 1].rank + 1;
+  if (runs > 64 && runs * 4 > groups.by_id.size())
+    return walk_scattered(store, groups, select, order, line, section, out);
 
   HeldLines held;
   const auto flush = [&] {

@@ -636,27 +636,34 @@ TEST_F(Lines, WriteAllLinesGivesTheStatesCanonicalText) {
   }
 }
 
-// Hundreds of cards numbered in runs that follow their ids and runs that do not are written in id order.
+// Hundreds of cards are written in id order, whether their numbers follow the ids in long runs or in none:
+// blocks of twenty in order, numbered backwards, every seventh card alone; or numbers at random, with values
+// of a card that has no card line.
 TEST_F(Lines, WriteAllLinesReadsManyCardsInOrder) {
-  ASSERT_TRUE(write([](CollectionStore& s) -> sqlite::Result<void> {
-    const std::string mark = R"("updatedAt":"2024-05-01T10:00:00.000Z","updatedBy":"mac-1")";
-    for (int k = 0; k < 600; ++k) {
-      // Blocks of twenty in order, the blocks themselves numbered backwards, every seventh card alone.
-      const int i = k % 7 == 0 ? (k * 37) % 600 : (29 - k / 20) * 20 + k % 20;
-      const std::string c = "card-" + std::to_string(1000 + i);
-      for (const auto& [table, id, line] : std::vector<std::tuple<std::string, std::string, std::string>>{
-               {"cards", c, R"({"familyId":"fam",)" + mark + "}"},
-               {"values", c + ".f",
-                R"({"cardId":")" + c + R"(","fieldId":"f","value":)" + std::to_string(i) + "," + mark + "}"},
-               {"values", c + ".e", R"({"cardId":")" + c + R"(","fieldId":"e","value":"v",)" + mark + "}"}}) {
-        if (auto r = s.put_line(table, id, js(line)); !r) return r;
+  const std::string mark = R"("updatedAt":"2024-05-01T10:00:00.000Z","updatedBy":"mac-1")";
+  for (const bool scattered : {false, true}) {
+    SCOPED_TRACE(scattered ? "scattered" : "in runs");
+    ASSERT_TRUE(write([&](CollectionStore& s) -> sqlite::Result<void> {
+      for (int k = 0; k < 600; ++k) {
+        const int i = scattered    ? (k * 7919) % 600
+                      : k % 7 == 0 ? (k * 37) % 600
+                                   : (29 - k / 20) * 20 + k % 20;
+        const std::string c = (scattered ? "other-" : "card-") + std::to_string(1000 + i);
+        std::vector<std::tuple<std::string, std::string, std::string>> lines{
+            {"values", c + ".f",
+             R"({"cardId":")" + c + R"(","fieldId":"f","value":)" + std::to_string(i) + "," + mark + "}"},
+            {"values", c + ".e", R"({"cardId":")" + c + R"(","fieldId":"e","value":"v",)" + mark + "}"}};
+        if (!scattered || k != 300) lines.emplace_back("cards", c, R"({"familyId":"fam",)" + mark + "}");
+        for (const auto& [table, id, line] : lines) {
+          if (auto r = s.put_line(table, id, js(line)); !r) return r;
+        }
       }
-    }
-    return {};
-  }));
-  std::string all;
-  ASSERT_TRUE(store().write_all_lines(all));
-  EXPECT_EQ(all, store().all_lines()->canonical());
+      return {};
+    }));
+    std::string all;
+    ASSERT_TRUE(store().write_all_lines(all));
+    EXPECT_EQ(all, store().all_lines()->canonical());
+  }
 }
 
 // A row that cannot be read fails the walk with the store's error; nothing is gathered in its place.
