@@ -182,7 +182,8 @@ class CollectionStore {
   sqlite::Result<void> each_line_text(const LineTextVisit& line, const TombstoneVisit& tombstone);
   // Refresh; appends the canonical JSON of `all_lines` as `LineState::write_canonical` writes it, each line
   // written straight into its place: the column tables read card by card (list by list) in id order, so
-  // that what is held at once is the lines of one card and the lines kept whole. A base whose ids do not
+  // that what is held at once is the lines of one card and the lines kept whole; where the numbers follow the
+  // ids in short runs only, a table is read whole and its lines held. A base whose ids do not
   // allow that (one card's or list's id beginning another's and going on with a byte up to ".") has its
   // lines gathered as texts and put in order instead. The lines are those of one moment.
   sqlite::Result<void> write_all_lines(std::string& out);
