@@ -493,9 +493,8 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     return {};
   };
   if (range && plan.walk_values) {
-    const bool walk_items = plan.walk_items;
-    const std::size_t parts = std::max<std::size_t>(1, walk_items ? connections - 1 : connections);
-    for (auto part : cut(*range, parts)) {
+    // Parts small enough that the connections, each taking the next, end together.
+    for (auto part : cut(*range, connections > 1 ? 4 * connections : 1)) {
       reads.push_back([put_value, part](Database& db) {
         return db.each_row_view("SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?",
                                 {part.first, part.second}, put_value);
@@ -523,23 +522,26 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     }
   };
   if (range && plan.walk_items) {
-    reads.push_back([&shown, &position_of, &rows, put_elements,
-                     range = *range](Database& db) -> Result<void> {
-      auto streamed = stream_elements(db, range, shown.items, position_of, rows);
-      if (!streamed) return std::unexpected(std::move(streamed.error()));
-      if (*streamed) return {};
-      // The rows came out of the order of cards: the cells are made again from the sorted elements.
-      for (const auto& [field, positions] : shown.items) {
-        for (table::ListRow& row : rows) {
-          for (std::size_t p : positions) row.cells[p].clear();
-        }
-      }
-      auto read = sorted_elements(db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
-                                  {range.first, range.second});
-      if (!read) return std::unexpected(std::move(read.error()));
-      for (const auto& [field, elements] : *read) put_elements(field, elements);
-      return {};
-    });
+    // On several connections the one walk of `item` goes first, the parts of `val` sharing what is left.
+    reads.insert(connections > 1 ? reads.begin() : reads.end(),
+                 [&shown, &position_of, &rows, put_elements, range = *range](Database& db) -> Result<void> {
+                   auto streamed = stream_elements(db, range, shown.items, position_of, rows);
+                   if (!streamed) return std::unexpected(std::move(streamed.error()));
+                   if (*streamed) return {};
+                   // The rows came out of the order of cards: the cells are made again from the sorted
+                   // elements.
+                   for (const auto& [field, positions] : shown.items) {
+                     for (table::ListRow& row : rows) {
+                       for (std::size_t p : positions) row.cells[p].clear();
+                     }
+                   }
+                   auto read = sorted_elements(
+                       db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
+                       {range.first, range.second});
+                   if (!read) return std::unexpected(std::move(read.error()));
+                   for (const auto& [field, elements] : *read) put_elements(field, elements);
+                   return {};
+                 });
   } else {
     for (const auto& [n, positions] : shown.items) {
       reads.push_back([put_elements, n, only_chosen](Database& db) -> Result<void> {

@@ -6,6 +6,7 @@
 // parallel, each still at that moment.
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "store/collection_store.hpp"
@@ -77,11 +78,13 @@ sqlite::Result<void> CollectionStore::read_at_one_moment(const FirstRead& first,
     auto reads = first(readers_[0], count);
     if (!reads) return std::unexpected(std::move(reads.error()));
     std::vector<sqlite::Result<void>> results(reads->size());
-    // Connection k takes reads k, k + count, … in turn, the first on the calling thread.
+    // Each connection takes the next read not yet taken, the first on the calling thread, until one fails.
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> failed = false;
     const auto run = [&](std::size_t k) {
-      for (std::size_t i = k; i < reads->size(); i += count) {
+      for (std::size_t i = next++; i < reads->size() && !failed; i = next++) {
         results[i] = (*reads)[i](readers_[k]);
-        if (!results[i]) return;
+        if (!results[i]) failed = true;
       }
     };
     {
