@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -11,6 +10,7 @@
 
 #include "model/folding.hpp"
 #include "model/ordering.hpp"
+#include "model/runs.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 
@@ -89,22 +89,11 @@ std::vector<std::uint32_t>::iterator bound(std::vector<std::uint32_t>& order,
 
 ListRows::ListRows(std::vector<ListRow> rows) : rows_(std::move(rows)) {
   folded_.resize(rows_.size());
-  // Each row is folded on its own: a long list shares its rows out among a few threads, in runs of at
-  // least `rows_per_thread`.
-  constexpr std::size_t rows_per_thread = 16'384;
-  const auto fold_run = [this](std::size_t first, std::size_t last) {
+  // Each row is folded on its own: a long list shares its rows out among a few threads.
+  in_runs(rows_.size(), 16'384, [this](std::size_t first, std::size_t last) {
     std::string joined;
     for (std::size_t p = first; p < last; ++p) fold_cells(rows_[p], joined, folded_[p]);
-  };
-  const std::size_t threads = std::clamp<std::size_t>(
-      std::min<std::size_t>(rows_.size() / rows_per_thread, std::thread::hardware_concurrency()), 1, 4);
-  {
-    std::vector<std::jthread> running;
-    const std::size_t run = (rows_.size() + threads - 1) / threads;
-    for (std::size_t t = 1; t < threads; ++t)
-      running.emplace_back(fold_run, std::min(rows_.size(), t * run), std::min(rows_.size(), (t + 1) * run));
-    fold_run(0, std::min(rows_.size(), run));
-  }
+  });
   reindex();
 }
 
