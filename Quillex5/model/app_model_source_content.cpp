@@ -3,6 +3,7 @@
 // settings and sort, and the schema when the source covers one family.
 
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "foundation/embedded.hpp"
@@ -12,6 +13,7 @@
 #include "model/card_display.hpp"
 #include "model/phrases.hpp"
 #include "model/roles.hpp"
+#include "model/runs.hpp"
 #include "model/shared_texts.hpp"
 
 namespace quillex::app {
@@ -188,15 +190,22 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
         Schema{family, store.fields(family.id, false), store.layout(family.id, model::layout::Kind::Wide),
                store.layout(family.id, model::layout::Kind::Compact)};
   }
-  std::string joined;
-  for (const CardRow& row : content.rows) {
-    joined.clear();
-    for (std::size_t c = 0; c < row.cells.size(); ++c) {
-      if (c > 0) joined.push_back('\x1f');
-      joined.append(row.cells[c]);
+  // Each row's key is folded on its own, a long source's on a few threads, then they are kept by card.
+  std::vector<std::optional<SearchText>> keys(content.rows.size());
+  quillex::model::in_runs(content.rows.size(), 16'384, [&](std::size_t first, std::size_t last) {
+    std::string joined;
+    for (std::size_t i = first; i < last; ++i) {
+      const CardRow& row = content.rows[i];
+      joined.clear();
+      for (std::size_t c = 0; c < row.cells.size(); ++c) {
+        if (c > 0) joined.push_back('\x1f');
+        joined.append(row.cells[c]);
+      }
+      keys[i].emplace(joined);
     }
-    content.search_keys.insert_or_assign(row.id, SearchText(joined));
-  }
+  });
+  for (std::size_t i = 0; i < content.rows.size(); ++i)
+    content.search_keys.insert_or_assign(content.rows[i].id, std::move(*keys[i]));
   content.sort = stored_sort(content.settings, content, columns.size());
   if (content.sort) {
     const bool by_creation = content.columns.created == content.sort->column;

@@ -27,10 +27,11 @@ using quillex::app::AppModel;
 using quillex::app::ManualScheduler;
 using quillex::app::testing::TestLibrary;
 
-// The processor time of the calling thread, in milliseconds.
-double thread_ms() {
+// The time elapsed, in milliseconds: the reads of both sides run on several threads, so the time of the
+// calling thread alone would leave part of them out.
+double elapsed_ms() {
   timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
@@ -79,13 +80,13 @@ void BM_CoreRowsAndSort(benchmark::State& state) {
 BENCHMARK(BM_CoreRowsAndSort)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Each iteration opens the window, then does the floor's work, so that both meet the same load: the
-// counters give both times (processor time of this thread) and their ratio.
+// counters give both times (elapsed) and their ratio.
 void BM_WindowOpensAndSorts(benchmark::State& state) {
   WindowFolder window;
   auto scheduler = std::make_shared<ManualScheduler>();
   double window_ms = 0, floor_ms = 0;
   for (auto _ : state) {
-    const double started = thread_ms();
+    const double started = elapsed_ms();
     auto model = AppModel::make(window.library, scheduler->scheduling());
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
     scheduler->run_until_idle();
@@ -97,10 +98,10 @@ void BM_WindowOpensAndSorts(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(model->rows()().front());
     model.reset();
-    const double opened = thread_ms();
+    const double opened = elapsed_ms();
     state.PauseTiming();
     core_rows_and_sort();
-    floor_ms += thread_ms() - opened;
+    floor_ms += elapsed_ms() - opened;
     state.ResumeTiming();
     window_ms += opened - started;
   }

@@ -76,6 +76,22 @@ class CollectionStore {
   bool keeps_copy() const { return keeps_copy_; }
   sqlite::Result<void> read_keeps_copy();
 
+  // A read of the base on the connection it is given.
+  using ConnectionRead = std::function<sqlite::Result<void>(sqlite::Database&)>;
+  // The first read of `read_at_one_moment`, told on how many connections the reads it returns will share.
+  using FirstRead = std::function<sqlite::Result<std::vector<ConnectionRead>>(sqlite::Database& db,
+                                                                              std::size_t connections)>;
+  // Reads the base as it is at one moment: `first`, then each read it returns; no two of these may touch the
+  // same memory. On a large base with no transaction of the caller open, they run at once on up to
+  // `most_reading_connections` read-only connections of the store, opened when first needed and kept; else,
+  // when they use the connection's own state (`local`: the choice of cards), or when another connection
+  // holds the base longer than a short wait, all run on the store's connection in one read transaction. The
+  // first failure in the order of the reads is returned.
+  sqlite::Result<void> read_at_one_moment(const FirstRead& first, bool local = false);
+  static constexpr std::size_t most_reading_connections = 3;
+  // Below this many id numbers, a base is read on the store's connection alone: more would not pay.
+  void set_shared_reads_from(std::int64_t numbers) { shared_reads_from_ = numbers; }
+
   // The number of an identifier, given when it has none; only inside a write transaction.
   sqlite::Result<std::int64_t> number(std::string_view uuid);
   std::optional<std::int64_t> known_number(std::string_view uuid) const;
@@ -355,6 +371,10 @@ class CollectionStore {
   sqlite::Result<void> visit_lines(const Condition& condition, const LineVisit& visit);
   sqlite::Result<void> visit_tombstones(const Condition& condition, const TombstoneVisit& visit);
 
+  // Opens the reading connections up to `count`, then starts a read transaction on each while the base is
+  // held for writing, so that all see its last commit; false, with none started, when that cannot be had.
+  bool begin_shared_read(std::size_t count);
+
   // The walk inside the caller's transaction, or one of its own: what it reads is of one moment.
   sqlite::Result<void> in_read_transaction(const std::function<sqlite::Result<void>()>& walk);
 
@@ -370,6 +390,9 @@ class CollectionStore {
   std::int64_t last_uuid_number_ = 0;
   std::int64_t last_device_number_ = 0;
   bool keeps_copy_ = false;
+  // The read-only connections of `read_at_one_moment`.
+  std::vector<sqlite::Database> readers_;
+  std::int64_t shared_reads_from_ = 20'000;
 };
 
 template <class Work>

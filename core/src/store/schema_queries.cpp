@@ -109,14 +109,13 @@ struct RankKey {
 // ascending numbers and in rank order within a card. Sorting them here costs a fraction of SQLite's sort;
 // read in card order, only the few elements of one card and field need it.
 Result<std::unordered_map<std::int64_t, std::vector<CardElement>>> sorted_elements(
-    store::CollectionStore& store, const std::string& sql,
-    std::initializer_list<store::sqlite::Value> params) {
+    store::sqlite::Database& db, const std::string& sql, std::initializer_list<store::sqlite::Value> params) {
   struct Read {
     CardElement element;
     RankKey rank;
   };
   std::unordered_map<std::int64_t, std::vector<Read>> read;
-  auto rows = store.db().each_row(sql, params, [&](Row& row) -> Result<void> {
+  auto rows = db.each_row(sql, params, [&](Row& row) -> Result<void> {
     auto card = store::sqlite::as_integer(row[0]);
     auto field = store::sqlite::as_integer(row[1]);
     auto* text = std::get_if<std::string>(&row[2]);
@@ -155,11 +154,10 @@ Result<std::unordered_map<std::int64_t, std::vector<CardElement>>> sorted_elemen
   return elements;
 }
 
-}  // namespace
-
-Result<std::vector<CardElement>> elements_by_card(store::CollectionStore& store, std::int64_t field,
-                                                  bool only_chosen) {
-  auto read = sorted_elements(store,
+// Every element of the field, as `elements_by_card` gives them, read on the connection.
+Result<std::vector<CardElement>> field_elements(store::sqlite::Database& db, std::int64_t field,
+                                                bool only_chosen) {
+  auto read = sorted_elements(db,
                               std::string("SELECT card, field, text, rank FROM item WHERE field = ?") +
                                   (only_chosen ? " AND card IN (SELECT n FROM temp.chosen)" : ""),
                               {field});
@@ -168,9 +166,16 @@ Result<std::vector<CardElement>> elements_by_card(store::CollectionStore& store,
   return found == read->end() ? std::vector<CardElement>() : std::move(found->second);
 }
 
+}  // namespace
+
+Result<std::vector<CardElement>> elements_by_card(store::CollectionStore& store, std::int64_t field,
+                                                  bool only_chosen) {
+  return field_elements(store.db(), field, only_chosen);
+}
+
 Result<std::unordered_map<std::int64_t, std::vector<CardElement>>> elements_of_cards(
     store::CollectionStore& store, std::int64_t first, std::int64_t last) {
-  return sorted_elements(store, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
+  return sorted_elements(store.db(), "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
                          {first, last});
 }
 
@@ -333,26 +338,47 @@ struct ShownFields {
   std::vector<bool> url;
 };
 
-// Read through the index of each field, a column costs about ten times what a walk over the same rows in the
-// order of the table does, but such a walk reads every field of the cards it passes. The walk over the
-// family's card numbers is chosen when they are dense and the family holds at most `factor` times as many
-// fields of the kind as are shown.
-bool walk_cards(store::CollectionStore& store, std::string_view family_id, bool items, std::size_t shown,
-                std::size_t factor) {
-  auto all = parsed_fields(store);
-  if (!all) return false;
-  std::size_t held = 0;
-  for (const Field& field : *all) {
-    if (field.has_items() == items && platform_text::equal(field.family_id, family_id)) ++held;
+// How the cells of the columns are read, settled before the rows are read.
+struct ColumnPlan {
+  ShownFields shown;
+  // Read through the index of each field, a column costs about ten times what a walk over the same rows in
+  // the order of the table does, but such a walk reads every field of the cards it passes. The walk over
+  // the family's card numbers is chosen, when they are dense, for a kind of field of which the family holds
+  // at most a few times as many fields as are shown.
+  bool walk_values = false;
+  bool walk_items = false;
+};
+
+ColumnPlan plan_columns(store::CollectionStore& store, std::string_view family_id,
+                        std::span<const Field* const> columns) {
+  ColumnPlan plan;
+  ShownFields& shown = plan.shown;
+  shown.url.resize(columns.size());
+  for (std::size_t p = 0; p < columns.size(); ++p) {
+    const Field* field = columns[p];
+    if (field == nullptr) continue;
+    auto n = store.known_number(field->id);
+    if (!n) continue;
+    (field->has_items() ? shown.items : shown.values)[*n].push_back(p);
+    shown.url[p] = platform_text::equal(field->type_name, "url");
   }
-  return held <= factor * shown;
+  if (shown.values.empty() && shown.items.empty()) return plan;
+  auto all = parsed_fields(store);
+  if (!all) return plan;
+  std::size_t held_values = 0, held_items = 0;
+  for (const Field& field : *all) {
+    if (platform_text::equal(field.family_id, family_id)) ++(field.has_items() ? held_items : held_values);
+  }
+  plan.walk_values = !shown.values.empty() && held_values <= 8 * shown.values.size();
+  plan.walk_items = !shown.items.empty() && held_items <= 4 * shown.items.size();
+  return plan;
 }
 
 // The elements of the cards numbered within `range` joined into the cells of the columns that show their
 // field, in one walk of `item` in the order of its key: each card's elements of one field come together and
 // only they are sorted (by rank, then text), held in buffers reused from one card to the next. False, with
 // cells partly made, when the rows do not come card by card, field by field.
-Result<bool> stream_elements(store::CollectionStore& store, std::pair<std::int64_t, std::int64_t> range,
+Result<bool> stream_elements(store::sqlite::Database& db, std::pair<std::int64_t, std::int64_t> range,
                              const std::unordered_map<std::int64_t, std::vector<std::size_t>>& columns,
                              const CardPositions& position_of, std::vector<table::ListRow>& rows) {
   struct Element {
@@ -386,58 +412,74 @@ Result<bool> stream_elements(store::CollectionStore& store, std::pair<std::int64
     texts.clear();
   };
 
-  auto read = store.db().each_row_view(
-      "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?", {range.first, range.second},
-      [&](const store::sqlite::RowView& row) -> Result<void> {
-        auto card = row.integer(0);
-        auto field = row.integer(1);
-        auto text = row.text(2);
-        if (!card || !field || !text) return {};
-        const std::pair key{*card, *field};
-        if (key != current) {
-          if (current && key < *current) {
-            in_order = false;
-            return std::unexpected(store::sqlite::StoreError::refusal("out of order"));
-          }
-          close_group();
-          current = key;
-          const auto found = columns.find(*field);
-          group_columns = found == columns.end() ? nullptr : &found->second;
-          group_row = group_columns != nullptr ? position_of.find(*card) : std::nullopt;
-        }
-        if (group_columns == nullptr || !group_row) return {};
-        auto rank = row.value(3);
-        if (!rank) return std::unexpected(std::move(rank.error()));
-        group.push_back(Element{RankKey(*rank), texts.size(), text->size()});
-        texts += *text;
-        return {};
-      });
+  auto read =
+      db.each_row_view("SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
+                       {range.first, range.second}, [&](const store::sqlite::RowView& row) -> Result<void> {
+                         auto card = row.integer(0);
+                         auto field = row.integer(1);
+                         auto text = row.text(2);
+                         if (!card || !field || !text) return {};
+                         const std::pair key{*card, *field};
+                         if (key != current) {
+                           if (current && key < *current) {
+                             in_order = false;
+                             return std::unexpected(store::sqlite::StoreError::refusal("out of order"));
+                           }
+                           close_group();
+                           current = key;
+                           const auto found = columns.find(*field);
+                           group_columns = found == columns.end() ? nullptr : &found->second;
+                           group_row = group_columns != nullptr ? position_of.find(*card) : std::nullopt;
+                         }
+                         if (group_columns == nullptr || !group_row) return {};
+                         auto rank = row.value(3);
+                         if (!rank) return std::unexpected(std::move(rank.error()));
+                         group.push_back(Element{RankKey(*rank), texts.size(), text->size()});
+                         texts += *text;
+                         return {};
+                       });
   if (!in_order) return false;
   if (!read) return std::unexpected(std::move(read.error()));
   close_group();
   return true;
 }
 
-// Fills the cells of the columns from `val` and `item`: through the index of each field for chosen cards,
-// a sparse numbering or a few of many fields; else in one walk of each table over the family's numbers.
-Result<void> fill_columns(store::CollectionStore& store, std::string_view family_id,
-                          std::span<const Field* const> columns, bool only_chosen,
-                          const CardPositions& position_of, std::vector<table::ListRow>& rows) {
-  ShownFields shown;
-  shown.url.resize(columns.size());
-  for (std::size_t p = 0; p < columns.size(); ++p) {
-    const Field* field = columns[p];
-    if (field == nullptr) continue;
-    auto n = store.known_number(field->id);
-    if (!n) continue;
-    (field->has_items() ? shown.items : shown.values)[*n].push_back(p);
-    shown.url[p] = platform_text::equal(field->type_name, "url");
+// The range cut into `parts` ranges of about as many numbers, in order.
+std::vector<std::pair<std::int64_t, std::int64_t>> cut(std::pair<std::int64_t, std::int64_t> range,
+                                                       std::size_t parts) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> cuts;
+  const std::uint64_t span =
+      static_cast<std::uint64_t>(range.second) - static_cast<std::uint64_t>(range.first);
+  const std::uint64_t step = span / parts + 1;
+  for (std::int64_t first = range.first;;) {
+    const std::uint64_t left = static_cast<std::uint64_t>(range.second) - static_cast<std::uint64_t>(first);
+    if (left < step || cuts.size() + 1 == parts) {
+      cuts.emplace_back(first, range.second);
+      return cuts;
+    }
+    const auto last = static_cast<std::int64_t>(static_cast<std::uint64_t>(first) + step - 1);
+    cuts.emplace_back(first, last);
+    first = last + 1;
   }
+}
+
+// The reads that fill the cells of the columns from `val` and `item`, each touching cells no other touches:
+// through the index of each field for chosen cards, a sparse numbering or a few of many fields; else in
+// walks of each table over the family's numbers, that of `val` cut into parts so that the walks share the
+// connections.
+std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPlan& plan, bool only_chosen,
+                                                                 const CardPositions& position_of,
+                                                                 std::vector<table::ListRow>& rows,
+                                                                 std::size_t connections) {
+  using store::sqlite::Database;
+  using store::sqlite::RowView;
+  std::vector<store::CollectionStore::ConnectionRead> reads;
+  const ShownFields& shown = plan.shown;
   const auto range = only_chosen ? std::nullopt : position_of.dense_range();
   const std::string chosen = only_chosen ? " AND card IN (SELECT n FROM temp.chosen)" : "";
 
   // A row of `val`: card, field, v, j.
-  auto put_value = [&](const store::sqlite::RowView& row) -> Result<void> {
+  auto put_value = [&shown, &position_of, &rows](const RowView& row) -> Result<void> {
     auto card = row.integer(0);
     auto at = card ? position_of.find(*card) : std::nullopt;
     auto field = row.integer(1);
@@ -450,19 +492,23 @@ Result<void> fill_columns(store::CollectionStore& store, std::string_view family
     }
     return {};
   };
-  if (!shown.values.empty() && range && walk_cards(store, family_id, false, shown.values.size(), 8)) {
-    auto read = store.db().each_row_view("SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?",
-                                         {range->first, range->second}, put_value);
-    if (!read) return read;
+  if (range && plan.walk_values) {
+    // Parts small enough that the connections, each taking the next, end together.
+    for (auto part : cut(*range, connections > 1 ? 4 * connections : 1)) {
+      reads.push_back([put_value, part](Database& db) {
+        return db.each_row_view("SELECT card, field, v, j FROM val WHERE card BETWEEN ? AND ?",
+                                {part.first, part.second}, put_value);
+      });
+    }
   } else {
     for (const auto& [n, positions] : shown.values) {
-      auto read = store.db().each_row_view("SELECT card, field, v, j FROM val WHERE field = ?" + chosen, {n},
-                                           put_value);
-      if (!read) return read;
+      reads.push_back([put_value, n, sql = "SELECT card, field, v, j FROM val WHERE field = ?" + chosen](
+                          Database& db) { return db.each_row_view(sql, {n}, put_value); });
     }
   }
 
-  auto put_elements = [&](std::int64_t field, const std::vector<CardElement>& elements) {
+  auto put_elements = [&shown, &position_of, &rows](std::int64_t field,
+                                                    const std::vector<CardElement>& elements) {
     auto positions = shown.items.find(field);
     if (positions == shown.items.end()) return;
     for (const CardElement& element : elements) {
@@ -475,27 +521,38 @@ Result<void> fill_columns(store::CollectionStore& store, std::string_view family
       }
     }
   };
-  if (!shown.items.empty() && range && walk_cards(store, family_id, true, shown.items.size(), 4)) {
-    auto streamed = stream_elements(store, *range, shown.items, position_of, rows);
-    if (!streamed) return std::unexpected(std::move(streamed.error()));
-    if (*streamed) return {};
-    // The rows came out of the order of cards: the cells are made again from the sorted elements.
-    for (const auto& [field, positions] : shown.items) {
-      for (table::ListRow& row : rows) {
-        for (std::size_t p : positions) row.cells[p].clear();
-      }
-    }
-    auto read = elements_of_cards(store, range->first, range->second);
-    if (!read) return std::unexpected(std::move(read.error()));
-    for (const auto& [field, elements] : *read) put_elements(field, elements);
+  if (range && plan.walk_items) {
+    // On several connections the one walk of `item` goes first, the parts of `val` sharing what is left.
+    reads.insert(connections > 1 ? reads.begin() : reads.end(),
+                 [&shown, &position_of, &rows, put_elements, range = *range](Database& db) -> Result<void> {
+                   auto streamed = stream_elements(db, range, shown.items, position_of, rows);
+                   if (!streamed) return std::unexpected(std::move(streamed.error()));
+                   if (*streamed) return {};
+                   // The rows came out of the order of cards: the cells are made again from the sorted
+                   // elements.
+                   for (const auto& [field, positions] : shown.items) {
+                     for (table::ListRow& row : rows) {
+                       for (std::size_t p : positions) row.cells[p].clear();
+                     }
+                   }
+                   auto read = sorted_elements(
+                       db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
+                       {range.first, range.second});
+                   if (!read) return std::unexpected(std::move(read.error()));
+                   for (const auto& [field, elements] : *read) put_elements(field, elements);
+                   return {};
+                 });
   } else {
     for (const auto& [n, positions] : shown.items) {
-      auto elements = elements_by_card(store, n, only_chosen);
-      if (!elements) return std::unexpected(std::move(elements.error()));
-      put_elements(n, *elements);
+      reads.push_back([put_elements, n, only_chosen](Database& db) -> Result<void> {
+        auto elements = field_elements(db, n, only_chosen);
+        if (!elements) return std::unexpected(std::move(elements.error()));
+        put_elements(n, *elements);
+        return {};
+      });
     }
   }
-  return {};
+  return reads;
 }
 
 }  // namespace
@@ -510,34 +567,37 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
     if (auto chosen = store.choose(*options.cards); !chosen)
       return std::unexpected(std::move(chosen.error()));
   }
+  const ColumnPlan plan = plan_columns(store, family_id, columns);
   const bool with_created = options.created_column || options.created_at_column;
   std::string sql = with_created ? "SELECT n, created FROM card WHERE family = ? AND "
                                  : "SELECT n FROM card WHERE family = ? AND ";
   sql += options.trashed ? "trashed IS NOT NULL" : "trashed IS NULL";
   if (options.cards) sql += " AND n IN (SELECT n FROM temp.chosen)";
   CardPositions position_of;
-  auto cards =
-      store.db().each_row_view(sql, {*family}, [&](const store::sqlite::RowView& row) -> Result<void> {
-        auto n = row.integer(0);
-        auto id = n ? store.uuid(*n) : std::nullopt;
-        if (!id) return {};
-        position_of.add(*n, rows.size());
-        auto& cells =
-            rows.emplace_back(table::ListRow{std::string(*id), std::vector<std::string>(columns.size())})
-                .cells;
-        if (!with_created) return {};
-        const std::string_view created = row.text(1).value_or(std::string_view());
-        if (options.created_column && *options.created_column < cells.size())
-          cells[*options.created_column] = table::created_cell_text(created);
-        if (options.created_at_column && *options.created_at_column < cells.size())
-          cells[*options.created_at_column] = created;
-        return {};
-      });
-  if (!cards) return std::unexpected(std::move(cards.error()));
-  position_of.index();
-
-  if (auto read = fill_columns(store, family_id, columns, options.cards.has_value(), position_of, rows);
-      !read)
+  // The family's cards first, then their cells: all of one moment of the base.
+  const auto read_cards =
+      [&](store::sqlite::Database& db,
+          std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
+    auto cards = db.each_row_view(sql, {*family}, [&](const store::sqlite::RowView& row) -> Result<void> {
+      auto n = row.integer(0);
+      auto id = n ? store.uuid(*n) : std::nullopt;
+      if (!id) return {};
+      position_of.add(*n, rows.size());
+      auto& cells =
+          rows.emplace_back(table::ListRow{std::string(*id), std::vector<std::string>(columns.size())}).cells;
+      if (!with_created) return {};
+      const std::string_view created = row.text(1).value_or(std::string_view());
+      if (options.created_column && *options.created_column < cells.size())
+        cells[*options.created_column] = table::created_cell_text(created);
+      if (options.created_at_column && *options.created_at_column < cells.size())
+        cells[*options.created_at_column] = created;
+      return {};
+    });
+    if (!cards) return std::unexpected(std::move(cards.error()));
+    position_of.index();
+    return column_reads(plan, options.cards.has_value(), position_of, rows, connections);
+  };
+  if (auto read = store.read_at_one_moment(read_cards, options.cards.has_value()); !read)
     return std::unexpected(std::move(read.error()));
   return rows;
 }

@@ -7,9 +7,9 @@
 //   auto shown = model::schema::fields(store, family_id, false);
 //   auto held = model::schema::content(store, card_id);
 //
-// The caller has refreshed the store's number maps; these reads never add a number, open no transaction
-// and write nothing (but the choice of cards of `rows_asked`). A line that is no family or field is left
-// out without error; an id without a number holds nothing.
+// The caller has refreshed the store's number maps; these reads never add a number and write nothing (but
+// the choice of cards of `rows_asked`), and only `rows_asked` opens a transaction, to read at one moment. A
+// line that is no family or field is left out without error; an id without a number holds nothing.
 
 #include <cstdint>
 #include <optional>
@@ -94,7 +94,8 @@ struct RowOptions {
 // One row per card of the family, in no particular order, each with one cell per column: the texts of the
 // column's field (a null column, or a field never stored, leaves the cells empty), elements joined by ", ",
 // then the creation cells the options ask for. One statement for the cards and one per field column,
-// whatever the number of cards. `cards` fills the store's choice of cards.
+// whatever the number of cards, all at one moment of the base (`CollectionStore::read_at_one_moment`: a
+// large family's on several connections at once). `cards` fills the store's choice of cards.
 Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, std::string_view family_id,
                                                std::span<const Field* const> columns,
                                                const RowOptions& options);

@@ -88,7 +88,9 @@ Database::Database(sqlite3* connection) : connection_(connection) {
 }
 
 Database::Database(Database&& other) noexcept
-    : connection_(std::exchange(other.connection_, nullptr)), cache_(std::move(other.cache_)) {
+    : connection_(std::exchange(other.connection_, nullptr)),
+      busy_wait_ms_(other.busy_wait_ms_),
+      cache_(std::move(other.cache_)) {
   other.cache_.clear();
 }
 
@@ -96,6 +98,7 @@ Database& Database::operator=(Database&& other) noexcept {
   if (this != &other) {
     close();
     connection_ = std::exchange(other.connection_, nullptr);
+    busy_wait_ms_ = other.busy_wait_ms_;
     cache_ = std::move(other.cache_);
     other.cache_.clear();
   }
@@ -136,7 +139,16 @@ Result<Database> Database::open(std::string_view path, Opening opening) {
   return database;
 }
 
-void Database::wait_longer() { sqlite3_busy_timeout(connection_, patient_busy_wait_ms); }
+void Database::wait_longer() { set_busy_wait_ms(patient_busy_wait_ms); }
+
+void Database::set_busy_wait_ms(int ms) {
+  if (sqlite3_busy_timeout(connection_, ms) == SQLITE_OK) busy_wait_ms_ = ms;
+}
+
+std::string Database::path() const {
+  const char* name = connection_ == nullptr ? nullptr : sqlite3_db_filename(connection_, "main");
+  return name == nullptr ? std::string() : std::string(name);
+}
 
 StoreError Database::error_of(int code) const {
   // The connection's message belongs to this failure only when its code is this one.

@@ -123,6 +123,11 @@ class Database {
   ~Database();
 
   void wait_longer();
+  // How long a statement waits for another connection to let go of the base, in milliseconds.
+  int busy_wait_ms() const { return busy_wait_ms_; }
+  void set_busy_wait_ms(int ms);
+  // The absolute path of the base file the connection reads.
+  std::string path() const;
 
   // One or more statements without parameters; rows are discarded.
   Result<void> execute(std::string_view sql);
@@ -165,6 +170,7 @@ class Database {
   StoreError error_of(int code) const;
 
   sqlite3* connection_ = nullptr;
+  int busy_wait_ms_ = default_busy_wait_ms;
   // Most recently used first.
   std::vector<CachedStatement> cache_;
 };

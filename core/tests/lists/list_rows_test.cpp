@@ -47,6 +47,20 @@ TEST(ListRows, SearchesOneCellAtATimeTrimmedAndFolded) {
   EXPECT_EQ(rows.shown("tome 7", std::nullopt, std::nullopt), (Positions{1}));
 }
 
+// A long list folds its rows in runs on several threads: every row is folded, whichever run holds it.
+TEST(ListRows, LongListFoldsEveryRow) {
+  constexpr std::uint32_t count = 70'001;
+  std::vector<ListRow> long_rows;
+  for (std::uint32_t k = 0; k < count; ++k)
+    long_rows.push_back({"id" + std::to_string(k), {"\u00c9T\u00c9 <" + std::to_string(k) + ">", "x"}});
+  ListRows rows(std::move(long_rows));
+  Positions all(count);
+  std::iota(all.begin(), all.end(), 0U);
+  EXPECT_EQ(rows.shown("\u00e9t\u00e9", std::nullopt, std::nullopt), all);
+  for (std::uint32_t k : {0U, 16'383U, 16'384U, 17'500U, 35'000U, 52'501U, 70'000U})
+    EXPECT_EQ(rows.shown("ete <" + std::to_string(k) + ">", std::nullopt, std::nullopt), Positions{k}) << k;
+}
+
 TEST(ListRows, SortsStablyBothWays) {
   ListRows rows(sample_rows());
   // Column 1: "Tome 12", "Tome 7", "chaud", "tome 07".

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <map>
+#include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,10 +28,15 @@ using Rows = std::vector<std::pair<std::string, Texts>>;
 
 constexpr std::string_view address = "https://www.example.com/some/path/";
 
-// The rows sorted by card id: the store gives them in no particular order.
-Rows sorted(const std::vector<table::ListRow>& rows) {
+Rows as_read(const std::vector<table::ListRow>& rows) {
   Rows out;
   for (const auto& row : rows) out.emplace_back(row.id, row.cells);
+  return out;
+}
+
+// The rows sorted by card id: the store gives them in no particular order.
+Rows sorted(const std::vector<table::ListRow>& rows) {
+  Rows out = as_read(rows);
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -181,6 +192,122 @@ TEST_F(CardRows, CardsFarApartInTheNumbering) {
   auto texts = field_texts(store(), "W", tags, false);
   ASSERT_TRUE(texts);
   EXPECT_EQ(sorted(*texts), (Rows{{"x1", {"one"}}, {"x2", {"two"}}}));
+}
+
+// A large base is read on several connections at once, each column's cells on one of them: the rows are
+// the same, in the same order, as those read on the store's connection alone.
+TEST_F(CardRows, SharedReadsGiveTheRowsOfOneConnection) {
+  FixtureBase lines;
+  lines.field("count", "F", "Count", "number").field("far", "W", "Far", "text");
+  const Texts kinds{R"("text")", "12", "1.5", "[1,2]", R"({"a":1})", "true", R"(["x","y"])", "null"};
+  for (int k = 0; k < 90; ++k) {
+    const std::string card = "m" + std::to_string(k);
+    lines.card(card, "F",
+               k % 3 == 0 ? std::optional<std::string_view>("2024-03-05T23:30:00.000Z") : std::nullopt);
+    if (k % 4 != 0) lines.value(card, "title", kinds[k % kinds.size()]);
+    if (k % 5 != 0) lines.value(card, "count", std::to_string(k));
+    if (k % 2 == 0) lines.value(card, "site", R"("https://example.com/)" + std::to_string(k) + R"(/")");
+    for (int e = 0; e < k % 4; ++e)
+      lines.item(card, "tags", "e" + std::to_string(e), "t" + std::to_string((k * 7 + e) % 5),
+                 e == 1 ? std::nullopt : std::optional<double>(k % 3 - e));
+  }
+  lines.card("w1", "W").value("w1", "far", R"("near")");
+  ASSERT_TRUE(lines.write(store()));
+  ASSERT_TRUE(
+      store().db().run("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000) "
+                       "INSERT INTO uuid (uuid) SELECT 'filler' || i FROM k"));
+  FixtureBase later;
+  later.card("w2", "W").value("w2", "far", R"("far")").item("w2", "tags", "t", "two");
+  ASSERT_TRUE(later.write(store()));
+
+  const Field title = field("title"), tags = field("tags"), site = field("site"), note = field("note"),
+              count = field("count"), far = field("far");
+  RowOptions created;
+  created.created_column = 1;
+  created.created_at_column = 5;
+  RowOptions trashed;
+  trashed.trashed = true;
+  const struct {
+    std::string_view family;
+    std::vector<const Field*> columns;
+    RowOptions options;
+  } cases[] = {
+      {"F", {&title, nullptr, &tags, &site, &note, nullptr, &count}, created},
+      {"F", {&tags, &title, &tags, &title}, {}},
+      {"F", {&count, &site}, {}},
+      {"F", {&tags}, {}},
+      {"F", {}, created},
+      {"F", {&title, &tags}, trashed},
+      {"W", {&far, &tags, &title}, {}},
+  };
+  for (const auto& one : cases) {
+    store().set_shared_reads_from(std::numeric_limits<std::int64_t>::max());
+    auto alone = rows_asked(store(), one.family, one.columns, one.options);
+    store().set_shared_reads_from(0);
+    auto shared = rows_asked(store(), one.family, one.columns, one.options);
+    ASSERT_TRUE(alone && shared);
+    EXPECT_FALSE(alone->empty());
+    EXPECT_EQ(as_read(*shared), as_read(*alone)) << one.family << " " << one.columns.size();
+  }
+}
+
+// Another connection commits, over and over, a change that gives the first and last cards a new title and
+// a card between them a new tag, each read on another connection: every read shows the three of one commit,
+// whether a commit lands between two reads or during one.
+TEST_F(CardRows, AWriteDuringTheReadNeverShowsHalf) {
+  constexpr int cards = 3000;
+  const auto card = [](int k) { return "m" + std::to_string(k); };
+  FixtureBase lines;
+  for (int k = 0; k < cards; ++k)
+    lines.card(card(k), "F").value(card(k), "title", R"("v0")").item(card(k), "tags", "one", "v0");
+  ASSERT_TRUE(lines.write(store()));
+  const Field title = field("title"), tags = field("tags");
+
+  auto writer = store::CollectionStore::open(path(), true);
+  ASSERT_TRUE(writer);
+  std::atomic<bool> stop = false;
+  std::thread writing([&] {
+    for (int version = 1; !stop && version < 1000; ++version) {
+      const std::string text = "v" + std::to_string(version);
+      FixtureBase change;
+      change.value(card(0), "title", '"' + text + '"')
+          .value(card(cards - 1), "title", '"' + text + '"')
+          .item(card(cards / 2), "tags", "one", text);
+      if (!change.write(*writer)) break;
+      // A pause lets the reader's lock in between two commits.
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  });
+  std::set<std::string> seen;
+  for (int reads = 0; reads < 40; ++reads) {
+    // Every other read on the store's connection alone.
+    store().set_shared_reads_from(reads % 2 == 0 ? 0 : std::numeric_limits<std::int64_t>::max());
+    auto read = rows_asked(store(), "F", std::vector<const Field*>{&title, &tags}, RowOptions{});
+    ASSERT_TRUE(read) << read.error().message;
+    std::map<std::string, std::string> shown;
+    for (const auto& row : *read) shown[row.id] = row.id == card(cards / 2) ? row.cells[1] : row.cells[0];
+    EXPECT_EQ(shown[card(0)], shown[card(cards - 1)]) << "read " << reads;
+    EXPECT_EQ(shown[card(0)], shown[card(cards / 2)]) << "read " << reads;
+    seen.insert(shown[card(0)]);
+  }
+  stop = true;
+  writing.join();
+  EXPECT_GT(seen.size(), 1U);
+}
+
+// While another connection holds the base for writing, the rows are read all the same, without what it has
+// not committed.
+TEST_F(CardRows, ReadWhileAnotherConnectionWrites) {
+  store().set_shared_reads_from(0);
+  const Field title = field("title");
+  auto other = store::sqlite::Database::open(path());
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->execute("BEGIN IMMEDIATE"));
+  ASSERT_TRUE(other->run("UPDATE val SET v = 'Held' WHERE card = ?", {*store().known_number("c1")}));
+  const Rows committed{{"c1", {"Dune"}}, {"c2", {""}}};
+  EXPECT_EQ(asked("F", {&title}, RowOptions{}), committed);
+  ASSERT_TRUE(other->execute("COMMIT"));
+  EXPECT_EQ(asked("F", {&title}, RowOptions{}), (Rows{{"c1", {"Held"}}, {"c2", {""}}}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "model/folding.hpp"
 #include "model/ordering.hpp"
+#include "model/runs.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 
@@ -88,8 +89,11 @@ std::vector<std::uint32_t>::iterator bound(std::vector<std::uint32_t>& order,
 
 ListRows::ListRows(std::vector<ListRow> rows) : rows_(std::move(rows)) {
   folded_.resize(rows_.size());
-  std::string joined;
-  for (std::size_t p = 0; p < rows_.size(); ++p) fold_cells(rows_[p], joined, folded_[p]);
+  // Each row is folded on its own: a long list shares its rows out among a few threads.
+  in_runs(rows_.size(), 16'384, [this](std::size_t first, std::size_t last) {
+    std::string joined;
+    for (std::size_t p = first; p < last; ++p) fold_cells(rows_[p], joined, folded_[p]);
+  });
   reindex();
 }
 

@@ -1,0 +1,117 @@
+// Reads of one moment of the base spread over several read-only connections.
+//
+// SQLite in WAL mode gives each read transaction the last commit at its first read. While one connection
+// holds the write lock no commit can land, so every read transaction that takes its first read meanwhile
+// sees the same commit; once they all have, the lock is let go, nothing written, and they read on in
+// parallel, each still at that moment.
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "store/collection_store.hpp"
+
+namespace quillex::store {
+
+namespace {
+
+// How long the lock that lines the readers up waits for a writer to let go. A write of the application takes
+// a few milliseconds; a base held longer is read on one connection, which needs no lock.
+constexpr int lock_wait_ms = 250;
+
+// A first read that starts the connection's read transaction.
+constexpr std::string_view first_touch = "SELECT count(*) FROM sqlite_schema";
+
+bool in_wal(sqlite::Database& db) {
+  auto row = db.first("PRAGMA journal_mode");
+  if (!row || !*row || (*row)->empty()) return false;
+  const auto* mode = sqlite::as_text((**row)[0]);
+  return mode != nullptr && (*mode == "wal" || *mode == "WAL");
+}
+
+// Ends the read transactions that were started, whatever becomes of the reads.
+struct EndReads {
+  std::span<sqlite::Database> readers;
+  ~EndReads() {
+    for (auto& reader : readers) {
+      if (reader.in_transaction()) (void)reader.execute("ROLLBACK");
+    }
+  }
+};
+
+}  // namespace
+
+bool CollectionStore::begin_shared_read(std::size_t count) {
+  const std::string path = db_.path();
+  if (path.empty()) return false;
+  while (readers_.size() < count) {
+    auto reader = sqlite::Database::open_read_only(path);
+    if (!reader || !in_wal(*reader)) return false;
+    readers_.push_back(std::move(*reader));
+  }
+
+  const int wait = db_.busy_wait_ms();
+  db_.set_busy_wait_ms(std::min(wait, lock_wait_ms));
+  auto locked = db_.execute("BEGIN IMMEDIATE");
+  db_.set_busy_wait_ms(wait);
+  if (!locked) return false;
+  std::size_t begun = 0;
+  for (; begun < count; ++begun) {
+    auto& reader = readers_[begun];
+    if (!reader.execute("BEGIN") || !reader.first(first_touch)) {
+      if (reader.in_transaction()) (void)reader.execute("ROLLBACK");
+      break;
+    }
+  }
+  const bool let_go = db_.execute("ROLLBACK").has_value();
+  if (begun == count && let_go) return true;
+  for (std::size_t k = 0; k < begun; ++k) (void)readers_[k].execute("ROLLBACK");
+  return false;
+}
+
+sqlite::Result<void> CollectionStore::read_at_one_moment(const FirstRead& first, bool local) {
+  const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
+  const std::size_t count = std::min(most_reading_connections, processors);
+  if (count >= 2 && !local && !db_.in_transaction() && last_uuid_number_ >= shared_reads_from_ &&
+      begin_shared_read(count)) {
+    const EndReads end{std::span(readers_).first(count)};
+    auto reads = first(readers_[0], count);
+    if (!reads) return std::unexpected(std::move(reads.error()));
+    std::vector<sqlite::Result<void>> results(reads->size());
+    // Each connection takes the next read not yet taken, the first on the calling thread, until one fails.
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> failed = false;
+    const auto run = [&](std::size_t k) {
+      for (std::size_t i = next++; i < reads->size() && !failed; i = next++) {
+        results[i] = (*reads)[i](readers_[k]);
+        if (!results[i]) failed = true;
+      }
+    };
+    {
+      std::vector<std::jthread> threads;
+      for (std::size_t k = 1; k < count && k < reads->size(); ++k) threads.emplace_back(run, k);
+      run(0);
+    }
+    for (auto& result : results) {
+      if (!result) return result;
+    }
+    return {};
+  }
+
+  const bool own_transaction = !db_.in_transaction();
+  if (own_transaction) {
+    if (auto begun = db_.execute("BEGIN"); !begun) return begun;
+  }
+  auto read = [&]() -> sqlite::Result<void> {
+    auto reads = first(db_, 1);
+    if (!reads) return std::unexpected(std::move(reads.error()));
+    for (const auto& one : *reads) {
+      if (auto done = one(db_); !done) return done;
+    }
+    return {};
+  }();
+  if (own_transaction) (void)db_.execute(read ? "COMMIT" : "ROLLBACK");
+  return read;
+}
+
+}  // namespace quillex::store
