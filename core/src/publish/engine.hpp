@@ -164,9 +164,9 @@ JobsRun run_jobs(std::optional<Link> main, std::vector<Job> jobs, Publication& p
 using WriteFiles = std::function<std::vector<site::files::SiteFile>()>;
 
 // Brings the destination from its old site to the new one. With `write_files`, the publication holds the
-// site's images alone: the images the destination lacks are sent while the files are written, then the
-// files are added to the publication (its sources and manifest) and the transfer goes on as with a whole
-// site.
+// site's images alone: at a folder destination the images the destination lacks are sent while the files
+// are written (at a server the files are written first), then the files are added to the publication (its
+// sources and manifest) and the transfer goes on as with a whole site.
 Result<Outcome> transfer(Publication& publication, bool resend_all, const WriteFiles& write_files = {});
 
 // Whether the destination still holds, under its own name, the manifest of that digest, and no note of a
