@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 namespace quillex::publish::engine {
 
@@ -123,7 +124,91 @@ std::vector<std::string> temporary_names() {
 
 std::string hexadecimal(std::string_view bytes) { return site::manifest::hexadecimal(bytes); }
 
-Result<Outcome> transfer(Publication& publication, bool resend_all) {
+namespace {
+
+// The paths of the manifest to send: the plan's, or every one when all is sent again.
+std::vector<std::string> planned_sends(const site::manifest::Manifest& fresh,
+                                       const site::manifest::ManifestPlan& plan, bool resend_all) {
+  if (!resend_all) return plan.send;
+  std::vector<std::string> send;
+  for (const auto& [path, entry] : fresh.files) send.push_back(path);
+  return send;
+}
+
+// Leaves out the paths the note of an earlier publication shows sent with the same mark, and counts them.
+void drop_resumed(std::vector<std::string>& send, const note::Note& note, Publication& publication,
+                  Outcome& outcome) {
+  std::erase_if(send, [&](const std::string& path) {
+    const bool resumed = note.has(path, publication.mark(path));
+    outcome.resumed_files += resumed;
+    return resumed;
+  });
+}
+
+// At a folder destination, where a link costs nothing to open, sends the images the destination lacks
+// while the site's files are written; at a server the files are written first and the images wait for
+// them, so that no link is closed and opened again. Then adds the files to the publication.
+struct Early {
+  // Whether the images were planned apart from the files, and those sent.
+  bool apart = false;
+  std::vector<std::string> sent;
+  // The manifest as planned, every image still in it.
+  site::manifest::Manifest planned;
+};
+Result<Early> send_images_while_writing(Publication& publication, std::optional<Link>& main,
+                                        const std::optional<site::manifest::Manifest>& old, bool resend_all,
+                                        const note::Note& note, Outcome& outcome,
+                                        const WriteFiles& write_files) {
+  Early early;
+  {
+    std::lock_guard held(publication.manifest_lock);
+    early.planned = publication.manifest;
+  }
+  early.apart = std::holds_alternative<Place::Folder>(publication.place().value);
+  if (early.apart) {
+    early.sent = planned_sends(early.planned, site::manifest::Manifest::plan(early.planned, old), resend_all);
+    drop_resumed(early.sent, note, publication, outcome);
+  }
+  std::vector<site::files::SiteFile> files;
+  if (early.sent.empty()) {
+    files = write_files();
+  } else {
+    publication.begin(PublishStep::sending, early.sent.size(), publication.size_of(early.sent));
+    JobsRun images;
+    std::thread sending(
+        [&] { images = run_jobs(std::move(main), jobs_of(Job::Kind::send, early.sent), publication); });
+    // The files are written on this thread whatever becomes of the images: the thread is joined first.
+    struct Joined {
+      std::thread& thread;
+      ~Joined() { thread.join(); }
+    };
+    {
+      Joined joined{sending};
+      files = write_files();
+    }
+    main = std::move(images.main);
+    if (!images.result) return std::unexpected(std::move(images.result.error()));
+  }
+  if (publication.observer->is_cancelled()) publication.signals->cancel();
+
+  site::files::Site site{std::move(files), {}};
+  const site::manifest::Manifest written = site::manifest::Manifest::of(site, {}, {});
+  files = std::move(site.files);
+  {
+    std::lock_guard held(publication.manifest_lock);
+    publication.manifest.files.insert(written.files.begin(), written.files.end());
+  }
+  early.planned.files.insert(written.files.begin(), written.files.end());
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    publication.sources.emplace(files[index].path, Source{Source::Written{index}});
+  }
+  publication.files = std::move(files);
+  return early;
+}
+
+}  // namespace
+
+Result<Outcome> transfer(Publication& publication, bool resend_all, const WriteFiles& write_files) {
   auto connected = connect(publication);
   if (!connected) return std::unexpected(std::move(connected.error()));
   std::optional<Link> main(std::move(*connected));
@@ -135,37 +220,45 @@ Result<Outcome> transfer(Publication& publication, bool resend_all) {
   const std::optional<std::string> digest =
       found->bytes ? std::optional(hexadecimal(*found->bytes)) : std::nullopt;
 
+  const std::string key = publication.place().key();
+  const note::Note note =
+      resend_all ? note::Note(key, digest) : note::Note::read(publication.folder, key, digest);
+  {
+    std::lock_guard held(publication.note_lock);
+    publication.note = note;
+  }
+  Outcome outcome;
+  std::optional<Early> early;
+  if (write_files) {
+    auto sent = send_images_while_writing(publication, main, *old, resend_all, note, outcome, write_files);
+    if (!sent) return std::unexpected(std::move(sent.error()));
+    early = std::move(*sent);
+  }
+
   site::manifest::ManifestPlan plan;
   {
     std::lock_guard held(publication.manifest_lock);
-    plan = site::manifest::Manifest::plan(publication.manifest, *old);
-    if (resend_all) {
-      plan.send.clear();
-      for (const auto& [path, entry] : publication.manifest.files) plan.send.push_back(path);
+    const site::manifest::Manifest& fresh = early ? early->planned : publication.manifest;
+    plan = site::manifest::Manifest::plan(fresh, *old);
+    plan.send = planned_sends(fresh, plan, resend_all);
+    // A file an earlier publication began or sent is this program's even when no manifest names it; the
+    // note is outside input, so only safe paths are taken.
+    for (const auto& [path, mark] : note.sent()) {
+      if (!site::manifest::is_safe(path)) continue;
+      if (fresh.files.contains(path) || (*old && (*old)->files.contains(path))) continue;
+      plan.erase.push_back(path);
     }
   }
-
-  const std::string key = publication.place().key();
-  note::Note note = resend_all ? note::Note(key, digest) : note::Note::read(publication.folder, key, digest);
-  Outcome outcome;
-  std::erase_if(plan.send, [&](const std::string& path) {
-    const bool resumed = note.has(path, publication.mark(path));
-    outcome.resumed_files += resumed;
-    return resumed;
-  });
-  // A file an earlier publication began or sent is this program's even when no manifest names it; the note
-  // is outside input, so only safe paths are taken.
-  for (const auto& [path, mark] : note.sent()) {
-    if (!site::manifest::is_safe(path)) continue;
-    std::lock_guard held(publication.manifest_lock);
-    if (publication.manifest.files.contains(path) || (*old && (*old)->files.contains(path))) continue;
-    plan.erase.push_back(path);
-  }
   sort_unique(plan.erase);
-  {
-    std::lock_guard held(publication.note_lock);
-    publication.note = std::move(note);
+  // The images went out while the files were written.
+  if (early && early->apart) {
+    std::erase_if(plan.send, [&](const std::string& path) {
+      const auto source = publication.sources.find(path);
+      return source != publication.sources.end() &&
+             std::holds_alternative<Source::Local>(source->second.value);
+    });
   }
+  drop_resumed(plan.send, note, publication, outcome);
 
   std::vector<std::string> replaced;
   for (std::string_view root : {"index.html", "quillex-site.js"}) {
@@ -176,7 +269,9 @@ Result<Outcome> transfer(Publication& publication, bool resend_all) {
   }
 
   const bool own_manifest = found->bytes && !found->missing;
-  if (plan.send.empty() && replaced.empty() && plan.erase.empty() && own_manifest && (*old)->erase.empty()) {
+  const std::size_t sent_early = early ? early->sent.size() : 0;
+  if (sent_early == 0 && plan.send.empty() && replaced.empty() && plan.erase.empty() && own_manifest &&
+      (*old)->erase.empty()) {
     {
       std::lock_guard held(publication.manifest_lock);
       publication.shown_manifest = digest;
@@ -185,10 +280,18 @@ Result<Outcome> transfer(Publication& publication, bool resend_all) {
     return outcome;
   }
 
-  outcome.sent_files = plan.send.size() + replaced.size();
   std::vector<std::string> planned = plan.send;
   planned.insert(planned.end(), replaced.begin(), replaced.end());
-  publication.begin(PublishStep::sending, outcome.sent_files, publication.size_of(planned));
+  outcome.sent_files = sent_early + planned.size();
+  if (sent_early == 0) {
+    publication.begin(PublishStep::sending, planned.size(), publication.size_of(planned));
+  } else {
+    // The sending goes on: the files join the images in its totals.
+    const std::uint64_t bytes = publication.size_of(planned);
+    std::lock_guard held(publication.step_lock);
+    publication.files_total += planned.size();
+    publication.bytes_total += bytes;
+  }
   JobsRun sending = run_jobs(std::move(main), jobs_of(Job::Kind::send, plan.send), publication);
   main = std::move(sending.main);
   if (!sending.result) return std::unexpected(std::move(sending.result.error()));

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,8 +73,9 @@ struct Publication {
               site::manifest::Manifest manifest, Place place, std::filesystem::path folder,
               std::shared_ptr<PublishObserver> observer, unsigned links, std::chrono::milliseconds pause);
 
-  const std::vector<site::files::SiteFile> files;
-  const std::map<std::string, Source> sources;
+  // Whole before any job reads them: given whole, or completed by the transfer between its rounds.
+  std::vector<site::files::SiteFile> files;
+  std::map<std::string, Source> sources;
   const std::filesystem::path folder;
   const std::shared_ptr<PublishObserver> observer;
   const std::chrono::milliseconds pause;
@@ -158,8 +160,14 @@ struct JobsRun {
 };
 JobsRun run_jobs(std::optional<Link> main, std::vector<Job> jobs, Publication& publication);
 
-// Brings the destination from its old site to the new one.
-Result<Outcome> transfer(Publication& publication, bool resend_all);
+// Writes the site's files while its images are being sent.
+using WriteFiles = std::function<std::vector<site::files::SiteFile>()>;
+
+// Brings the destination from its old site to the new one. With `write_files`, the publication holds the
+// site's images alone: at a folder destination the images the destination lacks are sent while the files
+// are written (at a server the files are written first), then the files are added to the publication (its
+// sources and manifest) and the transfer goes on as with a whole site.
+Result<Outcome> transfer(Publication& publication, bool resend_all, const WriteFiles& write_files = {});
 
 // Whether the destination still holds, under its own name, the manifest of that digest, and no note of a
 // publication cut short applies to it: a site whose new manifest equals it has nothing to send or erase.

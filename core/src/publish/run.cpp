@@ -112,8 +112,8 @@ PublishReport report_of(const published::Published& record) {
 // the base did not change while it was read, every image went out with its size, nothing is left to erase
 // and the destination's manifest is known. Otherwise forgets any earlier record.
 void remember(const PublishRequest& request, const inputs::Inputs& before, const inputs::Inputs& after,
-              const WrittenSite& written, std::string script, Publication& publication,
-              const Outcome& outcome) {
+              const std::vector<site::files::SiteImage>& images, const site::content::ContentReport& written,
+              std::string script, Publication& publication, const Outcome& outcome) {
   published::Published record;
   bool whole = before.recordable(after) && outcome.left_to_erase.empty();
   {
@@ -123,7 +123,7 @@ void remember(const PublishRequest& request, const inputs::Inputs& before, const
   {
     std::lock_guard held(publication.manifest_lock);
     whole = whole && publication.shown_manifest;
-    for (const site::files::SiteImage& image : written.site.images) {
+    for (const site::files::SiteImage& image : images) {
       const auto entry = publication.manifest.files.find(image.path);
       whole = whole && entry != publication.manifest.files.end();
       if (!whole) break;
@@ -137,11 +137,11 @@ void remember(const PublishRequest& request, const inputs::Inputs& before, const
   }
   record.destination = publication.place().key();
   record.inputs = *before.digest;
-  record.lists = written.report.lists;
-  record.cards = written.report.cards;
-  record.images = written.report.images;
-  record.cut = written.report.cut;
-  record.missing = written.report.missing_images;
+  record.lists = written.lists;
+  record.cards = written.cards;
+  record.images = written.images;
+  record.cut = written.cut;
+  record.missing = written.missing_images;
   record.script = std::move(script);
   // A record that cannot be written only costs the next publication the writing of its site.
   if (!record.write(request.folder)) published::Published::forget(request.folder);
@@ -179,34 +179,36 @@ std::expected<PublishReport, PublishProblem> publish_with(const PublishRequest& 
     }
   }
 
-  auto written =
-      write_site(request.base, request.images, *texts, request.collection, request.today, *settings);
-  if (!written)
-    return std::unexpected(PublishProblem{PublishProblem::Base{std::move(written.error().message)}});
+  auto read = read_site(request.base, request.images, request.collection, request.today, *settings);
+  if (!read) return std::unexpected(PublishProblem{PublishProblem::Base{std::move(read.error().message)}});
   const inputs::Inputs after = inputs::Inputs::of(request, choices, *texts);
   if (observer->is_cancelled()) return std::unexpected(PublishProblem{PublishProblem::Cancelled{}});
 
+  // The images go out while the site's files are written.
+  const site::content::ContentReport written = read->content.report();
   site::manifest::Manifest manifest =
-      site::manifest::Manifest::of(written->site, request.generator, request.now);
+      site::manifest::Manifest::of(site::files::Site{{}, read->images}, request.generator, request.now);
   std::map<std::string, Source> sources;
-  std::string script;
-  for (std::size_t index = 0; index < written->site.files.size(); ++index) {
-    const site::files::SiteFile& file = written->site.files[index];
-    sources.insert_or_assign(file.path, Source{Source::Written{index}});
-    if (file.path == "quillex-site.js" && script.empty()) script = file.bytes;
-  }
-  for (const site::files::SiteImage& image : written->site.images) {
+  for (const site::files::SiteImage& image : read->images) {
     sources.insert_or_assign(image.path, Source{Source::Local{image.source}});
   }
+  std::string script;
+  const WriteFiles write_files = [&] {
+    std::vector<site::files::SiteFile> files = read->files(*texts);
+    for (const site::files::SiteFile& file : files) {
+      if (file.path == "quillex-site.js" && script.empty()) script = file.bytes;
+    }
+    return files;
+  };
   auto publication = std::make_shared<Publication>(
-      std::move(written->site.files), std::move(sources), std::move(manifest),
+      std::vector<site::files::SiteFile>{}, std::move(sources), std::move(manifest),
       place_of(*settings, request.secret, request.folder), request.folder, observer, links, pause);
 
   Result<Outcome> outcome = std::unexpected(Failure::cancelled());
   try {
     Watcher watcher(publication);
     publication->begin(PublishStep::connecting, 0, 0);
-    outcome = transfer(*publication, request.resend_all);
+    outcome = transfer(*publication, request.resend_all, write_files);
   } catch (const std::system_error& refused) {
     return std::unexpected(PublishProblem{PublishProblem::Io{refused.what()}});
   }
@@ -222,12 +224,12 @@ std::expected<PublishReport, PublishProblem> publish_with(const PublishRequest& 
   publication->begin(PublishStep::checking, 0, 0);
   PublishReport report;
   report.check = check_address(settings->address, check.get(), script, request.now);
-  remember(request, before, after, *written, std::move(script), *publication, *outcome);
-  report.lists = written->report.lists;
-  report.cards = written->report.cards;
-  report.images = written->report.images;
-  report.cut = written->report.cut;
-  report.missing_images = std::move(written->report.missing_images);
+  remember(request, before, after, read->images, written, std::move(script), *publication, *outcome);
+  report.lists = written.lists;
+  report.cards = written.cards;
+  report.images = written.images;
+  report.cut = written.cut;
+  report.missing_images = written.missing_images;
   {
     std::lock_guard held(publication->unreadable_lock);
     report.missing_images.insert(report.missing_images.end(), publication->unreadable.begin(),

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "publish/records.hpp"
 #include "site/content.hpp"
@@ -30,6 +31,22 @@ std::expected<WrittenSite, WriteFailure> write_site(const std::string& base, con
                                                     const SiteCollection& collection,
                                                     const std::string& today,
                                                     const site::settings::SiteSettings& settings);
+// What the site of a collection shows, read from its base, before its files are written.
+struct ReadSite {
+  site::content::Content content;
+  site::settings::SiteChoices choices;
+  site::files::Collection collection;
+  // Every image of the site, sorted by path.
+  std::vector<site::files::SiteImage> images;
+
+  // The site's files, sorted by path.
+  std::vector<site::files::SiteFile> files(const site::files::Texts& texts) const;
+};
+// Reads the base for the site; fails with `base` only.
+std::expected<ReadSite, WriteFailure> read_site(const std::string& base, const std::string& images,
+                                                const SiteCollection& collection, const std::string& today,
+                                                const site::settings::SiteSettings& settings);
+
 // The same with the site's texts already read; fails with `base` only.
 std::expected<WrittenSite, WriteFailure> write_site(const std::string& base, const std::string& images,
                                                     const site::files::Texts& texts,

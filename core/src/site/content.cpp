@@ -132,20 +132,11 @@ Result<void> read_values(store::CollectionStore& store, std::span<const SiteFami
     }
     return &cards[c->second].values[place->second.field];
   };
-  auto values =
-      model::lists::each_value(store, [&](std::int64_t card, std::int64_t field, json::Value value) {
-        if (json::Value* slot = locate(card, field, false)) *slot = std::move(value);
-      });
+  auto values = model::lists::each_value(
+      store, [&](std::int64_t card, std::int64_t field) { return locate(card, field, false); });
   if (!values) return values;
-  return model::lists::each_item(store, [&](std::int64_t card, std::int64_t field, std::string& text) {
-    json::Value* slot = locate(card, field, true);
-    if (!slot) return;
-    if (json::Array* elements = slot->as_array()) {
-      elements->emplace_back(std::move(text));
-    } else {
-      *slot = json::array({std::move(text)});
-    }
-  });
+  return model::lists::each_item(
+      store, [&](std::int64_t card, std::int64_t field) { return locate(card, field, true); });
 }
 
 // Every folder holding a kept list, with its ancestors, in the base's folder order.

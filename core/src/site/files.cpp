@@ -336,26 +336,35 @@ std::string index_page(const settings::SiteChoices& choices, const Collection& c
 
 }  // namespace
 
+std::vector<SiteFile> files_of(const content::Content& content, const settings::SiteChoices& choices,
+                               const Collection& collection, const Texts& texts) {
+  std::vector<SiteFile> files;
+  const Buckets buckets = write_buckets(content.cards, files);
+  Named named;
+  named.lists = write_lists(content, buckets.codes, texts, files);
+  write_assets(choices, collection, texts, files, named);
+  std::string root = root_file(buckets, choices, collection, named);
+  files.push_back({"index.html", index_page(choices, collection, named, root)});
+  files.push_back({"quillex-site.js", std::move(root)});
+  std::stable_sort(files.begin(), files.end(),
+                   [](const SiteFile& a, const SiteFile& b) { return a.path < b.path; });
+  return files;
+}
+
+std::vector<SiteImage> images_of(const content::Content& content, const images::folder::ImageFolder& images) {
+  std::vector<SiteImage> shown;
+  for (const std::string& name : content.images) {
+    shown.push_back({image_path(name, true), images.path(name, true)});
+    shown.push_back({image_path(name, false), images.path(name, false)});
+  }
+  std::stable_sort(shown.begin(), shown.end(),
+                   [](const SiteImage& a, const SiteImage& b) { return a.path < b.path; });
+  return shown;
+}
+
 Site write(const content::Content& content, const images::folder::ImageFolder& images,
            const settings::SiteChoices& choices, const Collection& collection, const Texts& texts) {
-  Site site;
-  const Buckets buckets = write_buckets(content.cards, site.files);
-  Named named;
-  named.lists = write_lists(content, buckets.codes, texts, site.files);
-  write_assets(choices, collection, texts, site.files, named);
-  std::string root = root_file(buckets, choices, collection, named);
-  site.files.push_back({"index.html", index_page(choices, collection, named, root)});
-  site.files.push_back({"quillex-site.js", std::move(root)});
-  std::stable_sort(site.files.begin(), site.files.end(),
-                   [](const SiteFile& a, const SiteFile& b) { return a.path < b.path; });
-
-  for (const std::string& name : content.images) {
-    site.images.push_back({image_path(name, true), images.path(name, true)});
-    site.images.push_back({image_path(name, false), images.path(name, false)});
-  }
-  std::stable_sort(site.images.begin(), site.images.end(),
-                   [](const SiteImage& a, const SiteImage& b) { return a.path < b.path; });
-  return site;
+  return {files_of(content, choices, collection, texts), images_of(content, images)};
 }
 
 images::folder::FileResult<void> place(const Site& site, const std::filesystem::path& folder) {

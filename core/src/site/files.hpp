@@ -78,6 +78,12 @@ std::expected<Texts, TextsProblem> texts(const std::filesystem::path& strings, s
 // The whole site of the content. Never fails.
 Site write(const content::Content& content, const images::folder::ImageFolder& images,
            const settings::SiteChoices& choices, const Collection& collection, const Texts& texts);
+// The site's files alone, sorted by path; the same as `write` gives.
+std::vector<SiteFile> files_of(const content::Content& content, const settings::SiteChoices& choices,
+                               const Collection& collection, const Texts& texts);
+// The site's images alone (both sizes of each image the content cites), sorted by path; the same as
+// `write` gives.
+std::vector<SiteImage> images_of(const content::Content& content, const images::folder::ImageFolder& images);
 
 // "img/t/<first two>/<name>.jpg" for a thumbnail, "img/l/…" for the large size.
 std::string image_path(std::string_view name, bool thumbnail);

@@ -145,24 +145,36 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> live_cards(store::Coll
   return live;
 }
 
-Result<void> each_value(store::CollectionStore& store, const ValueVisit& visit) {
-  return store.db().each_row("SELECT card, field, v, j FROM val", {}, [&](Row& row) -> Result<void> {
-    auto card = store::sqlite::as_integer(row[0]);
-    auto field = store::sqlite::as_integer(row[1]);
-    if (card && field) visit(*card, *field, store::value_of(row[2], store::sqlite::as_integer(row[3]) == 1));
-    return {};
-  });
+Result<void> each_value(store::CollectionStore& store, const ValueSlot& slot) {
+  return store.db().each_row_view("SELECT card, field, v, j FROM val", {},
+                                  [&](const store::sqlite::RowView& row) -> Result<void> {
+                                    const auto card = row.integer(0);
+                                    const auto field = row.integer(1);
+                                    json::Value* into = card && field ? slot(*card, *field) : nullptr;
+                                    if (!into) return {};
+                                    auto value = row.value(2);
+                                    if (!value) return std::unexpected(std::move(value.error()));
+                                    *into = store::value_of(*value, row.integer(3) == 1);
+                                    return {};
+                                  });
 }
 
-Result<void> each_item(store::CollectionStore& store, const ItemVisit& visit) {
-  return store.db().each_row("SELECT card, field, text FROM item ORDER BY card, field, rank", {},
-                             [&](Row& row) -> Result<void> {
-                               auto card = store::sqlite::as_integer(row[0]);
-                               auto field = store::sqlite::as_integer(row[1]);
-                               auto* text = std::get_if<std::string>(&row[2]);
-                               if (card && field && text != nullptr) visit(*card, *field, *text);
-                               return {};
-                             });
+Result<void> each_item(store::CollectionStore& store, const ValueSlot& slot) {
+  return store.db().each_row_view("SELECT card, field, text FROM item ORDER BY card, field, rank", {},
+                                  [&](const store::sqlite::RowView& row) -> Result<void> {
+                                    const auto card = row.integer(0);
+                                    const auto field = row.integer(1);
+                                    json::Value* into = card && field ? slot(*card, *field) : nullptr;
+                                    if (!into) return {};
+                                    const auto text = row.text(2);
+                                    if (!text) return {};
+                                    if (json::Array* elements = into->as_array()) {
+                                      elements->emplace_back(*text);
+                                    } else {
+                                      *into = json::array({std::string(*text)});
+                                    }
+                                    return {};
+                                  });
 }
 
 Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,

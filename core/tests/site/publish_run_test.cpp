@@ -9,11 +9,13 @@
 #include <thread>
 #include <tuple>
 
+#include "publish/engine.hpp"
 #include "publish/inputs.hpp"
 #include "publish/note.hpp"
 #include "publish/published.hpp"
 #include "publish/run.hpp"
 #include "publish/trust.hpp"
+#include "publish/written.hpp"
 #include "site/files.hpp"
 #include "site/manifest.hpp"
 #include "site/publish_fixture.hpp"
@@ -233,6 +235,101 @@ TEST_F(PublishTest, ImageGoneBeforeItsTurnIsReportedAndLeftOutOfTheManifest) {
       << report->missing_images.front();
   EXPECT_FALSE(manifest_at(destination).files.contains(report->missing_images.front()));
   EXPECT_FALSE(fs::exists(destination / report->missing_images.front()));
+}
+
+// The destination a whole site leaves when its files are written before anything is sent: the reference
+// for a publication that sends the images while it writes the files.
+struct WholeRun {
+  engine::Result<engine::Outcome> outcome;
+  std::uint64_t erased = 0;
+};
+WholeRun publish_whole(const PublishRequest& request, const fs::path& destination, bool resend_all) {
+  auto settings = site::settings::site_settings(request.folder, request.language);
+  EXPECT_TRUE(settings);
+  auto written =
+      write_site(request.base, request.images, request.strings, request.collection, request.today, *settings);
+  EXPECT_TRUE(written);
+  const site::manifest::Manifest manifest =
+      site::manifest::Manifest::of(written->site, request.generator, request.now);
+  std::map<std::string, engine::Source> sources;
+  for (std::size_t i = 0; i < written->site.files.size(); ++i) {
+    sources.emplace(written->site.files[i].path, engine::Source{engine::Source::Written{i}});
+  }
+  for (const site::files::SiteImage& image : written->site.images) {
+    sources.emplace(image.path, engine::Source{engine::Source::Local{image.source}});
+  }
+  auto publication =
+      std::make_shared<engine::Publication>(std::move(written->site.files), std::move(sources), manifest,
+                                            link::Place{link::Place::Folder{destination.string()}},
+                                            request.folder, std::make_shared<Observer>(), 4, 10ms);
+  engine::Watcher watcher(publication);
+  auto outcome = engine::transfer(*publication, resend_all);
+  return {std::move(outcome), publication->erased};
+}
+
+TEST_F(PublishTest, ImagesSentWhileTheFilesAreWrittenLeaveWhatAWholeSiteLeaves) {
+  make_collection(60, 8);
+  const fs::path older = dir / "older";
+  ASSERT_TRUE(publish(request()));
+  fs::copy(destination, older, fs::copy_options::recursive);
+  retitle(2, "Another title");
+
+  // The destination as each case finds it: empty, with the older site, or holding what a first publication
+  // cut short left: one image sent and noted, and a file begun that no manifest names.
+  enum class Start { empty, older, noted };
+  const std::vector<std::tuple<std::string, Start, bool>> cases = {
+      {"first", Start::empty, false},
+      {"changed", Start::older, false},
+      {"all again", Start::older, true},
+      {"resumed", Start::noted, false},
+  };
+  for (const auto& [name, start, resend_all] : cases) {
+    SCOPED_TRACE(name);
+    std::map<std::string, std::string> trees[2];
+    PublishReport report;
+    WholeRun whole;
+    for (int apart = 0; apart < 2; ++apart) {
+      const fs::path into = dir / ("into-" + std::to_string(apart));
+      const fs::path folder = dir / ("site-" + std::to_string(apart));
+      fs::remove_all(into);
+      fs::remove_all(folder);
+      fs::copy(site, folder, fs::copy_options::recursive);
+      published::Published::forget(folder);
+      if (start == Start::older) fs::copy(older, into, fs::copy_options::recursive);
+      fs::create_directories(into);
+      if (start == Start::noted) {
+        note::Note note("folder:" + into.string(), std::nullopt);
+        const std::string image = site::files::image_path(covers.back(), true);
+        fs::create_directories((into / image).parent_path());
+        fs::copy_file(images / (covers.back() + "-256.jpg"), into / image);
+        note.add(image, "size:500");
+        note.add("data/stray.0123456789abcdef.js", "");
+        ASSERT_TRUE(note.write(folder));
+      }
+      PublishRequest given = request();
+      given.folder = folder.string();
+      given.resend_all = resend_all;
+      if (apart == 1) {
+        site::settings::SiteSettings settings = site::settings::default_settings("en");
+        settings.destination = site::settings::SiteDestination::Folder;
+        settings.folder = into.string();
+        ASSERT_TRUE(site::settings::save_site_settings(folder.string(), settings));
+        auto published = publish(given);
+        ASSERT_TRUE(published);
+        report = *published;
+      } else {
+        whole = publish_whole(given, into, resend_all);
+        ASSERT_TRUE(whole.outcome);
+      }
+      trees[apart] = tree(into);
+    }
+    EXPECT_EQ(trees[1], trees[0]);
+    EXPECT_EQ(report.sent_files, whole.outcome->sent_files);
+    EXPECT_EQ(report.resumed_files, whole.outcome->resumed_files);
+    EXPECT_EQ(report.erased_files, whole.erased);
+    EXPECT_EQ(report.left_to_erase, whole.outcome->left_to_erase.size());
+    if (start == Start::noted) EXPECT_EQ(report.resumed_files, 1u);
+  }
 }
 
 TEST_F(PublishTest, MissingDestinationFolder) {
