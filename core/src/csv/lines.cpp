@@ -60,14 +60,53 @@ class Ids {
   std::unordered_map<std::string, std::string> fingerprints_;
 };
 
-void put_value_line(LineState& cards, std::string_view id, std::string_view card, std::string_view field,
-                    json::Value value, std::string_view at, std::string_view by) {
-  LineMembers line;
-  line.add("cardId", json::Value(card)).add("fieldId", json::Value(field)).mark(at, by);
-  cards.put("values", id, std::move(line.add("value", std::move(value))).take());
+// How many lines each table of the cards may take, at most; a table gets room for them all when its first
+// line comes (where the table would be made anyway), so that a large file's lines go in without the table
+// growing again and again.
+struct Room {
+  std::size_t cards = 0;
+  std::size_t values = 0;
+  std::size_t items = 0;
+
+  Room() = default;
+  explicit Room(const std::vector<Family>& families) {
+    for (const Family& family : families) {
+      cards += family.rows.size();
+      for (const Row& row : family.rows) {
+        for (const auto& [column, value] : row.values) {
+          if (std::holds_alternative<json::Value>(value)) {
+            ++values;
+          } else if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) {
+            items += texts->size();
+          } else if (family.columns[column].type == FieldType::Image) {
+            ++values;
+          } else {
+            items += std::get<std::vector<std::uint64_t>>(value).size();
+          }
+        }
+      }
+    }
+  }
+};
+
+// Puts the line, making room first when it is the table's first line.
+void put_line(LineState& state, Room& room, std::string_view table, std::string_view id, json::Value line) {
+  std::size_t& count = table == "cards" ? room.cards : table == "values" ? room.values : room.items;
+  if (count != 0) {
+    if (state.table(table) == nullptr) state.tables.index_or_insert(table).reserve(count);
+    count = 0;
+  }
+  state.put(table, id, std::move(line));
 }
 
-void put_items(LineState& cards, Ids& ids, std::string_view card, std::string_view field,
+void put_value_line(LineState& cards, Room& room, std::string_view id, std::string_view card,
+                    std::string_view field, json::Value value, std::string_view at, std::string_view by) {
+  LineMembers line;
+  line.add("cardId", json::Value(card)).add("fieldId", json::Value(field)).mark(at, by);
+  put_line(cards, room, "values", id, std::move(line.add("value", std::move(value))).take());
+}
+
+void put_items(LineState& cards, Room& room, Ids& ids, std::string_view card, std::string_view field,
                const std::vector<std::string>& texts, std::string_view at, std::string_view by) {
   platform_text::KeyedSet<platform_text::Canonical> taken;
   std::uint64_t rank = 0;
@@ -80,7 +119,7 @@ void put_items(LineState& cards, Ids& ids, std::string_view card, std::string_vi
         .add("rank", json::Value(rank))
         .add("text", json::Value(text))
         .mark(at, by);
-    cards.put("items", ids.item(card, field, text), std::move(line).take());
+    put_line(cards, room, "items", ids.item(card, field, text), std::move(line).take());
   }
 }
 
@@ -105,7 +144,8 @@ json::Value field_line(const std::string& family_id, const ColumnRead& column, s
 void put_value(LineState& cards, std::string_view card, std::string_view field, json::Value value,
                std::string_view at, std::string_view by) {
   Ids ids;
-  put_value_line(cards, ids.value(card, field), card, field, std::move(value), at, by);
+  Room room;
+  put_value_line(cards, room, ids.value(card, field), card, field, std::move(value), at, by);
 }
 
 std::pair<LineState, LineState> lines(const std::vector<Family>& families,
@@ -114,6 +154,7 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
   LineState model;
   LineState cards;
   Ids ids;
+  Room room(families);
   const std::optional<std::int64_t> start = instant::milliseconds(at);
   for (std::size_t n = 0; n < families.size(); ++n) {
     const Family& family = families[n];
@@ -140,22 +181,22 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
         card_line.add("createdAt", json::Value(instant::text(*start + static_cast<std::int64_t>(k))));
       }
       card_line.add("familyId", json::Value(family_id)).mark(at, by);
-      cards.put("cards", card_id, std::move(card_line).take());
+      put_line(cards, room, "cards", card_id, std::move(card_line).take());
       for (const auto& [column, value] : row.values) {
         const std::string& field_id = field_ids[column];
         if (const json::Value* json = std::get_if<json::Value>(&value)) {
-          put_value_line(cards, ids.value(card_id, field_id), card_id, field_id, *json, at, by);
+          put_value_line(cards, room, ids.value(card_id, field_id), card_id, field_id, *json, at, by);
         } else if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) {
-          put_items(cards, ids, card_id, field_id, *texts, at, by);
+          put_items(cards, room, ids, card_id, field_id, *texts, at, by);
         } else {
           std::vector<std::string> images;
           for (const std::uint64_t entry : std::get<std::vector<std::uint64_t>>(value)) {
             if (const auto name = names.find(entry); name != names.end()) images.push_back(name->second);
           }
           if (family.columns[column].type != FieldType::Image) {
-            put_items(cards, ids, card_id, field_id, images, at, by);
+            put_items(cards, room, ids, card_id, field_id, images, at, by);
           } else if (!images.empty()) {
-            put_value_line(cards, ids.value(card_id, field_id), card_id, field_id,
+            put_value_line(cards, room, ids.value(card_id, field_id), card_id, field_id,
                            json::Value(images.front()), at, by);
           }
         }

@@ -86,21 +86,28 @@ std::uint64_t hash_text(std::string_view text, std::uint64_t seed) {
   return fold_multiply(kSecret1 ^ n, fold_multiply(a ^ kSecret1, b ^ seed) ^ kSecret2);
 }
 
+void FormIndex::rehash(unsigned bits) {
+  std::vector<std::uint64_t> old = std::move(buckets_);
+  buckets_.assign(std::size_t{1} << bits, 0);
+  bits_ = bits;
+  const std::size_t mask = buckets_.size() - 1;
+  for (const std::uint64_t bucket : old) {
+    if (bucket == 0) continue;
+    std::size_t i = home(static_cast<std::uint32_t>(bucket >> 32));
+    while (buckets_[i] != 0) i = (i + 1) & mask;
+    buckets_[i] = bucket;
+  }
+}
+
+void FormIndex::reserve(std::size_t count) {
+  unsigned bits = bits_ == 0 ? 3 : bits_;
+  while (count * 8 > (std::size_t{1} << bits) * 7) ++bits;
+  if (bits != bits_) rehash(bits);
+}
+
 void FormIndex::insert(std::uint64_t hash, std::size_t position) {
   if (position >= 0xFFFFFFFFu) fatal("platform_text: a keyed map or set of more than 4294967294 entries");
-  if ((used_ + 1) * 8 > buckets_.size() * 7) {
-    const unsigned bits = bits_ == 0 ? 3 : bits_ + 1;
-    std::vector<std::uint64_t> old = std::move(buckets_);
-    buckets_.assign(std::size_t{1} << bits, 0);
-    bits_ = bits;
-    const std::size_t mask = buckets_.size() - 1;
-    for (const std::uint64_t bucket : old) {
-      if (bucket == 0) continue;
-      std::size_t i = home(static_cast<std::uint32_t>(bucket >> 32));
-      while (buckets_[i] != 0) i = (i + 1) & mask;
-      buckets_[i] = bucket;
-    }
-  }
+  if ((used_ + 1) * 8 > buckets_.size() * 7) rehash(bits_ == 0 ? 3 : bits_ + 1);
   const auto tag = static_cast<std::uint32_t>(hash >> 32);
   const std::size_t mask = buckets_.size() - 1;
   std::size_t i = home(tag);

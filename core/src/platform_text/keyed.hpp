@@ -78,8 +78,11 @@ class FormIndex {
 
   // Indexes a form that `find` did not find, at the given position.
   void insert(std::uint64_t hash, std::size_t position);
+  // Room for this many forms in all without growing again.
+  void reserve(std::size_t count);
 
  private:
+  void rehash(unsigned bits);
   std::size_t home(std::uint32_t tag) const {
     return static_cast<std::size_t>((tag * 0x9E3779B97F4A7C15ULL) >> (64 - bits_));
   }
@@ -94,11 +97,18 @@ class FormIndex {
 
 template <class V, KeyForm Form = Canonical>
 class KeyedMap {
-  struct Slot {
+  // Under `Bytes` the form is always the key: a slot keeps no room for it (a line state holds millions).
+  static constexpr bool form_is_key = std::same_as<Form, Bytes>;
+  struct SlotOfKey {
     std::string key;         // the key text of the first insertion, unchanged
-    std::string form;        // the form when it differs from the key, else empty
     std::optional<V> value;  // nothing once taken out
   };
+  struct SlotWithForm {
+    std::string key;
+    std::string form;  // the form when it differs from the key, else empty
+    std::optional<V> value;
+  };
+  using Slot = std::conditional_t<form_is_key, SlotOfKey, SlotWithForm>;
 
  public:
   using mapped_type = V;
@@ -166,6 +176,12 @@ class KeyedMap {
 
   bool contains(std::string_view key) const { return get(key) != nullptr; }
 
+  // Room for this many entries in all (taken ones counted) without growing again.
+  void reserve(std::size_t count) {
+    slots_.reserve(count);
+    index_.reserve(count);
+  }
+
   // Sets the value of the key. A present key keeps its position and its first key text; a key taken out
   // stays out (the value is dropped); a new key is appended.
   void insert(std::string_view key, V value) {
@@ -214,7 +230,11 @@ class KeyedMap {
   auto form_at() const {
     return [this](std::uint32_t position) -> std::string_view {
       const Slot& slot = slots_[position];
-      return slot.form.empty() ? std::string_view(slot.key) : std::string_view(slot.form);
+      if constexpr (form_is_key) {
+        return slot.key;
+      } else {
+        return slot.form.empty() ? std::string_view(slot.key) : std::string_view(slot.form);
+      }
     };
   }
 
@@ -226,8 +246,12 @@ class KeyedMap {
 
   V& append(std::string_view key, FormText&& form, std::uint64_t hash, V&& value) {
     index_.insert(hash, slots_.size());
-    std::string own_form = form.view() == key ? std::string() : std::move(form).to_string();
-    slots_.push_back(Slot{std::string(key), std::move(own_form), std::optional<V>(std::move(value))});
+    if constexpr (form_is_key) {
+      slots_.push_back(Slot{std::string(key), std::optional<V>(std::move(value))});
+    } else {
+      std::string own_form = form.view() == key ? std::string() : std::move(form).to_string();
+      slots_.push_back(Slot{std::string(key), std::move(own_form), std::optional<V>(std::move(value))});
+    }
     ++present_;
     return *slots_.back().value;
   }

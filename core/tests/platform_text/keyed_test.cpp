@@ -87,6 +87,33 @@ TEST(KeyedMap, KeepsFirstArrivalOrder) {
   for (int i = 0; i < 5000; i += 97) EXPECT_EQ(*large.get(expected[i].first), i);
 }
 
+TEST(KeyedMap, RoomMadeAheadKeepsKeysAndOrder) {
+  // Room made on an empty map, on one that holds keys (the index is laid out anew), and for fewer keys
+  // than it holds (nothing changes): every key is still found, a taken one stays out, the order holds.
+  for (const std::size_t room : {std::size_t{0}, std::size_t{3}, std::size_t{700}, std::size_t{5000}}) {
+    KeyedMap<int, Bytes> map;
+    map.reserve(room);
+    Walk expected;
+    for (int i = 0; i < 300; ++i) {
+      const std::string key = "k" + std::to_string((i * 7919) % 1000);
+      map.insert(key, i);
+      expected.emplace_back(key, i);
+    }
+    map.take(expected[5].first);
+    expected.erase(expected.begin() + 5);
+    map.reserve(room);
+    for (int i = 300; i < 1000; ++i) {
+      const std::string key = "k" + std::to_string((i * 7919) % 1000);
+      map.insert(key, i);
+      expected.emplace_back(key, i);
+    }
+    EXPECT_EQ(walk(map), expected) << room;
+    for (const auto& [key, value] : expected) EXPECT_EQ(*map.get(key), value) << key;
+    map.insert("k" + std::to_string((5 * 7919) % 1000), 1);
+    EXPECT_EQ(map.size(), 999u);
+  }
+}
+
 TEST(KeyedMap, KeepsAKeyTakenOutOutForGood) {
   KeyedMap<std::string> map;
   map.insert("a", "first");
