@@ -299,10 +299,9 @@ void BM_AllLines(benchmark::State& state) {
 }
 BENCHMARK(BM_AllLines)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Every line and tombstone as the collection base gives them: one text of canonical JSON.
-void BM_BaseAllLines(benchmark::State& state) {
-  const int cards = static_cast<int>(state.range(0));
-  auto opened = quillex::base::CollectionBase::open(base_of(cards).path(), false);
+// Every line and tombstone as the collection base at `path` gives them: one text of canonical JSON.
+void base_all_lines(benchmark::State& state, const std::string& path, int cards) {
+  auto opened = quillex::base::CollectionBase::open(path, false);
   if (!opened) std::abort();
   const PeakMemory memory;
   for (auto _ : state) {
@@ -316,25 +315,18 @@ void BM_BaseAllLines(benchmark::State& state) {
   memory.report(state);
   state.SetItemsProcessed(state.iterations() * cards * (field_count + 1));
 }
+
+void BM_BaseAllLines(benchmark::State& state) {
+  const int cards = static_cast<int>(state.range(0));
+  base_all_lines(state, base_of(cards).path(), cards);
+}
 BENCHMARK(BM_BaseAllLines)->Arg(10'000)->Arg(card_count)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same text of a base whose card numbers are in no relation to the order of the card ids: the cards are
-// read one by one rather than in long runs of numbers.
+// The same text of a base whose card numbers are in no relation to the order of the card ids, as random ids
+// make them: the numbers follow the ids in no runs.
 void BM_BaseAllLinesShuffled(benchmark::State& state) {
   static const Base shuffled = build_base(card_count, true);
-  auto opened = quillex::base::CollectionBase::open(shuffled.path(), false);
-  if (!opened) std::abort();
-  const PeakMemory memory;
-  for (auto _ : state) {
-    auto text = (*opened)->all_lines();
-    if (!text || text->size() < static_cast<std::size_t>(card_count) * (field_count + 1) * 100) {
-      state.SkipWithError("lines are missing");
-      break;
-    }
-    benchmark::DoNotOptimize(text);
-  }
-  memory.report(state);
-  state.SetItemsProcessed(state.iterations() * card_count * (field_count + 1));
+  base_all_lines(state, shuffled.path(), card_count);
 }
 BENCHMARK(BM_BaseAllLinesShuffled)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,23 +1,45 @@
-// Runs of independent work shared out among a few threads.
-
 #include "model/runs.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 namespace quillex::model {
 
+namespace {
+
+constexpr std::size_t most_threads = 4;
+
+}  // namespace
+
+void for_each_index(std::size_t count, const std::function<void(std::size_t)>& work) {
+  std::atomic<std::size_t> next{0};
+  auto drain = [&] {
+    for (std::size_t i = next++; i < count; i = next++) work(i);
+  };
+  const std::size_t helpers = std::min<std::size_t>(
+      {most_threads - 1, count > 0 ? count - 1 : 0, std::max(1u, std::thread::hardware_concurrency()) - 1});
+  std::vector<std::thread> threads;
+  threads.reserve(helpers);
+  for (std::size_t t = 0; t < helpers; ++t) {
+    try {
+      threads.emplace_back(drain);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  drain();
+  for (std::thread& thread : threads) thread.join();
+}
+
 void in_runs(std::size_t count, std::size_t least,
              const std::function<void(std::size_t, std::size_t)>& work) {
-  const std::size_t threads = std::clamp<std::size_t>(
-      std::min<std::size_t>(count / std::max<std::size_t>(least, 1), std::thread::hardware_concurrency()), 1,
-      4);
-  const std::size_t run = (count + threads - 1) / threads;
-  std::vector<std::jthread> running;
-  for (std::size_t t = 1; t < threads; ++t)
-    running.emplace_back(work, std::min(count, t * run), std::min(count, (t + 1) * run));
-  work(0, std::min(count, run));
+  const std::size_t runs = std::clamp<std::size_t>(count / std::max<std::size_t>(least, 1), 1, most_threads);
+  const std::size_t run = (count + runs - 1) / runs;
+  for_each_index(runs,
+                 [&](std::size_t r) { work(std::min(count, r * run), std::min(count, (r + 1) * run)); });
 }
 
 }  // namespace quillex::model

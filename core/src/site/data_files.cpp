@@ -7,7 +7,7 @@
 #include "fingerprint/fingerprint.hpp"
 #include "json/json.hpp"
 #include "site/files.hpp"
-#include "site/parallel.hpp"
+#include "model/runs.hpp"
 
 namespace quillex::site::files {
 
@@ -150,7 +150,7 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
   // Each slice's rows file on a thread.
   const std::size_t slices = (positions.cards.size() + slice_size - 1) / slice_size;
   std::vector<SiteFile> rows_files(slices);
-  for_each_index(slices, [&](std::size_t slice) {
+  model::for_each_index(slices, [&](std::size_t slice) {
     const std::size_t start = slice * slice_size;
     const std::size_t end = std::min(start + slice_size, positions.cards.size());
     json::Array rows;

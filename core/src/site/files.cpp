@@ -11,7 +11,7 @@
 #include "json/json.hpp"
 #include "json/reader.hpp"
 #include "model/folding.hpp"
-#include "site/parallel.hpp"
+#include "model/runs.hpp"
 
 namespace quillex::site::files {
 
@@ -141,7 +141,7 @@ Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<Site
   buckets.codes.resize(cards.size());
   // Each bucket's files on a thread: a bucket writes only its own cards' codes.
   std::vector<std::pair<SiteFile, SiteFile>> made(buckets.count);
-  for_each_index(buckets.count, [&](std::size_t k) {
+  model::for_each_index(buckets.count, [&](std::size_t k) {
     std::vector<std::size_t>& bucket = members[k];
     std::stable_sort(bucket.begin(), bucket.end(),
                      [&](std::size_t a, std::size_t b) { return cards[a].id < cards[b].id; });

@@ -10,7 +10,7 @@
 #include "model/web_address.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "site/content.hpp"
-#include "site/parallel.hpp"
+#include "model/runs.hpp"
 
 namespace quillex::site::content {
 
@@ -162,7 +162,7 @@ void show_values(std::span<const SiteFamily> families, std::vector<SiteCard>& ca
     card.search = pieces;
   }
   // Folding each card's texts depends on nothing else: on a few threads.
-  for_each_index(cards.size(),
+  model::for_each_index(cards.size(),
                  [&](std::size_t c) { cards[c].search = model::folding::fold(cards[c].search); });
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "model/runs.hpp"
 #include "store/collection_store.hpp"
 
 namespace quillex::store {
@@ -78,7 +79,7 @@ sqlite::Result<void> CollectionStore::read_at_one_moment(const FirstRead& first,
     auto reads = first(readers_[0], count);
     if (!reads) return std::unexpected(std::move(reads.error()));
     std::vector<sqlite::Result<void>> results(reads->size());
-    // Each connection takes the next read not yet taken, the first on the calling thread, until one fails.
+    // Each connection takes the next read not yet taken, until one fails.
     std::atomic<std::size_t> next = 0;
     std::atomic<bool> failed = false;
     const auto run = [&](std::size_t k) {
@@ -87,31 +88,21 @@ sqlite::Result<void> CollectionStore::read_at_one_moment(const FirstRead& first,
         if (!results[i]) failed = true;
       }
     };
-    {
-      std::vector<std::jthread> threads;
-      for (std::size_t k = 1; k < count && k < reads->size(); ++k) threads.emplace_back(run, k);
-      run(0);
-    }
+    model::for_each_index(std::min(count, reads->size()), run);
     for (auto& result : results) {
       if (!result) return result;
     }
     return {};
   }
 
-  const bool own_transaction = !db_.in_transaction();
-  if (own_transaction) {
-    if (auto begun = db_.execute("BEGIN"); !begun) return begun;
-  }
-  auto read = [&]() -> sqlite::Result<void> {
+  return in_read_transaction([&]() -> sqlite::Result<void> {
     auto reads = first(db_, 1);
     if (!reads) return std::unexpected(std::move(reads.error()));
     for (const auto& one : *reads) {
       if (auto done = one(db_); !done) return done;
     }
     return {};
-  }();
-  if (own_transaction) (void)db_.execute(read ? "COMMIT" : "ROLLBACK");
-  return read;
+  });
 }
 
 }  // namespace quillex::store

@@ -75,6 +75,13 @@ class CardRows : public StoreTest {
     return read && *read ? **read : Field{};
   }
 
+  // Takes 5,000 id numbers, so that the cards written next are numbered far from those before.
+  void skip_numbers() {
+    ASSERT_TRUE(
+        store().db().run("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000) "
+                         "INSERT INTO uuid (uuid) SELECT 'filler' || i FROM k"));
+  }
+
   Rows asked(std::string_view family, const std::vector<const Field*>& columns, const RowOptions& options) {
     auto read = rows_asked(store(), family, columns, options);
     EXPECT_TRUE(read) << read.error().message;
@@ -178,9 +185,7 @@ TEST_F(CardRows, CardsFarApartInTheNumbering) {
   FixtureBase first;
   first.card("x1", "W").value("x1", "title", R"("first")").item("x1", "tags", "t", "one");
   ASSERT_TRUE(first.write(store()));
-  ASSERT_TRUE(
-      store().db().run("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000) "
-                       "INSERT INTO uuid (uuid) SELECT 'filler' || i FROM k"));
+  skip_numbers();
   FixtureBase second;
   second.card("x2", "W").value("x2", "title", R"("second")").item("x2", "tags", "t", "two");
   ASSERT_TRUE(second.write(store()));
@@ -213,9 +218,7 @@ TEST_F(CardRows, SharedReadsGiveTheRowsOfOneConnection) {
   }
   lines.card("w1", "W").value("w1", "far", R"("near")");
   ASSERT_TRUE(lines.write(store()));
-  ASSERT_TRUE(
-      store().db().run("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 5000) "
-                       "INSERT INTO uuid (uuid) SELECT 'filler' || i FROM k"));
+  skip_numbers();
   FixtureBase later;
   later.card("w2", "W").value("w2", "far", R"("far")").item("w2", "tags", "t", "two");
   ASSERT_TRUE(later.write(store()));
