@@ -29,6 +29,7 @@
 #include "model/app_model_library.hpp"
 #include "model/app_model_work.hpp"
 #include "model/observation.hpp"
+#include "model/row_list.hpp"
 #include "model/scheduling.hpp"
 #include "model_values.hpp"
 #include "undo_keeper.hpp"
@@ -154,14 +155,14 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
     std::string title;
     std::optional<Schema> schema;
     RowColumns columns;
-    std::vector<CardRow> rows;
+    RowList rows;
     std::map<std::string, SearchText> search_keys;
     std::map<std::string, std::string> images;
     std::map<std::string, std::string> created_instants;
     std::optional<StoredSort> sort;
     // With a stored sort, the rows in its order: what the window shows first, so that the rows as read never
     // flash before their sorted order.
-    std::optional<std::vector<CardRow>> sorted_rows;
+    std::optional<RowList> sorted_rows;
     std::optional<ViewSettings> settings;
     std::vector<Field> fields;
 
@@ -254,9 +255,10 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   const Observed<RowColumns>& row_columns() const { return row_columns_; }
   void set_row_columns(RowColumns columns);
   Observed<std::vector<Column>> table_columns;
-  Observed<std::vector<CardRow>> all_rows;
-  const Observed<std::vector<CardRow>>& rows() const { return rows_; }
-  void set_rows(std::vector<CardRow> rows);
+  // The rows as read, and the rows shown: the same storage, the rows shown in their own order.
+  Observed<RowList> all_rows;
+  const Observed<RowList>& rows() const { return rows_; }
+  void set_rows(RowList rows);
   Observed<std::map<std::string, SearchText>> search_keys;
   Observed<std::map<std::string, std::string>> row_images;
   Observed<std::map<std::string, std::string>> created_instants;
@@ -343,7 +345,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // Rows (app_model_rows.cpp).
   void show_rows(Milliseconds after);
   struct RowsRequest {
-    std::vector<CardRow> rows;
+    RowList rows;
     std::map<std::string, SearchText> search_keys;
     std::string search;
     std::optional<SourceContent::StoredSort> sort;
@@ -353,11 +355,10 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
     std::optional<std::map<std::string, std::vector<Grouping::Text>>> group_texts;
   };
   // Off the main thread: the rows kept by the search, in the order of the sort and then of the groups.
-  static std::vector<CardRow> filter_and_sort(RowsRequest request);
-  // The rows in the order of one column, or of their cards' creation instants.
-  static std::vector<CardRow> sorted_by(std::vector<CardRow> rows, const SourceContent::StoredSort& sort,
-                                        bool by_creation,
-                                        const std::map<std::string, std::string>& created_instants);
+  static RowList filter_and_sort(RowsRequest request);
+  // The rows in the order of one column, or of their cards' creation instants, over the same storage.
+  static RowList sorted_by(const RowList& rows, const SourceContent::StoredSort& sort, bool by_creation,
+                           const std::map<std::string, std::string>& created_instants);
   void update_holding_groups();
 
   // View settings of the source shown (app_model_views.cpp). Each applies one change to a copy of the
@@ -499,7 +500,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // the status line.
   void write_erasure(const std::function<LineState(CollectionStore&, const std::string&)>& erasure);
   // Nothing for `rows` publishes every row as read.
-  void publish_rows(std::optional<std::vector<CardRow>> rows, std::int64_t started, bool filtered);
+  void publish_rows(std::optional<RowList> rows, std::int64_t started, bool filtered);
   void update_lead_card(const std::set<std::string>& old);
   void read_chosen_families();
   void save(const LineState& change, const LinePatch& patch, const std::string& at,
@@ -530,7 +531,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   Observed<ViewSettings> view_settings_;
   Observed<std::vector<Pane>> panes_;
   Observed<RowColumns> row_columns_;
-  Observed<std::vector<CardRow>> rows_;
+  Observed<RowList> rows_;
   Observed<std::string> search_;
   Observed<std::vector<SortComparator>> sort_order_;
   Observed<std::vector<std::vector<Grouping::Group>>> groups_;

@@ -2,6 +2,7 @@
 // groups of the grouped pane, computed off the main thread; the last request alone is published.
 
 #include <algorithm>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 
@@ -24,7 +25,7 @@ std::optional<std::int64_t> AppModel::RowColumns::stars(std::int64_t column) con
   return any ? most : std::nullopt;
 }
 
-void AppModel::set_rows(std::vector<CardRow> rows) {
+void AppModel::set_rows(RowList rows) {
   rows_.set(std::move(rows));
   rows_version.tell(rows_version() + 1);
 }
@@ -132,7 +133,8 @@ void AppModel::show_rows(Milliseconds after) {
     break;
   }
   const bool filtered = !request.search.empty() || request.sort.has_value();
-  // Rows neither searched, sorted nor grouped are the rows as read: nothing to copy or compute.
+  // Rows neither searched, sorted nor grouped are the rows as read: nothing to compute. The others share
+  // the storage of the rows as read: the work orders positions, never copies a row.
   const bool as_read = !filtered && !request.group_texts;
   if (!as_read) request.rows = all_rows();
   auto shared = std::make_shared<RowsRequest>(std::move(request));
@@ -142,9 +144,9 @@ void AppModel::show_rows(Milliseconds after) {
     const auto self = weak.lock();
     if (!self || task.is_cancelled()) return;
     const std::int64_t started = self->scheduling_.clock->now();
-    self->in_background<std::vector<CardRow>>(
+    self->in_background<RowList>(
         task, [shared] { return filter_and_sort(std::move(*shared)); },
-        [started, filtered, as_read](AppModel& model, Outcome<std::vector<CardRow>> rows) {
+        [started, filtered, as_read](AppModel& model, Outcome<RowList> rows) {
           if (!rows) return;
           model.publish_rows(as_read ? std::nullopt : std::optional(std::move(*rows)), started, filtered);
         });
@@ -156,32 +158,34 @@ void AppModel::show_rows(Milliseconds after) {
   }
 }
 
-std::vector<CardRow> AppModel::sorted_by(std::vector<CardRow> rows, const SourceContent::StoredSort& sort,
-                                         bool by_creation,
-                                         const std::map<std::string, std::string>& created_instants) {
+RowList AppModel::sorted_by(const RowList& rows, const SourceContent::StoredSort& sort, bool by_creation,
+                            const std::map<std::string, std::string>& created_instants) {
   const auto column = static_cast<std::size_t>(sort.column);
-  return Ordering::sorted(std::move(rows), sort.ascending, [&](const CardRow& row) -> std::string_view {
+  RowList::Order indexes(rows.size());
+  std::iota(indexes.begin(), indexes.end(), 0u);
+  indexes = Ordering::sorted(std::move(indexes), sort.ascending, [&](std::uint32_t i) -> std::string_view {
+    const CardRow& row = rows[i];
     if (by_creation) {
       const auto found = created_instants.find(row.id);
       return found == created_instants.end() ? std::string_view() : std::string_view(found->second);
     }
     return column < row.cells.size() ? std::string_view(row.cells[column]) : std::string_view();
   });
+  return rows.picked(indexes);
 }
 
-std::vector<CardRow> AppModel::filter_and_sort(RowsRequest request) {
-  std::vector<CardRow> kept;
-  if (request.search.empty()) {
-    kept = std::move(request.rows);
-  } else {
-    for (CardRow& row : request.rows) {
-      const auto key = request.search_keys.find(row.id);
+RowList AppModel::filter_and_sort(RowsRequest request) {
+  RowList kept = std::move(request.rows);
+  if (!request.search.empty()) {
+    RowList::Order found;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const auto key = request.search_keys.find(kept[i].id);
       if (key != request.search_keys.end() && key->second.contains(request.search))
-        kept.push_back(std::move(row));
+        found.push_back(static_cast<std::uint32_t>(i));
     }
+    kept = kept.picked(found);
   }
-  if (request.sort)
-    kept = sorted_by(std::move(kept), *request.sort, request.by_creation, request.created_instants);
+  if (request.sort) kept = sorted_by(kept, *request.sort, request.by_creation, request.created_instants);
   if (request.group_texts) {
     std::vector<std::string> order;
     for (const CardRow& row : kept) order.push_back(row.id);
@@ -190,17 +194,17 @@ std::vector<CardRow> AppModel::filter_and_sort(RowsRequest request) {
     const auto cards = Grouping::cards_once(Grouping::groups(order, texts, {}, ""));
     std::unordered_map<std::string, std::size_t> at;
     for (std::size_t i = 0; i < kept.size(); ++i) at.emplace(kept[i].id, i);
-    std::vector<CardRow> grouped;
+    RowList::Order grouped;
     grouped.reserve(kept.size());
     for (const std::string& card : cards)
       if (const auto found = at.find(card); found != at.end())
-        grouped.push_back(std::move(kept[found->second]));
-    kept = std::move(grouped);
+        grouped.push_back(static_cast<std::uint32_t>(found->second));
+    kept = kept.picked(grouped);
   }
   return kept;
 }
 
-void AppModel::publish_rows(std::optional<std::vector<CardRow>> rows, std::int64_t started, bool filtered) {
+void AppModel::publish_rows(std::optional<RowList> rows, std::int64_t started, bool filtered) {
   last_rows_compute.set(scheduling_.clock->now() - started);
   if (rows)
     set_rows(std::move(*rows));

@@ -155,6 +155,7 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
   static const std::string family_label = phrases::text("family.column");
   if (family_column) row_columns.labels.push_back(family_label);
 
+  std::vector<CardRow> read_rows;
   const auto price = [&currency](double amount) {
     return card_display::format_price(amount, currency, false);
   };
@@ -177,11 +178,11 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
       row_columns.family_names[family.id] = family.name;
       for (CardRow& row : rows) row.cells.push_back(family.name);
     }
-    if (content.rows.empty())
-      content.rows = std::move(rows);
+    if (read_rows.empty())
+      read_rows = std::move(rows);
     else
-      content.rows.insert(content.rows.end(), std::make_move_iterator(rows.begin()),
-                          std::make_move_iterator(rows.end()));
+      read_rows.insert(read_rows.end(), std::make_move_iterator(rows.begin()),
+                       std::make_move_iterator(rows.end()));
   }
 
   if (single) {
@@ -191,11 +192,11 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
                store.layout(family.id, model::layout::Kind::Compact)};
   }
   // Each row's key is folded on its own, a long source's on a few threads, then they are kept by card.
-  std::vector<std::optional<SearchText>> keys(content.rows.size());
-  quillex::model::in_runs(content.rows.size(), 16'384, [&](std::size_t first, std::size_t last) {
+  std::vector<std::optional<SearchText>> keys(read_rows.size());
+  quillex::model::in_runs(read_rows.size(), 16'384, [&](std::size_t first, std::size_t last) {
     std::string joined;
     for (std::size_t i = first; i < last; ++i) {
-      const CardRow& row = content.rows[i];
+      const CardRow& row = read_rows[i];
       joined.clear();
       for (std::size_t c = 0; c < row.cells.size(); ++c) {
         if (c > 0) joined.push_back('\x1f');
@@ -204,8 +205,9 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
       keys[i].emplace(joined);
     }
   });
-  for (std::size_t i = 0; i < content.rows.size(); ++i)
-    content.search_keys.insert_or_assign(content.rows[i].id, std::move(*keys[i]));
+  for (std::size_t i = 0; i < read_rows.size(); ++i)
+    content.search_keys.insert_or_assign(read_rows[i].id, std::move(*keys[i]));
+  content.rows = RowList(std::move(read_rows));
   content.sort = stored_sort(content.settings, content, columns.size());
   if (content.sort) {
     const bool by_creation = content.columns.created == content.sort->column;

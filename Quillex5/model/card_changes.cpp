@@ -212,8 +212,10 @@ void trash(AppModel& model, const std::set<std::string>& cards) {
         const auto record = **written;
         if (record) model.register_undo(name, [record, name](AppModel& m) { m.undo(record, name); });
         model.report_card_count();
-        model.all_rows.change([&](std::vector<CardRow>& rows) {
-          std::erase_if(rows, [&](const CardRow& row) { return cards.contains(row.id); });
+        model.all_rows.change([&](RowList& rows) {
+          rows.edit([&](std::vector<CardRow>& all) {
+            std::erase_if(all, [&](const CardRow& row) { return cards.contains(row.id); });
+          });
         });
         model.search_keys.change([&](auto& keys) {
           for (const std::string& card : cards) keys.erase(card);

@@ -151,7 +151,8 @@ void new_card(AppModel& model, const std::string& family) {
     row.cells[*created] = core_services::CollectionStore::created_cell(at);
     model.created_instants.change([&](auto& instants) { instants[card] = at; });
   }
-  model.all_rows.change([&](std::vector<CardRow>& rows) { rows.push_back(row); });
+  model.all_rows.change(
+      [&](RowList& rows) { rows.edit([&](std::vector<CardRow>& all) { all.push_back(row); }); });
   model.search_keys.change([&](auto& keys) { keys.insert_or_assign(card, SearchText("")); });
   refresh_row(model, card);
   model.show_rows(Milliseconds(0));
@@ -231,11 +232,13 @@ void refresh_row(AppModel& model, const std::string& card) {
       if (c > 0) joined_cells.push_back('\x1f');
       joined_cells += shown[c];
     }
-    model.all_rows.change(
-        [&](std::vector<CardRow>& rows) { std::ranges::find(rows, card, &CardRow::id)->cells = shown; });
+    model.all_rows.change([&](RowList& rows) {
+      rows.edit(
+          [&](std::vector<CardRow>& all) { std::ranges::find(all, card, &CardRow::id)->cells = shown; });
+    });
     model.search_keys.change([&](auto& keys) { keys.insert_or_assign(card, SearchText(joined_cells)); });
   }
-  std::vector<CardRow> rows = model.rows()();
+  std::vector<CardRow> rows = model.rows()().copied();
   if (const auto at = std::ranges::find(rows, card, &CardRow::id); at != rows.end() && at->cells != shown) {
     at->cells = std::move(shown);
     model.set_rows(std::move(rows));

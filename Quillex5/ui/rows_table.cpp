@@ -32,7 +32,7 @@ CardTable::CardTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowI
   reset();
 }
 
-RowIds::RowIds(const std::vector<CardRow>& rows) {
+RowIds::RowIds(const RowList& rows) {
   std::size_t length = 0;
   for (const CardRow& row : rows) length += row.id.size();
   text_.reserve(length);
@@ -48,7 +48,7 @@ std::string_view RowIds::at(std::size_t row) const {
   return std::string_view(text_).substr(start, ends_.at(row) - start);
 }
 
-bool RowIds::same_as(const std::vector<CardRow>& rows) const {
+bool RowIds::same_as(const RowList& rows) const {
   if (rows.size() != ends_.size()) return false;
   std::size_t start = 0;
   for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -121,7 +121,7 @@ int CardTable::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CardTable::data(const QModelIndex& index, int role) const {
-  const std::vector<CardRow>& rows = model_->rows()();
+  const RowList& rows = model_->rows()();
   if ((role != Qt::DisplayRole && role != StarsRole) || !index.isValid() ||
       index.row() >= static_cast<int>(std::min(rows.size(), ids_->size())) ||
       index.column() >= static_cast<int>(columns_.size()))

@@ -24,10 +24,10 @@ namespace quillex::app {
 // The ids of rows, in order, in one block of text.
 class RowIds {
  public:
-  explicit RowIds(const std::vector<CardRow>& rows);
+  explicit RowIds(const RowList& rows);
   std::size_t size() const { return ends_.size(); }
   std::string_view at(std::size_t row) const;
-  bool same_as(const std::vector<CardRow>& rows) const;
+  bool same_as(const RowList& rows) const;
 
  private:
   std::string text_;
