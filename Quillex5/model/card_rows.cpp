@@ -226,7 +226,10 @@ void refresh_row(AppModel& model, const std::string& card) {
         images.erase(card);
     });
   }
-  if (in_all != model.all_rows().end()) {
+  // Compared by address only: holding the storage here would make the edit below copy it needlessly.
+  const void* read_before = model.all_rows().storage().get();
+  const bool in_read = in_all != model.all_rows().end();
+  if (in_read) {
     std::string joined_cells;
     for (std::size_t c = 0; c < shown.size(); ++c) {
       if (c > 0) joined_cells.push_back('\x1f');
@@ -238,11 +241,18 @@ void refresh_row(AppModel& model, const std::string& card) {
     });
     model.search_keys.change([&](auto& keys) { keys.insert_or_assign(card, SearchText(joined_cells)); });
   }
-  std::vector<CardRow> rows = model.rows()().copied();
-  if (const auto at = std::ranges::find(rows, card, &CardRow::id); at != rows.end() && at->cells != shown) {
-    at->cells = std::move(shown);
-    model.set_rows(std::move(rows));
+  const RowList& shown_rows = model.rows()();
+  const auto at = std::ranges::find(shown_rows, card, &CardRow::id);
+  if (at == shown_rows.end() || at->cells == shown) return;
+  // Rows shown from the rows as read keep their positions in the edited rows, which hold the new cells:
+  // nothing to copy. The edit copied the storage, since the rows shown shared it.
+  if (in_read && shown_rows.storage().get() == read_before) {
+    model.set_rows(shown_rows.over(model.all_rows().storage()));
+    return;
   }
+  std::vector<CardRow> rows = shown_rows.copied();
+  rows[static_cast<std::size_t>(at - shown_rows.begin())].cells = std::move(shown);
+  model.set_rows(std::move(rows));
 }
 
 }  // namespace quillex::app::card_rows

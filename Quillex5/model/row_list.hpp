@@ -96,6 +96,14 @@ class RowList {
     return RowList(storage_, std::move(positions));
   }
 
+  // The rows at the same positions of another storage, one made from this list's storage by changing rows
+  // in place, so that every position still holds the same card.
+  RowList over(std::shared_ptr<const Rows> storage) const {
+    Order positions(size());
+    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = position(i);
+    return RowList(std::move(storage), std::move(positions));
+  }
+
   // The rows as a vector of their own.
   Rows copied() const { return Rows(begin(), end()); }
 

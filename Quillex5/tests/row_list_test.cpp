@@ -1,0 +1,116 @@
+// Rows shared between the rows read and the rows shown: the search and the sort, which now order positions
+// in the shared rows, give the very rows that filtering and sorting the rows themselves gives; an edit never
+// reaches another list over the same rows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "model/app_model.hpp"
+
+namespace quillex::app::testing {
+namespace {
+
+CardRow row(std::string id, std::vector<std::string> cells) {
+  return CardRow{std::move(id), std::move(cells)};
+}
+
+// Keys that tie, differ only by case or accents, hold numbers, are empty or missing.
+std::vector<CardRow> shelf() {
+  return {row("a", {"Dune", "4"}),        row("b", {"astérix", "10"}),
+          row("c", {"dune", "4"}),        row("d", {"", "2"}),
+          row("e", {"Asterix", ""}),      row("f", {"Dune messiah"}),
+          row("g", {"-1200-01-01", "9"}), row("h", {"1200-01-01", "4"}),
+          row("i", {"Watchmen", "04"})};
+}
+
+TEST(RowListTest, SearchAndSortGiveTheRowsThatSortingTheRowsThemselvesGives) {
+  const std::vector<CardRow> rows = shelf();
+  std::map<std::string, SearchText> keys;
+  for (const CardRow& each : rows) {
+    std::string joined;
+    for (const std::string& cell : each.cells) joined += (joined.empty() ? "" : "\x1f") + cell;
+    keys.insert_or_assign(each.id, SearchText(joined));
+  }
+  // Cards "c" and "i" have no creation instant.
+  const std::map<std::string, std::string> created = {
+      {"a", "2024-01-03"}, {"b", "2024-01-01"}, {"d", "2024-01-01"}, {"e", "2023-12-31"},
+      {"f", "2024-02-01"}, {"g", "2024-01-01"}, {"h", "2022-05-05"}};
+  struct Case {
+    std::string search;
+    std::optional<std::int64_t> column;
+    bool ascending = true;
+    bool by_creation = false;
+  };
+  const std::vector<Case> cases = {
+      {"", 0, true},       {"", 0, false},       {"", 1, true},     {"", 1, false},
+      {"", 0, true, true}, {"", 0, false, true}, {"dune", 0, true}, {"dune", 1, false},
+      {"aster", 0, false}, {"4", 1, true, true}, {"dune", {}},      {"nothing", 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.search + " " + std::to_string(c.column.value_or(-1)) + (c.ascending ? " up" : " down") +
+                 (c.by_creation ? " created" : ""));
+    AppModel::RowsRequest request;
+    request.rows = RowList(rows);
+    request.search = SearchText(c.search).text();
+    request.search_keys = keys;
+    if (c.column) request.sort = AppModel::SourceContent::StoredSort{*c.column, c.ascending};
+    request.by_creation = c.by_creation;
+    request.created_instants = created;
+
+    std::vector<CardRow> expected;
+    std::ranges::copy_if(rows, std::back_inserter(expected),
+                         [&](const CardRow& each) { return keys.at(each.id).contains(request.search); });
+    if (c.column) {
+      const auto column = static_cast<std::size_t>(*c.column);
+      expected =
+          Ordering::sorted(std::move(expected), c.ascending, [&](const CardRow& each) -> std::string_view {
+            if (c.by_creation) {
+              const auto found = created.find(each.id);
+              return found == created.end() ? std::string_view() : std::string_view(found->second);
+            }
+            return column < each.cells.size() ? std::string_view(each.cells[column]) : std::string_view();
+          });
+    }
+    const RowList shown = AppModel::filter_and_sort(std::move(request));
+    EXPECT_EQ(shown.copied(), expected);
+    EXPECT_TRUE(shown == expected);
+  }
+}
+
+TEST(RowListTest, AnEditCopiesSharedRowsAndListsCompareByTheirRows) {
+  RowList all(shelf());
+  const RowList shown = all.picked({2, 0});
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown.front().id, "c");
+  EXPECT_EQ(shown.back().id, "a");
+
+  // Same storage, same positions; equal rows in another storage; the same rows in another order.
+  EXPECT_TRUE(shown == all.picked({2, 0}));
+  EXPECT_TRUE(shown == RowList(std::vector<CardRow>{row("c", {"dune", "4"}), row("a", {"Dune", "4"})}));
+  EXPECT_FALSE(shown == all.picked({0, 2}));
+  EXPECT_TRUE(RowList() == all.picked({}));
+
+  // The edit copies the rows the shown list shares: it still reads the rows as they were.
+  const auto before = all.storage();
+  all.edit([](std::vector<CardRow>& rows) { rows[0].cells[0] = "Dune (new)"; });
+  EXPECT_NE(all.storage(), before);
+  EXPECT_EQ(shown.back().cells[0], "Dune");
+  EXPECT_EQ(all.front().cells[0], "Dune (new)");
+  // The same positions over the edited rows show the new cells.
+  const RowList moved = shown.over(all.storage());
+  EXPECT_EQ(moved.back().cells[0], "Dune (new)");
+  EXPECT_EQ(moved.front().id, "c");
+
+  // Rows held by one list alone are edited in place.
+  RowList own(shelf());
+  const auto* kept = own.storage().get();
+  own.edit([](std::vector<CardRow>& rows) { rows.pop_back(); });
+  EXPECT_EQ(own.storage().get(), kept);
+  EXPECT_EQ(own.size(), shelf().size() - 1);
+}
+
+}  // namespace
+}  // namespace quillex::app::testing
