@@ -2,7 +2,9 @@
 // the title, the columns, the rows with their search keys, thumbnails and creation instants, the saved view
 // settings and sort, and the schema when the source covers one family.
 
+#include <algorithm>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -205,8 +207,13 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
       keys[i].emplace(joined);
     }
   });
-  for (std::size_t i = 0; i < read_rows.size(); ++i)
-    content.search_keys.insert_or_assign(read_rows[i].id, std::move(*keys[i]));
+  // Kept in the order of their cards, each placed after the one before: no search down the map. A card
+  // read twice keeps its last key.
+  std::vector<std::uint32_t> by_card(read_rows.size());
+  std::iota(by_card.begin(), by_card.end(), 0u);
+  std::ranges::stable_sort(by_card, {}, [&](std::uint32_t i) -> std::string_view { return read_rows[i].id; });
+  for (const std::uint32_t i : by_card)
+    content.search_keys.insert_or_assign(content.search_keys.end(), read_rows[i].id, std::move(*keys[i]));
   content.rows = RowList(std::move(read_rows));
   content.sort = stored_sort(content.settings, content, columns.size());
   if (content.sort) {
