@@ -1,11 +1,12 @@
 // Publishing the site of a collection of 10,000 cards, 1,000 of them with a cover, into an empty folder:
 // the site written in memory from the base, every file and image sent through the transfer engine on four
 // links, the page, its root and the manifest each replaced in one rename. The floor is `cp -r` of the same
-// published tree. The rerun publishes the unchanged collection again to the same folder: the site folder's
-// record of the last publication matches the inputs and the manifest there, so nothing is written or sent.
-// Before each timed run of the first publication and of its floor, what the set-up and the emptying of the
-// destination left unwritten goes to the disk, out of the timing: the publication's one flush then carries
-// its own files, not the collection made for the benchmark.
+// published tree, and beside it the same copy followed by `sync`. The rerun publishes the unchanged
+// collection again to the same folder: the site folder's record of the last publication matches the inputs
+// and the manifest there, so nothing is written or sent. Before each timed run of the first publication and
+// of its floors, what the set-up and the emptying of the destination left unwritten goes to the disk, out
+// of the timing: the publication's flushes then carry its own files, not the collection made for the
+// benchmark.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -57,15 +58,16 @@ void BM_PublishFirst(benchmark::State& state) {
 }
 BENCHMARK(BM_PublishFirst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// The floor: `cp -r` of the tree a first publication leaves.
-void BM_PublishFloor(benchmark::State& state) {
+// `cp -r` of the tree a first publication leaves, then `after` when given (a shell command).
+void copy_published(benchmark::State& state, const std::string& after) {
   const fs::path published = bench::collection().root / "published";
   const fs::path copy = bench::collection().root / "copied";
   {
     const publish::PublishRequest request = request_to(published);
     publish_once(state, request);
   }
-  const std::string command = "cp -r '" + published.string() + "' '" + copy.string() + "'";
+  std::string command = "cp -r '" + published.string() + "' '" + copy.string() + "'";
+  if (!after.empty()) command += " && " + after;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(copy);
@@ -75,7 +77,15 @@ void BM_PublishFloor(benchmark::State& state) {
   }
   fs::remove_all(copy);
 }
+
+// The floor: `cp -r` of the tree a first publication leaves.
+void BM_PublishFloor(benchmark::State& state) { copy_published(state, ""); }
 BENCHMARK(BM_PublishFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same copy made durable as the publication makes its files: `cp -r`, then `sync`. It shows how much of
+// the distance to the floor is the flush before the manifest replaces the old one.
+void BM_PublishFloorFlushed(benchmark::State& state) { copy_published(state, "sync"); }
+BENCHMARK(BM_PublishFloorFlushed)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_PublishUnchanged(benchmark::State& state) {
   const publish::PublishRequest request = request_to(bench::collection().root / "published");
