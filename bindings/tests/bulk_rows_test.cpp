@@ -72,11 +72,11 @@ struct Case {
 std::vector<Case> cases() {
   return {
       {"no rows", {}},
-      {"a row of no cells", {{"a", {}}}},
-      {"empty texts", {{"", {"", "", ""}}, {"", {}}}},
-      {"not ASCII", {{"é", {"L'Écume des jours", "夏目漱石", "🙂", "\xCC\x81"}}}},
-      {"inner NULs", {{"a\0b"s, {"\0"s, "x\0\0y"s, std::string(20, '\0')}}}},
-      {"a long text", {{"id", {std::string(3 << 20, 'q'), "short"}}, {"next", {"after"}}}},
+      {"a row of no cells", {CoreRow{"a", {}}}},
+      {"empty texts", {CoreRow{"", {"", "", ""}}, CoreRow{"", {}}}},
+      {"not ASCII", {CoreRow{"é", {"L'Écume des jours", "夏目漱石", "🙂", "\xCC\x81"}}}},
+      {"inner NULs", {CoreRow{"a\0b"s, {"\0"s, "x\0\0y"s, std::string(20, '\0')}}}},
+      {"a long text", {CoreRow{"id", {std::string(3 << 20, 'q'), "short"}}, CoreRow{"next", {"after"}}}},
       {"one run", varied_rows(8'000)},
       // Run boundaries that fall unevenly, with four threads at work.
       {"several runs", varied_rows(4 * 8'192 + 13)},
@@ -99,7 +99,8 @@ TEST(BridgeRows, BulkBytesAndRowsAreThoseOfTheRowByRowForm) {
     BufferReader by_row = reader(bytes);
     const auto expected = read_row_by_row(by_row);
     EXPECT_EQ(expected, as_application_rows(c.rows));
-    BufferReader in_bulk = reader(bytes + "tail");
+    const std::string followed = bytes + "tail";
+    BufferReader in_bulk = reader(followed);
     EXPECT_EQ(read_in_bulk(in_bulk), expected);
     EXPECT_EQ(in_bulk.remaining(), 4u);  // what follows the rows is left to the next value
   }
@@ -117,7 +118,7 @@ BindingError::Case failure_of(std::vector<ListRow> (*read_rows)(BufferReader&), 
 }
 
 TEST(BridgeRows, BytesThatStopShortOrCountBelowZeroAreRefusedAsRowByRow) {
-  const std::string bytes = written_row_by_row({{"é", {"one", "", "three"}}, {"b", {"x"}}});
+  const std::string bytes = written_row_by_row({CoreRow{"é", {"one", "", "three"}}, CoreRow{"b", {"x"}}});
   for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
     SCOPED_TRACE(cut);
     EXPECT_EQ(failure_of(read_in_bulk, bytes.substr(0, cut)), BindingError::Case::bufferOverflow);
