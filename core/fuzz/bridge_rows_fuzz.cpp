@@ -37,7 +37,8 @@ Outcome outcome(const std::uint8_t* data, std::size_t size, Read read_rows) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Outcome bulk = outcome(data, size, [](BufferReader& in, std::vector<ListRow>& rows) { read(in, rows); });
+  const Outcome bulk =
+      outcome(data, size, [](BufferReader& in, std::vector<ListRow>& rows) { read(in, rows); });
   const Outcome by_element = outcome(data, size, [](BufferReader& in, std::vector<ListRow>& rows) {
     const std::size_t count = in.count();
     for (std::size_t i = 0; i < count; ++i) read(in, rows.emplace_back());
