@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "base/collection_base.hpp"
 #include "books_base.hpp"
 #include "model/app_model.hpp"
 #include "model/ordering.hpp"
 #include "model/table.hpp"
 #include "model/testing/app_model_test_library.hpp"
 #include "model/testing/manual_scheduler.hpp"
+#include "quillex/bridge/generated/bridge.hpp"
 #include "store/schema_queries.hpp"
 
 namespace {
@@ -112,5 +114,42 @@ void BM_WindowOpensAndSorts(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * card_count);
 }
 BENCHMARK(BM_WindowOpensAndSorts)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The rows of the window's columns crossing the exported interface, beside the floor: the same rows asked of
+// the core's collection base in C++. The difference is what encoding, passing and decoding the rows add.
+void BM_RowsCrossing(benchmark::State& state) {
+  base();
+  std::vector<std::optional<std::string>> columns;
+  {
+    auto store = base().open();
+    auto fields = quillex::model::schema::fields(store, family_id, false);
+    if (!fields) std::abort();
+    for (const auto& field : quillex::model::table::default_columns(*fields)) columns.emplace_back(field.id);
+  }
+  columns.emplace_back();  // the thumbnail's column of a family without images
+  auto core_base = quillex::base::CollectionBase::open(base().path(), false);
+  auto bridged = quillex::bridge::CollectionBase::open(base().path(), false);
+  if (!core_base) std::abort();
+  double crossing_ms = 0, floor_ms = 0;
+  for (auto _ : state) {
+    const double started = elapsed_ms();
+    auto crossed = bridged->rows(family_id, columns, std::nullopt, false);
+    if (crossed.size() != static_cast<std::size_t>(card_count)) std::abort();
+    crossed = {};
+    const double middle = elapsed_ms();
+    state.PauseTiming();
+    auto direct = (*core_base)->rows(family_id, columns, std::nullopt, false);
+    if (!direct || direct->size() != static_cast<std::size_t>(card_count)) std::abort();
+    direct = {};
+    floor_ms += elapsed_ms() - middle;
+    state.ResumeTiming();
+    crossing_ms += middle - started;
+  }
+  const auto rounds = static_cast<double>(state.iterations());
+  state.counters["crossing_ms"] = crossing_ms / rounds;
+  state.counters["floor_ms"] = floor_ms / rounds;
+  state.counters["ratio"] = crossing_ms / floor_ms;
+}
+BENCHMARK(BM_RowsCrossing)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

@@ -87,6 +87,9 @@ def declare_type(interface: Interface, item: Item) -> list:
             f"inline {name} FfiConverterType{name}_lift(CoreBuffer buffer) {{ return FfiConverterType{name}::lift(buffer); }}",
             f"inline CoreBuffer FfiConverterType{name}_lower(const {name}& value) {{ return FfiConverterType{name}::lower(value); }}",
             ""]
+    if item.bulk:
+        out += ["// A sequence of them is read by hand (bindings/src/bulk_rows.cpp): the same values, each text made once.",
+                f"void read(BufferReader& in, std::vector<{name}>& values);", ""]
     return out
 
 

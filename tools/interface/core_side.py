@@ -162,6 +162,9 @@ def types_header(interface: Interface) -> str:
             out.append("};")
         out += [f"void put(Writer& out, const {item.name}& value);",
                 f"void take(Reader& in, {item.name}& value);", ""]
+        if item.bulk:
+            out += ["// A sequence of them is written by hand (boundary/bulk_rows.cpp): the same bytes, in a buffer sized once.",
+                    f"void put(Writer& out, const std::vector<{item.name}>& values);", ""]
     out += ["}  // namespace quillex::boundary::wire", ""]
     return "\n".join(out)
 

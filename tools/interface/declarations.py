@@ -52,6 +52,7 @@ class Item:
     doc: str = ""
     is_async: bool = False
     flat: bool = False
+    bulk: bool = False
     args: list = dataclasses.field(default_factory=list)
     result: Type = None
     problem: str = ""
@@ -198,6 +199,10 @@ def parse_items(text: str, items: list):
                 item.doc = value
             elif key == "async":
                 item.is_async = True
+            elif key == "bulk":
+                if item.kind != "record":
+                    raise DeclarationError(f"{item.name} is no record: only a record crosses in bulk")
+                item.bulk = True
             elif key == "arg":
                 item.args += parse_fields(value)
             elif key == "result":

@@ -148,6 +148,10 @@ void Writer::fixed(std::uint64_t value, std::size_t width) {
 
 void Writer::append(const void* data, std::size_t size) {
   if (size == 0) return;
+  std::memcpy(extend(size), data, size);
+}
+
+std::uint8_t* Writer::extend(std::size_t size) {
   if (capacity_ - length_ < size) {
     const std::size_t wanted = std::max({capacity_ * 2, length_ + size, std::size_t{64}});
     auto* grown = static_cast<std::uint8_t*>(std::realloc(data_, wanted));
@@ -155,8 +159,9 @@ void Writer::append(const void* data, std::size_t size) {
     data_ = grown;
     capacity_ = wanted;
   }
-  std::memcpy(data_ + length_, data, size);
+  std::uint8_t* room = data_ + length_;
   length_ += size;
+  return room;
 }
 
 ByteBuffer Writer::release() {

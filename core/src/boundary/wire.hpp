@@ -81,6 +81,8 @@ class Writer {
   // A count or length; more than an i32 holds cannot be written.
   void count(std::size_t value);
   void append(const void* data, std::size_t size);
+  // Room for `size` more bytes, counted as written: the caller fills them all before the next write.
+  std::uint8_t* extend(std::size_t size);
 
   // The bytes written, which the receiver frees with `release`.
   ByteBuffer release();

@@ -80,6 +80,8 @@ class BufferReader {
   std::span<const std::uint8_t> take(std::size_t size);
 
   std::size_t remaining() const { return data_.size() - offset_; }
+  // The bytes not read yet, left unread.
+  std::span<const std::uint8_t> rest() const { return data_.subspan(offset_); }
 
  private:
   std::uint64_t fixed(std::size_t width);

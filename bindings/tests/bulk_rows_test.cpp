@@ -1,0 +1,142 @@
+// Lists of rows written by the core and read by the application in bulk, against the element-by-element
+// form: the same bytes written, the same rows read back, and the same
+// refusal of bytes that stop short or carry a negative count.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "boundary/generated/wire_types.hpp"
+#include "quillex/bridge/generated/bridge.hpp"
+
+namespace quillex::bridge {
+namespace {
+
+using namespace std::string_literals;
+using CoreRow = boundary::wire::ListRow;
+
+// The element-by-element form: the count of rows, then each row as its record is written alone.
+std::string written_row_by_row(const std::vector<CoreRow>& rows) {
+  boundary::wire::Writer out;
+  out.count(rows.size());
+  for (const CoreRow& row : rows) put(out, row);
+  ByteBuffer buffer = out.release();
+  std::string bytes(reinterpret_cast<const char*>(buffer.data), buffer.length);
+  boundary::wire::release(buffer);
+  return bytes;
+}
+
+std::string written_in_bulk(const std::vector<CoreRow>& rows) {
+  boundary::wire::Writer out;
+  put(out, rows);
+  ByteBuffer buffer = out.release();
+  std::string bytes(reinterpret_cast<const char*>(buffer.data), buffer.length);
+  boundary::wire::release(buffer);
+  return bytes;
+}
+
+BufferReader reader(const std::string& bytes) {
+  return BufferReader({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+std::vector<ListRow> read_row_by_row(BufferReader& in) {
+  std::vector<ListRow> rows(in.count());
+  for (ListRow& row : rows) read(in, row);
+  return rows;
+}
+
+std::vector<ListRow> read_in_bulk(BufferReader& in) {
+  std::vector<ListRow> rows;
+  read(in, rows);
+  return rows;
+}
+
+// `count` rows whose cells differ in number and length, some empty, some long, some not ASCII.
+std::vector<CoreRow> varied_rows(std::size_t count) {
+  std::vector<CoreRow> rows(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    rows[i].id = "card-" + std::to_string(i);
+    for (std::size_t c = 0; c < i % 11; ++c) {
+      rows[i].cells.push_back(c == 3 ? ""s : std::string(i % 37 + c, static_cast<char>('a' + c)) + "é");
+    }
+  }
+  return rows;
+}
+
+struct Case {
+  const char* name;
+  std::vector<CoreRow> rows;
+};
+
+std::vector<Case> cases() {
+  return {
+      {"no rows", {}},
+      {"a row of no cells", {CoreRow{"a", {}}}},
+      {"empty texts", {CoreRow{"", {"", "", ""}}, CoreRow{"", {}}}},
+      {"not ASCII", {CoreRow{"é", {"L'Écume des jours", "夏目漱石", "🙂", "\xCC\x81"}}}},
+      {"inner NULs", {CoreRow{"a\0b"s, {"\0"s, "x\0\0y"s, std::string(20, '\0')}}}},
+      {"a long text", {CoreRow{"id", {std::string(3 << 20, 'q'), "short"}}, CoreRow{"next", {"after"}}}},
+      {"one run", varied_rows(8'000)},
+      // Run boundaries that fall unevenly, with four threads at work.
+      {"several runs", varied_rows(4 * 8'192 + 13)},
+      {"many runs", varied_rows(100'003)},
+  };
+}
+
+std::vector<ListRow> as_application_rows(const std::vector<CoreRow>& rows) {
+  std::vector<ListRow> out;
+  for (const CoreRow& row : rows) out.push_back({row.id, row.cells});
+  return out;
+}
+
+TEST(BridgeRows, BulkBytesAndRowsAreThoseOfTheRowByRowForm) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = written_row_by_row(c.rows);
+    ASSERT_EQ(written_in_bulk(c.rows), bytes);
+
+    BufferReader by_row = reader(bytes);
+    const auto expected = read_row_by_row(by_row);
+    EXPECT_EQ(expected, as_application_rows(c.rows));
+    const std::string followed = bytes + "tail";
+    BufferReader in_bulk = reader(followed);
+    EXPECT_EQ(read_in_bulk(in_bulk), expected);
+    EXPECT_EQ(in_bulk.remaining(), 4u);  // what follows the rows is left to the next value
+  }
+}
+
+BindingError::Case failure_of(std::vector<ListRow> (*read_rows)(BufferReader&), const std::string& bytes) {
+  BufferReader in = reader(bytes);
+  try {
+    read_rows(in);
+  } catch (const BindingError& error) {
+    return error.kind();
+  }
+  ADD_FAILURE() << "read without failure";
+  return BindingError::Case::corePanic;
+}
+
+TEST(BridgeRows, BytesThatStopShortOrCountBelowZeroAreRefusedAsRowByRow) {
+  const std::string bytes = written_row_by_row({CoreRow{"é", {"one", "", "three"}}, CoreRow{"b", {"x"}}});
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    EXPECT_EQ(failure_of(read_in_bulk, bytes.substr(0, cut)), BindingError::Case::bufferOverflow);
+    EXPECT_EQ(failure_of(read_row_by_row, bytes.substr(0, cut)), BindingError::Case::bufferOverflow);
+  }
+  // Each count in turn made negative: of the rows, of a text, of the cells.
+  for (const std::size_t at : {0, 4, 10, 14, 21, 25, 34, 39, 43}) {
+    SCOPED_TRACE(at);
+    std::string damaged = bytes;
+    damaged[at] = '\xFF';
+    EXPECT_EQ(failure_of(read_in_bulk, damaged), BindingError::Case::bufferOverflow);
+    EXPECT_EQ(failure_of(read_row_by_row, damaged), BindingError::Case::bufferOverflow);
+  }
+  // A count of rows far beyond what the bytes hold is refused without reserving room for it.
+  std::string boasting = bytes;
+  std::memcpy(boasting.data(), "\x7F\xFF\xFF\xFF", 4);
+  EXPECT_EQ(failure_of(read_in_bulk, boasting), BindingError::Case::bufferOverflow);
+}
+
+}  // namespace
+}  // namespace quillex::bridge
