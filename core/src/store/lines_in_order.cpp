@@ -255,14 +255,18 @@ class HeldRows {
     scratch_.clear();
     for (int c = 1; c < columns; ++c) {
       if (auto n = row.integer(c)) {
-        put(Row::Kind::integer, *n);
+        scratch_ += static_cast<char>(Row::Kind::integer);
+        put_varint((static_cast<std::uint64_t>(*n) << 1) ^ static_cast<std::uint64_t>(*n >> 63));
       } else if (auto text = row.text(c)) {
         put_bytes(Row::Kind::text, *text);
       } else {
         auto cell = row.value(c);
         if (!cell) return std::unexpected(std::move(cell.error()));
         if (auto real = sqlite::as_real(*cell)) {
-          put(Row::Kind::real, *real);
+          scratch_ += static_cast<char>(Row::Kind::real);
+          char bytes[sizeof *real];
+          std::memcpy(bytes, &*real, sizeof bytes);
+          scratch_.append(bytes, sizeof bytes);
         } else if (const auto* bytes = sqlite::as_bytes(*cell)) {
           put_bytes(Row::Kind::bytes, {reinterpret_cast<const char*>(bytes->data()), bytes->size()});
         } else if (const auto* unreadable = std::get_if<sqlite::UnreadableText>(&*cell)) {
@@ -287,6 +291,15 @@ class HeldRows {
     return {};
   }
   std::size_t size() const { return rows_.size(); }
+  // Asks for rows `from` to `to` (held one after another) to be brought near ahead of their reading.
+  void prefetch(std::size_t from, std::size_t to) const {
+    if (from >= to) return;
+    const char* first = rows_[from];
+    const char* last = rows_[to - 1];
+    // Rows of one group lie together unless a new block began among them.
+    if (last < first || last - first > 4096) last = first + 4096;
+    for (const char* at = first; at <= last + 64; at += 64) __builtin_prefetch(at);
+  }
 
   // Row `i` as it was held, its first cell `number`.
   const Row& row(std::size_t i, std::int64_t number) {
@@ -296,10 +309,11 @@ class HeldRows {
       auto& cell = read_.cells_[static_cast<std::size_t>(c)];
       cell.kind = static_cast<Row::Kind>(*at++);
       switch (cell.kind) {
-        case Row::Kind::integer:
-          std::memcpy(&cell.integer, at, sizeof cell.integer);
-          at += sizeof cell.integer;
+        case Row::Kind::integer: {
+          const std::uint64_t zigzag = varint(at);
+          cell.integer = static_cast<std::int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
           break;
+        }
         case Row::Kind::real:
           std::memcpy(&cell.real, at, sizeof cell.real);
           at += sizeof cell.real;
@@ -307,9 +321,7 @@ class HeldRows {
         case Row::Kind::null:
           break;
         default: {
-          std::uint32_t size = 0;
-          std::memcpy(&size, at, sizeof size);
-          at += sizeof size;
+          const auto size = static_cast<std::size_t>(varint(at));
           cell.bytes = {at, size};
           at += size;
         }
@@ -323,15 +335,26 @@ class HeldRows {
  private:
   static constexpr std::size_t kBlock = std::size_t{4} << 20;
 
-  template <class Number>
-  void put(Row::Kind kind, Number number) {
-    scratch_ += static_cast<char>(kind);
-    char bytes[sizeof number];
-    std::memcpy(bytes, &number, sizeof number);
-    scratch_.append(bytes, sizeof bytes);
+  // Numbers seven bits a byte, the low bits first, so that the small numbers of most cells take a byte or
+  // three; an integer goes with its sign in the lowest bit.
+  void put_varint(std::uint64_t number) {
+    while (number >= 0x80) {
+      scratch_ += static_cast<char>(number | 0x80);
+      number >>= 7;
+    }
+    scratch_ += static_cast<char>(number);
+  }
+  static std::uint64_t varint(const char*& at) {
+    std::uint64_t number = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(*at++);
+      number |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+      if (byte < 0x80) return number;
+    }
   }
   void put_bytes(Row::Kind kind, std::string_view bytes) {
-    put(kind, static_cast<std::uint32_t>(bytes.size()));
+    scratch_ += static_cast<char>(kind);
+    put_varint(bytes.size());
     scratch_ += bytes;
   }
 
@@ -433,7 +456,17 @@ sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& grou
   if (!read) return std::unexpected(std::move(read.error()));
   close();
   GroupWriter writer(section, out, groups.by_id.size());
-  for (const auto& group : groups.by_id) {
+  // The groups come in an order unrelated to where their rows lie: the rows of the groups a few turns ahead
+  // are asked for while a group is written.
+  constexpr std::size_t kAhead = 4;
+  const auto& by_id = groups.by_id;
+  for (std::size_t g = 0; g < by_id.size(); ++g) {
+    if (g + 2 * kAhead < by_id.size()) __builtin_prefetch(&range_of[by_id[g + 2 * kAhead].rank]);
+    if (g + kAhead < by_id.size()) {
+      const auto [ahead_from, ahead_to] = range_of[by_id[g + kAhead].rank];
+      rows.prefetch(ahead_from, ahead_to);
+    }
+    const auto& group = by_id[g];
     const auto [from, to] = range_of[group.rank];
     for (std::size_t i = from; i < to; ++i) {
       if (auto put = line.held(rows.row(i, group.number), group.number, writer.held()); !put)

@@ -694,6 +694,9 @@ TEST_F(Lines, WriteAllLinesHoldsEveryKindOfCellOfScatteredRows) {
                                                sqlite::UnreadableText{"a\xff"},
                                                sqlite::Bytes{0, 0xff},
                                                std::numeric_limits<double>::infinity(),
+                                               std::int64_t{-5},
+                                               std::numeric_limits<std::int64_t>::min(),
+                                               std::numeric_limits<std::int64_t>::max(),
                                                std::string(300, 'x')};
     for (std::size_t k = 0; k < cards.size(); ++k) {
       const auto [card, list] = cards[k];
