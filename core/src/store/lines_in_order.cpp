@@ -336,16 +336,6 @@ class HeldRows {
     return {};
   }
   std::size_t size() const { return rows_.size(); }
-  // Asks for rows `from` to `to` (held one after another) to be brought near ahead of their reading.
-  void prefetch(std::size_t from, std::size_t to) const {
-    if (from >= to) return;
-    const char* first = rows_[from];
-    const char* last = rows_[to - 1];
-    // Rows of one group lie together unless a new block began among them.
-    if (last < first || last - first > 4096) last = first + 4096;
-    for (const char* at = first; at <= last + 64; at += 64) __builtin_prefetch(at);
-  }
-
   // Row `i` as it was held, its first cell `number`.
   const Row& row(std::size_t i, std::int64_t number) {
     const char* at = rows_[i];
@@ -524,17 +514,7 @@ sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& grou
   if (!read) return std::unexpected(std::move(read.error()));
   close();
   GroupWriter writer(section, out, groups.by_id.size());
-  // The groups come in an order unrelated to where their rows lie: the rows of the groups a few turns ahead
-  // are asked for while a group is written.
-  constexpr std::size_t kAhead = 4;
-  const auto& by_id = groups.by_id;
-  for (std::size_t g = 0; g < by_id.size(); ++g) {
-    if (g + 2 * kAhead < by_id.size()) __builtin_prefetch(&range_of[by_id[g + 2 * kAhead].rank]);
-    if (g + kAhead < by_id.size()) {
-      const auto [ahead_from, ahead_to] = range_of[by_id[g + kAhead].rank];
-      rows.prefetch(ahead_from, ahead_to);
-    }
-    const auto& group = by_id[g];
+  for (const auto& group : groups.by_id) {
     const auto [from, to] = range_of[group.rank];
     for (std::size_t i = from; i < to; ++i) {
       if (auto put = line.held(rows.row(i, group.number), group.number, writer.held()); !put)
