@@ -56,12 +56,8 @@ class InnerTexts {
   std::string scratch_;
 };
 
-class Section;
-
 // Lines of one table held as (id, member text) pairs: the lines kept whole of a table, or the lines of one
-// card or list while they are put in order. A member text is the quoted id, a colon and the line. The lines
-// of a card or list can also be written through into the section's text as they come, only their ids held,
-// and taken back into the holder should they come out of order.
+// card or list while they are put in order. A member text is the quoted id, a colon and the line.
 class HeldLines {
  public:
   struct Entry {
@@ -82,25 +78,13 @@ class HeldLines {
     return {members_.data() + entries_[i].member_at, entries_[i].member_size};
   }
 
-  // Starts an entry of that id; its member text is then appended to the string returned.
-  std::string& begin(std::string_view id);
-  void end();
-  // Lines written from now on go through into the section's text (nullptr: held again).
-  void write_through(Section* section) { through_ = section; }
-  // Whether the ids are in canonical order, each once.
-  bool in_order() const {
-    for (std::size_t i = 1; i < entries_.size(); ++i) {
-      if (!before(id(i - 1), id(i))) return false;
-    }
-    return true;
+  // Starts an entry of that id; its member text is then appended to `member_text()`.
+  std::string& begin(std::string_view id) {
+    entries_.push_back(Entry{ids_.size(), id.size(), members_.size(), 0});
+    ids_ += id;
+    return members_;
   }
-  // The lines written through into `text` from `from` on, taken back out of it into the holder.
-  void take_back(std::string& text, std::size_t from) {
-    members_.assign(text, from);
-    for (auto& entry : entries_) entry.member_at -= from;
-    text.resize(from);
-    through_ = nullptr;
-  }
+  void end() { entries_.back().member_size = members_.size() - entries_.back().member_at; }
   // By id in canonical order; of entries with the same id, the last one kept, as a later line replaces an
   // earlier one.
   void sort() {
@@ -120,7 +104,6 @@ class HeldLines {
   std::string ids_;
   std::string members_;
   std::vector<Entry> entries_;
-  Section* through_ = nullptr;
 };
 
 // The object of one table in the state's text, opened at its first line; a line kept whole whose id a
@@ -138,29 +121,6 @@ class Section {
     }
     write(member);
   }
-  // Whether lines kept whole are still to come among the column lines.
-  bool merging() const { return whole_ != nullptr && next_ < whole_->size(); }
-  // Opens the object, or writes the comma after the last line, for one more line written at the end of the
-  // text returned.
-  std::string& separated() {
-    if (!open_) {
-      open();
-    } else {
-      out_ += ',';
-    }
-    return out_;
-  }
-  std::string& text() { return out_; }
-  // Whether the object and the state's text have lines yet: kept to go back to.
-  struct State {
-    bool open, first_member;
-  };
-  State state() const { return {open_, first_member_}; }
-  void restore(State state) {
-    open_ = state.open;
-    first_member_ = state.first_member;
-  }
-
   // The rest of the lines kept whole; closes the object, writing an empty one when `always`.
   void finish(bool always) {
     if (whole_ != nullptr) {
@@ -178,7 +138,14 @@ class Section {
     out_ += ":{";
     open_ = true;
   }
-  void write(std::string_view member) { separated() += member; }
+  void write(std::string_view member) {
+    if (!open_) {
+      open();
+    } else {
+      out_ += ',';
+    }
+    out_ += member;
+  }
 
   std::string& out_;
   bool& first_member_;
@@ -187,18 +154,6 @@ class Section {
   std::size_t next_ = 0;
   bool open_ = false;
 };
-
-std::string& HeldLines::begin(std::string_view id) {
-  std::string& text = through_ != nullptr ? through_->separated() : members_;
-  entries_.push_back(Entry{ids_.size(), id.size(), text.size(), 0});
-  ids_ += id;
-  return text;
-}
-
-void HeldLines::end() {
-  const std::string& text = through_ != nullptr ? through_->text() : members_;
-  entries_.back().member_size = text.size() - entries_.back().member_at;
-}
 
 // The cards (or lists) whose rows a column table holds, in id order, and how a walk in that order reads
 // them: runs of groups whose numbers follow each other, each read by one range of numbers. The ranges
@@ -425,26 +380,14 @@ class GroupWriter {
         out_(out),
         start_(out.size()),
         groups_(groups),
-        sample_(groups >= 256 ? groups / 32 : 0) {
-    start_group();
-  }
+        sample_(groups >= 256 ? groups / 32 : 0) {}
 
   HeldLines& held() { return held_; }
-  // Writes the lines of the group, and starts the next. Lines that came in order are in place already.
+  // Writes the lines held of the group.
   void write_held() {
-    if (through_) {
-      if (held_.in_order()) {
-        held_.clear();
-        start_group();
-        return;
-      }
-      held_.take_back(out_, group_at_);
-      section_.restore(state_);
-    }
     held_.sort();
     for (std::size_t i = 0; i < held_.size(); ++i) section_.put(held_.id(i), held_.member(i));
     held_.clear();
-    start_group();
   }
   // One more group written, with lines or without.
   void count_group() {
@@ -454,21 +397,10 @@ class GroupWriter {
   }
 
  private:
-  // The lines of a group go straight into the text unless lines kept whole may have to come among them.
-  void start_group() {
-    through_ = !section_.merging();
-    held_.write_through(through_ ? &section_ : nullptr);
-    group_at_ = out_.size();
-    state_ = section_.state();
-  }
-
   Section& section_;
   std::string& out_;
   HeldLines held_;
   std::size_t start_, groups_, sample_, done_ = 0;
-  bool through_ = false;
-  std::size_t group_at_ = 0;
-  Section::State state_{};
 };
 
 // Reads every row of `select` (with " ORDER BY <order>" appended) in one statement, in number order, holding
