@@ -320,8 +320,6 @@ class HeldRows {
     return read_;
   }
 
-  static constexpr int most_columns = static_cast<int>(Row::kMostColumns);
-
  private:
   static constexpr std::size_t kBlock = std::size_t{4} << 20;
 
