@@ -3,10 +3,13 @@
 // that no line is held past its card and nothing is sorted afterwards but the few lines of one card.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -159,7 +162,8 @@ struct Groups {
   struct Group {
     std::int64_t number;
     std::string_view id;
-    std::size_t rank;  // place in number order
+    std::size_t rank;      // place in number order
+    std::uint64_t prefix;  // json::canonical_prefix of the id
   };
   std::vector<Group> by_id;
   std::vector<std::int64_t> numbers;  // ascending
@@ -177,12 +181,11 @@ std::optional<Groups> groups_of(const CollectionStore& store, std::vector<std::i
   for (auto n : numbers) {
     auto id = store.uuid(n);
     if (!id) continue;
-    groups.by_id.push_back({n, *id, groups.numbers.size()});
+    groups.by_id.push_back({n, *id, groups.numbers.size(), json::canonical_prefix(*id)});
     groups.numbers.push_back(n);
   }
   std::sort(groups.by_id.begin(), groups.by_id.end(), [](const Groups::Group& a, const Groups::Group& b) {
-    const auto ka = json::canonical_prefix(a.id), kb = json::canonical_prefix(b.id);
-    if (ka != kb) return ka < kb;
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
     return before(a.id, b.id);
   });
   // The ids that begin with an id follow it, the lowest byte after it first: "c1" then "c10" keeps the
@@ -195,37 +198,223 @@ std::optional<Groups> groups_of(const CollectionStore& store, std::vector<std::i
   return groups;
 }
 
+// The rows of a table held compactly while they wait for their group's turn: each row's cells after the
+// first as a kind byte and its bytes, rows packed into large blocks so that holding a million rows allocates
+// a few hundred times and never moves a row.
+class HeldRows {
+ public:
+  // The cells of one held row, read as `sqlite::RowView` reads them.
+  class Row {
+   public:
+    std::optional<std::int64_t> integer(int column) const {
+      const Cell& cell = cells_[static_cast<std::size_t>(column)];
+      if (cell.kind != Kind::integer) return std::nullopt;
+      return cell.integer;
+    }
+    std::optional<std::string_view> text(int column) const {
+      const Cell& cell = cells_[static_cast<std::size_t>(column)];
+      if (cell.kind != Kind::text) return std::nullopt;
+      return cell.bytes;
+    }
+    sqlite::Result<sqlite::Value> value(int column) const {
+      const Cell& cell = cells_[static_cast<std::size_t>(column)];
+      switch (cell.kind) {
+        case Kind::integer:
+          return sqlite::Value(cell.integer);
+        case Kind::real:
+          return sqlite::Value(cell.real);
+        case Kind::text:
+          return sqlite::Value(std::string(cell.bytes));
+        case Kind::bytes: {
+          const auto* data = reinterpret_cast<const std::uint8_t*>(cell.bytes.data());
+          return sqlite::Value(sqlite::Bytes(data, data + cell.bytes.size()));
+        }
+        case Kind::unreadable:
+          return sqlite::Value(sqlite::UnreadableText{std::string(cell.bytes)});
+        case Kind::null:
+          break;
+      }
+      return sqlite::Value(sqlite::Null{});
+    }
+
+   private:
+    friend class HeldRows;
+    enum class Kind : char { null, integer, real, text, bytes, unreadable };
+    struct Cell {
+      Kind kind = Kind::null;
+      std::int64_t integer = 0;
+      double real = 0;
+      std::string_view bytes;
+    };
+    static constexpr std::size_t kMostColumns = 8;
+    std::array<Cell, kMostColumns> cells_;
+  };
+
+  // Holds cells 1 to `columns` - 1 of the row; cell 0 is the group's number, given again when it is read.
+  sqlite::Result<void> hold(const sqlite::RowView& row, int columns) {
+    scratch_.clear();
+    for (int c = 1; c < columns; ++c) {
+      if (auto n = row.integer(c)) {
+        scratch_ += static_cast<char>(Row::Kind::integer);
+        put_varint((static_cast<std::uint64_t>(*n) << 1) ^ static_cast<std::uint64_t>(*n >> 63));
+      } else if (auto text = row.text(c)) {
+        put_bytes(Row::Kind::text, *text);
+      } else {
+        auto cell = row.value(c);
+        if (!cell) return std::unexpected(std::move(cell.error()));
+        if (auto real = sqlite::as_real(*cell)) {
+          scratch_ += static_cast<char>(Row::Kind::real);
+          char bytes[sizeof *real];
+          std::memcpy(bytes, &*real, sizeof bytes);
+          scratch_.append(bytes, sizeof bytes);
+        } else if (const auto* bytes = sqlite::as_bytes(*cell)) {
+          put_bytes(Row::Kind::bytes, {reinterpret_cast<const char*>(bytes->data()), bytes->size()});
+        } else if (const auto* unreadable = std::get_if<sqlite::UnreadableText>(&*cell)) {
+          put_bytes(Row::Kind::unreadable, unreadable->bytes);
+        } else if (const auto* text = sqlite::as_text(*cell)) {
+          put_bytes(Row::Kind::text, *text);
+        } else {
+          scratch_ += static_cast<char>(Row::Kind::null);
+        }
+      }
+    }
+    if (blocks_.empty() || block_size_ - used_ < scratch_.size()) {
+      block_size_ = std::max(kBlock, scratch_.size());
+      blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
+      used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::memcpy(at, scratch_.data(), scratch_.size());
+    used_ += scratch_.size();
+    rows_.push_back(at);
+    columns_ = columns;
+    return {};
+  }
+  std::size_t size() const { return rows_.size(); }
+  // Row `i` as it was held, its first cell `number`.
+  const Row& row(std::size_t i, std::int64_t number) {
+    const char* at = rows_[i];
+    read_.cells_[0] = {Row::Kind::integer, number, 0, {}};
+    for (int c = 1; c < columns_; ++c) {
+      auto& cell = read_.cells_[static_cast<std::size_t>(c)];
+      cell.kind = static_cast<Row::Kind>(*at++);
+      switch (cell.kind) {
+        case Row::Kind::integer: {
+          const std::uint64_t zigzag = varint(at);
+          cell.integer = static_cast<std::int64_t>((zigzag >> 1) ^ (~(zigzag & 1) + 1));
+          break;
+        }
+        case Row::Kind::real:
+          std::memcpy(&cell.real, at, sizeof cell.real);
+          at += sizeof cell.real;
+          break;
+        case Row::Kind::null:
+          break;
+        default: {
+          const auto size = static_cast<std::size_t>(varint(at));
+          cell.bytes = {at, size};
+          at += size;
+        }
+      }
+    }
+    return read_;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{4} << 20;
+
+  // Numbers seven bits a byte, the low bits first, so that the small numbers of most cells take a byte or
+  // three; an integer goes with its sign in the lowest bit.
+  void put_varint(std::uint64_t number) {
+    while (number >= 0x80) {
+      scratch_ += static_cast<char>(number | 0x80);
+      number >>= 7;
+    }
+    scratch_ += static_cast<char>(number);
+  }
+  static std::uint64_t varint(const char*& at) {
+    std::uint64_t number = 0;
+    for (int shift = 0;; shift += 7) {
+      const auto byte = static_cast<unsigned char>(*at++);
+      number |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
+      if (byte < 0x80) return number;
+    }
+  }
+  void put_bytes(Row::Kind kind, std::string_view bytes) {
+    scratch_ += static_cast<char>(kind);
+    put_varint(bytes.size());
+    scratch_ += bytes;
+  }
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t block_size_ = 0, used_ = 0;
+  std::vector<const char*> rows_;
+  std::string scratch_;
+  Row read_;
+  int columns_ = 0;
+};
+
 // Puts a row's line into `held` (under `begin(id)`, then `end()`), the row's first column holding the number
 // of its group; a row that reads as no line puts nothing.
-using RowLine =
-    std::function<sqlite::Result<void>(const sqlite::RowView&, std::int64_t group, HeldLines& held)>;
+// A row is read in place while its group is written, or from the rows held for a later turn.
+template <class Row>
+using LineOf = std::function<sqlite::Result<void>(const Row&, std::int64_t group, HeldLines& held)>;
+struct RowLine {
+  LineOf<sqlite::RowView> in_place;
+  LineOf<HeldRows::Row> held;
+  int columns;  // of the statement
+};
 
 // How a walk in order ended: every line written, or stopped at a row of a card that is no group (a second
 // walk over every card with rows may go through), or stopped at ids that cannot be put in order by groups.
 enum class Walked { in_order, stray_rows, out_of_order_ids };
 
+// The lines of one group after another, each group's put in order into the section. The text grows once to
+// about its final size, projected from the first groups.
+class GroupWriter {
+ public:
+  GroupWriter(Section& section, std::string& out, std::size_t groups)
+      : section_(section),
+        out_(out),
+        start_(out.size()),
+        groups_(groups),
+        sample_(groups >= 256 ? groups / 32 : 0) {}
+
+  HeldLines& held() { return held_; }
+  // Writes the lines held of the group.
+  void write_held() {
+    held_.sort();
+    for (std::size_t i = 0; i < held_.size(); ++i) section_.put(held_.id(i), held_.member(i));
+    held_.clear();
+  }
+  // One more group written, with lines or without.
+  void count_group() {
+    if (++done_ != sample_) return;
+    const double per_group = static_cast<double>(out_.size() - start_) / static_cast<double>(done_);
+    out_.reserve(out_.size() + static_cast<std::size_t>(per_group * (groups_ - done_) * 1.1) + 4096);
+  }
+
+ private:
+  Section& section_;
+  std::string& out_;
+  HeldLines held_;
+  std::size_t start_, groups_, sample_, done_ = 0;
+};
+
 // Reads every row of `select` (with " ORDER BY <order>" appended) in one statement, in number order, holding
-// each group's lines in order, then writes the groups in id order into the section. This serves where the
+// the rows compactly, then writes the groups' lines in id order into the section. This serves where the
 // numbers follow the ids in short runs only, as with ids made at random: a statement a run would then be
 // a statement a group.
 sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& groups, std::string_view select,
                                       std::string_view order, const RowLine& line, Section& section,
                                       std::string& out) {
-  HeldLines all, held;
-  // The entries of `all` of each group, by rank.
+  HeldRows rows;
+  // The held rows of each group, by rank.
   std::vector<std::pair<std::size_t, std::size_t>> range_of(groups.numbers.size(), {0, 0});
   std::optional<std::size_t> rank;
   std::int64_t current = 0;
-  const auto flush = [&] {
-    if (!rank) return;
-    held.sort();
-    const std::size_t from = all.size();
-    for (std::size_t i = 0; i < held.size(); ++i) {
-      all.begin(held.id(i)) += held.member(i);
-      all.end();
-    }
-    range_of[*rank] = {from, all.size()};
-    held.clear();
+  const auto close = [&] {
+    if (rank) range_of[*rank].second = rows.size();
     rank.reset();
   };
   bool stray = false;
@@ -235,7 +424,7 @@ sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& grou
         auto n = row.integer(0);
         if (!n) return {};
         if (!rank || *n != current) {
-          flush();
+          close();
           const auto at = std::lower_bound(groups.numbers.begin(), groups.numbers.end(), *n);
           if (at == groups.numbers.end() || *at != *n) {
             // A row of no group: passed over like any row without an identifier, else out of order.
@@ -246,17 +435,23 @@ sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& grou
             return {};
           }
           rank = static_cast<std::size_t>(at - groups.numbers.begin());
+          range_of[*rank].first = rows.size();
           current = *n;
         }
-        return line(row, *n, held);
+        return rows.hold(row, line.columns);
       });
   if (stray) return Walked::stray_rows;
   if (!read) return std::unexpected(std::move(read.error()));
-  flush();
-  out.reserve(out.size() + all.member_bytes() + all.size() + 4096);
+  close();
+  GroupWriter writer(section, out, groups.by_id.size());
   for (const auto& group : groups.by_id) {
     const auto [from, to] = range_of[group.rank];
-    for (std::size_t i = from; i < to; ++i) section.put(all.id(i), all.member(i));
+    for (std::size_t i = from; i < to; ++i) {
+      if (auto put = line.held(rows.row(i, group.number), group.number, writer.held()); !put)
+        return std::unexpected(std::move(put.error()));
+    }
+    writer.write_held();
+    writer.count_group();
   }
   return Walked::in_order;
 }
@@ -282,21 +477,7 @@ sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups,
   if (runs > 64 && runs * 4 > groups.by_id.size())
     return walk_scattered(store, groups, select, order, line, section, out);
 
-  HeldLines held;
-  const auto flush = [&] {
-    held.sort();
-    for (std::size_t i = 0; i < held.size(); ++i) section.put(held.id(i), held.member(i));
-    held.clear();
-  };
-  // The text grows once to about its final size, projected from the first groups.
-  const std::size_t start = out.size();
-  const std::size_t sample = groups.by_id.size() >= 256 ? groups.by_id.size() / 32 : 0;
-  std::size_t done = 0;
-  const auto count_group = [&] {
-    if (++done != sample) return;
-    const double per_group = static_cast<double>(out.size() - start) / static_cast<double>(done);
-    out.reserve(out.size() + static_cast<std::size_t>(per_group * (groups.by_id.size() - done) * 1.1) + 4096);
-  };
+  GroupWriter writer(section, out, groups.by_id.size());
 
   const auto& by_id = groups.by_id;
   for (std::size_t first = 0; first < by_id.size();) {
@@ -310,8 +491,8 @@ sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups,
           auto n = row.integer(0);
           if (!n) return {};
           while (at <= last && by_id[at].number < *n) {
-            flush();
-            count_group();
+            writer.write_held();
+            writer.count_group();
             ++at;
           }
           if (at > last || by_id[at].number != *n) {
@@ -322,19 +503,20 @@ sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups,
             }
             return {};
           }
-          return line(row, *n, held);
+          return line.in_place(row, *n, writer.held());
         });
     if (stray) return Walked::stray_rows;
     if (!read) return std::unexpected(std::move(read.error()));
-    flush();
-    for (; at <= last; ++at) count_group();
+    writer.write_held();
+    for (; at <= last; ++at) writer.count_group();
     first = last + 1;
   }
   return Walked::in_order;
 }
 
 // The row's columns from `from` on, as the readers of rows take them.
-sqlite::Result<std::vector<sqlite::Value>> columns_of(const sqlite::RowView& row, int from, int to) {
+template <class Row>
+sqlite::Result<std::vector<sqlite::Value>> columns_of(const Row& row, int from, int to) {
   std::vector<sqlite::Value> columns;
   for (int c = from; c < to; ++c) {
     auto cell = row.value(c);
@@ -351,7 +533,8 @@ class RowTexts {
   explicit RowTexts(const CollectionStore& store) : store_(store) {}
 
   // card: n, family, created, trashed, extra, at, by
-  sqlite::Result<void> card(const sqlite::RowView& row, std::int64_t n, HeldLines& held) {
+  template <class Row>
+  sqlite::Result<void> card(const Row& row, std::int64_t n, HeldLines& held) {
     const auto id = *store_.uuid(n);
     std::string& member = held.begin(id);
     key(member, {ids_.of(n, id)});
@@ -372,7 +555,8 @@ class RowTexts {
   }
 
   // val: card, field, v, j, extra, at, by
-  sqlite::Result<void> value(const sqlite::RowView& row, std::int64_t n, HeldLines& held) {
+  template <class Row>
+  sqlite::Result<void> value(const Row& row, std::int64_t n, HeldLines& held) {
     auto field_n = row.integer(1);
     auto field = field_n ? store_.uuid(*field_n) : std::nullopt;
     if (!field) return {};
@@ -402,7 +586,8 @@ class RowTexts {
   }
 
   // item: card, field, fp, text, rank, extra, at, by
-  sqlite::Result<void> item(const sqlite::RowView& row, std::int64_t n, HeldLines& held) {
+  template <class Row>
+  sqlite::Result<void> item(const Row& row, std::int64_t n, HeldLines& held) {
     auto field_n = row.integer(1);
     auto field = field_n ? store_.uuid(*field_n) : std::nullopt;
     auto fp = row.text(2);
@@ -429,7 +614,8 @@ class RowTexts {
   }
 
   // member: list, card, rank, extra, at, by
-  sqlite::Result<void> member(const sqlite::RowView& row, std::int64_t n, HeldLines& held) {
+  template <class Row>
+  sqlite::Result<void> member(const Row& row, std::int64_t n, HeldLines& held) {
     auto card_n = row.integer(1);
     auto card = card_n ? store_.uuid(*card_n) : std::nullopt;
     if (!card) return {};
@@ -466,8 +652,8 @@ class RowTexts {
 
   // A row that keeps other members in `extra` goes through the JSON value its reader makes: true when it
   // was written so.
-  template <class Line>
-  static sqlite::Result<bool> whole_when_extra(const sqlite::RowView& row, int extra, int from, int to,
+  template <class Row, class Line>
+  static sqlite::Result<bool> whole_when_extra(const Row& row, int extra, int from, int to,
                                                std::string& member, const Line& line) {
     auto cell = row.value(extra);
     if (!cell) return std::unexpected(std::move(cell.error()));
@@ -485,7 +671,8 @@ class RowTexts {
   }
 
   // `updatedAt` and `updatedBy` from the columns at and by.
-  void mark(Members& members, const sqlite::RowView& row, int at, int by) {
+  template <class Row>
+  void mark(Members& members, const Row& row, int at, int by) {
     if (auto ms = row.integer(at)) {
       // Lines written together often share their instant: its text is made once for them. An instant text
       // is digits and ASCII signs, which need no escape.
@@ -501,7 +688,8 @@ class RowTexts {
   }
 
   // The rank member when the column holds a (finite) real.
-  static sqlite::Result<void> rank(Members& members, const sqlite::RowView& row, int column) {
+  template <class Row>
+  static sqlite::Result<void> rank(Members& members, const Row& row, int column) {
     auto cell = row.value(column);
     if (!cell) return std::unexpected(std::move(cell.error()));
     if (auto real = sqlite::as_real(*cell)) {
@@ -577,11 +765,14 @@ sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
       if (!cards || !list_groups) return stop(Walked::out_of_order_ids);
 
       RowTexts texts(*this);
-      const auto line_of = [&texts](auto write) -> RowLine {
-        return [&texts, write](const sqlite::RowView& row, std::int64_t n, HeldLines& held) {
-          return (texts.*write)(row, n, held);
+      // `write(texts, row, n, held)` for either kind of row.
+      const auto line_of = [&texts](auto write, int columns) -> RowLine {
+        const auto of = [&texts, write](const auto& row, std::int64_t n, HeldLines& held) {
+          return write(texts, row, n, held);
         };
+        return {of, of, columns};
       };
+
       struct ColumnTable {
         std::string_view name;
         const Groups* groups;
@@ -590,13 +781,25 @@ sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
       };
       const ColumnTable column_tables[] = {
           {model::tables::cards, &*cards, "SELECT n, family, created, trashed, extra, at, by FROM card", "n",
-           "n", line_of(&RowTexts::card)},
+           "n",
+           line_of(
+               [](RowTexts& t, const auto& row, std::int64_t n, HeldLines& h) { return t.card(row, n, h); },
+               7)},
           {model::tables::values, &*cards, "SELECT card, field, v, j, extra, at, by FROM val", "card",
-           "card, field", line_of(&RowTexts::value)},
+           "card, field",
+           line_of(
+               [](RowTexts& t, const auto& row, std::int64_t n, HeldLines& h) { return t.value(row, n, h); },
+               7)},
           {model::tables::items, &*cards, "SELECT card, field, fp, text, rank, extra, at, by FROM item",
-           "card", "card, field, fp", line_of(&RowTexts::item)},
+           "card", "card, field, fp",
+           line_of(
+               [](RowTexts& t, const auto& row, std::int64_t n, HeldLines& h) { return t.item(row, n, h); },
+               8)},
           {model::tables::list_members, &*list_groups, "SELECT list, card, rank, extra, at, by FROM member",
-           "list", "list, card", line_of(&RowTexts::member)},
+           "list", "list, card",
+           line_of(
+               [](RowTexts& t, const auto& row, std::int64_t n, HeldLines& h) { return t.member(row, n, h); },
+               6)},
       };
 
       // Every table's name in canonical order, "tombstones" among them.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -664,6 +665,73 @@ TEST_F(Lines, WriteAllLinesReadsManyCardsInOrder) {
     ASSERT_TRUE(store().write_all_lines(all));
     EXPECT_EQ(all, store().all_lines()->canonical());
   }
+}
+
+// Cards and lists numbered at random are read whole and held until their turn: every kind of cell comes back
+// as it was read, on cards, values, elements and list members alike.
+TEST_F(Lines, WriteAllLinesHoldsEveryKindOfCellOfScatteredRows) {
+  ASSERT_TRUE(write([](CollectionStore& s) -> sqlite::Result<void> {
+    for (auto id : {"f1", "f2", "fam"}) {
+      if (auto n = s.number(id); !n) return std::unexpected(n.error());
+    }
+    if (auto n = s.device_number("mac-1"); !n) return std::unexpected(n.error());
+    const auto n = [&](std::string_view id) { return *s.known_number(id); };
+    // Card and list numbers taken in an order unrelated to their ids'.
+    std::vector<std::pair<std::int64_t, std::int64_t>> cards;  // card, list
+    for (int k = 0; k < 300; ++k) {
+      const std::string i = std::to_string(1000 + (k * 7919) % 300);
+      auto card = s.number("card-" + i);
+      auto list = s.number("list-" + i);
+      if (!card || !list) return std::unexpected(card ? list.error() : card.error());
+      cards.emplace_back(*card, *list);
+    }
+    const std::vector<sqlite::Value> values = {std::string("Caf\u00e9 \"\\\x01"),
+                                               std::int64_t{12},
+                                               1.5e-7,
+                                               std::string("{\"b\":1,\"a\":[true]}"),
+                                               std::string("{not json"),
+                                               sqlite::Null{},
+                                               sqlite::UnreadableText{"a\xff"},
+                                               sqlite::Bytes{0, 0xff},
+                                               std::numeric_limits<double>::infinity(),
+                                               std::int64_t{-5},
+                                               std::numeric_limits<std::int64_t>::min(),
+                                               std::numeric_limits<std::int64_t>::max(),
+                                               std::string(300, 'x')};
+    for (std::size_t k = 0; k < cards.size(); ++k) {
+      const auto [card, list] = cards[k];
+      const sqlite::Value v = values[k % values.size()];
+      const std::int64_t j = k % values.size() == 3 || k % values.size() == 4 ? 1 : 0;
+      const sqlite::Value extra =
+          k % 5 == 0 ? sqlite::Value(std::string("{\"note\":\"n\"}")) : sqlite::Null{};
+      const sqlite::Value trashed =
+          k % 3 == 0 ? sqlite::Value(std::string("2024-02-01T00:00:00.000Z")) : sqlite::Null{};
+      const sqlite::Value rank =
+          k % 4 == 0 ? sqlite::Value(sqlite::Null{}) : sqlite::Value(0.5 * static_cast<double>(k));
+      const sqlite::Value by = k % 7 == 0 ? sqlite::Value(std::int64_t{99}) : sqlite::Value(std::int64_t{1});
+      for (const auto& [sql, params] : std::vector<std::pair<std::string, std::vector<sqlite::Value>>>{
+               {"INSERT INTO card VALUES (?, ?, '2024-01-01T00:00:00.000Z', ?, ?, ?, ?)",
+                {card, n("fam"), trashed, extra,
+                 std::int64_t{1714557600000 + static_cast<std::int64_t>(k % 3)}, by}},
+               {"INSERT INTO val VALUES (?, ?, ?, ?, ?, 7, ?)", {card, n("f1"), v, j, extra, by}},
+               {"INSERT INTO val VALUES (?, ?, 'second', 0, NULL, 7, 1)", {card, n("f2")}},
+               {"INSERT INTO item VALUES (?, ?, 'p1', 'genre', ?, ?, 7, ?)",
+                {card, n("f2"), rank, extra, by}},
+               {"INSERT INTO item VALUES (?, ?, 'p0', COALESCE(?, ''), NULL, NULL, 7, 1)",
+                {card, n("f2"), v}},
+               {"INSERT INTO member VALUES (?, ?, ?, ?, 7, ?)", {list, card, rank, extra, by}},
+               {"INSERT INTO member VALUES (?, ?, 1, NULL, 7, 1)",
+                {list, cards[(k + 1) % cards.size()].first}},
+           }) {
+        if (auto r = s.db().run(sql, params); !r) return r;
+      }
+    }
+    return {};
+  }));
+  std::string all;
+  ASSERT_TRUE(store().write_all_lines(all));
+  EXPECT_EQ(all, store().all_lines()->canonical());
+  EXPECT_NE(all.find("\"trashedAt\""), std::string::npos);
 }
 
 // A row that cannot be read fails the walk with the store's error; nothing is gathered in its place.
