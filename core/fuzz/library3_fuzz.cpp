@@ -121,8 +121,9 @@ void fill(const fs::path& path, std::string_view bytes) {
 }
 
 void check_lines(const quillex::import::SourceLines& made) {
-  const auto* families = made.model.contains("families") ? made.model.at("families").as_object() : nullptr;
-  const auto* cards = made.cards.contains("cards") ? made.cards.at("cards").as_object() : nullptr;
+  const auto* families =
+      made.model.contains("families") ? made.model.find("families")->second.as_object() : nullptr;
+  const auto* cards = made.cards.contains("cards") ? made.cards.find("cards")->second.as_object() : nullptr;
   if (cards) {
     for (const auto& [id, card] : *cards) {
       if (!families || !families->contains(*card.find("familyId")->as_string())) fault("a card of no family");

@@ -12,13 +12,12 @@ namespace {
 
 using model::lines::LineState;
 
-// A line's members, each built in place in its node. Given in key order, every member goes in at the end
-// without a search; out of order it still lands where it belongs. A key given twice keeps its first value.
+// A line's members. Given in key order, every member goes in at the end without a search; out of order it
+// still lands where it belongs. A key given twice keeps its first value.
 class LineMembers {
  public:
   LineMembers& add(std::string_view key, json::Value value) {
-    members_.emplace_hint(members_.end(), std::piecewise_construct, std::forward_as_tuple(key),
-                          std::forward_as_tuple(std::move(value)));
+    members_.try_emplace(key, std::move(value));
     return *this;
   }
   // "updatedAt" and "updatedBy", in their place among the keys.

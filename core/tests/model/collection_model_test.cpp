@@ -95,8 +95,8 @@ TEST(CollectionModel, OneFreshIdStandsWhereverTheModelIdStood) {
                       ->as_array()
                       ->at(0)
                       .as_object()
-                      ->at("items")
-                      .as_array()
+                      ->find("items")
+                      ->second.as_array()
                       ->at(0)
                       .as_object()
                       ->at("field")),
