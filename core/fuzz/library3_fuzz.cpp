@@ -131,7 +131,7 @@ void check_lines(const quillex::import::SourceLines& made) {
   }
   for (const char* table : {"values", "items", "listMembers"}) {
     if (!made.cards.contains(table)) continue;
-    for (const auto& [id, line] : *made.cards.at(table).as_object()) {
+    for (const auto& [id, line] : *made.cards.find(table)->second.as_object()) {
       if (!cards || !cards->contains(*line.find("cardId")->as_string())) fault("a line of no card");
     }
   }
