@@ -103,13 +103,13 @@ std::optional<json::Value> JSONValue::to_core() const {
       return json::Value(std::move(items));
     }
     case Kind::Object: {
-      json::Object members;
+      json::Object::Members members;
       for (const auto& [form, member] : *as_object()) {
         auto core = member.value.to_core();
         if (!core) return std::nullopt;
-        members.emplace(member.key, std::move(*core));
+        members.emplace_back(member.key, std::move(*core));
       }
-      return json::Value(std::move(members));
+      return json::Value(json::Object::from_members(std::move(members)));
     }
   }
   return std::nullopt;

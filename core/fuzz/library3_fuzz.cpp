@@ -121,8 +121,9 @@ void fill(const fs::path& path, std::string_view bytes) {
 }
 
 void check_lines(const quillex::import::SourceLines& made) {
-  const auto* families = made.model.contains("families") ? made.model.at("families").as_object() : nullptr;
-  const auto* cards = made.cards.contains("cards") ? made.cards.at("cards").as_object() : nullptr;
+  const auto* families =
+      made.model.contains("families") ? made.model.find("families")->second.as_object() : nullptr;
+  const auto* cards = made.cards.contains("cards") ? made.cards.find("cards")->second.as_object() : nullptr;
   if (cards) {
     for (const auto& [id, card] : *cards) {
       if (!families || !families->contains(*card.find("familyId")->as_string())) fault("a card of no family");
@@ -130,7 +131,7 @@ void check_lines(const quillex::import::SourceLines& made) {
   }
   for (const char* table : {"values", "items", "listMembers"}) {
     if (!made.cards.contains(table)) continue;
-    for (const auto& [id, line] : *made.cards.at(table).as_object()) {
+    for (const auto& [id, line] : *made.cards.find(table)->second.as_object()) {
       if (!cards || !cards->contains(*line.find("cardId")->as_string())) fault("a line of no card");
     }
   }

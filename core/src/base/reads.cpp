@@ -100,11 +100,11 @@ BaseResult<std::string> CollectionBase::table_lines(std::string_view table) {
     return std::unexpected(refused(table, ": kept in columns of its own, read by line or all_lines"));
   auto read = reading([&](CollectionStore& store) { return store.table_lines(table); });
   if (!read) return std::unexpected(std::move(read.error()));
-  json::Object by_id;
+  json::Object::Members by_id;
   for (const auto& [id, line] : *read) {
-    if (line) by_id.insert_or_assign(std::string(id), *line);
+    if (line) by_id.emplace_back(std::string(id), *line);
   }
-  return json::canonical(json::Value(std::move(by_id)));
+  return json::canonical(json::Value(json::Object::from_members(std::move(by_id), json::Object::Keep::Last)));
 }
 
 BaseResult<std::map<std::string, std::int64_t>> CollectionBase::line_counts() {

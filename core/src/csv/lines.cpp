@@ -12,13 +12,14 @@ namespace {
 
 using model::lines::LineState;
 
-// A line's members, each built in place in its node. Given in key order, every member goes in at the end
-// without a search; out of order it still lands where it belongs. A key given twice keeps its first value.
+// A line's members. Given in key order, every member goes in at the end without a search; out of order it
+// still lands where it belongs. A key given twice keeps its first value.
 class LineMembers {
  public:
+  // Room for the members the line will have, so that it takes one allocation.
+  explicit LineMembers(std::size_t count) { members_.reserve(count); }
   LineMembers& add(std::string_view key, json::Value value) {
-    members_.emplace_hint(members_.end(), std::piecewise_construct, std::forward_as_tuple(key),
-                          std::forward_as_tuple(std::move(value)));
+    members_.try_emplace(key, std::move(value));
     return *this;
   }
   // "updatedAt" and "updatedBy", in their place among the keys.
@@ -101,7 +102,7 @@ void put_line(LineState& state, Room& room, std::string_view table, std::string_
 
 void put_value_line(LineState& cards, Room& room, std::string_view id, std::string_view card,
                     std::string_view field, json::Value value, std::string_view at, std::string_view by) {
-  LineMembers line;
+  LineMembers line(5);
   line.add("cardId", json::Value(card)).add("fieldId", json::Value(field)).mark(at, by);
   put_line(cards, room, "values", id, std::move(line.add("value", std::move(value))).take());
 }
@@ -113,7 +114,7 @@ void put_items(LineState& cards, Room& room, Ids& ids, std::string_view card, st
   for (const std::string& text : texts) {
     if (!taken.insert(text)) continue;
     ++rank;
-    LineMembers line;
+    LineMembers line(6);
     line.add("cardId", json::Value(card))
         .add("fieldId", json::Value(field))
         .add("rank", json::Value(rank))
@@ -125,7 +126,7 @@ void put_items(LineState& cards, Room& room, Ids& ids, std::string_view card, st
 
 json::Value field_line(const std::string& family_id, const ColumnRead& column, std::size_t rank,
                        std::string_view at, std::string_view by) {
-  LineMembers line;
+  LineMembers line(9);
   if (column.type == FieldType::Choice && !column.choices.empty()) {
     line.add("choices", json::Array(column.choices.begin(), column.choices.end()));
   }
@@ -159,7 +160,7 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
   for (std::size_t n = 0; n < families.size(); ++n) {
     const Family& family = families[n];
     const std::string family_id = "csv-" + platform_text::decimal(n + 1);
-    LineMembers family_line;
+    LineMembers family_line(4);
     family_line.add("name", json::Value(family.name)).add("rank", json::Value(n + 1)).mark(at, by);
     model.put("families", family_id, std::move(family_line).take());
     std::vector<std::string> field_ids;
@@ -174,7 +175,7 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
       const Row& row = family.rows[k];
       card_id.resize(card_prefix);
       card_id.append(platform_text::decimal(k + 1));
-      LineMembers card_line;
+      LineMembers card_line(4);
       if (row.creation) {
         card_line.add("createdAt", json::Value(*row.creation));
       } else if (start) {

@@ -1,5 +1,6 @@
 #include "import/archive_source.hpp"
 
+#include <map>
 #include <unordered_map>
 
 namespace quillex::import {
@@ -82,24 +83,28 @@ ImportResult<std::pair<SourceContents, LineMaker>> ArchiveSource::contents(const
     for (const auto& [entry, name] : given) {
       if (entry < images.size()) names.emplace(images[entry], name);
     }
-    SourceLines lines;
+    // Each table's lines of every part, sorted once at the end; a later part's line replaces an earlier one.
+    std::map<std::string, json::Object::Members, std::less<>> gathered;
     for (const archive::ArchivePart& part : archive->manifest().parts) {
       auto state = archive->lines(part);
       if (!state) return std::unexpected(problem_of(state.error()));
       json::Object tables = std::move(*state).into_tables();
       for (auto& [table, part_lines] : tables) {
-        json::Object& into = is_card_table(table) ? lines.cards : lines.model;
-        json::Value& held = into[table];
-        if (!held.is_object()) held = json::Object();
+        json::Object::Members& into = gathered[table];
         for (auto& [id, line] : *part_lines.as_object()) {
           if (json::Object* members = table == "values" ? line.as_object() : nullptr) {
             if (auto value = members->find("value"); value != members->end()) {
               value->second = renamed(std::move(value->second), names);
             }
           }
-          (*held.as_object())[id] = std::move(line);
+          into.emplace_back(std::move(id), std::move(line));
         }
       }
+    }
+    SourceLines lines;
+    for (auto& [table, members] : gathered) {
+      json::Object& into = is_card_table(table) ? lines.cards : lines.model;
+      into.insert_or_assign(table, json::Object::from_members(std::move(members), json::Object::Keep::Last));
     }
     return lines;
   };

@@ -272,11 +272,13 @@ Value Read::into_value() && {
       return Value(std::move(items));
     }
     case 5: {
-      quillex::json::Object members;
-      for (auto& [key, document] : std::get<Object>(data_)) {
-        members.emplace(std::move(key), std::move(document).into_value());
-      }
-      return Value(std::move(members));
+      // Later duplicates are already dropped; the members come in text order, sorted once.
+      auto& documents = std::get<Object>(data_);
+      quillex::json::Object::Members members;
+      members.reserve(documents.size());
+      for (auto& [key, document] : documents)
+        members.emplace_back(std::move(key), std::move(document).into_value());
+      return Value(quillex::json::Object::from_members(std::move(members)));
     }
     default:
       return Value();
@@ -299,9 +301,11 @@ Value Read::value() const {
       return Value(std::move(items));
     }
     case 5: {
-      quillex::json::Object members;
-      for (const auto& [key, document] : std::get<Object>(data_)) members.emplace(key, document.value());
-      return Value(std::move(members));
+      const auto& documents = std::get<Object>(data_);
+      quillex::json::Object::Members members;
+      members.reserve(documents.size());
+      for (const auto& [key, document] : documents) members.emplace_back(key, document.value());
+      return Value(quillex::json::Object::from_members(std::move(members)));
     }
     default:
       return Value();

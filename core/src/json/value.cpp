@@ -1,5 +1,6 @@
 #include "json/value.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -65,6 +66,34 @@ bool operator==(const Number& a, const Number& b) {
   const auto signed_value = *(a.kind() == Number::Kind::Signed ? a : b).as_signed();
   const auto unsigned_value = *(a.kind() == Number::Kind::Unsigned ? a : b).as_unsigned();
   return signed_value >= 0 && static_cast<std::uint64_t>(signed_value) == unsigned_value;
+}
+
+Object::Object(std::initializer_list<value_type> members) : Object(from_members(Members(members))) {}
+
+Object Object::from_members(Members members, Keep keep) {
+  Object out;
+  // Reversed, the last of equal keys comes first.
+  if (keep == Keep::Last) std::reverse(members.begin(), members.end());
+  const auto before = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+  // Members that come in strictly increasing key order need no sort.
+  if (std::adjacent_find(members.begin(), members.end(), [&](const value_type& a, const value_type& b) {
+        return !before(a, b);
+      }) != members.end()) {
+    // A stable sort keeps equal keys in arrival order, so the first of them is the one kept.
+    std::stable_sort(members.begin(), members.end(), before);
+    members.erase(std::unique(members.begin(), members.end(),
+                              [](const value_type& a, const value_type& b) { return a.first == b.first; }),
+                  members.end());
+  }
+  out.members_ = std::move(members);
+  return out;
+}
+
+Object::size_type Object::erase(std::string_view key) {
+  const auto it = find(key);
+  if (it == end()) return 0;
+  members_.erase(it);
+  return 1;
 }
 
 std::optional<bool> Value::as_bool() const {

@@ -1,14 +1,15 @@
 #pragma once
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -18,9 +19,76 @@ namespace quillex::json {
 
 class Value;
 using Array = std::vector<Value>;
-// Members ordered by the bytes of their keys (std::string compares as unsigned bytes); std::less<>
-// lets a std::string_view look a key up without making a string.
-using Object = std::map<std::string, Value, std::less<>>;
+
+// The members of a JSON object, one value per key, kept in one vector sorted by the bytes of their keys
+// (std::string compares as unsigned bytes). It answers as a std::map of the same members would, except
+// that an insert or an erase moves the members after it: a reference or iterator into an object does
+// not outlive the next change to it.
+//
+// A member put after the last key is appended; a member put elsewhere shifts the members after it, so
+// an object built out of key order from many members is built with `Object::from_members` (one sort).
+class Object {
+ public:
+  using key_type = std::string;
+  using mapped_type = Value;
+  using value_type = std::pair<std::string, Value>;
+  using Members = std::vector<value_type>;
+  using size_type = std::size_t;
+  using iterator = Members::iterator;
+  using const_iterator = Members::const_iterator;
+
+  // Which of two members with the same key stays.
+  enum class Keep { First, Last };
+
+  Object() = default;
+  // Of two members with the same key the first stays.
+  Object(std::initializer_list<value_type> members);
+  // The members in any order, sorted once.
+  static Object from_members(Members members, Keep keep = Keep::First);
+
+  iterator begin();
+  iterator end();
+  const_iterator begin() const;
+  const_iterator end() const;
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+
+  size_type size() const;
+  bool empty() const;
+  void clear();
+  void reserve(size_type count);
+
+  // The first member whose key is not before `key`.
+  iterator lower_bound(std::string_view key);
+  const_iterator lower_bound(std::string_view key) const;
+  iterator find(std::string_view key);
+  const_iterator find(std::string_view key) const;
+  bool contains(std::string_view key) const;
+  size_type count(std::string_view key) const { return contains(key) ? 1 : 0; }
+
+  // As std::map: the member under the key, made from the arguments when the key is absent.
+  template <typename K, typename... Args>
+  std::pair<iterator, bool> try_emplace(K&& key, Args&&... args);
+  template <typename K, typename V>
+  std::pair<iterator, bool> emplace(K&& key, V&& value) {
+    return try_emplace(std::forward<K>(key), std::forward<V>(value));
+  }
+  std::pair<iterator, bool> insert(value_type member);
+  template <typename K, typename V>
+  std::pair<iterator, bool> insert_or_assign(K&& key, V&& value);
+  Value& operator[](std::string_view key);
+
+  size_type erase(std::string_view key);
+  iterator erase(const_iterator position);
+
+  friend bool operator==(const Object& a, const Object& b);
+
+ private:
+  // Where the key goes: the member holding it, or the place before which it would go.
+  std::pair<iterator, bool> place(std::string_view key);
+
+  Members members_;
+};
 
 // A JSON number: an unsigned or a signed 64-bit whole number, or a finite double.
 class Number {
@@ -110,6 +178,72 @@ class Value {
  private:
   std::variant<std::monostate, bool, Number, std::string, Array, Object> data_;
 };
+
+// The members need Value whole: what touches them is defined here.
+inline Object::iterator Object::begin() { return members_.begin(); }
+inline Object::iterator Object::end() { return members_.end(); }
+inline Object::const_iterator Object::begin() const { return members_.begin(); }
+inline Object::const_iterator Object::end() const { return members_.end(); }
+inline Object::size_type Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+inline void Object::clear() { members_.clear(); }
+inline void Object::reserve(size_type count) { members_.reserve(count); }
+inline bool Object::contains(std::string_view key) const { return find(key) != end(); }
+inline Object::iterator Object::erase(const_iterator position) { return members_.erase(position); }
+inline bool operator==(const Object& a, const Object& b) { return a.members_ == b.members_; }
+
+inline Object::const_iterator Object::lower_bound(std::string_view key) const {
+  return std::lower_bound(members_.begin(), members_.end(), key,
+                          [](const value_type& member, std::string_view k) { return member.first < k; });
+}
+
+inline Object::iterator Object::lower_bound(std::string_view key) {
+  return members_.begin() + (static_cast<const Object&>(*this).lower_bound(key) - members_.cbegin());
+}
+
+inline Object::const_iterator Object::find(std::string_view key) const {
+  const auto it = lower_bound(key);
+  return it != members_.end() && it->first == key ? it : members_.end();
+}
+
+inline Object::iterator Object::find(std::string_view key) {
+  const auto it = lower_bound(key);
+  return it != members_.end() && it->first == key ? it : members_.end();
+}
+
+inline std::pair<Object::iterator, bool> Object::place(std::string_view key) {
+  // Members built in key order come one after the last.
+  if (members_.empty() || members_.back().first < key) return {members_.end(), false};
+  const auto it = lower_bound(key);
+  return {it, it->first == key};
+}
+
+template <typename K, typename... Args>
+std::pair<Object::iterator, bool> Object::try_emplace(K&& key, Args&&... args) {
+  const auto [it, found] = place(std::string_view(key));
+  if (found) return {it, false};
+  return {members_.emplace(it, std::piecewise_construct, std::forward_as_tuple(std::forward<K>(key)),
+                           std::forward_as_tuple(std::forward<Args>(args)...)),
+          true};
+}
+
+template <typename K, typename V>
+std::pair<Object::iterator, bool> Object::insert_or_assign(K&& key, V&& value) {
+  const auto [it, found] = place(std::string_view(key));
+  if (found) {
+    it->second = std::forward<V>(value);
+    return {it, false};
+  }
+  return {members_.emplace(it, std::forward<K>(key), std::forward<V>(value)), true};
+}
+
+inline std::pair<Object::iterator, bool> Object::insert(value_type member) {
+  const auto [it, found] = place(member.first);
+  if (found) return {it, false};
+  return {members_.insert(it, std::move(member)), true};
+}
+
+inline Value& Object::operator[](std::string_view key) { return try_emplace(key).first->second; }
 
 // An object from members; of two members with the same key the first stays.
 Value object(std::initializer_list<Object::value_type> members = {});

@@ -121,9 +121,11 @@ json::Object tables_object(const LineState::Tables& tables) {
   json::Object members;
   for (const auto& [name, lines] : tables) {
     if (name == kTombstones || lines.empty()) continue;
-    json::Object table;
-    for (const auto& [id, line] : lines) table.emplace(id, *line);
-    members.emplace(name, std::move(table));
+    // Lines come in arrival order: sorted once, not one insert at a time.
+    json::Object::Members table;
+    table.reserve(lines.size());
+    for (const auto& [id, line] : lines) table.emplace_back(id, *line);
+    members.emplace(name, json::Object::from_members(std::move(table)));
   }
   return members;
 }
@@ -265,9 +267,10 @@ std::size_t LineState::line_count() const {
 
 json::Value LineState::to_value() const {
   json::Object members = tables_object(tables);
-  json::Object dead;
-  for (const auto& [key, tombstone] : tombstones) dead.emplace(key, tombstone.to_value());
-  members.emplace(kTombstones, std::move(dead));
+  json::Object::Members dead;
+  dead.reserve(tombstones.size());
+  for (const auto& [key, tombstone] : tombstones) dead.emplace_back(key, tombstone.to_value());
+  members.emplace(kTombstones, json::Object::from_members(std::move(dead)));
   return members;
 }
 
@@ -280,17 +283,25 @@ json::Object LineState::into_tables() && {
 
 void StateValue::put(std::string_view table, std::string_view id, json::Value line) {
   if (table == kTombstones) return;
-  auto [lines, added] = tables_.try_emplace(std::string(table), json::Object());
-  if (auto* members = lines->second.as_object()) members->insert_or_assign(std::string(id), std::move(line));
+  auto found = std::find_if(tables_.begin(), tables_.end(), [&](const auto& t) { return t.first == table; });
+  if (found == tables_.end())
+    found = tables_.emplace(tables_.end(), std::string(table), json::Object::Members());
+  found->second.emplace_back(std::string(id), std::move(line));
 }
 
 void StateValue::put_tombstone(std::string_view table, std::string_view id, const Tombstone& tombstone) {
-  tombstones_.insert_or_assign(LineState::key(table, id), tombstone.to_value());
+  tombstones_.emplace_back(LineState::key(table, id), tombstone.to_value());
 }
 
 json::Value StateValue::take() && {
-  tables_.insert_or_assign(std::string(kTombstones), std::move(tombstones_));
-  return std::move(tables_);
+  json::Object::Members members;
+  members.reserve(tables_.size() + 1);
+  for (auto& [name, lines] : tables_)
+    members.emplace_back(std::move(name),
+                         json::Object::from_members(std::move(lines), json::Object::Keep::Last));
+  members.emplace_back(std::string(kTombstones),
+                       json::Object::from_members(std::move(tombstones_), json::Object::Keep::Last));
+  return json::Object::from_members(std::move(members));
 }
 
 StateText::Group& StateText::table(std::string_view name) {

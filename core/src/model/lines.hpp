@@ -150,8 +150,9 @@ class StateValue {
   json::Value take() &&;
 
  private:
-  json::Object tables_;
-  json::Object tombstones_;
+  // Members as they come, sorted once by `take`.
+  std::vector<std::pair<std::string, json::Object::Members>> tables_;
+  json::Object::Members tombstones_;
 };
 
 }  // namespace quillex::model::lines

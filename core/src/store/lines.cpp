@@ -32,7 +32,10 @@ json::Object extra_of(const sqlite::Value& extra) {
   if (const auto* text = sqlite::as_text(extra)) {
     if (auto value = json::decode(*text); value && value->is_object()) return std::move(*value->as_object());
   }
-  return {};
+  // Room for the members that a row's columns and mark add.
+  json::Object line;
+  line.reserve(6);
+  return line;
 }
 
 // The canonical JSON of the members that have no column of their own, or NULL when none is left.

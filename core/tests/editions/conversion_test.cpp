@@ -152,7 +152,7 @@ TEST(OlderLists, FilterEntriesBecomeConditionsTheFieldTypeAllows) {
     const auto line = model::lists::CardList::make("l", "l", model::lists::ListKind::Smart, std::nullopt,
                                                    model::lists::ListMatch::All, {*condition}, 1)
                           .line();
-    EXPECT_EQ(line.at("conditions").as_array()->at(0), parsed(*c.condition)) << *c.condition;
+    EXPECT_EQ(line.find("conditions")->second.as_array()->at(0), parsed(*c.condition)) << *c.condition;
   }
 }
 

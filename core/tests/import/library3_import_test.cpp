@@ -244,7 +244,7 @@ TEST_F(Library3Import, BringsMediaCoversShelvesAndLoansIntoANewCollection) {
       const json::Value* got = imported.lines.get(table, id);
       ASSERT_TRUE(got) << table << " " << id;
       json::Value without_marks = *got;
-      EXPECT_EQ(without_marks.as_object()->at("updatedBy"), json::Value("importer")) << id;
+      EXPECT_EQ(without_marks.as_object()->find("updatedBy")->second, json::Value("importer")) << id;
       without_marks.as_object()->erase("updatedAt");
       without_marks.as_object()->erase("updatedBy");
       EXPECT_EQ(without_marks, line) << table << " " << id << ": " << json::canonical(*got);

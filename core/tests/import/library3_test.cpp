@@ -257,21 +257,22 @@ TEST(Library3Lines, SortsUnnamedKindsAndKeepsShelfRanksThroughGaps) {
   library.shelves.push_back({5, "", {}});
   library.shelves.push_back({6, "S", {3, 99, 1}});
   const auto made = lines::lines(library, test_mapping(), {}, "en", 0, "2026-01-01T00:00:00.000Z", "d");
-  const auto& families = *made.model.at("families").as_object();
-  EXPECT_EQ(families.at("books").find("rank")->as_i64(), 1);
-  EXPECT_EQ(families.at("type-alpha").find("rank")->as_i64(), 2);
-  EXPECT_EQ(families.at("type-beta").find("rank")->as_i64(), 3);
-  EXPECT_EQ(families.at("type-beta").find("icon")->as_string()[0], "box");
+  const auto& families = *made.model.find("families")->second.as_object();
+  EXPECT_EQ(families.find("books")->second.find("rank")->as_i64(), 1);
+  EXPECT_EQ(families.find("type-alpha")->second.find("rank")->as_i64(), 2);
+  EXPECT_EQ(families.find("type-beta")->second.find("rank")->as_i64(), 3);
+  EXPECT_EQ(families.find("type-beta")->second.find("icon")->as_string()[0], "box");
   // Only the family whose media fill a field gets it.
-  const auto& fields = *made.model.at("fields").as_object();
+  const auto& fields = *made.model.find("fields")->second.as_object();
   EXPECT_EQ(fields.size(), 1u);
   EXPECT_TRUE(fields.contains("books.title"));
-  EXPECT_EQ(made.model.at("lists").find("list.shelf-5")->find("name")->as_string()[0], "Delicious Library");
-  const auto& members = *made.cards.at("listMembers").as_object();
+  EXPECT_EQ(made.model.find("lists")->second.find("list.shelf-5")->find("name")->as_string()[0],
+            "Delicious Library");
+  const auto& members = *made.cards.find("listMembers")->second.as_object();
   ASSERT_EQ(members.size(), 2u);
-  EXPECT_EQ(members.at("list.shelf-6.sample-books-3").find("rank")->as_i64(), 1);
-  EXPECT_EQ(members.at("list.shelf-6.sample-type-beta-1").find("rank")->as_i64(), 3);
-  EXPECT_EQ(*members.at("list.shelf-6.sample-type-beta-1").find("updatedBy"), json::Value("d"));
+  EXPECT_EQ(members.find("list.shelf-6.sample-books-3")->second.find("rank")->as_i64(), 1);
+  EXPECT_EQ(members.find("list.shelf-6.sample-type-beta-1")->second.find("rank")->as_i64(), 3);
+  EXPECT_EQ(*members.find("list.shelf-6.sample-type-beta-1")->second.find("updatedBy"), json::Value("d"));
 }
 
 class Library3Covers : public ::testing::Test {

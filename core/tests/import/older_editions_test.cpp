@@ -36,7 +36,7 @@ TEST(OlderEditions, ReadsPlacedItemsRowByRowByTheirMiddleColumn) {
       {0, 1, "a", {with_k(1), with_k(2)}}, {0, 1, "b", {}}, {0, 1, "c", {with_k(3)}}};
   const auto objects = objects_of(items);
   ASSERT_EQ(objects.size(), 3u);
-  EXPECT_EQ(objects[2].at("k"), quillex::json::Value(3));
+  EXPECT_EQ(objects[2].find("k")->second, quillex::json::Value(3));
 }
 
 TEST(OlderEditions, ReadsTheCardFilesOfAFolderByTheirPath) {

@@ -350,7 +350,7 @@ TEST_F(Quillex4Import, LeavesOutKnownFilesAndReadsCardIndexesWithinTheirBound) {
   for (const SourceImage& image : contents->first.images) names[image.entry] = named(image.label);
   auto lines = contents->second(names);
   ASSERT_TRUE(lines);
-  const json::Value& items = lines->cards.at("items");
+  const json::Value& items = lines->cards.find("items")->second;
   const auto rank = [&](std::string_view file) {
     const std::string id = "sample-book-1|book.attached_images|" +
                            fingerprint::of(named("datas_files/book/1/" + std::string(file)));

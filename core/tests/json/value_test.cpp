@@ -57,7 +57,7 @@ TEST(Value, ObjectsKeepOneValuePerKeyInByteOrder) {
   const auto& members = *v.as_object();
   ASSERT_EQ(members.size(), 3u);
   EXPECT_EQ(members.begin()->first, "a");
-  EXPECT_EQ(members.rbegin()->first, "\xC3\xA9");  // bytes above 0x7F come after ASCII
+  EXPECT_EQ(std::prev(members.end())->first, "\xC3\xA9");  // bytes above 0x7F come after ASCII
   EXPECT_EQ(*v.find(std::string_view("b")), Value(1));
   EXPECT_EQ(v.find("c"), nullptr);
   EXPECT_EQ(v, object({{"a", array({true, nullptr, "x"})}, {"b", 1.0}, {"\xC3\xA9", 3u}}));

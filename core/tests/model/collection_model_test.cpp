@@ -95,11 +95,12 @@ TEST(CollectionModel, OneFreshIdStandsWhereverTheModelIdStood) {
                       ->as_array()
                       ->at(0)
                       .as_object()
-                      ->at("items")
-                      .as_array()
+                      ->find("items")
+                      ->second.as_array()
                       ->at(0)
                       .as_object()
-                      ->at("field")),
+                      ->find("field")
+                      ->second),
             title);
   ASSERT_NE(out.get("layouts", book + ".compact"), nullptr);
   EXPECT_EQ(ids_of(out, "layouts").size(), 3u);
