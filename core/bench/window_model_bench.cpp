@@ -37,6 +37,14 @@ double elapsed_ms() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The mean times of a run beside its floor's, as counters, and their ratio.
+void put_beside_floor(benchmark::State& state, const char* name, double measured_ms, double floor_ms) {
+  const auto rounds = static_cast<double>(state.iterations());
+  state.counters[name] = measured_ms / rounds;
+  state.counters["floor_ms"] = floor_ms / rounds;
+  state.counters["ratio"] = measured_ms / floor_ms;
+}
+
 // A data folder whose collection "books" is a copy of the bench collection of 100,000 cards.
 struct WindowFolder {
   WindowFolder()
@@ -107,10 +115,7 @@ void BM_WindowOpensAndSorts(benchmark::State& state) {
     state.ResumeTiming();
     window_ms += opened - started;
   }
-  const auto rounds = static_cast<double>(state.iterations());
-  state.counters["window_ms"] = window_ms / rounds;
-  state.counters["floor_ms"] = floor_ms / rounds;
-  state.counters["ratio"] = window_ms / floor_ms;
+  put_beside_floor(state, "window_ms", window_ms, floor_ms);
   state.SetItemsProcessed(state.iterations() * card_count);
 }
 BENCHMARK(BM_WindowOpensAndSorts)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -145,10 +150,7 @@ void BM_RowsCrossing(benchmark::State& state) {
     state.ResumeTiming();
     crossing_ms += middle - started;
   }
-  const auto rounds = static_cast<double>(state.iterations());
-  state.counters["crossing_ms"] = crossing_ms / rounds;
-  state.counters["floor_ms"] = floor_ms / rounds;
-  state.counters["ratio"] = crossing_ms / floor_ms;
+  put_beside_floor(state, "crossing_ms", crossing_ms, floor_ms);
 }
 BENCHMARK(BM_RowsCrossing)->Unit(benchmark::kMillisecond)->Iterations(10);
 
