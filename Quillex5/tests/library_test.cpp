@@ -94,7 +94,7 @@ class LibraryTest : public testing::Test {
 
   static void write(const fs::path& path, const std::string& bytes) { std::ofstream(path) << bytes; }
 
-  std::shared_ptr<Library> open(bool holds_lock = true) {
+  Library::Setup setup(bool holds_lock = true) {
     Library::Setup setup;
     setup.data_folder = (root / "data").string();
     setup.resources = (root / "resources").string();
@@ -102,7 +102,11 @@ class LibraryTest : public testing::Test {
     setup.scheduling = scheduler->scheduling();
     setup.cloud = cloud;
     setup.holds_lock = holds_lock;
-    auto library = std::make_shared<Library>(std::move(setup));
+    return setup;
+  }
+
+  std::shared_ptr<Library> open(bool holds_lock = true) {
+    auto library = std::make_shared<Library>(setup(holds_lock));
     scheduler->run_until_idle();
     return library;
   }
@@ -338,6 +342,35 @@ TEST_F(LibraryTest, TrashedCollectionsPastTheirDelayGoWithTheirFilesAtLaunch) {
   EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + old_id), std::nullopt);
   EXPECT_EQ(Keychain::read(Library::site_secret_service, "site." + young_id), "secret of " + young_id);
   EXPECT_EQ(cloud->changes, 3);
+}
+
+TEST_F(LibraryTest, ALaunchThatCleansUpLaterErasesOnTheMainQueuesNextTurnAndNotAfterTheLibraryIsGone) {
+  core_services::testing::SecretServicePeer keyring;
+  ASSERT_TRUE(keyring.ready()) << keyring.failure();
+  std::string first_id, second_id;
+  {
+    const auto library = open();
+    first_id = create(*library, "First", Library::fill_from_model(std::nullopt, false, std::nullopt));
+    second_id = create(*library, "Second", Library::fill_from_model(std::nullopt, false, std::nullopt));
+    for (const std::string& id : {first_id, second_id})
+      library->meta()->trash_collection(id, instant::text(scheduler->now() - 31 * day_ms), "pc-test");
+  }
+  Library::Setup later = setup();
+  later.clean_up_later = true;
+  {
+    const auto gone = std::make_shared<Library>(later);
+    EXPECT_TRUE(fs::exists(gone->collection_path(first_id)));
+  }
+  scheduler->run_until_idle();
+  EXPECT_TRUE(fs::exists(root / "data/collections" / (first_id + ".sqlite")));
+
+  const auto library = std::make_shared<Library>(later);
+  EXPECT_EQ(library->trashed_collections().size(), 2u);
+  EXPECT_TRUE(fs::exists(library->collection_path(first_id)));
+  scheduler->run_until_idle();
+  EXPECT_FALSE(fs::exists(library->collection_path(first_id)));
+  EXPECT_FALSE(fs::exists(library->collection_path(second_id)));
+  EXPECT_TRUE(library->trashed_collections().empty());
 }
 
 TEST_F(LibraryTest, OnlyTheLockHolderErasesCollectionsDeletedElsewhereAndPurgesImages) {
