@@ -72,14 +72,14 @@ Object::Object(std::initializer_list<value_type> members) : Object(from_members(
 
 Object Object::from_members(Members members, Keep keep) {
   Object out;
-  // Reversed, the last of equal keys comes first.
-  if (keep == Keep::Last) std::reverse(members.begin(), members.end());
   const auto before = [](const value_type& a, const value_type& b) { return a.first < b.first; };
-  // Members that come in strictly increasing key order need no sort.
+  // Members that come in strictly increasing key order have no equal keys and need no sort.
   if (std::adjacent_find(members.begin(), members.end(), [&](const value_type& a, const value_type& b) {
         return !before(a, b);
       }) != members.end()) {
-    // A stable sort keeps equal keys in arrival order, so the first of them is the one kept.
+    // Reversed, the last of equal keys comes first; a stable sort keeps equal keys in that order, so the
+    // first of them is the one kept.
+    if (keep == Keep::Last) std::reverse(members.begin(), members.end());
     std::stable_sort(members.begin(), members.end(), before);
     members.erase(std::unique(members.begin(), members.end(),
                               [](const value_type& a, const value_type& b) { return a.first == b.first; }),
