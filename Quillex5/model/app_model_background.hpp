@@ -9,12 +9,17 @@
 
 namespace quillex::app {
 
+// A handle for a task that nothing has cancelled yet.
+inline Delayed new_task() { return Delayed(fresh_cancel_flag()); }
+
 template <class Result>
 void AppModel::in_background(Delayed task, std::function<Result()> work,
                              std::function<void(AppModel&, Outcome<Result>)> then) {
   std::weak_ptr<AppModel> weak = weak_from_this();
   auto main = scheduling_.main;
   scheduling_.background->run([weak, main, task, work = std::move(work), then = std::move(then)] {
+    // A task superseded while it waited for a thread is not done at all.
+    if (task.is_cancelled()) return;
     auto outcome = std::make_shared<Outcome<Result>>(attempt(work));
     main->post([weak, task, outcome, then] {
       if (task.is_cancelled()) return;
@@ -26,10 +31,7 @@ void AppModel::in_background(Delayed task, std::function<Result()> work,
 template <class Result>
 void AppModel::in_background(std::function<Result()> work,
                              std::function<void(AppModel&, Outcome<Result>)> then) {
-  in_background(Delayed(std::make_shared<bool>(false)), std::move(work), std::move(then));
+  in_background(new_task(), std::move(work), std::move(then));
 }
-
-// A handle for a task that nothing has cancelled yet.
-inline Delayed new_task() { return Delayed(std::make_shared<bool>(false)); }
 
 }  // namespace quillex::app

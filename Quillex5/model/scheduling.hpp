@@ -8,6 +8,7 @@
 // A model reads and writes its state on the main queue only. Background work gets copies or a store of its
 // own and hands its result back with `post`.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -27,11 +28,16 @@ class Clock {
   std::string now_text() const;
 };
 
+// Whether a task was cancelled: set on the main thread, read on any.
+using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+
+inline CancelFlag fresh_cancel_flag() { return std::make_shared<std::atomic<bool>>(false); }
+
 // A delayed task's handle: `cancel` before it runs and it never runs. Dropping the handle does not cancel.
 class Delayed {
  public:
   Delayed() = default;
-  explicit Delayed(std::shared_ptr<bool> cancelled) : cancelled_(std::move(cancelled)) {}
+  explicit Delayed(CancelFlag cancelled) : cancelled_(std::move(cancelled)) {}
   void cancel() {
     if (cancelled_) *cancelled_ = true;
   }
@@ -39,7 +45,7 @@ class Delayed {
   bool is_cancelled() const { return !cancelled_ || *cancelled_; }
 
  private:
-  std::shared_ptr<bool> cancelled_;
+  CancelFlag cancelled_;
 };
 
 class MainQueue {

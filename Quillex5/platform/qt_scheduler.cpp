@@ -24,7 +24,7 @@ void QtScheduler::post(std::function<void()> task) {
 }
 
 Delayed QtScheduler::after(Milliseconds delay, std::function<void()> task) {
-  auto cancelled = std::make_shared<bool>(false);
+  auto cancelled = fresh_cancel_flag();
   QTimer::singleShot(delay, main_.get(), [cancelled, task = std::move(task)] {
     if (!*cancelled) task();
   });

@@ -82,15 +82,23 @@ TEST_F(WindowTest, TheSidebarSwitchesSourcesWithoutReopeningTheCollection) {
   EXPECT_TRUE(model->rows()().empty());
 }
 
-TEST_F(WindowTest, ANewerOpeningDropsWhatTheOlderOneRead) {
+TEST_F(WindowTest, ANewerOpeningDropsWhatTheOlderOneReadAndSkipsWhatItHadNotBegun) {
   demo("a", 3);
   demo("b", 5);
+  demo("c", 7);
+  // "a" is read, then superseded before its result is taken.
   model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "a"});
+  scheduler->run_background();
   model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "b"});
+  // "b" is superseded before any thread takes it: it is not read at all, so only "c" posts a result
+  // beside the dropped one of "a".
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "c"});
+  EXPECT_EQ(scheduler->run_background(), 2u);
+  EXPECT_EQ(scheduler->posted_count(), 2u);
   scheduler->run_until_idle();
-  EXPECT_EQ(model->open_collection_id(), "b");
-  EXPECT_EQ(model->rows()().size(), 5u);
-  EXPECT_EQ(model->store()->path(), model->collection_file("b"));
+  EXPECT_EQ(model->open_collection_id(), "c");
+  EXPECT_EQ(model->rows()().size(), 7u);
+  EXPECT_EQ(model->store()->path(), model->collection_file("c"));
   EXPECT_FALSE(model->loading());
 }
 

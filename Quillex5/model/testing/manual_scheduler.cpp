@@ -15,7 +15,7 @@ void ManualScheduler::post(std::function<void()> task) {
 }
 
 Delayed ManualScheduler::after(Milliseconds delay, std::function<void()> task) {
-  auto cancelled = std::make_shared<bool>(false);
+  auto cancelled = fresh_cancel_flag();
   const std::lock_guard lock(mutex_);
   timers_.emplace(now_ + std::max<std::int64_t>(delay.count(), 0), Timer{cancelled, std::move(task)});
   return Delayed(cancelled);

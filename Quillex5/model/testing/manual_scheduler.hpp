@@ -53,7 +53,7 @@ class ManualScheduler final : public Clock,
 
  private:
   struct Timer {
-    std::shared_ptr<bool> cancelled;
+    CancelFlag cancelled;
     std::function<void()> task;
   };
 
