@@ -135,7 +135,9 @@ bool any_cell(const std::vector<records::Record>& records, std::size_t column,
   return false;
 }
 
-bool has_line_end(std::string_view cell) { return cell.find_first_of("\r\n") != std::string_view::npos; }
+bool has_line_end(std::string_view cell) {
+  return std::any_of(cell.begin(), cell.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
 bool not_blank(std::string_view cell) { return !is_blank(cell); }
 
 std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_view file,
