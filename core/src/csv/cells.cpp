@@ -254,6 +254,13 @@ Cell read(std::string_view cell, FieldType type, std::int64_t stars, const zone:
   return refused();
 }
 
+Cell read(std::string&& cell, FieldType type, std::int64_t stars, const zone::Zone& zone) {
+  const bool whole_text = (type == FieldType::Text || type == FieldType::LongText) &&
+                          unguarded_view(cell).size() == cell.size() && !trim_whitespace(cell).empty();
+  if (whole_text) return of_value(json::Value(std::move(cell)));
+  return read(std::string_view(cell), type, stars, zone);
+}
+
 std::string instant_text(std::int64_t milliseconds, const zone::Zone& zone) {
   const std::int64_t seconds = floor_div(milliseconds, 1000);
   const std::int64_t ms = milliseconds - seconds * 1000;
