@@ -272,7 +272,7 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
           if (!line) return;
           if (table == "cards") {
             if (const auto at = position_of(references, first, end, id)) card_lines[*at - first] = line;
-          } else {
+          } else if (!image_fields.empty()) {
             cite(table, *line, image_fields, cited);
           }
         });
