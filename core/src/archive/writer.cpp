@@ -30,11 +30,13 @@ std::unexpected<ArchiveProblem> io(std::string message) {
 }
 
 // The card a line belongs to: its own id in "cards", else its "cardId" text.
-std::optional<std::string> card_of(std::string_view table, std::string_view id,
-                                   const model::lines::SharedLine& line) {
-  if (table == "cards") return std::string(id);
+std::optional<std::string_view> card_of(std::string_view table, std::string_view id,
+                                        const model::lines::SharedLine& line) {
+  if (table == "cards") return id;
   if (line) {
-    if (auto card = json::text_at(*line, "cardId")) return card;
+    if (const json::Value* card = line->find("cardId")) {
+      if (const std::string* text = card->as_string()) return *text;
+    }
   }
   return std::nullopt;
 }
@@ -265,13 +267,26 @@ ArchiveResult<Reading> Reading::make(LineSource& source) {
   // them all is built in between.
   LineState fields;
   std::vector<std::string> held_order;
+  // The lines of one card mostly come one after another: its list is looked up once for them.
+  std::string last_card;
+  std::vector<HeldLine>* last_held = nullptr;
   auto whole = source.each_whole_line([&](std::string_view table, std::string_view id,
                                           model::lines::SharedLine line) -> store::sqlite::Result<void> {
     if (table == "fields") fields.put_line(table, id, line);
     if (auto card = card_of(table, id, line)) {
-      auto [slot, added] = reading.held_.try_emplace(*card);
-      if (added) held_order.push_back(*card);
-      slot->second.push_back({std::string(table), std::string(id), std::move(line)});
+      if (last_held == nullptr || last_card != *card) {
+        last_card.assign(*card);
+        auto [slot, added] = reading.held_.try_emplace(last_card);
+        if (added) held_order.push_back(last_card);
+        last_held = &slot->second;
+      }
+      if (reading.held_tables_.empty() || reading.held_tables_.back() != table) {
+        if (std::find(reading.held_tables_.begin(), reading.held_tables_.end(), table) ==
+            reading.held_tables_.end()) {
+          reading.held_tables_.emplace_back(table);
+        }
+      }
+      last_held->push_back({std::string(table), std::string(id), std::move(line)});
     } else {
       reading.structure_.put_line(table, id, std::move(line));
     }
@@ -307,23 +322,52 @@ ArchiveResult<LineState> Reading::batch_lines(std::size_t first, std::size_t end
   return lines_of(positions);
 }
 
-ArchiveResult<LineState> Reading::lines_of(std::span<const std::size_t> positions) {
+ArchiveResult<LineState> Reading::stored_lines(std::span<const std::size_t> positions) {
   std::vector<store::StoredCard> stored;
   for (const std::size_t at : positions) {
     if (cards_[at].stored) stored.push_back(*cards_[at].stored);
   }
-  LineState state;
-  if (!stored.empty()) {
-    auto read = source_->card_lines(stored);
-    if (!read) return io(read.error().message);
-    state = std::move(*read);
+  if (stored.empty()) return LineState{};
+  auto read = source_->card_lines(stored);
+  if (!read) return io(read.error().message);
+  return std::move(*read);
+}
+
+bool Reading::shares_a_key(const LineState& stored, std::span<const std::size_t> positions) const {
+  if (stored.tables.empty()) return false;
+  // The few tables of the stored lines, compared by name before any id is looked up.
+  std::vector<std::pair<std::string_view, const LineState::Lines*>> tables;
+  for (auto [table, table_lines] : stored.tables) {
+    if (std::find(held_tables_.begin(), held_tables_.end(), table) != held_tables_.end()) {
+      tables.emplace_back(table, &table_lines);
+    }
   }
+  if (tables.empty()) return false;
   for (const std::size_t at : positions) {
     if (!cards_[at].held_whole) continue;
-    auto held = held_.find(cards_[at].id);
-    if (held == held_.end()) continue;
-    for (const HeldLine& line : held->second) state.put_line(line.table, line.id, line.line);
+    const std::vector<HeldLine>* held = held_lines(cards_[at].id);
+    if (held == nullptr) continue;
+    for (const HeldLine& line : *held) {
+      for (const auto& [table, table_lines] : tables) {
+        if (table == line.table && table_lines->contains(line.id)) return true;
+      }
+    }
   }
+  return false;
+}
+
+void Reading::put_held(LineState& state, std::span<const std::size_t> positions) const {
+  for (const std::size_t at : positions) {
+    if (!cards_[at].held_whole) continue;
+    if (const std::vector<HeldLine>* held = held_lines(cards_[at].id)) {
+      for (const HeldLine& line : *held) state.put_line(line.table, line.id, line.line);
+    }
+  }
+}
+
+ArchiveResult<LineState> Reading::lines_of(std::span<const std::size_t> positions) {
+  auto state = stored_lines(positions);
+  if (state) put_held(*state, positions);
   return state;
 }
 

@@ -155,6 +155,11 @@ class Reading {
   ArchiveResult<model::lines::LineState> batch_lines(std::size_t first, std::size_t end);
   // Every line of the cards at these positions of `cards()`.
   ArchiveResult<model::lines::LineState> lines_of(std::span<const std::size_t> positions);
+  // The lines of `lines_of` without making its state: `visit(table, id, line)` for each, the lines of every
+  // table in the order in which that state holds them (the tables may come interleaved). For a walk that
+  // only looks at the lines, it puts none of the lines kept whole into a state.
+  template <class Visit>
+  ArchiveResult<void> each_line_of(std::span<const std::size_t> positions, Visit&& visit);
   // The lines of the cards [first, end), given to their cards: the line of "cards" to the card of its id,
   // any other to the card of its "cardId". A line of none of them is refused.
   ArchiveResult<BatchCards> batch_cards(std::size_t first, std::size_t end);
@@ -171,6 +176,17 @@ class Reading {
   };
 
   explicit Reading(LineSource& source) : source_(&source) {}
+  // The lines of the cards at these positions that the source keeps apart from the lines kept whole.
+  ArchiveResult<model::lines::LineState> stored_lines(std::span<const std::size_t> positions);
+  // Whether a line kept whole of the cards at these positions has its key among the stored lines.
+  bool shares_a_key(const model::lines::LineState& stored, std::span<const std::size_t> positions) const;
+  // The lines kept whole of the cards at these positions put into the state, in order.
+  void put_held(model::lines::LineState& state, std::span<const std::size_t> positions) const;
+  // The lines kept whole of the card, or nullptr.
+  const std::vector<HeldLine>* held_lines(const std::string& card) const {
+    const auto held = held_.find(card);
+    return held == held_.end() ? nullptr : &held->second;
+  }
   ArchiveResult<BatchCards> given_to_cards(std::size_t first, std::size_t end,
                                            const model::lines::LineState& state) const;
 
@@ -178,8 +194,33 @@ class Reading {
   model::lines::LineState structure_;
   lines::FieldTypes field_types_;
   std::unordered_map<std::string, std::vector<HeldLine>> held_;
+  // The tables of the lines in `held_`, each once.
+  std::vector<std::string> held_tables_;
   std::vector<CardReference> cards_;
 };
+
+template <class Visit>
+ArchiveResult<void> Reading::each_line_of(std::span<const std::size_t> positions, Visit&& visit) {
+  auto state = stored_lines(positions);
+  if (!state) return std::unexpected(state.error());
+  // A line kept whole under a key that a stored line holds too takes that line's place in the state: the
+  // walk then goes through the state.
+  const bool shared_key = shares_a_key(*state, positions);
+  if (shared_key) put_held(*state, positions);
+  for (auto [table, table_lines] : state->tables) {
+    for (auto [id, line] : table_lines) visit(table, id, line);
+  }
+  if (shared_key) return {};
+  for (const std::size_t at : positions) {
+    if (!cards_[at].held_whole) continue;
+    if (const std::vector<HeldLine>* held = held_lines(cards_[at].id)) {
+      for (const HeldLine& line : *held) {
+        visit(std::string_view(line.table), std::string_view(line.id), line.line);
+      }
+    }
+  }
+  return {};
+}
 
 // `kept_bound`: what the first pass may keep of the cards' lines for the writing pass (`KeptBatches`).
 ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, LineSource& source,

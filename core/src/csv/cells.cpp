@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "csv/distinct.hpp"
 #include "csv/records.hpp"
 #include "csv/words.hpp"
 #include "instant/instant.hpp"
@@ -10,7 +11,6 @@
 #include "model/web_address.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
-#include "platform_text/keyed.hpp"
 #include "platform_text/numbers.hpp"
 
 namespace quillex::csv::cells {
@@ -119,7 +119,7 @@ Cell of_texts(Cell::Kind kind, std::vector<std::string> texts) {
 Cell refused() { return {Cell::Kind::Refused, {}, {}}; }
 
 std::vector<std::string> non_empty(std::vector<std::string> elements, bool distinct) {
-  platform_text::KeyedSet<platform_text::Canonical> seen;
+  DistinctTexts seen(distinct ? elements.size() : 0);
   std::vector<std::string> kept;
   for (std::string& element : elements) {
     if (element.empty() || (distinct && !seen.insert(element))) continue;
@@ -252,6 +252,13 @@ Cell read(std::string_view cell, FieldType type, std::int64_t stars, const zone:
       return of_value(json::Value(model::web_address::completed(trimmed)));
   }
   return refused();
+}
+
+Cell read(std::string&& cell, FieldType type, std::int64_t stars, const zone::Zone& zone) {
+  const bool whole_text = (type == FieldType::Text || type == FieldType::LongText) &&
+                          unguarded_view(cell).size() == cell.size() && !trim_whitespace(cell).empty();
+  if (whole_text) return of_value(json::Value(std::move(cell)));
+  return read(std::string_view(cell), type, stars, zone);
 }
 
 std::string instant_text(std::int64_t milliseconds, const zone::Zone& zone) {

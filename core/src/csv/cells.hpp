@@ -59,6 +59,9 @@ std::string write(FieldType type, const FieldContent& stored, const WriteContext
 // What a cell keeps for a field of the type; `stars` is the field's greatest number of stars, `zone` the
 // one in which an instant without offset is read.
 Cell read(std::string_view text, FieldType type, std::int64_t stars, const zone::Zone& zone);
+// As `read`; a text kept as it stands is taken into the value without a copy. Any other cell is left as it
+// was.
+Cell read(std::string&& text, FieldType type, std::int64_t stars, const zone::Zone& zone);
 
 // "YYYY-MM-DDTHH:MM:SS[.mmm]±HH:MM" in the zone; milliseconds only when not 0.
 std::string instant_text(std::int64_t milliseconds, const zone::Zone& zone);

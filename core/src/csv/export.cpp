@@ -155,15 +155,33 @@ void sort_in(const json::Value& card, const std::string& id, std::size_t positio
   cards[at->second].push_back({position, id, json::text_at(card, "createdAt")});
 }
 
-void cite(const LineState& lines, const std::set<std::string, std::less<>>& image_fields,
+// The text of a member of a line, or nullptr.
+const std::string* text_in(const json::Value& line, std::string_view key) {
+  const json::Value* member = line.find(key);
+  return member ? member->as_string() : nullptr;
+}
+
+// The image a value or element line names, when its field is an image or gallery field.
+void cite(std::string_view table, const json::Value& line,
+          const std::set<std::string, std::less<>>& image_fields,
           platform_text::KeyedSet<platform_text::Bytes>& cited) {
-  const auto add = [&](const json::Value& line, std::string_view key) {
-    const auto field = json::text_at(line, "fieldId");
-    if (!field || !image_fields.contains(*field)) return;
-    if (auto name = json::text_at(line, key)) cited.insert(*name);
-  };
-  each_line(lines, "values", [&](std::string_view, const json::Value& line) { add(line, "value"); });
-  each_line(lines, "items", [&](std::string_view, const json::Value& line) { add(line, "text"); });
+  const std::string_view key = table == "values" ? "value" : table == "items" ? "text" : "";
+  if (key.empty()) return;
+  const std::string* field = text_in(line, "fieldId");
+  if (!field || !image_fields.contains(*field)) return;
+  if (const std::string* name = text_in(line, key)) cited.insert(*name);
+}
+
+// Where a card of the batch [first, end) stands among `references` (sorted by id), or nothing.
+std::optional<std::size_t> position_of(const std::vector<archive::writer::CardReference>& references,
+                                       std::size_t first, std::size_t end, std::string_view id) {
+  const auto begin = references.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto stop = references.begin() + static_cast<std::ptrdiff_t>(end);
+  const auto found = std::lower_bound(
+      begin, stop, id,
+      [](const archive::writer::CardReference& card, std::string_view wanted) { return card.id < wanted; });
+  if (found == stop || found->id != id) return std::nullopt;
+  return static_cast<std::size_t>(found - references.begin());
 }
 
 void order_cards(std::vector<CardToWrite>& cards) {
@@ -241,17 +259,27 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
   std::vector<std::vector<CardToWrite>> cards(families.size());
   platform_text::KeyedSet<platform_text::Bytes> cited;
   const auto& references = reading->cards();
+  std::vector<std::size_t> positions;
+  std::vector<model::lines::SharedLine> card_lines;
   for (std::size_t first = 0; first < references.size(); first += archive::writer::cards_per_batch) {
     if (platform.is_cancelled()) return problem(Kind::Cancelled);
     const std::size_t end = std::min(references.size(), first + archive::writer::cards_per_batch);
-    auto batch = reading->batch_lines(first, end);
-    if (!batch) return std::unexpected(batch.error());
+    positions.clear();
+    for (std::size_t at = first; at < end; ++at) positions.push_back(at);
+    card_lines.assign(end - first, nullptr);
+    auto walked = reading->each_line_of(
+        positions, [&](std::string_view table, std::string_view id, const model::lines::SharedLine& line) {
+          if (!line) return;
+          if (table == "cards") {
+            if (const auto at = position_of(references, first, end, id)) card_lines[*at - first] = line;
+          } else if (!image_fields.empty()) {
+            cite(table, *line, image_fields, cited);
+          }
+        });
+    if (!walked) return std::unexpected(walked.error());
     for (std::size_t at = first; at < end; ++at) {
-      if (const json::Value* card = batch->get("cards", references[at].id)) {
-        sort_in(*card, references[at].id, at, family_at, cards);
-      }
+      if (card_lines[at - first]) sort_in(*card_lines[at - first], references[at].id, at, family_at, cards);
     }
-    cite(*batch, image_fields, cited);
   }
   std::uint64_t total = 0;
   for (auto& list : cards) {

@@ -25,55 +25,80 @@ using archive::ArchiveProblem;
 using archive::ArchiveResult;
 using Kind = ArchiveProblem::Kind;
 using model::conversion::FieldContent;
-using model::lines::LineState;
 using model::schema::FieldType;
 
 std::unexpected<ArchiveProblem> io_error(int code) {
   return std::unexpected(ArchiveProblem::io(archive::disk::error_text(code)));
 }
 
+// Texts of the batch's lines, which stay held while the batch is written.
 struct Element {
   double rank = 0;
-  std::string text;
+  std::string_view text;
 };
 
 // What one card holds, by field id: its values, and its elements in order.
 struct CardFields {
-  std::map<std::string, json::Value, std::less<>> values;
-  std::map<std::string, std::vector<Element>, std::less<>> elements;
+  std::map<std::string_view, const json::Value*, std::less<>> values;
+  std::map<std::string_view, std::vector<Element>, std::less<>> elements;
 };
 
-std::map<std::string, CardFields, std::less<>> gathered(const LineState& lines) {
-  std::map<std::string, CardFields, std::less<>> cards;
-  if (const LineState::Lines* values = lines.table("values")) {
-    for (auto [id, line] : *values) {
-      const json::Value* value = line ? line->find("value") : nullptr;
-      auto card = line ? json::text_at(*line, "cardId") : std::nullopt;
-      auto field = line ? json::text_at(*line, "fieldId") : std::nullopt;
-      if (value && card && field) cards[*card].values.insert_or_assign(std::move(*field), *value);
-    }
-  }
-  if (const LineState::Lines* items = lines.table("items")) {
-    for (auto [id, line] : *items) {
-      if (!line) continue;
-      auto card = json::text_at(*line, "cardId");
-      auto field = json::text_at(*line, "fieldId");
-      auto text = json::text_at(*line, "text");
-      if (!card || !field || !text) continue;
+// The cards of a batch as their value and element lines give them. A later value of one field replaces an
+// earlier one; elements are sorted by rank, then by text. The lines are held as long as the gathering.
+class Gathered {
+ public:
+  void add(std::string_view table, const model::lines::SharedLine& line) {
+    if (!line) return;
+    if (table == "values") {
+      const json::Value* value = line->find("value");
+      const std::string* card = text_in(*line, "cardId");
+      const std::string* field = text_in(*line, "fieldId");
+      if (!value || !card || !field) return;
+      lines_.push_back(line);
+      card_fields(*card).values.insert_or_assign(*field, value);
+    } else if (table == "items") {
+      const std::string* card = text_in(*line, "cardId");
+      const std::string* field = text_in(*line, "fieldId");
+      const std::string* text = text_in(*line, "text");
+      if (!card || !field || !text) return;
+      lines_.push_back(line);
       const json::Value* rank = line->find("rank");
-      cards[*card].elements[*field].push_back({rank ? rank->as_double().value_or(0) : 0, std::move(*text)});
+      card_fields(*card).elements[*field].push_back({rank ? rank->as_double().value_or(0) : 0, *text});
     }
   }
-  for (auto& [card, fields] : cards) {
-    for (auto& [field, elements] : fields.elements) {
-      std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) {
-        if (a.rank != b.rank) return a.rank < b.rank;
-        return platform_text::less(a.text, b.text);
-      });
+
+  // The cards, their elements in order.
+  const std::map<std::string_view, CardFields, std::less<>>& done() {
+    for (auto& [card, fields] : cards_) {
+      for (auto& [field, elements] : fields.elements) {
+        std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) {
+          if (a.rank != b.rank) return a.rank < b.rank;
+          return platform_text::less(a.text, b.text);
+        });
+      }
     }
+    return cards_;
   }
-  return cards;
-}
+
+ private:
+  static const std::string* text_in(const json::Value& line, std::string_view key) {
+    const json::Value* member = line.find(key);
+    return member ? member->as_string() : nullptr;
+  }
+  // A card's lines mostly come one after another: its entry is looked up once for them.
+  CardFields& card_fields(std::string_view card) {
+    if (last_ == nullptr || last_card_ != card) {
+      last_card_ = card;
+      last_ = &cards_[card];
+    }
+    return *last_;
+  }
+
+  std::map<std::string_view, CardFields, std::less<>> cards_;
+  std::string_view last_card_;
+  CardFields* last_ = nullptr;
+  std::vector<model::lines::SharedLine> lines_;
+};
 
 std::vector<std::string> header_cells(const FamilyToWrite& family, std::string_view language) {
   std::vector<std::string> cells;
@@ -92,7 +117,7 @@ std::string image_stem(const FamilyToWrite& family, const CardFields* card) {
   if (card && family.title) {
     const auto value = card->values.find(*family.title);
     if (value != card->values.end()) {
-      if (const std::string* text = value->second.as_string()) {
+      if (const std::string* text = value->second->as_string()) {
         const std::string_view trimmed = platform_text::trim_whitespace(*text);
         if (!trimmed.empty()) return std::string(trimmed);
       }
@@ -110,13 +135,13 @@ std::string card_cell(const Field& field, const CardFields* card, ImageCopies& c
     const auto elements = card->elements.find(field.id);
     if (elements == card->elements.end() || elements->second.empty()) return {};
     FieldContent::Items texts;
-    for (const Element& element : elements->second) texts.push_back(element.text);
+    for (const Element& element : elements->second) texts.emplace_back(element.text);
     content = FieldContent::items(std::move(texts));
   } else {
     const auto value = card->values.find(field.id);
     if (value == card->values.end()) return {};
-    if (!type) return model::schema::display_text(value->second);
-    content = FieldContent::value(value->second);
+    if (!type) return model::schema::display_text(*value->second);
+    content = FieldContent::value(*value->second);
   }
   std::map<std::string, std::optional<std::string>, std::less<>> answers;
   if (*type == FieldType::Image) {
@@ -183,9 +208,13 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
     const std::size_t end = std::min(cards.size(), first + archive::writer::cards_per_batch);
     std::vector<std::size_t> positions;
     for (std::size_t at = first; at < end; ++at) positions.push_back(cards[at].position);
-    auto lines = reading.lines_of(positions);
-    if (!lines) return std::unexpected(lines.error());
-    const auto by_card = gathered(*lines);
+    Gathered gathered;
+    auto walked = reading.each_line_of(
+        positions, [&](std::string_view table, std::string_view, const model::lines::SharedLine& line) {
+          gathered.add(table, line);
+        });
+    if (!walked) return std::unexpected(walked.error());
+    const auto& by_card = gathered.done();
     std::vector<std::string> cells;
     for (std::size_t at = first; at < end; ++at) {
       const auto found = by_card.find(cards[at].id);

@@ -135,7 +135,9 @@ bool any_cell(const std::vector<records::Record>& records, std::size_t column,
   return false;
 }
 
-bool has_line_end(std::string_view cell) { return cell.find_first_of("\r\n") != std::string_view::npos; }
+bool has_line_end(std::string_view cell) {
+  return std::any_of(cell.begin(), cell.end(), [](char c) { return c == '\r' || c == '\n'; });
+}
 bool not_blank(std::string_view cell) { return !is_blank(cell); }
 
 std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_view file,
@@ -179,9 +181,11 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
   return plans;
 }
 
+// The cell's text may become the value; the cell is then left empty.
 void read_cell(ReadingContext& context, std::string_view file, std::uint64_t line, ColumnPlan& plan,
-               ColumnRead& column, const std::string& cell, Row& row) {
-  cells::Cell read = cells::read(cell, column.type, static_cast<std::int64_t>(column.stars), context.zone);
+               ColumnRead& column, std::string& cell, Row& row) {
+  cells::Cell read =
+      cells::read(std::move(cell), column.type, static_cast<std::int64_t>(column.stars), context.zone);
   switch (read.kind) {
     case cells::Cell::Kind::Empty:
       return;
@@ -245,14 +249,14 @@ std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_vi
 std::optional<Family> read_family(ReadingContext& context, std::string_view file_name,
                                   std::string_view bytes) {
   const std::string text = text::decode(bytes);
-  const std::vector<records::Record> records = records::parse(text, records::separator_of(text));
+  std::vector<records::Record> records = records::parse(text, records::separator_of(text));
   if (records.empty()) return std::nullopt;
   Family family;
   family.name = without_table_extension(file_name);
   std::vector<ColumnPlan> plans = planned_columns(context, file_name, records, family.columns);
   const std::size_t width = plans.size();
   for (std::size_t r = 1; r < records.size(); ++r) {
-    const records::Record& record = records[r];
+    records::Record& record = records[r];
     const std::size_t read_width = std::min(width, record.cells.size());
     const auto read_end = record.cells.begin() + static_cast<std::ptrdiff_t>(read_width);
     const auto extra =
@@ -267,7 +271,7 @@ std::optional<Family> read_family(ReadingContext& context, std::string_view file
         record.cells.begin(), read_end, [](const std::string& cell) { return !cell.empty(); })));
     for (std::size_t i = 0; i < read_width; ++i) {
       ColumnPlan& plan = plans[i];
-      const std::string& cell = record.cells[i];
+      std::string& cell = record.cells[i];
       if (plan.creation) {
         if (is_blank(cell)) continue;
         if (auto ms = cells::instant_of(cell, context.zone)) {

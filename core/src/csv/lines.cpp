@@ -1,9 +1,9 @@
 #include <unordered_map>
 
+#include "csv/distinct.hpp"
 #include "csv/source.hpp"
 #include "fingerprint/fingerprint.hpp"
 #include "instant/instant.hpp"
-#include "platform_text/keyed.hpp"
 #include "platform_text/numbers.hpp"
 
 namespace quillex::csv::import {
@@ -109,7 +109,7 @@ void put_value_line(LineState& cards, Room& room, std::string_view id, std::stri
 
 void put_items(LineState& cards, Room& room, Ids& ids, std::string_view card, std::string_view field,
                const std::vector<std::string>& texts, std::string_view at, std::string_view by) {
-  platform_text::KeyedSet<platform_text::Canonical> taken;
+  DistinctTexts taken(texts.size());
   std::uint64_t rank = 0;
   for (const std::string& text : texts) {
     if (!taken.insert(text)) continue;

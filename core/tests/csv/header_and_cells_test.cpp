@@ -191,6 +191,21 @@ TEST(CsvCells, ReadNumbersAsTheConversionDoes) {
   }
 }
 
+// A cell whose text becomes the value as it stands is taken, not copied: it reads as the same cell, and a
+// cell of any other kind is left as it was.
+TEST(CsvCells, ReadTheSameWhenTheTextIsTaken) {
+  for (const FieldType type : {FieldType::Text, FieldType::LongText, FieldType::Choice, FieldType::Tags,
+                               FieldType::Number, FieldType::Date, FieldType::Url}) {
+    for (const char* text : {"", "   ", " a b ", "'=1+2", "''=x", "'plain", "=x", "une ligne\r\nune autre",
+                             "un texte bien plus long que le tampon d'une courte chaîne", "2024-03-05"}) {
+      std::string cell = text;
+      const cells::Cell taken = cells::read(std::move(cell), type, 5, Zone::fixed(3600));
+      EXPECT_EQ(taken, read(text, type)) << text;
+      if (taken.kind != Kind::Value || taken.value != Value(std::string(text))) EXPECT_EQ(cell, text) << text;
+    }
+  }
+}
+
 TEST(CsvInstants, WriteWithTheOffsetAndReadBackInAnyZone) {
   EXPECT_EQ(cells::instant_text(-1, Zone::fixed(0)), "1969-12-31T23:59:59.999+00:00");
   EXPECT_EQ(cells::instant_text(*quillex::instant::milliseconds("2024-03-05T19:07:09.250Z"),
