@@ -538,8 +538,8 @@ class RowTexts {
     const auto id = *store_.uuid(n);
     std::string& member = held.begin(id);
     key(member, {ids_.of(n, id)});
-    auto whole = whole_when_extra(row, 4, 1, 7, member,
-                                  [&](const auto& columns) { return store_.card_from_row(columns); });
+    auto whole = whole_when_extra(
+        row, 4, 1, 7, member, [&](const auto& columns) { return store_.card_from_row(columns, &instants_); });
     if (!whole || *whole) return end(whole, held);
     {
       Members members(member);
@@ -564,7 +564,7 @@ class RowTexts {
     std::string& member = held.begin(joined(id_, card, *field));
     key(member, {ids_.of(n, card), ids_.of(*field_n, *field)});
     auto whole = whole_when_extra(row, 4, 2, 7, member, [&](const auto& columns) {
-      return store_.value_from_row(columns, card, *field);
+      return store_.value_from_row(columns, card, *field, &instants_);
     });
     if (!whole || *whole) return end(whole, held);
     {
@@ -598,7 +598,7 @@ class RowTexts {
     append_inner(*fp, fingerprint_, id_);
     key(member, {ids_.of(n, card), ids_.of(*field_n, *field), fingerprint_});
     auto whole = whole_when_extra(row, 5, 3, 8, member, [&](const auto& columns) {
-      return store_.item_from_row(columns, card, *field);
+      return store_.item_from_row(columns, card, *field, &instants_);
     });
     if (!whole || *whole) return end(whole, held);
     {
@@ -623,7 +623,7 @@ class RowTexts {
     std::string& member = held.begin(joined(id_, list, *card));
     key(member, {ids_.of(n, list), ids_.of(*card_n, *card)});
     auto whole = whole_when_extra(row, 3, 2, 6, member, [&](const auto& columns) {
-      return store_.member_from_row(columns, list, *card);
+      return store_.member_from_row(columns, list, *card, &instants_);
     });
     if (!whole || *whole) return end(whole, held);
     {
@@ -674,13 +674,8 @@ class RowTexts {
   template <class Row>
   void mark(Members& members, const Row& row, int at, int by) {
     if (auto ms = row.integer(at)) {
-      // Lines written together often share their instant: its text is made once for them. An instant text
-      // is digits and ASCII signs, which need no escape.
-      if (!last_instant_ || *last_instant_ != *ms) {
-        last_instant_ = *ms;
-        instant_text_ = instant::text(*ms);
-      }
-      members.quoted("updatedAt", instant_text_);
+      // An instant text is digits and ASCII signs, which need no escape.
+      members.quoted("updatedAt", instants_.of(*ms));
     }
     if (auto n = row.integer(by)) {
       if (auto device = store_.device_id(*n)) members.quoted("updatedBy", devices_.of(*n, *device));
@@ -700,8 +695,8 @@ class RowTexts {
 
   const CollectionStore& store_;
   InnerTexts ids_, devices_;
-  std::string id_, fingerprint_, instant_text_;
-  std::optional<std::int64_t> last_instant_;
+  std::string id_, fingerprint_;
+  InstantText instants_;
 };
 
 // The lines kept whole, by table, each table's sorted by id; none under "tombstones", which no state has.
