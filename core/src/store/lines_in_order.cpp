@@ -45,13 +45,30 @@ void append_inner(std::string_view text, std::string& out, std::string& scratch)
 // Whether JSON writes the byte escaped: a control character, a quote or a backslash.
 bool escaped(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\'; }
 
+// Whether JSON writes the text as it is, looked at eight bytes at a time: a word holds a byte below n (n up
+// to 0x80) exactly when (word - n in every byte) & ~word has a high bit set, and a byte equal to b when word
+// ^ b in every byte holds a byte below 1.
+bool plain(std::string_view text) {
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  const auto below = [](std::uint64_t word, std::uint64_t n) {
+    return ((word - ones * n) & ~word & highs) != 0;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if (below(word, 0x20) || below(word ^ (ones * '"'), 1) || below(word ^ (ones * '\\'), 1)) return false;
+  }
+  return std::none_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), escaped);
+}
+
 // The quoted texts of identifiers by number, each escaped once however many lines name it. The texts are
 // the store's, which outlive the walk.
 class InnerTexts {
  public:
   std::string_view of(std::int64_t number, std::string_view text) {
     // Most identifiers have nothing to escape: they are their own inner text.
-    if (std::none_of(text.begin(), text.end(), escaped)) return text;
+    if (plain(text)) return text;
     auto [at, added] = texts_.try_emplace(number);
     if (added) append_inner(text, at->second, scratch_);
     return at->second;

@@ -605,6 +605,11 @@ TEST_F(Lines, WriteAllLinesGivesTheStatesCanonicalText) {
       {"a card id that holds a dot", {card("c1.fA"), value("c1.fA", "p1", "1")}},
       {"a value of a card without a card line", {value("c0", "fA", "1"), value("c9", "fA", "1")}},
       {"a list id that begins another", {member("lA.b", "c1"), member("lA-b", "c2")}},
+      {"long ids with a byte to escape far in, or none",
+       {card("card-long-id\\x-0001"), value("card-long-id\\x-0001", "fA", "1"),
+        card(std::string("card-long-id") + '\x1f' + "-0002"),
+        value(std::string("card-long-id") + '\x1f' + "-0002", "field-long-id-\"q\"", "2"),
+        card("card-long-id-\xC3\xA9-plain-0003"), value("card-long-id-\xC3\xA9-plain-0003", "fB", "3")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
