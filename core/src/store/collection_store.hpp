@@ -168,13 +168,14 @@ class CollectionStore {
   // Lines rebuilt from the columns of a row, in the order the readers select them: `card` (family, created,
   // trashed, extra, at, by), `val` (v, j, extra, at, by), `item` (text, rank, extra, at, by), `member`
   // (rank, extra, at, by).
-  json::Value card_from_row(std::span<const sqlite::Value> columns) const;
+  // A walk over many rows passes one `InstantText` to all of them.
+  json::Value card_from_row(std::span<const sqlite::Value> columns, InstantText* instants = nullptr) const;
   json::Value value_from_row(std::span<const sqlite::Value> columns, std::string_view card,
-                             std::string_view field) const;
+                             std::string_view field, InstantText* instants = nullptr) const;
   json::Value item_from_row(std::span<const sqlite::Value> columns, std::string_view card,
-                            std::string_view field) const;
+                            std::string_view field, InstantText* instants = nullptr) const;
   json::Value member_from_row(std::span<const sqlite::Value> columns, std::string_view list,
-                              std::string_view card) const;
+                              std::string_view card, InstantText* instants = nullptr) const;
 
   // Readers of lines wherever they are kept, each with its mark. Those that say "refresh" bring the number
   // maps up to date first; the others read with the numbers known, which their caller refreshes.
@@ -379,7 +380,8 @@ class CollectionStore {
   sqlite::Result<void> in_read_transaction(const std::function<sqlite::Result<void>()>& walk);
 
   // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.
-  void put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by) const;
+  void put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by,
+                InstantText* instants) const;
 
   explicit CollectionStore(sqlite::Database db) : db_(std::move(db)) {}
 

@@ -33,8 +33,9 @@ bool keeps_extra(const sqlite::Value& extra) { return !sqlite::is_null(extra); }
 sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
                                                      const TombstoneVisit& tombstone) {
   std::string text, id;
+  InstantText instants;
   const auto mark = [&](Members& members, const sqlite::Value& at, const sqlite::Value& by) {
-    if (auto ms = sqlite::as_integer(at)) members.text("updatedAt", instant::text(*ms));
+    if (auto ms = sqlite::as_integer(at)) members.text("updatedAt", instants.of(*ms));
     if (auto n = sqlite::as_integer(by)) {
       if (auto device = device_id(*n)) members.text("updatedBy", *device);
     }
@@ -60,7 +61,7 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
                           if (!card) return {};
                           if (keeps_extra(row[4]))
                             return visit(model::tables::cards, *card,
-                                         written(card_from_row(std::span(row).subspan(1))));
+                                         written(card_from_row(std::span(row).subspan(1), &instants)));
                           text.clear();
                           {
                             Members members(text);
@@ -83,8 +84,9 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
                           if (!card || !field) return {};
                           const std::string_view key = joined(id, *card, *field);
                           if (keeps_extra(row[4]))
-                            return visit(model::tables::values, key,
-                                         written(value_from_row(std::span(row).subspan(2), *card, *field)));
+                            return visit(
+                                model::tables::values, key,
+                                written(value_from_row(std::span(row).subspan(2), *card, *field, &instants)));
                           text.clear();
                           {
                             Members members(text);
@@ -106,8 +108,9 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
                           if (!card || !field || fp == nullptr) return {};
                           const std::string_view key = joined(id, *card, *field, *fp);
                           if (keeps_extra(row[5]))
-                            return visit(model::tables::items, key,
-                                         written(item_from_row(std::span(row).subspan(3), *card, *field)));
+                            return visit(
+                                model::tables::items, key,
+                                written(item_from_row(std::span(row).subspan(3), *card, *field, &instants)));
                           text.clear();
                           {
                             Members members(text);
@@ -129,8 +132,9 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
                           if (!list || !card) return {};
                           const std::string_view key = joined(id, *list, *card);
                           if (keeps_extra(row[3]))
-                            return visit(model::tables::list_members, key,
-                                         written(member_from_row(std::span(row).subspan(2), *list, *card)));
+                            return visit(
+                                model::tables::list_members, key,
+                                written(member_from_row(std::span(row).subspan(2), *list, *card, &instants)));
                           text.clear();
                           {
                             Members members(text);

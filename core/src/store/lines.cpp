@@ -27,14 +27,14 @@ const sqlite::Value& column(std::span<const sqlite::Value> columns, std::size_t 
   return i < columns.size() ? columns[i] : null;
 }
 
-// A line read back from its columns starts from `extra` when that reads as an object.
-json::Object extra_of(const sqlite::Value& extra) {
+// A line read back from its columns starts from `extra` when that reads as an object, else empty with room
+// for the `members` that the row's columns and mark add.
+json::Object extra_of(const sqlite::Value& extra, std::size_t members) {
   if (const auto* text = sqlite::as_text(extra)) {
     if (auto value = json::decode(*text); value && value->is_object()) return std::move(*value->as_object());
   }
-  // Room for the members that a row's columns and mark add.
   json::Object line;
-  line.reserve(6);
+  line.reserve(members);
   return line;
 }
 
@@ -95,14 +95,19 @@ std::optional<double> rank_of(const json::Object& line) {
 
 void set_or_remove(json::Object& object, std::string_view key, std::optional<json::Value> value) {
   if (value) {
-    if (auto it = object.find(key); it != object.end()) {
-      it->second = std::move(*value);
-    } else {
-      object.emplace(std::string(key), std::move(*value));
-    }
+    // A key after every member, as the readers' keys come to a line without `extra`, is appended.
+    object.insert_or_assign(key, std::move(*value));
     return;
   }
   if (auto it = object.find(key); it != object.end()) object.erase(it);
+}
+
+const std::string& InstantText::of(std::int64_t milliseconds) {
+  if (milliseconds_ != milliseconds) {
+    milliseconds_ = milliseconds;
+    text_ = instant::text(milliseconds);
+  }
+  return text_;
 }
 
 std::string_view joined(std::string& buffer, std::string_view a, std::string_view b,
@@ -376,9 +381,11 @@ sqlite::Result<void> CollectionStore::remove_stored(std::string_view table, std:
   return {};
 }
 
-void CollectionStore::put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by) const {
+void CollectionStore::put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by,
+                               InstantText* instants) const {
   std::optional<json::Value> updated_at_value, updated_by_value;
-  if (auto ms = sqlite::as_integer(at)) updated_at_value = json::Value(instant::text(*ms));
+  if (auto ms = sqlite::as_integer(at))
+    updated_at_value = json::Value(instants != nullptr ? instants->of(*ms) : instant::text(*ms));
   if (auto n = sqlite::as_integer(by)) {
     if (auto device = device_id(*n)) updated_by_value = json::Value(*device);
   }
@@ -386,47 +393,50 @@ void CollectionStore::put_mark(json::Object& line, const sqlite::Value& at, cons
   set_or_remove(line, updated_by, std::move(updated_by_value));
 }
 
-json::Value CollectionStore::card_from_row(std::span<const sqlite::Value> columns) const {
-  json::Object line = extra_of(column(columns, 3));
+// Each reader sets its members in key order, so that a line without `extra` grows by appending.
+
+json::Value CollectionStore::card_from_row(std::span<const sqlite::Value> columns,
+                                           InstantText* instants) const {
+  json::Object line = extra_of(column(columns, 3), 5);
   std::optional<json::Value> family;
   if (auto n = sqlite::as_integer(column(columns, 0))) {
     if (auto id = uuid(*n)) family = json::Value(*id);
   }
-  set_or_remove(line, "familyId", std::move(family));
   set_or_remove(line, "createdAt", text_of(column(columns, 1)));
+  set_or_remove(line, "familyId", std::move(family));
   set_or_remove(line, "trashedAt", text_of(column(columns, 2)));
-  put_mark(line, column(columns, 4), column(columns, 5));
+  put_mark(line, column(columns, 4), column(columns, 5), instants);
   return line;
 }
 
 json::Value CollectionStore::value_from_row(std::span<const sqlite::Value> columns, std::string_view card,
-                                            std::string_view field) const {
-  json::Object line = extra_of(column(columns, 2));
+                                            std::string_view field, InstantText* instants) const {
+  json::Object line = extra_of(column(columns, 2), 5);
   set_or_remove(line, "cardId", json::Value(card));
   set_or_remove(line, "fieldId", json::Value(field));
+  put_mark(line, column(columns, 3), column(columns, 4), instants);
   set_or_remove(line, "value", value_of(column(columns, 0), sqlite::as_integer(column(columns, 1)) == 1));
-  put_mark(line, column(columns, 3), column(columns, 4));
   return line;
 }
 
 json::Value CollectionStore::item_from_row(std::span<const sqlite::Value> columns, std::string_view card,
-                                           std::string_view field) const {
-  json::Object line = extra_of(column(columns, 2));
+                                           std::string_view field, InstantText* instants) const {
+  json::Object line = extra_of(column(columns, 2), 6);
   set_or_remove(line, "cardId", json::Value(card));
   set_or_remove(line, "fieldId", json::Value(field));
-  set_or_remove(line, "text", text_of(column(columns, 0)));
   if (auto rank = sqlite::as_real(column(columns, 1))) set_or_remove(line, "rank", json::try_number(*rank));
-  put_mark(line, column(columns, 3), column(columns, 4));
+  set_or_remove(line, "text", text_of(column(columns, 0)));
+  put_mark(line, column(columns, 3), column(columns, 4), instants);
   return line;
 }
 
 json::Value CollectionStore::member_from_row(std::span<const sqlite::Value> columns, std::string_view list,
-                                             std::string_view card) const {
-  json::Object line = extra_of(column(columns, 1));
-  set_or_remove(line, "listId", json::Value(list));
+                                             std::string_view card, InstantText* instants) const {
+  json::Object line = extra_of(column(columns, 1), 5);
   set_or_remove(line, "cardId", json::Value(card));
+  set_or_remove(line, "listId", json::Value(list));
   if (auto rank = sqlite::as_real(column(columns, 0))) set_or_remove(line, "rank", json::try_number(*rank));
-  put_mark(line, column(columns, 2), column(columns, 3));
+  put_mark(line, column(columns, 2), column(columns, 3), instants);
   return line;
 }
 

@@ -46,6 +46,16 @@ std::optional<double> rank_of(const json::Object& line);
 
 void set_or_remove(json::Object& object, std::string_view key, std::optional<json::Value> value);
 
+// The text of an instant, made once for a run of lines that share it: lines written together often do.
+class InstantText {
+ public:
+  const std::string& of(std::int64_t milliseconds);
+
+ private:
+  std::optional<std::int64_t> milliseconds_;
+  std::string text_;
+};
+
 // A column line's id, "a.b" or "a.b.c", built in a buffer that a reader keeps across its rows.
 std::string_view joined(std::string& buffer, std::string_view a, std::string_view b,
                         std::optional<std::string_view> c = std::nullopt);

@@ -42,10 +42,33 @@ void append_inner(std::string_view text, std::string& out, std::string& scratch)
   out.append(scratch, 1, scratch.size() - 2);
 }
 
-// The quoted texts of identifiers by number, each escaped once however many lines name it.
+// Whether JSON writes the byte escaped: a control character, a quote or a backslash.
+bool escaped(char c) { return static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\'; }
+
+// Whether JSON writes the text as it is, looked at eight bytes at a time: a word holds a byte below n (n up
+// to 0x80) exactly when (word - n in every byte) & ~word has a high bit set, and a byte equal to b when word
+// ^ b in every byte holds a byte below 1.
+bool plain(std::string_view text) {
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  const auto below = [](std::uint64_t word, std::uint64_t n) {
+    return ((word - ones * n) & ~word & highs) != 0;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if (below(word, 0x20) || below(word ^ (ones * '"'), 1) || below(word ^ (ones * '\\'), 1)) return false;
+  }
+  return std::none_of(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), escaped);
+}
+
+// The quoted texts of identifiers by number, each escaped once however many lines name it. The texts are
+// the store's, which outlive the walk.
 class InnerTexts {
  public:
   std::string_view of(std::int64_t number, std::string_view text) {
+    // Most identifiers have nothing to escape: they are their own inner text.
+    if (plain(text)) return text;
     auto [at, added] = texts_.try_emplace(number);
     if (added) append_inner(text, at->second, scratch_);
     return at->second;
@@ -200,7 +223,8 @@ std::optional<Groups> groups_of(const CollectionStore& store, std::vector<std::i
 
 // The rows of a table held compactly while they wait for their group's turn: each row's cells after the
 // first as a kind byte and its bytes, rows packed into large blocks so that holding a million rows allocates
-// a few hundred times and never moves a row.
+// a few hundred times. The rows of one group are held one after another in one block, and read back in that
+// order from the group's start: no row needs a place of its own.
 class HeldRows {
  public:
   // The cells of one held row, read as `sqlite::RowView` reads them.
@@ -250,7 +274,19 @@ class HeldRows {
     std::array<Cell, kMostColumns> cells_;
   };
 
-  // Holds cells 1 to `columns` - 1 of the row; cell 0 is the group's number, given again when it is read.
+  // The rows held next belong to a new group.
+  void begin_group() {
+    group_at_ = used_;
+    group_rows_ = 0;
+  }
+  // Where the rows of the group begun last start, and how many there are.
+  std::pair<const char*, std::size_t> group() const {
+    if (group_rows_ == 0) return {nullptr, 0};
+    return {blocks_.back().get() + group_at_, group_rows_};
+  }
+
+  // Holds cells 1 to `columns` - 1 of the row in the group begun last; cell 0 is the group's number, given
+  // again when it is read.
   sqlite::Result<void> hold(const sqlite::RowView& row, int columns) {
     scratch_.clear();
     for (int c = 1; c < columns; ++c) {
@@ -279,21 +315,23 @@ class HeldRows {
       }
     }
     if (blocks_.empty() || block_size_ - used_ < scratch_.size()) {
-      block_size_ = std::max(kBlock, scratch_.size());
-      blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size_));
-      used_ = 0;
+      // The group's rows so far move along into the new block.
+      const std::size_t group_bytes = blocks_.empty() ? 0 : used_ - group_at_;
+      block_size_ = std::max(kBlock, group_bytes + scratch_.size());
+      auto block = std::make_unique_for_overwrite<char[]>(block_size_);
+      if (group_bytes != 0) std::memcpy(block.get(), blocks_.back().get() + group_at_, group_bytes);
+      blocks_.push_back(std::move(block));
+      group_at_ = 0;
+      used_ = group_bytes;
     }
-    char* at = blocks_.back().get() + used_;
-    std::memcpy(at, scratch_.data(), scratch_.size());
+    std::memcpy(blocks_.back().get() + used_, scratch_.data(), scratch_.size());
     used_ += scratch_.size();
-    rows_.push_back(at);
+    ++group_rows_;
     columns_ = columns;
     return {};
   }
-  std::size_t size() const { return rows_.size(); }
-  // Row `i` as it was held, its first cell `number`.
-  const Row& row(std::size_t i, std::int64_t number) {
-    const char* at = rows_[i];
+  // The row held at `at`, its first cell `number`; `at` moves on to the next row of its group.
+  const Row& row(const char*& at, std::int64_t number) {
     read_.cells_[0] = {Row::Kind::integer, number, 0, {}};
     for (int c = 1; c < columns_; ++c) {
       auto& cell = read_.cells_[static_cast<std::size_t>(c)];
@@ -347,18 +385,17 @@ class HeldRows {
   }
 
   std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t block_size_ = 0, used_ = 0;
-  std::vector<const char*> rows_;
+  std::size_t block_size_ = 0, used_ = 0, group_at_ = 0, group_rows_ = 0;
   std::string scratch_;
   Row read_;
   int columns_ = 0;
 };
 
 // Puts a row's line into `held` (under `begin(id)`, then `end()`), the row's first column holding the number
-// of its group; a row that reads as no line puts nothing.
+// of its group, whose id is given; a row that reads as no line puts nothing.
 // A row is read in place while its group is written, or from the rows held for a later turn.
 template <class Row>
-using LineOf = std::function<sqlite::Result<void>(const Row&, std::int64_t group, HeldLines& held)>;
+using LineOf = std::function<sqlite::Result<void>(const Row&, const Groups::Group& group, HeldLines& held)>;
 struct RowLine {
   LineOf<sqlite::RowView> in_place;
   LineOf<HeldRows::Row> held;
@@ -409,12 +446,12 @@ sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& grou
                                       std::string_view order, const RowLine& line, Section& section,
                                       std::string& out) {
   HeldRows rows;
-  // The held rows of each group, by rank.
-  std::vector<std::pair<std::size_t, std::size_t>> range_of(groups.numbers.size(), {0, 0});
+  // The held rows of each group, by rank: where they start and how many.
+  std::vector<std::pair<const char*, std::size_t>> rows_of(groups.numbers.size(), {nullptr, 0});
   std::optional<std::size_t> rank;
   std::int64_t current = 0;
   const auto close = [&] {
-    if (rank) range_of[*rank].second = rows.size();
+    if (rank) rows_of[*rank] = rows.group();
     rank.reset();
   };
   bool stray = false;
@@ -435,7 +472,7 @@ sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& grou
             return {};
           }
           rank = static_cast<std::size_t>(at - groups.numbers.begin());
-          range_of[*rank].first = rows.size();
+          rows.begin_group();
           current = *n;
         }
         return rows.hold(row, line.columns);
@@ -445,9 +482,9 @@ sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& grou
   close();
   GroupWriter writer(section, out, groups.by_id.size());
   for (const auto& group : groups.by_id) {
-    const auto [from, to] = range_of[group.rank];
-    for (std::size_t i = from; i < to; ++i) {
-      if (auto put = line.held(rows.row(i, group.number), group.number, writer.held()); !put)
+    auto [at, count] = rows_of[group.rank];
+    for (std::size_t i = 0; i < count; ++i) {
+      if (auto put = line.held(rows.row(at, group.number), group, writer.held()); !put)
         return std::unexpected(std::move(put.error()));
     }
     writer.write_held();
@@ -503,7 +540,7 @@ sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups,
             }
             return {};
           }
-          return line.in_place(row, *n, writer.held());
+          return line.in_place(row, by_id[at], writer.held());
         });
     if (stray) return Walked::stray_rows;
     if (!read) return std::unexpected(std::move(read.error()));
@@ -534,12 +571,13 @@ class RowTexts {
 
   // card: n, family, created, trashed, extra, at, by
   template <class Row>
-  sqlite::Result<void> card(const Row& row, std::int64_t n, HeldLines& held) {
-    const auto id = *store_.uuid(n);
+  sqlite::Result<void> card(const Row& row, const Groups::Group& group, HeldLines& held) {
+    const std::int64_t n = group.number;
+    const std::string_view id = group.id;
     std::string& member = held.begin(id);
     key(member, {ids_.of(n, id)});
-    auto whole = whole_when_extra(row, 4, 1, 7, member,
-                                  [&](const auto& columns) { return store_.card_from_row(columns); });
+    auto whole = whole_when_extra(
+        row, 4, 1, 7, member, [&](const auto& columns) { return store_.card_from_row(columns, &instants_); });
     if (!whole || *whole) return end(whole, held);
     {
       Members members(member);
@@ -556,15 +594,16 @@ class RowTexts {
 
   // val: card, field, v, j, extra, at, by
   template <class Row>
-  sqlite::Result<void> value(const Row& row, std::int64_t n, HeldLines& held) {
+  sqlite::Result<void> value(const Row& row, const Groups::Group& group, HeldLines& held) {
     auto field_n = row.integer(1);
     auto field = field_n ? store_.uuid(*field_n) : std::nullopt;
     if (!field) return {};
-    const auto card = *store_.uuid(n);
+    const std::int64_t n = group.number;
+    const std::string_view card = group.id;
     std::string& member = held.begin(joined(id_, card, *field));
     key(member, {ids_.of(n, card), ids_.of(*field_n, *field)});
     auto whole = whole_when_extra(row, 4, 2, 7, member, [&](const auto& columns) {
-      return store_.value_from_row(columns, card, *field);
+      return store_.value_from_row(columns, card, *field, &instants_);
     });
     if (!whole || *whole) return end(whole, held);
     {
@@ -587,18 +626,19 @@ class RowTexts {
 
   // item: card, field, fp, text, rank, extra, at, by
   template <class Row>
-  sqlite::Result<void> item(const Row& row, std::int64_t n, HeldLines& held) {
+  sqlite::Result<void> item(const Row& row, const Groups::Group& group, HeldLines& held) {
     auto field_n = row.integer(1);
     auto field = field_n ? store_.uuid(*field_n) : std::nullopt;
     auto fp = row.text(2);
     if (!field || !fp) return {};
-    const auto card = *store_.uuid(n);
+    const std::int64_t n = group.number;
+    const std::string_view card = group.id;
     std::string& member = held.begin(joined(id_, card, *field, *fp));
     fingerprint_.clear();
     append_inner(*fp, fingerprint_, id_);
     key(member, {ids_.of(n, card), ids_.of(*field_n, *field), fingerprint_});
     auto whole = whole_when_extra(row, 5, 3, 8, member, [&](const auto& columns) {
-      return store_.item_from_row(columns, card, *field);
+      return store_.item_from_row(columns, card, *field, &instants_);
     });
     if (!whole || *whole) return end(whole, held);
     {
@@ -615,15 +655,16 @@ class RowTexts {
 
   // member: list, card, rank, extra, at, by
   template <class Row>
-  sqlite::Result<void> member(const Row& row, std::int64_t n, HeldLines& held) {
+  sqlite::Result<void> member(const Row& row, const Groups::Group& group, HeldLines& held) {
     auto card_n = row.integer(1);
     auto card = card_n ? store_.uuid(*card_n) : std::nullopt;
     if (!card) return {};
-    const auto list = *store_.uuid(n);
+    const std::int64_t n = group.number;
+    const std::string_view list = group.id;
     std::string& member = held.begin(joined(id_, list, *card));
     key(member, {ids_.of(n, list), ids_.of(*card_n, *card)});
     auto whole = whole_when_extra(row, 3, 2, 6, member, [&](const auto& columns) {
-      return store_.member_from_row(columns, list, *card);
+      return store_.member_from_row(columns, list, *card, &instants_);
     });
     if (!whole || *whole) return end(whole, held);
     {
@@ -674,13 +715,8 @@ class RowTexts {
   template <class Row>
   void mark(Members& members, const Row& row, int at, int by) {
     if (auto ms = row.integer(at)) {
-      // Lines written together often share their instant: its text is made once for them. An instant text
-      // is digits and ASCII signs, which need no escape.
-      if (!last_instant_ || *last_instant_ != *ms) {
-        last_instant_ = *ms;
-        instant_text_ = instant::text(*ms);
-      }
-      members.quoted("updatedAt", instant_text_);
+      // An instant text is digits and ASCII signs, which need no escape.
+      members.quoted("updatedAt", instants_.of(*ms));
     }
     if (auto n = row.integer(by)) {
       if (auto device = store_.device_id(*n)) members.quoted("updatedBy", devices_.of(*n, *device));
@@ -700,8 +736,8 @@ class RowTexts {
 
   const CollectionStore& store_;
   InnerTexts ids_, devices_;
-  std::string id_, fingerprint_, instant_text_;
-  std::optional<std::int64_t> last_instant_;
+  std::string id_, fingerprint_;
+  InstantText instants_;
 };
 
 // The lines kept whole, by table, each table's sorted by id; none under "tombstones", which no state has.
@@ -765,10 +801,10 @@ sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
       if (!cards || !list_groups) return stop(Walked::out_of_order_ids);
 
       RowTexts texts(*this);
-      // `write(texts, row, n, held)` for either kind of row.
+      // `write(texts, row, group, held)` for either kind of row.
       const auto line_of = [&texts](auto write, int columns) -> RowLine {
-        const auto of = [&texts, write](const auto& row, std::int64_t n, HeldLines& held) {
-          return write(texts, row, n, held);
+        const auto of = [&texts, write](const auto& row, const Groups::Group& group, HeldLines& held) {
+          return write(texts, row, group, held);
         };
         return {of, of, columns};
       };
@@ -782,24 +818,24 @@ sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
       const ColumnTable column_tables[] = {
           {model::tables::cards, &*cards, "SELECT n, family, created, trashed, extra, at, by FROM card", "n",
            "n",
-           line_of(
-               [](RowTexts& t, const auto& row, std::int64_t n, HeldLines& h) { return t.card(row, n, h); },
-               7)},
+           line_of([](RowTexts& t, const auto& row, const Groups::Group& g,
+                      HeldLines& h) { return t.card(row, g, h); },
+                   7)},
           {model::tables::values, &*cards, "SELECT card, field, v, j, extra, at, by FROM val", "card",
            "card, field",
-           line_of(
-               [](RowTexts& t, const auto& row, std::int64_t n, HeldLines& h) { return t.value(row, n, h); },
-               7)},
+           line_of([](RowTexts& t, const auto& row, const Groups::Group& g,
+                      HeldLines& h) { return t.value(row, g, h); },
+                   7)},
           {model::tables::items, &*cards, "SELECT card, field, fp, text, rank, extra, at, by FROM item",
            "card", "card, field, fp",
-           line_of(
-               [](RowTexts& t, const auto& row, std::int64_t n, HeldLines& h) { return t.item(row, n, h); },
-               8)},
+           line_of([](RowTexts& t, const auto& row, const Groups::Group& g,
+                      HeldLines& h) { return t.item(row, g, h); },
+                   8)},
           {model::tables::list_members, &*list_groups, "SELECT list, card, rank, extra, at, by FROM member",
            "list", "list, card",
-           line_of(
-               [](RowTexts& t, const auto& row, std::int64_t n, HeldLines& h) { return t.member(row, n, h); },
-               6)},
+           line_of([](RowTexts& t, const auto& row, const Groups::Group& g,
+                      HeldLines& h) { return t.member(row, g, h); },
+                   6)},
       };
 
       // Every table's name in canonical order, "tombstones" among them.

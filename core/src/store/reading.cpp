@@ -239,48 +239,52 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::stored_cards() {
 }
 
 sqlite::Result<void> CollectionStore::visit_cards(const Condition& condition, const LineVisit& visit) {
+  InstantText instants;
   return read_where(db_, "SELECT n, family, created, trashed, extra, at, by FROM card", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       auto id = uuid_at(row[0]);
                       if (!id) return {};
-                      auto line = card_from_row(std::span(row).subspan(1));
+                      auto line = card_from_row(std::span(row).subspan(1), &instants);
                       return visit(model::tables::cards, *id, line);
                     });
 }
 
 sqlite::Result<void> CollectionStore::visit_values(const Condition& condition, const LineVisit& visit) {
   std::string id;
+  InstantText instants;
   return read_where(db_, "SELECT card, field, v, j, extra, at, by FROM val", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       auto card = uuid_at(row[0]);
                       auto field = uuid_at(row[1]);
                       if (!card || !field) return {};
-                      auto line = value_from_row(std::span(row).subspan(2), *card, *field);
+                      auto line = value_from_row(std::span(row).subspan(2), *card, *field, &instants);
                       return visit(model::tables::values, joined(id, *card, *field), line);
                     });
 }
 
 sqlite::Result<void> CollectionStore::visit_items(const Condition& condition, const LineVisit& visit) {
   std::string id;
+  InstantText instants;
   return read_where(db_, "SELECT card, field, fp, text, rank, extra, at, by FROM item", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       auto card = uuid_at(row[0]);
                       auto field = uuid_at(row[1]);
                       const auto* fp = sqlite::as_text(row[2]);
                       if (!card || !field || fp == nullptr) return {};
-                      auto line = item_from_row(std::span(row).subspan(3), *card, *field);
+                      auto line = item_from_row(std::span(row).subspan(3), *card, *field, &instants);
                       return visit(model::tables::items, joined(id, *card, *field, *fp), line);
                     });
 }
 
 sqlite::Result<void> CollectionStore::visit_members(const Condition& condition, const LineVisit& visit) {
   std::string id;
+  InstantText instants;
   return read_where(db_, "SELECT list, card, rank, extra, at, by FROM member", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       auto list = uuid_at(row[0]);
                       auto card = uuid_at(row[1]);
                       if (!list || !card) return {};
-                      auto line = member_from_row(std::span(row).subspan(2), *list, *card);
+                      auto line = member_from_row(std::span(row).subspan(2), *list, *card, &instants);
                       return visit(model::tables::list_members, joined(id, *list, *card), line);
                     });
 }

@@ -605,6 +605,11 @@ TEST_F(Lines, WriteAllLinesGivesTheStatesCanonicalText) {
       {"a card id that holds a dot", {card("c1.fA"), value("c1.fA", "p1", "1")}},
       {"a value of a card without a card line", {value("c0", "fA", "1"), value("c9", "fA", "1")}},
       {"a list id that begins another", {member("lA.b", "c1"), member("lA-b", "c2")}},
+      {"long ids with a byte to escape far in, or none",
+       {card("card-long-id\\x-0001"), value("card-long-id\\x-0001", "fA", "1"),
+        card(std::string("card-long-id") + '\x1f' + "-0002"),
+        value(std::string("card-long-id") + '\x1f' + "-0002", "field-long-id-\"q\"", "2"),
+        card("card-long-id-\xC3\xA9-plain-0003"), value("card-long-id-\xC3\xA9-plain-0003", "fB", "3")}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -668,7 +673,8 @@ TEST_F(Lines, WriteAllLinesReadsManyCardsInOrder) {
 }
 
 // Cards and lists numbered at random are read whole and held until their turn: every kind of cell comes back
-// as it was read, on cards, values, elements and list members alike.
+// as it was read, on cards, values, elements and list members alike, and a card whose rows outgrow the block
+// they began in.
 TEST_F(Lines, WriteAllLinesHoldsEveryKindOfCellOfScatteredRows) {
   ASSERT_TRUE(write([](CollectionStore& s) -> sqlite::Result<void> {
     for (auto id : {"f1", "f2", "fam"}) {
@@ -714,7 +720,8 @@ TEST_F(Lines, WriteAllLinesHoldsEveryKindOfCellOfScatteredRows) {
                 {card, n("fam"), trashed, extra,
                  std::int64_t{1714557600000 + static_cast<std::int64_t>(k % 3)}, by}},
                {"INSERT INTO val VALUES (?, ?, ?, ?, ?, 7, ?)", {card, n("f1"), v, j, extra, by}},
-               {"INSERT INTO val VALUES (?, ?, 'second', 0, NULL, 7, 1)", {card, n("f2")}},
+               {"INSERT INTO val VALUES (?, ?, ?, 0, NULL, 7, 1)",
+                {card, n("f2"), std::string(k == 150 ? std::string(5 << 20, 'y') : "second")}},
                {"INSERT INTO item VALUES (?, ?, 'p1', 'genre', ?, ?, 7, ?)",
                 {card, n("f2"), rank, extra, by}},
                {"INSERT INTO item VALUES (?, ?, 'p0', COALESCE(?, ''), NULL, NULL, 7, 1)",
