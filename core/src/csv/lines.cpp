@@ -90,14 +90,15 @@ struct Room {
   }
 };
 
-// Puts the line, making room first when it is the table's first line.
+// Puts the line, making room first when it is the table's first line. The ids of one import are new but
+// for a repeat the state settles: they are appended and indexed together.
 void put_line(LineState& state, Room& room, std::string_view table, std::string_view id, json::Value line) {
   std::size_t& count = table == "cards" ? room.cards : table == "values" ? room.values : room.items;
   if (count != 0) {
     if (state.table(table) == nullptr) state.tables.index_or_insert(table).reserve(count);
     count = 0;
   }
-  state.put(table, id, std::move(line));
+  state.append_line(table, id, std::make_shared<const json::Value>(std::move(line)));
 }
 
 void put_value_line(LineState& cards, Room& room, std::string_view id, std::string_view card,
@@ -147,6 +148,7 @@ void put_value(LineState& cards, std::string_view card, std::string_view field, 
   Ids ids;
   Room room;
   put_value_line(cards, room, ids.value(card, field), card, field, std::move(value), at, by);
+  cards.settle();
 }
 
 std::pair<LineState, LineState> lines(const std::vector<Family>& families,
@@ -204,6 +206,7 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
       }
     }
   }
+  cards.settle();
   return {std::move(model), std::move(cards)};
 }
 

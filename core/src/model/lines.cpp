@@ -240,16 +240,31 @@ void LineState::put(std::string_view table, std::string_view id, json::Value lin
   put_line(table, id, std::make_shared<const json::Value>(std::move(line)));
 }
 
+namespace {
+
+// The lines of the table, made when it is new; nullptr for a table taken out of `tables`, which stays out.
+LineState::Lines* table_to_put(LineState::Tables& tables, std::string_view table) {
+  LineState::Lines* lines = tables.get(table);
+  if (lines) return lines;
+  tables.insert(table, LineState::Lines());
+  return tables.get(table);
+}
+
+}  // namespace
+
 void LineState::put_line(std::string_view table, std::string_view id, SharedLine line) {
   if (!line) line = std::make_shared<const json::Value>();
-  Lines* lines = tables.get(table);
-  if (!lines) {
-    tables.insert(table, Lines());
-    // A table taken out of `tables` stays out, and so does the line.
-    lines = tables.get(table);
-    if (!lines) return;
-  }
-  lines->insert(id, std::move(line));
+  if (Lines* lines = table_to_put(tables, table)) lines->insert(id, std::move(line));
+}
+
+void LineState::append_line(std::string_view table, std::string_view id, SharedLine line) {
+  if (!line) line = std::make_shared<const json::Value>();
+  if (Lines* lines = table_to_put(tables, table)) lines->append(id, std::move(line));
+}
+
+void LineState::settle() const {
+  for (const auto& [name, lines] : tables) lines.settle();
+  tombstones.settle();
 }
 
 SharedLine LineState::remove(std::string_view table, std::string_view id) {

@@ -113,6 +113,13 @@ class LineState {
   void put(std::string_view table, std::string_view id, json::Value line);
   // As `put`, sharing the given line; a null pointer is taken as JSON null.
   void put_line(std::string_view table, std::string_view id, SharedLine line);
+  // As `put_line`, for many lines whose ids the caller takes to be new (a state filled from a file or a
+  // base): the id is appended without a look-up, and the ids appended to a table are indexed together when
+  // the table is next asked, walked or changed. An id that was there after all, or was removed, ends as
+  // `put_line` would have left it.
+  void append_line(std::string_view table, std::string_view id, SharedLine line);
+  // Indexes the appended ids now, as a state handed to another thread must be first.
+  void settle() const;
   // The line taken out, or nullptr; its id stays indexed. Tombstones are not touched.
   SharedLine remove(std::string_view table, std::string_view id);
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -114,6 +115,16 @@ void FormIndex::insert(std::uint64_t hash, std::size_t position) {
   while (buckets_[i] != 0) i = (i + 1) & mask;
   buckets_[i] = (static_cast<std::uint64_t>(tag) << 32) | (position + 1);
   ++used_;
+}
+
+void TextArena::grow(std::size_t at_least) {
+  // Chunks double from 256 bytes to 1 MiB: a small map takes little, a large one few chunks.
+  constexpr std::size_t kFirst = 256, kLargest = std::size_t{1} << 20;
+  chunk_size_ = chunk_size_ == 0 ? kFirst : std::min(kLargest, 2 * chunk_size_);
+  const std::size_t size = std::max(at_least, chunk_size_);
+  chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+  free_ = chunks_.back().get();
+  left_ = size;
 }
 
 }  // namespace quillex::platform_text::detail

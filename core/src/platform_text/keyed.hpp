@@ -14,7 +14,9 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,6 +80,10 @@ class FormIndex {
 
   // Indexes a form that `find` did not find, at the given position.
   void insert(std::uint64_t hash, std::size_t position);
+  // Brings the home bucket of the hash towards the cache, for a `find` or `insert` of it a little later.
+  void prefetch(std::uint64_t hash) const {
+    if (!buckets_.empty()) __builtin_prefetch(&buckets_[home(static_cast<std::uint32_t>(hash >> 32))]);
+  }
   // Room for this many forms in all without growing again.
   void reserve(std::size_t count);
 
@@ -93,19 +99,62 @@ class FormIndex {
   std::uint64_t seed_;
 };
 
+// Texts kept in a few large chunks, each text at a fixed place for the arena's life, moves included:
+// a map's keys, without an allocation per key.
+class TextArena {
+ public:
+  TextArena() = default;
+  TextArena(TextArena&& other) noexcept
+      : chunks_(std::move(other.chunks_)),
+        free_(std::exchange(other.free_, nullptr)),
+        left_(std::exchange(other.left_, 0)),
+        chunk_size_(std::exchange(other.chunk_size_, 0)) {}
+  TextArena& operator=(TextArena&& other) noexcept {
+    if (this != &other) {
+      chunks_ = std::move(other.chunks_);
+      free_ = std::exchange(other.free_, nullptr);
+      left_ = std::exchange(other.left_, 0);
+      chunk_size_ = std::exchange(other.chunk_size_, 0);
+    }
+    return *this;
+  }
+  TextArena(const TextArena&) = delete;
+  TextArena& operator=(const TextArena&) = delete;
+
+  // A copy of the text, kept until the arena goes.
+  std::string_view keep(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > left_) grow(text.size());
+    char* at = free_;
+    std::memcpy(at, text.data(), text.size());
+    free_ += text.size();
+    left_ -= text.size();
+    return {at, text.size()};
+  }
+
+ private:
+  void grow(std::size_t at_least);
+
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  char* free_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t chunk_size_ = 0;
+};
+
 }  // namespace detail
 
 template <class V, KeyForm Form = Canonical>
 class KeyedMap {
   // Under `Bytes` the form is always the key: a slot keeps no room for it (a line state holds millions).
+  // Key and form texts live in the map's arena.
   static constexpr bool form_is_key = std::same_as<Form, Bytes>;
   struct SlotOfKey {
-    std::string key;         // the key text of the first insertion, unchanged
+    std::string_view key;    // the key text of the first insertion, unchanged
     std::optional<V> value;  // nothing once taken out
   };
   struct SlotWithForm {
-    std::string key;
-    std::string form;  // the form when it differs from the key, else empty
+    std::string_view key;
+    std::string_view form;  // the form when it differs from the key, else empty
     std::optional<V> value;
   };
   using Slot = std::conditional_t<form_is_key, SlotOfKey, SlotWithForm>;
@@ -162,10 +211,43 @@ class KeyedMap {
 
   // An empty map with a freshly seeded hasher.
   KeyedMap() = default;
+  KeyedMap(const KeyedMap& other) : index_(other.index_), present_(other.present_), indexed_(other.indexed_) {
+    slots_.reserve(other.slots_.size());
+    for (const Slot& slot : other.slots_) {
+      if constexpr (form_is_key) {
+        slots_.push_back(Slot{keys_.keep(slot.key), slot.value});
+      } else {
+        slots_.push_back(Slot{keys_.keep(slot.key), keys_.keep(slot.form), slot.value});
+      }
+    }
+  }
+  KeyedMap(KeyedMap&& other) noexcept
+      : slots_(std::move(other.slots_)),
+        index_(std::move(other.index_)),
+        keys_(std::move(other.keys_)),
+        present_(std::exchange(other.present_, 0)),
+        indexed_(std::exchange(other.indexed_, 0)) {}
+  KeyedMap& operator=(const KeyedMap& other) {
+    if (this != &other) *this = KeyedMap(other);
+    return *this;
+  }
+  KeyedMap& operator=(KeyedMap&& other) noexcept {
+    if (this != &other) {
+      slots_ = std::move(other.slots_);
+      index_ = std::move(other.index_);
+      keys_ = std::move(other.keys_);
+      present_ = std::exchange(other.present_, 0);
+      indexed_ = std::exchange(other.indexed_, 0);
+    }
+    return *this;
+  }
 
   // The number of present entries (taken ones not counted).
-  std::size_t size() const { return present_; }
-  bool empty() const { return present_ == 0; }
+  std::size_t size() const {
+    settle();
+    return present_;
+  }
+  bool empty() const { return size() == 0; }
 
   // The value of the key, or nullptr when the key is not indexed or was taken out.
   V* get(std::string_view key) {
@@ -185,6 +267,7 @@ class KeyedMap {
   // Sets the value of the key. A present key keeps its position and its first key text; a key taken out
   // stays out (the value is dropped); a new key is appended.
   void insert(std::string_view key, V value) {
+    settle();
     FormText form = Form::of(key);
     const std::uint64_t hash = index_.hash(form.view());
     if (const auto position = index_.find(form.view(), hash, form_at())) {
@@ -192,12 +275,27 @@ class KeyedMap {
       if (slot.value) *slot.value = std::move(value);
       return;
     }
-    append(key, std::move(form), hash, std::move(value));
+    index_.insert(hash, slots_.size());
+    append_slot(key, std::move(form), std::move(value));
+    ++indexed_;
+  }
+
+  // As `insert`, for a key that the caller takes to be new, as when many keys come from one source: the
+  // entry is appended without a look-up, and the keys appended since the map was last asked are indexed
+  // together when it is next asked, walked or changed otherwise, or at `settle`. A key that was there after
+  // all then ends as `insert` would have left it, and the map is the same as after `insert` throughout.
+  void append(std::string_view key, V value) { append_slot(key, Form::of(key), std::move(value)); }
+
+  // Indexes the keys appended since the map was last asked. A map that is handed to another thread is
+  // settled first: until then a const call may index them.
+  void settle() const {
+    if (indexed_ != slots_.size()) index_appended();
   }
 
   // The value of the key, appended as V{} when the key is new. A key whose value was taken out stops the
   // core ("an indexed entry").
   V& index_or_insert(std::string_view key) {
+    settle();
     FormText form = Form::of(key);
     const std::uint64_t hash = index_.hash(form.view());
     if (const auto position = index_.find(form.view(), hash, form_at())) {
@@ -205,7 +303,10 @@ class KeyedMap {
       if (!slot.value) fatal("an indexed entry");
       return *slot.value;
     }
-    return append(key, std::move(form), hash, V{});
+    index_.insert(hash, slots_.size());
+    V& value = append_slot(key, std::move(form), V{});
+    ++indexed_;
+    return value;
   }
 
   // The key's value taken out, leaving its slot empty for good; nothing when the key is not indexed or
@@ -219,46 +320,96 @@ class KeyedMap {
     return out;
   }
 
-  iterator begin() { return iterator(slots_.data(), slots_.data() + slots_.size()); }
-  iterator end() { return iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size()); }
-  const_iterator begin() const { return const_iterator(slots_.data(), slots_.data() + slots_.size()); }
+  iterator begin() {
+    settle();
+    return iterator(slots_.data(), slots_.data() + slots_.size());
+  }
+  iterator end() {
+    settle();
+    return iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size());
+  }
+  const_iterator begin() const {
+    settle();
+    return const_iterator(slots_.data(), slots_.data() + slots_.size());
+  }
   const_iterator end() const {
+    settle();
     return const_iterator(slots_.data() + slots_.size(), slots_.data() + slots_.size());
   }
 
  private:
+  static std::string_view form_of(const Slot& slot) {
+    if constexpr (form_is_key) {
+      return slot.key;
+    } else {
+      return slot.form.empty() ? slot.key : slot.form;
+    }
+  }
+
   auto form_at() const {
-    return [this](std::uint32_t position) -> std::string_view {
-      const Slot& slot = slots_[position];
-      if constexpr (form_is_key) {
-        return slot.key;
-      } else {
-        return slot.form.empty() ? std::string_view(slot.key) : std::string_view(slot.form);
-      }
-    };
+    return [this](std::uint32_t position) -> std::string_view { return form_of(slots_[position]); };
   }
 
   Slot* find_slot(std::string_view key) {
+    settle();
     const FormText form = Form::of(key);
     const auto position = index_.find(form.view(), index_.hash(form.view()), form_at());
     return position ? &slots_[*position] : nullptr;
   }
 
-  V& append(std::string_view key, FormText&& form, std::uint64_t hash, V&& value) {
-    index_.insert(hash, slots_.size());
+  V& append_slot(std::string_view key, FormText&& form, V&& value) {
+    const std::string_view kept = keys_.keep(key);
     if constexpr (form_is_key) {
-      slots_.push_back(Slot{std::string(key), std::optional<V>(std::move(value))});
+      slots_.push_back(Slot{kept, std::optional<V>(std::move(value))});
     } else {
-      std::string own_form = form.view() == key ? std::string() : std::move(form).to_string();
-      slots_.push_back(Slot{std::string(key), std::move(own_form), std::optional<V>(std::move(value))});
+      const std::string_view own_form = form.view() == key ? std::string_view() : keys_.keep(form.view());
+      slots_.push_back(Slot{kept, own_form, std::optional<V>(std::move(value))});
     }
     ++present_;
     return *slots_.back().value;
   }
 
-  std::vector<Slot> slots_;
-  detail::FormIndex index_;
-  std::size_t present_ = 0;
+  // Indexes the appended slots in arrival order, each as `insert` would have: a key met before gives its
+  // value to the earlier slot (or drops it, when that was taken out) and its own slot goes. The home
+  // buckets of the next few keys are fetched ahead, so that the misses of a large index overlap.
+  void index_appended() const {
+    constexpr std::size_t kAhead = 16;
+    const std::size_t first = indexed_;
+    const std::size_t count = slots_.size() - first;
+    index_.reserve(slots_.size());
+    std::uint64_t ahead[kAhead];
+    const auto look_ahead = [&](std::size_t k) {
+      const std::uint64_t hash = index_.hash(form_of(slots_[first + k]));
+      index_.prefetch(hash);
+      ahead[k % kAhead] = hash;
+    };
+    for (std::size_t k = 0; k < kAhead && k < count; ++k) look_ahead(k);
+    std::size_t kept = first;
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t hash = ahead[k % kAhead];
+      if (k + kAhead < count) look_ahead(k + kAhead);
+      Slot& slot = slots_[first + k];
+      if (const auto position = index_.find(form_of(slot), hash, form_at())) {
+        Slot& earlier = slots_[*position];
+        if (earlier.value) *earlier.value = std::move(*slot.value);
+        --present_;
+        continue;
+      }
+      index_.insert(hash, kept);
+      if (kept != first + k) slots_[kept] = std::move(slot);
+      ++kept;
+    }
+    slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(kept), slots_.end());
+    indexed_ = kept;
+  }
+
+  // Slots past `indexed_` were appended and are not yet in the index: the const calls that index them
+  // change no entry that a caller sees.
+  mutable std::vector<Slot> slots_;
+  mutable detail::FormIndex index_;
+  detail::TextArena keys_;
+  mutable std::size_t present_ = 0;
+  mutable std::size_t indexed_ = 0;
 };
 
 template <KeyForm Form = Canonical>

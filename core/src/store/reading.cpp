@@ -114,9 +114,11 @@ sqlite::Result<void> CollectionStore::each_whole_line(const LineVisit& line) {
 
 sqlite::Result<LineState> CollectionStore::all_lines() {
   LineState state;
+  // Each line's key comes once but for a repeat the state settles: the lines are appended, their ids
+  // indexed together.
   auto read = each_line(
       [&](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
-        state.put(table, id, std::move(line));
+        state.append_line(table, id, std::make_shared<const json::Value>(std::move(line)));
         return {};
       },
       [&](std::string_view table, std::string_view id, Tombstone& tombstone) -> sqlite::Result<void> {
@@ -124,6 +126,7 @@ sqlite::Result<LineState> CollectionStore::all_lines() {
         return {};
       });
   if (!read) return std::unexpected(std::move(read.error()));
+  state.settle();
   return state;
 }
 

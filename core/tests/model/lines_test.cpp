@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -138,6 +139,43 @@ TEST(LineState, PutsReplacesInPlaceAndRemovesForGood) {
             quillex::json::decode(R"({"cards":{"b":)" + quillex::json::canonical(card("f3")) +
                                   R"(},"tombstones":{"cards/a":{"deletedAt":")" + kAt +
                                   R"(","deletedBy":"D1","final":true}}})"));
+}
+
+TEST(LineState, AppendedLinesEndAsPutOnes) {
+  // (table, id, family): a repeated id, a removed one ("-" removes), a table taken out ("!" takes it).
+  using Put = std::tuple<std::string, std::string, std::string>;
+  const std::vector<std::vector<Put>> scripts = {
+      {{"cards", "a", "f1"}, {"values", "a.t", "f2"}, {"cards", "b", "f3"}, {"cards", "a", "f4"}},
+      {{"cards", "a", "f1"},
+       {"cards", "b", "f2"},
+       {"cards", "a", "-"},
+       {"cards", "a", "f3"},
+       {"cards", "c", "f4"}},
+      {{"cards", "a", "f1"},
+       {"items", "x", "f2"},
+       {"items", "", "!"},
+       {"items", "y", "f3"},
+       {"cards", "a", "f5"}},
+  };
+  const auto play = [](const std::vector<Put>& script, bool appends) {
+    LineState state;
+    for (const auto& [table, id, family] : script) {
+      if (family == "-") {
+        state.remove(table, id);
+      } else if (family == "!") {
+        state.tables.take(table);
+      } else if (appends) {
+        state.append_line(table, id, std::make_shared<const Value>(card(family)));
+      } else {
+        state.put_line(table, id, std::make_shared<const Value>(card(family)));
+      }
+    }
+    state.settle();
+    return std::tuple(state.canonical(), walk_tables(state), state.line_count());
+  };
+  for (std::size_t n = 0; n < scripts.size(); ++n) {
+    EXPECT_EQ(play(scripts[n], true), play(scripts[n], false)) << "script " << n;
+  }
 }
 
 TEST(LineState, SharesLinesAcrossCopies) {

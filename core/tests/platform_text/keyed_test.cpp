@@ -209,6 +209,95 @@ TEST(KeyedMap, CopiesAndMoves) {
   EXPECT_EQ(walk(moved), (Walk{{"a", 1}, {e_decomposed, 2}, {"c", 3}}));
 }
 
+namespace {
+
+// One step of a script played on a map: put a key (by `insert`, or by `append` when the script plays
+// appends), take it, or look it up; 'c' plays the rest on a copy of the map, 'm' on a moved one.
+struct Step {
+  char op;
+  std::string key;
+  int value = 0;
+};
+
+// What the map answers along the script and is at its end: every look-up, every value taken, the size,
+// and the walk.
+template <class Form>
+std::vector<std::string> play(const std::vector<Step>& script, bool appends) {
+  KeyedMap<int, Form> map;
+  std::vector<std::string> seen;
+  for (const Step& step : script) {
+    switch (step.op) {
+      case 'p':
+        if (appends) {
+          map.append(step.key, step.value);
+        } else {
+          map.insert(step.key, step.value);
+        }
+        break;
+      case 't': {
+        const auto taken = map.take(step.key);
+        seen.push_back("take " + step.key + " " + (taken ? std::to_string(*taken) : "-"));
+        break;
+      }
+      case 'g': {
+        const int* value = std::as_const(map).get(step.key);
+        seen.push_back("get " + step.key + " " + (value ? std::to_string(*value) : "-"));
+        seen.push_back("size " + std::to_string(map.size()));
+        break;
+      }
+      case 'c':
+        map = KeyedMap<int, Form>(map);
+        break;
+      case 'm': {
+        KeyedMap<int, Form> moved(std::move(map));
+        map = std::move(moved);
+        break;
+      }
+    }
+  }
+  seen.push_back("size " + std::to_string(map.size()));
+  for (const auto& [key, value] : std::as_const(map))
+    seen.push_back(std::string(key) + "=" + std::to_string(value));
+  return seen;
+}
+
+}  // namespace
+
+TEST(KeyedMap, AppendedKeysEndAsInsertedOnes) {
+  const std::string x = "x", y = "y", z = "z";
+  const std::vector<std::vector<Step>> scripts = {
+      {{'p', "a", 1}, {'p', "b", 2}, {'p', "c", 3}},
+      // A key appended twice: the first keeps its place and key text, the last value stays.
+      {{'p', "a", 1}, {'p', "b", 2}, {'p', "a", 3}, {'p', "c", 4}, {'p', "b", 5}},
+      {{'p', e_acute, 1}, {'p', "b", 2}, {'p', e_decomposed, 3}},
+      // Looked up between appends, copied, moved.
+      {{'p', "a", 1},
+       {'g', "a"},
+       {'p', "a", 2},
+       {'p', "b", 3},
+       {'c', ""},
+       {'g', "b"},
+       {'p', "b", 4},
+       {'m', ""},
+       {'p', "c", 5},
+       {'g', "a"}},
+      // A key taken out stays out when it is appended again, before or after other appends.
+      {{'p', "a", 1}, {'p', "b", 2}, {'t', "a"}, {'p', "a", 3}, {'p', "c", 4}, {'p', "a", 5}, {'g', "a"}},
+      {{'p', "a", 1}, {'p', "b", 2}, {'t', "b"}, {'p', "c", 3}, {'t', "c"}, {'p', "b", 4}, {'p', "c", 5}},
+      {{'p', "", 1}, {'p', "", 2}, {'p', x + y + z, 3}, {'p', std::string(40, 'k'), 4}, {'p', "xyz", 5}},
+  };
+  for (std::size_t n = 0; n < scripts.size(); ++n) {
+    EXPECT_EQ(play<Bytes>(scripts[n], true), play<Bytes>(scripts[n], false)) << "script " << n;
+    EXPECT_EQ(play<Canonical>(scripts[n], true), play<Canonical>(scripts[n], false)) << "script " << n;
+  }
+  // Enough keys, with repeats spread among them, that the index grows while it takes the appended ones.
+  std::vector<Step> many;
+  for (int i = 0; i < 5000; ++i) many.push_back({'p', "key" + std::to_string(i * 7 % 3001), i});
+  many.push_back({'t', "key17"});
+  for (int i = 0; i < 3000; ++i) many.push_back({'p', "key" + std::to_string(i * 11 % 4001), -i});
+  EXPECT_EQ(play<Bytes>(many, true), play<Bytes>(many, false));
+}
+
 TEST(KeyedMap, SeedsEachMapAfresh) {
   // Two indexes hash the same text differently (with overwhelming likelihood), and no order depends on it.
   const auto seed_a = detail::fresh_seed();
