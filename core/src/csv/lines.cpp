@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <unordered_map>
 
 #include "csv/distinct.hpp"
 #include "csv/source.hpp"
 #include "fingerprint/fingerprint.hpp"
 #include "instant/instant.hpp"
+#include "model/runs.hpp"
 #include "platform_text/numbers.hpp"
 
 namespace quillex::csv::import {
@@ -11,6 +13,7 @@ namespace quillex::csv::import {
 namespace {
 
 using model::lines::LineState;
+using model::lines::SharedLine;
 
 // A line's members. Given in key order, every member goes in at the end without a search; out of order it
 // still lands where it belongs. A key given twice keeps its first value.
@@ -90,25 +93,69 @@ struct Room {
   }
 };
 
+enum class CardTable : std::uint8_t { cards, values, items };
+
+std::string_view name_of(CardTable table) {
+  switch (table) {
+    case CardTable::cards:
+      return "cards";
+    case CardTable::values:
+      return "values";
+    case CardTable::items:
+      break;
+  }
+  return "items";
+}
+
 // Puts the line, making room first when it is the table's first line. The ids of one import are new but
 // for a repeat the state settles: they are appended and indexed together.
-void put_line(LineState& state, Room& room, std::string_view table, std::string_view id, json::Value line) {
-  std::size_t& count = table == "cards" ? room.cards : table == "values" ? room.values : room.items;
+void put_line(LineState& state, Room& room, CardTable table, std::string_view id, SharedLine line) {
+  std::size_t& count = table == CardTable::cards    ? room.cards
+                       : table == CardTable::values ? room.values
+                                                    : room.items;
+  const std::string_view name = name_of(table);
   if (count != 0) {
-    if (state.table(table) == nullptr) state.tables.index_or_insert(table).reserve(count);
+    if (state.table(name) == nullptr) state.tables.index_or_insert(name).reserve(count);
     count = 0;
   }
-  state.append_line(table, id, std::make_shared<const json::Value>(std::move(line)));
+  state.append_line(name, id, std::move(line));
 }
 
-void put_value_line(LineState& cards, Room& room, std::string_view id, std::string_view card,
-                    std::string_view field, json::Value value, std::string_view at, std::string_view by) {
+// The lines of a run of cards, made on a thread of their own and put into the state afterwards, in the
+// order in which they were made.
+class MadeLines {
+ public:
+  void put(CardTable table, std::string_view id, json::Value line) {
+    ids_.append(id);
+    lines_.push_back({table, ids_.size(), std::make_shared<const json::Value>(std::move(line))});
+  }
+  void into(LineState& state, Room& room) && {
+    std::size_t from = 0;
+    for (Made& made : lines_) {
+      put_line(state, room, made.table, std::string_view(ids_).substr(from, made.id_end - from),
+               std::move(made.line));
+      from = made.id_end;
+    }
+  }
+
+ private:
+  struct Made {
+    CardTable table;
+    std::size_t id_end;  // where the line's id ends in `ids_`; it begins where the one before ends
+    SharedLine line;
+  };
+  std::string ids_;
+  std::vector<Made> lines_;
+};
+
+void put_value_line(MadeLines& cards, std::string_view id, std::string_view card, std::string_view field,
+                    json::Value value, std::string_view at, std::string_view by) {
   LineMembers line(5);
   line.add("cardId", json::Value(card)).add("fieldId", json::Value(field)).mark(at, by);
-  put_line(cards, room, "values", id, std::move(line.add("value", std::move(value))).take());
+  cards.put(CardTable::values, id, std::move(line.add("value", std::move(value))).take());
 }
 
-void put_items(LineState& cards, Room& room, Ids& ids, std::string_view card, std::string_view field,
+void put_items(MadeLines& cards, Ids& ids, std::string_view card, std::string_view field,
                const std::vector<std::string>& texts, std::string_view at, std::string_view by) {
   DistinctTexts taken(texts.size());
   std::uint64_t rank = 0;
@@ -121,7 +168,7 @@ void put_items(LineState& cards, Room& room, Ids& ids, std::string_view card, st
         .add("rank", json::Value(rank))
         .add("text", json::Value(text))
         .mark(at, by);
-    put_line(cards, room, "items", ids.item(card, field, text), std::move(line).take());
+    cards.put(CardTable::items, ids.item(card, field, text), std::move(line).take());
   }
 }
 
@@ -141,22 +188,69 @@ json::Value field_line(const std::string& family_id, const ColumnRead& column, s
   return std::move(line).take();
 }
 
+// The lines of the family's cards [first, end): each card's line, then its values and elements.
+MadeLines card_lines(const Family& family, const std::string& family_id,
+                     const std::vector<std::string>& field_ids,
+                     const std::map<std::uint64_t, std::string>& names, std::optional<std::int64_t> start,
+                     std::string_view at, std::string_view by, std::size_t first, std::size_t end) {
+  MadeLines made;
+  Ids ids;
+  std::string card_id = family_id + "-";
+  const std::size_t card_prefix = card_id.size();
+  for (std::size_t k = first; k < end; ++k) {
+    const Row& row = family.rows[k];
+    card_id.resize(card_prefix);
+    card_id.append(platform_text::decimal(k + 1));
+    LineMembers card_line(4);
+    if (row.creation) {
+      card_line.add("createdAt", json::Value(*row.creation));
+    } else if (start) {
+      card_line.add("createdAt", json::Value(instant::text(*start + static_cast<std::int64_t>(k))));
+    }
+    card_line.add("familyId", json::Value(family_id)).mark(at, by);
+    made.put(CardTable::cards, card_id, std::move(card_line).take());
+    for (const auto& [column, value] : row.values) {
+      const std::string& field_id = field_ids[column];
+      if (const json::Value* json = std::get_if<json::Value>(&value)) {
+        put_value_line(made, ids.value(card_id, field_id), card_id, field_id, *json, at, by);
+      } else if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) {
+        put_items(made, ids, card_id, field_id, *texts, at, by);
+      } else {
+        std::vector<std::string> images;
+        for (const std::uint64_t entry : std::get<std::vector<std::uint64_t>>(value)) {
+          if (const auto name = names.find(entry); name != names.end()) images.push_back(name->second);
+        }
+        if (family.columns[column].type != FieldType::Image) {
+          put_items(made, ids, card_id, field_id, images, at, by);
+        } else if (!images.empty()) {
+          put_value_line(made, ids.value(card_id, field_id), card_id, field_id, json::Value(images.front()),
+                         at, by);
+        }
+      }
+    }
+  }
+  return made;
+}
+
 }  // namespace
 
 void put_value(LineState& cards, std::string_view card, std::string_view field, json::Value value,
                std::string_view at, std::string_view by) {
   Ids ids;
   Room room;
-  put_value_line(cards, room, ids.value(card, field), card, field, std::move(value), at, by);
+  MadeLines made;
+  put_value_line(made, ids.value(card, field), card, field, std::move(value), at, by);
+  std::move(made).into(cards, room);
   cards.settle();
 }
 
 std::pair<LineState, LineState> lines(const std::vector<Family>& families,
                                       const std::map<std::uint64_t, std::string>& names, std::string_view at,
                                       std::string_view by) {
+  // A large file's cards are made in a few runs at once.
+  constexpr std::size_t most_runs = 4, least_run = 4096;
   LineState model;
   LineState cards;
-  Ids ids;
   Room room(families);
   const std::optional<std::int64_t> start = instant::milliseconds(at);
   for (std::size_t n = 0; n < families.size(); ++n) {
@@ -171,40 +265,15 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
       field_ids.push_back(family_id + "." + platform_text::decimal(j + 1));
       model.put("fields", field_ids.back(), field_line(family_id, family.columns[j], j + 1, at, by));
     }
-    std::string card_id = family_id + "-";
-    const std::size_t card_prefix = card_id.size();
-    for (std::size_t k = 0; k < family.rows.size(); ++k) {
-      const Row& row = family.rows[k];
-      card_id.resize(card_prefix);
-      card_id.append(platform_text::decimal(k + 1));
-      LineMembers card_line(4);
-      if (row.creation) {
-        card_line.add("createdAt", json::Value(*row.creation));
-      } else if (start) {
-        card_line.add("createdAt", json::Value(instant::text(*start + static_cast<std::int64_t>(k))));
-      }
-      card_line.add("familyId", json::Value(family_id)).mark(at, by);
-      put_line(cards, room, "cards", card_id, std::move(card_line).take());
-      for (const auto& [column, value] : row.values) {
-        const std::string& field_id = field_ids[column];
-        if (const json::Value* json = std::get_if<json::Value>(&value)) {
-          put_value_line(cards, room, ids.value(card_id, field_id), card_id, field_id, *json, at, by);
-        } else if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) {
-          put_items(cards, room, ids, card_id, field_id, *texts, at, by);
-        } else {
-          std::vector<std::string> images;
-          for (const std::uint64_t entry : std::get<std::vector<std::uint64_t>>(value)) {
-            if (const auto name = names.find(entry); name != names.end()) images.push_back(name->second);
-          }
-          if (family.columns[column].type != FieldType::Image) {
-            put_items(cards, room, ids, card_id, field_id, images, at, by);
-          } else if (!images.empty()) {
-            put_value_line(cards, room, ids.value(card_id, field_id), card_id, field_id,
-                           json::Value(images.front()), at, by);
-          }
-        }
-      }
-    }
+    const std::size_t count = family.rows.size();
+    const std::size_t runs = std::clamp<std::size_t>(count / least_run, 1, most_runs);
+    const std::size_t run = (count + runs - 1) / runs;
+    std::vector<MadeLines> made(runs);
+    model::for_each_index(runs, [&](std::size_t r) {
+      made[r] = card_lines(family, family_id, field_ids, names, start, at, by, std::min(count, r * run),
+                           std::min(count, (r + 1) * run));
+    });
+    for (MadeLines& lines : made) std::move(lines).into(cards, room);
   }
   cards.settle();
   return {std::move(model), std::move(cards)};

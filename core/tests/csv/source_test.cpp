@@ -9,6 +9,7 @@
 #include <string>
 
 #include "fixture.hpp"
+#include "instant/instant.hpp"
 #include "json/json.hpp"
 #include "support/temp_dir.hpp"
 
@@ -220,11 +221,12 @@ TEST(CsvSource, GivesTheLinesOfTheNewCollection) {
 }
 
 // A choice met again in another form of the same text is kept once; every item is named by the fingerprint of
-// its text, however many distinct texts the file holds.
-TEST(CsvSource, KeepsEachChoiceOnceAndNamesEveryItemByItsFingerprint) {
+// its text, however many distinct texts the file holds. The lines of a file large enough to be made in
+// several runs at once still come in the order of its rows.
+TEST(CsvSource, KeepsEachChoiceOnceAndNamesEveryItemByItsFingerprintInTheOrderOfTheRows) {
   TempDir dir;
   std::string text = "Nom,Genre [choix: \u00c9t\u00e9],Mots [tags]\n";
-  constexpr int rows = 5000;
+  constexpr int rows = 10'000;
   for (int i = 0; i < rows; ++i) {
     const char* genre = i % 3 == 0 ? "E\u0301te\u0301" : i % 3 == 1 ? "Neuf" : "neuf";
     text += "n" + std::to_string(i) + "," + genre + ",t" + std::to_string(i) + "; commun\n";
@@ -246,6 +248,28 @@ TEST(CsvSource, KeepsEachChoiceOnceAndNamesEveryItemByItsFingerprint) {
   }
   EXPECT_EQ(items, 2u * rows);
   EXPECT_NE(cards.get("items", "csv-1-5000.csv-1.3." + fingerprint::of("t4999")), nullptr);
+
+  const std::int64_t start = *instant::milliseconds("2025-01-01T00:00:00.000Z");
+  std::vector<std::string> order;
+  for (auto [id, line] : *cards.table("cards")) {
+    EXPECT_EQ(*json::text_at(*line, "createdAt"),
+              instant::text(start + static_cast<std::int64_t>(order.size())));
+    order.emplace_back(id);
+  }
+  for (auto [id, line] : *cards.table("values")) order.emplace_back(id);
+  for (auto [id, line] : *cards.table("items")) order.emplace_back(id);
+  std::vector<std::string> expected;
+  for (int k = 1; k <= rows; ++k) expected.push_back("csv-1-" + std::to_string(k));
+  for (int k = 1; k <= rows; ++k) {
+    for (const char* field : {".csv-1.1", ".csv-1.2"})
+      expected.push_back("csv-1-" + std::to_string(k) + field);
+  }
+  for (int k = 1; k <= rows; ++k) {
+    for (const std::string element : {"t" + std::to_string(k - 1), std::string("commun")}) {
+      expected.push_back("csv-1-" + std::to_string(k) + ".csv-1.3." + fingerprint::of(element));
+    }
+  }
+  EXPECT_EQ(order, expected);
 }
 
 }  // namespace
