@@ -112,20 +112,113 @@ sqlite::Result<void> CollectionStore::each_whole_line(const LineVisit& line) {
   return visit_lines({}, line);
 }
 
+namespace {
+
+// Lines read on one connection, kept in their order until they are put into a state.
+class ReadLines {
+ public:
+  LineVisit visit() {
+    return [this](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
+      texts_.append(table);
+      const std::size_t table_end = texts_.size();
+      texts_.append(id);
+      lines_.push_back({table_end, texts_.size(), std::make_shared<const json::Value>(std::move(line))});
+      return {};
+    };
+  }
+  void into(LineState& state) && {
+    const std::string_view texts(texts_);
+    std::size_t from = 0;
+    for (Read& read : lines_) {
+      state.append_line(texts.substr(from, read.table_end - from),
+                        texts.substr(read.table_end, read.id_end - read.table_end), std::move(read.line));
+      from = read.id_end;
+    }
+  }
+
+ private:
+  struct Read {
+    std::size_t table_end, id_end;  // the line's table and id follow the one before's in `texts_`
+    model::lines::SharedLine line;
+  };
+  std::string texts_;
+  std::vector<Read> lines_;
+};
+
+}  // namespace
+
 sqlite::Result<LineState> CollectionStore::all_lines() {
+  using Visit =
+      sqlite::Result<void> (CollectionStore::*)(sqlite::Database&, const Condition&, const LineVisit&);
   LineState state;
-  // Each line's key comes once but for a repeat the state settles: the lines are appended, their ids
-  // indexed together.
-  auto read = each_line(
-      [&](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
+  // On several connections: whole lines, cards, the values in as many runs of card numbers as there are
+  // connections, items and members, each read apart and then put into the state in that order, the order of
+  // `each_line`.
+  std::vector<ReadLines> read;
+  std::vector<std::pair<std::string, Tombstone>> tombstones;
+  const TombstoneVisit keep_tombstone = [&tombstones](std::string_view table, std::string_view id,
+                                                      Tombstone& tombstone) -> sqlite::Result<void> {
+    tombstones.emplace_back(LineState::key(table, id), std::move(tombstone));
+    return {};
+  };
+  const auto first = [&](sqlite::Database& db,
+                         std::size_t connections) -> sqlite::Result<std::vector<ConnectionRead>> {
+    if (auto numbers = read_numbers(); !numbers) return std::unexpected(std::move(numbers.error()));
+    std::vector<ConnectionRead> reads;
+    if (connections == 1) {
+      // Each line's key comes once but for a repeat the state settles: the lines are appended, their ids
+      // indexed together.
+      const LineVisit put = [&state](std::string_view table, std::string_view id,
+                                     json::Value& line) -> sqlite::Result<void> {
         state.append_line(table, id, std::make_shared<const json::Value>(std::move(line)));
         return {};
-      },
-      [&](std::string_view table, std::string_view id, Tombstone& tombstone) -> sqlite::Result<void> {
-        state.tombstones.insert(LineState::key(table, id), std::move(tombstone));
-        return {};
+      };
+      reads.push_back([this, put, &keep_tombstone](sqlite::Database& on) -> sqlite::Result<void> {
+        for (Visit reader : std::initializer_list<Visit>{
+                 &CollectionStore::visit_lines, &CollectionStore::visit_cards, &CollectionStore::visit_values,
+                 &CollectionStore::visit_items, &CollectionStore::visit_members}) {
+          if (auto done = (this->*reader)(on, {}, put); !done) return done;
+        }
+        return visit_tombstones(on, {}, keep_tombstone);
       });
-  if (!read) return std::unexpected(std::move(read.error()));
+      return reads;
+    }
+    // The values are most of the lines: they are read in runs of card numbers at once, each in the order of
+    // the table's key, so that the runs one after another are the table in its order.
+    std::vector<Condition> value_runs{{}};
+    auto bounds = db.first("SELECT min(card), max(card) FROM val");
+    if (!bounds) return std::unexpected(std::move(bounds.error()));
+    const auto low = *bounds && (*bounds)->size() == 2 ? sqlite::as_integer((**bounds)[0]) : std::nullopt;
+    const auto high = *bounds && (*bounds)->size() == 2 ? sqlite::as_integer((**bounds)[1]) : std::nullopt;
+    if (low && high && *high > *low) {
+      value_runs.clear();
+      const std::int64_t span = *high - *low + 1;
+      const auto count = static_cast<std::int64_t>(connections);
+      for (std::int64_t r = 0; r < count; ++r) {
+        value_runs.push_back(
+            {"card >= ? AND card < ?", {*low + span * r / count, *low + span * (r + 1) / count}});
+      }
+    }
+    read.resize(4 + value_runs.size());
+    const auto reading = [&](Visit visit, ReadLines& into, Condition condition) {
+      reads.push_back([this, visit, &into, condition = std::move(condition)](sqlite::Database& on) {
+        return (this->*visit)(on, condition, into.visit());
+      });
+    };
+    // The largest first, so that the others fill in beside them.
+    for (std::size_t r = 0; r < value_runs.size(); ++r)
+      reading(&CollectionStore::visit_values, read[2 + r], value_runs[r]);
+    reading(&CollectionStore::visit_lines, read[0], {});
+    reading(&CollectionStore::visit_cards, read[1], {});
+    reading(&CollectionStore::visit_items, read[2 + value_runs.size()], {});
+    reading(&CollectionStore::visit_members, read[3 + value_runs.size()], {});
+    reads.push_back(
+        [this, &keep_tombstone](sqlite::Database& on) { return visit_tombstones(on, {}, keep_tombstone); });
+    return reads;
+  };
+  if (auto done = read_at_one_moment(first, false); !done) return std::unexpected(std::move(done.error()));
+  for (ReadLines& lines : read) std::move(lines).into(state);
+  for (auto& [key, tombstone] : tombstones) state.tombstones.insert(key, std::move(tombstone));
   state.settle();
   return state;
 }
@@ -145,9 +238,10 @@ sqlite::Result<void> CollectionStore::in_read_transaction(const std::function<sq
 sqlite::Result<void> CollectionStore::each_line(const LineVisit& line, const TombstoneVisit& tombstone) {
   return in_read_transaction([&]() -> sqlite::Result<void> {
     if (auto read = read_numbers(); !read) return read;
-    for (auto reader :
-         {&CollectionStore::visit_lines, &CollectionStore::visit_cards, &CollectionStore::visit_values,
-          &CollectionStore::visit_items, &CollectionStore::visit_members}) {
+    using Visit = sqlite::Result<void> (CollectionStore::*)(const Condition&, const LineVisit&);
+    for (Visit reader : std::initializer_list<Visit>{
+             &CollectionStore::visit_lines, &CollectionStore::visit_cards, &CollectionStore::visit_values,
+             &CollectionStore::visit_items, &CollectionStore::visit_members}) {
       if (auto read = (this->*reader)({}, line); !read) return read;
     }
     return visit_tombstones({}, tombstone);
@@ -241,9 +335,10 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::stored_cards() {
   return cards;
 }
 
-sqlite::Result<void> CollectionStore::visit_cards(const Condition& condition, const LineVisit& visit) {
+sqlite::Result<void> CollectionStore::visit_cards(sqlite::Database& db, const Condition& condition,
+                                                  const LineVisit& visit) {
   InstantText instants;
-  return read_where(db_, "SELECT n, family, created, trashed, extra, at, by FROM card", condition,
+  return read_where(db, "SELECT n, family, created, trashed, extra, at, by FROM card", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       auto id = uuid_at(row[0]);
                       if (!id) return {};
@@ -252,10 +347,11 @@ sqlite::Result<void> CollectionStore::visit_cards(const Condition& condition, co
                     });
 }
 
-sqlite::Result<void> CollectionStore::visit_values(const Condition& condition, const LineVisit& visit) {
+sqlite::Result<void> CollectionStore::visit_values(sqlite::Database& db, const Condition& condition,
+                                                   const LineVisit& visit) {
   std::string id;
   InstantText instants;
-  return read_where(db_, "SELECT card, field, v, j, extra, at, by FROM val", condition,
+  return read_where(db, "SELECT card, field, v, j, extra, at, by FROM val", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       auto card = uuid_at(row[0]);
                       auto field = uuid_at(row[1]);
@@ -265,10 +361,11 @@ sqlite::Result<void> CollectionStore::visit_values(const Condition& condition, c
                     });
 }
 
-sqlite::Result<void> CollectionStore::visit_items(const Condition& condition, const LineVisit& visit) {
+sqlite::Result<void> CollectionStore::visit_items(sqlite::Database& db, const Condition& condition,
+                                                  const LineVisit& visit) {
   std::string id;
   InstantText instants;
-  return read_where(db_, "SELECT card, field, fp, text, rank, extra, at, by FROM item", condition,
+  return read_where(db, "SELECT card, field, fp, text, rank, extra, at, by FROM item", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       auto card = uuid_at(row[0]);
                       auto field = uuid_at(row[1]);
@@ -279,10 +376,11 @@ sqlite::Result<void> CollectionStore::visit_items(const Condition& condition, co
                     });
 }
 
-sqlite::Result<void> CollectionStore::visit_members(const Condition& condition, const LineVisit& visit) {
+sqlite::Result<void> CollectionStore::visit_members(sqlite::Database& db, const Condition& condition,
+                                                    const LineVisit& visit) {
   std::string id;
   InstantText instants;
-  return read_where(db_, "SELECT list, card, rank, extra, at, by FROM member", condition,
+  return read_where(db, "SELECT list, card, rank, extra, at, by FROM member", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       auto list = uuid_at(row[0]);
                       auto card = uuid_at(row[1]);
@@ -292,8 +390,9 @@ sqlite::Result<void> CollectionStore::visit_members(const Condition& condition, 
                     });
 }
 
-sqlite::Result<void> CollectionStore::visit_lines(const Condition& condition, const LineVisit& visit) {
-  return read_where(db_, "SELECT tbl, id, body, at, by FROM line", condition,
+sqlite::Result<void> CollectionStore::visit_lines(sqlite::Database& db, const Condition& condition,
+                                                  const LineVisit& visit) {
+  return read_where(db, "SELECT tbl, id, body, at, by FROM line", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       const auto* table = sqlite::as_text(row[0]);
                       const auto* id = sqlite::as_text(row[1]);
@@ -303,9 +402,9 @@ sqlite::Result<void> CollectionStore::visit_lines(const Condition& condition, co
                     });
 }
 
-sqlite::Result<void> CollectionStore::visit_tombstones(const Condition& condition,
+sqlite::Result<void> CollectionStore::visit_tombstones(sqlite::Database& db, const Condition& condition,
                                                        const TombstoneVisit& visit) {
-  return read_where(db_, "SELECT tbl, id, at, by, final FROM tombstone", condition,
+  return read_where(db, "SELECT tbl, id, at, by, final FROM tombstone", condition,
                     [&](sqlite::Row& row) -> sqlite::Result<void> {
                       const auto* table = sqlite::as_text(row[0]);
                       const auto* id = sqlite::as_text(row[1]);

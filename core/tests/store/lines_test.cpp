@@ -669,6 +669,22 @@ TEST_F(Lines, WriteAllLinesReadsManyCardsInOrder) {
     std::string all;
     ASSERT_TRUE(store().write_all_lines(all));
     EXPECT_EQ(all, store().all_lines()->canonical());
+    // Read on several connections at once, the values in runs of card numbers, the state is the same, its
+    // lines in the same order.
+    const auto keys_of = [](const model::lines::LineState& state) {
+      std::vector<std::string> keys;
+      for (auto [table, lines] : state.tables) {
+        for (auto [id, line] : lines) keys.push_back(model::lines::LineState::key(table, id));
+      }
+      return keys;
+    };
+    const auto alone = store().all_lines();
+    store().set_shared_reads_from(0);
+    const auto shared = store().all_lines();
+    store().set_shared_reads_from(std::numeric_limits<std::int64_t>::max());
+    ASSERT_TRUE(alone && shared);
+    EXPECT_EQ(all, shared->canonical());
+    EXPECT_EQ(keys_of(*shared), keys_of(*alone));
   }
 }
 
@@ -739,6 +755,8 @@ TEST_F(Lines, WriteAllLinesHoldsEveryKindOfCellOfScatteredRows) {
   ASSERT_TRUE(store().write_all_lines(all));
   EXPECT_EQ(all, store().all_lines()->canonical());
   EXPECT_NE(all.find("\"trashedAt\""), std::string::npos);
+  store().set_shared_reads_from(0);
+  EXPECT_EQ(all, store().all_lines()->canonical());
 }
 
 // A row that cannot be read fails the walk with the store's error; nothing is gathered in its place.
