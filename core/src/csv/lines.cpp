@@ -6,12 +6,14 @@
 #include "fingerprint/fingerprint.hpp"
 #include "instant/instant.hpp"
 #include "model/runs.hpp"
+#include "model/tables.hpp"
 #include "platform_text/numbers.hpp"
 
 namespace quillex::csv::import {
 
 namespace {
 
+using model::lines::LineRun;
 using model::lines::LineState;
 using model::lines::SharedLine;
 
@@ -93,69 +95,27 @@ struct Room {
   }
 };
 
-enum class CardTable : std::uint8_t { cards, values, items };
-
-std::string_view name_of(CardTable table) {
-  switch (table) {
-    case CardTable::cards:
-      return "cards";
-    case CardTable::values:
-      return "values";
-    case CardTable::items:
-      break;
-  }
-  return "items";
-}
-
 // Puts the line, making room first when it is the table's first line. The ids of one import are new but
 // for a repeat the state settles: they are appended and indexed together.
-void put_line(LineState& state, Room& room, CardTable table, std::string_view id, SharedLine line) {
-  std::size_t& count = table == CardTable::cards    ? room.cards
-                       : table == CardTable::values ? room.values
-                                                    : room.items;
-  const std::string_view name = name_of(table);
+void put_line(LineState& state, Room& room, std::string_view table, std::string_view id, SharedLine line) {
+  std::size_t& count = table == model::tables::cards    ? room.cards
+                       : table == model::tables::values ? room.values
+                                                        : room.items;
   if (count != 0) {
-    if (state.table(name) == nullptr) state.tables.index_or_insert(name).reserve(count);
+    if (state.table(table) == nullptr) state.tables.index_or_insert(table).reserve(count);
     count = 0;
   }
-  state.append_line(name, id, std::move(line));
+  state.append_line(table, id, std::move(line));
 }
 
-// The lines of a run of cards, made on a thread of their own and put into the state afterwards, in the
-// order in which they were made.
-class MadeLines {
- public:
-  void put(CardTable table, std::string_view id, json::Value line) {
-    ids_.append(id);
-    lines_.push_back({table, ids_.size(), std::make_shared<const json::Value>(std::move(line))});
-  }
-  void into(LineState& state, Room& room) && {
-    std::size_t from = 0;
-    for (Made& made : lines_) {
-      put_line(state, room, made.table, std::string_view(ids_).substr(from, made.id_end - from),
-               std::move(made.line));
-      from = made.id_end;
-    }
-  }
-
- private:
-  struct Made {
-    CardTable table;
-    std::size_t id_end;  // where the line's id ends in `ids_`; it begins where the one before ends
-    SharedLine line;
-  };
-  std::string ids_;
-  std::vector<Made> lines_;
-};
-
-void put_value_line(MadeLines& cards, std::string_view id, std::string_view card, std::string_view field,
+void put_value_line(LineRun& cards, std::string_view id, std::string_view card, std::string_view field,
                     json::Value value, std::string_view at, std::string_view by) {
   LineMembers line(5);
   line.add("cardId", json::Value(card)).add("fieldId", json::Value(field)).mark(at, by);
-  cards.put(CardTable::values, id, std::move(line.add("value", std::move(value))).take());
+  cards.add(model::tables::values, id, std::move(line.add("value", std::move(value))).take());
 }
 
-void put_items(MadeLines& cards, Ids& ids, std::string_view card, std::string_view field,
+void put_items(LineRun& cards, Ids& ids, std::string_view card, std::string_view field,
                const std::vector<std::string>& texts, std::string_view at, std::string_view by) {
   DistinctTexts taken(texts.size());
   std::uint64_t rank = 0;
@@ -168,7 +128,7 @@ void put_items(MadeLines& cards, Ids& ids, std::string_view card, std::string_vi
         .add("rank", json::Value(rank))
         .add("text", json::Value(text))
         .mark(at, by);
-    cards.put(CardTable::items, ids.item(card, field, text), std::move(line).take());
+    cards.add(model::tables::items, ids.item(card, field, text), std::move(line).take());
   }
 }
 
@@ -189,11 +149,11 @@ json::Value field_line(const std::string& family_id, const ColumnRead& column, s
 }
 
 // The lines of the family's cards [first, end): each card's line, then its values and elements.
-MadeLines card_lines(const Family& family, const std::string& family_id,
-                     const std::vector<std::string>& field_ids,
-                     const std::map<std::uint64_t, std::string>& names, std::optional<std::int64_t> start,
-                     std::string_view at, std::string_view by, std::size_t first, std::size_t end) {
-  MadeLines made;
+LineRun card_lines(const Family& family, const std::string& family_id,
+                   const std::vector<std::string>& field_ids,
+                   const std::map<std::uint64_t, std::string>& names, std::optional<std::int64_t> start,
+                   std::string_view at, std::string_view by, std::size_t first, std::size_t end) {
+  LineRun made;
   Ids ids;
   std::string card_id = family_id + "-";
   const std::size_t card_prefix = card_id.size();
@@ -208,7 +168,7 @@ MadeLines card_lines(const Family& family, const std::string& family_id,
       card_line.add("createdAt", json::Value(instant::text(*start + static_cast<std::int64_t>(k))));
     }
     card_line.add("familyId", json::Value(family_id)).mark(at, by);
-    made.put(CardTable::cards, card_id, std::move(card_line).take());
+    made.add(model::tables::cards, card_id, std::move(card_line).take());
     for (const auto& [column, value] : row.values) {
       const std::string& field_id = field_ids[column];
       if (const json::Value* json = std::get_if<json::Value>(&value)) {
@@ -237,10 +197,9 @@ MadeLines card_lines(const Family& family, const std::string& family_id,
 void put_value(LineState& cards, std::string_view card, std::string_view field, json::Value value,
                std::string_view at, std::string_view by) {
   Ids ids;
-  Room room;
-  MadeLines made;
+  LineRun made;
   put_value_line(made, ids.value(card, field), card, field, std::move(value), at, by);
-  std::move(made).into(cards, room);
+  std::move(made).append_to(cards);
   cards.settle();
 }
 
@@ -268,12 +227,16 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
     const std::size_t count = family.rows.size();
     const std::size_t runs = std::clamp<std::size_t>(count / least_run, 1, most_runs);
     const std::size_t run = (count + runs - 1) / runs;
-    std::vector<MadeLines> made(runs);
+    std::vector<LineRun> made(runs);
     model::for_each_index(runs, [&](std::size_t r) {
       made[r] = card_lines(family, family_id, field_ids, names, start, at, by, std::min(count, r * run),
                            std::min(count, (r + 1) * run));
     });
-    for (MadeLines& lines : made) std::move(lines).into(cards, room);
+    for (LineRun& run : made) {
+      std::move(run).each([&](std::string_view table, std::string_view id, SharedLine line) {
+        put_line(cards, room, table, id, std::move(line));
+      });
+    }
   }
   cards.settle();
   return {std::move(model), std::move(cards)};

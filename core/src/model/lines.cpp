@@ -262,6 +262,19 @@ void LineState::append_line(std::string_view table, std::string_view id, SharedL
   if (Lines* lines = table_to_put(tables, table)) lines->append(id, std::move(line));
 }
 
+void LineRun::add(std::string_view table, std::string_view id, json::Value line) {
+  texts_.append(table);
+  const std::size_t table_end = texts_.size();
+  texts_.append(id);
+  lines_.push_back({table_end, texts_.size(), std::make_shared<const json::Value>(std::move(line))});
+}
+
+void LineRun::append_to(LineState& state) && {
+  std::move(*this).each([&state](std::string_view table, std::string_view id, SharedLine line) {
+    state.append_line(table, id, std::move(line));
+  });
+}
+
 void LineState::settle() const {
   for (const auto& [name, lines] : tables) lines.settle();
   tombstones.settle();

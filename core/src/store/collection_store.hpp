@@ -374,24 +374,6 @@ class CollectionStore {
   sqlite::Result<void> visit_lines(sqlite::Database& db, const Condition& condition, const LineVisit& visit);
   sqlite::Result<void> visit_tombstones(sqlite::Database& db, const Condition& condition,
                                         const TombstoneVisit& visit);
-  sqlite::Result<void> visit_cards(const Condition& condition, const LineVisit& visit) {
-    return visit_cards(db_, condition, visit);
-  }
-  sqlite::Result<void> visit_values(const Condition& condition, const LineVisit& visit) {
-    return visit_values(db_, condition, visit);
-  }
-  sqlite::Result<void> visit_items(const Condition& condition, const LineVisit& visit) {
-    return visit_items(db_, condition, visit);
-  }
-  sqlite::Result<void> visit_members(const Condition& condition, const LineVisit& visit) {
-    return visit_members(db_, condition, visit);
-  }
-  sqlite::Result<void> visit_lines(const Condition& condition, const LineVisit& visit) {
-    return visit_lines(db_, condition, visit);
-  }
-  sqlite::Result<void> visit_tombstones(const Condition& condition, const TombstoneVisit& visit) {
-    return visit_tombstones(db_, condition, visit);
-  }
 
   // Opens the reading connections up to `count`, then starts a read transaction on each while the base is
   // held for writing, so that all see its last commit; false, with none started, when that cannot be had.

@@ -49,9 +49,10 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
 
   const auto walk = [&]() -> sqlite::Result<void> {
     if (auto read = read_numbers(); !read) return read;
-    auto read = visit_lines({}, [&](std::string_view table, std::string_view line_id, json::Value& line) {
-      return visit(table, line_id, written(line));
-    });
+    auto read =
+        visit_lines(db_, {}, [&](std::string_view table, std::string_view line_id, json::Value& line) {
+          return visit(table, line_id, written(line));
+        });
     if (!read) return read;
 
     // card: n, family, created, trashed, extra, at, by
@@ -146,7 +147,7 @@ sqlite::Result<void> CollectionStore::each_line_text(const LineTextVisit& visit,
                           return visit(model::tables::list_members, key, text);
                         });
     if (!read) return read;
-    return visit_tombstones({}, tombstone);
+    return visit_tombstones(db_, {}, tombstone);
   };
   return in_read_transaction(walk);
 }

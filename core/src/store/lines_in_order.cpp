@@ -767,7 +767,7 @@ sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
       };
 
       WholeLines whole;
-      auto read = visit_lines({}, [&](std::string_view table, std::string_view id, json::Value& line) {
+      auto read = visit_lines(db_, {}, [&](std::string_view table, std::string_view id, json::Value& line) {
         if (table == kTombstones) return sqlite::Result<void>();
         // The rows come by table, each table's lines together.
         auto& tables = whole.tables;
@@ -853,15 +853,16 @@ sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
         if (name == kTombstones) {
           // Few enough to be held and sorted by key.
           HeldLines dead;
-          read = visit_tombstones({}, [&](std::string_view table, std::string_view id, Tombstone& tombstone) {
-            const std::string key = model::lines::LineState::key(table, id);
-            std::string& member = dead.begin(key);
-            json::write_canonical_text(key, member);
-            member += ':';
-            json::write(tombstone.to_value(), member);
-            dead.end();
-            return sqlite::Result<void>();
-          });
+          read = visit_tombstones(db_, {},
+                                  [&](std::string_view table, std::string_view id, Tombstone& tombstone) {
+                                    const std::string key = model::lines::LineState::key(table, id);
+                                    std::string& member = dead.begin(key);
+                                    json::write_canonical_text(key, member);
+                                    member += ':';
+                                    json::write(tombstone.to_value(), member);
+                                    dead.end();
+                                    return sqlite::Result<void>();
+                                  });
           if (!read) return read;
           dead.sort();
           for (std::size_t i = 0; i < dead.size(); ++i) section.put(dead.id(i), dead.member(i));

@@ -109,41 +109,18 @@ sqlite::Result<LineState> CollectionStore::whole_lines() {
 
 sqlite::Result<void> CollectionStore::each_whole_line(const LineVisit& line) {
   if (auto read = read_numbers(); !read) return read;
-  return visit_lines({}, line);
+  return visit_lines(db_, {}, line);
 }
 
 namespace {
 
-// Lines read on one connection, kept in their order until they are put into a state.
-class ReadLines {
- public:
-  LineVisit visit() {
-    return [this](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
-      texts_.append(table);
-      const std::size_t table_end = texts_.size();
-      texts_.append(id);
-      lines_.push_back({table_end, texts_.size(), std::make_shared<const json::Value>(std::move(line))});
-      return {};
-    };
-  }
-  void into(LineState& state) && {
-    const std::string_view texts(texts_);
-    std::size_t from = 0;
-    for (Read& read : lines_) {
-      state.append_line(texts.substr(from, read.table_end - from),
-                        texts.substr(read.table_end, read.id_end - read.table_end), std::move(read.line));
-      from = read.id_end;
-    }
-  }
-
- private:
-  struct Read {
-    std::size_t table_end, id_end;  // the line's table and id follow the one before's in `texts_`
-    model::lines::SharedLine line;
+// A visit that keeps each line in the run.
+LineVisit keeping_in(model::lines::LineRun& run) {
+  return [&run](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
+    run.add(table, id, std::move(line));
+    return {};
   };
-  std::string texts_;
-  std::vector<Read> lines_;
-};
+}
 
 }  // namespace
 
@@ -154,7 +131,7 @@ sqlite::Result<LineState> CollectionStore::all_lines() {
   // On several connections: whole lines, cards, the values in as many runs of card numbers as there are
   // connections, items and members, each read apart and then put into the state in that order, the order of
   // `each_line`.
-  std::vector<ReadLines> read;
+  std::vector<model::lines::LineRun> read;
   std::vector<std::pair<std::string, Tombstone>> tombstones;
   const TombstoneVisit keep_tombstone = [&tombstones](std::string_view table, std::string_view id,
                                                       Tombstone& tombstone) -> sqlite::Result<void> {
@@ -173,14 +150,8 @@ sqlite::Result<LineState> CollectionStore::all_lines() {
         state.append_line(table, id, std::make_shared<const json::Value>(std::move(line)));
         return {};
       };
-      reads.push_back([this, put, &keep_tombstone](sqlite::Database& on) -> sqlite::Result<void> {
-        for (Visit reader : std::initializer_list<Visit>{
-                 &CollectionStore::visit_lines, &CollectionStore::visit_cards, &CollectionStore::visit_values,
-                 &CollectionStore::visit_items, &CollectionStore::visit_members}) {
-          if (auto done = (this->*reader)(on, {}, put); !done) return done;
-        }
-        return visit_tombstones(on, {}, keep_tombstone);
-      });
+      reads.push_back(
+          [this, put, &keep_tombstone](sqlite::Database&) { return each_line(put, keep_tombstone); });
       return reads;
     }
     // The values are most of the lines: they are read in runs of card numbers at once, each in the order of
@@ -200,9 +171,9 @@ sqlite::Result<LineState> CollectionStore::all_lines() {
       }
     }
     read.resize(4 + value_runs.size());
-    const auto reading = [&](Visit visit, ReadLines& into, Condition condition) {
+    const auto reading = [&](Visit visit, model::lines::LineRun& into, Condition condition) {
       reads.push_back([this, visit, &into, condition = std::move(condition)](sqlite::Database& on) {
-        return (this->*visit)(on, condition, into.visit());
+        return (this->*visit)(on, condition, keeping_in(into));
       });
     };
     // The largest first, so that the others fill in beside them.
@@ -217,7 +188,7 @@ sqlite::Result<LineState> CollectionStore::all_lines() {
     return reads;
   };
   if (auto done = read_at_one_moment(first, false); !done) return std::unexpected(std::move(done.error()));
-  for (ReadLines& lines : read) std::move(lines).into(state);
+  for (model::lines::LineRun& lines : read) std::move(lines).append_to(state);
   for (auto& [key, tombstone] : tombstones) state.tombstones.insert(key, std::move(tombstone));
   state.settle();
   return state;
@@ -238,13 +209,12 @@ sqlite::Result<void> CollectionStore::in_read_transaction(const std::function<sq
 sqlite::Result<void> CollectionStore::each_line(const LineVisit& line, const TombstoneVisit& tombstone) {
   return in_read_transaction([&]() -> sqlite::Result<void> {
     if (auto read = read_numbers(); !read) return read;
-    using Visit = sqlite::Result<void> (CollectionStore::*)(const Condition&, const LineVisit&);
-    for (Visit reader : std::initializer_list<Visit>{
-             &CollectionStore::visit_lines, &CollectionStore::visit_cards, &CollectionStore::visit_values,
-             &CollectionStore::visit_items, &CollectionStore::visit_members}) {
-      if (auto read = (this->*reader)({}, line); !read) return read;
+    for (auto reader :
+         {&CollectionStore::visit_lines, &CollectionStore::visit_cards, &CollectionStore::visit_values,
+          &CollectionStore::visit_items, &CollectionStore::visit_members}) {
+      if (auto read = (this->*reader)(db_, {}, line); !read) return read;
     }
-    return visit_tombstones({}, tombstone);
+    return visit_tombstones(db_, {}, tombstone);
   });
 }
 
@@ -261,30 +231,31 @@ LineVisit putting_into(LineState& into) {
 }  // namespace
 
 sqlite::Result<void> CollectionStore::cards_where(const Condition& condition, LineState& into) {
-  return visit_cards(condition, putting_into(into));
+  return visit_cards(db_, condition, putting_into(into));
 }
 
 sqlite::Result<void> CollectionStore::values_where(const Condition& condition, LineState& into) {
-  return visit_values(condition, putting_into(into));
+  return visit_values(db_, condition, putting_into(into));
 }
 
 sqlite::Result<void> CollectionStore::items_where(const Condition& condition, LineState& into) {
-  return visit_items(condition, putting_into(into));
+  return visit_items(db_, condition, putting_into(into));
 }
 
 sqlite::Result<void> CollectionStore::members_where(const Condition& condition, LineState& into) {
-  return visit_members(condition, putting_into(into));
+  return visit_members(db_, condition, putting_into(into));
 }
 
 sqlite::Result<void> CollectionStore::lines_where(const Condition& condition, LineState& into) {
-  return visit_lines(condition, putting_into(into));
+  return visit_lines(db_, condition, putting_into(into));
 }
 
 sqlite::Result<void> CollectionStore::tombstones_where(const Condition& condition, LineState& into) {
-  return visit_tombstones(condition, [&](std::string_view table, std::string_view id, Tombstone& tombstone) {
-    into.tombstones.insert(LineState::key(table, id), std::move(tombstone));
-    return sqlite::Result<void>();
-  });
+  return visit_tombstones(db_, condition,
+                          [&](std::string_view table, std::string_view id, Tombstone& tombstone) {
+                            into.tombstones.insert(LineState::key(table, id), std::move(tombstone));
+                            return sqlite::Result<void>();
+                          });
 }
 
 sqlite::Result<std::optional<Tombstone>> CollectionStore::tombstone(std::string_view table,
@@ -324,7 +295,7 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::stored_cards() {
   for (const StoredCard& card : cards) listed.insert(card.id);
   // The whole lines are only looked at, one at a time, never gathered.
   auto read = visit_lines(
-      {}, [&](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
+      db_, {}, [&](std::string_view table, std::string_view id, json::Value& line) -> sqlite::Result<void> {
         auto card = card_of(table, id, line);
         if (card && listed.insert(*card).second) cards.push_back(StoredCard{std::nullopt, std::move(*card)});
         return {};
