@@ -11,7 +11,7 @@
 namespace quillex::app::testing {
 namespace {
 
-Shelf books() {
+Shelf priced_and_tagged_books() {
   Shelf shelf;
   shelf.family("B", "Books", 1);
   shelf.lines.tables["fields"]["T"] =
@@ -34,7 +34,7 @@ Shelf books() {
 class CardModelTest : public WindowTest {
  protected:
   void SetUp() override {
-    open(shelf("books", books()));
+    open(shelf("books", priced_and_tagged_books()));
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
     scheduler->run_until_idle();
     manager = std::make_shared<core_services::UndoManager>();

@@ -28,6 +28,7 @@
 #include "model/library.hpp"
 #include "model/library_links.hpp"
 #include "model/phrases.hpp"
+#include "offscreen_application.hpp"
 #include "platform/qt_scheduler.hpp"
 #include "ui/card_area.hpp"
 #include "ui/card_fields.hpp"
@@ -40,16 +41,6 @@ namespace fs = std::filesystem;
 
 // The folder a child run of this program types into until it is killed; unset in every other run.
 constexpr const char* child_folder_variable = "QUILLEX_CARD_PANE_CHILD";
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "quillex_app_tests";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return *running;
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 // A library on a data folder, as one launch of the application makes it, with its windows.
 struct Launch {

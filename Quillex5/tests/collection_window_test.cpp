@@ -23,6 +23,7 @@
 #include "model/library_links.hpp"
 #include "model/phrases.hpp"
 #include "model/shared_texts.hpp"
+#include "offscreen_application.hpp"
 #include "platform/qt_scheduler.hpp"
 #include "ui/application.hpp"
 
@@ -32,15 +33,6 @@ namespace {
 // A wait that fails the test when it runs out: QtTest's own waits report to QtTest alone.
 #define WAIT_FOR(condition, ms) \
   ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, ms)) << #condition
-
-QApplication& application() {
-  static int argc = 1;
-  static char name[] = "quillex_app_tests";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
-}
 
 class CollectionWindowTest : public ::testing::Test {
  protected:
@@ -415,6 +407,8 @@ TEST(LaunchPreferences, ArgumentsAreReadInPlaceOfStoredValuesUntilWritten) {
   EXPECT_EQ(launch.text("demo"), "7");
   EXPECT_EQ(stored->text("demo"), "7");
 }
+
+#undef WAIT_FOR
 
 }  // namespace
 }  // namespace quillex::app

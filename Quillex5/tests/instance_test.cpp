@@ -37,7 +37,7 @@ TEST(InstanceRequestTest, TheSocketNameIsTheSameForEverySpellingOfAFolder) {
   fs::remove_all(folder);
 }
 
-class InstanceTest : public testing::Test {
+class InstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = fs::temp_directory_path() / ("quillex-instance-" + std::to_string(::getpid()));

@@ -69,12 +69,12 @@ class Cloud final : public LibraryCloud {
 const std::string cover(64, 'c');
 const std::string missing_cover(64, 'd');
 
-class LibraryTest : public testing::Test {
+class LibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     phrases::use_locale({});
     root = fs::temp_directory_path() / ("quillex-library-" + std::to_string(::getpid()) + "-" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root);
     fs::create_directories(root / "resources/models/en");
     fs::create_directories(root / "resources/models/images");

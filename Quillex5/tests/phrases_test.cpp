@@ -20,7 +20,7 @@ namespace quillex::app {
 namespace {
 
 // Each test starts in English with English separators and leaves the locale as it found it.
-class PhrasesTest : public testing::Test {
+class PhrasesTest : public ::testing::Test {
  protected:
   void SetUp() override { phrases::use_locale({}); }
   void TearDown() override { phrases::use_locale({}); }

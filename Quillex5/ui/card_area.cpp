@@ -20,11 +20,10 @@
 #include "model/phrases.hpp"
 #include "model/shared_texts.hpp"
 #include "ui/card_pane.hpp"
+#include "ui/qt_text.hpp"
 
 namespace quillex::app {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::optional<double> stored_width(const core_services::Preferences& defaults) {
   const auto text = defaults.text(CardArea::width_key);

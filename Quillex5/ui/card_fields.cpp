@@ -29,14 +29,13 @@
 #include "model/shared_texts.hpp"
 #include "model_values.hpp"
 #include "platform_text/case_and_search.hpp"
+#include "ui/qt_text.hpp"
 
 namespace quillex::app {
 namespace {
 
 using model::schema::FieldType;
 namespace TextLimits = core_services::TextLimits;
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 std::string trimmed(const std::string& text) { return std::string(platform_text::trim_whitespace(text)); }
 

@@ -20,11 +20,10 @@
 #include "model/phrases.hpp"
 #include "model/shared_texts.hpp"
 #include "ui/card_fields.hpp"
+#include "ui/qt_text.hpp"
 
 namespace quillex::app {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* secondary(const std::string& text, QWidget* parent) {
   auto* label = new QLabel(q(text), parent);

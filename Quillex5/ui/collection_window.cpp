@@ -17,14 +17,9 @@
 
 #include "model/shared_texts.hpp"
 #include "ui/card_area.hpp"
+#include "ui/qt_text.hpp"
 
 namespace quillex::app {
-
-namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared_ptr<AppLibrary> link,
                                    Scheduling scheduling, std::optional<std::string> collection,

@@ -11,12 +11,11 @@
 #include "model/phrases.hpp"
 #include "model/shared_texts.hpp"
 #include "ui/icons.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/rows_table.hpp"
 
 namespace quillex::app {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 // A symbol over a title and a hint, centred: the look of every empty screen of the card area.
 QWidget* placard(QLabel*& symbol, QLabel*& title, QLabel*& hint) {

@@ -11,11 +11,10 @@
 
 #include "model/phrases.hpp"
 #include "ui/icons.hpp"
+#include "ui/qt_text.hpp"
 
 namespace quillex::app {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr int star_size = 12;
 constexpr int star_gap = 2;

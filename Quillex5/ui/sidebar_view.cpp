@@ -17,11 +17,10 @@
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "ui/icons.hpp"
+#include "ui/qt_text.hpp"
 
 namespace quillex::app {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
 
 using model::lists::ListKind;
 

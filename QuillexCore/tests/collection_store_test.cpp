@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "json_object.hpp"
 #include "model_values.hpp"
 #include "undo_manager.hpp"
 
@@ -20,13 +21,7 @@ const std::string at = "2026-03-01T10:00:00.000Z";
 const std::string later = "2026-03-01T10:05:00.000Z";
 const std::string device = "mac-1";
 
-JSONValue object(std::initializer_list<std::pair<std::string, JSONValue>> members) {
-  JSONValue::Object out;
-  for (const auto& [key, value] : members) out.set(key, value);
-  return out;
-}
-
-class DemoStore : public testing::Test {
+class DemoStore : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir() = std::filesystem::temp_directory_path() / ("quillex-store-" + std::to_string(::getpid()));

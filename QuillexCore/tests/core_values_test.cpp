@@ -13,7 +13,7 @@
 namespace quillex::core_services {
 namespace {
 
-const std::string at = "2026-03-01T10:00:00.000Z";
+const std::string made_at = "2026-03-01T10:00:00.000Z";
 
 // Two families, each with a field, and one sample card of the first.
 constexpr std::string_view model_file = R"({"id": "m", "name": "Books",
@@ -28,28 +28,31 @@ std::size_t lines_of(const LineState& state, const std::string& table) {
 }
 
 TEST(CollectionModels, LinesOfAModelFileWithOrWithoutSamplesAndFamilies) {
-  const LineState all = CollectionModels::lines(model_file, at, "mac-1", true, std::nullopt);
+  const LineState all = CollectionModels::lines(model_file, made_at, "mac-1", true, std::nullopt);
   EXPECT_EQ(lines_of(all, "families"), 2u);
   EXPECT_EQ(lines_of(all, "fields"), 2u);
   EXPECT_EQ(lines_of(all, "cards"), 1u);
   for (const auto& [id, line] : all.tables.at("families")) {
-    EXPECT_EQ(*line.find("updatedAt")->as_string(), at);
+    EXPECT_EQ(*line.find("updatedAt")->as_string(), made_at);
     EXPECT_EQ(*line.find("updatedBy")->as_string(), "mac-1");
   }
-  EXPECT_EQ(lines_of(CollectionModels::lines(model_file, at, "mac-1", false, std::nullopt), "cards"), 0u);
+  EXPECT_EQ(lines_of(CollectionModels::lines(model_file, made_at, "mac-1", false, std::nullopt), "cards"),
+            0u);
 
-  const LineState one = CollectionModels::lines(model_file, at, "mac-1", false, std::set<std::string>{"f2"});
+  const LineState one =
+      CollectionModels::lines(model_file, made_at, "mac-1", false, std::set<std::string>{"f2"});
   EXPECT_EQ(lines_of(one, "families"), 1u);
   EXPECT_EQ(lines_of(one, "fields"), 1u);
   EXPECT_EQ(*one.tables.at("families").begin()->second.find("name")->as_string(), "Comic");
-  EXPECT_EQ(CollectionModels::lines(model_file, at, "mac-1", true, std::set<std::string>{}).line_count(), 0u);
+  EXPECT_EQ(CollectionModels::lines(model_file, made_at, "mac-1", true, std::set<std::string>{}).line_count(),
+            0u);
 }
 
 TEST(CollectionModels, BytesThatAreNoModelAreRefused) {
   for (const std::string_view bytes :
        {std::string_view("not json"), std::string_view(R"({"id": "m", "name": "N"})")}) {
     try {
-      CollectionModels::lines(bytes, at, "mac-1", true, std::nullopt);
+      CollectionModels::lines(bytes, made_at, "mac-1", true, std::nullopt);
       ADD_FAILURE() << bytes;
     } catch (const bridge::BaseProblem& problem) {
       EXPECT_EQ(problem.kind, bridge::BaseProblem::Case::Refused);

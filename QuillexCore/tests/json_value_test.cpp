@@ -8,16 +8,11 @@
 #include <string>
 
 #include "display.hpp"
+#include "json_object.hpp"
 #include "line_state.hpp"
 
 namespace quillex::core_services {
 namespace {
-
-JSONValue object(std::initializer_list<std::pair<std::string, JSONValue>> members) {
-  JSONValue::Object out;
-  for (const auto& [key, value] : members) out.set(key, value);
-  return out;
-}
 
 TEST(JSONValue, NumbersAreWrittenInTheirEcmaScriptForm) {
   const double nan = std::numeric_limits<double>::quiet_NaN();

@@ -17,6 +17,7 @@
 #include "json/reader.hpp"
 #include "model/lines.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
+#include "record_bytes.hpp"
 #include "store/collection_store.hpp"
 #include "store/demo.hpp"
 
@@ -92,7 +93,7 @@ class FreshBase : public ArchiveImportTarget {
 
 // The demo collection of 60 books, three with a cover in the image folder and one citing a cover that is
 // not on this device.
-class ArchiveThroughBindings : public testing::Test {
+class ArchiveThroughBindings : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir() = fs::temp_directory_path() / ("quillex-archive-bridge-" + std::to_string(::getpid()));
@@ -160,13 +161,6 @@ void expect_problem(const std::function<void()>& call, const Variant& expected) 
   } catch (const ArchiveProblem& problem) {
     EXPECT_EQ(problem, ArchiveProblem(expected)) << debug(problem);
   }
-}
-
-template <class T>
-Bytes encoded(const T& value) {
-  BufferWriter out;
-  write(out, value);
-  return out.bytes();
 }
 
 TEST(ArchiveRecords, FieldsInTheirWireOrder) {

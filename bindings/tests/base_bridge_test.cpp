@@ -16,11 +16,11 @@
 namespace quillex::bridge {
 namespace {
 
-const std::string at = "2026-03-01T10:00:00.000Z";
-const std::string later = "2026-03-01T10:05:00.000Z";
-const std::string device = "mac-1";
+const std::string written_at = "2026-03-01T10:00:00.000Z";
+const std::string undone_at = "2026-03-01T10:05:00.000Z";
+const std::string demo_device = "mac-1";
 
-class DemoThroughBindings : public testing::Test {
+class DemoThroughBindings : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir() = std::filesystem::temp_directory_path() / ("quillex-demo-bridge-" + std::to_string(::getpid()));
@@ -28,7 +28,7 @@ class DemoThroughBindings : public testing::Test {
     std::filesystem::create_directories(dir());
     auto store = store::CollectionStore::open(path(), false);
     ASSERT_TRUE(store);
-    ASSERT_TRUE(model::demo::write(*store, 40, device, 11, {}));
+    ASSERT_TRUE(model::demo::write(*store, 40, demo_device, 11, {}));
   }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir()); }
 
@@ -44,7 +44,8 @@ class DemoThroughBindings : public testing::Test {
 std::string value_line(const std::string& card, const std::string& field, const std::string& value,
                        const std::string& when) {
   return R"({"values":{")" + card + "." + field + R"(":{"cardId":")" + card + R"(","fieldId":")" + field +
-         R"(","value":")" + value + R"(","updatedAt":")" + when + R"(","updatedBy":")" + device + R"("}}})";
+         R"(","value":")" + value + R"(","updatedAt":")" + when + R"(","updatedBy":")" + demo_device +
+         R"("}}})";
 }
 
 TEST_F(DemoThroughBindings, FamiliesFieldsRowsListsViewsLayoutAndStatistics) {
@@ -70,17 +71,18 @@ TEST_F(DemoThroughBindings, FamiliesFieldsRowsListsViewsLayoutAndStatistics) {
   EXPECT_EQ(chosen[0], rows[3]);
 
   // A list with two members, its view and a layout, written through the bindings and read back.
-  const std::string marks = R"("updatedAt":")" + at + R"(","updatedBy":")" + device + R"(")";
+  const std::string marks = R"("updatedAt":")" + written_at + R"(","updatedBy":")" + demo_device + R"(")";
   base_->write(R"({"lists":{"L":{"name":"Lus","kind":"simple","rank":1,)" + marks +
                    R"(}},"listMembers":{"L.)" + rows[0].id + R"(":{"listId":"L","cardId":")" + rows[0].id +
                    R"(","rank":1,)" + marks + R"(},"L.)" + rows[1].id + R"(":{"listId":"L","cardId":")" +
                    rows[1].id + R"(","rank":2,)" + marks + R"(}},"layouts":{")" + family +
                    R"(":{"tabs":[{"items":[{"field":")" + fields[0].id + R"(","x":0}]}],)" + marks + "}}}",
-               at, device);
+               written_at, demo_device);
   const auto lists = base_->lists();
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(base_->cardsOf(lists[0], "2026-03-01"), (std::vector<std::string>{rows[0].id, rows[1].id}));
-  base_->write(base_->viewLine(R"({"panes":[{"view":"grid"}]})", "L", "desktop", at, device), at, device);
+  base_->write(base_->viewLine(R"({"panes":[{"view":"grid"}]})", "L", "desktop", written_at, demo_device),
+               written_at, demo_device);
   const auto view = base_->viewSettings("L", "desktop");
   ASSERT_TRUE(view);
   EXPECT_NE(view->find("grid"), std::string::npos) << *view;
@@ -113,20 +115,21 @@ TEST_F(DemoThroughBindings, AWriteIsUndoneAndRedone) {
   };
   const std::string before = title_now();
 
-  const auto step = base_->writeUndoable(value_line(card, title, "Nouveau titre", at), at, device);
+  const auto step =
+      base_->writeUndoable(value_line(card, title, "Nouveau titre", written_at), written_at, demo_device);
   EXPECT_EQ(title_now(), "Nouveau titre");
-  const Undone undone = base_->undo(*step, later, device, std::nullopt, {});
+  const Undone undone = base_->undo(*step, undone_at, demo_device, std::nullopt, {});
   const auto* written = std::get_if<Undone::Written>(&undone.value);
   ASSERT_NE(written, nullptr);
   EXPECT_EQ(title_now(), before);
-  const Undone redone = base_->undo(*written->inverse, later, device, std::nullopt, {});
+  const Undone redone = base_->undo(*written->inverse, undone_at, demo_device, std::nullopt, {});
   ASSERT_TRUE(std::holds_alternative<Undone::Written>(redone.value));
   EXPECT_EQ(title_now(), "Nouveau titre");
 
   // The step stays usable after the base that made it is closed; the closed base refuses.
   base_->close();
   try {
-    base_->undo(*step, later, device, std::nullopt, {});
+    base_->undo(*step, undone_at, demo_device, std::nullopt, {});
     ADD_FAILURE() << "a closed base wrote";
   } catch (const BaseProblem& problem) {
     EXPECT_EQ(problem, BaseProblem(BaseProblem::Case::Closed, "the base is closed"));
@@ -135,9 +138,9 @@ TEST_F(DemoThroughBindings, AWriteIsUndoneAndRedone) {
 }
 
 TEST_F(DemoThroughBindings, AStoreScriptGivesWhatTheCallInCppGives) {
-  const std::string script = R"([{"do":"write","at":")" + at +
-                             R"(","by":"m","state":{"lists":{"l":{"name":"Lus","rank":1,"updatedAt":")" + at +
-                             R"(","updatedBy":"m"}}}},{"do":"state"}])";
+  const std::string script = R"([{"do":"write","at":")" + written_at +
+                             R"(","by":"m","state":{"lists":{"l":{"name":"Lus","rank":1,"updatedAt":")" +
+                             written_at + R"(","updatedBy":"m"}}}},{"do":"state"}])";
   const std::string through = (dir() / "script-bindings.quillex").string();
   const std::string direct = (dir() / "script-direct.quillex").string();
   const std::string results = storeScript(through, script);
@@ -177,10 +180,10 @@ TEST(NeighboursThroughBindings, DraftsAreKeptAndForgottenAndAChangeThatIsNoneRef
       std::filesystem::temp_directory_path() / ("quillex-drafts-bridge-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto drafts = FieldDrafts::open((dir / "drafts.sqlite").string());
-  drafts->keep(R"({"lists":{"l":{"name":"n"}}})", at, "c", "k");
+  drafts->keep(R"({"lists":{"l":{"name":"n"}}})", written_at, "c", "k");
   drafts->forget("c", "k");
   try {
-    drafts->keep("[]", at, "c", "k");
+    drafts->keep("[]", written_at, "c", "k");
     ADD_FAILURE() << "a change that is none was kept";
   } catch (const BaseProblem& problem) {
     EXPECT_EQ(problem.kind, BaseProblem::Case::Refused);
@@ -189,7 +192,7 @@ TEST(NeighboursThroughBindings, DraftsAreKeptAndForgottenAndAChangeThatIsNoneRef
 }
 
 // A codec that keeps the bytes it is given as every size, and reads nothing from an empty buffer.
-class KeepingCodec : public ImageCodec {
+class KeepingCodecRefusingEmpty : public ImageCodec {
  public:
   std::optional<Bytes> reduced(const Bytes& data, std::uint32_t, double) override {
     if (data.empty()) return std::nullopt;
@@ -214,7 +217,7 @@ TEST(NeighboursThroughBindings, AnImageFolderOpenedWithTheApplicationsCodec) {
   const auto dir =
       std::filesystem::temp_directory_path() / ("quillex-images-bridge-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
-  const auto images = CollectionImages::open(dir.string(), std::make_shared<KeepingCodec>());
+  const auto images = CollectionImages::open(dir.string(), std::make_shared<KeepingCodecRefusingEmpty>());
   EXPECT_FALSE(images->hasLarge(std::string(64, 'a')));
   const auto name = images->add(Bytes{0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3});
   ASSERT_TRUE(name.has_value());
@@ -231,16 +234,16 @@ TEST(NeighboursThroughBindings, DraftsLeftByAKilledProcessComeBackOnceOrGoWithTh
   std::filesystem::create_directories(dir);
   const std::string base = (dir / "c.quillex").string();
   ASSERT_TRUE(store::CollectionStore::open(base, false));
-  const std::string change =
-      R"({"lists":{"l":{"name":"n","updatedAt":")" + at + R"(","updatedBy":")" + device + R"("}}})";
+  const std::string change = R"({"lists":{"l":{"name":"n","updatedAt":")" + written_at +
+                             R"(","updatedBy":")" + demo_device + R"("}}})";
   {
     const auto drafts = FieldDrafts::open((dir / "drafts.sqlite").string());
-    drafts->keep(change, at, "c", "k");
-    drafts->keep(change, at, "gone", "k");
+    drafts->keep(change, written_at, "c", "k");
+    drafts->keep(change, written_at, "gone", "k");
   }
   const auto drafts = FieldDrafts::open((dir / "drafts.sqlite").string());
-  EXPECT_EQ(drafts->recover(device, std::make_shared<PlacesOfBases>(base)), 1u);
-  EXPECT_EQ(drafts->recover(device, std::make_shared<PlacesOfBases>(base)), 0u);
+  EXPECT_EQ(drafts->recover(demo_device, std::make_shared<PlacesOfBases>(base)), 1u);
+  EXPECT_EQ(drafts->recover(demo_device, std::make_shared<PlacesOfBases>(base)), 0u);
   EXPECT_TRUE(CollectionBase::open(base, false)->line("lists", "l").has_value());
   std::filesystem::remove_all(dir);
 }
@@ -254,7 +257,7 @@ TEST(NeighboursThroughBindings, SmallModelFunctions) {
   EXPECT_TRUE(address.link);
   EXPECT_EQ(address.shown, "example.com");
   try {
-    collectionModelLines({'[', '1'}, at, device, false, std::nullopt);
+    collectionModelLines({'[', '1'}, written_at, demo_device, false, std::nullopt);
     ADD_FAILURE() << "a model that is none gave lines";
   } catch (const BaseProblem& problem) {
     EXPECT_EQ(problem.kind, BaseProblem::Case::Refused);

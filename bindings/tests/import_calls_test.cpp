@@ -1,7 +1,6 @@
 // Import sources opened, searched and read through the shared library, and a collection written as CSV
 // files by the core and opened again as a source.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -11,24 +10,12 @@
 #include "quillex/bridge/generated/bridge.hpp"
 #include "store/collection_store.hpp"
 #include "store/demo.hpp"
+#include "support/temp_dir.hpp"
 
 namespace quillex::bridge {
 namespace {
 
-class Folder {
- public:
-  explicit Folder(const std::string& name)
-      : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~Folder() { std::filesystem::remove_all(path_); }
-  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-  std::string path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
+using quillex::testing::TempDir;
 
 void put(const std::filesystem::path& path, const std::string& bytes) {
   std::filesystem::create_directories(path.parent_path());
@@ -59,7 +46,7 @@ std::uint64_t cards_of(const std::filesystem::path& path) {
 }
 
 TEST(ImportCalls, AFolderAZipAndAFileOpenAsSourcesAndAreFound) {
-  Folder dir("quillex-import-calls");
+  TempDir dir;
   put(dir / "Shelf" / "Books.csv", "Title,Cover [image]\nDune,cover.jpg\nUbik,\n");
   put(dir / "Shelf" / "cover.jpg", "jpeg");
   put(dir / "Shelf" / "Films.csv", "Title\nAlien\n");
@@ -94,7 +81,7 @@ TEST(ImportCalls, AFolderAZipAndAFileOpenAsSourcesAndAreFound) {
   EXPECT_EQ(importCollectionName("csv", zip), "Shelf");
   put(dir / "resources" / "import-formats.json",
       R"({"formats":[{"id":"csv","choose":{"extensions":["zip"]},"search":{"linux":{"roots":["~"]}}}]})");
-  const auto found = importFind("csv", "linux", (dir / "resources").string(), {{"HOME", dir.path()}},
+  const auto found = importFind("csv", "linux", (dir / "resources").string(), {{"HOME", dir.path().string()}},
                                 std::make_shared<NoSettings>());
   ASSERT_EQ(found.size(), 2u);
   EXPECT_EQ(found[0].path, (dir / "Shelf").string());
@@ -103,7 +90,7 @@ TEST(ImportCalls, AFolderAZipAndAFileOpenAsSourcesAndAreFound) {
 }
 
 TEST(ImportCalls, ACollectionWrittenAsCsvImportsBack) {
-  Folder dir("quillex-csv-calls");
+  TempDir dir;
   const std::string base = (dir / "books.quillex").string();
   {
     auto store = store::CollectionStore::open(base, false);

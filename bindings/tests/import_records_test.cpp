@@ -3,16 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "quillex/bridge/generated/bridge.hpp"
+#include "record_bytes.hpp"
 
 namespace quillex::bridge {
 namespace {
-
-template <class T>
-Bytes encoded(const T& value) {
-  BufferWriter out;
-  write(out, value);
-  return out.bytes();
-}
 
 template <class T>
 T decoded(const Bytes& bytes) {

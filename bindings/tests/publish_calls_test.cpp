@@ -3,14 +3,14 @@
 
 #include <atomic>
 #include <filesystem>
-#include <random>
 
 #include "quillex/bridge/generated/bridge.hpp"
+#include "support/temp_dir.hpp"
 
 namespace quillex::bridge {
 namespace {
 
-namespace fs = std::filesystem;
+using quillex::testing::TempDir;
 
 class Watching : public PublishObserver {
  public:
@@ -19,12 +19,6 @@ class Watching : public PublishObserver {
   bool isCancelled() override { return false; }
   bool trustCertificate(const CertificateQuestion&) override { return false; }
   bool trustHostKey(const HostKeyQuestion&) override { return false; }
-};
-
-struct Folder {
-  fs::path path = fs::temp_directory_path() / ("quillex-publish-" + std::to_string(std::random_device()()));
-  Folder() { fs::create_directories(path); }
-  ~Folder() { fs::remove_all(path); }
 };
 
 SiteSettings settings_to(SiteDestination destination, std::optional<std::string> folder, std::string user) {
@@ -53,14 +47,14 @@ PublishProblem::Value problem_of(Call call) {
 }
 
 TEST(PublishCalls, TheTrialTellsWhatIsThereOrWhatTheSettingsLack) {
-  Folder site, destination;
+  TempDir site, destination;
   auto observer = std::make_shared<Watching>();
   const ConnectionTrial trial = trySiteConnection(
-      site.path.string(), settings_to(SiteDestination::folder, destination.path.string(), ""), std::nullopt,
-      observer);
+      site.path().string(), settings_to(SiteDestination::folder, destination.path().string(), ""),
+      std::nullopt, observer);
   EXPECT_EQ(trial, (ConnectionTrial{std::nullopt, std::nullopt, {}}));
   EXPECT_EQ(problem_of([&] {
-              trySiteConnection(site.path.string(), settings_to(SiteDestination::server, std::nullopt, " "),
+              trySiteConnection(site.path().string(), settings_to(SiteDestination::server, std::nullopt, " "),
                                 "pw", observer);
             }),
             PublishProblem::Value(PublishProblem::Settings{{SiteSettingsProblem::noUser}}));
@@ -68,10 +62,10 @@ TEST(PublishCalls, TheTrialTellsWhatIsThereOrWhatTheSettingsLack) {
 }
 
 TEST(PublishCalls, APublicationOfUnusableSettingsSendsNothing) {
-  Folder site;
+  TempDir site;
   auto observer = std::make_shared<Watching>();
-  const PublishRequest request{site.path.string(),
-                               (site.path / "none.quillex").string(),
+  const PublishRequest request{site.path().string(),
+                               (site / "none.quillex").string(),
                                "",
                                {"Books", {}, {}, {}},
                                "",

@@ -523,7 +523,7 @@ TEST(Services, EveryMethodCrossesBothWaysWithEachOutcome) {
 // Eight threads at once: every handle is freed exactly once (a second free would print a line), and every
 // table ends empty.
 TEST(Services, HandlesAreFreedExactlyOnceFromEightThreads) {
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   std::vector<std::vector<std::string>> faults(8);
   {
     std::vector<std::jthread> threads;
@@ -535,7 +535,7 @@ TEST(Services, HandlesAreFreedExactlyOnceFromEightThreads) {
         }
       });
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   for (const auto& found : faults)
     for (const std::string& fault : found) ADD_FAILURE() << fault;
   EXPECT_EQ(live, 0);
@@ -592,10 +592,10 @@ TEST(HandleTables, GiveOddHandlesOnceAndForgetWhatIsFreed) {
     }
   }
 
-  testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStdout();
   free_entry(table, 3);
   free_entry(table, 3);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Test: handle 3 missing in free\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Test: handle 3 missing in free\n");
   EXPECT_EQ(table.size(), 2u);
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SiteSettingsThroughBindings : public testing::Test {
+class SiteSettingsThroughBindings : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() / ("quillex-site-bridge-" + std::to_string(::getpid()));

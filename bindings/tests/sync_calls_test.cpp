@@ -15,6 +15,7 @@
 #include "journal/memory.hpp"
 #include "json/json.hpp"
 #include "json/reader.hpp"
+#include "keeping_codec.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 #include "store/collection_store.hpp"
 #include "support/memory_transport.hpp"
@@ -50,12 +51,6 @@ class ServiceTransport final : public CloudTransport {
 
  private:
   quillex::testing::MemoryTransport service_;
-};
-
-// A codec that keeps the bytes it is given as every size.
-class KeepingCodec final : public ImageCodec {
- public:
-  std::optional<Bytes> reduced(const Bytes& data, std::uint32_t, double) override { return data; }
 };
 
 class Told final : public SyncObserver {

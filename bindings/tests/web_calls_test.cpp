@@ -5,8 +5,10 @@
 
 #include <filesystem>
 
+#include "keeping_codec.hpp"
 #include "quillex.h"
 #include "quillex/bridge/generated/bridge.hpp"
+#include "record_bytes.hpp"
 #include "store/collection_store.hpp"
 #include "store/demo.hpp"
 
@@ -91,11 +93,6 @@ class Following : public WebAddObserver {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> steps;
 };
 
-class KeepingCodec : public ImageCodec {
- public:
-  std::optional<Bytes> reduced(const Bytes& data, std::uint32_t, double) override { return data; }
-};
-
 TEST(WebCalls, SearchThroughTheApplicationsTransportAndAddTheResult) {
   const auto transport = std::make_shared<BooksTransport>();
   const WebPage page =
@@ -157,13 +154,6 @@ TEST(WebCalls, SearchThroughTheApplicationsTransportAndAddTheResult) {
   base->undo(**added.undo, "2026-03-01T10:05:00.000Z", "mac-2", std::nullopt, {});
   EXPECT_EQ(base->cardCount(), 3);
   std::filesystem::remove_all(dir);
-}
-
-template <class T>
-Bytes encoded(const T& value) {
-  BufferWriter out;
-  write(out, value);
-  return out.bytes();
 }
 
 TEST(WebCalls, AccountAndPhoneRecordsHaveTheirBytes) {

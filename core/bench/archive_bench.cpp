@@ -25,6 +25,7 @@
 #include "store/demo.hpp"
 #include "zip/zip_file.hpp"
 
+namespace archive_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -173,3 +174,4 @@ void BM_ArchiveReadFloorUnzip(benchmark::State& state) {
 BENCHMARK(BM_ArchiveReadFloorUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace
+}  // namespace archive_bench

@@ -19,6 +19,7 @@
 #include "csv/source.hpp"
 #include "store/collection_store.hpp"
 
+namespace csv_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -172,3 +173,4 @@ void BM_CsvExportFloorPlainWrite(benchmark::State& state) {
 BENCHMARK(BM_CsvExportFloorPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
+}  // namespace csv_bench

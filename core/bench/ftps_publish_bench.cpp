@@ -20,6 +20,7 @@
 #include "site/settings.hpp"
 #include "site_collection.hpp"
 
+namespace ftps_publish_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -121,3 +122,4 @@ void BM_PublishFtpsLftpFloor(benchmark::State& state) {
 BENCHMARK(BM_PublishFtpsLftpFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
+}  // namespace ftps_publish_bench

@@ -18,6 +18,7 @@
 #include "json/reader.hpp"
 #include "store/collection_store.hpp"
 
+namespace image_sync_bench {
 namespace {
 
 using quillex::images::ImageSize;
@@ -143,3 +144,4 @@ void BM_ImageSyncFloorCopy(benchmark::State& state) {
 BENCHMARK(BM_ImageSyncFloorCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
+}  // namespace image_sync_bench

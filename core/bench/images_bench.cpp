@@ -16,6 +16,7 @@
 #include "image_codec.hpp"
 #include "sample_images.hpp"
 
+namespace images_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,3 +82,4 @@ void BM_StorePhotosFloor(benchmark::State& state) {
 BENCHMARK(BM_StorePhotosFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
+}  // namespace images_bench

@@ -13,6 +13,7 @@
 
 #include "import/source_files.hpp"
 
+namespace import_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -128,3 +129,4 @@ void BM_ImportZipCopyOutFloorUnzip(benchmark::State& state) {
 BENCHMARK(BM_ImportZipCopyOutFloorUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
+}  // namespace import_bench

@@ -6,6 +6,7 @@
 
 #include "instant/instant.hpp"
 
+namespace instant_bench {
 namespace {
 
 // Instants spread over 1900 to 2100, the range marks and imports meet.
@@ -38,3 +39,4 @@ void BM_InstantMilliseconds(benchmark::State& state) {
 BENCHMARK(BM_InstantMilliseconds);
 
 }  // namespace
+}  // namespace instant_bench

@@ -9,6 +9,7 @@
 #include "json/json.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 
+namespace interface_bench {
 namespace {
 
 // A JSON text of about `size` bytes: card-like objects with accented titles, numbers and blanks.
@@ -51,3 +52,5 @@ void crossing(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(crossing)->Name("CanonicalJson/crossing")->Arg(1 << 10)->Arg(100 << 10);
+
+}  // namespace interface_bench

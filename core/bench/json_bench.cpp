@@ -6,6 +6,7 @@
 #include "json/json.hpp"
 #include "json/reader.hpp"
 
+namespace json_bench {
 namespace {
 
 using quillex::json::Value;
@@ -98,3 +99,4 @@ void BM_DecodeWideObject(benchmark::State& state) {
 BENCHMARK(BM_DecodeWideObject)->RangeMultiplier(8)->Range(64, 32768)->Complexity();
 
 }  // namespace
+}  // namespace json_bench

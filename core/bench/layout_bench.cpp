@@ -5,6 +5,7 @@
 
 #include "model/layout.hpp"
 
+namespace layout_bench {
 namespace {
 
 using quillex::model::layout::CardLayout;
@@ -119,3 +120,4 @@ void BM_LayoutSettleMostItemsOnOneCell(benchmark::State& state) {
 BENCHMARK(BM_LayoutSettleMostItemsOnOneCell)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace layout_bench

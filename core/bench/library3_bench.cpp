@@ -21,6 +21,7 @@
 #include "model/lines.hpp"
 #include "store/collection_store.hpp"
 
+namespace library3_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -192,3 +193,4 @@ void BM_Library3ImportFloorSqliteCopy(benchmark::State& state) {
 BENCHMARK(BM_Library3ImportFloorSqliteCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
+}  // namespace library3_bench

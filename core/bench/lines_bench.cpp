@@ -7,6 +7,7 @@
 #include "model/lines.hpp"
 #include "sync/batch.hpp"
 
+namespace lines_bench {
 namespace {
 
 using quillex::json::object;
@@ -105,3 +106,4 @@ void BM_BatchPack(benchmark::State& state) {
 BENCHMARK(BM_BatchPack);
 
 }  // namespace
+}  // namespace lines_bench

@@ -8,6 +8,7 @@
 #include "sync/local_write.hpp"
 #include "sync/merge.hpp"
 
+namespace merge_bench {
 namespace {
 
 using quillex::json::object;
@@ -114,3 +115,4 @@ void BM_SettleChange(benchmark::State& bench) {
 BENCHMARK(BM_SettleChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace merge_bench

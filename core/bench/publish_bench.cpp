@@ -21,6 +21,7 @@
 #include "site/settings.hpp"
 #include "site_collection.hpp"
 
+namespace publish_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -95,3 +96,4 @@ void BM_PublishUnchanged(benchmark::State& state) {
 BENCHMARK(BM_PublishUnchanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
+}  // namespace publish_bench

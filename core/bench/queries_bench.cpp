@@ -24,6 +24,7 @@
 #include "store/collection_store.hpp"
 #include "store/schema_queries.hpp"
 
+namespace queries_bench {
 namespace {
 
 using namespace quillex::bench;
@@ -358,3 +359,4 @@ void BM_WriteUndoableThroughInterface(benchmark::State& state) {
 BENCHMARK(BM_WriteUndoableThroughInterface)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 }  // namespace
+}  // namespace queries_bench

@@ -14,6 +14,7 @@
 #include "model/ordering.hpp"
 #include "model/table/list_rows.hpp"
 
+namespace rows_bench {
 namespace {
 
 using namespace quillex::model;
@@ -207,3 +208,4 @@ void BM_Update(benchmark::State& state) {
 BENCHMARK(BM_Update)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+}  // namespace rows_bench

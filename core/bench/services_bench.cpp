@@ -13,6 +13,7 @@
 #include "image_codec.hpp"
 #include "sample_images.hpp"
 
+namespace services_bench {
 namespace {
 
 using namespace quillex;
@@ -84,3 +85,4 @@ void BM_VipsCodec(benchmark::State& state) {
 BENCHMARK(BM_VipsCodec)->Name("ImageCodec/crossing/vips_photo")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace services_bench

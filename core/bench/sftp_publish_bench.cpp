@@ -18,6 +18,7 @@
 #include "site/sftp_peers.hpp"
 #include "site_collection.hpp"
 
+namespace sftp_publish_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,3 +101,4 @@ void BM_PublishSftpFloor(benchmark::State& state) {
 BENCHMARK(BM_PublishSftpFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace
+}  // namespace sftp_publish_bench

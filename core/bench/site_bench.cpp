@@ -12,6 +12,7 @@
 #include "site/files.hpp"
 #include "site_collection.hpp"
 
+namespace site_bench {
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,3 +81,4 @@ void BM_WriteSiteFloor(benchmark::State& state) {
 BENCHMARK(BM_WriteSiteFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
+}  // namespace site_bench

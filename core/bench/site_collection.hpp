@@ -20,7 +20,7 @@ namespace quillex::bench {
 
 namespace fs = std::filesystem;
 
-inline constexpr int card_count = 10'000;
+inline constexpr int demo_card_count = 10'000;
 inline constexpr int image_count = 1'000;
 
 struct Collection {
@@ -35,7 +35,7 @@ struct Collection {
     images = root / "images";
     fs::create_directories(images);
     auto store = store::CollectionStore::open(base.string(), true);
-    if (!store || !model::demo::write(*store, card_count, "mac-1", 5, {})) std::abort();
+    if (!store || !model::demo::write(*store, demo_card_count, "mac-1", 5, {})) std::abort();
     if (!store->read_numbers()) std::abort();
     auto families = model::schema::families(*store);
     auto fields = model::schema::fields(*store, families->front().id, false);

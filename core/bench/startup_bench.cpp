@@ -24,6 +24,7 @@
 
 extern char** environ;
 
+namespace startup_bench {
 namespace {
 
 using namespace quillex::bench;
@@ -149,3 +150,4 @@ void BM_CoreOpenAndRows(benchmark::State& state) {
 BENCHMARK(BM_CoreOpenAndRows)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+}  // namespace startup_bench

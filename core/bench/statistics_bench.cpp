@@ -19,6 +19,7 @@
 #include "model/statistics.hpp"
 #include "store/collection_store.hpp"
 
+namespace statistics_bench {
 namespace {
 
 using namespace quillex::bench;
@@ -375,3 +376,4 @@ void BM_EditCardsFloor(benchmark::State& state) {
 BENCHMARK(BM_EditCardsFloor)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace statistics_bench

@@ -19,6 +19,7 @@
 #include "peak_memory.hpp"
 #include "store/collection_store.hpp"
 
+namespace store_bench {
 namespace {
 
 using namespace quillex::bench;
@@ -562,3 +563,4 @@ void BM_BareReceivedWrites(benchmark::State& state) {
 BENCHMARK(BM_BareReceivedWrites)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace store_bench

@@ -17,6 +17,7 @@
 #include "store/collection_store.hpp"
 #include "sync/batch.hpp"
 
+namespace sync_pass_bench {
 namespace {
 
 using namespace quillex::bench;
@@ -210,3 +211,4 @@ void BM_ApplyReceived10kLines(benchmark::State& state) {
 BENCHMARK(BM_ApplyReceived10kLines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+}  // namespace sync_pass_bench

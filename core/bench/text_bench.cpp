@@ -12,6 +12,7 @@
 #include "platform_text/keyed.hpp"
 #include "platform_text/normalization.hpp"
 
+namespace text_bench {
 namespace {
 
 using namespace quillex::platform_text;
@@ -157,3 +158,4 @@ void BM_CanonicalMapGet(benchmark::State& state) {
 BENCHMARK(BM_CanonicalMapGet);
 
 }  // namespace
+}  // namespace text_bench

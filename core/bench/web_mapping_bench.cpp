@@ -14,6 +14,7 @@
 #include "fingerprint/fingerprint.hpp"
 #include "json/json.hpp"
 
+namespace web_mapping_bench {
 namespace {
 
 using namespace quillex;
@@ -128,3 +129,5 @@ void MapRecordsIntoCardLines(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(MapRecordsIntoCardLines)->Unit(benchmark::kMillisecond);
+
+}  // namespace web_mapping_bench

@@ -21,6 +21,7 @@
 #include "quillex/bridge/generated/bridge.hpp"
 #include "store/schema_queries.hpp"
 
+namespace window_model_bench {
 namespace {
 
 using namespace quillex::bench;
@@ -155,3 +156,4 @@ void BM_RowsCrossing(benchmark::State& state) {
 BENCHMARK(BM_RowsCrossing)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
+}  // namespace window_model_bench

@@ -45,7 +45,7 @@ store::sqlite::Result<void> prepare(Database& db) {
 }
 
 // Writes one draft into its collection's base; false when the base cannot be opened or refuses the write.
-bool write_draft(std::string_view path, const model::lines::LineState& change,
+bool write_draft(std::string_view path, const quillex::model::lines::LineState& change,
                  const std::optional<writes::Patch>& patch, std::string_view at, std::string_view by) {
   // A base whose file has gone is not made anew, empty, for one draft.
   auto db = Database::open_existing(path);

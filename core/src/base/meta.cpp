@@ -12,8 +12,8 @@ std::string meta_journal() { return "meta"; }
 
 namespace {
 
-using model::lines::LineState;
-using model::lines::Tombstone;
+using quillex::model::lines::LineState;
+using quillex::model::lines::Tombstone;
 using store::CollectionStore;
 using store::WriteMode;
 using store::sqlite::Result;
@@ -26,7 +26,7 @@ Result<bool> set_collection_trashed(CollectionStore& store, std::string_view id,
   bool found = false;
   auto written =
       store.transact(WriteMode::settled(at, by), [&](CollectionStore& s) -> Result<std::optional<LineState>> {
-        auto stored = s.line(model::tables::collections, id);
+        auto stored = s.line(quillex::model::tables::collections, id);
         if (!stored) return std::unexpected(std::move(stored.error()));
         json::Object* line = *stored ? (*stored)->as_object() : nullptr;
         if (line == nullptr) return std::nullopt;
@@ -39,7 +39,7 @@ Result<bool> set_collection_trashed(CollectionStore& store, std::string_view id,
           return std::nullopt;
         }
         LineState change;
-        change.put(model::tables::collections, id, model::lines::restamped(std::move(**stored), at, by));
+        change.put(quillex::model::tables::collections, id, quillex::model::lines::restamped(std::move(**stored), at, by));
         return change;
       });
   if (!written) return std::unexpected(std::move(written.error()));
@@ -51,7 +51,7 @@ Result<std::vector<std::string>> erase_trashed_collections(CollectionStore& stor
   std::vector<std::string> gone;
   auto written =
       store.transact(WriteMode::settled(at, by), [&](CollectionStore& s) -> Result<std::optional<LineState>> {
-        auto lines = s.table_lines(model::tables::collections);
+        auto lines = s.table_lines(quillex::model::tables::collections);
         if (!lines) return std::unexpected(std::move(lines.error()));
         LineState change;
         for (const auto& [id, line] : *lines) {
@@ -59,7 +59,7 @@ Result<std::vector<std::string>> erase_trashed_collections(CollectionStore& stor
           const std::string* when = trashed ? trashed->as_string() : nullptr;
           // Equal instants count as earlier; std::string_view compares bytes as unsigned.
           if (when == nullptr || std::string_view(*when) > before) continue;
-          change.tombstones.insert(LineState::key(model::tables::collections, id),
+          change.tombstones.insert(LineState::key(quillex::model::tables::collections, id),
                                    Tombstone{std::string(at), std::string(by), true});
           gone.emplace_back(id);
         }

@@ -12,9 +12,9 @@
 
 namespace quillex::base {
 
-BaseResult<model::lines::LineState> change_from_json(std::string_view text) {
+BaseResult<quillex::model::lines::LineState> change_from_json(std::string_view text) {
   auto value = json::decode(text);
-  auto change = value ? model::lines::LineState::from_owned(std::move(*value)) : std::nullopt;
+  auto change = value ? quillex::model::lines::LineState::from_owned(std::move(*value)) : std::nullopt;
   if (!change) {
     return std::unexpected(
         BaseProblem::refused("not the lines of a change: an object of tables and its tombstones"));
@@ -28,7 +28,7 @@ namespace quillex::base::writes {
 
 namespace {
 
-using model::lines::LineState;
+using quillex::model::lines::LineState;
 using store::CollectionStore;
 using store::sqlite::Result;
 
@@ -78,7 +78,7 @@ Result<void> patched(CollectionStore& store, LineState& change, const Patch& pat
         members->insert_or_assign(key, value);
       }
     }
-    change.put(entry.table, entry.id, model::lines::restamped(std::move(line), at, by));
+    change.put(entry.table, entry.id, quillex::model::lines::restamped(std::move(line), at, by));
   }
   return {};
 }
@@ -143,7 +143,7 @@ Result<std::uint64_t> erase_trashed_cards(CollectionStore& store, std::span<cons
                                 [&](CollectionStore& s) -> Result<std::optional<LineState>> {
                                   // Decided from what the base holds now: a restore made elsewhere wins over
                                   // what the user saw.
-                                  auto trashed = model::lists::trashed_cards(s);
+                                  auto trashed = quillex::model::lists::trashed_cards(s);
                                   if (!trashed) return std::unexpected(std::move(trashed.error()));
                                   platform_text::KeyedSet<platform_text::Bytes> in_trash;
                                   for (const std::string& card : *trashed) in_trash.insert(card);
@@ -164,10 +164,10 @@ Result<std::vector<std::string>> erase_trashed_fields(CollectionStore& store, st
   std::vector<std::string> gone;
   auto written = store.transact(store::WriteMode::settled(at, by),
                                 [&](CollectionStore& s) -> Result<std::optional<LineState>> {
-                                  auto fields = model::schema::parsed_fields(s);
+                                  auto fields = quillex::model::schema::parsed_fields(s);
                                   if (!fields) return std::unexpected(std::move(fields.error()));
                                   LineState change;
-                                  for (const model::schema::Field& field : *fields) {
+                                  for (const quillex::model::schema::Field& field : *fields) {
                                     // Equal instants count as earlier; std::string_view compares bytes as
                                     // unsigned.
                                     if (!field.trashed_at || std::string_view(*field.trashed_at) > before)

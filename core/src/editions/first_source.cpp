@@ -7,6 +7,7 @@
 
 #include "editions/first_project.hpp"
 #include "editions/fourth_source.hpp"
+#include "foundation/disk.hpp"
 #include "import/names.hpp"
 #include "import/sqlite.hpp"
 #include "platform_text/case_and_search.hpp"
@@ -26,10 +27,6 @@ constexpr std::string_view copy_name = "quillex1.sqlite3";
 constexpr std::string_view data_files = "datas/datas_files/";
 constexpr std::uint64_t description_limit = 64ULL << 20;
 
-bool is_folder(const fs::path& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 bool has_entry(const fs::path& path) {
   struct stat status {};
@@ -160,7 +157,7 @@ ImportResult<void> repair_base(const fs::path& copy, const json::Value& project)
 Format Quillex1Source::format() { return format_of<Quillex1Source>("quillex1"); }
 
 bool Quillex1Source::recognizes(const fs::path& path) {
-  return is_folder(path) && has_entry(path / base_name) && !has_entry(path / "quillex_project.xml") &&
+  return archive::disk::is_real_folder(path) && has_entry(path / base_name) && !has_entry(path / "quillex_project.xml") &&
          holds_a_mask(path);
 }
 

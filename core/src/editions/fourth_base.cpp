@@ -1,7 +1,5 @@
 #include "editions/fourth_base.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -9,6 +7,7 @@
 #include "editions/cards.hpp"
 #include "editions/conversion.hpp"
 #include "fingerprint/fingerprint.hpp"
+#include "foundation/disk.hpp"
 #include "import/names.hpp"
 #include "import/sqlite.hpp"
 #include "instant/instant.hpp"
@@ -21,10 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using model::lines::LineState;
 
-bool is_folder(const fs::path& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 bool may_be_an_image(boundary::ImportPlatform* platform, std::string_view name) {
   return platform && platform->may_be_an_image(name);
@@ -85,7 +80,7 @@ std::string card_key(const CardFile& file) { return file.part + "/" + std::to_st
 ImportResult<void> Quillex4Base::copy_database(const ListedFile* entry, const SourceFiles& files,
                                                const fs::path& source, const fs::path& target) {
   if (!entry) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
-  if (is_folder(source)) {
+  if (archive::disk::is_real_folder(source)) {
     auto live = path_in(source, entry->name);
     if (!live) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
     if (auto made = sqlite::snapshot(*live, target); !made) return std::unexpected(made.error().problem());

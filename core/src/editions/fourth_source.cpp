@@ -1,13 +1,12 @@
 #include "editions/fourth_source.hpp"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <chrono>
 #include <system_error>
 
 #include "editions/fourth_base.hpp"
 #include "fingerprint/fingerprint.hpp"
+#include "foundation/disk.hpp"
 #include "import/names.hpp"
 #include "instant/instant.hpp"
 #include "instant/zone.hpp"
@@ -27,10 +26,6 @@ constexpr std::string_view card_index_name = "$card_file_entries.xml";
 constexpr std::uint64_t project_limit = 64ULL << 20;
 constexpr std::uint64_t card_index_limit = 1ULL << 20;
 
-bool is_folder(const fs::path& path) {
-  struct stat status {};
-  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 // The last component as text, without "qlx"/"zip" unless the path is a folder.
 std::string plain_name(const fs::path& path, bool folder) {
@@ -90,7 +85,7 @@ bool is_system_file(std::string_view name) {
 Format Quillex4Source::format() { return format_of<Quillex4Source>("quillex4"); }
 
 bool Quillex4Source::recognizes(const fs::path& path) {
-  if (is_folder(path)) {
+  if (archive::disk::is_real_folder(path)) {
     std::error_code error;
     return fs::exists(path / project_name, error) && fs::exists(path / base_name, error);
   }
@@ -98,13 +93,13 @@ bool Quillex4Source::recognizes(const fs::path& path) {
 }
 
 std::string Quillex4Source::collection_name(const fs::path& path) {
-  std::string name = plain_name(path, is_folder(path));
+  std::string name = plain_name(path, archive::disk::is_real_folder(path));
   if (const auto stamp = dated_suffix(name); stamp && *stamp > 0) name.resize(*stamp);
   return name;
 }
 
 std::optional<std::int64_t> Quillex4Source::modified(const fs::path& path) {
-  if (is_folder(path)) return modified_ms(path / base_name);
+  if (archive::disk::is_real_folder(path)) return modified_ms(path / base_name);
   const std::string name = plain_name(path, false);
   if (const auto stamp = dated_suffix(name)) {
     if (auto time = stamp_time(std::string_view(name).substr(*stamp))) return time;
@@ -120,7 +115,7 @@ std::optional<std::int64_t> Quillex4Source::modified(const fs::path& path) {
 
 ImportResult<SourceFiles> Quillex4Source::files(const fs::path& path) {
   std::expected<SourceFiles, ListFailure> listed = std::unexpected(ListFailure::NotAFolder);
-  if (is_folder(path)) {
+  if (archive::disk::is_real_folder(path)) {
     platform_text::KeyedSet<> tops;
     for (std::string_view top : {"quillex_project.xml", "datas", "datas_files"}) tops.insert(top);
     listed = SourceFiles::folder(path, tops);

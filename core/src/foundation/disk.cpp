@@ -1,6 +1,7 @@
 #include "foundation/disk.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -77,6 +78,11 @@ std::expected<void, std::string> write_for_good(const std::filesystem::path& tar
   if (::close(fd) != 0) return failed(error_text(errno));
   if (auto moved = move_for_good(scratch, target); !moved) return failed(moved.error());
   return {};
+}
+
+bool is_real_folder(const std::filesystem::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 void sync_folder(const std::filesystem::path& path) {

@@ -33,6 +33,9 @@ std::string random_name();
 // flushed, closed and renamed over the target, then the folder flushed. A failure removes the scratch file.
 std::expected<void, std::string> write_for_good(const std::filesystem::path& target, std::string_view bytes);
 
+// True when the path names a folder itself, not a link to one.
+bool is_real_folder(const std::filesystem::path& path);
+
 // Flushes the folder that holds the path ("." when the path has no parent); every failure is ignored.
 void sync_folder(const std::filesystem::path& path);
 

@@ -147,4 +147,6 @@ std::optional<std::string> text_at(const Value& object, std::string_view key) {
   return std::nullopt;
 }
 
+Value text_or_null(const std::optional<std::string>& text) { return text ? Value(*text) : Value(nullptr); }
+
 }  // namespace quillex::json

@@ -253,4 +253,7 @@ Value array(std::initializer_list<Value> items = {});
 std::optional<std::string> text_at(const Object& object, std::string_view key);
 std::optional<std::string> text_at(const Value& object, std::string_view key);
 
+// The text as a JSON string, or null when there is none.
+Value text_or_null(const std::optional<std::string>& text);
+
 }  // namespace quillex::json

@@ -27,10 +27,6 @@ json::Value texts_array(const std::vector<std::string>& texts) {
   return json::Value(std::move(array));
 }
 
-json::Value optional_text(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value(nullptr);
-}
-
 // Where each position of a list stands: its card position and, when the top pane groups, its group.
 struct Positions {
   std::vector<std::uint64_t> cards;
@@ -185,11 +181,11 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
   for (const auto& column : list.view.columns) columns.push_back(texts_array(column));
   json::Object entry{
       {"cardShown", list.view.card_shown ? json::Value(*list.view.card_shown) : json::Value(nullptr)},
-      {"color", optional_text(list.list.color)},
+      {"color", json::text_or_null(list.list.color)},
       {"columns", json::Value(std::move(columns))},
       {"count", list.order.size()},
-      {"folder", optional_text(list.list.folder_id)},
-      {"icon", optional_text(list.list.icon)},
+      {"folder", json::text_or_null(list.list.folder_id)},
+      {"icon", json::text_or_null(list.list.icon)},
       {"id", list.list.id},
       {"images", texts_array(list.covers)},
       {"name", std::move(name)},

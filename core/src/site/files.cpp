@@ -58,10 +58,6 @@ constexpr Asset assets[] = {
     {"site", "js", "site/site.js"},
 };
 
-json::Value optional_text(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value(nullptr);
-}
-
 void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
   for (std::size_t at = text.find(placeholder); at != std::string::npos;
        at = text.find(placeholder, at + value.size())) {
@@ -262,7 +258,7 @@ std::string write_lists(const content::Content& content, std::span<const std::ui
   for (const content::SiteFamily& family : content.families) families.push_back(family_object(family));
   for (const model::lists::ListFolder& folder : content.folders) {
     folders.push_back(json::object(
-        {{"folder", optional_text(folder.folder_id)}, {"id", folder.id}, {"name", folder.name}}));
+        {{"folder", json::text_or_null(folder.folder_id)}, {"id", folder.id}, {"name", folder.name}}));
   }
   return add_named(files, "data", "lists", "js",
                    wrap_call("lists", {json::object({{"count", content.cards.size()},
@@ -307,8 +303,8 @@ std::string root_file(const Buckets& buckets, const settings::SiteChoices& choic
       {json::object(
           {{"buckets", buckets.count},
            {"cards", json::Value(buckets.cards_paths)},
-           {"color", optional_text(collection.color)},
-           {"currency", optional_text(collection.currency)},
+           {"color", json::text_or_null(collection.color)},
+           {"currency", json::text_or_null(collection.currency)},
            {"folding", named.folding},
            {"format", 1},
            {"illustration", named.illustration},

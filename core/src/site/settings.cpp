@@ -28,13 +28,8 @@ const std::string* text_under(const json::Value& object, std::string_view key) {
   return value ? value->as_string() : nullptr;
 }
 
-std::optional<std::string> optional_text(const json::Value& object, std::string_view key) {
-  if (const std::string* text = text_under(object, key)) return *text;
-  return std::nullopt;
-}
-
 std::string text_or_empty(const json::Value& object, std::string_view key) {
-  return optional_text(object, key).value_or(std::string());
+  return json::text_at(object, key).value_or(std::string());
 }
 
 std::optional<std::uint16_t> port_of(const json::Value* value) {
@@ -52,17 +47,13 @@ void read_server(const json::Value& object, SiteServer& server) {
   server.user = text_or_empty(object, "user");
   const std::string* authentication = text_under(object, "authentication");
   if (authentication && *authentication == "key") server.authentication = SiteAuthentication::Key;
-  server.key_file = optional_text(object, "keyFile");
+  server.key_file = json::text_at(object, "keyFile");
   server.folder = text_or_empty(object, "folder");
 }
 
 bool flag(const json::Value& object, std::string_view key, bool absent) {
   const json::Value* value = json::field(object, key);
   return value && value->as_bool() ? *value->as_bool() : absent;
-}
-
-json::Value text_or_null(const std::optional<std::string>& text) {
-  return text ? json::Value(*text) : json::Value(nullptr);
 }
 
 json::Value texts(const std::vector<std::string>& list) {
@@ -114,11 +105,11 @@ SiteResult<SiteSettings> settings_from_bytes(std::string_view bytes, std::string
   SiteSettings settings = default_settings(language);
   const std::string* destination = text_under(*file, "destination");
   if (destination && *destination == "folder") settings.destination = SiteDestination::Folder;
-  settings.folder = optional_text(*file, "folder");
+  settings.folder = json::text_at(*file, "folder");
   if (const json::Value* server = json::field(*file, "server"); server && server->is_object()) {
     read_server(*server, settings.server);
   }
-  settings.address = optional_text(*file, "address");
+  settings.address = json::text_at(*file, "address");
   settings.everything = flag(*file, "everything", true);
   settings.lists = model::schema::texts_of(json::field(*file, "lists"));
   settings.excluded = model::schema::texts_of(json::field(*file, "excluded"));
@@ -144,16 +135,16 @@ std::string settings_bytes(const SiteSettings& settings) {
   json::Value file = json::object({
       {"format", 1},
       {"destination", settings.destination == SiteDestination::Folder ? "folder" : "server"},
-      {"folder", text_or_null(settings.folder)},
+      {"folder", json::text_or_null(settings.folder)},
       {"server", json::object({{"transfer", transfer_name(server.transfer)},
                                {"host", server.host},
                                {"port", std::move(port)},
                                {"user", server.user},
                                {"authentication",
                                 server.authentication == SiteAuthentication::Key ? "key" : "password"},
-                               {"keyFile", text_or_null(server.key_file)},
+                               {"keyFile", json::text_or_null(server.key_file)},
                                {"folder", server.folder}})},
-      {"address", text_or_null(settings.address)},
+      {"address", json::text_or_null(settings.address)},
       {"everything", settings.everything},
       {"lists", texts(settings.lists)},
       {"excluded", texts(settings.excluded)},

@@ -21,17 +21,20 @@
 #include "store/collection_store.hpp"
 #include "store/demo.hpp"
 #include "support/collection.hpp"
+#include "support/files.hpp"
 #include "support/temp_dir.hpp"
 #include "zip/zip_file.hpp"
 #include "zip/zip_writer.hpp"
 #include "zip_tools.hpp"
 
+namespace quillex::archive {
 namespace {
 
-using namespace quillex::archive;
 using quillex::archive::reader::Reader;
 using quillex::model::lines::LineState;
 using quillex::store::CollectionStore;
+using quillex::testing::file_bytes;
+using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
 using Kind = ArchiveProblem::Kind;
 
@@ -39,15 +42,6 @@ constexpr std::string_view kDevice = "archive-device";
 constexpr std::string_view kNow = "2026-03-04T05:06:07.890Z";
 constexpr std::string_view kCollection =
     R"({"name":"Livres","illustration":"books","rank":2,"updatedAt":"2026-01-01T00:00:00.000Z","updatedBy":"d"})";
-
-std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put_bytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 CollectionStore opened(const std::filesystem::path& path) {
   auto store = CollectionStore::open(path.string(), false);
@@ -642,3 +636,4 @@ TEST(ArchiveRead, ReadsArchivesOfOtherZipWritersAndZip64EndRecords) {
 }
 
 }  // namespace
+}  // namespace quillex::archive

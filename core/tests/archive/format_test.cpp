@@ -6,10 +6,8 @@
 
 #include "archive/problem.hpp"
 
+namespace quillex::archive {
 namespace {
-
-using namespace quillex::archive;
-namespace format = quillex::archive::format;
 
 TEST(ArchiveFormat, ConstantsComeFromTheArchiveDescription) {
   const ArchiveConstants constants = archive_constants();
@@ -113,3 +111,4 @@ TEST(ArchiveProblem, DisplaysItsOwnTexts) {
 }
 
 }  // namespace
+}  // namespace quillex::archive

@@ -9,9 +9,9 @@
 #include "json/value.hpp"
 #include "support/collection.hpp"
 
+namespace quillex::archive::lines {
 namespace {
 
-using namespace quillex::archive::lines;
 using quillex::archive::ArchiveCounts;
 using quillex::archive::ArchivePartKind;
 using quillex::json::Value;
@@ -155,3 +155,4 @@ TEST(ArchiveLines, ReadsOnlyBatchesOfItsFormatAndVersion) {
 }
 
 }  // namespace
+}  // namespace quillex::archive::lines

@@ -7,17 +7,17 @@
 #include "json/json.hpp"
 #include "json/reader.hpp"
 
+namespace quillex::archive::manifest {
 namespace {
 
 using quillex::archive::ArchivePart;
 using quillex::archive::ArchivePartKind;
 using quillex::archive::ArchiveProblem;
-using quillex::archive::manifest::Manifest;
 using Kind = ArchiveProblem::Kind;
 
 const std::string hex(64, 'e');
 
-Manifest sample() {
+Manifest sample_manifest() {
   auto line = quillex::json::decode(
       R"({"name":"Films","rank":3,"updatedAt":"2026-01-01T00:00:00.000Z","updatedBy":"d","unknownKey":[1]})");
   Manifest manifest = Manifest::make("2026-02-03T04:05:06.789Z", "linux", "5.0",
@@ -29,7 +29,7 @@ Manifest sample() {
 }
 
 TEST(ArchiveManifest, ReadsBackTheTextItWrote) {
-  Manifest manifest = sample();
+  Manifest manifest = sample_manifest();
   const std::string text = manifest.canonical();
   EXPECT_EQ(text.find("rank"), std::string::npos);
   EXPECT_EQ(text.find("updatedBy"), std::string::npos);
@@ -49,7 +49,7 @@ TEST(ArchiveManifest, ReadsBackTheTextItWrote) {
 
 // The sample's text with one member of the root replaced (or removed when the value is empty).
 std::string with(const std::string& key, const std::string& value) {
-  auto root = *quillex::json::decode(sample().canonical());
+  auto root = *quillex::json::decode(sample_manifest().canonical());
   root.as_object()->erase(key);
   std::string text = quillex::json::canonical(root);
   if (value.empty()) return text;
@@ -106,3 +106,4 @@ TEST(ArchiveManifest, TakesDefaultsForWhatMayBeMissing) {
 }
 
 }  // namespace
+}  // namespace quillex::archive::manifest

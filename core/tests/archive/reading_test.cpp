@@ -8,11 +8,10 @@
 #include "json/value.hpp"
 #include "model/lines.hpp"
 
+namespace quillex::archive {
 namespace {
 
-using namespace quillex;
 using model::lines::LineState;
-namespace writer = archive::writer;
 
 // Lines kept whole, and the lines that the source keeps apart for the cards it numbers.
 struct TwoKinds final : writer::LineSource {
@@ -89,3 +88,4 @@ TEST(ArchiveReading, WalksTheLinesOfCardsAsTheirStateHoldsThem) {
 }
 
 }  // namespace
+}  // namespace quillex::archive

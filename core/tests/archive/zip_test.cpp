@@ -5,29 +5,21 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_dir.hpp"
 #include "foundation/disk.hpp"
+#include "support/files.hpp"
+#include "support/temp_dir.hpp"
 #include "zip/zip_file.hpp"
 #include "zip/zip_writer.hpp"
 #include "zip_tools.hpp"
 
+namespace quillex::zip {
 namespace {
 
 using quillex::archive::zip_writer::deflate;
 using quillex::archive::zip_writer::ZipWriter;
+using quillex::testing::file_bytes;
+using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
-using quillex::zip::OpenFailure;
-using quillex::zip::ReadFailure;
-using quillex::zip::ZipFile;
-
-std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void put_bytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 std::uint32_t le32(const std::string& bytes, std::size_t at) {
   std::uint32_t value = 0;
@@ -63,7 +55,7 @@ std::filesystem::path written(const TempDir& dir, const std::string& file,
   return path;
 }
 
-const std::vector<Entry> sample = {
+const std::vector<Entry> sample_entries = {
     {"first.txt", "stored as it is", false},
     {"empty", "", true},
     {"text.json", std::string(5000, 'a') + "{\"b\":1}", true},
@@ -72,22 +64,22 @@ const std::vector<Entry> sample = {
 
 TEST(ZipWriter, WritesAFileThatTheZipToolsAndOurReaderReadTheSame) {
   TempDir dir;
-  auto path = written(dir, "sample.zip", sample);
+  auto path = written(dir, "sample.zip", sample_entries);
   EXPECT_TRUE(quillex::testing::unzip_accepts(path));
   EXPECT_TRUE(quillex::testing::python_accepts(path));
-  EXPECT_EQ(file_bytes(path), file_bytes(written(dir, "again.zip", sample)));
+  EXPECT_EQ(file_bytes(path), file_bytes(written(dir, "again.zip", sample_entries)));
 
   auto zip = ZipFile::open(path);
   ASSERT_TRUE(zip);
-  ASSERT_EQ(zip->entries().size(), sample.size());
+  ASSERT_EQ(zip->entries().size(), sample_entries.size());
   const std::string bytes = file_bytes(path);
   EXPECT_EQ(zip->entries()[0].local_header_offset, 0u);
   EXPECT_EQ(zip->entries()[1].local_header_offset, 30u + 9 + 15);
-  for (std::size_t i = 0; i < sample.size(); ++i) {
+  for (std::size_t i = 0; i < sample_entries.size(); ++i) {
     const auto& entry = zip->entries()[i];
-    EXPECT_EQ(entry.name, sample[i].name);
+    EXPECT_EQ(entry.name, sample_entries[i].name);
     EXPECT_EQ(entry.dos_time, 0x00210000u);
-    EXPECT_EQ(zip->read(entry, entry.uncompressed_size).value_or("<failed>"), sample[i].data);
+    EXPECT_EQ(zip->read(entry, entry.uncompressed_size).value_or("<failed>"), sample_entries[i].data);
   }
   // Stored: an empty entry (CRC 0) and one whose deflate saves nothing; deflated: the text that shrinks.
   EXPECT_EQ(zip->entries()[1].method, 0);
@@ -138,7 +130,7 @@ TEST(ZipWriter, TurnsOnZip64RecordsAtTheSixtyFiveThousandFiveHundredAndThirtyFif
 // Hostile files: each a sound ZIP with one fault, and what opening or reading it gives.
 TEST(ZipFile, RefusesDamagedFilesWithoutReadingPastThem) {
   TempDir dir;
-  const std::string sound = file_bytes(written(dir, "sound.zip", sample));
+  const std::string sound = file_bytes(written(dir, "sound.zip", sample_entries));
   const std::size_t end = sound.size() - 22;
   const std::size_t directory = le32(sound, end + 16);
 
@@ -153,10 +145,10 @@ TEST(ZipFile, RefusesDamagedFilesWithoutReadingPastThem) {
   std::string claims_zip64 = sound;
   claims_zip64[end + 10] = claims_zip64[end + 11] = '\xFF';
   std::string short_count = sound;
-  short_count[end + 10] = static_cast<char>(sample.size() - 1);
+  short_count[end + 10] = static_cast<char>(sample_entries.size() - 1);
   short_count[end + 8] = short_count[end + 10];
   std::string long_count = sound;
-  long_count[end + 10] = static_cast<char>(sample.size() + 1);
+  long_count[end + 10] = static_cast<char>(sample_entries.size() + 1);
   std::string directory_outside = sound;
   directory_outside[end + 16 + 3] = '\x7F';
   std::string bad_header = sound;
@@ -183,7 +175,7 @@ TEST(ZipFile, RefusesDamagedFilesWithoutReadingPastThem) {
 
 TEST(ZipFile, ReadsAnEntryOnlyWhenItsBytesAreWhatTheDirectorySays) {
   TempDir dir;
-  const std::string sound = file_bytes(written(dir, "sound.zip", sample));
+  const std::string sound = file_bytes(written(dir, "sound.zip", sample_entries));
   auto zip = ZipFile::open(dir / "sound.zip");
   ASSERT_TRUE(zip);
   const auto& stored = zip->entries()[0];
@@ -240,3 +232,4 @@ TEST(Disk, WritesAFileForGoodOrNotAtAll) {
 }
 
 }  // namespace
+}  // namespace quillex::zip

@@ -29,6 +29,10 @@ using store::testing::fixture_at;
 using store::testing::fixture_by;
 using store::testing::FixtureBase;
 
+// What the base answers to a text that is not a change, and to one that is not a patch.
+inline const std::string kNotAChange = "not the lines of a change: an object of tables and its tombstones";
+inline const std::string kNotAPatch = "not a patch: an object of tables, of ids, of the keys set";
+
 // The value of an answer that must succeed; the test stops at a problem.
 template <class T>
 T ok(BaseResult<T> answer) {

@@ -15,8 +15,6 @@ using Kind = BaseProblem::Kind;
 using store::sqlite::Database;
 using store::sqlite::StoreError;
 
-constexpr std::string_view kNotAChange = "not the lines of a change: an object of tables and its tombstones";
-
 std::string card(std::string_view id) {
   return R"({"cards":{")" + std::string(id) + R"(":{"familyId":"F","updatedAt":")" + std::string(fixture_at) +
          R"(","updatedBy":")" + std::string(fixture_by) + R"("}}})";
@@ -58,8 +56,7 @@ TEST_F(BaseTest, ClosedAnswersClosedButRefusesBadArgumentsFirst) {
   EXPECT_EQ(problem(base().card_count()).display(), "the base is closed");
   EXPECT_EQ(problem(base().write(card("c"), fixture_at, fixture_by)), BaseProblem::closed());
 
-  EXPECT_EQ(problem(base().write("{", fixture_at, fixture_by)),
-            BaseProblem::refused(std::string(kNotAChange)));
+  EXPECT_EQ(problem(base().write("{", fixture_at, fixture_by)), BaseProblem::refused(kNotAChange));
   EXPECT_EQ(problem(base().table_lines("values")),
             BaseProblem::refused("values: kept in columns of its own, read by line or all_lines"));
   EXPECT_EQ(problem(base().layout("F", "Wide")), BaseProblem::refused("Wide: no kind of layout"));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/base_fixture.hpp"
 #include "json/json.hpp"
 #include "json/reader.hpp"
 #include "model/lines.hpp"
@@ -20,9 +21,6 @@ namespace quillex::base::drafts {
 namespace {
 
 using store::sqlite::Database;
-
-constexpr const char* not_a_change = "not the lines of a change: an object of tables and its tombstones";
-constexpr const char* not_a_patch = "not a patch: an object of tables, of ids, of the keys set";
 
 // Collection ids to base paths, remembering which collections were asked for, in order.
 class Bases : public boundary::DraftBases {
@@ -96,11 +94,11 @@ TEST_F(Drafts, KeepReplacesForgetRemovesAndRefusalsWriteNothing) {
     auto refused = drafts_->keep(bad, "t", "c", "k2");
     ASSERT_FALSE(refused) << bad;
     EXPECT_EQ(refused.error().kind, BaseProblem::Kind::Refused);
-    EXPECT_EQ(refused.error().display(), not_a_change);
+    EXPECT_EQ(refused.error().display(), base::testing::kNotAChange);
   }
   auto bad_patch = drafts_->keep_patched(list_change("a", "t"), R"({"lists":[]})", "t", "c", "k2");
   ASSERT_FALSE(bad_patch);
-  EXPECT_EQ(bad_patch.error().display(), not_a_patch);
+  EXPECT_EQ(bad_patch.error().display(), base::testing::kNotAPatch);
   EXPECT_EQ(rows().size(), 1u);
 
   ASSERT_TRUE(drafts_->forget("c", "k"));
@@ -161,7 +159,7 @@ TEST_F(Drafts, APatchedDraftKeepsWhatTheBaseGainedMeanwhile) {
   {
     auto store = store::CollectionStore::open(base_path(), false);
     ASSERT_TRUE(store->write(
-        *model::lines::LineState::from_owned(*json::decode(
+        *quillex::model::lines::LineState::from_owned(*json::decode(
             R"({"lists":{"l":{"name":"n","rank":1,"note":"kept","updatedAt":"2026-01-01T00:00:00.000Z","updatedBy":"o"}}})")),
         "2026-01-01T00:00:00.000Z", "o"));
   }

@@ -5,12 +5,12 @@
 namespace quillex::base::testing {
 namespace {
 
-constexpr std::string_view kAt = "2024-06-01T00:00:00.000Z";
-constexpr std::string_view kBy = "mac-9";
+constexpr std::string_view kErasedAt = "2024-06-01T00:00:00.000Z";
+constexpr std::string_view kErasedBy = "mac-9";
 constexpr std::string_view kTrashedD = "2024-04-01T00:00:00.000Z";
 
 std::string deleted(bool final) {
-  return R"({"deletedAt":")" + std::string(kAt) + R"(","deletedBy":")" + std::string(kBy) + "\"" +
+  return R"({"deletedAt":")" + std::string(kErasedAt) + R"(","deletedBy":")" + std::string(kErasedBy) + "\"" +
          (final ? R"(,"final":true})" : "}");
 }
 
@@ -51,16 +51,16 @@ class Erasures : public BaseTest {
 };
 
 TEST_F(Erasures, TheChangesThatEraseWriteNothing) {
-  EXPECT_EQ(ok(base().erasure_of_list("L", kAt, kBy)), R"({"tombstones":{"listMembers/L.c1":)" +
-                                                           deleted(false) + R"(,"listMembers/L.c3":)" +
-                                                           deleted(false) + R"(,"lists/L":)" + deleted(true) +
-                                                           R"(,"views/L.desktop":)" + deleted(false) + "}}");
-  EXPECT_EQ(ok(base().erasure_of_cards(std::vector<std::string>{"nobody"}, kAt, kBy)),
+  EXPECT_EQ(ok(base().erasure_of_list("L", kErasedAt, kErasedBy)),
+            R"({"tombstones":{"listMembers/L.c1":)" + deleted(false) + R"(,"listMembers/L.c3":)" +
+                deleted(false) + R"(,"lists/L":)" + deleted(true) + R"(,"views/L.desktop":)" +
+                deleted(false) + "}}");
+  EXPECT_EQ(ok(base().erasure_of_cards(std::vector<std::string>{"nobody"}, kErasedAt, kErasedBy)),
             R"({"tombstones":{"cards/nobody":)" + deleted(true) + "}}");
-  EXPECT_EQ(ok(base().erasure_of_field("t", kAt, kBy)), R"({"tombstones":{"fields/t":)" + deleted(true) +
-                                                            R"(,"values/c1.t":)" + deleted(false) +
-                                                            R"(,"values/c3.t":)" + deleted(false) + "}}");
-  EXPECT_EQ(ok(base().erasure_of_folder("f1", kAt, kBy)),
+  EXPECT_EQ(ok(base().erasure_of_field("t", kErasedAt, kErasedBy)),
+            R"({"tombstones":{"fields/t":)" + deleted(true) + R"(,"values/c1.t":)" + deleted(false) +
+                R"(,"values/c3.t":)" + deleted(false) + "}}");
+  EXPECT_EQ(ok(base().erasure_of_folder("f1", kErasedAt, kErasedBy)),
             R"({"tombstones":{"folders/f1":)" + deleted(false) + R"(,"folders/f2":)" + deleted(false) +
                 R"(,"listMembers/M.c3":)" + deleted(false) + R"(,"lists/M":)" + deleted(true) + "}}");
   EXPECT_TRUE(line("lists", "L"));
@@ -68,23 +68,23 @@ TEST_F(Erasures, TheChangesThatEraseWriteNothing) {
 }
 
 TEST_F(Erasures, AnAddedFieldIsErasedOnlyWhenNothingCanHaveReachedIt) {
-  EXPECT_EQ(ok(base().erasure_of_added_field("n", kAt, kBy)),
+  EXPECT_EQ(ok(base().erasure_of_added_field("n", kErasedAt, kErasedBy)),
             R"({"tombstones":{"fields/n":)" + deleted(true) + "}}");
   // One element in one card is enough to keep it.
-  EXPECT_FALSE(ok(base().erasure_of_added_field("g", kAt, kBy)));
+  EXPECT_FALSE(ok(base().erasure_of_added_field("g", kErasedAt, kErasedBy)));
   {
     auto pass = other();
     ASSERT_TRUE(pass.attach_journal("j", "account"));
   }
-  EXPECT_FALSE(ok(base().erasure_of_added_field("n", kAt, kBy)));
+  EXPECT_FALSE(ok(base().erasure_of_added_field("n", kErasedAt, kErasedBy)));
 }
 
 TEST_F(Erasures, ListsAndFoldersGoForGoodAndTheirCardsStay) {
-  ok(base().erase_list("L", kAt, kBy));
+  ok(base().erase_list("L", kErasedAt, kErasedBy));
   EXPECT_TRUE(gone("lists", "L"));
   EXPECT_TRUE(gone("listMembers", "L.c3"));
   EXPECT_TRUE(gone("views", "L.desktop"));
-  ok(base().erase_folder("f1", kAt, kBy));
+  ok(base().erase_folder("f1", kErasedAt, kErasedBy));
   EXPECT_TRUE(gone("folders", "f2"));
   EXPECT_TRUE(gone("lists", "M"));
   EXPECT_TRUE(line("cards", "c3"));
@@ -94,7 +94,7 @@ TEST_F(Erasures, ListsAndFoldersGoForGoodAndTheirCardsStay) {
 // Only what is in the trash at the time of the erasure goes, each card once.
 TEST_F(Erasures, TrashedCardsAsTheBaseHoldsThemNow) {
   const std::vector<std::string> seen{"c1", "c3", "c1", "nobody"};
-  EXPECT_EQ(ok(base().erase_trashed_cards(seen, kAt, kBy)), 1u);
+  EXPECT_EQ(ok(base().erase_trashed_cards(seen, kErasedAt, kErasedBy)), 1u);
   EXPECT_EQ(ok(base().tombstone("cards", "c1")), deleted(true));
   EXPECT_TRUE(gone("values", "c1.t"));
   EXPECT_TRUE(gone("items", "c1.g.fp"));
@@ -106,18 +106,18 @@ TEST_F(Erasures, TrashedCardsAsTheBaseHoldsThemNow) {
   EXPECT_EQ(ok(base().trashed_cards()), std::vector<std::string>{"c2"});
 
   const std::string before = ok(base().all_lines());
-  EXPECT_EQ(ok(base().erase_trashed_cards(std::vector<std::string>{"c3", "c1"}, kAt, kBy)), 0u);
+  EXPECT_EQ(ok(base().erase_trashed_cards(std::vector<std::string>{"c3", "c1"}, kErasedAt, kErasedBy)), 0u);
   EXPECT_EQ(ok(base().all_lines()), before);
 }
 
 TEST_F(Erasures, TrashedFieldsUpToTheInstantGiven) {
-  EXPECT_EQ(ok(base().erase_trashed_fields(kTrashedD, kAt, kBy)), std::vector<std::string>{"d"});
+  EXPECT_EQ(ok(base().erase_trashed_fields(kTrashedD, kErasedAt, kErasedBy)), std::vector<std::string>{"d"});
   EXPECT_EQ(ok(base().tombstone("fields", "d")), deleted(true));
   EXPECT_TRUE(gone("values", "c1.d"));
   EXPECT_TRUE(line("fields", "e"));
   EXPECT_TRUE(line("fields", "n"));
-  EXPECT_TRUE(ok(base().erase_trashed_fields("2024-04-01T23:59:59.999Z", kAt, kBy)).empty());
-  EXPECT_EQ(ok(base().erase_trashed_fields("9999", kAt, kBy)), std::vector<std::string>{"e"});
+  EXPECT_TRUE(ok(base().erase_trashed_fields("2024-04-01T23:59:59.999Z", kErasedAt, kErasedBy)).empty());
+  EXPECT_EQ(ok(base().erase_trashed_fields("9999", kErasedAt, kErasedBy)), std::vector<std::string>{"e"});
   EXPECT_TRUE(line("fields", "n"));
 }
 

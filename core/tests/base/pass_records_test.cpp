@@ -21,7 +21,7 @@ TEST(PassRecordsTest, ProblemsOfACollectionsFailure) {
 }
 
 TEST(PassRecordsTest, CollectionsOfTheAccountsList) {
-  const auto state = testing::state(R"({"collections":{
+  const auto state = quillex::testing::state(R"({"collections":{
       "c2":{"name":"Films","illustration":3,"frame":"gold","trashedAt":"2026-01-01T00:00:00.000Z"},
       "c1":{"name":7},
       "c3":{"illustration":"x"},

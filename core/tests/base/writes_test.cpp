@@ -10,9 +10,6 @@ namespace {
 
 using Kind = BaseProblem::Kind;
 
-const std::string kNotAChange = "not the lines of a change: an object of tables and its tombstones";
-const std::string kNotAPatch = "not a patch: an object of tables, of ids, of the keys set";
-
 // A mark other than the fixture's: a later instant of another device.
 constexpr std::string_view kLater = "2024-05-01T10:00:05.000Z";
 

@@ -7,9 +7,9 @@
 
 #include "platform_text/keyed.hpp"
 
+namespace quillex::csv {
 namespace {
 
-using quillex::csv::DistinctTexts;
 using Texts = std::vector<std::string>;
 
 // The texts the set takes, with room announced for `announced` of them.
@@ -57,3 +57,4 @@ TEST(CsvDistinctTexts, TakesWhatACanonicalKeyedSetTakes) {
 }
 
 }  // namespace
+}  // namespace quillex::csv

@@ -16,15 +16,18 @@
 #include "json/reader.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::csv {
 namespace {
 
-using namespace quillex;
-using namespace quillex::testing::csv;
-using csv::CsvSeparator;
 using json::Value;
 using model::lines::LineState;
+using quillex::testing::file_bytes;
+using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
-using Kind = archive::ArchiveProblem::Kind;
+using quillex::testing::csv::ExportPlatform;
+using quillex::testing::csv::ImportImages;
+using quillex::testing::csv::make_base;
+using ArchiveProblemKind = archive::ArchiveProblem::Kind;
 
 json::Value line(std::initializer_list<json::Object::value_type> members) {
   return Value(json::Object(members));
@@ -322,15 +325,15 @@ TEST(CsvExport, StopsWithoutLeavingAFolderOrKeepsItWhenTheRenameFails) {
   };
 
   platform.stop_at = 1;
-  EXPECT_EQ(csv::csv_write(request, platform).error().kind, Kind::Cancelled);
+  EXPECT_EQ(csv::csv_write(request, platform).error().kind, ArchiveProblemKind::Cancelled);
   platform.stop_at = 2;
   platform.asked = 0;
-  EXPECT_EQ(csv::csv_write(request, platform).error().kind, Kind::Cancelled);
+  EXPECT_EQ(csv::csv_write(request, platform).error().kind, ArchiveProblemKind::Cancelled);
   EXPECT_TRUE(left().empty());
 
   platform.stop_at = 0;
   platform.room = 4 * 4096 - 1;
-  EXPECT_EQ(csv::csv_write(request, platform).error().kind, Kind::NoRoom);
+  EXPECT_EQ(csv::csv_write(request, platform).error().kind, ArchiveProblemKind::NoRoom);
   EXPECT_TRUE(left().empty());
   platform.room = 4 * 4096;
 
@@ -341,18 +344,18 @@ TEST(CsvExport, StopsWithoutLeavingAFolderOrKeepsItWhenTheRenameFails) {
                 "\xEF\xBB\xBF"
                 "altered,[created]\r\n");
   };
-  EXPECT_EQ(csv::csv_write(request, platform).error().kind, Kind::Damaged);
+  EXPECT_EQ(csv::csv_write(request, platform).error().kind, ArchiveProblemKind::Damaged);
   EXPECT_TRUE(left().empty());
 
   platform.on_progress = [&] {
     std::filesystem::create_directories(dir / "out" / "Club (CSV)" / "taken meanwhile");
   };
-  EXPECT_EQ(csv::csv_write(request, platform).error().kind, Kind::NotRenamed);
+  EXPECT_EQ(csv::csv_write(request, platform).error().kind, ArchiveProblemKind::NotRenamed);
   EXPECT_TRUE(std::filesystem::is_regular_file(dir / "out" / "Club (CSV).partial" / "films 2.csv"));
 
   auto missing_base = request;
   missing_base.base = (dir / "none.sqlite").string();
-  EXPECT_EQ(csv::csv_write(missing_base, platform).error().kind, Kind::Io);
+  EXPECT_EQ(csv::csv_write(missing_base, platform).error().kind, ArchiveProblemKind::Io);
 }
 
 TEST(CsvExport, WritesAndReportsByBatchesOfCards) {
@@ -447,3 +450,4 @@ TEST(CsvExport, ProposesTheSeparatorAndNamesTheFolder) {
 }
 
 }  // namespace
+}  // namespace quillex::csv

@@ -19,18 +19,9 @@
 #include "model/lines.hpp"
 #include "services/services.hpp"
 #include "store/collection_store.hpp"
+#include "support/files.hpp"
 
 namespace quillex::testing::csv {
-
-inline std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void put_bytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // A ZIP of the entries in their order (a name may come twice), written by Python's zipfile.
 inline void zip_of(const std::filesystem::path& zip,

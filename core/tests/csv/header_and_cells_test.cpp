@@ -10,14 +10,14 @@
 #include "instant/instant.hpp"
 #include "json/json.hpp"
 
+namespace quillex::csv {
 namespace {
 
-using namespace quillex::csv;
 using quillex::json::Value;
 using quillex::model::conversion::FieldContent;
 using quillex::model::schema::FieldType;
 using quillex::zone::Zone;
-using Kind = cells::Cell::Kind;
+using CellKind = cells::Cell::Kind;
 using Texts = std::vector<std::string>;
 
 header::Column column(std::string name, std::optional<FieldType> type, bool creation = false) {
@@ -113,8 +113,8 @@ cells::Cell read(std::string_view text, FieldType type, std::int64_t stars = 5) 
   return cells::read(text, type, stars, Zone::fixed(3600));
 }
 
-cells::Cell value_cell(Value value) { return {Kind::Value, std::move(value), {}}; }
-const cells::Cell refused{Kind::Refused, {}, {}};
+cells::Cell value_cell(Value value) { return {CellKind::Value, std::move(value), {}}; }
+const cells::Cell refused{CellKind::Refused, {}, {}};
 const cells::Cell empty{};
 
 TEST(CsvCells, GuardsFormulasOfTextTypesOnly) {
@@ -157,7 +157,7 @@ TEST(CsvCells, ReadEachTypeOrRefuse) {
   EXPECT_EQ(read("   ", FieldType::Text), empty);
   EXPECT_EQ(read(" a b ", FieldType::Text), value_cell(" a b "));
   EXPECT_EQ(read(" a b ", FieldType::Choice), value_cell("a b"));
-  EXPECT_EQ(read("a; b ;a; ;c", FieldType::Tags), (cells::Cell{Kind::Items, {}, {"a", "b", "c"}}));
+  EXPECT_EQ(read("a; b ;a; ;c", FieldType::Tags), (cells::Cell{CellKind::Items, {}, {"a", "b", "c"}}));
   EXPECT_EQ(read(";;", FieldType::Tags), empty);
   EXPECT_EQ(read("1234,5", FieldType::Number), value_cell(1234.5));
   EXPECT_EQ(read("abc", FieldType::Price), refused);
@@ -176,8 +176,9 @@ TEST(CsvCells, ReadEachTypeOrRefuse) {
   EXPECT_EQ(read("Ann", FieldType::Loan), value_cell(quillex::json::object({{"borrower", "Ann"}})));
   for (const char* loan : {";2024-01-01", "Ann;a;b;c", "Ann;31/02/2024"})
     EXPECT_EQ(read(loan, FieldType::Loan), refused);
-  EXPECT_EQ(read(" a.jpg ", FieldType::Image), (cells::Cell{Kind::Images, {}, {"a.jpg"}}));
-  EXPECT_EQ(read("a.jpg; ;b.jpg", FieldType::Gallery), (cells::Cell{Kind::Images, {}, {"a.jpg", "b.jpg"}}));
+  EXPECT_EQ(read(" a.jpg ", FieldType::Image), (cells::Cell{CellKind::Images, {}, {"a.jpg"}}));
+  EXPECT_EQ(read("a.jpg; ;b.jpg", FieldType::Gallery),
+            (cells::Cell{CellKind::Images, {}, {"a.jpg", "b.jpg"}}));
 }
 
 // Plain numbers take a shorter road than those with spaces, currency signs or commas: both read as the
@@ -201,7 +202,8 @@ TEST(CsvCells, ReadTheSameWhenTheTextIsTaken) {
       std::string cell = text;
       const cells::Cell taken = cells::read(std::move(cell), type, 5, Zone::fixed(3600));
       EXPECT_EQ(taken, read(text, type)) << text;
-      if (taken.kind != Kind::Value || taken.value != Value(std::string(text))) EXPECT_EQ(cell, text) << text;
+      if (taken.kind != CellKind::Value || taken.value != Value(std::string(text)))
+        EXPECT_EQ(cell, text) << text;
     }
   }
 }
@@ -244,3 +246,4 @@ TEST(CsvInstants, WriteWithTheOffsetAndReadBackInAnyZone) {
 }
 
 }  // namespace
+}  // namespace quillex::csv

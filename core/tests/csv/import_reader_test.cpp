@@ -13,16 +13,18 @@
 #include "instant/instant.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::csv {
 namespace {
 
-using namespace quillex;
-using namespace quillex::testing::csv;
 using quillex::import::ImportSource;
+using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
+using quillex::testing::csv::ImportImages;
+using quillex::testing::csv::zip_of;
 
 const quillex::import::Format formats[] = {csv::import::format()};
 
-std::unique_ptr<ImportSource> opened(const std::filesystem::path& path) {
+std::unique_ptr<ImportSource> opened_import_source(const std::filesystem::path& path) {
   auto source =
       ImportSource::open(formats, "csv", {path.string(), "", "en", std::make_shared<ImportImages>()});
   EXPECT_TRUE(source) << source.error().text();
@@ -33,7 +35,7 @@ TEST(CsvReader, PreviewsTheCountsAndKeepsNoFiles) {
   TempDir dir;
   put_bytes(dir / "Books (CSV)" / "a.csv", "Title,Cover [image]\nA,https://x.org/1.jpg\nB,\nC,\n");
   put_bytes(dir / "Books (CSV)" / "b.csv", "Title\n1\n2\n3\n4\n");
-  const auto source = opened(dir / "Books (CSV)");
+  const auto source = opened_import_source(dir / "Books (CSV)");
   ASSERT_TRUE(source);
   const auto preview = source->preview();
   ASSERT_TRUE(preview);
@@ -58,7 +60,7 @@ TEST(CsvReader, ReadsEachImageFromWhereItsCellLeads) {
             "Title,Pics [gallery]\n"
             "one,.\\pics\\a.jpg;HTTPS://x.org/b.jpg\n"
             "two,./pics/a.jpg;big.jpg\n");
-  const auto source = opened(dir / "src");
+  const auto source = opened_import_source(dir / "src");
   ASSERT_TRUE(source);
   EXPECT_TRUE(source->downloads().empty());
   EXPECT_EQ(source->read(1).error().text(), "damaged file");
@@ -99,7 +101,7 @@ TEST(CsvReader, ReadsAZipThroughTheImportsFilesByTheLaterOfTwoEqualNames) {
                              {"Top/Books.csv", "Title,Cover [image]\nDune,caf\xC3\xA9.jpg\n"},
                              {"Top/cafe\xCC\x81.jpg", "first"},
                              {"Top/cafe\xCC\x81.jpg", "later"}});
-  const auto source = opened(dir / "Books.zip");
+  const auto source = opened_import_source(dir / "Books.zip");
   ASSERT_TRUE(source);
   EXPECT_EQ(source->preview()->name, "Books");
   EXPECT_EQ(source->preview()->images, 1u);
@@ -111,3 +113,4 @@ TEST(CsvReader, ReadsAZipThroughTheImportsFilesByTheLaterOfTwoEqualNames) {
 }
 
 }  // namespace
+}  // namespace quillex::csv

@@ -13,13 +13,14 @@
 #include "json/json.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::csv {
 namespace {
 
-using namespace quillex;
-using namespace quillex::testing::csv;
-using csv::CsvRefusal;
 using csv::import::CsvSource;
+using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
+using quillex::testing::csv::ImportImages;
+using quillex::testing::csv::zip_of;
 using Case = csv::CsvRefusalKind::Case;
 using ProblemKind = quillex::import::ImportProblem::Kind;
 
@@ -28,7 +29,7 @@ struct Opened {
   std::optional<ProblemKind> problem;
 };
 
-Opened opened(const std::filesystem::path& path, const char* language = "en") {
+Opened opened_csv_source(const std::filesystem::path& path, const char* language = "en") {
   ImportImages platform;
   auto source = CsvSource::open(path, language, platform);
   if (!source) return {std::nullopt, source.error().kind};
@@ -66,8 +67,8 @@ TEST(CsvSource, RecognisesAndNamesWithoutReading) {
   std::filesystem::create_directories(dir / " (CSV)");
   EXPECT_EQ(CsvSource::collection_name(dir / " (CSV)"), " (CSV)");
   put_bytes(dir / "Books (CSV).csv", "Title\nDune");
-  EXPECT_EQ(opened(dir / "Books (CSV).csv").source->parsed()->name, "Books (CSV)");
-  EXPECT_EQ(opened(dir / "link.csv").problem, ProblemKind::NotAnArchive);
+  EXPECT_EQ(opened_csv_source(dir / "Books (CSV).csv").source->parsed()->name, "Books (CSV)");
+  EXPECT_EQ(opened_csv_source(dir / "link.csv").problem, ProblemKind::NotAnArchive);
   EXPECT_EQ(csv::import::download_target("/scratch", 2), std::filesystem::path("/scratch/downloads/2"));
 }
 
@@ -87,14 +88,14 @@ TEST(CsvSource, OpensAFileAFolderAndAZipWithTheirFamilies) {
     return shown;
   };
   using Shown = std::vector<std::pair<std::string, std::size_t>>;
-  const Opened file = opened(dir / "one" / "Livres.csv");
+  const Opened file = opened_csv_source(dir / "one" / "Livres.csv");
   ASSERT_TRUE(file.source);
   EXPECT_EQ(families(file), (Shown{{"Livres", 2}}));
   EXPECT_EQ(file.source->origin().folder, dir / "one");
-  const Opened folder = opened(dir / "many");
+  const Opened folder = opened_csv_source(dir / "many");
   ASSERT_TRUE(folder.source);
   EXPECT_EQ(families(folder), (Shown{{"Films", 1}, {"Livres", 2}}));
-  const Opened zip = opened(dir / "many.zip");
+  const Opened zip = opened_csv_source(dir / "many.zip");
   ASSERT_TRUE(zip.source);
   EXPECT_EQ(families(zip), (Shown{{"Films", 1}, {"Livres", 2}}));
   EXPECT_EQ(zip.source->parsed()->name, "many");
@@ -105,21 +106,21 @@ TEST(CsvSource, OpensAFileAFolderAndAZipWithTheirFamilies) {
   EXPECT_TRUE(preview.families[0].fields[0].title);
 
   put_bytes(dir / "blank" / "a.csv", "\r\n,,\r\n");
-  EXPECT_EQ(opened(dir / "blank").problem, ProblemKind::NotAnArchive);
+  EXPECT_EQ(opened_csv_source(dir / "blank").problem, ProblemKind::NotAnArchive);
   std::filesystem::create_directories(dir / "none");
-  EXPECT_EQ(opened(dir / "none").problem, ProblemKind::NotAnArchive);
+  EXPECT_EQ(opened_csv_source(dir / "none").problem, ProblemKind::NotAnArchive);
   put_bytes(dir / "other.xls", "x");
-  EXPECT_EQ(opened(dir / "other.xls").problem, ProblemKind::NotAnArchive);
+  EXPECT_EQ(opened_csv_source(dir / "other.xls").problem, ProblemKind::NotAnArchive);
   put_bytes(dir / "broken.zip", "PK not really");
-  EXPECT_EQ(opened(dir / "broken.zip").problem, ProblemKind::NotAnArchive);
+  EXPECT_EQ(opened_csv_source(dir / "broken.zip").problem, ProblemKind::NotAnArchive);
 }
 
 TEST(CsvSource, RefusesAFileOverTheLimitBeforeReadingIt) {
   TempDir dir;
   put_bytes(dir / "big" / "huge.csv", "");
   ASSERT_EQ(::truncate((dir / "big" / "huge.csv").c_str(), 600'000'000), 0);
-  EXPECT_EQ(opened(dir / "big").problem, ProblemKind::TooLarge);
-  EXPECT_EQ(opened(dir / "big" / "huge.csv").problem, ProblemKind::TooLarge);
+  EXPECT_EQ(opened_csv_source(dir / "big").problem, ProblemKind::TooLarge);
+  EXPECT_EQ(opened_csv_source(dir / "big" / "huge.csv").problem, ProblemKind::TooLarge);
 }
 
 TEST(CsvSource, KeepsWhatReadsAndRefusesTheRestWithItsPlace) {
@@ -134,7 +135,7 @@ TEST(CsvSource, KeepsWhatReadsAndRefusesTheRestWithItsPlace) {
             "Ubik,,,C,,,,,x\r\n"
             "Stalker,,6,B,HTTPS://x.org/a.jpg,,,\r\n");
   put_bytes(dir / "src" / "more.csv", "Nom\nx\n");
-  const Opened folder = opened(dir / "src", "en");
+  const Opened folder = opened_csv_source(dir / "src", "en");
   ASSERT_TRUE(folder.source);
   const auto& parsed = *folder.source->parsed();
   const auto& family = parsed.families[0];
@@ -176,7 +177,7 @@ TEST(CsvSource, KeepsWhatReadsAndRefusesTheRestWithItsPlace) {
   EXPECT_EQ(preview.images_to_download, 2u);
   EXPECT_EQ(preview.refusals.size(), 7u);
 
-  const Opened alone = opened(dir / "src" / "books.csv", "fr");
+  const Opened alone = opened_csv_source(dir / "src" / "books.csv", "fr");
   ASSERT_TRUE(alone.source);
   EXPECT_EQ(alone.source->parsed()->refusals[1].message,
             "Ligne 3, « Année » : « 19x5 » ne se lit pas comme « Nombre »");
@@ -193,7 +194,7 @@ TEST(CsvSource, GivesTheLinesOfTheNewCollection) {
             ",,,,,\n"
             "deux\n"
             "trois\n");
-  const Opened o = opened(dir / "t.csv");
+  const Opened o = opened_csv_source(dir / "t.csv");
   ASSERT_TRUE(o.source);
   // Entry 1 (b.jpg) was not written by the import.
   const std::map<std::uint64_t, std::string> names{{0, "NA"}, {2, "NC"}};
@@ -232,7 +233,7 @@ TEST(CsvSource, KeepsEachChoiceOnceAndNamesEveryItemByItsFingerprintInTheOrderOf
     text += "n" + std::to_string(i) + "," + genre + ",t" + std::to_string(i) + "; commun\n";
   }
   put_bytes(dir / "t.csv", text);
-  const Opened o = opened(dir / "t.csv");
+  const Opened o = opened_csv_source(dir / "t.csv");
   ASSERT_TRUE(o.source);
   const auto& genre = o.source->parsed()->families[0].columns[1];
   EXPECT_EQ(genre.choices, (std::vector<std::string>{"\u00c9t\u00e9", "Neuf", "neuf"}));
@@ -273,3 +274,4 @@ TEST(CsvSource, KeepsEachChoiceOnceAndNamesEveryItemByItsFingerprintInTheOrderOf
 }
 
 }  // namespace
+}  // namespace quillex::csv

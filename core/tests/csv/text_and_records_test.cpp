@@ -6,9 +6,9 @@
 #include "csv/records.hpp"
 #include "csv/text.hpp"
 
+namespace quillex::csv {
 namespace {
 
-using namespace quillex::csv;
 using records::Record;
 
 TEST(CsvDecode, ChoosesTheEncodingByMarkThenByValidity) {
@@ -132,3 +132,4 @@ TEST(CsvElements, JoinAndSplitMeet) {
 }
 
 }  // namespace
+}  // namespace quillex::csv

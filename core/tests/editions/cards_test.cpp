@@ -5,14 +5,14 @@
 
 #include "import/library3_support.hpp"
 #include "json/reader.hpp"
+#include "support/json_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::import::quillex4 {
 namespace {
 
+using quillex::testing::parsed;
 using sqlite::SqlValue;
-
-json::Value parsed(std::string_view text) { return *json::decode(text); }
 
 TEST(OlderCells, ReadAsTextNumberDayAndFlag) {
   const struct {

@@ -4,13 +4,13 @@
 
 #include "json/json.hpp"
 #include "json/reader.hpp"
+#include "support/json_text.hpp"
 
 namespace quillex::import::quillex4 {
 namespace {
 
 using conversion::FieldType;
-
-json::Value parsed(std::string_view text) { return *json::decode(text); }
+using quillex::testing::parsed;
 
 json::Value without_marks(const json::Value* line) {
   if (!line) return json::Value();

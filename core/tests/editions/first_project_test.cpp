@@ -5,13 +5,13 @@
 #include "editions/conversion.hpp"
 #include "json/json.hpp"
 #include "json/reader.hpp"
+#include "support/json_text.hpp"
 
 namespace quillex::import::quillex1 {
 namespace {
 
 namespace xml = quillex4::xml;
-
-json::Value parsed(std::string_view text) { return *json::decode(text); }
+using quillex::testing::parsed;
 
 // One object of a mask: its class, field code, geometry and tab, and what else it holds.
 std::string object(std::string_view kind, std::string_view code, std::string_view pos = "0,0",

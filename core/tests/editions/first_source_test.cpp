@@ -16,12 +16,14 @@
 #include "json/json.hpp"
 #include "json/reader.hpp"
 #include "store/collection_store.hpp"
+#include "support/json_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::import::quillex1 {
 namespace {
 
 namespace fs = std::filesystem;
+using quillex::testing::parsed;
 using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
 
@@ -101,8 +103,6 @@ json::Value stored(const model::lines::LineState& lines, std::string_view table,
   out.as_object()->erase("updatedBy");
   return out;
 }
-
-json::Value parsed(std::string_view text) { return *json::decode(text); }
 
 std::vector<std::string> sorted(std::vector<std::string> texts) {
   std::sort(texts.begin(), texts.end());

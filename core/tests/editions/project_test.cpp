@@ -5,12 +5,13 @@
 #include <fstream>
 
 #include "json/reader.hpp"
+#include "support/json_text.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::import::quillex4 {
 namespace {
 
-json::Value parsed(std::string_view text) { return *json::decode(text); }
+using quillex::testing::parsed;
 
 TEST(ProjectFile, ReadsXmlAndJsonIntoOneTree) {
   const struct {

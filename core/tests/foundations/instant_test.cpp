@@ -6,7 +6,7 @@
 
 #include "connectors/record.hpp"
 
-using namespace quillex;
+namespace quillex::instant {
 
 TEST(InstantText, WritesTheCountAroundTheEpoch) {
   EXPECT_EQ(instant::text(0), "1970-01-01T00:00:00.000Z");
@@ -150,3 +150,5 @@ TEST(PartialDate, HasADayTextOnlyForAKnownRealDay) {
   EXPECT_FALSE((PartialDate{2024, 13, 1}.day_text()).has_value());
   EXPECT_FALSE((PartialDate{12024, 1, 1}.day_text()).has_value());
 }
+
+}  // namespace quillex::instant

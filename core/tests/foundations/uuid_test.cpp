@@ -12,8 +12,7 @@
 
 #include "connectors/account.hpp"
 
-using namespace quillex;
-
+namespace quillex::uuid {
 namespace {
 
 // An entropy call that records the sizes asked and gives bytes of a known pattern.
@@ -34,6 +33,8 @@ int failing_source(void*, std::size_t) {
   return -1;
 }
 
+}  // namespace
+
 class CountedEntropy : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -46,8 +47,6 @@ class CountedEntropy : public ::testing::Test {
  private:
   uuid::EntropySource previous_ = nullptr;
 };
-
-}  // namespace
 
 TEST(Uuid, MakesVersion4IdentifiersFromTheSystem) {
   const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
@@ -111,3 +110,5 @@ TEST(UuidDeathTest, StopsWhenTheSystemGivesNoRandomness) {
       },
       "the system's randomness");
 }
+
+}  // namespace quillex::uuid

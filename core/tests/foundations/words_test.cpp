@@ -8,8 +8,7 @@
 
 #include "connectors/sources.hpp"
 
-using namespace quillex;
-
+namespace quillex::csv::words {
 namespace {
 
 // Every key that the core looks up.
@@ -107,3 +106,5 @@ TEST(AskBadge, FindsTheFirstBadgeOfAKind) {
   EXPECT_EQ(ask.badge("Author"), std::nullopt);
   EXPECT_EQ(connectors::sources::Ask().badge("author"), std::nullopt);
 }
+
+}  // namespace quillex::csv::words

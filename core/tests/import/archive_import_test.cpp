@@ -15,10 +15,9 @@
 #include "store/demo.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::import {
 namespace {
 
-using namespace quillex;
-using namespace quillex::import;
 using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
 
@@ -36,8 +35,9 @@ struct Images : archive::ArchiveWriteSource {
   bool is_cancelled() override { return false; }
 };
 
-const Format formats[] = {{"quillex5", nullptr, nullptr, nullptr,
-                           [](const OpenRequest& request) { return ArchiveSource::open(request.path); }}};
+const Format archive_formats[] = {{"quillex5", nullptr, nullptr, nullptr, [](const OpenRequest& request) {
+                                     return ArchiveSource::open(request.path);
+                                   }}};
 
 // An archive of 120 demo books, three with a cover.
 std::filesystem::path written_archive(const TempDir& dir) {
@@ -82,7 +82,7 @@ TEST(ArchiveImport, BringsAnArchiveIntoANewCollectionThroughTheImportSource) {
   TempDir dir;
   const auto archive_path = written_archive(dir);
   const auto data = dir / "data";
-  auto source = ImportSource::open(formats, "quillex5", {archive_path.string(), "", "fr", nullptr});
+  auto source = ImportSource::open(archive_formats, "quillex5", {archive_path.string(), "", "fr", nullptr});
   ASSERT_TRUE(source) << source.error().text();
   auto preview = (*source)->preview();
   EXPECT_EQ(preview->name, "Livres");
@@ -114,7 +114,7 @@ TEST(ArchiveImport, AFailedOrStoppedImportLeavesNothingBehind) {
   {
     auto staging = Staging::begin(data);
     ASSERT_TRUE(staging);
-    auto source = ImportSource::open(formats, "quillex5", {archive_path.string(), "", "fr", nullptr});
+    auto source = ImportSource::open(archive_formats, "quillex5", {archive_path.string(), "", "fr", nullptr});
     ASSERT_TRUE(import_into(**source, *staging));
     // The id is taken: the existing collection stays as it was, and nothing is adopted.
     EXPECT_FALSE(staging->adopt("c-1"));
@@ -127,10 +127,12 @@ TEST(ArchiveImport, AFailedOrStoppedImportLeavesNothingBehind) {
   // A damaged archive is refused before anything is made.
   std::string bytes = quillex::testing::file_bytes(archive_path);
   put_bytes(dir / "cut.quillex", bytes.substr(0, bytes.size() / 2));
-  EXPECT_EQ(ImportSource::open(formats, "quillex5", {(dir / "cut.quillex").string(), "", "fr", nullptr})
-                .error()
-                .text(),
-            "incomplete");
+  EXPECT_EQ(
+      ImportSource::open(archive_formats, "quillex5", {(dir / "cut.quillex").string(), "", "fr", nullptr})
+          .error()
+          .text(),
+      "incomplete");
 }
 
 }  // namespace
+}  // namespace quillex::import

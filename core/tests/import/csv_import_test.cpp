@@ -10,10 +10,9 @@
 #include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::import {
 namespace {
 
-using namespace quillex;
-using namespace quillex::import;
 using quillex::testing::import_into;
 using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
@@ -57,3 +56,4 @@ TEST(CsvImport, BringsAFolderOfTablesIntoANewCollectionThroughTheImportSource) {
 }
 
 }  // namespace
+}  // namespace quillex::import

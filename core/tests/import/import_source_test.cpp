@@ -9,9 +9,9 @@
 #include "import_support.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::import {
 namespace {
 
-using namespace quillex::import;
 using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
 using Kind = ImportProblem::Kind;
@@ -146,3 +146,4 @@ TEST(ImportNames, ExtensionsStampsAndSafeComponents) {
 }
 
 }  // namespace
+}  // namespace quillex::import

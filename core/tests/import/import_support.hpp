@@ -15,18 +15,17 @@
 #include "json/reader.hpp"
 #include "model/lines.hpp"
 #include "store/collection_store.hpp"
+#include "support/files.hpp"
 
 namespace quillex::testing {
 
-inline std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void put_bytes(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+// What an import gave: the source's contents, the names its images were stored under, and the lines of the
+// collection it made.
+struct Imported {
+  import::SourceContents contents;
+  import::ImageNames names;
+  model::lines::LineState lines;
+};
 
 // A Python function `raw(out, entries, comment=b"")` that writes a ZIP byte by byte, so that a test can
 // make it lie: each entry is (name bytes, stored bytes, method, crc, uncompressed size, flags).

@@ -16,16 +16,16 @@
 #include "support/system_zone.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::import {
 namespace {
 
-using namespace quillex;
-using namespace quillex::import;
+using quillex::testing::Imported;
 using quillex::testing::library3_store;
 using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
 
 const std::filesystem::path resources = std::filesystem::path(QUILLEX_SOURCE_DIR) / "shared" / "app";
-const Format formats[] = {delicious::DeliciousLibrary3Source::format()};
+const Format library3_formats[] = {delicious::DeliciousLibrary3Source::format()};
 
 // Books, a film, a wished-for album, a game whose cover is empty, a kind the table does not name and a
 // medium without a kind; synopses, a review, people, loans, simple and smart shelves, and rows that point
@@ -159,13 +159,7 @@ constexpr const char* expected_lines = R"json({
 
 // The application's part of an import, in short: covers stored by their own name (a cover that does not
 // read is left out), the lines written in one transaction into the staging's base.
-struct Imported {
-  SourceContents contents;
-  ImageNames names;
-  model::lines::LineState lines;
-};
-
-Imported import_into(ImportSource& source, const Staging& staging) {
+Imported import_and_read_back(ImportSource& source, const Staging& staging) {
   Imported out;
   auto contents = source.contents(staging.scratch().string(), "2026-03-04T05:06:07.890Z", "importer");
   EXPECT_TRUE(contents) << contents.error().text();
@@ -199,7 +193,7 @@ TEST_F(Library3Import, BringsMediaCoversShelvesAndLoansIntoANewCollection) {
   TempDir dir;
   const auto path = dir / "Home Items.deliciouslibrary3";
   library3_store(path, library_rows);
-  auto source = ImportSource::open(formats, "deliciouslibrary3",
+  auto source = ImportSource::open(library3_formats, "deliciouslibrary3",
                                    {path.string(), (resources / "labels.json").string(), "fr", nullptr});
   ASSERT_TRUE(source) << source.error().text();
 
@@ -212,7 +206,7 @@ TEST_F(Library3Import, BringsMediaCoversShelvesAndLoansIntoANewCollection) {
 
   auto staging = Staging::begin(dir / "data");
   ASSERT_TRUE(staging);
-  const Imported imported = import_into(**source, *staging);
+  const Imported imported = import_and_read_back(**source, *staging);
   EXPECT_EQ(imported.contents.images.size(), 3u);
   EXPECT_EQ(imported.contents.images[2].label, "ZCOVERIMAGEDATAHOLDER/3");
   EXPECT_EQ(imported.contents.unread,
@@ -255,3 +249,4 @@ TEST_F(Library3Import, BringsMediaCoversShelvesAndLoansIntoANewCollection) {
 }
 
 }  // namespace
+}  // namespace quillex::import

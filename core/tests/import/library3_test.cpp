@@ -13,11 +13,9 @@
 #include "library3_support.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::import::delicious {
 namespace {
 
-using namespace quillex;
-using namespace quillex::import;
-using namespace quillex::import::delicious;
 using quillex::testing::library3_sql;
 using quillex::testing::library3_store;
 using quillex::testing::put_bytes;
@@ -338,3 +336,4 @@ TEST_F(Library3Covers, PreviewLeavesNoFolderBehind) {
 }
 
 }  // namespace
+}  // namespace quillex::import::delicious

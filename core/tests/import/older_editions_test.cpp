@@ -5,9 +5,8 @@
 #include <set>
 #include <string>
 
+namespace quillex::import::older_editions {
 namespace {
-
-using namespace quillex::import::older_editions;
 
 struct Placed {
   std::int64_t x, w;
@@ -57,3 +56,4 @@ TEST(OlderEditions, ReadsTheCardFilesOfAFolderByTheirPath) {
 }
 
 }  // namespace
+}  // namespace quillex::import::older_editions

@@ -14,18 +14,20 @@
 #include "library3_support.hpp"
 #include "model/lines.hpp"
 #include "store/collection_store.hpp"
+#include "support/json_text.hpp"
 #include "support/system_zone.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::import {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace quillex;
-using namespace quillex::import;
+using quillex::testing::Imported;
+using quillex::testing::parsed;
 using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
 
-const Format formats[] = {quillex4::Quillex4Source::format()};
+const Format quillex4_formats[] = {quillex4::Quillex4Source::format()};
 
 // Names ending in ".jpg" are images.
 class JpegPlatform : public boundary::ImportPlatform {
@@ -107,12 +109,6 @@ fs::path labels_file(const fs::path& dir) {
 // The name the test stores an image under.
 std::string named(std::string_view bytes) { return "img-" + fingerprint::sha256(bytes).substr(0, 12); }
 
-struct Imported {
-  SourceContents contents;
-  ImageNames names;
-  model::lines::LineState lines;
-};
-
 Imported import_all(ImportSource& source, const fs::path& dir) {
   Imported out;
   auto staging = Staging::begin(dir / "data");
@@ -157,8 +153,6 @@ json::Value stored(const Imported& imported, std::string_view table, std::string
   return out;
 }
 
-json::Value parsed(std::string_view text) { return *json::decode(text); }
-
 class Quillex4Import : public quillex::testing::SystemZone {};
 
 TEST_F(Quillex4Import, BringsAFolderWithItsFamilyListsCardsImagesAndFiles) {
@@ -166,7 +160,7 @@ TEST_F(Quillex4Import, BringsAFolderWithItsFamilyListsCardsImagesAndFiles) {
   TempDir dir;
   const fs::path root = collection(dir.path());
   auto source = ImportSource::open(
-      formats, "quillex4",
+      quillex4_formats, "quillex4",
       {root.string(), labels_file(dir.path()).string(), "en", std::make_shared<JpegPlatform>()});
   ASSERT_TRUE(source) << source.error().text();
 
@@ -260,7 +254,7 @@ TEST_F(Quillex4Import, ReadsTheSameCollectionFromADatedArchive) {
   EXPECT_EQ(quillex4::Quillex4Source::collection_name(archive), "Books");
   EXPECT_EQ(quillex4::Quillex4Source::modified(archive), 1614881100000);
   auto source = ImportSource::open(
-      formats, "quillex4",
+      quillex4_formats, "quillex4",
       {archive.string(), labels_file(dir.path()).string(), "fr", std::make_shared<JpegPlatform>()});
   ASSERT_TRUE(source) << source.error().text();
   auto preview = (*source)->preview();
@@ -279,7 +273,7 @@ TEST_F(Quillex4Import, RecognisesOnlyWhatHoldsTheProjectAndTheBase) {
   const fs::path root = collection(dir.path());
   const fs::path labels = labels_file(dir.path());
   const auto opened = [&](const fs::path& path) {
-    return ImportSource::open(formats, "quillex4", {path.string(), labels.string(), "fr", nullptr});
+    return ImportSource::open(quillex4_formats, "quillex4", {path.string(), labels.string(), "fr", nullptr});
   };
   EXPECT_TRUE(quillex4::Quillex4Source::recognizes(root));
   fs::create_symlink(root, dir / "link");
@@ -298,8 +292,8 @@ TEST_F(Quillex4Import, RecognisesOnlyWhatHoldsTheProjectAndTheBase) {
   EXPECT_EQ(opened(dir / "nested.qlx").error().kind, ImportProblem::Kind::NotAnArchive);
 
   put_bytes(dir / "broken.json", "[]");
-  const auto refused =
-      ImportSource::open(formats, "quillex4", {root.string(), (dir / "broken.json").string(), "fr", nullptr});
+  const auto refused = ImportSource::open(quillex4_formats, "quillex4",
+                                          {root.string(), (dir / "broken.json").string(), "fr", nullptr});
   EXPECT_EQ(refused.error(), ImportProblem::io((dir / "broken.json").string() + ": not a JSON object"));
 }
 
@@ -369,3 +363,4 @@ TEST_F(Quillex4Import, LeavesOutKnownFilesAndReadsCardIndexesWithinTheirBound) {
 }
 
 }  // namespace
+}  // namespace quillex::import

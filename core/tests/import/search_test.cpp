@@ -7,10 +7,9 @@
 #include "json/reader.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::import::search {
 namespace {
 
-using namespace quillex::import;
-using namespace quillex::import::search;
 using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
 
@@ -25,7 +24,7 @@ struct PlistReader : quillex::boundary::SettingsReader {
 };
 
 // A collection of the test format is a folder holding "marker" or a ".qlx" file; its name is in the marker.
-const Format formats[] = {
+const Format marker_formats[] = {
     {"kept",
      [](const std::string& path) {
        return std::filesystem::exists(std::filesystem::path(path) / "marker") || path.ends_with(".qlx");
@@ -103,8 +102,8 @@ TEST(ImportSearch, WalksTheCataloguesPlacesOneLevelDeep) {
       "roots":["~/Documents","~/Noted/../Noted","~/quillex*","%NOWHERE%"],"skip":["Temp"]}}}]})");
 
   PlistReader reader;
-  const auto found =
-      import_find(formats, "kept", "linux", (dir / "resources").string(), {{"HOME", home.string()}}, reader);
+  const auto found = import_find(marker_formats, "kept", "linux", (dir / "resources").string(),
+                                 {{"HOME", home.string()}}, reader);
   std::vector<std::pair<std::string, std::string>> names;
   for (const ImportFound& f : found) names.emplace_back(f.name, f.path.substr(home.string().size()));
   EXPECT_EQ(names, (std::vector<std::pair<std::string, std::string>>{{"\u00c9t\u00e9", "/Documents/Films"},
@@ -115,12 +114,12 @@ TEST(ImportSearch, WalksTheCataloguesPlacesOneLevelDeep) {
   ASSERT_FALSE(found.empty());
   EXPECT_EQ(found[0].modified, modified_ms(home / "Documents" / "Films"));
 
-  EXPECT_TRUE(
-      import_find(formats, "kept", "mac", (dir / "resources").string(), {{"HOME", home.string()}}, reader)
-          .empty());
-  EXPECT_TRUE(
-      import_find(formats, "kept", "linux", (dir / "nowhere").string(), {{"HOME", home.string()}}, reader)
-          .empty());
+  EXPECT_TRUE(import_find(marker_formats, "kept", "mac", (dir / "resources").string(),
+                          {{"HOME", home.string()}}, reader)
+                  .empty());
+  EXPECT_TRUE(import_find(marker_formats, "kept", "linux", (dir / "nowhere").string(),
+                          {{"HOME", home.string()}}, reader)
+                  .empty());
 }
 
 // The shipped catalogue knows no place of the older programs on Linux: only the home and its usual folders.
@@ -140,3 +139,4 @@ TEST(ImportSearch, TheShippedCatalogueSearchesLinuxFoldersOnly) {
 }
 
 }  // namespace
+}  // namespace quillex::import::search

@@ -10,9 +10,9 @@
 #include "import_support.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::import {
 namespace {
 
-using namespace quillex::import;
 using quillex::testing::file_bytes;
 using quillex::testing::put_bytes;
 using quillex::testing::python_zip;
@@ -239,3 +239,4 @@ TEST(FolderSource, ListsFilesSortedSkipsLinksAndHoldsToTheListing) {
 }
 
 }  // namespace
+}  // namespace quillex::import

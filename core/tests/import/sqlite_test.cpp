@@ -9,10 +9,9 @@
 #include "import_support.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::import::sqlite {
 namespace {
 
-using namespace quillex::import;
-using namespace quillex::import::sqlite;
 using quillex::testing::file_bytes;
 using quillex::testing::put_bytes;
 using quillex::testing::TempDir;
@@ -108,3 +107,4 @@ TEST(Snapshot, TextsEndAtTheirFirstNul) {
 }
 
 }  // namespace
+}  // namespace quillex::import::sqlite

@@ -12,8 +12,7 @@
 #include "json/reader.hpp"
 #include "json/value.hpp"
 
-using namespace quillex::json;
-
+namespace quillex::json {
 namespace {
 
 // The members as (key, number) pairs, in iteration order.
@@ -148,3 +147,5 @@ TEST(Object, LargeOutOfOrderBuildIsSortedOnce) {
   EXPECT_EQ(object.find("7")->second, Value(7));
   EXPECT_EQ(object.find("199999")->second, Value(199999));
 }
+
+}  // namespace quillex::json

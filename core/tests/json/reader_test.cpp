@@ -6,11 +6,7 @@
 
 #include "json/json.hpp"
 
-using namespace quillex::json;
-using quillex::json::array;
-using quillex::json::canonical;
-using quillex::json::object;
-
+namespace quillex::json {
 namespace {
 
 std::string nested_arrays(int n, std::string_view inner = "") {
@@ -219,3 +215,5 @@ TEST(Depth, CountsNestedArraysAndObjects) {
     deep = std::move(inner);
   }
 }
+
+}  // namespace quillex::json

@@ -2,10 +2,7 @@
 
 #include "json/reader.hpp"
 
-using namespace quillex::json;
-using quillex::json::array;
-using quillex::json::object;
-
+namespace quillex::json {
 namespace {
 
 const char* const e_acute = "\xC3\xA9";          // U+00E9
@@ -58,3 +55,5 @@ TEST(Field, FindsTheKeyOrACanonicallyEquivalentOne) {
   EXPECT_EQ(field(object({{"a", 1}}), "b"), nullptr);
   EXPECT_EQ(field(array({1}), "a"), nullptr);
 }
+
+}  // namespace quillex::json

@@ -6,7 +6,7 @@
 #include <limits>
 #include <memory>
 
-using namespace quillex::json;
+namespace quillex::json {
 
 TEST(Value, HoldsEachKindWithItsAccessors) {
   EXPECT_TRUE(Value().is_null());
@@ -88,3 +88,5 @@ TEST(Value, TextAtCopiesOnlyATextMember) {
   EXPECT_EQ(text_at(v, "missing"), std::nullopt);
   EXPECT_EQ(text_at(Value("a"), "a"), std::nullopt);
 }
+
+}  // namespace quillex::json

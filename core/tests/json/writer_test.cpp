@@ -8,8 +8,7 @@
 
 #include "json/json.hpp"
 
-using namespace quillex::json;
-
+namespace quillex::json {
 namespace {
 
 const std::string refusal = "not a JSON these rules read (docs/sync.md §3)";
@@ -197,3 +196,5 @@ TEST(NumberDeathTest, StopsOnANumberThatIsNotFinite) {
   EXPECT_DEATH(number(-std::numeric_limits<double>::infinity()),
                "quillex core stopped: -Infinity is not finite: no JSON holds it \\(docs/sync.md §3\\)");
 }
+
+}  // namespace quillex::json

@@ -14,6 +14,7 @@
 
 #include "json/reader.hpp"
 #include "model/layout.hpp"
+#include "support/json_text.hpp"
 
 namespace quillex::model::layout {
 
@@ -55,11 +56,7 @@ inline CardLayout grid(std::int64_t columns, std::vector<Item> items) {
   return CardLayout{columns, {Tab{"", std::move(items)}}};
 }
 
-inline quillex::json::Value parsed(std::string_view text) {
-  auto value = quillex::json::decode(text);
-  if (!value) ADD_FAILURE() << "not JSON: " << text;
-  return value ? *value : quillex::json::Value();
-}
+using quillex::testing::parsed;
 
 inline std::optional<CardLayout> read(std::string_view text) { return CardLayout::from_line(parsed(text)); }
 

@@ -9,9 +9,9 @@
 #include "foundation/embedded.hpp"
 #include "json/json.hpp"
 
+namespace quillex::model::folding {
 namespace {
 
-using namespace quillex::model::folding;
 using namespace std::string_literals;
 
 TEST(Fold, FoldsCaseAccentsAndLetters) {
@@ -216,3 +216,4 @@ TEST(FoldingTablesDeathTest, DamagedTablesStopTheCore) {
 }
 
 }  // namespace
+}  // namespace quillex::model::folding

@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace quillex::model::grouping {
 namespace {
-
-using namespace quillex::model::grouping;
 
 CardTexts texts_of(std::initializer_list<std::pair<const char*, std::vector<std::string>>> cards) {
   CardTexts out;
@@ -95,3 +94,4 @@ TEST(Groups, KeepsAtMostFourSamples) {
 }
 
 }  // namespace
+}  // namespace quillex::model::grouping

@@ -13,9 +13,9 @@
 #include "model/ordering.hpp"
 #include "platform_text/case_and_search.hpp"
 
+namespace quillex::model {
 namespace {
 
-using namespace quillex::model;
 using table::ListRow;
 using table::ListRows;
 using table::ListSort;
@@ -245,3 +245,4 @@ TEST(ListRows, ServesSeveralThreadsAtOnce) {
 }
 
 }  // namespace
+}  // namespace quillex::model

@@ -10,25 +10,21 @@
 
 #include "json/json.hpp"
 #include "json/reader.hpp"
+#include "support/json_text.hpp"
 #include "support/system_zone.hpp"
 
-using namespace quillex::model::lists;
+namespace quillex::model::lists {
+namespace {
+
 using quillex::json::Value;
 using quillex::model::conversion::FieldContent;
 using quillex::model::lists::filter::matches;
 using quillex::platform_text::KeyedMap;
 
-namespace {
-
+using quillex::testing::parsed;
 using quillex::testing::SystemZone;
 
 using T = FieldType;
-
-Value parsed(std::string_view text) {
-  auto value = quillex::json::decode(text);
-  if (!value) ADD_FAILURE() << "not JSON: " << text;
-  return value ? std::move(*value) : Value();
-}
 
 std::string written(const quillex::json::Object& line) { return quillex::json::canonical(Value(line)); }
 
@@ -343,3 +339,5 @@ TEST(SmartLists, MatchAllAnyFamiliesAndIds) {
   list.conditions.clear();
   EXPECT_FALSE(filter::matches_list(list, "f1", types, contents, today));
 }
+
+}  // namespace quillex::model::lists

@@ -9,9 +9,8 @@
 
 #include "model/numbers.hpp"
 
+namespace quillex::model {
 namespace {
-
-using namespace quillex::model;
 
 std::vector<std::string> sorted_texts(std::vector<std::string> texts, bool ascending = true) {
   return ordering::sorted(std::move(texts), ascending,
@@ -80,3 +79,4 @@ TEST(Numbers, TruncatedClampsAndDropsFractions) {
 }
 
 }  // namespace
+}  // namespace quillex::model

@@ -7,14 +7,15 @@
 #include <optional>
 #include <string>
 #include <vector>
+
 #include "support/system_zone.hpp"
 
-using namespace quillex::model::table;
+namespace quillex::model::table {
+namespace {
+
 using quillex::model::schema::Field;
 using quillex::platform_text::KeyedMap;
 using quillex::zone::Zone;
-
-namespace {
 
 using Fields = std::vector<Field>;
 using Ids = std::vector<std::optional<std::string>>;
@@ -140,11 +141,7 @@ TEST(TableColumns, DefaultColumnsOfOneFamily) {
   EXPECT_EQ(default_columns(fields).size(), 7u);
 }
 
-namespace {
-
 class CreatedCell : public quillex::testing::SystemZone {};
-
-}  // namespace
 
 TEST_F(CreatedCell, DayAndMinuteInTheZone) {
   use("CET-1CEST,M3.5.0,M10.5.0/3");
@@ -165,3 +162,5 @@ TEST(CreatedColumns, Ids) {
   EXPECT_EQ(created_column(), "@created");
   EXPECT_EQ(created_instant_column(), "@createdAt");
 }
+
+}  // namespace quillex::model::table

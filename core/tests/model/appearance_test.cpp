@@ -4,10 +4,10 @@
 
 #include <vector>
 
-using namespace quillex::model::appearance;
-using quillex::model::schema::Field;
-
+namespace quillex::model::appearance {
 namespace {
+
+using quillex::model::schema::Field;
 
 Field field(std::string label, std::string type, std::optional<std::string> role = std::nullopt) {
   Field f;
@@ -53,3 +53,5 @@ TEST(Appearance, FourthEditionIllustrations) {
   EXPECT_FALSE(illustration::id_of_quillex4("covers/book_illus.png"));
   EXPECT_FALSE(illustration::id_of_quillex4(""));
 }
+
+}  // namespace quillex::model::appearance

@@ -14,12 +14,12 @@
 #include "json/reader.hpp"
 #include "model/fresh_ids.hpp"
 
+namespace quillex::model::collection_model {
+namespace {
+
 using quillex::json::Value;
-using quillex::model::collection_model::CollectionModel;
 using quillex::model::lines::LineState;
 using Families = quillex::platform_text::KeyedSet<quillex::platform_text::Canonical>;
-
-namespace {
 
 constexpr std::string_view kAt = "2025-03-04T05:06:07.089Z";
 constexpr std::string_view kBy = "device-1";
@@ -222,3 +222,5 @@ TEST(CollectionModel, ExportedFunctionWritesCanonicalLinesOfTheChosenFamilies) {
   EXPECT_TRUE(state->tombstones.empty());
   EXPECT_EQ(state->line_count(), 4u);
 }
+
+}  // namespace quillex::model::collection_model

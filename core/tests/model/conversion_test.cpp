@@ -9,10 +9,10 @@
 
 #include "json/json.hpp"
 
-using namespace quillex::model::conversion;
-using quillex::json::Value;
-
+namespace quillex::model::conversion {
 namespace {
+
+using quillex::json::Value;
 
 using Items = FieldContent::Items;
 using T = FieldType;
@@ -317,3 +317,5 @@ TEST(Conversion, FieldContentEquality) {
   EXPECT_TRUE(v(quillex::json::object({{"borrower", "e\u0301"}})) ==
               v(quillex::json::object({{"borrower", "\u00e9"}})));
 }
+
+}  // namespace quillex::model::conversion

@@ -17,12 +17,12 @@
 #include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
 
+namespace quillex::model::demo {
+namespace {
+
 using quillex::json::Value;
-using quillex::model::demo::DemoRandom;
 using quillex::model::lines::LineState;
 using quillex::store::CollectionStore;
-
-namespace {
 
 constexpr std::string_view kDevice = "demo-device";
 
@@ -306,3 +306,5 @@ TEST(Demo, ABusyBaseGetsNoneOfTheLines) {
   ASSERT_TRUE(holder->db().execute("ROLLBACK"));
   EXPECT_TRUE(base.store->all_lines()->is_empty());
 }
+
+}  // namespace quillex::model::demo

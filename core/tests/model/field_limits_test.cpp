@@ -6,10 +6,10 @@
 
 #include "model/roles.hpp"
 
-using namespace quillex::model::field_limits;
-using quillex::model::roles::Role;
-
+namespace quillex::model::field_limits {
 namespace {
+
+using quillex::model::roles::Role;
 
 std::string repeated(std::string_view piece, std::size_t times) {
   std::string out;
@@ -100,3 +100,5 @@ TEST(Roles, LabelsFallBackToFrenchThenTheId) {
   const Role english{.id = "wish", .labels = {{"en", "Wish"}}};
   EXPECT_EQ(label_in("de", english), "wish");
 }
+
+}  // namespace quillex::model::field_limits

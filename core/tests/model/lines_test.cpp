@@ -12,11 +12,11 @@
 #include "model/lines_text.hpp"
 #include "store/copy.hpp"
 
-using namespace quillex::model::lines;
+namespace quillex::model::lines {
+namespace {
+
 using quillex::json::object;
 using quillex::json::Value;
-
-namespace {
 
 std::optional<LineState> read(std::string_view text) {
   auto value = quillex::json::decode(text);
@@ -465,3 +465,5 @@ TEST(LineVersion, WeighsItsText) {
   EXPECT_EQ(LineVersion(std::make_shared<const Value>(line)).text_bytes(3), 3u + 40u + 15u);
   EXPECT_EQ(LineVersion(SharedLine()).text_bytes(0), 44u) << "a null pointer holds JSON null";
 }
+
+}  // namespace quillex::model::lines

@@ -4,8 +4,7 @@
 
 #include <string>
 
-using quillex::model::pseudo_language::stretched;
-
+namespace quillex::model::pseudo_language {
 namespace {
 
 // The tail of `units` middle dots, a blank before every sixth.
@@ -66,3 +65,5 @@ TEST(PseudoLanguage, CharactersAreGraphemeClusters) {
   // A digit followed by a combining mark is no digit of a placeholder.
   EXPECT_EQ(stretched("%1\u0301$@"), bracketed("%1\u0301$@", 4));
 }
+
+}  // namespace quillex::model::pseudo_language

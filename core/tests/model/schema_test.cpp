@@ -10,20 +10,16 @@
 #include "base/model.hpp"
 #include "json/reader.hpp"
 #include "store/collection_store.hpp"
+#include "support/json_text.hpp"
 #include "support/temp_dir.hpp"
 
-using namespace quillex::model::schema;
+namespace quillex::model::schema {
+namespace {
+
 using quillex::base::model::BaseFamily;
 using quillex::base::model::BaseField;
 using quillex::json::Value;
-
-namespace {
-
-Value parsed(std::string_view text) {
-  auto value = quillex::json::decode(text);
-  if (!value) ADD_FAILURE() << "not JSON: " << text;
-  return value ? std::move(*value) : Value();
-}
+using quillex::testing::parsed;
 
 std::optional<Field> field_of(std::string_view text) { return Field::from_line("f", parsed(text)); }
 
@@ -358,3 +354,5 @@ TEST(BaseField, FieldOfReadsTheStoredLine) {
   ASSERT_TRUE(absent);
   EXPECT_FALSE(*absent);
 }
+
+}  // namespace quillex::model::schema

@@ -9,11 +9,11 @@
 #include "json/reader.hpp"
 #include "model/layout.hpp"
 
-using namespace quillex::model::views;
+namespace quillex::model::views {
+namespace {
+
 using quillex::json::Value;
 using quillex::model::layout::Kind;
-
-namespace {
 
 ViewSettings read(std::string_view text) {
   auto value = quillex::json::decode(text);
@@ -241,3 +241,5 @@ TEST(ViewSettings, LineIdsAndNames) {
   EXPECT_EQ(Kind(Kind::Wide).id("F"), "F");
   EXPECT_EQ(Kind(Kind::Compact).id("F"), "F.compact");
 }
+
+}  // namespace quillex::model::views

@@ -5,8 +5,7 @@
 #include <optional>
 #include <string>
 
-using namespace quillex::model::web_address;
-
+namespace quillex::model::web_address {
 namespace {
 
 struct Case {
@@ -218,3 +217,5 @@ TEST(Punycode, RefusesAnOverflow) {
   EXPECT_EQ(punycode(huge), std::nullopt);
   EXPECT_FALSE(opens("https://" + std::string(40000, 'a') + "\U00030000.com"));
 }
+
+}  // namespace quillex::model::web_address

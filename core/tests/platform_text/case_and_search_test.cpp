@@ -9,15 +9,14 @@
 
 #include "platform_text/text_support.hpp"
 
-using namespace quillex::platform_text;
+namespace quillex::platform_text {
+namespace {
+
+using quillex::platform_text::text_testing::e_acute;
+using quillex::platform_text::text_testing::e_decomposed;
 using quillex::platform_text::text_testing::scalars_of;
 using quillex::platform_text::text_testing::to_strings;
 using quillex::platform_text::text_testing::utf;
-
-namespace {
-
-const std::string e_acute = utf({0xE9});
-const std::string e_decomposed = utf({0x65, 0x301});
 
 using Parts = std::vector<std::string>;
 
@@ -198,3 +197,5 @@ TEST(Split, CutsAtSeparatorCharacters) {
             (Parts{"x", "y", "z"}));
   EXPECT_EQ(to_strings(split_omitting(" a  b ", ' ')), (Parts{"a", "b"}));
 }
+
+}  // namespace quillex::platform_text

@@ -12,15 +12,15 @@
 
 #include "platform_text/text_support.hpp"
 
-using namespace quillex::platform_text;
+namespace quillex::platform_text {
+namespace {
+
+using quillex::platform_text::text_testing::e_acute;
+using quillex::platform_text::text_testing::e_decomposed;
 using quillex::platform_text::text_testing::strings;
 using quillex::platform_text::text_testing::to_strings;
 using quillex::platform_text::text_testing::utf;
 
-namespace {
-
-const std::string e_acute = utf({0xE9});
-const std::string e_decomposed = utf({0x65, 0x301});
 const std::string man = utf({0x1F468}), woman = utf({0x1F469}), girl = utf({0x1F467}), zwj = utf({0x200D});
 
 std::string flag(char32_t a, char32_t b) { return utf({0x1F1E6 + (a - 'A'), 0x1F1E6 + (b - 'A')}); }
@@ -190,3 +190,5 @@ TEST(HasSuffix, ComparesWholeCharacters) {
   EXPECT_TRUE(has_suffix(utf({0x1F1E6, 0x1F1E7, 0x1F1E8}), utf({0x1F1E8})));
   EXPECT_FALSE(has_suffix(utf({0x1F1E6, 0x1F1E7, 0x1F1E8}), utf({0x1F1E7, 0x1F1E8})));
 }
+
+}  // namespace quillex::platform_text

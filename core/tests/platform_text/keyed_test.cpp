@@ -12,13 +12,12 @@
 
 #include "platform_text/text_support.hpp"
 
-using namespace quillex::platform_text;
-using quillex::platform_text::text_testing::utf;
-
+namespace quillex::platform_text {
 namespace {
 
-const std::string e_acute = utf({0xE9});
-const std::string e_decomposed = utf({0x65, 0x301});
+using quillex::platform_text::text_testing::e_acute;
+using quillex::platform_text::text_testing::e_decomposed;
+using quillex::platform_text::text_testing::utf;
 
 template <class Map>
 std::vector<std::pair<std::string, typename Map::mapped_type>> walk(const Map& map) {
@@ -339,3 +338,5 @@ TEST(KeyedSet, KeepsTheFirstTextOfAForm) {
   EXPECT_TRUE(set.contains(""));
   EXPECT_EQ(set.members(), (std::vector<std::string>{e_decomposed + "t" + e_decomposed, ""}));
 }
+
+}  // namespace quillex::platform_text

@@ -15,12 +15,12 @@
 
 #include "platform_text/text_support.hpp"
 
-using namespace quillex::platform_text;
+namespace quillex::platform_text {
+namespace {
+
 using quillex::platform_text::text_testing::scalars_of;
 using quillex::platform_text::text_testing::utf;
 using unicode::QuickCheck;
-
-namespace {
 
 struct Row {
   int line;
@@ -185,3 +185,5 @@ TEST(CanonicalForm, BorrowsTextsInNfc) {
   EXPECT_EQ(std::move(owned).to_string(), composed);
   EXPECT_FALSE(canonical_form(utf({0x212B})).is_borrowed());
 }
+
+}  // namespace quillex::platform_text

@@ -5,13 +5,24 @@
 #include <cmath>
 #include <limits>
 
-using namespace quillex::platform_text;
+namespace quillex::platform_text {
 
 TEST(ParseDouble, AcceptsTheDecimalForms) {
   const std::pair<const char*, double> cases[] = {
-      {"1", 1},     {"-1.5", -1.5}, {"+2", 2},       {".5", 0.5},         {"5.", 5},
-      {"1e5", 1e5}, {"1E+05", 1e5}, {"007.25", 7.25}, {"0.1", 0.1},       {"1.7976931348623157e308", 1.7976931348623157e308},
-      {"4.9e-324", 4.9e-324},       {"1e-400", 0},   {"0.0000e99999", 0}, {"123456789012345678901234567890", 1.2345678901234568e29},
+      {"1", 1},
+      {"-1.5", -1.5},
+      {"+2", 2},
+      {".5", 0.5},
+      {"5.", 5},
+      {"1e5", 1e5},
+      {"1E+05", 1e5},
+      {"007.25", 7.25},
+      {"0.1", 0.1},
+      {"1.7976931348623157e308", 1.7976931348623157e308},
+      {"4.9e-324", 4.9e-324},
+      {"1e-400", 0},
+      {"0.0000e99999", 0},
+      {"123456789012345678901234567890", 1.2345678901234568e29},
   };
   for (const auto& [text, expected] : cases) {
     const auto value = parse_double(text);
@@ -27,8 +38,27 @@ TEST(ParseDouble, KeepsTheSignOfZeroAndUnderflow) {
 }
 
 TEST(ParseDouble, RefusesEverythingElse) {
-  for (const char* text : {"", "-", "+", ".", ".e1", "1e", "1.5e+", " 1", "1 ", "0x10", "inf", "nan", "Infinity",
-                           "1,5", "1e999", "-1e999", "1e99999999999999999999", "9e308", "+-1", "1..2", "é1",
+  for (const char* text : {"",
+                           "-",
+                           "+",
+                           ".",
+                           ".e1",
+                           "1e",
+                           "1.5e+",
+                           " 1",
+                           "1 ",
+                           "0x10",
+                           "inf",
+                           "nan",
+                           "Infinity",
+                           "1,5",
+                           "1e999",
+                           "-1e999",
+                           "1e99999999999999999999",
+                           "9e308",
+                           "+-1",
+                           "1..2",
+                           "é1",
                            "1_000"}) {
     EXPECT_FALSE(parse_double(text).has_value()) << text;
   }
@@ -53,8 +83,10 @@ TEST(ShortestDigits, GivesTheShortestRoundTrippingDigits) {
     const char* digits;
     std::int64_t exponent;
   } cases[] = {
-      {0.1, "1", -1},   {123.456, "123456", 2}, {1e21, "1", 21}, {5e-324, "5", -324},
-      {0, "0", 0},      {-2.5, "25", 0},        {100, "1", 2},   {1.7976931348623157e308, "17976931348623157", 308},
+      {0.1, "1", -1},  {123.456, "123456", 2},
+      {1e21, "1", 21}, {5e-324, "5", -324},
+      {0, "0", 0},     {-2.5, "25", 0},
+      {100, "1", 2},   {1.7976931348623157e308, "17976931348623157", 308},
   };
   for (const auto& c : cases) {
     const auto result = shortest_digits(c.value);
@@ -78,3 +110,5 @@ TEST(Decimal, WritesEveryIntegerTypeAcrossItsRange) {
   EXPECT_EQ(decimal(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
   EXPECT_EQ(decimal(std::numeric_limits<std::uint64_t>::max()), "18446744073709551615");
 }
+
+}  // namespace quillex::platform_text

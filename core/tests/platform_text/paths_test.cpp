@@ -4,8 +4,12 @@
 
 #include <string>
 
-using namespace quillex::platform_text;
+namespace quillex::platform_text {
+namespace {
+
 using namespace std::string_literals;
+
+}  // namespace
 
 TEST(LastPathComponent, DropsTrailingSlashes) {
   const std::pair<const char*, const char*> cases[] = {
@@ -106,6 +110,8 @@ TEST(Utf8Text, RefusesEveryInvalidSequence) {
            "a\xE9z",
            "\xEF\xBB",
        }) {
-    EXPECT_FALSE(utf8_text(bytes).has_value()) << testing::PrintToString(std::string(bytes));
+    EXPECT_FALSE(utf8_text(bytes).has_value()) << ::testing::PrintToString(std::string(bytes));
   }
 }
+
+}  // namespace quillex::platform_text

@@ -13,9 +13,13 @@
 #include "platform_text/normalization.hpp"
 #include "platform_text/text_support.hpp"
 
-using namespace quillex::platform_text;
+namespace quillex::platform_text {
+namespace {
+
 using quillex::platform_text::text_testing::scalars_of;
 using quillex::platform_text::text_testing::utf;
+
+}  // namespace
 
 TEST(Robustness, SurvivesBytesThatAreNotUtf8) {
   std::mt19937 random(7);
@@ -125,3 +129,5 @@ TEST(Robustness, AsciiShortcutsAgreeWithCharacterSteps) {
     ASSERT_EQ(has_suffix(x, y), reference_has_suffix(x, y)) << scalars_of(x) << " / " << scalars_of(y);
   }
 }
+
+}  // namespace quillex::platform_text

@@ -38,6 +38,11 @@ inline std::string scalars_of(std::string_view text) {
   return out;
 }
 
+// "é" as its one precomposed scalar, and as "e" followed by the combining acute accent: two canonically
+// equivalent texts.
+inline const std::string e_acute = utf({0xE9});
+inline const std::string e_decomposed = utf({0x65, 0x301});
+
 inline std::vector<std::string> strings(std::initializer_list<std::string_view> views) {
   return {views.begin(), views.end()};
 }

@@ -6,9 +6,7 @@
 
 #include <vector>
 
-using namespace quillex::platform_text;
-using namespace quillex::platform_text::unicode;
-
+namespace quillex::platform_text::unicode {
 namespace {
 
 bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
@@ -162,3 +160,5 @@ TEST(UnicodeTables, AnswerForEveryValue) {
     ASSERT_LE(uppercase_mapping(c).size(), 3u);
   }
 }
+
+}  // namespace quillex::platform_text::unicode

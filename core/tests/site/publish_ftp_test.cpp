@@ -9,6 +9,7 @@
 #include "publish/trial.hpp"
 #include "publish/trust.hpp"
 #include "site/ftp_peers.hpp"
+#include "site/links_support.hpp"
 #include "site/manifest.hpp"
 #include "site/publish_fixture.hpp"
 
@@ -33,18 +34,6 @@ Place::Server server_at(std::uint16_t port, SiteTransfer transfer = SiteTransfer
   return server;
 }
 
-struct Opened {
-  std::shared_ptr<link::Signals> signals = std::make_shared<link::Signals>();
-  std::shared_ptr<link::MadeFolders> folders = std::make_shared<link::MadeFolders>();
-  link::Result<Link> link;
-};
-
-Opened open(const Place::Server& server, bool first = true) {
-  Opened opened;
-  opened.link = Link::open({server}, opened.signals, opened.folders, first);
-  return opened;
-}
-
 // The script that answers each command beginning with a key of the table by its reply.
 ScriptedFtp::Script replies(std::map<std::string, std::string> table) {
   return [table = std::move(table)](const std::string& line) -> std::optional<std::string> {
@@ -53,12 +42,6 @@ ScriptedFtp::Script replies(std::map<std::string, std::string> table) {
     }
     return std::nullopt;
   };
-}
-
-// The file's bytes, none when absent, or "failed".
-std::optional<std::string> read_of(Link& link, std::string_view path) {
-  auto read = link.read(path);
-  return read ? *read : std::optional<std::string>("failed");
 }
 
 std::vector<std::string> with_verb(const std::vector<std::string>& commands, std::string_view verb) {
@@ -132,7 +115,7 @@ TEST(FtpOpening, EachRefusalOfTheServerHasItsProblem) {
   };
   for (const Case& row : cases) {
     ScriptedFtp server(replies(row.script));
-    Opened opened = open(server_at(server.port(), SiteTransfer::Ftp, row.folder), row.first);
+    Opened opened = open_link(server_at(server.port(), SiteTransfer::Ftp, row.folder), row.first);
     ASSERT_FALSE(opened.link) << row.script.begin()->second;
     EXPECT_EQ(opened.link.error().value.index(), row.kind) << row.script.begin()->second;
     if (row.problem) {
@@ -144,17 +127,17 @@ TEST(FtpOpening, EachRefusalOfTheServerHasItsProblem) {
 TEST(FtpOpening, UnreachableBusyAndUnknownHosts) {
   std::uint16_t port = 0;
   ::close(listen_locally(port));
-  Opened first = open(server_at(port), true);
+  Opened first = open_link(server_at(port), true);
   ASSERT_FALSE(first.link);
   const PublishProblem problem = std::move(first.link.error()).problem();
   ASSERT_TRUE(problem.is<PublishProblem::Unreachable>());
   EXPECT_EQ(std::get<PublishProblem::Unreachable>(problem.value).host, "127.0.0.1");
-  Opened later = open(server_at(port), false);
+  Opened later = open_link(server_at(port), false);
   ASSERT_FALSE(later.link);
   EXPECT_TRUE(later.link.error().is<Failure::Busy>());
   Place::Server nowhere = server_at(21);
   nowhere.host = "no-such-host.invalid";
-  Opened unknown = open(nowhere);
+  Opened unknown = open_link(nowhere);
   ASSERT_FALSE(unknown.link);
   EXPECT_EQ(std::move(unknown.link.error()).problem(),
             PublishProblem{PublishProblem::HostNotFound{"no-such-host.invalid"}});
@@ -171,32 +154,32 @@ TEST(FtpOpening, SignInAndTheFolderEntered) {
                                            {"/www/", "CWD /www"},
                                            {"www/site/", "CWD www/site"}}) {
     ScriptedFtp server;
-    Opened opened = open(server_at(server.port(), SiteTransfer::Ftp, row.folder));
+    Opened opened = open_link(server_at(server.port(), SiteTransfer::Ftp, row.folder));
     ASSERT_TRUE(opened.link) << row.folder;
     const auto cwd = with_verb(server.commands(), "CWD");
     EXPECT_EQ(cwd, row.entered ? std::vector{*row.entered} : std::vector<std::string>()) << row.folder;
   }
   // A server that needs no password is not sent one; a place without a secret sends an empty one.
   ScriptedFtp open_door(replies({{"USER", "230 welcome"}}));
-  ASSERT_TRUE(open(server_at(open_door.port())).link);
+  ASSERT_TRUE(open_link(server_at(open_door.port())).link);
   EXPECT_TRUE(with_verb(open_door.commands(), "PASS").empty());
   ScriptedFtp asking;
   Place::Server no_secret = server_at(asking.port());
   no_secret.secret.reset();
-  ASSERT_TRUE(open(no_secret).link);
+  ASSERT_TRUE(open_link(no_secret).link);
   EXPECT_EQ(with_verb(asking.commands(), "PASS"), std::vector<std::string>{"PASS "});
   // A name with a line end never reaches the server as a second command.
   ScriptedFtp injected;
   Place::Server sly = server_at(injected.port());
   sly.user = "site\r\nDELE index.html";
-  EXPECT_FALSE(open(sly).link);
+  EXPECT_FALSE(open_link(sly).link);
   EXPECT_TRUE(with_verb(injected.commands(), "DELE").empty());
 }
 
 TEST(FtpFiles, PutReadListAndRemove) {
   ScriptedFtp server;
   server.listing = "./www/\r\npublic_html\r\n  htdocs \r\nWWW\r\nweb\nnotes.txt\r\n";
-  Opened opened = open(server_at(server.port()));
+  Opened opened = open_link(server_at(server.port()));
   ASSERT_TRUE(opened.link);
   Link& link = *opened.link;
   const std::string big(65'537, 'x');
@@ -224,7 +207,7 @@ TEST(FtpFiles, RefusalsOfTheServer) {
                               {"STOR full.bin", "552 quota"},
                               {"NLST", "550 nothing"},
                               {"RNTO index.html", "553 exists"}}));
-  Opened opened = open(server_at(server.port()));
+  Opened opened = open_link(server_at(server.port()));
   ASSERT_TRUE(opened.link);
   Link& link = *opened.link;
   EXPECT_TRUE(link.remove("busy.html").error().is<Failure::Transient>());
@@ -258,7 +241,7 @@ TEST(FtpFiles, MissingFoldersAreMadeOncePerPublication) {
     if (line.starts_with("STOR a/b/") && !*made) return "553 no folder";
     return std::nullopt;
   });
-  Opened opened = open(server_at(server.port()));
+  Opened opened = open_link(server_at(server.port()));
   ASSERT_TRUE(opened.link);
   ASSERT_TRUE(opened.link->put("a/b/c.html", "c", *opened.signals, false));
   EXPECT_EQ(with_verb(server.commands(), "MKD"), (std::vector<std::string>{"MKD a", "MKD a/b"}));
@@ -273,7 +256,7 @@ TEST(FtpFiles, MissingFoldersAreMadeOncePerPublication) {
 
 TEST(FtpFiles, FallsBackToPassiveModeOnceForTheLink) {
   ScriptedFtp server(replies({{"EPSV", "500 unknown"}}));
-  Opened opened = open(server_at(server.port()));
+  Opened opened = open_link(server_at(server.port()));
   ASSERT_TRUE(opened.link);
   ASSERT_TRUE(opened.link->put("a.html", "a", *opened.signals, false));
   ASSERT_TRUE(opened.link->put("b.html", "b", *opened.signals, false));
@@ -306,7 +289,7 @@ TEST(Ftps, AsksAboutASelfSignedCertificateThenTrustsItsPin) {
   TlsServer server;
   ASSERT_NE(server.port, 0);
   Place::Server place = server_at(server.port, SiteTransfer::Ftps);
-  Opened refused = open(place);
+  Opened refused = open_link(place);
   ASSERT_FALSE(refused.link);
   ASSERT_TRUE(refused.link.error().is<Failure::Certificate>());
   const CertificateQuestion question = std::get<Failure::Certificate>(refused.link.error().value).question;
@@ -317,7 +300,7 @@ TEST(Ftps, AsksAboutASelfSignedCertificateThenTrustsItsPin) {
   EXPECT_EQ(question.reason, CertificateReason::unknown_issuer);
 
   place.certificates = {question.fingerprint};
-  Opened trusted = open(place);
+  Opened trusted = open_link(place);
   ASSERT_TRUE(trusted.link);
   Link& link = *trusted.link;
   ASSERT_TRUE(link.put("a/b/index.html", "<p>secret</p>", *trusted.signals, true));
@@ -343,12 +326,12 @@ TEST(Ftps, OneLinkCarriesManyTransfersToProftpd) {
     ProFtpd server(dir.path(), root, protocols);
     ASSERT_NE(server.port, 0);
     Place::Server place = server_at(server.port, SiteTransfer::Ftps);
-    Opened refused = open(place);
+    Opened refused = open_link(place);
     ASSERT_FALSE(refused.link);
     ASSERT_TRUE(refused.link.error().is<Failure::Certificate>());
     place.certificates = {std::get<Failure::Certificate>(refused.link.error().value).question.fingerprint};
 
-    Opened opened = open(place);
+    Opened opened = open_link(place);
     ASSERT_TRUE(opened.link);
     Link& link = *opened.link;
     const std::string big(3 * link::piece_size + 5, 'b');
@@ -367,7 +350,7 @@ TEST(Ftps, OneLinkCarriesManyTransfersToProftpd) {
 }
 
 // Counts the certificate questions it answers yes.
-class TrustingObserver : public Observer {
+class CertificateTrustingObserver : public Observer {
  public:
   std::atomic<int> asked{0};
   bool trust_certificate(const CertificateQuestion&) override {
@@ -395,7 +378,7 @@ class FtpsPublishTest : public PublishTest {
     PublishRequest given = request();
     given.secret = "secret";
 
-    auto observer = std::make_shared<TrustingObserver>();
+    auto observer = std::make_shared<CertificateTrustingObserver>();
     auto first = engine::publish_with(given, observer, nullptr, 4, 10ms);
     ASSERT_TRUE(first) << first.error().value.index();
     EXPECT_EQ(observer->asked.load(), 1);

@@ -7,6 +7,7 @@
 #include "publish/sftp_packets.hpp"
 #include "publish/trial.hpp"
 #include "publish/trust.hpp"
+#include "site/links_support.hpp"
 #include "site/manifest.hpp"
 #include "site/publish_fixture.hpp"
 #include "site/sftp_peers.hpp"
@@ -21,27 +22,9 @@ using link::Place;
 using site::settings::SiteAuthentication;
 using site::settings::SiteTransfer;
 
-struct Opened {
-  std::shared_ptr<link::Signals> signals = std::make_shared<link::Signals>();
-  std::shared_ptr<link::MadeFolders> folders = std::make_shared<link::MadeFolders>();
-  link::Result<Link> link;
-};
-
-Opened open(const Place::Server& server) {
-  Opened opened;
-  opened.link = Link::open({server}, opened.signals, opened.folders, true);
-  return opened;
-}
-
 PublishProblem problem_of(const link::Result<Link>& opened) {
   if (opened) return {PublishProblem::Unsupported{}};
   return Failure(opened.error()).problem();
-}
-
-// The file's bytes, none when absent, or "failed".
-std::optional<std::string> read_of(Link& link, std::string_view path) {
-  auto read = link.read(path);
-  return read ? *read : std::optional<std::string>("failed");
 }
 
 std::string read_file(const fs::path& file) {
@@ -159,7 +142,7 @@ TEST_F(SshdTest, AnUnknownHostKeyIsAskedAboutAndAChangedOneStops) {
   unknown.host_key.reset();
   // No credential is needed to meet the question: none is sent.
   unknown.key_file = (dir / "absent").string();
-  Opened first = open(unknown);
+  Opened first = open_link(unknown);
   ASSERT_FALSE(first.link);
   ASSERT_TRUE(first.link.error().is<Failure::HostKey>());
   const HostKeyQuestion question = std::get<Failure::HostKey>(first.link.error().value).question;
@@ -171,10 +154,10 @@ TEST_F(SshdTest, AnUnknownHostKeyIsAskedAboutAndAChangedOneStops) {
 
   Place::Server changed = place();
   changed.host_key = "SHA256:" + std::string(43, 'A');
-  EXPECT_EQ(problem_of(open(changed).link),
+  EXPECT_EQ(problem_of(open_link(changed).link),
             (PublishProblem{PublishProblem::HostKeyChanged{*changed.host_key, question.fingerprint}}));
 
-  Opened known = open(place());
+  Opened known = open_link(place());
   ASSERT_TRUE(known.link);
   Link::close(std::move(*known.link));
 }
@@ -188,7 +171,7 @@ TEST_F(SshdTest, AnRsaHostKeyIsNamedSshRsa) {
   Place::Server unknown = place();
   unknown.port = rsa_server.port;
   unknown.host_key.reset();
-  Opened opened = open(unknown);
+  Opened opened = open_link(unknown);
   ASSERT_FALSE(opened.link);
   ASSERT_TRUE(opened.link.error().is<Failure::HostKey>());
   EXPECT_EQ(std::get<Failure::HostKey>(opened.link.error().value).question.algorithm, "ssh-rsa");
@@ -232,7 +215,7 @@ TEST_F(SshdTest, SignInByEachKindOfKey) {
     signing.port = keys.port;
     signing.key_file = each.key_file ? std::optional<std::string>(each.key_file->string()) : std::nullopt;
     signing.secret = each.secret;
-    Opened opened = open(signing);
+    Opened opened = open_link(signing);
     std::string got = opened_well;
     if (!opened.link) {
       const PublishProblem problem = Failure(opened.link.error()).problem();
@@ -247,7 +230,7 @@ TEST_F(SshdTest, SignInByEachKindOfKey) {
   Place::Server without = place();
   without.port = keys.port;
   without.key_file.reset();
-  const PublishProblem missing = problem_of(open(without).link);
+  const PublishProblem missing = problem_of(open_link(without).link);
   ASSERT_TRUE(missing.is<PublishProblem::KeyUnreadable>());
   EXPECT_NE(std::get<PublishProblem::KeyUnreadable>(missing.value).message.find("No such file"),
             std::string::npos);
@@ -257,16 +240,17 @@ TEST_F(SshdTest, TheFolderOfTheSettingsMustBeAFolder) {
   fs::create_directories(root / "site");
   std::ofstream(root / "www") << "a file";
   for (const std::string& folder : {root.string() + "/www", root.string() + "/absent/"}) {
-    EXPECT_EQ(problem_of(open(place(folder)).link), (PublishProblem{PublishProblem::FolderMissing{folder}}));
+    EXPECT_EQ(problem_of(open_link(place(folder)).link),
+              (PublishProblem{PublishProblem::FolderMissing{folder}}));
   }
-  Opened opened = open(place(root.string() + "/site//"));
+  Opened opened = open_link(place(root.string() + "/site//"));
   ASSERT_TRUE(opened.link);
   ASSERT_TRUE(opened.link->put("index.html", "<p>", *opened.signals, false));
   EXPECT_EQ(read_file(root / "site/index.html"), "<p>");
 }
 
 TEST_F(SshdTest, PutReadListRemoveAndRename) {
-  Opened opened = open(place());
+  Opened opened = open_link(place());
   ASSERT_TRUE(opened.link);
   Link& link = *opened.link;
   const std::string large(65537, 'x');
@@ -320,7 +304,7 @@ TEST_F(SshdTest, AServerWithoutSftpIsNotOffered) {
   Sshd bare(other, host_key, {key.string() + ".pub"}, false);
   Place::Server without = place();
   without.port = bare.port;
-  EXPECT_TRUE(problem_of(open(without).link).is<PublishProblem::NotOffered>());
+  EXPECT_TRUE(problem_of(open_link(without).link).is<PublishProblem::NotOffered>());
 }
 
 // asyncssh serving `root` to the user "site" with the password "secret".
@@ -367,10 +351,10 @@ TEST(SftpPassword, SignInAndAReplacementWithoutPosixRename) {
   ASSERT_NE(server.port, 0);
   Place::Server place = async_place(server.port, "wrong");
   place.host_key = ssh_fingerprint(dir / "asyncssh_host.pub");
-  EXPECT_EQ(problem_of(open(place).link), (PublishProblem{PublishProblem::LoginRefused{}}));
+  EXPECT_EQ(problem_of(open_link(place).link), (PublishProblem{PublishProblem::LoginRefused{}}));
 
   place.secret = "secret";
-  Opened opened = open(place);
+  Opened opened = open_link(place);
   ASSERT_TRUE(opened.link);
   std::ofstream(root / "index.html") << "old";
   // The plain rename will not go over the old file: the new one passes through the ready name.
@@ -410,7 +394,7 @@ TEST(SftpPassword, AWriteRefusedAmongThoseSentAhead) {
   ASSERT_NE(server.port, 0);
   Place::Server place = async_place(server.port, "secret");
   place.host_key = ssh_fingerprint(dir / "asyncssh_host.pub");
-  Opened opened = open(place);
+  Opened opened = open_link(place);
   ASSERT_TRUE(opened.link);
   auto refused = opened.link->put("big.bin", std::string(3 * 1024 * 1024, 'b'), *opened.signals, false);
   ASSERT_FALSE(refused);
@@ -425,7 +409,7 @@ TEST(SftpPassword, AWriteRefusedAmongThoseSentAhead) {
 }
 
 // Answers every question yes, and counts them.
-class TrustingObserver : public Observer {
+class HostKeyTrustingObserver : public Observer {
  public:
   std::atomic<int> asked{0};
   bool trust_host_key(const HostKeyQuestion&) override {
@@ -460,7 +444,7 @@ TEST_F(SftpPublishTest, TheDemoSiteAsksOnceSendsNothingTheSecondTimeAndStopsOnAn
   settings.server.folder = root.string() + "/www";
   ASSERT_TRUE(site::settings::save_site_settings(site.string(), settings));
 
-  auto observer = std::make_shared<TrustingObserver>();
+  auto observer = std::make_shared<HostKeyTrustingObserver>();
   auto first = engine::publish_with(request(), observer, nullptr, 4, 10ms);
   ASSERT_TRUE(first) << first.error().value.index();
   EXPECT_EQ(observer->asked.load(), 1);

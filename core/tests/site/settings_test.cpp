@@ -22,7 +22,7 @@ SiteSettings read(std::string_view bytes, std::string_view language = "fr") {
 }
 
 TEST(SiteSettings, AbsentFileGivesTheDefaultsInTheCallersLanguage) {
-  testing::TempDir dir;
+  quillex::testing::TempDir dir;
   const std::string folder = dir.path().string();
   EXPECT_EQ(site_settings(folder, "en")->language, "en");
   EXPECT_EQ(site_settings(folder, "de")->language, "fr");
@@ -79,7 +79,7 @@ TEST(SiteSettings, KeysOfAnotherFormTakeTheirDefaults) {
 }
 
 TEST(SiteSettings, SavedDurablyAsCanonicalTextAndReadBack) {
-  testing::TempDir dir;
+  quillex::testing::TempDir dir;
   const std::string folder = (dir.path() / "sites" / "c1").string();
   ASSERT_TRUE(save_site_settings(folder, default_settings("fr")));
   std::ifstream file(std::filesystem::path(folder) / "settings.json", std::ios::binary);
@@ -106,7 +106,7 @@ TEST(SiteSettings, SavedDurablyAsCanonicalTextAndReadBack) {
 }
 
 TEST(SiteSettings, DiskFailuresAreIo) {
-  testing::TempDir dir;
+  quillex::testing::TempDir dir;
   const std::filesystem::path blocker = dir.path() / "file";
   std::ofstream(blocker) << "x";
   auto saved = save_site_settings((blocker / "site").string(), default_settings("fr"));

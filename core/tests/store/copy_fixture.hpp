@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -19,6 +21,9 @@ namespace quillex::store::testing {
 using model::lines::LineState;
 using model::lines::Tombstone;
 using quillex::testing::state;
+
+// A budget of bytes that no page reaches.
+inline constexpr std::uint64_t no_limit = std::numeric_limits<std::uint64_t>::max();
 
 // A local write as the write point makes it, without settling: the copy flag refreshed, then the lines and
 // tombstones put, confirming when the change holds a final tombstone.

@@ -15,8 +15,8 @@ using testing::FixtureBase;
 using testing::StoreTest;
 using Keys = std::vector<std::pair<std::string, bool>>;  // key, final
 
-constexpr std::string_view at = "2024-06-01T00:00:00.000Z";
-constexpr std::string_view by = "ipad";
+constexpr std::string_view erased_at = "2024-06-01T00:00:00.000Z";
+constexpr std::string_view erased_by = "ipad";
 
 // The change's tombstones in order; every one carries the erasure's mark.
 Keys keys(const sqlite::Result<LineState>& change) {
@@ -25,8 +25,8 @@ Keys keys(const sqlite::Result<LineState>& change) {
   if (!change) return out;
   EXPECT_TRUE(change->tables.empty());
   for (const auto& [key, tombstone] : change->tombstones) {
-    EXPECT_EQ(tombstone.deleted_at, at);
-    EXPECT_EQ(tombstone.deleted_by, by);
+    EXPECT_EQ(tombstone.deleted_at, erased_at);
+    EXPECT_EQ(tombstone.deleted_by, erased_by);
     out.emplace_back(key, tombstone.final);
   }
   return out;
@@ -64,17 +64,17 @@ class Erasures : public StoreTest {
 };
 
 TEST_F(Erasures, ListsWithTheirViewsAndMemberships) {
-  EXPECT_EQ(keys(store().erasure_of_list("L", at, by)), (Keys{{"lists/L", true},
-                                                              {"views/L.phone", false},
-                                                              {"listMembers/L.c1", false},
-                                                              {"listMembers/L.c2", false}}));
-  EXPECT_EQ(keys(store().erasure_of_list("Top", at, by)),
+  EXPECT_EQ(keys(store().erasure_of_list("L", erased_at, erased_by)), (Keys{{"lists/L", true},
+                                                                            {"views/L.phone", false},
+                                                                            {"listMembers/L.c1", false},
+                                                                            {"listMembers/L.c2", false}}));
+  EXPECT_EQ(keys(store().erasure_of_list("Top", erased_at, erased_by)),
             (Keys{{"lists/Top", true}, {"views/Top.desktop", false}}));
-  EXPECT_EQ(keys(store().erasure_of_list("never", at, by)), (Keys{{"lists/never", true}}));
+  EXPECT_EQ(keys(store().erasure_of_list("never", erased_at, erased_by)), (Keys{{"lists/never", true}}));
 }
 
 TEST_F(Erasures, CardsWithWhatTheyHold) {
-  EXPECT_EQ(keys(store().erasure_of_cards(std::vector<std::string>{"c1", "never"}, at, by)),
+  EXPECT_EQ(keys(store().erasure_of_cards(std::vector<std::string>{"c1", "never"}, erased_at, erased_by)),
             (Keys{{"cards/c1", true},
                   {"cards/never", true},
                   {"values/c1.t", false},
@@ -83,8 +83,8 @@ TEST_F(Erasures, CardsWithWhatTheyHold) {
                   {"listMembers/M.c1", false}}));
 
   // Written, the erasure leaves nothing of the card but tombstones.
-  auto change = store().erasure_of_cards(std::vector<std::string>{"c1"}, at, by);
-  ASSERT_TRUE(change && store().write(*change, at, by));
+  auto change = store().erasure_of_cards(std::vector<std::string>{"c1"}, erased_at, erased_by);
+  ASSERT_TRUE(change && store().write(*change, erased_at, erased_by));
   auto all = store().all_lines();
   ASSERT_TRUE(all);
   for (std::string_view table : {"cards", "values", "items", "listMembers"}) {
@@ -96,29 +96,30 @@ TEST_F(Erasures, CardsWithWhatTheyHold) {
 }
 
 TEST_F(Erasures, FieldsWithEveryCardsContent) {
-  EXPECT_EQ(keys(store().erasure_of_field("t", at, by)),
+  EXPECT_EQ(keys(store().erasure_of_field("t", erased_at, erased_by)),
             (Keys{{"fields/t", true}, {"values/c1.t", false}, {"values/c2.t", false}}));
-  EXPECT_EQ(keys(store().erasure_of_field("g", at, by)), (Keys{{"fields/g", true}, {"items/c1.g.x", false}}));
-  EXPECT_EQ(keys(store().erasure_of_field("never", at, by)), (Keys{{"fields/never", true}}));
+  EXPECT_EQ(keys(store().erasure_of_field("g", erased_at, erased_by)),
+            (Keys{{"fields/g", true}, {"items/c1.g.x", false}}));
+  EXPECT_EQ(keys(store().erasure_of_field("never", erased_at, erased_by)), (Keys{{"fields/never", true}}));
 }
 
 // C is read before its parent B, B before its parent A: later passes find them.
 TEST_F(Erasures, FoldersNestedAtAnyDepth) {
-  EXPECT_EQ(keys(store().erasure_of_folder("A", at, by)), (Keys{{"folders/A", false},
-                                                                {"folders/B", false},
-                                                                {"folders/C", false},
-                                                                {"lists/L", true},
-                                                                {"views/L.phone", false},
-                                                                {"listMembers/L.c1", false},
-                                                                {"listMembers/L.c2", false}}));
-  EXPECT_EQ(keys(store().erasure_of_folder("D", at, by)), (Keys{{"folders/D", false}}));
+  EXPECT_EQ(keys(store().erasure_of_folder("A", erased_at, erased_by)), (Keys{{"folders/A", false},
+                                                                              {"folders/B", false},
+                                                                              {"folders/C", false},
+                                                                              {"lists/L", true},
+                                                                              {"views/L.phone", false},
+                                                                              {"listMembers/L.c1", false},
+                                                                              {"listMembers/L.c2", false}}));
+  EXPECT_EQ(keys(store().erasure_of_folder("D", erased_at, erased_by)), (Keys{{"folders/D", false}}));
 }
 
 TEST_F(Erasures, AnAddedFieldTakenBack) {
-  auto empty = store().erasure_of_added_field("empty", at, by);
+  auto empty = store().erasure_of_added_field("empty", erased_at, erased_by);
   ASSERT_TRUE(empty && *empty);
   EXPECT_EQ(keys(**empty), (Keys{{"fields/empty", true}}));
-  auto filled = store().erasure_of_added_field("t", at, by);
+  auto filled = store().erasure_of_added_field("t", erased_at, erased_by);
   ASSERT_TRUE(filled);
   EXPECT_FALSE(*filled);
 
@@ -127,7 +128,7 @@ TEST_F(Erasures, AnAddedFieldTakenBack) {
       store().db().run("INSERT INTO journal (id, account, epoch, cursor, base, version, skipped) VALUES "
                        "('j', 'a', 1, 0, 0, 1, '')"));
   EXPECT_EQ(store().synchronizes(), true);
-  auto attached = store().erasure_of_added_field("empty", at, by);
+  auto attached = store().erasure_of_added_field("empty", erased_at, erased_by);
   ASSERT_TRUE(attached);
   EXPECT_FALSE(*attached);
 }

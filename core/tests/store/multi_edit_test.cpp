@@ -19,7 +19,7 @@ using quillex::testing::Collection;
 using testing::js;
 using testing::StoreTest;
 
-const std::string at = "2026-03-01T10:00:00.000Z";
+const std::string edited_at = "2026-03-01T10:00:00.000Z";
 const std::string undo_at = "2026-03-01T11:00:00.000Z";
 
 std::string fp(std::string_view text) { return fingerprint::of(text); }
@@ -59,7 +59,7 @@ class MultiEditTest : public StoreTest {
   }
 
   LineState lines_of(std::string_view edit, std::vector<std::string> cards) {
-    auto change = store().lines_of(edit_of(edit), cards, at, "mac");
+    auto change = store().lines_of(edit_of(edit), cards, edited_at, "mac");
     EXPECT_TRUE(change) << change.error().message;
     return change ? std::move(*change) : LineState();
   }
@@ -137,12 +137,12 @@ TEST_F(MultiEditTest, AnEditOfOneFamilyBecomesLinesAndTombstones) {
   EXPECT_EQ(unmarked(set), unmarked(*LineState::from_value(js(R"({
     "values": {"c1.f": {"cardId":"c1","fieldId":"f","value":"Rock"}, "c3.f": {"cardId":"c3","fieldId":"f","value":"Rock"},
                "nobody.f": {"cardId":"nobody","fieldId":"f","value":"Rock"}}, "tombstones": {}})"))));
-  EXPECT_EQ(*set.get("values", "c1.f")->find("updatedAt")->as_string(), at);
+  EXPECT_EQ(*set.get("values", "c1.f")->find("updatedAt")->as_string(), edited_at);
 
   // Emptied only where a chosen card holds a value; nothing for a field the base never numbered.
   LineState emptied = lines_of(R"({"values": {"f": null, "never": null}})", {"c1", "c3"});
   EXPECT_EQ(unmarked(emptied), R"({"tombstones":["values/c1.f"]})");
-  EXPECT_EQ(emptied.tombstones.get("values/c1.f")->deleted_at, at);
+  EXPECT_EQ(emptied.tombstones.get("values/c1.f")->deleted_at, edited_at);
   EXPECT_FALSE(emptied.tombstones.get("values/c1.f")->final);
 
   // Ranks follow the card's highest (never below 0); a text the card holds under other spaces is passed over;
@@ -196,7 +196,7 @@ TEST_F(MultiEditTest, AnEditAcrossFamiliesIsOneStepThatUndoReverses) {
     "added": {"a-tags": ["new", " live "]}, "removed": {"a-tags": ["vinyl"]}})");
   ASSERT_TRUE(edit);
   const std::vector<std::string> cards = {"c1", "c2", "d1", "unknown"};
-  auto step = base::model::edit_cards(store(), *edit, cards, at, "mac");
+  auto step = base::model::edit_cards(store(), *edit, cards, edited_at, "mac");
   ASSERT_TRUE(step) << step.error().display();
   EXPECT_FALSE(store().db().in_transaction());
 
@@ -242,7 +242,7 @@ TEST_F(MultiEditTest, AnEditOfOneFamilyUsesItsOwnFieldsAndAnEmptyEditWritesNothi
   seed(two_families());
   const std::string before = base_text();
   auto empty = base::model::edit_cards(store(), *base::model::parse_edit("{}"),
-                                       std::vector<std::string>{"c1"}, at, "mac");
+                                       std::vector<std::string>{"c1"}, edited_at, "mac");
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->before.is_empty());
   EXPECT_TRUE(empty->absent.empty());
@@ -250,7 +250,7 @@ TEST_F(MultiEditTest, AnEditOfOneFamilyUsesItsOwnFieldsAndAnEmptyEditWritesNothi
 
   auto step =
       base::model::edit_cards(store(), *base::model::parse_edit(R"({"values": {"a-image": "y.jpg"}})"),
-                              std::vector<std::string>{"c1", "c2"}, at, "mac");
+                              std::vector<std::string>{"c1", "c2"}, edited_at, "mac");
   ASSERT_TRUE(step);
   EXPECT_EQ(json::canonical(*line("values", "c2.a-image")->find("value")), "\"y.jpg\"");
   EXPECT_EQ(step->before.line_count(), 1u);

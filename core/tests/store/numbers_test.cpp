@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "store/collection_store.hpp"
+#include "store/store_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::store {
@@ -8,12 +9,7 @@ namespace {
 
 using quillex::testing::TempDir;
 using sqlite::Result;
-
-CollectionStore open_store(const std::string& path) {
-  auto store = CollectionStore::open(path, false);
-  EXPECT_TRUE(store) << store.error().message;
-  return std::move(*store);
-}
+using testing::open_store;
 
 std::int64_t count(CollectionStore& store, std::string_view sql) {
   auto row = store.db().first(sql);

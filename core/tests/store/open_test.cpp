@@ -16,9 +16,8 @@ using sqlite::as_text;
 using sqlite::Database;
 using sqlite::Result;
 using sqlite::Row;
-using sqlite::Value;
 
-std::string text_of(const Value& value) {
+std::string text_of(const sqlite::Value& value) {
   if (auto* text = as_text(value)) return *text;
   if (auto n = as_integer(value)) return std::to_string(*n);
   return "NULL";
@@ -199,9 +198,9 @@ TEST(CollectionStore, OlderBasesTakeTheMissingSteps) {
     EXPECT_EQ(describe(store->db()), version_5);
     EXPECT_EQ(store->keeps_copy(), from >= 2);
     if (from >= 2) {
-      EXPECT_EQ(
-          rows(store->db(), "SELECT loadingSeq, loadingPart, skipped FROM journal"),
-          (std::vector<Row>{{Value(std::int64_t{0}), Value(std::int64_t{0}), Value(std::string("[]"))}}));
+      EXPECT_EQ(rows(store->db(), "SELECT loadingSeq, loadingPart, skipped FROM journal"),
+                (std::vector<Row>{{sqlite::Value(std::int64_t{0}), sqlite::Value(std::int64_t{0}),
+                                   sqlite::Value(std::string("[]"))}}));
     }
   }
 }
@@ -320,7 +319,8 @@ TEST(CollectionStore, ReaderWritesNothing) {
     EXPECT_EQ(*written.error().code & 0xFF, 8);
   }
   EXPECT_EQ(reader->db().user_version(), 5);
-  EXPECT_EQ(rows(reader->db(), "SELECT count(*) FROM journal"), (std::vector<Row>{{Value(std::int64_t{1})}}));
+  EXPECT_EQ(rows(reader->db(), "SELECT count(*) FROM journal"),
+            (std::vector<Row>{{sqlite::Value(std::int64_t{1})}}));
 }
 
 TEST(CollectionStore, ReaderLeavesTheIndexOfAFieldsValuesAsItFindsIt) {
@@ -330,7 +330,7 @@ TEST(CollectionStore, ReaderLeavesTheIndexOfAFieldsValuesAsItFindsIt) {
   auto reader = CollectionStore::open_reading(path);
   ASSERT_TRUE(reader) << reader.error().message;
   EXPECT_EQ(rows(reader->db(), "SELECT count(*) FROM pragma_index_info('val_field')"),
-            (std::vector<Row>{{Value(std::int64_t{2})}}));
+            (std::vector<Row>{{sqlite::Value(std::int64_t{2})}}));
 }
 
 }  // namespace

@@ -13,12 +13,7 @@ namespace {
 using testing::js;
 using testing::StoreTest;
 using testing::text;
-
-constexpr std::string_view mark = R"("updatedAt":"2024-05-01T10:00:00.000Z","updatedBy":"mac-1")";
-
-std::string with_mark(std::string_view members) {
-  return "{" + std::string(members) + "," + std::string(mark) + "}";
-}
+using testing::with_mark;
 
 using Reading = StoreTest;
 

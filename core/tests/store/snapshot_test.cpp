@@ -13,8 +13,7 @@ using quillex::testing::expand;
 using testing::CopyTest;
 using testing::keys_of;
 using testing::LineState;
-
-constexpr auto no_limit = std::numeric_limits<std::uint64_t>::max();
+using testing::no_limit;
 
 class Snapshot : public CopyTest {
  protected:

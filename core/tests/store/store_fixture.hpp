@@ -21,6 +21,23 @@ inline json::Value js(std::string_view text) {
   return value ? std::move(*value) : json::Value();
 }
 
+// The text of a line of these members (written without their braces) and the mark (fixture_at, fixture_by).
+inline std::string with_mark(std::string_view members) {
+  std::string line = "{";
+  line += members;
+  if (!members.empty()) line += ",";
+  line += R"("updatedAt":"2024-05-01T10:00:00.000Z","updatedBy":"mac-1")";
+  line += "}";
+  return line;
+}
+
+// The store at the path, opened impatient; the test fails when it does not open.
+inline CollectionStore open_store(const std::string& path) {
+  auto store = CollectionStore::open(path, false);
+  EXPECT_TRUE(store) << store.error().message;
+  return std::move(*store);
+}
+
 // A collection base in a fresh folder, with shorthands for writing and reading it.
 class StoreTest : public ::testing::Test {
  protected:

@@ -2,6 +2,7 @@
 
 #include "base/problem.hpp"
 #include "store/collection_store.hpp"
+#include "store/store_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::store {
@@ -10,12 +11,7 @@ namespace {
 using quillex::testing::TempDir;
 using sqlite::Result;
 using sqlite::StoreError;
-
-CollectionStore open_store(const std::string& path) {
-  auto store = CollectionStore::open(path, false);
-  EXPECT_TRUE(store) << store.error().message;
-  return std::move(*store);
-}
+using testing::open_store;
 
 std::int64_t lines(CollectionStore& store) {
   auto row = store.db().first("SELECT count(*) FROM line");

@@ -17,9 +17,8 @@ using testing::copy_rows;
 using testing::CopyTest;
 using testing::keys_of;
 using testing::LineState;
+using testing::no_limit;
 using Rows = std::map<std::string, std::string>;
-
-constexpr auto no_limit = std::numeric_limits<std::uint64_t>::max();
 
 class Unsent : public CopyTest {
  protected:

@@ -9,11 +9,11 @@
 #include "json/json.hpp"
 #include "sync/codec.hpp"
 
-using namespace quillex;
+namespace quillex::sync::batch {
+namespace {
+
 using model::lines::LineState;
 using model::lines::Tombstone;
-
-namespace {
 
 const char* const kAt = "2026-03-04T05:06:07.089Z";
 
@@ -87,10 +87,6 @@ TEST(Batch, RanksTablesInSendingOrder) {
 
 namespace {
 
-using quillex::sync::batch::Newer;
-using quillex::sync::batch::Undecodable;
-using quillex::sync::batch::Unreadable;
-
 // The fault of reading a text as a collection batch, or "read <version>".
 std::string outcome(std::string_view text) {
   auto read = sync::batch::read_json(text, sync::batch::kCollectionFormat, 1);
@@ -134,3 +130,4 @@ TEST(Batch, ReadingBackTellsWhyABatchCannotBeRead) {
 }
 
 }  // namespace
+}  // namespace quillex::sync::batch

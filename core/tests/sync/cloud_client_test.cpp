@@ -57,9 +57,9 @@ TEST(CloudClientTest, EveryRequestIsExact) {
          (void)c.find_missing_images({"b", "a"});
        },
        {"POST", "images/missing", json, R"({"images":["b","a"]})"}},
-      {[](CloudClient& c) { (void)c.get_image(kName, images::ImageSize::thumbnail); },
+      {[](CloudClient& c) { (void)c.get_image(kName, quillex::images::ImageSize::thumbnail); },
        {"GET", "images/" + kName + "/thumbnail", {}, ""}},
-      {[](CloudClient& c) { (void)c.put_image(kName, images::ImageSize::large, "abc"); },
+      {[](CloudClient& c) { (void)c.put_image(kName, quillex::images::ImageSize::large, "abc"); },
        {"PUT",
         "images/" + kName + "/large",
         {{"Content-Type", "image/jpeg"}, {"Content-Digest", std::string(kAbcDigest)}},
@@ -187,7 +187,7 @@ TEST(CloudClientTest, JournalStatesAndListings) {
 TEST(CloudClientTest, DownloadsAreCheckedAgainstTheirDigestAndName) {
   const std::string body = "abc";
   const std::string digest = content_digest::header(body);
-  const std::string name = images::name_of(body);
+  const std::string name = quillex::images::name_of(body);
   Fixture f;
   f.transport.answer(200, body, {{"CONTENT-DIGEST", digest}});
   f.transport.answer(200, body, {{"Content-Digest", digest + " "}});
@@ -200,10 +200,11 @@ TEST(CloudClientTest, DownloadsAreCheckedAgainstTheirDigestAndName) {
   f.transport.answer(200, body, {{"Content-Digest", digest}});
   f.transport.answer(200, body, {{"Content-Digest", digest}});
   f.transport.answer(404);
-  EXPECT_EQ(f.client.get_image(name, images::ImageSize::large).value(), body);
-  EXPECT_EQ(f.client.get_image(kName, images::ImageSize::large).error(), CloudError::of("damaged", 200));
-  EXPECT_EQ(f.client.get_image(kName, images::ImageSize::thumbnail).value(), body);
-  EXPECT_EQ(f.client.get_image(kName, images::ImageSize::large).value(), std::nullopt);
+  EXPECT_EQ(f.client.get_image(name, quillex::images::ImageSize::large).value(), body);
+  EXPECT_EQ(f.client.get_image(kName, quillex::images::ImageSize::large).error(),
+            CloudError::of("damaged", 200));
+  EXPECT_EQ(f.client.get_image(kName, quillex::images::ImageSize::thumbnail).value(), body);
+  EXPECT_EQ(f.client.get_image(kName, quillex::images::ImageSize::large).value(), std::nullopt);
 }
 
 TEST(CloudJournalTest, SnapshotPartsAreSentAtMostThreeTimes) {

@@ -5,8 +5,7 @@
 #include <random>
 #include <string>
 
-using namespace quillex::sync;
-
+namespace quillex::sync {
 namespace {
 
 std::string sample(std::size_t size) {
@@ -48,3 +47,5 @@ TEST(Codec, InflateHoldsToItsLimit) {
   const std::string bomb = codec::encode(std::string(50u << 20, 'a'));
   EXPECT_FALSE(codec::inflate(bomb, 8454144).has_value());
 }
+
+}  // namespace quillex::sync

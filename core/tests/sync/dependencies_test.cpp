@@ -7,8 +7,12 @@
 
 #include "line_texts.hpp"
 
-using namespace quillex::sync::dependencies;
+namespace quillex::sync::dependencies {
+namespace {
+
 using quillex::testing::value;
+
+}  // namespace
 
 TEST(Dependencies, ParentsOfALineByItsTable) {
   struct Case {
@@ -54,3 +58,5 @@ TEST(Dependencies, ParentTablesAreTheFourThatLinesNameAsParents) {
     EXPECT_FALSE(is_parent(table)) << table;
   }
 }
+
+}  // namespace quillex::sync::dependencies

@@ -8,14 +8,14 @@
 
 #include "line_texts.hpp"
 
-using namespace quillex::sync;
+namespace quillex::sync {
+namespace {
+
 using quillex::model::lines::LineState;
 using quillex::model::lines::Mark;
 using quillex::model::lines::Tombstone;
 using quillex::testing::expand;
 using quillex::testing::state;
-
-namespace {
 
 constexpr const char* kNone = nullptr;
 
@@ -199,3 +199,5 @@ TEST(LocalWrite, SettleKeepsOrderSharesUnchangedLinesAndLeavesItsInputs) {
   settled.put("lists", "gone", 2);
   EXPECT_NE(settled.get("lists", "gone"), nullptr);
 }
+
+}  // namespace quillex::sync

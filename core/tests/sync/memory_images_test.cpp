@@ -7,9 +7,9 @@
 namespace quillex::journal::memory {
 namespace {
 
-using images::ImageSize;
+using quillex::images::ImageSize;
 
-std::string large_name(std::string_view bytes) { return images::name_of(bytes); }
+std::string large_name(std::string_view bytes) { return quillex::images::name_of(bytes); }
 
 // Appends a batch and commits a snapshot at its seq, with the images it cites.
 void snapshot_now(MemoryJournal& service, std::string_view journal, const std::set<std::string>& cites) {

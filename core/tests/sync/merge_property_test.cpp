@@ -14,13 +14,13 @@
 #include "sync/dependencies.hpp"
 #include "sync/merge.hpp"
 
-using namespace quillex::sync;
+namespace quillex::sync {
+namespace {
+
 using quillex::json::Object;
 using quillex::json::Value;
 using quillex::model::lines::LineState;
 using quillex::model::lines::Tombstone;
-
-namespace {
 
 struct Key {
   std::string table;
@@ -167,3 +167,5 @@ void check_orders(bool parent_deletions) {
 TEST(MergeProperty, OrderDoesNotMatterWithoutParentDeletions) { check_orders(false); }
 
 TEST(MergeProperty, OrderDoesNotMatterBeyondTheMarksOfOrphanedLines) { check_orders(true); }
+
+}  // namespace quillex::sync

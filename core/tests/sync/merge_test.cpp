@@ -7,14 +7,14 @@
 
 #include "line_texts.hpp"
 
-using namespace quillex::sync;
+namespace quillex::sync {
+namespace {
+
 using quillex::model::lines::LineState;
 using quillex::model::lines::Tombstone;
 using quillex::testing::expand;
 using quillex::testing::state;
 using quillex::testing::value;
-
-namespace {
 
 std::string merged(const std::vector<const char*>& texts) {
   std::vector<LineState> states;
@@ -288,3 +288,5 @@ TEST(Merge, ResultHoldsNoKeyTakenOut) {
   EXPECT_NE(result.get("values", "c.d"), nullptr);
   EXPECT_NE(result.get("items", "c.d.1"), nullptr);
 }
+
+}  // namespace quillex::sync
