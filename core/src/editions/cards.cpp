@@ -129,12 +129,11 @@ void convert_fields(const std::string& mask, std::int64_t row_id, const std::str
   }
 }
 
-ImportResult<void> convert_mask(const sqlite::Database& base, const std::string& mask,
-                                const json::Value& object,
+ImportResult<void> convert_mask(sqlite::Database& base, const std::string& mask, const json::Value& object,
                                 const std::vector<std::pair<std::string, std::string>>& simple,
                                 const project::Labels& labels, const ImageOf& image_of, const Marks& marks,
                                 LineState& lines) {
-  auto columns = base.columns(mask);
+  auto columns = sqlite::columns(base, mask);
   if (!columns) return std::unexpected(std::move(columns.error()));
   if (!columns->contains("id")) return {};
   std::vector<std::pair<std::string, std::string>> list_columns;
@@ -160,7 +159,7 @@ ImportResult<void> convert_mask(const sqlite::Database& base, const std::string&
   for (std::size_t i = 0; i < chosen.size(); ++i)
     statement += (i ? ", " : "") + sqlite::identifier(chosen[i]);
   statement += " FROM " + sqlite::identifier(mask) + " ORDER BY " + sqlite::identifier("id");
-  auto rows = base.rows(statement);
+  auto rows = sqlite::rows(base, statement);
   if (!rows) return std::unexpected(std::move(rows.error()));
   for (const auto& values : *rows) {
     Row row;
@@ -281,18 +280,18 @@ bool is_true(const sqlite::SqlValue& value) {
 ImportResult<Census> census(const json::Value& project, const std::filesystem::path& base) {
   Census out;
   if (!has_mask_set(project)) return out;
-  auto opened = sqlite::Database::open(base, true);
+  auto opened = sqlite::open(base, sqlite::Database::Opening::read_only);
   if (!opened) return std::unexpected(std::move(opened.error()));
   platform_text::KeyedSet<> seen;
   for (const auto& [mask, object] : masks(project)) {
     if (!seen.insert(mask)) continue;
-    auto columns = opened->columns(mask);
+    auto columns = sqlite::columns(*opened, mask);
     if (!columns) return std::unexpected(std::move(columns.error()));
     if (!columns->contains("id")) continue;
     const bool trash = columns->contains("reserved_trash_tag");
-    auto rows = opened->rows("SELECT " + sqlite::identifier("id") +
-                             (trash ? ", " + sqlite::identifier("reserved_trash_tag") : "") + " FROM " +
-                             sqlite::identifier(mask));
+    auto rows = sqlite::rows(*opened, "SELECT " + sqlite::identifier("id") +
+                                          (trash ? ", " + sqlite::identifier("reserved_trash_tag") : "") +
+                                          " FROM " + sqlite::identifier(mask));
     if (!rows) return std::unexpected(std::move(rows.error()));
     for (const auto& row : *rows) {
       const auto* id = row.empty() ? nullptr : std::get_if<std::int64_t>(&row[0]);
@@ -309,7 +308,7 @@ ImportResult<LineState> lines(const json::Value& project, const std::filesystem:
                               const ImageOf& image_of) {
   LineState out;
   if (!has_mask_set(project)) return out;
-  auto opened = sqlite::Database::open(base, true);
+  auto opened = sqlite::open(base, sqlite::Database::Opening::read_only);
   if (!opened) return std::unexpected(std::move(opened.error()));
   const auto simple = conversion::simple_lists(project);
   const Marks marks{at, by};

@@ -27,7 +27,6 @@ constexpr std::string_view copy_name = "quillex1.sqlite3";
 constexpr std::string_view data_files = "datas/datas_files/";
 constexpr std::uint64_t description_limit = 64ULL << 20;
 
-
 bool has_entry(const fs::path& path) {
   struct stat status {};
   return ::stat(path.c_str(), &status) == 0;
@@ -118,7 +117,7 @@ ImportResult<json::Value> read_project(const SourceFiles& files, std::string_vie
 }
 
 ImportResult<void> repair_base(const fs::path& copy, const json::Value& project) {
-  auto base = sqlite::Database::open(copy, /*read_only=*/false);
+  auto base = sqlite::open(copy, sqlite::Database::Opening::create_when_missing);
   if (!base) return std::unexpected(std::move(base.error()));
   const auto prices = project::price_codes(project);
   const json::Value* set = project.find("mask_data_set");
@@ -128,7 +127,7 @@ ImportResult<void> repair_base(const fs::path& copy, const json::Value& project)
   for (const json::Value& mask : fourth::list(set->find("masks"))) {
     const auto name = mask.is_object() ? fourth::text(mask.find("name")) : std::nullopt;
     if (!name) continue;
-    auto columns = base->columns(*name);
+    auto columns = sqlite::columns(*base, *name);
     if (!columns) return std::unexpected(std::move(columns.error()));
     const std::string table = q(*name);
     if (columns->contains("reserved_loan_borrower") && columns->contains("reserved_loan_date_start") &&
@@ -139,7 +138,7 @@ ImportResult<void> repair_base(const fs::path& copy, const json::Value& project)
           lent_on + " INTEGER;\nALTER TABLE " + table + " ADD COLUMN " + back_on + " INTEGER;\nUPDATE " +
           table + " SET " + loan + " = " + q("reserved_loan_borrower") + ", " + lent_on + " = " +
           q("reserved_loan_date_start") + ",\n    " + back_on + " = " + q("reserved_loan_date_end") + ";";
-      if (auto done = base->execute(batch); !done) return std::unexpected(std::move(done.error()));
+      if (auto done = sqlite::execute(*base, batch); !done) return std::unexpected(std::move(done.error()));
     }
     const std::vector<std::string>* codes = prices.get(*name);
     for (const std::string& code : codes ? *codes : std::vector<std::string>{}) {
@@ -148,7 +147,8 @@ ImportResult<void> repair_base(const fs::path& copy, const json::Value& project)
       const std::string statement = "UPDATE " + table + " SET " + column + " = substr(trim(" + column +
                                     "), 1, instr(trim(" + column + ") || ' ', ' ') - 1) WHERE typeof(" +
                                     column + ") = 'text'";
-      if (auto done = base->execute(statement); !done) return std::unexpected(std::move(done.error()));
+      if (auto done = sqlite::execute(*base, statement); !done)
+        return std::unexpected(std::move(done.error()));
     }
   }
   return {};
@@ -157,8 +157,8 @@ ImportResult<void> repair_base(const fs::path& copy, const json::Value& project)
 Format Quillex1Source::format() { return format_of<Quillex1Source>("quillex1"); }
 
 bool Quillex1Source::recognizes(const fs::path& path) {
-  return archive::disk::is_real_folder(path) && has_entry(path / base_name) && !has_entry(path / "quillex_project.xml") &&
-         holds_a_mask(path);
+  return archive::disk::is_real_folder(path) && has_entry(path / base_name) &&
+         !has_entry(path / "quillex_project.xml") && holds_a_mask(path);
 }
 
 std::string Quillex1Source::collection_name(const fs::path& path) {

@@ -8,18 +8,24 @@ namespace quillex::import::sqlite {
 namespace {
 
 constexpr int snapshot_wait_ms = 30'000;
-constexpr int database_wait_ms = 2'000;
-constexpr int snapshot_steps = 3;
+constexpr int snapshot_attempts = 3;
 
-std::string text_of(sqlite3* db, int code) {
-  const char* message = db ? sqlite3_errmsg(db) : nullptr;
-  return message && *message ? message : sqlite3_errstr(code);
+std::unexpected<ImportProblem> failed_with(const store::sqlite::StoreError& error) {
+  return std::unexpected(store_error(error.message));
 }
 
-struct Closing {
-  sqlite3* db = nullptr;
-  ~Closing() { sqlite3_close_v2(db); }
-};
+store::sqlite::Value bound(const SqlValue& value) {
+  return std::visit(
+      [](const auto& held) -> store::sqlite::Value {
+        using V = std::decay_t<decltype(held)>;
+        if constexpr (std::is_same_v<V, std::monostate>) {
+          return store::sqlite::Null{};
+        } else {
+          return held;
+        }
+      },
+      value);
+}
 
 }  // namespace
 
@@ -48,130 +54,57 @@ ImportProblem store_error(std::string_view text) { return ImportProblem::io("SQL
 
 std::expected<void, SnapshotProblem> snapshot(const std::filesystem::path& source,
                                               const std::filesystem::path& target) {
-  const auto unreadable = std::unexpected(SnapshotProblem{SnapshotProblem::Kind::Unreadable, {}});
-  Closing from;
-  if (sqlite3_open_v2(source.c_str(), &from.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-          SQLITE_OK ||
-      sqlite3_busy_timeout(from.db, snapshot_wait_ms) != SQLITE_OK) {
-    return unreadable;
+  auto made = store::sqlite::copy_base(source.native(), target.native(), snapshot_wait_ms, snapshot_attempts);
+  if (made) return {};
+  using Refusal = store::sqlite::CopyRefusal::Kind;
+  switch (made.error().kind) {
+    case Refusal::busy:
+      return std::unexpected(SnapshotProblem{SnapshotProblem::Kind::Busy, {}});
+    case Refusal::unwritable:
+      return std::unexpected(SnapshotProblem{SnapshotProblem::Kind::Failed, std::move(made.error().message)});
+    case Refusal::unreadable:
+      break;
   }
-  Closing to;
-  const int opened = sqlite3_open_v2(
-      target.c_str(), &to.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (opened != SQLITE_OK) {
-    return std::unexpected(SnapshotProblem{SnapshotProblem::Kind::Failed, text_of(to.db, opened)});
-  }
-  sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
-  if (!backup) {
-    return std::unexpected(
-        SnapshotProblem{SnapshotProblem::Kind::Failed, text_of(to.db, sqlite3_errcode(to.db))});
-  }
-  int step = SQLITE_OK;
-  for (int n = 0; n < snapshot_steps; ++n) {
-    step = sqlite3_backup_step(backup, -1);
-    if (step != SQLITE_BUSY && step != SQLITE_LOCKED) break;
-  }
-  const int source_code = sqlite3_extended_errcode(from.db);
-  sqlite3_backup_finish(backup);
-  if (step == SQLITE_DONE) return {};
-  if (step == SQLITE_BUSY || step == SQLITE_LOCKED || (step & 0xFF) == SQLITE_READONLY ||
-      (source_code & 0xFF) == SQLITE_READONLY) {
-    return std::unexpected(SnapshotProblem{SnapshotProblem::Kind::Busy, {}});
-  }
-  return unreadable;
+  return std::unexpected(SnapshotProblem{SnapshotProblem::Kind::Unreadable, {}});
 }
 
-SqlValue value_of(sqlite3_value* value) {
-  switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER:
-      return static_cast<std::int64_t>(sqlite3_value_int64(value));
-    case SQLITE_FLOAT:
-      return sqlite3_value_double(value);
-    case SQLITE_TEXT: {
-      const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(value));
-      std::string_view text(bytes, static_cast<std::size_t>(sqlite3_value_bytes(value)));
-      text = text.substr(0, text.find('\0'));
-      return platform_text::utf8_lossy_text(text);
-    }
-    default:
-      return std::monostate{};
-  }
+SqlValue value_of(const store::sqlite::RowView& row, int column) {
+  if (auto integer = row.integer(column)) return *integer;
+  if (auto real = row.real(column)) return *real;
+  if (auto text = row.stored_text(column))
+    return platform_text::utf8_lossy_text(text->substr(0, text->find('\0')));
+  return std::monostate{};
 }
 
-std::expected<Database, ImportProblem> Database::open(const std::filesystem::path& path, bool read_only) {
-  sqlite3* db = nullptr;
-  const int flags = read_only ? SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX
-                              : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  int code = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
-  if (code == SQLITE_OK) code = sqlite3_busy_timeout(db, database_wait_ms);
-  if (code == SQLITE_OK) code = sqlite3_exec(db, "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr);
-  if (code != SQLITE_OK) {
-    ImportProblem problem = store_error(text_of(db, code));
-    sqlite3_close_v2(db);
-    return std::unexpected(std::move(problem));
-  }
-  return Database(db);
+std::expected<Database, ImportProblem> open(const std::filesystem::path& path, Database::Opening opening) {
+  auto base = Database::open(path.native(), opening);
+  if (!base) return failed_with(base.error());
+  if (auto done = base->execute("PRAGMA foreign_keys = OFF"); !done) return failed_with(done.error());
+  return std::move(*base);
 }
 
-Database& Database::operator=(Database&& other) noexcept {
-  if (this != &other) {
-    sqlite3_close_v2(db_);
-    db_ = std::exchange(other.db_, nullptr);
-  }
-  return *this;
-}
-
-Database::~Database() { sqlite3_close_v2(db_); }
-
-ImportProblem Database::failure() const { return store_error(text_of(db_, sqlite3_errcode(db_))); }
-
-std::expected<void, ImportProblem> Database::execute(const std::string& statements) const {
-  if (sqlite3_exec(db_, statements.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return std::unexpected(failure());
-  }
+std::expected<void, ImportProblem> execute(Database& base, const std::string& statements) {
+  if (auto done = base.execute(statements); !done) return failed_with(done.error());
   return {};
 }
 
-std::expected<std::vector<std::vector<SqlValue>>, ImportProblem> Database::rows(
-    const std::string& statement, const std::vector<SqlValue>& parameters) const {
-  sqlite3_stmt* prepared = nullptr;
-  if (sqlite3_prepare_v2(db_, statement.c_str(), -1, &prepared, nullptr) != SQLITE_OK) {
-    return std::unexpected(failure());
-  }
-  std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> owned(prepared, sqlite3_finalize);
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    const int at = static_cast<int>(i + 1);
-    int code = SQLITE_OK;
-    std::visit(
-        [&](const auto& value) {
-          using V = std::decay_t<decltype(value)>;
-          if constexpr (std::is_same_v<V, std::monostate>)
-            code = sqlite3_bind_null(prepared, at);
-          else if constexpr (std::is_same_v<V, std::int64_t>)
-            code = sqlite3_bind_int64(prepared, at, value);
-          else if constexpr (std::is_same_v<V, double>)
-            code = sqlite3_bind_double(prepared, at, value);
-          else
-            code = sqlite3_bind_text(prepared, at, value.data(), static_cast<int>(value.size()),
-                                     SQLITE_TRANSIENT);
-        },
-        parameters[i]);
-    if (code != SQLITE_OK) return std::unexpected(failure());
-  }
+std::expected<std::vector<std::vector<SqlValue>>, ImportProblem> rows(
+    Database& base, const std::string& statement, const std::vector<SqlValue>& parameters) {
+  std::vector<store::sqlite::Value> values;
+  values.reserve(parameters.size());
+  for (const SqlValue& parameter : parameters) values.push_back(bound(parameter));
   std::vector<std::vector<SqlValue>> out;
-  for (;;) {
-    const int step = sqlite3_step(prepared);
-    if (step == SQLITE_DONE) return out;
-    if (step != SQLITE_ROW) return std::unexpected(failure());
-    std::vector<SqlValue> row;
-    for (int c = 0; c < sqlite3_column_count(prepared); ++c)
-      row.push_back(value_of(sqlite3_column_value(prepared, c)));
-    out.push_back(std::move(row));
-  }
+  auto walked = base.each_row_view(statement, values, [&](const store::sqlite::RowView& row) {
+    std::vector<SqlValue>& cells = out.emplace_back();
+    for (int column = 0; column < row.size(); ++column) cells.push_back(value_of(row, column));
+    return store::sqlite::Result<void>{};
+  });
+  if (!walked) return failed_with(walked.error());
+  return out;
 }
 
-std::expected<platform_text::KeyedSet<>, ImportProblem> Database::columns(std::string_view table) const {
-  auto found = rows("SELECT name FROM pragma_table_info(?)", {std::string(table)});
+std::expected<platform_text::KeyedSet<>, ImportProblem> columns(Database& base, std::string_view table) {
+  auto found = rows(base, "SELECT name FROM pragma_table_info(?)", {std::string(table)});
   if (!found) return std::unexpected(std::move(found.error()));
   platform_text::KeyedSet<> names;
   for (const auto& row : *found) {

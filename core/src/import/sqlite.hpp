@@ -1,27 +1,28 @@
 #pragma once
 
-// Other programs' SQLite bases, read without ever being written or locked by us beyond a backup's read: a
-// private snapshot is made with SQLite's online backup into the import's scratch folder, and only the
-// snapshot is opened. Every SQLite failure here is `Io` with a text that begins "SQLite: ".
+// Other programs' SQLite bases, read through the store's wrapper without ever being written or locked by us
+// beyond a backup's read: a private snapshot is made with SQLite's online backup into the import's scratch
+// folder, and only the snapshot is opened. Every SQLite failure here is `Io` with a text that begins
+// "SQLite: ".
 //
 //   if (auto made = sqlite::snapshot(their_base, scratch / "copy.sqlite"); !made) ...  // Busy → InUse
-//   auto base = sqlite::Database::open(scratch / "copy.sqlite", /*read_only=*/true);
-
-#include <sqlite3.h>
+//   auto base = sqlite::open(scratch / "copy.sqlite", sqlite::Database::Opening::read_only);
 
 #include <cstdint>
 #include <expected>
 #include <filesystem>
-#include <memory>
 #include <string>
-#include <utility>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 #include "json/import_problem.hpp"
 #include "platform_text/keyed.hpp"
+#include "store/sqlite.hpp"
 
 namespace quillex::import::sqlite {
+
+using Database = store::sqlite::Database;
 
 struct SnapshotProblem {
   enum class Kind {
@@ -50,34 +51,20 @@ ImportProblem store_error(std::string_view text);
 // files are formatted into statements only this way.
 std::string identifier(std::string_view name);
 
-// A value read from any column; blobs read as null, texts end at their first NUL and are made valid UTF-8.
+// A value read from any column; blobs read as null, texts end at their first NUL and are made valid UTF-8,
+// a real is kept as stored (an infinity too).
 using SqlValue = std::variant<std::monostate, std::int64_t, double, std::string>;
-SqlValue value_of(sqlite3_value* value);
+SqlValue value_of(const store::sqlite::RowView& row, int column);
 
-// One connection, used by one thread at a time: a 2-second busy timeout, foreign keys off.
-class Database {
- public:
-  static std::expected<Database, ImportProblem> open(const std::filesystem::path& path, bool read_only);
+// A connection with a 2-second busy wait and foreign keys off; read-write only for a private copy.
+std::expected<Database, ImportProblem> open(const std::filesystem::path& path, Database::Opening opening);
 
-  Database(Database&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
-  Database& operator=(Database&& other) noexcept;
-  ~Database();
-
-  // The table's column names in lower case, in column order; empty for a table that does not exist.
-  std::expected<platform_text::KeyedSet<>, ImportProblem> columns(std::string_view table) const;
-  // One or more statements separated by ";".
-  std::expected<void, ImportProblem> execute(const std::string& statements) const;
-  // The rows of a statement whose parameters are bound in order.
-  std::expected<std::vector<std::vector<SqlValue>>, ImportProblem> rows(
-      const std::string& statement, const std::vector<SqlValue>& parameters = {}) const;
-
-  sqlite3* handle() const { return db_; }
-
- private:
-  explicit Database(sqlite3* db) : db_(db) {}
-  ImportProblem failure() const;
-
-  sqlite3* db_ = nullptr;
-};
+// The table's column names in lower case, in column order; empty for a table that does not exist.
+std::expected<platform_text::KeyedSet<>, ImportProblem> columns(Database& base, std::string_view table);
+// One or more statements separated by ";".
+std::expected<void, ImportProblem> execute(Database& base, const std::string& statements);
+// The rows of one statement whose parameters are bound in order.
+std::expected<std::vector<std::vector<SqlValue>>, ImportProblem> rows(
+    Database& base, const std::string& statement, const std::vector<SqlValue>& parameters = {});
 
 }  // namespace quillex::import::sqlite

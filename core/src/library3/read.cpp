@@ -32,7 +32,7 @@ std::string borrower_of(const SqlValue& first, const SqlValue& last, const SqlVa
 
 class Reading {
  public:
-  Reading(const sqlite::Database& base, const mapping::Mapping& mapping) : base_(base), mapping_(mapping) {}
+  Reading(sqlite::Database& base, const mapping::Mapping& mapping) : base_(base), mapping_(mapping) {}
 
   std::expected<Read, ImportProblem> run() {
     auto entities = rows("SELECT Z_ENT, Z_NAME FROM Z_PRIMARYKEY");
@@ -57,7 +57,7 @@ class Reading {
   }
 
   std::expected<Rows, ImportProblem> rows(const std::string& statement) const {
-    return base_.rows(statement);
+    return sqlite::rows(base_, statement);
   }
 
   Step media(std::int64_t physical) {
@@ -211,7 +211,7 @@ class Reading {
     return "?";
   }
 
-  const sqlite::Database& base_;
+  sqlite::Database& base_;
   const mapping::Mapping& mapping_;
   platform_text::KeyedMap<std::int64_t> entities_;
   std::unordered_map<std::int64_t, std::size_t> media_at_;
@@ -227,9 +227,9 @@ std::optional<double> number(const SqlValue& value) {
   return std::nullopt;
 }
 
-std::expected<platform_text::KeyedSet<>, ImportProblem> columns(const sqlite::Database& base,
+std::expected<platform_text::KeyedSet<>, ImportProblem> columns(sqlite::Database& base,
                                                                 std::string_view table) {
-  auto found = base.rows("SELECT name FROM pragma_table_info(?)", {std::string(table)});
+  auto found = sqlite::rows(base, "SELECT name FROM pragma_table_info(?)", {std::string(table)});
   if (!found) return std::unexpected(std::move(found.error()));
   platform_text::KeyedSet<> names;
   for (const auto& row : *found) {
@@ -240,7 +240,7 @@ std::expected<platform_text::KeyedSet<>, ImportProblem> columns(const sqlite::Da
 
 std::expected<Read, ImportProblem> Read::of(const std::filesystem::path& snapshot,
                                             const mapping::Mapping& mapping) {
-  auto base = sqlite::Database::open(snapshot, true);
+  auto base = sqlite::open(snapshot, sqlite::Database::Opening::read_only);
   if (!base) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
   return Reading(*base, mapping).run();
 }

@@ -66,7 +66,7 @@ struct Read {
 
 // The column names of a table as the store spells them, in column order; empty for a missing table;
 // `Io` "SQLite: …" when SQLite fails.
-std::expected<platform_text::KeyedSet<>, ImportProblem> columns(const sqlite::Database& base,
+std::expected<platform_text::KeyedSet<>, ImportProblem> columns(sqlite::Database& base,
                                                                 std::string_view table);
 
 // An integer as a double, a finite real; nothing for anything else.

@@ -1,7 +1,5 @@
 #include "library3/source.hpp"
 
-#include <sqlite3.h>
-
 #include <fstream>
 #include <system_error>
 
@@ -22,31 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view copy_name = "delicious-library-3.sqlite";
-constexpr int wait_ms = 2'000;
-
-struct Connection {
-  sqlite3* db = nullptr;
-  ~Connection() { sqlite3_close_v2(db); }
-};
-
-struct Statement {
-  sqlite3_stmt* statement = nullptr;
-  ~Statement() { sqlite3_finalize(statement); }
-};
-
-ImportProblem sqlite_problem(sqlite3* db, int code) {
-  const char* message = db ? sqlite3_errmsg(db) : nullptr;
-  return sqlite::store_error(message && *message ? message : sqlite3_errstr(code));
-}
-
-// A read-only connection to a file, without SQLite's own mutex, waiting 2 seconds for a lock.
-ImportResult<void> open_read_only(const fs::path& path, Connection& connection) {
-  int code =
-      sqlite3_open_v2(path.c_str(), &connection.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (code == SQLITE_OK) code = sqlite3_busy_timeout(connection.db, wait_ms);
-  if (code != SQLITE_OK) return std::unexpected(sqlite_problem(connection.db, code));
-  return {};
-}
+constexpr auto read_only = sqlite::Database::Opening::read_only;
 
 }  // namespace
 
@@ -71,18 +45,16 @@ bool DeliciousLibrary3Source::recognizes(const fs::path& path) {
     if (!in || !in.read(start.data(), static_cast<std::streamsize>(start.size())) || start != header)
       return false;
   }
-  Connection store;
-  if (!open_read_only(path, store)) return false;
-  Statement names;
-  if (sqlite3_prepare_v2(store.db, "SELECT Z_NAME FROM Z_PRIMARYKEY", -1, &names.statement, nullptr) !=
-      SQLITE_OK) {
-    return false;
-  }
+  auto base = sqlite::open(path, read_only);
+  if (!base) return false;
+  // The names read before a failure still tell.
   platform_text::KeyedSet<> entities;
-  while (sqlite3_step(names.statement) == SQLITE_ROW) {
-    const sqlite::SqlValue name = sqlite::value_of(sqlite3_column_value(names.statement, 0));
-    if (const auto* text = std::get_if<std::string>(&name)) entities.insert(*text);
-  }
+  (void)base->each_row_view("SELECT Z_NAME FROM Z_PRIMARYKEY", {},
+                            [&](const store::sqlite::RowView& row) -> store::sqlite::Result<void> {
+                              const sqlite::SqlValue name = sqlite::value_of(row, 0);
+                              if (const auto* text = std::get_if<std::string>(&name)) entities.insert(*text);
+                              return {};
+                            });
   return entities.contains("AbstractMedium") && entities.contains("PhysicalMedium");
 }
 
@@ -183,23 +155,18 @@ ImportResult<std::string> DeliciousLibrary3Source::read(std::uint64_t entry) con
     key = found->second;
     copy = covers_->snapshot;
   }
-  Connection store;
-  if (auto opened = open_read_only(copy, store); !opened) return std::unexpected(std::move(opened.error()));
-  Statement cover;
-  int code =
-      sqlite3_prepare_v2(store.db, "SELECT ZCOMPRESSEDIMAGEDATA FROM ZCOVERIMAGEDATAHOLDER WHERE Z_PK = ?",
-                         -1, &cover.statement, nullptr);
-  if (code == SQLITE_OK) code = sqlite3_bind_int64(cover.statement, 1, key);
-  if (code != SQLITE_OK) return std::unexpected(sqlite_problem(store.db, code));
+  auto base = sqlite::open(copy, read_only);
+  if (!base) return std::unexpected(std::move(base.error()));
+  // A key on several rows, as in a damaged table, gives the last one's cover.
   std::optional<std::string> bytes;
-  while ((code = sqlite3_step(cover.statement)) == SQLITE_ROW) {
-    bytes.reset();
-    if (sqlite3_column_type(cover.statement, 0) == SQLITE_BLOB) {
-      const auto* data = static_cast<const char*>(sqlite3_column_blob(cover.statement, 0));
-      bytes.emplace(data ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(cover.statement, 0)));
-    }
-  }
-  if (code != SQLITE_DONE) return std::unexpected(sqlite_problem(store.db, code));
+  auto walked = base->each_row("SELECT ZCOMPRESSEDIMAGEDATA FROM ZCOVERIMAGEDATAHOLDER WHERE Z_PK = ?", {key},
+                               [&](store::sqlite::Row& row) -> store::sqlite::Result<void> {
+                                 bytes.reset();
+                                 if (const auto* blob = store::sqlite::as_bytes(row[0]))
+                                   bytes.emplace(blob->begin(), blob->end());
+                                 return {};
+                               });
+  if (!walked) return std::unexpected(sqlite::store_error(walked.error().message));
   if (!bytes || bytes->empty()) return std::unexpected(ImportProblem::of(ImportProblem::Kind::Damaged));
   return std::move(*bytes);
 }

@@ -375,6 +375,80 @@ Result<Value> RowView::value(int column) const {
   return cell;
 }
 
+int RowView::size() const { return sqlite3_column_count(statement_); }
+
+std::optional<double> RowView::real(int column) const {
+  if (sqlite3_column_type(statement_, column) != SQLITE_FLOAT) return std::nullopt;
+  return sqlite3_column_double(statement_, column);
+}
+
+std::optional<std::string_view> RowView::stored_text(int column) const {
+  if (sqlite3_column_type(statement_, column) != SQLITE_TEXT) return std::nullopt;
+  auto bytes = text_bytes(statement_, column);
+  if (!bytes) {
+    out_of_memory_ = true;
+    return std::nullopt;
+  }
+  return *bytes;
+}
+
+namespace {
+
+// A connection of a copy, closed however the copy ends.
+struct CopyConnection {
+  sqlite3* connection = nullptr;
+  CopyConnection() = default;
+  CopyConnection(const CopyConnection&) = delete;
+  CopyConnection& operator=(const CopyConnection&) = delete;
+  ~CopyConnection() { sqlite3_close_v2(connection); }
+
+  // The connection's message, or the code's when it has none.
+  std::string message(int code) const {
+    const char* said = connection != nullptr ? sqlite3_errmsg(connection) : nullptr;
+    return said != nullptr && *said != '\0' ? said : sqlite3_errstr(code);
+  }
+};
+
+}  // namespace
+
+std::expected<void, CopyRefusal> copy_base(std::string_view source, std::string_view target, int wait_ms,
+                                           int attempts) {
+  const auto unreadable = std::unexpected(CopyRefusal{CopyRefusal::Kind::unreadable, {}});
+  const std::string source_name(source);
+  const std::string target_name(target);
+  CopyConnection from;
+  if (sqlite3_open_v2(source_name.c_str(), &from.connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK ||
+      sqlite3_busy_timeout(from.connection, wait_ms) != SQLITE_OK) {
+    return unreadable;
+  }
+  CopyConnection to;
+  const int opened =
+      sqlite3_open_v2(target_name.c_str(), &to.connection,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (opened != SQLITE_OK)
+    return std::unexpected(CopyRefusal{CopyRefusal::Kind::unwritable, to.message(opened)});
+  sqlite3_backup* backup = sqlite3_backup_init(to.connection, "main", from.connection, "main");
+  if (backup == nullptr) {
+    return std::unexpected(
+        CopyRefusal{CopyRefusal::Kind::unwritable, to.message(sqlite3_errcode(to.connection))});
+  }
+  int step = SQLITE_OK;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    step = sqlite3_backup_step(backup, -1);
+    if (step != SQLITE_BUSY && step != SQLITE_LOCKED) break;
+  }
+  const int source_code = sqlite3_extended_errcode(from.connection);
+  sqlite3_backup_finish(backup);
+  if (step == SQLITE_DONE) return {};
+  // A base its writer must first recover answers "read-only" to a reader: it waits for its writer too.
+  if (step == SQLITE_BUSY || step == SQLITE_LOCKED || (step & 0xFF) == SQLITE_READONLY ||
+      (source_code & 0xFF) == SQLITE_READONLY) {
+    return std::unexpected(CopyRefusal{CopyRefusal::Kind::busy, {}});
+  }
+  return unreadable;
+}
+
 Result<std::int64_t> Database::user_version() {
   auto row = first("PRAGMA user_version");
   if (!row) return std::unexpected(std::move(row.error()));

@@ -89,12 +89,41 @@ class RowView {
   // The column as a `Row` holds it.
   Result<Value> value(int column) const;
 
+  // For readers of other programs' files, which take a cell as it was stored:
+  // How many columns the row has.
+  int size() const;
+  // The column's real as stored, an infinity included; nothing when it holds another kind.
+  std::optional<double> real(int column) const;
+  // The column's text bytes as stored, valid UTF-8 or not; nothing for any other kind. Valid and failing
+  // as `text` is.
+  std::optional<std::string_view> stored_text(int column) const;
+
  private:
   friend class Database;
   sqlite3_stmt* statement_;
   mutable bool out_of_memory_ = false;
 };
 using RowViewVisit = std::function<Result<void>(const RowView&)>;
+
+// Why a copy of another program's base could not be made.
+struct CopyRefusal {
+  enum class Kind {
+    // Its writer held it past the waits, or it must first be recovered by a writer.
+    busy,
+    // Not a base, damaged, or refused.
+    unreadable,
+    // The copy could not be written; `message` is SQLite's text.
+    unwritable,
+  };
+  Kind kind = Kind::unreadable;
+  std::string message;
+};
+
+// Copies the whole base at `source` into `target` with SQLite's online backup, so that another program's
+// base is only ever read, and only while the copy is made: `source` opens read-only, and its writer is
+// waited for `wait_ms` at each of `attempts` tries. `target` is created when missing.
+std::expected<void, CopyRefusal> copy_base(std::string_view source, std::string_view target, int wait_ms,
+                                           int attempts);
 
 // One connection to a base of the core, used by one thread at a time.
 class Database {

@@ -184,9 +184,9 @@ TEST(FirstEditionImport, BringsAFolderWithItsFamilyListsCardsImagesAndFiles) {
   EXPECT_TRUE(lines.get("items", gallery_item));
 
   // The user's base was only read.
-  auto original = sqlite::Database::open(root / "datas" / "db.sqlite3", true);
+  auto original = sqlite::open(root / "datas" / "db.sqlite3", sqlite::Database::Opening::read_only);
   ASSERT_TRUE(original);
-  EXPECT_FALSE(original->columns("book")->contains("reserved_loan"));
+  EXPECT_FALSE(sqlite::columns(*original, "book")->contains("reserved_loan"));
 }
 
 TEST(FirstEditionSource, RecognisesNamesAndRefusesWhatIsNotAFirstEditionFolder) {
@@ -359,20 +359,21 @@ TEST(FirstEditionBase, RepairsLoansAndPricesOfTheCopyOnly) {
     {"name":"he\"y"},{"name":"done"},{"name":"half"},{"name":"absent"},"odd",{"items":[]}]}}})");
   ASSERT_TRUE(repair_base(copy, project));
 
-  const auto db = sqlite::Database::open(copy, true).value();
+  auto db = sqlite::open(copy, sqlite::Database::Opening::read_only).value();
   using Rows = std::vector<std::vector<sqlite::SqlValue>>;
   EXPECT_EQ(
-      db.rows(
-            R"(SELECT reserved_loan, reserved_loan___2, reserved_loan___3, price, value FROM book ORDER BY id)")
+      sqlite::rows(
+          db,
+          R"(SELECT reserved_loan, reserved_loan___2, reserved_loan___3, price, value FROM book ORDER BY id)")
           .value(),
       (Rows{{"Ann", std::int64_t{10}, std::int64_t{20}, "12", "5 USD"},
             {std::monostate{}, std::monostate{}, std::monostate{}, "15", ""},
             {"Bob", std::int64_t{1}, std::int64_t{2}, std::int64_t{7}, std::monostate{}},
             {std::monostate{}, std::monostate{}, std::monostate{}, "", std::monostate{}}}));
-  EXPECT_EQ(db.rows(R"(SELECT reserved_loan, reserved_loan___3 FROM "he""y")").value(),
+  EXPECT_EQ(sqlite::rows(db, R"(SELECT reserved_loan, reserved_loan___3 FROM "he""y")").value(),
             (Rows{{"Cy", std::int64_t{4}}}));
-  EXPECT_FALSE(db.columns("done")->contains("reserved_loan___2"));
-  EXPECT_FALSE(db.columns("half")->contains("reserved_loan"));
+  EXPECT_FALSE(sqlite::columns(db, "done")->contains("reserved_loan___2"));
+  EXPECT_FALSE(sqlite::columns(db, "half")->contains("reserved_loan"));
 
   // A project without masks, or whose masks are no list, repairs nothing.
   for (const char* without :

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include "import_support.hpp"
@@ -26,9 +27,11 @@ struct Owner {
   }
 };
 
-std::int64_t count(const Database& base, const std::string& table) {
-  auto rows = base.rows("SELECT count(*) FROM " + table);
-  return rows ? std::get<std::int64_t>(rows->at(0).at(0)) : -1;
+constexpr auto read_only = Database::Opening::read_only;
+
+std::int64_t count(Database& base, const std::string& table) {
+  auto found = rows(base, "SELECT count(*) FROM " + table);
+  return found ? std::get<std::int64_t>(found->at(0).at(0)) : -1;
 }
 
 class ForeignBase : public ::testing::TestWithParam<const char*> {};
@@ -47,14 +50,14 @@ TEST_P(ForeignBase, IsReadFromASnapshotWhileItsOwnerWrites) {
   const std::string before = file_bytes(theirs);
 
   ASSERT_TRUE(snapshot(theirs, dir / "copy.sqlite"));
-  auto base = Database::open(dir / "copy.sqlite", true);
+  auto base = open(dir / "copy.sqlite", read_only);
   ASSERT_TRUE(base) << base.error().text();
   EXPECT_EQ(count(*base, "ZBOOK"), 2);
-  EXPECT_EQ(base->columns("ZBOOK")->members(), (std::vector<std::string>{"z_pk", "ztitle", "zcover"}));
-  EXPECT_TRUE(base->columns("ZMISSING")->empty());
-  auto cover = base->rows("SELECT ZCover, ZTitle FROM ZBOOK WHERE Z_PK = ?", {std::int64_t{1}});
+  EXPECT_EQ(columns(*base, "ZBOOK")->members(), (std::vector<std::string>{"z_pk", "ztitle", "zcover"}));
+  EXPECT_TRUE(columns(*base, "ZMISSING")->empty());
+  auto cover = rows(*base, "SELECT ZCover, ZTitle FROM ZBOOK WHERE Z_PK = ?", {std::int64_t{1}});
   EXPECT_EQ(cover->at(0), (std::vector<SqlValue>{std::monostate{}, std::string("Dune")}));
-  EXPECT_EQ(base->execute("DELETE FROM ZBOOK").error().text().rfind("SQLite: ", 0), 0u);
+  EXPECT_EQ(execute(*base, "DELETE FROM ZBOOK").error().text().rfind("SQLite: ", 0), 0u);
 
   EXPECT_EQ(file_bytes(theirs), before);
   owner.run("COMMIT");
@@ -76,7 +79,9 @@ TEST(Snapshot, WaitsForAWriterThatLetsGo) {
   const auto made = snapshot(theirs, dir / "copy.sqlite");
   letting_go.join();
   ASSERT_TRUE(made);
-  EXPECT_EQ(count(*Database::open(dir / "copy.sqlite", true), "t"), 2);
+  auto copy = open(dir / "copy.sqlite", read_only);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(count(*copy, "t"), 2);
 }
 
 TEST(Snapshot, SaysWhyItCouldNotBeMade) {
@@ -92,18 +97,21 @@ TEST(Snapshot, SaysWhyItCouldNotBeMade) {
   EXPECT_EQ(failed.error().kind, SnapshotProblem::Kind::Failed);
   EXPECT_EQ(failed.error().problem().text().rfind("SQLite: ", 0), 0u);
   EXPECT_EQ((SnapshotProblem{SnapshotProblem::Kind::Busy, {}}.problem().text()), "in use by its app");
-  EXPECT_EQ(Database::open(dir / "no" / "base.sqlite", true).error().text().rfind("SQLite: ", 0), 0u);
+  EXPECT_EQ(open(dir / "no" / "base.sqlite", read_only).error().text().rfind("SQLite: ", 0), 0u);
 }
 
 TEST(Snapshot, TextsEndAtTheirFirstNul) {
   TempDir dir;
-  auto base = Database::open(dir / "mine.sqlite", false);
+  auto base = open(dir / "mine.sqlite", Database::Opening::create_when_missing);
   ASSERT_TRUE(base);
-  auto rows = base->rows("SELECT CAST(x'6162006364' AS TEXT), x'00', 1.5, NULL, CAST(x'61ff' AS TEXT)");
-  ASSERT_TRUE(rows);
-  const std::vector<SqlValue> expected{std::string("ab"), std::monostate{}, 1.5, std::monostate{},
-                                       std::string("a\uFFFD")};
-  EXPECT_EQ(rows->at(0), expected);
+  // Another program may have stored an infinity: it is read as stored, where the core's own reads drop it.
+  auto found = rows(
+      *base, "SELECT CAST(x'6162006364' AS TEXT), x'00', 1.5, NULL, CAST(x'61ff' AS TEXT), 9e999, -9e999");
+  ASSERT_TRUE(found);
+  const double infinity = std::numeric_limits<double>::infinity();
+  const std::vector<SqlValue> expected{std::string("ab"),      std::monostate{}, 1.5,      std::monostate{},
+                                       std::string("a\uFFFD"), infinity,         -infinity};
+  EXPECT_EQ(found->at(0), expected);
 }
 
 }  // namespace
