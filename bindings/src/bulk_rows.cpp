@@ -1,7 +1,8 @@
 // The rows of a table read in bulk: one pass over the bytes, each count loaded in place rather than byte by
 // byte through the reader, each text made once in its final place. The values and the failures are those of
 // the generated reader: a count that is negative or that more bytes than remain would have to satisfy is
-// refused, and no room is reserved for more elements than the bytes left can hold.
+// refused, as is a text that is not UTF-8, and no room is reserved for more elements than the bytes left can
+// hold.
 
 #include <algorithm>
 #include <cstdint>
@@ -32,6 +33,7 @@ class Walk {
   std::string_view text() {
     const std::size_t length = count();
     if (left() < length) overflow();
+    if (!is_utf8({at_, length})) throw BindingError(BindingError::Case::invalidText);
     const std::string_view out(reinterpret_cast<const char*>(at_), length);
     at_ += length;
     return out;

@@ -20,8 +20,14 @@ const char* text_of(BindingError::Case kind) {
       return "The buffer still has data after lifting its containing value";
     case BindingError::Case::unexpectedOptionalTag:
       return "Unexpected optional tag; should be 0 or 1";
+    case BindingError::Case::unexpectedBooleanByte:
+      return "Unexpected boolean byte; should be 0 or 1";
     case BindingError::Case::unexpectedEnumCase:
       return "Raw enum value doesn't match any cases";
+    case BindingError::Case::invalidText:
+      return "A text is not valid UTF-8";
+    case BindingError::Case::countTooLarge:
+      return "A count above 2147483647 cannot cross the interface";
     case BindingError::Case::unexpectedNullPointer:
       return "Raw pointer value was null";
     case BindingError::Case::unexpectedCallStatusCode:
@@ -54,6 +60,8 @@ std::uint64_t BufferReader::fixed(std::size_t width) {
 
 double BufferReader::f64() { return std::bit_cast<double>(u64()); }
 
+bool BufferReader::boolean() { return lift_bool(static_cast<std::int8_t>(u8())); }
+
 std::size_t BufferReader::count() {
   const std::int32_t value = i32();
   // A negative count can never be satisfied by the bytes that follow.
@@ -76,6 +84,13 @@ std::span<const std::uint8_t> BufferReader::take(std::size_t size) {
 
 void BufferWriter::f64(double value) { u64(std::bit_cast<std::uint64_t>(value)); }
 
+void BufferWriter::count(std::size_t value) {
+  if (value > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw BindingError(BindingError::Case::countTooLarge);
+  }
+  u32(static_cast<std::uint32_t>(value));
+}
+
 void BufferWriter::fixed(std::uint64_t value, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i)
     bytes_.push_back(static_cast<std::uint8_t>(value >> (8 * (width - 1 - i))));
@@ -93,6 +108,7 @@ void write(BufferWriter& out, const Bytes& value) {
 
 void read(BufferReader& in, std::string& value) {
   auto bytes = in.take(in.count());
+  if (!is_utf8(bytes)) throw BindingError(BindingError::Case::invalidText);
   value.assign(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
@@ -155,7 +171,48 @@ std::string lift_text(CoreBuffer buffer) {
                          ? std::string()
                          : std::string(reinterpret_cast<const char*>(buffer.data), buffer.length);
   buffer_free(buffer);
+  if (!is_utf8({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) {
+    throw BindingError(BindingError::Case::invalidText);
+  }
   return text;
+}
+
+bool lift_bool(std::int8_t raw) {
+  if (raw != 0 && raw != 1) throw BindingError(BindingError::Case::unexpectedBooleanByte);
+  return raw == 1;
+}
+
+bool is_utf8(std::span<const std::uint8_t> bytes) {
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const std::uint8_t lead = bytes[i];
+    if (lead < 0x80) {
+      ++i;
+      continue;
+    }
+    // The second byte's range rules out overlong forms, surrogates and code points above U+10FFFF.
+    std::uint8_t low = 0x80, high = 0xBF;
+    std::size_t width = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      width = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      width = 3;
+      low = lead == 0xE0 ? 0xA0 : 0x80;
+      high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      width = 4;
+      low = lead == 0xF0 ? 0x90 : 0x80;
+      high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+      return false;
+    }
+    if (bytes.size() - i < width || bytes[i + 1] < low || bytes[i + 1] > high) return false;
+    for (std::size_t k = 2; k < width; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80) return false;
+    }
+    i += width;
+  }
+  return true;
 }
 
 }  // namespace quillex::bridge

@@ -14,8 +14,14 @@ std::string described(const BindingError& error) {
       return "incompleteData";
     case BindingError::Case::unexpectedOptionalTag:
       return "unexpectedOptionalTag";
+    case BindingError::Case::unexpectedBooleanByte:
+      return "unexpectedBooleanByte";
     case BindingError::Case::unexpectedEnumCase:
       return "unexpectedEnumCase";
+    case BindingError::Case::invalidText:
+      return "invalidText";
+    case BindingError::Case::countTooLarge:
+      return "countTooLarge";
     case BindingError::Case::unexpectedNullPointer:
       return "unexpectedNullPointer";
     case BindingError::Case::unexpectedCallStatusCode:

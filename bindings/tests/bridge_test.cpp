@@ -153,7 +153,7 @@ TEST(Converters, RefuseWhatDoesNotRead) {
   EXPECT_EQ(read_failure<ListRow>("\0\0\0\1a\0\0\0\0!"s), BindingError::Case::incompleteData);
   EXPECT_EQ(read_failure<ListRow>("\0\0\0\1a\0\0\0"s), BindingError::Case::bufferOverflow);
   EXPECT_EQ(read_failure<std::vector<std::string>>("\x7F\xFF\xFF\xFF"s), BindingError::Case::bufferOverflow);
-  EXPECT_TRUE(lift_buffer<bool>(lower_text("\2")));
+  EXPECT_EQ(read_failure<bool>("\2"s), BindingError::Case::unexpectedBooleanByte);
   EXPECT_EQ(lift_text(CoreBuffer{0, 0, nullptr}), "");
 }
 

@@ -138,5 +138,17 @@ TEST(BridgeRows, BytesThatStopShortOrCountBelowZeroAreRefusedAsRowByRow) {
   EXPECT_EQ(failure_of(read_in_bulk, boasting), BindingError::Case::bufferOverflow);
 }
 
+TEST(BridgeRows, TextsThatAreNotUtf8AreRefusedAsRowByRow) {
+  const std::string bytes = written_row_by_row({CoreRow{"é", {"one", "", "three"}}, CoreRow{"b", {"x"}}});
+  // The lead byte of the id's "é" made a stray continuation byte, then a byte of a cell made one.
+  for (const std::size_t at : {8, 31}) {
+    SCOPED_TRACE(at);
+    std::string damaged = bytes;
+    damaged[at] = '\x80';
+    EXPECT_EQ(failure_of(read_in_bulk, damaged), BindingError::Case::invalidText);
+    EXPECT_EQ(failure_of(read_row_by_row, damaged), BindingError::Case::invalidText);
+  }
+}
+
 }  // namespace
 }  // namespace quillex::bridge

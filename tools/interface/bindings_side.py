@@ -216,7 +216,7 @@ def wrapper_parts(interface: Interface, item: Item):
 def lift_result(interface: Interface, item: Item, raw: str) -> str:
     type_ = item.result
     if type_.kind == "name" and type_.name == "bool":
-        return f"{raw} != 0"
+        return f"lift_bool({raw})"
     if type_.kind == "name" and type_.name in C_MACHINE:
         return raw
     if is_object(interface, type_):

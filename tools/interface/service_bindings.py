@@ -55,7 +55,7 @@ def declarations(interface: Interface, parts, result_type, camel) -> list:
 def lift_argument(arg, camel) -> str:
     name = camel(arg.name)
     if arg.type.kind == "name" and arg.type.name == "bool":
-        return f"{arg.name} != 0"
+        return f"lift_bool({arg.name})"
     if is_machine(arg.type):
         return arg.name
     if arg.type.kind == "name" and arg.type.name == "String":

@@ -120,7 +120,9 @@ T Call<Out>::read_out() {
     if (out != 0 && out != 1) throw wire::WireError("unexpected byte for Boolean");
     return out == 1;
   } else if constexpr (std::is_same_v<T, std::string>) {
+    // A text returned alone holds to the same rule as one inside a value.
     auto bytes = bytes_of(out);
+    if (auto fault = wire::utf8_fault(bytes)) throw wire::WireError(*fault);
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
   } else if constexpr (std::is_arithmetic_v<T>) {
     return out;

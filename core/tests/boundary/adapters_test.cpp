@@ -177,6 +177,12 @@ TEST_F(Adapters, AMethodWithoutProblemStopsTheOperationOnAnyFailure) {
       "(0 < 1)\")");
   script = {0, "", "\x01\0\0\0\x02/b"s};
   EXPECT_EQ(drafts->base("c"), "/b");
+  // A text returned alone is refused as one inside a value would be.
+  script = {0, "", "\xC3\x28"s};
+  EXPECT_EQ(
+      stopped([&] { places->base("c"); }),
+      "Callback interface failure: UnexpectedCallbackError(reason: \"invalid utf-8 sequence of 1 bytes from "
+      "index 0\")");
 }
 
 TEST_F(Adapters, EachHandleIsFreedOnceWhenTheLastReferenceGoes) {

@@ -1,5 +1,6 @@
 #include "boundary/wire.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,6 +8,14 @@
 
 #include "boundary/frame.hpp"
 #include "boundary/generated/wire_types.hpp"
+#include "boundary/wire_cases.hpp"
+
+namespace quillex::wire_cases {
+
+void put(boundary::wire::Writer& out, const Tag& tag) { out.i32(tag.value); }
+void take(boundary::wire::Reader& in, Tag& tag) { tag.value = in.tag("Tag", Tag::variants); }
+
+}  // namespace quillex::wire_cases
 
 namespace quillex::boundary::wire {
 namespace {
@@ -87,6 +96,66 @@ TEST(Wire, RefusalTexts) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.refuse(c.bytes), "Failed to convert arg 'arg':\n" + c.reason) << c.reason;
+}
+
+// The table that the bindings' codec is held to as well.
+TEST(Wire, SharedCasesGoldenBytes) {
+  for (const auto& c : wire_cases::golden) {
+    std::visit(
+        [&](const auto& value) {
+          using T = std::decay_t<decltype(value)>;
+          const std::string bytes(c.bytes);
+          EXPECT_EQ(written(value), bytes);
+          frame::OwnedBuffer owned(frame::lower_text(bytes));
+          EXPECT_EQ(written(frame::lift<T>("arg", owned)), bytes);
+        },
+        c.value);
+  }
+}
+
+TEST(Wire, SharedCasesRefused) {
+  using wire_cases::Fault;
+  const auto reason = [](Fault fault) -> std::string {
+    switch (fault) {
+      case Fault::truncated:
+        return "not enough bytes remaining in buffer";
+      case Fault::trailing:
+        return "junk data left in buffer after lifting";
+      case Fault::boolean:
+        return "unexpected byte for Boolean";
+      case Fault::option_tag:
+        return "unexpected tag byte for Option";
+      case Fault::negative_count:
+        return "number too small to fit in target type";
+      case Fault::enum_tag:
+        return "Invalid Tag enum value";
+      case Fault::utf8:
+        return "utf-8";
+    }
+    return "?";
+  };
+  for (const auto& c : wire_cases::refused) {
+    const std::string bytes(c.bytes);
+    std::visit(
+        [&](const auto& as) {
+          EXPECT_THAT(refusal<std::decay_t<decltype(as)>>(bytes), ::testing::HasSubstr(reason(c.fault)))
+              << ::testing::PrintToString(bytes);
+        },
+        c.as);
+    // The same bytes passed alone, where the interface passes a text or a boolean without the wire form.
+    if (c.fault == Fault::utf8 && std::holds_alternative<std::string>(c.as)) {
+      frame::OwnedBuffer owned(frame::lower_text(bytes.substr(4)));
+      EXPECT_THROW(frame::lift_text("arg", owned), frame::ArgumentFailure);
+    }
+    if (c.fault == Fault::boolean && std::holds_alternative<bool>(c.as)) {
+      EXPECT_THROW(frame::lift_bool("arg", static_cast<std::int8_t>(bytes[0])), frame::ArgumentFailure);
+    }
+  }
+}
+
+TEST(Wire, ACountBeyondAnI32IsNotWritten) {
+  Writer out;
+  EXPECT_THROW(out.count(std::size_t{1} << 31), WireError);
 }
 
 TEST(Wire, AMapKeepsTheLastValueOfAKeyNamedTwice) {

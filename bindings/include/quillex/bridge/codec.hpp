@@ -32,7 +32,10 @@ class BindingError : public std::exception {
     bufferOverflow,
     incompleteData,
     unexpectedOptionalTag,
+    unexpectedBooleanByte,
     unexpectedEnumCase,
+    invalidText,
+    countTooLarge,
     unexpectedNullPointer,
     unexpectedCallStatusCode,
     unexpectedCallError,
@@ -73,6 +76,7 @@ class BufferReader {
   std::int32_t i32() { return static_cast<std::int32_t>(u32()); }
   std::int64_t i64() { return static_cast<std::int64_t>(u64()); }
   double f64();
+  bool boolean();
   // A length or count; a negative one reads past the end.
   std::size_t count();
   // An enum's tag, from 1 to `variants`.
@@ -99,7 +103,8 @@ class BufferWriter {
   void i32(std::int32_t value) { u32(static_cast<std::uint32_t>(value)); }
   void i64(std::int64_t value) { u64(static_cast<std::uint64_t>(value)); }
   void f64(double value);
-  void count(std::size_t value) { u32(static_cast<std::uint32_t>(value)); }
+  // A length or count; more than an i32 holds cannot be written.
+  void count(std::size_t value);
   void append(std::span<const std::uint8_t> bytes) {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
   }
@@ -122,8 +127,7 @@ inline void write(BufferWriter& out, double value) { out.f64(value); }
 void write(BufferWriter& out, const std::string& value);
 void write(BufferWriter& out, const Bytes& value);
 
-// Any non-zero byte reads as true.
-inline void read(BufferReader& in, bool& value) { value = in.u8() != 0; }
+inline void read(BufferReader& in, bool& value) { value = in.boolean(); }
 inline void read(BufferReader& in, std::uint8_t& value) { value = in.u8(); }
 inline void read(BufferReader& in, std::uint16_t& value) { value = in.u16(); }
 inline void read(BufferReader& in, std::uint32_t& value) { value = in.u32(); }
@@ -292,6 +296,12 @@ std::string debug(const std::unordered_map<K, V>& entries) {
   return out + (entries.empty() ? ":]" : "]");
 }
 
+// Whether bytes are well-formed UTF-8, as the core requires of every text.
+bool is_utf8(std::span<const std::uint8_t> bytes);
+
+// A boolean passed alone, as the core's 0 or 1; any other byte is refused.
+bool lift_bool(std::int8_t raw);
+
 // A new core buffer holding a copy of the bytes; the program stops when the core cannot make it.
 CoreBuffer buffer_from_bytes(std::span<const std::uint8_t> bytes);
 // Gives a buffer back to the core; the program stops when the core refuses it.
@@ -299,7 +309,7 @@ void buffer_free(CoreBuffer buffer);
 
 // A text passed alone: its UTF-8 bytes, without a count.
 CoreBuffer lower_text(std::string_view text);
-// A text returned alone; the buffer is freed.
+// A text returned alone; the buffer is freed, and bytes that are not UTF-8 are refused.
 std::string lift_text(CoreBuffer buffer);
 
 template <class T>
