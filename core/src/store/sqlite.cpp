@@ -392,57 +392,29 @@ std::optional<std::string_view> RowView::stored_text(int column) const {
   return *bytes;
 }
 
-namespace {
-
-// A connection of a copy, closed however the copy ends.
-struct CopyConnection {
-  sqlite3* connection = nullptr;
-  CopyConnection() = default;
-  CopyConnection(const CopyConnection&) = delete;
-  CopyConnection& operator=(const CopyConnection&) = delete;
-  ~CopyConnection() { sqlite3_close_v2(connection); }
-
-  // The connection's message, or the code's when it has none.
-  std::string message(int code) const {
-    const char* said = connection != nullptr ? sqlite3_errmsg(connection) : nullptr;
-    return said != nullptr && *said != '\0' ? said : sqlite3_errstr(code);
-  }
-};
-
-}  // namespace
-
 std::expected<void, CopyRefusal> copy_base(std::string_view source, std::string_view target, int wait_ms,
                                            int attempts) {
   const auto unreadable = std::unexpected(CopyRefusal{CopyRefusal::Kind::unreadable, {}});
-  const std::string source_name(source);
-  const std::string target_name(target);
-  CopyConnection from;
-  if (sqlite3_open_v2(source_name.c_str(), &from.connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                      nullptr) != SQLITE_OK ||
-      sqlite3_busy_timeout(from.connection, wait_ms) != SQLITE_OK) {
-    return unreadable;
-  }
-  CopyConnection to;
-  const int opened =
-      sqlite3_open_v2(target_name.c_str(), &to.connection,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (opened != SQLITE_OK)
-    return std::unexpected(CopyRefusal{CopyRefusal::Kind::unwritable, to.message(opened)});
-  sqlite3_backup* backup = sqlite3_backup_init(to.connection, "main", from.connection, "main");
+  auto from = Database::open(source, Database::Opening::read_only);
+  if (!from) return unreadable;
+  from->set_busy_wait_ms(wait_ms);
+  auto to = Database::open(target);
+  if (!to) return std::unexpected(CopyRefusal{CopyRefusal::Kind::unwritable, to.error().message});
+  sqlite3_backup* backup = sqlite3_backup_init(to->connection_, "main", from->connection_, "main");
   if (backup == nullptr) {
-    return std::unexpected(
-        CopyRefusal{CopyRefusal::Kind::unwritable, to.message(sqlite3_errcode(to.connection))});
+    return std::unexpected(CopyRefusal{CopyRefusal::Kind::unwritable,
+                                       to->error_of(sqlite3_extended_errcode(to->connection_)).message});
   }
   int step = SQLITE_OK;
   for (int attempt = 0; attempt < attempts; ++attempt) {
     step = sqlite3_backup_step(backup, -1);
-    if (step != SQLITE_BUSY && step != SQLITE_LOCKED) break;
+    if ((step & 0xFF) != SQLITE_BUSY && (step & 0xFF) != SQLITE_LOCKED) break;
   }
-  const int source_code = sqlite3_extended_errcode(from.connection);
+  const int source_code = sqlite3_extended_errcode(from->connection_);
   sqlite3_backup_finish(backup);
   if (step == SQLITE_DONE) return {};
   // A base its writer must first recover answers "read-only" to a reader: it waits for its writer too.
-  if (step == SQLITE_BUSY || step == SQLITE_LOCKED || (step & 0xFF) == SQLITE_READONLY ||
+  if ((step & 0xFF) == SQLITE_BUSY || (step & 0xFF) == SQLITE_LOCKED || (step & 0xFF) == SQLITE_READONLY ||
       (source_code & 0xFF) == SQLITE_READONLY) {
     return std::unexpected(CopyRefusal{CopyRefusal::Kind::busy, {}});
   }

@@ -186,6 +186,8 @@ class Database {
   bool in_transaction() const;
 
  private:
+  // The online copy drives SQLite's backup between two connections.
+  friend std::expected<void, CopyRefusal> copy_base(std::string_view, std::string_view, int, int);
   struct CachedStatement {
     std::string sql;
     sqlite3_stmt* statement = nullptr;
