@@ -1,4 +1,4 @@
 // The Quillex application.
-#include "ui/application.hpp"
+#include "Quillex5/ui/window/application.hpp"
 
 int main(int argc, char** argv) { return quillex::app::run_application(argc, argv); }

@@ -1,4 +1,4 @@
-#include "model/scheduling.hpp"
+#include "Quillex5/model/scheduling.hpp"
 
 #include "instant/instant.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/handover_request.hpp"
+#include "Quillex5/platform/handover_request.hpp"
 
 #include "platform_text/utf8.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/instance.hpp"
+#include "Quillex5/platform/instance.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/handover_request.hpp"
+#include "Quillex5/platform/handover_request.hpp"
 
 class QLocalServer;
 

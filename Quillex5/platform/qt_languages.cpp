@@ -1,4 +1,4 @@
-#include "platform/qt_languages.hpp"
+#include "Quillex5/platform/qt_languages.hpp"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "model/app_language.hpp"
-#include "model/phrases.hpp"
+#include "Quillex5/model/language/app_language.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 
 namespace quillex::app {
 

@@ -1,4 +1,4 @@
-#include "platform/qt_scheduler.hpp"
+#include "Quillex5/platform/qt_scheduler.hpp"
 
 #include <QDateTime>
 #include <QMetaObject>

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "model/scheduling.hpp"
+#include "Quillex5/model/scheduling.hpp"
 
 class QObject;
 

@@ -1,6 +1,6 @@
 // The chosen cards of a window: the lead card as the choice grows and shrinks, moving the choice along the
 // rows, the values of the single chosen card, its edition and the card commands.
-#include "app_model_fixture.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
 namespace {

@@ -1,8 +1,8 @@
 // The view settings of a source and the table's columns: what each change keeps in the source's "views" line,
 // the columns worked out across families, the column menu, adding, removing and reordering columns, and the
 // sort on creation time.
-#include "app_model_fixture.hpp"
-#include "undo_manager.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
+#include "QuillexCore/store/undo_manager.hpp"
 
 namespace quillex::app::testing {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "model/app_model.hpp"
-#include "model/card_display.hpp"
-#include "model/phrases.hpp"
-#include "model/testing/app_model_test_library.hpp"
-#include "model/testing/manual_scheduler.hpp"
+#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/testing/app_model_test_library.hpp"
+#include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/model/window/app_model.hpp"
 
 namespace quillex::app::testing {
 

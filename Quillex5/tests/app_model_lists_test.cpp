@@ -1,10 +1,10 @@
 // The sidebar's lists and folders in the window model: new ones with their default names and ranks, saving
 // them whole or as patches, erasing them with what they hold, the order of a level of the tree, and the
 // family's name and icon; with the icon catalogue and the texts of an empty pane.
-#include "app_model_fixture.hpp"
-#include "model/list_icons.hpp"
+#include "Quillex5/model/browsing/list_icons.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
+#include "QuillexCore/store/undo_manager.hpp"
 #include "platform_text/case_and_search.hpp"
-#include "undo_manager.hpp"
 
 namespace quillex::app::testing {
 namespace {

@@ -1,6 +1,6 @@
 // Opening a collection in a window and reading its sources: what the window shows once a reading is
 // applied, readings that a newer one supersedes, and what one source's content holds.
-#include "app_model_fixture.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The rows a window shows: the search debounced by a quarter of a second, the sort on a column or on the
 // creation, the order of the groups, the status line of a filtered view and the saving of the sort.
-#include "app_model_fixture.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
 namespace {

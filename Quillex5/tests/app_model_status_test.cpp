@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app_model_fixture.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
 namespace {

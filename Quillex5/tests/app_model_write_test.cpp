@@ -1,7 +1,7 @@
 // The road of a change: written at once, queued while another connection holds the base and written in
 // order when it lets go, kept in the drafts base meanwhile, a refused change reported and dropped without
 // blocking the others, and the undo of a queued change kept until it is written.
-#include "app_model_fixture.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
 namespace {

@@ -1,12 +1,12 @@
 // A card's changes through the window model, on real bases and virtual time: values and items written as
 // undoable steps named after their field, rows refreshed, editions cancelled back to their snapshot, new
 // cards, typed text kept as drafts, and the floating card's reading.
-#include "app_model_fixture.hpp"
-#include "model/card_changes.hpp"
-#include "model/card_edition.hpp"
-#include "model/card_rows.hpp"
-#include "model/card_source.hpp"
-#include "model/card_typed_text.hpp"
+#include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/card/card_edition.hpp"
+#include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/card/card_source.hpp"
+#include "Quillex5/model/card/card_typed_text.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
 namespace {

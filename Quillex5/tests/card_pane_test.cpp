@@ -2,7 +2,7 @@
 // card on its layout with its tabs, a field edited by a double click and Return, undone and redone from the
 // Edit menu, an edition cancelled, a new card, the pane's edge, and typed text that survives a killed
 // process.
-#include "ui/card_pane.hpp"
+#include "Quillex5/ui/card/card_pane.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,15 +24,15 @@
 #include <fstream>
 #include <thread>
 
-#include "model/card_display.hpp"
-#include "model/library.hpp"
-#include "model/library_links.hpp"
-#include "model/phrases.hpp"
-#include "offscreen_application.hpp"
-#include "platform/qt_scheduler.hpp"
-#include "ui/card_area.hpp"
-#include "ui/card_fields.hpp"
-#include "ui/collection_window.hpp"
+#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/ui/card/card_fields.hpp"
+#include "Quillex5/ui/table/card_area.hpp"
+#include "Quillex5/ui/window/collection_window.hpp"
 
 namespace quillex::app {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <limits>
 
-#include "model/card_display.hpp"
-#include "model/card_geometry.hpp"
-#include "model/card_typed_text.hpp"
-#include "model/phrases.hpp"
-#include "ui/card_fields.hpp"
+#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/card/card_geometry.hpp"
+#include "Quillex5/model/card/card_typed_text.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/ui/card/card_fields.hpp"
 
 namespace quillex::app {
 namespace {

@@ -1,6 +1,6 @@
 // The collection window on the real event loop, offscreen, over a demo collection in a data folder of its
 // own.
-#include "ui/collection_window.hpp"
+#include "Quillex5/ui/window/collection_window.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -19,13 +19,13 @@
 #include <QTreeView>
 #include <filesystem>
 
-#include "model/library.hpp"
-#include "model/library_links.hpp"
-#include "model/phrases.hpp"
-#include "model/shared_texts.hpp"
-#include "offscreen_application.hpp"
-#include "platform/qt_scheduler.hpp"
-#include "ui/application.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/ui/window/application.hpp"
 
 namespace quillex::app {
 namespace {

@@ -1,5 +1,5 @@
 // One process per data folder: two real processes on one folder, the lock and the hand-over between them.
-#include "platform/instance.hpp"
+#include "Quillex5/platform/instance.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The library of collections over a real data folder: real SQLite bases, virtual time.
-#include "model/library.hpp"
+#include "Quillex5/model/library/library.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "image_folder.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/library/library_quit.hpp"
+#include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "QuillexCore/platform/keychain.hpp"
+#include "QuillexCore/store/image_folder.hpp"
+#include "QuillexCore/testing/secret_service.hpp"
 #include "instant/instant.hpp"
-#include "keychain.hpp"
-#include "model/library_links.hpp"
-#include "model/library_quit.hpp"
-#include "model/phrases.hpp"
-#include "model/testing/manual_scheduler.hpp"
-#include "secret_service.hpp"
 
 namespace quillex::app {
 namespace {

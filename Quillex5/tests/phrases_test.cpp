@@ -1,5 +1,5 @@
 // The phrase helpers, the shared texts, the interface language and the trash delays.
-#include "model/phrases.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/language/app_language.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/library/trash_delays.hpp"
 #include "foundation/embedded.hpp"
 #include "json/reader.hpp"
-#include "model/app_language.hpp"
-#include "model/shared_texts.hpp"
-#include "model/trash_delays.hpp"
 
 namespace quillex::app {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "model/app_model.hpp"
+#include "Quillex5/model/window/app_model.hpp"
 
 namespace quillex::app::testing {
 namespace {

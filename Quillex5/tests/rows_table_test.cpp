@@ -1,11 +1,11 @@
 // The card table's item model over a headless window model: what a new set of rows tells its views.
-#include "ui/rows_table.hpp"
+#include "Quillex5/ui/table/rows_table.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
-#include "app_model_fixture.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "model/observation.hpp"
-#include "model/testing/manual_scheduler.hpp"
-#include "platform/qt_scheduler.hpp"
+#include "Quillex5/model/observation.hpp"
+#include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/platform/qt_scheduler.hpp"
 
 namespace quillex::app {
 namespace {

@@ -1,6 +1,6 @@
 // Symbol names mapped onto bootstrap-icons drawings, rendered once per name, colour and size.
 
-#include "ui/icons.hpp"
+#include "Quillex5/ui/icons.hpp"
 
 #include <QApplication>
 #include <QFile>

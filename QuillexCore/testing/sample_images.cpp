@@ -1,4 +1,4 @@
-#include "sample_images.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
 
 #include <vips/vips.h>
 #include <zlib.h>
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "image_codec.hpp"
-#include "vips_image.hpp"
+#include "QuillexCore/services/image_codec.hpp"
+#include "QuillexCore/services/vips_image.hpp"
 
 namespace quillex::core_services::testing {
 

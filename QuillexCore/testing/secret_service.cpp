@@ -1,4 +1,4 @@
-#include "secret_service.hpp"
+#include "QuillexCore/testing/secret_service.hpp"
 
 #include <fcntl.h>
 #include <gio/gio.h>

@@ -1,4 +1,4 @@
-#include "tls_server.hpp"
+#include "QuillexCore/testing/tls_server.hpp"
 
 #include <arpa/inet.h>
 #include <curl/curl.h>

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "web_transport.hpp"
+#include "QuillexCore/services/web_transport.hpp"
 
 struct curl_slist;
 

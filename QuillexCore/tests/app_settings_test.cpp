@@ -1,12 +1,12 @@
 // The application's preferences over the user defaults, and the roles proposed from field labels.
-#include "app_settings.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "QuillexCore/values/role_proposal.hpp"
 #include "foundation/embedded.hpp"
-#include "role_proposal.hpp"
 
 namespace quillex::core_services {
 namespace {

@@ -1,13 +1,13 @@
 // The libvips codec handed to the core as the application's service: the core's entry point takes it by its
 // handle and reaches it back through the codec's call table.
-#include "codec_service.hpp"
+#include "QuillexCore/services/codec_service.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "sample_images.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
 
 namespace quillex::core_services {
 namespace {

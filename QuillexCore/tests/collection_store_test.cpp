@@ -1,6 +1,6 @@
 // The collection store over the demo collection written by the core: its reads, an undoable write undone
 // and redone through the undo stack, the texts it sends, a base that is not there, and a busy base.
-#include "collection_store.hpp"
+#include "QuillexCore/store/collection_store.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <string>
 
-#include "json_object.hpp"
-#include "model_values.hpp"
-#include "undo_manager.hpp"
+#include "QuillexCore/store/undo_manager.hpp"
+#include "QuillexCore/tests/json_object.hpp"
+#include "QuillexCore/values/model_values.hpp"
 
 namespace quillex::core_services {
 namespace {

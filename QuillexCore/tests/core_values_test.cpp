@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <string>
 
-#include "collection_models.hpp"
-#include "model_values.hpp"
-#include "site_values.hpp"
-#include "statistics_values.hpp"
+#include "QuillexCore/store/collection_models.hpp"
+#include "QuillexCore/values/model_values.hpp"
+#include "QuillexCore/values/site_values.hpp"
+#include "QuillexCore/values/statistics_values.hpp"
 
 namespace quillex::core_services {
 namespace {

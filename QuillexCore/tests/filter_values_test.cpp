@@ -1,7 +1,7 @@
 // Smart-list conditions on the contents a window holds: the operators offered by type, and the places
 // where the application orders values unlike the core (typed numbers read whole, days never read as an
 // instant's day, searches failing on an empty field).
-#include "filter_values.hpp"
+#include "QuillexCore/values/filter_values.hpp"
 
 #include <gtest/gtest.h>
 

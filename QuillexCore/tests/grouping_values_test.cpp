@@ -1,10 +1,10 @@
 // A pane's groups under the windows' names (ids, names, cards and the images of each group's first cards),
 // and the search keys its rows are filtered by.
-#include "grouping_values.hpp"
+#include "QuillexCore/values/grouping_values.hpp"
 
 #include <gtest/gtest.h>
 
-#include "ordering_values.hpp"
+#include "QuillexCore/values/ordering_values.hpp"
 
 namespace quillex::core_services {
 namespace {

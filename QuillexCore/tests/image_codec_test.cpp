@@ -1,4 +1,4 @@
-#include "image_codec.hpp"
+#include "QuillexCore/services/image_codec.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "sample_images.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
 
 // The HEVC encoder that makes the HEIC sample keeps one allocation for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }

@@ -1,6 +1,6 @@
 // A collection's image folder on the application's side: pictures stored at both sizes under their digest,
 // thumbnails made again, names checked, readable formats judged by extension.
-#include "image_folder.hpp"
+#include "QuillexCore/store/image_folder.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,10 +10,10 @@
 #include <iterator>
 #include <string>
 
+#include "QuillexCore/services/image_codec.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
 #include "foundation/embedded.hpp"
-#include "image_codec.hpp"
 #include "json/reader.hpp"
-#include "sample_images.hpp"
 
 namespace quillex::core_services {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "json_value.hpp"
+#include "QuillexCore/values/json_value.hpp"
 
 namespace quillex::core_services {
 

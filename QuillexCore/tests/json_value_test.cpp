@@ -1,5 +1,5 @@
 // The application's JSON values and canonical text, line states, marks and line patches.
-#include "json_value.hpp"
+#include "QuillexCore/values/json_value.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <limits>
 #include <string>
 
-#include "display.hpp"
-#include "json_object.hpp"
-#include "line_state.hpp"
+#include "QuillexCore/tests/json_object.hpp"
+#include "QuillexCore/values/display.hpp"
+#include "QuillexCore/values/line_state.hpp"
 
 namespace quillex::core_services {
 namespace {

@@ -1,12 +1,12 @@
 // The secret store against a real GNOME Keyring on a session bus of the test's own.
-#include "keychain.hpp"
+#include "QuillexCore/platform/keychain.hpp"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 
-#include "secret_service.hpp"
+#include "QuillexCore/testing/secret_service.hpp"
 
 namespace quillex::core_services {
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "field_limit_values.hpp"
-#include "illustration_values.hpp"
+#include "QuillexCore/values/field_limit_values.hpp"
+#include "QuillexCore/values/illustration_values.hpp"
+#include "QuillexCore/values/view_values.hpp"
 #include "json/reader.hpp"
-#include "view_values.hpp"
 
 namespace quillex::core_services {
 namespace {

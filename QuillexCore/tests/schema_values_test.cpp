@@ -1,5 +1,5 @@
 // Families and fields compared and hashed as the screens compare them.
-#include "schema_values.hpp"
+#include "QuillexCore/values/schema_values.hpp"
 
 #include <gtest/gtest.h>
 

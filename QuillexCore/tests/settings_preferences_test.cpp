@@ -1,5 +1,5 @@
 // The application's preferences kept in a real settings file.
-#include "settings_preferences.hpp"
+#include "QuillexCore/platform/settings_preferences.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

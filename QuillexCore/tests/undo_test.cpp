@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "undo_keeper.hpp"
-#include "undo_manager.hpp"
+#include "QuillexCore/store/undo_keeper.hpp"
+#include "QuillexCore/store/undo_manager.hpp"
 
 namespace quillex::core_services {
 namespace {

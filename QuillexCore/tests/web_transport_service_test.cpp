@@ -1,4 +1,4 @@
-#include "web_transport_service.hpp"
+#include "QuillexCore/services/web_transport_service.hpp"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "tls_server.hpp"
+#include "QuillexCore/testing/tls_server.hpp"
 
 namespace quillex::core_services {
 namespace {

@@ -1,8 +1,8 @@
-#include "web_transport.hpp"
+#include "QuillexCore/services/web_transport.hpp"
 
 #include <gtest/gtest.h>
 
-#include "tls_server.hpp"
+#include "QuillexCore/testing/tls_server.hpp"
 
 namespace quillex::core_services {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "QuillexCore/services/image_codec.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
 #include "base/images.hpp"
-#include "image_codec.hpp"
-#include "sample_images.hpp"
 
 namespace images_bench {
 namespace {

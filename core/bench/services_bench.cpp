@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
+#include "QuillexCore/services/codec_service.hpp"
+#include "QuillexCore/services/image_codec.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
 #include "boundary/adapters.hpp"
-#include "codec_service.hpp"
-#include "image_codec.hpp"
-#include "sample_images.hpp"
 
 namespace services_bench {
 namespace {

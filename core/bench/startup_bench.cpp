@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "app_settings.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
 #include "books_base.hpp"
-#include "model/app_model.hpp"
-#include "model/library.hpp"
-#include "model/testing/manual_scheduler.hpp"
 
 extern char** environ;
 

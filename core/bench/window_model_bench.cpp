@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/testing/app_model_test_library.hpp"
+#include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/model/window/app_model.hpp"
 #include "base/collection_base.hpp"
 #include "books_base.hpp"
-#include "model/app_model.hpp"
 #include "model/ordering.hpp"
 #include "model/table.hpp"
-#include "model/testing/app_model_test_library.hpp"
-#include "model/testing/manual_scheduler.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 #include "store/schema_queries.hpp"
 

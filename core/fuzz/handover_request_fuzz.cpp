@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/handover_request.hpp"
+#include "Quillex5/platform/handover_request.hpp"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include <map>
 #include <string>
 
-#include "app_settings.hpp"
-#include "model/library.hpp"
-#include "model/library_links.hpp"
-#include "platform/qt_scheduler.hpp"
-#include "ui/collection_window.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/ui/window/collection_window.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "model/app_model_library.hpp"
+#include "Quillex5/model/window/app_model_library.hpp"
 
 namespace quillex::app::testing {
 

@@ -1,4 +1,4 @@
-#include "model/testing/manual_scheduler.hpp"
+#include "Quillex5/model/testing/manual_scheduler.hpp"
 
 #include <algorithm>
 

@@ -18,7 +18,7 @@
 #include <mutex>
 #include <utility>
 
-#include "model/scheduling.hpp"
+#include "Quillex5/model/scheduling.hpp"
 
 namespace quillex::app {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/instance.hpp"
+#include "Quillex5/platform/instance.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

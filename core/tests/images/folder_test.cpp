@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "QuillexCore/services/image_codec.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
 #include "base/images.hpp"
-#include "image_codec.hpp"
 #include "images/names.hpp"
-#include "sample_images.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::base::images {

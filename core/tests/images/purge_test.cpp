@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "image_codec.hpp"
+#include "QuillexCore/services/image_codec.hpp"
 #include "images/names.hpp"
 #include "store/fixture_base.hpp"
 #include "store/store_fixture.hpp"

@@ -1,0 +1,229 @@
+// What a window shows of one source, read in one pass off the main thread through a store of the caller's:
+// the title, the columns, the rows with their search keys, thumbnails and creation instants, the saved view
+// settings and sort, and the schema when the source covers one family.
+
+#include <algorithm>
+#include <mutex>
+#include <numeric>
+#include <optional>
+#include <utility>
+
+#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/language/app_language.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+#include "foundation/embedded.hpp"
+#include "model/appearance.hpp"
+#include "model/roles.hpp"
+#include "model/runs.hpp"
+
+namespace quillex::app {
+namespace {
+
+using Content = AppModel::SourceContent;
+
+// The shipped roles' labels in the language, made once per language; empty when the catalogue is unreadable.
+const std::map<std::string, std::string>& role_labels(const std::string& language) {
+  static std::mutex mutex;
+  static std::map<std::string, std::map<std::string, std::string>> made;
+  std::lock_guard lock(mutex);
+  if (const auto found = made.find(language); found != made.end()) return found->second;
+  std::map<std::string, std::string> labels;
+  if (const auto document = embedded::document("app/roles.json")) {
+    if (const auto roles = model::roles::Role::decode(*document, std::nullopt, language)) {
+      for (const auto& role : *roles) labels.emplace(role.id, role.label);
+    }
+  }
+  return made.emplace(language, std::move(labels)).first->second;
+}
+
+// What a source reads: its families, the cards it is restricted to, whether from the trash, and its title.
+struct Scope {
+  std::vector<Family> families;
+  std::optional<std::set<std::string>> cards;
+  bool trashed = false;
+  std::string title;
+  std::string element;
+};
+
+std::optional<Scope> scope_of(CollectionStore& store, const AppModel::Source& source,
+                              const std::vector<Family>& families, const std::vector<CardList>& lists,
+                              const std::string& today) {
+  Scope scope;
+  switch (source.kind) {
+    case AppModel::SourceKind::Family:
+      for (const Family& family : families)
+        if (family.id == source.id) scope.families.push_back(family);
+      if (!scope.families.empty()) scope.title = scope.families.front().name;
+      scope.element = source.id;
+      return scope;
+    case AppModel::SourceKind::List: {
+      const CardList* list = nullptr;
+      for (const CardList& candidate : lists)
+        if (!list && candidate.id == source.id) list = &candidate;
+      if (!list) return std::nullopt;
+      for (const Family& family : families)
+        if (list->covers(family.id)) scope.families.push_back(family);
+      const auto cards = store.cards(*list, today);
+      scope.cards = std::set<std::string>(cards.begin(), cards.end());
+      scope.title = list->name;
+      scope.element = source.id;
+      return scope;
+    }
+    case AppModel::SourceKind::All:
+      scope.families = families;
+      scope.title = shared_texts::all_cards();
+      scope.element = "all";
+      return scope;
+    case AppModel::SourceKind::Trash:
+      scope.families = families;
+      scope.trashed = true;
+      scope.title = shared_texts::trash();
+      scope.element = "trash";
+      return scope;
+  }
+  return std::nullopt;
+}
+
+std::optional<Field> field_with_id(const std::vector<Field>& fields, const std::optional<std::string>& id) {
+  if (!id) return std::nullopt;
+  for (const Field& field : fields)
+    if (field.id == *id) return field;
+  return std::nullopt;
+}
+
+// The saved sort as a column: the creation column when it is shown and sorted, else the first column before
+// the family column at which some family shows a sorted field.
+std::optional<Content::StoredSort> stored_sort(const std::optional<ViewSettings>& settings,
+                                               const Content& content, std::size_t field_columns) {
+  if (!settings || settings->sort.empty()) return std::nullopt;
+  const std::set<std::string> sorted(settings->sort.begin(), settings->sort.end());
+  if (content.columns.created && sorted.contains(CollectionStore::created_column()))
+    return Content::StoredSort{*content.columns.created, settings->ascending};
+  for (std::size_t column = 0; column < field_columns; ++column) {
+    for (const auto& [family, fields] : content.columns.fields) {
+      if (column < fields.size() && fields[column] && sorted.contains(fields[column]->id))
+        return Content::StoredSort{static_cast<std::int64_t>(column), settings->ascending};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Content Content::read(CollectionStore& store, const Source& source, const std::vector<Family>& families,
+                      const std::vector<CardList>& lists, const std::string& today,
+                      const std::string& currency) {
+  Content content;
+  content.source = source;
+  content.columns.currency = currency;
+  const std::optional<Scope> scope = scope_of(store, source, families, lists, today);
+  if (!scope) return content;
+  content.title = scope->title;
+  const bool single = scope->families.size() == 1 && source.kind != SourceKind::Trash;
+
+  std::vector<std::vector<Field>> family_fields;
+  std::vector<std::string> family_ids;
+  for (const Family& family : scope->families) {
+    family_fields.push_back(store.fields(family.id, false));
+    family_ids.push_back(family.id);
+  }
+  content.settings = store.view_settings(scope->element, model::views::Device::Desktop);
+
+  auto labels = role_labels(AppLanguage::current());
+  labels[CollectionStore::created_column()] = phrases::text("columns.created");
+  const auto columns = store.table_columns(
+      family_ids, content.settings ? content.settings->columns : std::vector<std::vector<std::string>>{},
+      single, labels);
+
+  RowColumns& row_columns = content.columns;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    row_columns.labels.push_back(columns[c].label);
+    for (const auto& id : columns[c].fields) {
+      if (!row_columns.created && id == CollectionStore::created_column())
+        row_columns.created = static_cast<std::int64_t>(c);
+    }
+  }
+  for (std::size_t i = 0; i < family_ids.size(); ++i) {
+    auto& shown = row_columns.fields[family_ids[i]];
+    for (const auto& column : columns)
+      shown.push_back(i < column.fields.size() ? field_with_id(family_fields[i], column.fields[i])
+                                               : std::nullopt);
+  }
+  row_columns.several_families = !single;
+  const bool family_column =
+      !single && !(content.settings && content.settings->family_column_shown == std::optional<bool>(false));
+  static const std::string family_label = phrases::text("family.column");
+  if (family_column) row_columns.labels.push_back(family_label);
+
+  std::vector<CardRow> read_rows;
+  const auto price = [&currency](double amount) {
+    return card_display::format_price(amount, currency, false);
+  };
+  for (std::size_t i = 0; i < family_ids.size(); ++i) {
+    const Family& family = scope->families[i];
+    const Field* thumbnail = model::appearance::thumbnail(family_fields[i]);
+    if (thumbnail) row_columns.images.emplace(family.id, *thumbnail);
+    std::vector<std::optional<Field>> asked = row_columns.fields[family.id];
+    std::optional<std::int64_t> created_instant;
+    if (row_columns.created) {
+      created_instant = static_cast<std::int64_t>(asked.size());
+      asked.emplace_back();
+    }
+    asked.push_back(thumbnail ? std::optional<Field>(*thumbnail) : std::nullopt);
+    auto rows = AppModel::split_rows(store.rows(family.id, asked, scope->cards, scope->trashed,
+                                                row_columns.created, created_instant, price),
+                                     created_instant.value_or(-1), !created_instant, content.images,
+                                     content.created_instants);
+    if (family_column) {
+      row_columns.family_names[family.id] = family.name;
+      for (CardRow& row : rows) row.cells.push_back(family.name);
+    }
+    if (read_rows.empty())
+      read_rows = std::move(rows);
+    else
+      read_rows.insert(read_rows.end(), std::make_move_iterator(rows.begin()),
+                       std::make_move_iterator(rows.end()));
+  }
+
+  if (single) {
+    const Family& family = scope->families.front();
+    content.schema =
+        Schema{family, store.fields(family.id, false), store.layout(family.id, model::layout::Kind::Wide),
+               store.layout(family.id, model::layout::Kind::Compact)};
+  }
+  // Each row's key is folded on its own, a long source's on a few threads, then they are kept by card.
+  std::vector<std::optional<SearchText>> keys(read_rows.size());
+  quillex::model::in_runs(read_rows.size(), 16'384, [&](std::size_t first, std::size_t last) {
+    std::string joined;
+    for (std::size_t i = first; i < last; ++i) {
+      const CardRow& row = read_rows[i];
+      joined.clear();
+      for (std::size_t c = 0; c < row.cells.size(); ++c) {
+        if (c > 0) joined.push_back('\x1f');
+        joined.append(row.cells[c]);
+      }
+      keys[i].emplace(joined);
+    }
+  });
+  // Kept in the order of their cards, each placed after the one before: no search down the map. A card
+  // read twice keeps its last key.
+  std::vector<std::uint32_t> by_card(read_rows.size());
+  std::iota(by_card.begin(), by_card.end(), 0u);
+  std::ranges::stable_sort(by_card, {}, [&](std::uint32_t i) -> std::string_view { return read_rows[i].id; });
+  for (const std::uint32_t i : by_card)
+    content.search_keys.insert_or_assign(content.search_keys.end(), read_rows[i].id, std::move(*keys[i]));
+  content.rows = RowList(std::move(read_rows));
+  content.sort = stored_sort(content.settings, content, columns.size());
+  if (content.sort) {
+    const bool by_creation = content.columns.created == content.sort->column;
+    content.sorted_rows = sorted_by(content.rows, *content.sort, by_creation, content.created_instants);
+  }
+  for (auto& fields : family_fields)
+    content.fields.insert(content.fields.end(), std::make_move_iterator(fields.begin()),
+                          std::make_move_iterator(fields.end()));
+  return content;
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,238 @@
+// The reading forms of values through ICU, and the pure rules of a read card's pages.
+
+#include "Quillex5/model/card/card_display.hpp"
+
+#include <unicode/datefmt.h>
+#include <unicode/dtptngen.h>
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "QuillexCore/values/display.hpp"
+#include "instant/instant.hpp"
+
+namespace quillex::app::card_display {
+namespace {
+
+std::mutex locale_lock;
+std::string chosen_locale;
+
+icu::Locale current() {
+  std::lock_guard hold(locale_lock);
+  return chosen_locale.empty() ? icu::Locale::getDefault() : icu::Locale(chosen_locale.c_str());
+}
+
+std::string utf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+// The amount without ICU, for a code ICU takes for no currency.
+std::string plain_amount(double amount, const std::string& code) {
+  char digits[64];
+  std::snprintf(digits, sizeof digits, "%.2f", amount);
+  return code.empty() ? digits : std::string(digits) + "\u00a0" + code;
+}
+
+const JSONValue* member(const JSONValue& value, const char* key) { return value.find(key); }
+
+std::string text_member(const JSONValue& value, const char* key) {
+  const JSONValue* found = member(value, key);
+  return found && found->as_string() ? *found->as_string() : "";
+}
+
+std::string trimmed(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace
+
+void use_locale(const std::string& locale) {
+  std::lock_guard hold(locale_lock);
+  chosen_locale = locale;
+}
+
+std::string locale() { return current().getName(); }
+
+std::optional<std::string> format_day(const std::string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::SimpleDateFormat reader(icu::UnicodeString("yyyy-MM-dd"), icu::Locale("en_US_POSIX"), status);
+  if (U_FAILURE(status)) return std::nullopt;
+  reader.setLenient(false);
+  reader.adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+  const icu::UnicodeString input = icu::UnicodeString::fromUTF8(text);
+  icu::ParsePosition position(0);
+  const UDate date = reader.parse(input, position);
+  if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+
+  const icu::Locale locale = current();
+  std::unique_ptr<icu::DateFormat> writer;
+  if (text.starts_with("-") || text.starts_with("0000")) {
+    std::unique_ptr<icu::DateTimePatternGenerator> patterns(
+        icu::DateTimePatternGenerator::createInstance(locale, status));
+    if (U_FAILURE(status)) return std::nullopt;
+    const icu::UnicodeString pattern = patterns->getBestPattern(icu::UnicodeString("GyMMMMd"), status);
+    writer = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+  } else {
+    writer.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kLong, locale));
+  }
+  if (U_FAILURE(status) || !writer) return std::nullopt;
+  writer->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
+  icu::UnicodeString out;
+  writer->format(date, out);
+  return utf8(out);
+}
+
+std::string format_price(double amount, const std::string& code, bool grouped) {
+  if (code.size() != 3) return plain_amount(amount, code);
+  // Making a formatter costs far more than formatting: a table of prices reuses one per thread.
+  thread_local std::map<std::string, icu::number::LocalizedNumberFormatter> made;
+  const icu::Locale locale = current();
+  const std::string key = std::string(locale.getName()) + "/" + code + (grouped ? "/g" : "/-");
+  UErrorCode status = U_ZERO_ERROR;
+  auto found = made.find(key);
+  if (found == made.end()) {
+    const icu::CurrencyUnit unit(icu::StringPiece(code.c_str()), status);
+    if (U_FAILURE(status)) return plain_amount(amount, code);
+    found = made.emplace(key, icu::number::NumberFormatter::withLocale(locale).unit(unit).grouping(
+                                  grouped ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF))
+                .first;
+  }
+  const auto formatted = found->second.formatDouble(amount, status);
+  if (U_FAILURE(status)) return plain_amount(amount, code);
+  const icu::UnicodeString text = formatted.toString(status);
+  return U_FAILURE(status) ? plain_amount(amount, code) : utf8(text);
+}
+
+std::string format_number(double number, bool grouped) {
+  UErrorCode status = U_ZERO_ERROR;
+  const auto formatted = icu::number::NumberFormatter::withLocale(current())
+                             .grouping(grouped ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF)
+                             .precision(icu::number::Precision::maxFraction(6))
+                             .formatDouble(number, status);
+  const icu::UnicodeString text = formatted.toString(status);
+  return U_FAILURE(status) ? core_services::Display::text(JSONValue(number)) : utf8(text);
+}
+
+std::string format_instant(std::int64_t milliseconds) {
+  std::unique_ptr<icu::DateFormat> writer(
+      icu::DateFormat::createDateTimeInstance(icu::DateFormat::kLong, icu::DateFormat::kShort, current()));
+  if (!writer) return instant::text(milliseconds);
+  icu::UnicodeString out;
+  writer->format(static_cast<UDate>(milliseconds), out);
+  return utf8(out);
+}
+
+std::string loan_text(const JSONValue& value) {
+  std::vector<std::string> parts;
+  if (const std::string borrower = text_member(value, "borrower"); !borrower.empty())
+    parts.push_back(phrases::filled("loan.lentTo", {{"borrower", borrower}}));
+  if (const auto day = format_day(text_member(value, "loanDate")))
+    parts.push_back(phrases::filled("loan.lentOn", {{"day", *day}}));
+  if (const auto day = format_day(text_member(value, "returnDate")))
+    parts.push_back(phrases::filled("loan.backOn", {{"day", *day}}));
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i > 0 ? ", " : "") + parts[i];
+  return out;
+}
+
+bool loan_is_late(const JSONValue& value, const std::string& today) {
+  if (!value.as_object() || trimmed(text_member(value, "borrower")).empty()) return false;
+  const std::string back = text_member(value, "returnDate");
+  return !back.empty() && back < today;
+}
+
+std::string display_text(const std::optional<JSONValue>& value, std::optional<FieldType> type,
+                         const std::optional<std::string>& role, const std::string& currency) {
+  if (!value) return "";
+  if (type) {
+    switch (*type) {
+      case FieldType::Number:
+        if (const double* number = value->as_number())
+          return format_number(*number, role != std::optional<std::string>("year"));
+        break;
+      case FieldType::Price:
+        if (const double* number = value->as_number()) return format_price(*number, currency, true);
+        break;
+      case FieldType::Date:
+        if (const std::string* text = value->as_string()) return format_day(*text).value_or(*text);
+        break;
+      case FieldType::DateTime:
+        if (const std::string* text = value->as_string()) {
+          if (const auto at = instant::milliseconds(*text)) return format_instant(*at);
+          return *text;
+        }
+        break;
+      case FieldType::Loan:
+        if (value->as_object()) return loan_text(*value);
+        break;
+      default:
+        break;
+    }
+  }
+  return core_services::Display::text(*value);
+}
+
+bool is_shown_when_reading(const Field& field, const std::map<std::string, JSONValue>& values,
+                           const std::map<std::string, std::vector<std::string>>& items) {
+  if (const auto type = field.kind(); type && type->holds_items()) {
+    const auto found = items.find(field.id);
+    return found != items.end() && !found->second.empty();
+  }
+  const auto found = values.find(field.id);
+  return found != values.end() && !(found->second.as_bool() && !*found->second.as_bool());
+}
+
+Pages pages(const CardLayout& layout, const std::vector<Field>& fields,
+            const std::map<std::string, JSONValue>& values,
+            const std::map<std::string, std::vector<std::string>>& items, bool editing) {
+  Pages out;
+  if (editing) {
+    out.layout = layout;
+    for (std::size_t t = 0; t < layout.tabs.size(); ++t) out.tabs.push_back(t);
+    return out;
+  }
+  std::vector<Field> shown;
+  for (const Field& field : fields)
+    if (is_shown_when_reading(field, values, items)) shown.push_back(field);
+  out.layout = layout.known(shown).spread();
+  for (std::size_t t = 0; t < out.layout.tabs.size(); ++t) {
+    const auto& tab_items = out.layout.tabs[t].items;
+    if (std::ranges::any_of(tab_items, [](const auto& item) { return item.field().has_value(); }))
+      out.tabs.push_back(t);
+  }
+  if (out.tabs.empty()) {
+    out.empty = true;
+    out.layout.tabs = {model::layout::Tab{}};
+    out.tabs = {0};
+  }
+  return out;
+}
+
+std::string tab_title(const std::string& title) {
+  return title.empty() ? phrases::text("build.defaultTab") : title;
+}
+
+std::size_t chosen_position(const Pages& pages, const std::optional<std::string>& card,
+                            const std::optional<std::string>& remembered_card, std::int64_t remembered_tab) {
+  if (!card || remembered_card != card) return 0;
+  for (std::size_t p = 0; p < pages.tabs.size(); ++p)
+    if (static_cast<std::int64_t>(pages.tabs[p]) == remembered_tab) return p;
+  return 0;
+}
+
+std::int64_t size_shown(std::size_t bytes) { return static_cast<std::int64_t>((bytes + 999) / 1000 * 1000); }
+
+}  // namespace quillex::app::card_display

@@ -1,0 +1,79 @@
+#pragma once
+
+// How a card reads: the text of a value by its field's type in the user's locale (numbers, prices with
+// their ISO currency, long dates without a weekday, instants), the loan line, what shows while reading, the
+// layout a read card is drawn on, its tabs and the tab chosen.
+//
+//   card_display::use_locale("fr_FR");                  // once at start-up; tests choose their own
+//   card_display::format_price(1234.5, "EUR", true);    // "1 234,50 €"
+//   card_display::format_day("2024-05-01");             // "1 mai 2024"
+//
+// Formatting goes through ICU; every function can be called from any thread.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "QuillexCore/values/json_value.hpp"
+#include "model/layout.hpp"
+#include "model/schema.hpp"
+
+namespace quillex::app::card_display {
+
+using core_services::JSONValue;
+using model::layout::CardLayout;
+using model::schema::Field;
+using model::schema::FieldType;
+
+// The locale values are written in (an ICU locale id such as "en_US"); the process's default until set.
+void use_locale(const std::string& locale);
+std::string locale();
+
+// A day text "yyyy-MM-dd" in the locale's long date style, read and written in UTC; a day before the year 1
+// (a text starting with "-" or "0000") with its era. None for a text that is no such day.
+std::optional<std::string> format_day(const std::string& text);
+// The amount in the ISO 4217 currency, in the locale's currency style, grouped or not.
+std::string format_price(double amount, const std::string& code, bool grouped);
+// A number in the locale's decimal style, grouped or not.
+std::string format_number(double number, bool grouped);
+// An instant (milliseconds since 1970) in the locale's long date and short time, in the local time zone.
+std::string format_instant(std::int64_t milliseconds);
+
+// The text a value reads as in a field of that type and role; `currency` for prices, `today` ("yyyy-MM-dd")
+// is unused here but kept by the loan's late test.
+std::string display_text(const std::optional<JSONValue>& value, std::optional<FieldType> type,
+                         const std::optional<std::string>& role, const std::string& currency);
+// The parts of a loan line joined by ", "; empty when no part applies.
+std::string loan_text(const JSONValue& value);
+// The loan is lent to someone and its return day is before today.
+bool loan_is_late(const JSONValue& value, const std::string& today);
+
+// Whether a field shows while its card is read: items that are not empty for tags and galleries, any value
+// but false for the others.
+bool is_shown_when_reading(const Field& field, const std::map<std::string, JSONValue>& values,
+                           const std::map<std::string, std::vector<std::string>>& items);
+
+// The pages of a card: the layout drawn, and for each tab shown its index in that layout.
+struct Pages {
+  CardLayout layout;
+  std::vector<std::size_t> tabs;
+  // Reading a card that shows no field at all.
+  bool empty = false;
+};
+// While editing, every tab of the layout; while reading, the layout kept to the shown fields and spread,
+// with only the tabs that hold a field.
+Pages pages(const CardLayout& layout, const std::vector<Field>& fields,
+            const std::map<std::string, JSONValue>& values,
+            const std::map<std::string, std::vector<std::string>>& items, bool editing);
+// The title of a tab as offered: "General" for an untitled one.
+std::string tab_title(const std::string& title);
+// The position to select among the shown tabs: the remembered tab of this card when it is shown, else 0.
+std::size_t chosen_position(const Pages& pages, const std::optional<std::string>& card,
+                            const std::optional<std::string>& remembered_card, std::int64_t remembered_tab);
+
+// The size of a text rounded up to the next thousand, as the cut notes show it.
+std::int64_t size_shown(std::size_t bytes);
+
+}  // namespace quillex::app::card_display

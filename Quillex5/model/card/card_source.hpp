@@ -1,0 +1,170 @@
+#pragma once
+
+// One card as every view that shows or edits it reads it: the card of a collection window (the single chosen
+// card of its model) or the card of a floating card panel. Views hold a `CardSource` and never ask where the
+// card comes from; every write goes through the window model (`app()`).
+//
+//   WindowCardSource pane(model);             // the chosen card of the window
+//   auto floating = FloatingCard::make(model); // a card of its own, read through the window's store
+//   floating->show("card-id");
+//   if (edition_changed(pane)) ...            // the edition operations work on either
+//
+// Main thread only.
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/observation.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+
+namespace quillex::app {
+
+using CardEdition = AppModel::CardEdition;
+using CardTabChoice = AppModel::CardTabChoice;
+using CardValues = std::map<std::string, JSONValue>;
+using CardItems = std::map<std::string, std::vector<std::string>>;
+
+class CardSource {
+ public:
+  virtual ~CardSource() = default;
+
+  virtual AppModel& app() const = 0;
+  virtual std::optional<std::string> shown_card() const = 0;
+  virtual std::optional<std::string> card_family_id() const = 0;
+  // The family's fields out of the trash, in the base's order.
+  virtual const std::vector<Field>& card_fields() const = 0;
+  virtual const CardValues& card_values() const = 0;
+  virtual const CardItems& card_items() const = 0;
+  virtual bool editing_card() const = 0;
+  virtual const std::optional<CardEdition>& edition_entry() const = 0;
+  virtual void set_edition_entry(std::optional<CardEdition> edition) = 0;
+  virtual const std::optional<std::string>& edit_focus() const = 0;
+  virtual void set_edit_focus(std::optional<std::string> field) = 0;
+  virtual const std::optional<CardTabChoice>& chosen_tab() const = 0;
+  virtual void set_chosen_tab(std::optional<CardTabChoice> choice) = 0;
+  // The layout to draw the card with: the stored one or the plain one, kept to the existing fields.
+  virtual CardLayout layout(bool compact) const = 0;
+  virtual void toggle_editing() = 0;
+  virtual void start_editing(const std::optional<std::string>& focus) = 0;
+  // Identity of the views of one reading: another card or a new generation rebuilds them.
+  virtual std::int64_t generation() const = 0;
+
+  // Calls `notice` whenever anything above may have changed, while the tokens are kept.
+  virtual std::vector<Observers::Token> observe(const std::function<void()>& notice) const = 0;
+};
+
+// Shared reads of every card source.
+//
+// The display text of the card's value for the field; none when the card holds none.
+std::optional<std::string> value_text(const CardSource& source, const Field& field);
+// The value of the first field whose role is "title"; empty when there is none.
+std::string card_title(const CardSource& source);
+// The family to name on the card; none when none is shown or it is not among the window's families.
+std::optional<Family> shown_family(const CardSource& source);
+
+// The window model as the card source of its own card pane.
+class WindowCardSource final : public CardSource {
+ public:
+  explicit WindowCardSource(std::shared_ptr<AppModel> model) : model_(std::move(model)) {}
+
+  AppModel& app() const override { return *model_; }
+  std::optional<std::string> shown_card() const override { return model_->shown_card(); }
+  std::optional<std::string> card_family_id() const override;
+  const std::vector<Field>& card_fields() const override { return model_->fields(); }
+  const CardValues& card_values() const override { return model_->card_values(); }
+  const CardItems& card_items() const override { return model_->card_items(); }
+  bool editing_card() const override { return model_->editing_card()(); }
+  const std::optional<CardEdition>& edition_entry() const override { return model_->edition_entry(); }
+  void set_edition_entry(std::optional<CardEdition> edition) override {
+    model_->edition_entry.set(std::move(edition));
+  }
+  const std::optional<std::string>& edit_focus() const override { return model_->edit_focus(); }
+  void set_edit_focus(std::optional<std::string> field) override { model_->edit_focus.set(std::move(field)); }
+  const std::optional<CardTabChoice>& chosen_tab() const override { return model_->chosen_tab(); }
+  void set_chosen_tab(std::optional<CardTabChoice> choice) override {
+    model_->chosen_tab.set(std::move(choice));
+  }
+  CardLayout layout(bool compact) const override { return model_->shown_layout(compact); }
+  void toggle_editing() override { model_->toggle_editing(); }
+  void start_editing(const std::optional<std::string>& focus) override { model_->start_editing(focus); }
+  std::int64_t generation() const override { return model_->card_generation(); }
+  std::vector<Observers::Token> observe(const std::function<void()>& notice) const override;
+
+  const std::shared_ptr<AppModel>& model() const { return model_; }
+
+ private:
+  std::shared_ptr<AppModel> model_;
+};
+
+// The model of a floating card panel: a card of its own, read through the window's store, which can follow
+// the window's choice. The window model owns it; it holds the window model without ownership.
+class FloatingCard final : public CardSource, public std::enable_shared_from_this<FloatingCard> {
+ public:
+  static std::shared_ptr<FloatingCard> make(const std::shared_ptr<AppModel>& app);
+  explicit FloatingCard(const std::shared_ptr<AppModel>& app) : app_(app) {}
+  ~FloatingCard() override;
+
+  AppModel& app() const override { return *app_.lock(); }
+  std::optional<std::string> shown_card() const override { return shown_card_(); }
+  std::optional<std::string> card_family_id() const override { return card_family_id_(); }
+  const std::vector<Field>& card_fields() const override { return card_fields_(); }
+  const CardValues& card_values() const override { return card_values_(); }
+  const CardItems& card_items() const override { return card_items_(); }
+  bool editing_card() const override { return editing_card_(); }
+  const std::optional<CardEdition>& edition_entry() const override { return edition_entry_(); }
+  void set_edition_entry(std::optional<CardEdition> edition) override {
+    edition_entry_.set(std::move(edition));
+  }
+  const std::optional<std::string>& edit_focus() const override { return edit_focus_(); }
+  void set_edit_focus(std::optional<std::string> field) override { edit_focus_.set(std::move(field)); }
+  const std::optional<CardTabChoice>& chosen_tab() const override { return chosen_tab_(); }
+  void set_chosen_tab(std::optional<CardTabChoice> choice) override { chosen_tab_.set(std::move(choice)); }
+  CardLayout layout(bool compact) const override;
+  void toggle_editing() override;
+  void start_editing(const std::optional<std::string>& focus) override;
+  std::int64_t generation() const override { return generation_(); }
+  std::vector<Observers::Token> observe(const std::function<void()>& notice) const override;
+
+  const std::string& title() const { return title_(); }
+  const std::optional<CardLayout>& stored_layout() const { return layout_(); }
+  const std::optional<CardLayout>& stored_compact_layout() const { return compact_layout_(); }
+
+  // Shows that card: ends editing, clears the focus, raises the generation and reads it.
+  void show(const std::string& card);
+  // Reads the shown card again, raising the generation first when asked; any failed read clears it.
+  void reload(bool new_generation);
+  // Follows the window's choice: shows a single other card, or ends editing for none or several.
+  void follow(const std::set<std::string>& selection);
+  // The number of chosen cards the panel shows in place of its card; none when it shows its card.
+  std::optional<std::int64_t> selection_count() const;
+  void set_editing_card(bool editing);
+
+ private:
+  void clear();
+
+  std::weak_ptr<AppModel> app_;
+  Observed<std::optional<std::string>> shown_card_;
+  Observed<std::optional<std::string>> card_family_id_;
+  Observed<std::vector<Field>> card_fields_;
+  Observed<std::optional<CardLayout>> layout_;
+  Observed<std::optional<CardLayout>> compact_layout_;
+  Observed<CardValues> card_values_;
+  Observed<CardItems> card_items_;
+  Observed<bool> editing_card_{false};
+  Observed<std::optional<CardEdition>> edition_entry_;
+  Observed<std::optional<std::string>> edit_focus_;
+  Observed<std::optional<CardTabChoice>> chosen_tab_;
+  Observed<std::int64_t> generation_{0};
+  Observed<std::string> title_;
+};
+
+// The layout rule both sources share: the stored wide layout or one field per row on 12 columns; for the
+// compact kind the stored compact layout or the wide one stacked on 4 columns; kept to the existing fields.
+CardLayout drawn_layout(const std::optional<CardLayout>& wide, const std::optional<CardLayout>& compact,
+                        const std::vector<Field>& fields, bool compact_kind);
+
+}  // namespace quillex::app

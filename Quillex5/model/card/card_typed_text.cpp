@@ -1,0 +1,190 @@
+// Typed text: the registry of fields holding uncommitted text, what a text stores, its draft and its commit.
+
+#include "Quillex5/model/card/card_typed_text.hpp"
+
+#include <cerrno>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/window/app_model_background.hpp"
+#include "QuillexCore/values/model_values.hpp"
+#include "platform_text/case_and_search.hpp"
+
+namespace quillex::app::typed_text {
+namespace {
+
+// The whole text read as a number in the C locale: no white space before, nothing after, finite.
+std::optional<double> c_number(const std::string& text) {
+  static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+  if (text.empty() || platform_text::is_whitespace_character(text)) return std::nullopt;
+  const char* start = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const double number = strtod_l(start, &end, c_locale);
+  if (end != start + text.size() || end == start) return std::nullopt;
+  // "inf", "nan" and overflows read, but a value no JSON writer keeps is no number for a field.
+  if (!std::isfinite(number)) return std::nullopt;
+  return number;
+}
+
+// The draft key of a card's field: the line id of its value.
+std::string draft_key(const Field& field, const std::string& card) { return card + "." + field.id; }
+
+void keep_content(const Content& content, const Field& field, const std::string& card, AppModel& model) {
+  const auto& collection = model.open_collection_id();
+  if (!collection || content.kind == Content::Kind::Refused) return;
+  const std::string at = model.scheduling().clock->now_text();
+  const LineState change = content.kind == Content::Kind::Items
+                               ? card_changes::items_change(model, content.items, card, field.id, at)
+                               : card_changes::value_change(model, content.value, card, field, at);
+  if (const auto drafts = model.library().drafts())
+    attempt([&] { drafts->keep(change.json().canonical(), at, *collection, draft_key(field, card)); });
+}
+
+}  // namespace
+
+Fields& Fields::shared() {
+  static Fields* fields = new Fields;
+  return *fields;
+}
+
+void Fields::enrol(const std::string& id, std::optional<std::string> card, bool differs,
+                   std::function<void()> commit) {
+  commits_[id] = std::move(commit);
+  const State state{std::move(card), differs};
+  const auto found = states_().find(id);
+  if (found != states_().end() && found->second == state) return;
+  states_.change([&](auto& states) { states[id] = state; });
+}
+
+void Fields::forget(const std::string& id) {
+  commits_.erase(id);
+  if (states_().contains(id)) states_.change([&](auto& states) { states.erase(id); });
+}
+
+bool Fields::differs(const std::string& card) const {
+  for (const auto& [id, state] : states_())
+    if (state.card == card && state.differs) return true;
+  return false;
+}
+
+void Fields::run(const std::vector<std::string>& ids) {
+  for (const std::string& id : ids) {
+    const auto found = commits_.find(id);
+    if (found == commits_.end()) continue;
+    const std::function<void()> commit = found->second;
+    commit();
+  }
+}
+
+void Fields::commit(const std::string& card) {
+  std::vector<std::string> ids;
+  for (const auto& [id, state] : states_())
+    if (state.card == card) ids.push_back(id);
+  run(ids);
+}
+
+void Fields::commit_all() {
+  std::vector<std::string> ids;
+  for (const auto& [id, commit] : commits_) ids.push_back(id);
+  run(ids);
+}
+
+Content content_of(const std::string& text, const Field& field) {
+  const auto type = field.kind();
+  if (type == model::schema::FieldType::Tags) {
+    Content out{Content::Kind::Items, std::nullopt, {}};
+    std::size_t start = 0;
+    while (start <= text.size()) {
+      const std::size_t end = std::min(text.find(';', start), text.size());
+      if (end > start) out.items.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return out;
+  }
+  if (text.empty()) return {Content::Kind::Value, std::nullopt, {}};
+  if (type == model::schema::FieldType::Number || type == model::schema::FieldType::Price) {
+    std::string dotted = text;
+    std::ranges::replace(dotted, ',', '.');
+    const auto number = c_number(dotted);
+    if (!number) return {};
+    return {Content::Kind::Value, JSONValue(*number), {}};
+  }
+  if (type == model::schema::FieldType::Url)
+    return {Content::Kind::Value, JSONValue(core_services::WebAddressRule::completed(text)), {}};
+  return {Content::Kind::Value, JSONValue(text), {}};
+}
+
+void keep(const std::string& text, const Field& field, const std::string& card, AppModel& model) {
+  if (!model.open_collection_id()) return;
+  keep_content(content_of(text, field), field, card, model);
+}
+
+void forget(const Field& field, const std::string& card, AppModel& model) {
+  const auto& collection = model.open_collection_id();
+  const auto drafts = model.library().drafts();
+  if (!collection || !drafts) return;
+  attempt([&] { drafts->forget(*collection, draft_key(field, card)); });
+}
+
+void commit(const std::string& text, const Field& field, const std::string& card, AppModel& model) {
+  const Content content = content_of(text, field);
+  switch (content.kind) {
+    case Content::Kind::Items:
+      card_changes::set_items(model, content.items, field, card);
+      return;
+    case Content::Kind::Value:
+      card_changes::set_value(model, content.value, field, card);
+      return;
+    case Content::Kind::Refused:
+      model.set_status(phrases::filled("windows.cardNotANumber", {{"field", field.label}}));
+      return;
+  }
+}
+
+std::optional<std::vector<std::string>> items(const Field& field, const std::string& card, AppModel& model) {
+  const auto store = model.store();
+  if (!store) return std::nullopt;
+  const auto content = attempt([&] { return store->content(card); });
+  if (!content) return std::nullopt;
+  const auto found = content->items.find(field.id);
+  return found == content->items.end() ? std::vector<std::string>{} : found->second;
+}
+
+void keep_tags(const std::string& text, const Field& field, const std::string& card, AppModel& model) {
+  const std::string typed(platform_text::trim_whitespace(text));
+  const auto held = typed.empty() ? std::nullopt : items(field, card, model);
+  if (!held) return forget(field, card, model);
+  std::string joined;
+  for (const std::string& item : *held) joined += item + ";";
+  keep(joined + typed, field, card, model);
+}
+
+bool add_tags(const std::vector<std::string>& texts, const Field& field, const std::string& card,
+              AppModel& model) {
+  auto held = items(field, card, model);
+  if (!held) return false;
+  std::set<std::string> keys;
+  for (const std::string& item : *held) keys.insert(core_services::Grouping::Text(item).key);
+  std::vector<std::string> kept;
+  for (const std::string& text : texts)
+    if (keys.insert(core_services::Grouping::Text(text).key).second) kept.push_back(text);
+  if (!kept.empty()) {
+    held->insert(held->end(), kept.begin(), kept.end());
+    card_changes::set_items(model, *held, field, card);
+  }
+  return true;
+}
+
+void remove_tag(const std::string& text, const Field& field, const std::string& card, AppModel& model) {
+  auto held = items(field, card, model);
+  if (!held || std::ranges::find(*held, text) == held->end()) return;
+  std::erase(*held, text);
+  card_changes::set_items(model, *held, field, card);
+}
+
+}  // namespace quillex::app::typed_text

@@ -1,0 +1,84 @@
+#pragma once
+
+// Text typed into a card's field before it is written. The field view keeps the change the text would make
+// as a draft in the drafts base (a killed process loses nothing: the next launch writes it), and registers
+// in one registry of fields holding uncommitted text, through which the application commits every typed
+// text before it quits, closes a window or cancels an edition.
+//
+//   auto& fields = typed_text::Fields::shared();
+//   fields.enrol(view_id, card, draft != original, [this] { commit(); });
+//   typed_text::keep("Dune", field, card, *model);     // the draft, replaced at each pause in the typing
+//   typed_text::commit("Dune", field, card, *model);   // one undoable write, or the status line's refusal
+//
+// Main thread only.
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/observation.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+
+namespace quillex::app::typed_text {
+
+struct State {
+  std::optional<std::string> card;
+  // The field view's text differs from the value stored in the card.
+  bool differs = false;
+  bool operator==(const State&) const = default;
+};
+
+class Fields {
+ public:
+  static Fields& shared();
+
+  // Field view id → its state; observed.
+  const Observed<std::map<std::string, State>>& states() const { return states_; }
+  // Stores the commit callback under the id, then the state (observers told only of a new state).
+  void enrol(const std::string& id, std::optional<std::string> card, bool differs,
+             std::function<void()> commit);
+  void forget(const std::string& id);
+  bool differs(const std::string& card) const;
+  // Runs once each callback whose state names the card; callbacks may forget themselves meanwhile.
+  void commit(const std::string& card);
+  // Runs every callback once.
+  void commit_all();
+
+ private:
+  void run(const std::vector<std::string>& ids);
+
+  Observed<std::map<std::string, State>> states_;
+  std::map<std::string, std::function<void()>> commits_;
+};
+
+// What a typed text stores in a field: no value (erased), a value, items, or nothing at all (refused).
+struct Content {
+  enum class Kind { Refused, Value, Items };
+  Kind kind = Kind::Refused;
+  std::optional<JSONValue> value;
+  std::vector<std::string> items;
+  bool operator==(const Content&) const = default;
+};
+// Empty text: no value or no items. Tags: the pieces between ";" separators, empty ones dropped. Number
+// and price: "," read as ".", then the whole text as a finite C-locale number, else refused. Web address:
+// the completed address. Any other type: the text itself.
+Content content_of(const std::string& text, const Field& field);
+
+// Keeps the change the text would write as the field's draft; a refused text keeps nothing.
+void keep(const std::string& text, const Field& field, const std::string& card, AppModel& model);
+void forget(const Field& field, const std::string& card, AppModel& model);
+// Writes what the text becomes as one undoable change, or says on the status line that it was refused.
+void commit(const std::string& text, const Field& field, const std::string& card, AppModel& model);
+
+// The items a card holds for a field with items; none without a store or when the read fails.
+std::optional<std::vector<std::string>> items(const Field& field, const std::string& card, AppModel& model);
+// Keeps as the draft the card's items with the typed tag after them; forgets it for a blank text.
+void keep_tags(const std::string& text, const Field& field, const std::string& card, AppModel& model);
+// Adds the texts whose folded form the card does not hold yet; false when the items cannot be read.
+bool add_tags(const std::vector<std::string>& texts, const Field& field, const std::string& card,
+              AppModel& model);
+void remove_tag(const std::string& text, const Field& field, const std::string& card, AppModel& model);
+
+}  // namespace quillex::app::typed_text

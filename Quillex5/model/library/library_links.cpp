@@ -1,0 +1,113 @@
+// The links between the library and the window models.
+#include "Quillex5/model/library/library_links.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "Quillex5/model/language/phrases.hpp"
+
+namespace quillex::app {
+
+std::string LibraryLink::collections_folder() const {
+  return (std::filesystem::path(library_->data_folder()) / "collections").string();
+}
+
+std::shared_ptr<bridge::FieldDrafts> LibraryLink::drafts() const {
+  auto drafts = library_->drafts();
+  return drafts ? *drafts : nullptr;
+}
+
+std::optional<std::string> LibraryLink::drafts_refusal() const {
+  auto drafts = library_->drafts();
+  if (drafts) return std::nullopt;
+  return drafts.error().description;
+}
+
+std::string LibraryLink::drafts_path() const {
+  return (std::filesystem::path(library_->data_folder()) / "drafts.sqlite").string();
+}
+
+std::shared_ptr<core_services::CollectionStore> LibraryLink::meta() const {
+  core_services::CollectionStore* store = library_->meta();
+  if (!store) return nullptr;
+  return std::shared_ptr<core_services::CollectionStore>(library_, store);
+}
+
+std::optional<AppLibrary::Entry> LibraryLink::entry(const std::string& collection) const {
+  for (const auto* list : {&library_->collections.get(), &library_->trashed_collections.get()})
+    for (const Library::CollectionEntry& listed : *list)
+      if (listed.id == collection)
+        return Entry{listed.id, listed.name, listed.cards.value_or(0), listed.trashed_at};
+  return std::nullopt;
+}
+
+std::optional<std::string> WindowLink::open_collection_id() const {
+  const auto model = model_.lock();
+  return model ? model->open_collection_id() : std::nullopt;
+}
+
+void WindowLink::close_collection() {
+  if (const auto model = model_.lock()) {
+    model->close_collection();
+    model->set_sidebar_selection(std::nullopt);
+  }
+}
+
+void WindowLink::select_collection(const std::string& id) {
+  if (const auto model = model_.lock())
+    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, id});
+}
+
+void WindowLink::bring_to_front() {
+  if (const auto model = model_.lock(); model && model->bring_to_front) model->bring_to_front();
+}
+
+bool WindowLink::holds_unkept_changes() const {
+  const auto model = model_.lock();
+  return model && model->holds_unkept_changes();
+}
+
+void WindowLink::forget_unsaved(const std::string& collection) {
+  if (const auto model = model_.lock()) model->forget_unsaved(collection);
+}
+
+core_services::CollectionStore* WindowLink::store() {
+  const auto model = model_.lock();
+  return model ? model->store().get() : nullptr;
+}
+
+void WindowLink::reread_family() {
+  if (const auto model = model_.lock()) model->reread_family();
+}
+
+void WindowLink::reopen_store() {
+  if (const auto model = model_.lock()) model->reopen_store();
+}
+
+void WindowLink::images_arrived() {
+  if (const auto model = model_.lock()) model->image_generation.set(model->image_generation() + 1);
+}
+
+void WindowLink::mark_fresh(const std::vector<std::string>& cards) {
+  if (const auto model = model_.lock()) model->mark_fresh({cards.begin(), cards.end()});
+}
+
+void open_initial_collection(Library& library, const std::shared_ptr<AppModel>& model,
+                             const std::optional<std::string>& collection) {
+  const auto open = [&](const std::string& id) {
+    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, id});
+  };
+  if (library.demo_asked() > 0 && library.collections().empty()) {
+    const std::int64_t cards = library.demo_asked();
+    library.forget_demo_request();
+    model->create_collection(phrases::collection_demo_name(cards), cards, AppModel::demo_work(cards));
+    return;
+  }
+  const auto& listed = library.collections();
+  if (collection && std::ranges::find(listed, *collection, &Library::CollectionEntry::id) != listed.end() &&
+      !library.model_showing(*collection))
+    return open(*collection);
+  if (const auto first = library.first_collection()) open(*first);
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,89 @@
+#pragma once
+
+// The two links between the application's library and its collection windows: a window model reaches the
+// library through `LibraryLink`, and the library reaches a window model through `WindowLink`. Main thread
+// only.
+//
+//   auto library = std::make_shared<Library>(setup);
+//   auto model = AppModel::make(std::make_shared<LibraryLink>(library, settings), scheduling);
+//   auto window = std::make_shared<WindowLink>(model);
+//   library->register_window(window);   // held weakly: keep `window` as long as the window lives
+
+#include <memory>
+
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/window/app_model_library.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
+
+namespace quillex::app {
+
+class LibraryLink final : public AppLibrary {
+ public:
+  LibraryLink(std::shared_ptr<Library> library, std::shared_ptr<core_services::AppSettings> settings)
+      : library_(std::move(library)), settings_(std::move(settings)) {}
+
+  const std::string& device_id() const override { return library_->device_id(); }
+  std::string collections_folder() const override;
+  std::shared_ptr<bridge::FieldDrafts> drafts() const override;
+  std::optional<std::string> drafts_refusal() const override;
+  std::string drafts_path() const override;
+  // Shares the library's own store: it lives as long as the library.
+  std::shared_ptr<core_services::CollectionStore> meta() const override;
+  // Listed collections first, then those in the trash.
+  std::optional<Entry> entry(const std::string& collection) const override;
+  std::string currency() const override { return settings_->currency(); }
+
+  void create_collection(const std::string& name, const std::optional<std::string>& illustration,
+                         Filling fill, Created done) override {
+    library_->create_collection(name, illustration, std::move(fill), std::move(done));
+  }
+  void create_demo_collection(std::int64_t cards, Created done) override {
+    library_->create_demo_collection(static_cast<std::uint64_t>(cards), std::move(done));
+  }
+  std::optional<std::string> model_path(const std::string& model) const override {
+    return library_->model_path(model);
+  }
+  std::optional<std::string> model_images_path() const override { return library_->model_images_path(); }
+
+  void note_recent(const std::string& collection) override { library_->note_recent(collection); }
+  void note_card_count(std::int64_t cards, const std::string& collection) override {
+    library_->note_card_count(cards, collection);
+  }
+  void refresh_collections() override { library_->refresh_collections(); }
+  // No account is connected in this build: a change has nobody to tell.
+  void note_change() override {}
+  void note_editing(bool, const void*) override {}
+
+ private:
+  std::shared_ptr<Library> library_;
+  std::shared_ptr<core_services::AppSettings> settings_;
+};
+
+class WindowLink final : public LibraryWindow {
+ public:
+  explicit WindowLink(std::weak_ptr<AppModel> model) : model_(std::move(model)) {}
+
+  std::optional<std::string> open_collection_id() const override;
+  void close_collection() override;
+  void select_collection(const std::string& id) override;
+  void bring_to_front() override;
+  bool holds_unkept_changes() const override;
+  void forget_unsaved(const std::string& collection) override;
+  core_services::CollectionStore* store() override;
+  void reread_family() override;
+  void reopen_store() override;
+  void images_arrived() override;
+  void mark_fresh(const std::vector<std::string>& cards) override;
+
+ private:
+  std::weak_ptr<AppModel> model_;
+};
+
+// What a window shows first: the demo collection asked for on an empty library (asked once per launch), else
+// the window's own `collection` when it is listed and no other window shows it, else the first collection no
+// window shows; else nothing.
+void open_initial_collection(Library& library, const std::shared_ptr<AppModel>& model,
+                             const std::optional<std::string>& collection);
+
+}  // namespace quillex::app

@@ -1,0 +1,88 @@
+// The windows that show collections, and the recent collections.
+#include <algorithm>
+
+#include "Quillex5/model/library/library.hpp"
+#include "json/json.hpp"
+#include "json/reader.hpp"
+
+namespace quillex::app {
+
+void Library::register_window(const std::shared_ptr<LibraryWindow>& window) {
+  std::erase_if(windows_, [&](const std::weak_ptr<LibraryWindow>& held) {
+    const std::shared_ptr<LibraryWindow> model = held.lock();
+    return !model || model == window;
+  });
+  windows_.push_back(window);
+}
+
+std::vector<std::shared_ptr<LibraryWindow>> Library::live_windows() const {
+  std::vector<std::shared_ptr<LibraryWindow>> live;
+  for (const std::weak_ptr<LibraryWindow>& held : windows_)
+    if (std::shared_ptr<LibraryWindow> model = held.lock()) live.push_back(std::move(model));
+  return live;
+}
+
+std::shared_ptr<LibraryWindow> Library::model_showing(const std::string& id) const {
+  for (std::shared_ptr<LibraryWindow>& model : live_windows())
+    if (model->open_collection_id() == id) return model;
+  return nullptr;
+}
+
+void Library::open_collection(const std::string& id, const std::shared_ptr<LibraryWindow>& from,
+                              bool new_window) {
+  if (const std::shared_ptr<LibraryWindow> showing = model_showing(id)) {
+    if (showing == from) showing->select_collection(id);
+    showing->bring_to_front();
+  } else if (!from || new_window) {
+    if (open_window) open_window(id);
+  } else {
+    from->select_collection(id);
+  }
+}
+
+std::vector<Library::CollectionEntry> Library::collections_to_open() const {
+  std::vector<CollectionEntry> free;
+  for (const CollectionEntry& entry : collections.get())
+    if (!model_showing(entry.id)) free.push_back(entry);
+  return free;
+}
+
+std::optional<std::string> Library::first_collection() const {
+  const std::vector<CollectionEntry> free = collections_to_open();
+  for (const std::string& id : recent())
+    if (std::ranges::find(free, id, &CollectionEntry::id) != free.end()) return id;
+  if (free.empty()) return std::nullopt;
+  return free.front().id;
+}
+
+bool Library::has_unwritten_changes() const {
+  return std::ranges::any_of(live_windows(), [](const auto& model) { return model->holds_unkept_changes(); });
+}
+
+std::vector<std::string> Library::recent() const {
+  std::vector<std::string> ids;
+  const std::optional<std::string> stored = setup_.defaults->text(recent_key);
+  const std::optional<json::Read> read = stored ? json::parse(*stored) : std::nullopt;
+  if (const json::Read::Array* items = read ? read->as_array() : nullptr)
+    for (const json::Read& item : *items)
+      if (const std::string* id = item.as_string()) ids.push_back(*id);
+  return ids;
+}
+
+void Library::note_recent(const std::string& id) {
+  std::vector<std::string> ids = recent();
+  std::erase(ids, id);
+  ids.insert(ids.begin(), id);
+  if (ids.size() > recent_most) ids.resize(recent_most);
+  json::Array list;
+  for (std::string& kept : ids) list.emplace_back(std::move(kept));
+  setup_.defaults->set_text(recent_key, json::canonical(json::Value(std::move(list))));
+}
+
+void Library::start_measurement(const std::shared_ptr<LibraryWindow>& window, Measurement run) {
+  if (setup_.defaults->boolean("measure") != true || measuring_) return;
+  measuring_ = true;
+  setup_.scheduling.main->post([window, run = std::move(run)] { run(window); });
+}
+
+}  // namespace quillex::app

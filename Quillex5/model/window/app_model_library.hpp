@@ -1,0 +1,83 @@
+#pragma once
+
+// What a collection window needs of the application's library of collections: where the collections live,
+// the device id that marks every change, the drafts base that keeps unwritten changes across a quit, the
+// list of collections and the cloud sync object to tell of changes. The library implements it; a window
+// model holds it shared and calls it on the main thread only.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "QuillexCore/store/collection_store.hpp"
+#include "QuillexCore/store/image_folder.hpp"
+#include "quillex/bridge/generated/bridge.hpp"
+
+namespace quillex::app {
+
+class AppLibrary {
+ public:
+  // One collection of the library's list, as a window shows it.
+  struct Entry {
+    std::string id;
+    std::string name;
+    std::int64_t cards = 0;
+    std::optional<std::string> trashed_at;
+    bool operator==(const Entry&) const = default;
+  };
+
+  // A collection model among the application's resources.
+  struct ModelEntry {
+    std::string id;
+    std::string name;
+    std::optional<std::vector<std::string>> families;
+    std::optional<std::int64_t> samples;
+    std::optional<std::string> illustration;
+
+    bool operator==(const ModelEntry&) const = default;
+  };
+
+  // The new collection's id, or why it was not made; told on the main queue.
+  using Created = std::function<void(std::expected<std::string, std::string>)>;
+  // Fills a new base: its store, its image folder, the instant to stamp the lines with and the device id.
+  using Filling = std::function<void(core_services::CollectionStore&, core_services::ImageFolder&,
+                                     const std::string& at, const std::string& device)>;
+
+  virtual ~AppLibrary() = default;
+
+  virtual const std::string& device_id() const = 0;
+  // The folder that holds each collection's base "<id>.sqlite" and image folder "<id>.images".
+  virtual std::string collections_folder() const = 0;
+  // The drafts base, or nothing when it could not be opened; then `drafts_refusal` says why, when known.
+  virtual std::shared_ptr<bridge::FieldDrafts> drafts() const = 0;
+  virtual std::optional<std::string> drafts_refusal() const = 0;
+  virtual std::string drafts_path() const = 0;
+  // The store of the list of collections, or nothing when it could not be opened.
+  virtual std::shared_ptr<core_services::CollectionStore> meta() const = 0;
+  virtual std::optional<Entry> entry(const std::string& collection) const = 0;
+  // The currency code prices are shown in: the user's choice, else the default one.
+  virtual std::string currency() const = 0;
+
+  // A new base filled in the background, then listed; `done` is told either way.
+  virtual void create_collection(const std::string& name, const std::optional<std::string>& illustration,
+                                 Filling fill, Created done) = 0;
+  virtual void create_demo_collection(std::int64_t cards, Created done) = 0;
+  // The file of a collection model in the interface language, and the folder of the models' sample images;
+  // none when missing.
+  virtual std::optional<std::string> model_path(const std::string& model) const = 0;
+  virtual std::optional<std::string> model_images_path() const = 0;
+
+  virtual void note_recent(const std::string& collection) = 0;
+  virtual void note_card_count(std::int64_t cards, const std::string& collection) = 0;
+  // Reads the list of collections again; windows whose collection is no longer listed close it.
+  virtual void refresh_collections() = 0;
+  // The cloud sync object: a change was written; a window holds an edit open or no longer does.
+  virtual void note_change() = 0;
+  virtual void note_editing(bool editing, const void* window) = 0;
+};
+
+}  // namespace quillex::app

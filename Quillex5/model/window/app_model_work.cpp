@@ -1,0 +1,56 @@
+#include "Quillex5/model/window/app_model_work.hpp"
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+#include "Quillex5/model/window/app_model.hpp"
+
+namespace quillex::app {
+
+Failure failure_of(std::exception_ptr thrown) {
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const bridge::BaseProblem& problem) {
+    return {problem.message, problem.kind};
+  } catch (const std::exception& error) {
+    return {error.what(), std::nullopt};
+  } catch (...) {
+    return {"unknown failure", std::nullopt};
+  }
+}
+
+std::optional<Milliseconds> retry_pause(const Failure& failure, int failures) {
+  using Case = bridge::BaseProblem::Case;
+  if (!failure.base || *failure.base == Case::Refused) return std::nullopt;
+  constexpr Milliseconds first{2'000};
+  constexpr Milliseconds most{60'000};
+  Milliseconds pause = first;
+  for (int n = 1; n < failures && pause < most; ++n) pause *= 2;
+  return std::min(pause, most);
+}
+
+std::string AppModel::today_key(std::int64_t now) {
+  const std::time_t seconds = static_cast<std::time_t>(now / 1000 - (now % 1000 < 0 ? 1 : 0));
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char day[32];  // room for any int year, which the compiler cannot rule out
+  std::snprintf(day, sizeof day, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+  return day;
+}
+
+std::string AppModel::elapsed_text(std::int64_t since, std::int64_t now) {
+  const std::int64_t ms = now - since;
+  if (ms < 2'000) return std::to_string(ms) + " ms";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
+  return text;
+}
+
+std::string AppModel::elapsed_text(std::int64_t since) const {
+  return elapsed_text(since, scheduling_.clock->now());
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,49 @@
+#pragma once
+
+// What the window model's background work gives back: a result, or the failure with its text and, for a
+// failure of the collection base, its kind, which decides whether writing again can pass.
+
+#include <chrono>
+#include <exception>
+#include <expected>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "Quillex5/model/scheduling.hpp"
+#include "quillex/bridge/generated/bridge.hpp"
+
+namespace quillex::app {
+
+struct Failure {
+  std::string text;
+  std::optional<bridge::BaseProblem::Case> base;
+};
+
+template <class T>
+using Outcome = std::expected<T, Failure>;
+
+// The failure an exception stands for.
+Failure failure_of(std::exception_ptr thrown);
+
+// The outcome of `work`, whatever it throws.
+template <class Work>
+auto attempt(Work&& work) -> Outcome<decltype(work())> {
+  try {
+    if constexpr (std::is_void_v<decltype(work())>) {
+      work();
+      return {};
+    } else {
+      return work();
+    }
+  } catch (...) {
+    return std::unexpected(failure_of(std::current_exception()));
+  }
+}
+
+// The pause before a queued change is written again after its `failures`-th failure in a row: 2 seconds,
+// doubled at each further failure up to 1 minute. Nothing when writing again cannot pass: a change the
+// base refuses, or a failure that is not the base's (an answer it cannot read, a value it cannot write).
+std::optional<Milliseconds> retry_pause(const Failure& failure, int failures);
+
+}  // namespace quillex::app

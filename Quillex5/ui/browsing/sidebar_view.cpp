@@ -1,0 +1,344 @@
+// The sidebar's tree, its rows' menus and the name and deletion dialogs they open.
+#include "Quillex5/ui/browsing/sidebar_view.hpp"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Quillex5/model/browsing/list_icons.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "platform_text/case_and_search.hpp"
+#include "platform_text/characters.hpp"
+
+namespace quillex::app {
+namespace {
+
+using model::lists::ListKind;
+
+}  // namespace
+
+SidebarTree::SidebarTree(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+  const auto rebuild = [this] {
+    beginResetModel();
+    this->rebuild();
+    endResetModel();
+  };
+  tokens_ = {model_->families.observe(rebuild), model_->lists.observe(rebuild),
+             model_->folders.observe(rebuild), model_->open_collection_id.observe(rebuild)};
+  this->rebuild();
+}
+
+int SidebarTree::add(Node node, int parent) {
+  const int at = static_cast<int>(nodes_.size());
+  node.parent = parent;
+  node.row = static_cast<int>(children_of(parent).size());
+  nodes_.push_back(std::move(node));
+  (parent < 0 ? roots_ : nodes_[parent].children).push_back(at);
+  return at;
+}
+
+// One level of lists and folders in the model's order; a folder met twice (a loop of parents) is left out.
+void SidebarTree::add_level(const std::optional<std::string>& folder, int parent,
+                            std::set<std::string>& placed) {
+  for (const AppModel::SidebarEntry& entry : model_->sidebar_entries(folder)) {
+    if (const ListFolder* nested = entry.folder()) {
+      if (!placed.insert(nested->id).second) continue;
+      const int node = add(Node{Kind::Folder, nested->id, nested->name, "folder", std::nullopt}, parent);
+      add_level(nested->id, node, placed);
+    } else if (const CardList* list = entry.list()) {
+      add(Node{Kind::List, list->id, list->name, list_icons::symbol_name(*list), list->color}, parent);
+    }
+  }
+}
+
+void SidebarTree::rebuild() {
+  nodes_.clear();
+  roots_.clear();
+  if (!model_->open_collection_id()) return;
+  for (const Family& family : model_->families())
+    add(Node{Kind::Family, family.id, family.name, list_icons::symbol_name(family), family.color}, -1);
+  std::set<std::string> placed;
+  add_level(std::nullopt, -1, placed);
+  add(Node{Kind::Trash, "", shared_texts::trash(), "trash", std::nullopt}, -1);
+}
+
+std::optional<std::pair<SidebarTree::Kind, std::string>> SidebarTree::row(const QModelIndex& index) const {
+  if (!index.isValid()) return std::nullopt;
+  const Node& node = nodes_[index.internalId()];
+  return std::pair{node.kind, node.id};
+}
+
+std::optional<AppModel::SidebarItem> SidebarTree::item(const QModelIndex& index) const {
+  const auto shown = row(index);
+  if (!shown) return std::nullopt;
+  switch (shown->first) {
+    case Kind::Family:
+      return AppModel::SidebarItem{AppModel::SidebarKind::Family, shown->second};
+    case Kind::List:
+      return AppModel::SidebarItem{AppModel::SidebarKind::List, shown->second};
+    case Kind::Trash:
+      return AppModel::SidebarItem{AppModel::SidebarKind::Trash, ""};
+    case Kind::Folder:
+      break;
+  }
+  return std::nullopt;
+}
+
+QModelIndex SidebarTree::index_of(const AppModel::SidebarItem& wanted) const {
+  for (std::size_t node = 0; node < nodes_.size(); ++node) {
+    const QModelIndex at = createIndex(nodes_[node].row, 0, static_cast<quintptr>(node));
+    if (item(at) == wanted) return at;
+  }
+  return {};
+}
+
+QModelIndex SidebarTree::folder_index(const std::string& id) const {
+  for (std::size_t node = 0; node < nodes_.size(); ++node)
+    if (nodes_[node].kind == Kind::Folder && nodes_[node].id == id)
+      return createIndex(nodes_[node].row, 0, static_cast<quintptr>(node));
+  return {};
+}
+
+QModelIndex SidebarTree::index(int row, int column, const QModelIndex& parent) const {
+  const std::vector<int>& children =
+      children_of(parent.isValid() ? static_cast<int>(parent.internalId()) : -1);
+  if (column != 0 || row < 0 || row >= static_cast<int>(children.size())) return {};
+  return createIndex(row, 0, static_cast<quintptr>(children[row]));
+}
+
+QModelIndex SidebarTree::parent(const QModelIndex& child) const {
+  if (!child.isValid()) return {};
+  const int parent = nodes_[child.internalId()].parent;
+  if (parent < 0) return {};
+  return createIndex(nodes_[parent].row, 0, static_cast<quintptr>(parent));
+}
+
+int SidebarTree::rowCount(const QModelIndex& parent) const {
+  if (parent.column() > 0) return 0;
+  return static_cast<int>(children_of(parent.isValid() ? static_cast<int>(parent.internalId()) : -1).size());
+}
+
+int SidebarTree::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant SidebarTree::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const Node& node = nodes_[index.internalId()];
+  if (role == Qt::DisplayRole) return q(node.name);
+  if (role == Qt::DecorationRole) return icons::icon(node.symbol, icons::color_of(node.color));
+  return {};
+}
+
+Qt::ItemFlags SidebarTree::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  if (nodes_[index.internalId()].kind == Kind::Folder) return Qt::ItemIsEnabled;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+SidebarView::SidebarView(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+  tree_ = new SidebarTree(model_);
+  tree_->setParent(this);
+  setModel(tree_);
+  setHeaderHidden(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setMinimumWidth(200);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  follow_model();
+}
+
+void SidebarView::follow_model() {
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+    if (selecting_) return;
+    if (const auto item = tree_->item(current)) model_->set_sidebar_selection(*item);
+  });
+  const auto show_selection = [this] {
+    const auto& chosen = model_->sidebar_selection()();
+    const QModelIndex at = chosen ? tree_->index_of(*chosen) : QModelIndex();
+    selecting_ = true;
+    setCurrentIndex(at);
+    selecting_ = false;
+  };
+  // Folders stay open or closed as the user left them, through every new reading of the lists.
+  connect(tree_, &QAbstractItemModel::modelReset, this, [this, show_selection] {
+    for (const ListFolder& folder : model_->folders())
+      if (!collapsed_.contains(folder.id))
+        if (const QModelIndex at = tree_->folder_index(folder.id); at.isValid()) expand(at);
+    show_selection();
+  });
+  connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& at) {
+    if (const auto shown = tree_->row(at)) collapsed_.insert(shown->second);
+  });
+  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& at) {
+    if (const auto shown = tree_->row(at)) collapsed_.erase(shown->second);
+  });
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { menu_for(indexAt(at))->popup(viewport()->mapToGlobal(at)); });
+  tokens_ = {model_->sidebar_selection().observe(show_selection),
+             // A dialog about the lists of one collection closes when the window shows another.
+             model_->open_collection_id.observe([this] { close_dialog(); })};
+  // A window may be made over a model that already chose what it shows.
+  show_selection();
+}
+
+QMenu* SidebarView::menu_for(const QModelIndex& index) {
+  if (!menu_) menu_ = new QMenu(this);
+  menu_->clear();
+  const auto shown = tree_->row(index);
+  const auto folder = std::ranges::find(model_->folders(), shown ? shown->second : "", &ListFolder::id);
+  const auto list = std::ranges::find(model_->lists(), shown ? shown->second : "", &CardList::id);
+  if (shown && shown->first == SidebarTree::Kind::Folder && folder != model_->folders().end())
+    add_folder_entries(*menu_, *folder);
+  else if (shown && shown->first == SidebarTree::Kind::List && list != model_->lists().end())
+    add_list_entries(*menu_, *list);
+  else
+    add_menu_end(*menu_, std::nullopt);
+  return menu_;
+}
+
+void SidebarView::add_folder_entries(QMenu& menu, const ListFolder& folder) {
+  connect(menu.addAction(q(phrases::text("common.renameEllipsis"))), &QAction::triggered, this,
+          [this, folder] {
+            ask_name(phrases::text("folder.rename"), folder.name, phrases::text("common.rename"),
+                     [this, folder](const std::string& name) {
+                       if (platform_text::equal(name, folder.name)) return;
+                       ListFolder renamed = folder;
+                       renamed.name = name;
+                       model_->save_folder(renamed, folder);
+                     });
+          });
+  connect(
+      menu.addAction(q(phrases::text("common.deleteEllipsis"))), &QAction::triggered, this, [this, folder] {
+        const std::int64_t count = model_->list_count(folder.id);
+        ask_deletion(phrases::filled("folder.deleteQuestion", {{"folder", folder.name}}),
+                     count > 0 ? phrases::folder_delete_lists(count) : phrases::text("folder.deleteEmpty"),
+                     phrases::text("folder.delete"), [this, id = folder.id] { model_->erase_folder(id); });
+      });
+  menu.addSeparator();
+  add_menu_end(menu, folder.id);
+}
+
+void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
+  const bool simple = list.kind == ListKind::Simple;
+  // A simple list's editor is its name; a smart list's conditions wait for their editor.
+  QAction* edit = menu.addAction(q(phrases::text(simple ? "common.renameEllipsis" : "list.editEllipsis")));
+  edit->setEnabled(simple);
+  connect(edit, &QAction::triggered, this, [this, list] {
+    ask_name(phrases::text("common.rename"), list.name, phrases::text("common.rename"),
+             [this, list](const std::string& name) {
+               CardList renamed = list;
+               renamed.name = name;
+               model_->save_list(renamed, list, false);
+             });
+  });
+  menu.addAction(q(phrases::text("common.changeIcon")))->setEnabled(false);
+  if (!model_->folders().empty()) {
+    QMenu* move = menu.addMenu(q(phrases::text("list.moveTo")));
+    const auto move_to = [this, list](std::optional<std::string> folder) {
+      CardList moved = list;
+      moved.folder_id = std::move(folder);
+      model_->save_list(moved, list, true);
+    };
+    QAction* out = move->addAction(q(phrases::text("list.outOfFolders")));
+    out->setEnabled(list.folder_id.has_value());
+    connect(out, &QAction::triggered, this, [move_to] { move_to(std::nullopt); });
+    move->addSeparator();
+    for (const ListFolder& folder : model_->folders()) {
+      QAction* into = move->addAction(q(folder.name));
+      into->setEnabled(list.folder_id != folder.id);
+      connect(into, &QAction::triggered, this, [move_to, id = folder.id] { move_to(id); });
+    }
+  }
+  connect(menu.addAction(q(phrases::text("common.deleteEllipsis"))), &QAction::triggered, this, [this, list] {
+    ask_deletion(phrases::filled("list.deleteQuestion", {{"list", list.name}}),
+                 phrases::text(list.kind == ListKind::Simple ? "list.deleteSimple" : "list.deleteSmart"),
+                 phrases::text("list.delete"), [this, id = list.id] { model_->erase_list(id); });
+  });
+  menu.addSeparator();
+  add_menu_end(menu, list.folder_id);
+}
+
+void SidebarView::add_menu_end(QMenu& menu, const std::optional<std::string>& folder) {
+  if (model_->open_collection_id()) {
+    // A smart list is made in the list editor, with its conditions; until that editor exists the entry waits.
+    menu.addAction(q(phrases::text("list.newSmartEllipsis")))->setEnabled(false);
+    connect(menu.addAction(q(phrases::text("list.newSimpleEllipsis"))), &QAction::triggered, this,
+            [this, folder] {
+              CardList list = model_->new_list(ListKind::Simple);
+              list.folder_id = folder;
+              ask_name(list.name, list.name, phrases::text("common.create"),
+                       [this, list](const std::string& name) mutable {
+                         list.name = name;
+                         model_->save_list(list, std::nullopt, true);
+                       });
+            });
+    connect(menu.addAction(q(phrases::text("folder.newEllipsis"))), &QAction::triggered, this, [this] {
+      ListFolder folder = model_->new_folder();
+      ask_name(phrases::text("folder.new"), folder.name, phrases::text("common.create"),
+               [this, folder](const std::string& name) mutable {
+                 folder.name = name;
+                 model_->save_folder(folder, std::nullopt);
+               });
+    });
+    menu.addSeparator();
+  }
+  const auto entry = model_->collection_entry();
+  menu.addAction(q(phrases::filled("collection.appearanceOf", {{"collection", entry ? entry->name : ""}})))
+      ->setEnabled(false);
+}
+
+void SidebarView::ask_name(const std::string& title, const std::string& name, const std::string& confirm,
+                           std::function<void(const std::string&)> save) {
+  auto* dialog = new QDialog(this);
+  dialog->setWindowTitle(q(title));
+  auto* column = new QVBoxLayout(dialog);
+  column->addWidget(new QLabel(q(title)));
+  auto* field = new QLineEdit(q(name));
+  field->setPlaceholderText(q(phrases::text("common.name")));
+  field->selectAll();
+  column->addWidget(field);
+  auto* buttons = new QDialogButtonBox;
+  buttons->addButton(q(confirm), QDialogButtonBox::AcceptRole)->setDefault(true);
+  buttons->addButton(q(phrases::text("common.cancel")), QDialogButtonBox::RejectRole);
+  column->addWidget(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  // Only spaces around the name go; a name left empty closes the dialog without a change.
+  connect(dialog, &QDialog::accepted, this, [field, save = std::move(save)] {
+    const std::string typed = field->text().toStdString();
+    const auto first = typed.find_first_not_of(' ');
+    if (first == std::string::npos) return;
+    save(typed.substr(first, typed.find_last_not_of(' ') - first + 1));
+  });
+  show_dialog(dialog);
+}
+
+void SidebarView::ask_deletion(const std::string& title, const std::string& message,
+                               const std::string& confirm, std::function<void()> erase) {
+  auto* box = new QMessageBox(QMessageBox::Warning, q(title), q(title), QMessageBox::Cancel, this);
+  box->setInformativeText(q(message));
+  QPushButton* destroy = box->addButton(q(confirm), QMessageBox::DestructiveRole);
+  connect(destroy, &QPushButton::clicked, this, std::move(erase));
+  show_dialog(box);
+}
+
+void SidebarView::show_dialog(QDialog* dialog) {
+  close_dialog();
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog_ = dialog;
+  dialog->open();
+}
+
+void SidebarView::close_dialog() {
+  if (dialog_) dialog_->reject();
+  dialog_ = nullptr;
+}
+
+}  // namespace quillex::app

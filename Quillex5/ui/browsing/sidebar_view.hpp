@@ -1,0 +1,99 @@
+#pragma once
+
+// The sidebar: the families, the lists in their folders and the trash, with each row's menu (new lists and
+// folders, renaming, moving and deleting) and the small dialogs those open. Folders are never chosen, only
+// opened and closed; every change goes through the window model.
+
+#include <QAbstractItemModel>
+#include <QDialog>
+#include <QPointer>
+#include <QTreeView>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/window/app_model.hpp"
+
+class QMenu;
+
+namespace quillex::app {
+
+// The sidebar's tree: the families, then the lists and folders as the folders nest them, then the trash.
+class SidebarTree final : public QAbstractItemModel {
+ public:
+  enum class Kind { Family, List, Folder, Trash };
+
+  explicit SidebarTree(std::shared_ptr<AppModel> model);
+
+  // The model's choice for an index; none for a folder, which is not a source.
+  std::optional<AppModel::SidebarItem> item(const QModelIndex& index) const;
+  QModelIndex index_of(const AppModel::SidebarItem& item) const;
+  // The kind and id of a row.
+  std::optional<std::pair<Kind, std::string>> row(const QModelIndex& index) const;
+  QModelIndex folder_index(const std::string& id) const;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+ private:
+  struct Node {
+    Kind kind;
+    std::string id;
+    std::string name;
+    std::string symbol;
+    std::optional<std::string> color;
+    int parent = -1;
+    int row = 0;
+    std::vector<int> children;
+  };
+  void rebuild();
+  void add_level(const std::optional<std::string>& folder, int parent, std::set<std::string>& placed);
+  int add(Node node, int parent);
+  const std::vector<int>& children_of(int node) const { return node < 0 ? roots_ : nodes_[node].children; }
+
+  std::shared_ptr<AppModel> model_;
+  std::vector<Node> nodes_;
+  std::vector<int> roots_;
+  std::vector<Observers::Token> tokens_;
+};
+
+class SidebarView final : public QTreeView {
+ public:
+  explicit SidebarView(std::shared_ptr<AppModel> model);
+
+  SidebarTree* tree() const { return tree_; }
+  // The menu of a row, or of the empty area for an invalid index, filled afresh.
+  QMenu* menu_for(const QModelIndex& index);
+  // The dialog open now (a folder's or a list's name, a deletion question), if any.
+  QDialog* open_dialog() const { return dialog_; }
+
+ private:
+  void follow_model();
+  // The new-list, new-folder and appearance entries that close every menu; new lists go into `folder`.
+  void add_menu_end(QMenu& menu, const std::optional<std::string>& folder);
+  void add_list_entries(QMenu& menu, const CardList& list);
+  void add_folder_entries(QMenu& menu, const ListFolder& folder);
+  // A name dialog: `save` gets the trimmed name when it is not empty.
+  void ask_name(const std::string& title, const std::string& name, const std::string& confirm,
+                std::function<void(const std::string&)> save);
+  void ask_deletion(const std::string& title, const std::string& message, const std::string& confirm,
+                    std::function<void()> erase);
+  void show_dialog(QDialog* dialog);
+  void close_dialog();
+
+  std::shared_ptr<AppModel> model_;
+  SidebarTree* tree_ = nullptr;
+  QMenu* menu_ = nullptr;
+  QPointer<QDialog> dialog_;
+  std::set<std::string> collapsed_;
+  bool selecting_ = false;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,484 @@
+// Field editors and field reading views of a card page.
+#include "Quillex5/ui/card/card_fields.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/card/card_typed_text.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "QuillexCore/values/display.hpp"
+#include "QuillexCore/values/field_limit_values.hpp"
+#include "QuillexCore/values/model_values.hpp"
+#include "platform_text/case_and_search.hpp"
+
+namespace quillex::app {
+namespace {
+
+using model::schema::FieldType;
+namespace TextLimits = core_services::TextLimits;
+
+std::string trimmed(const std::string& text) { return std::string(platform_text::trim_whitespace(text)); }
+
+QLabel* caption(const std::string& text, QWidget* parent) {
+  auto* label = new QLabel(q(text), parent);
+  QFont font = label->font();
+  font.setPointSizeF(font.pointSizeF() * 0.92);
+  label->setFont(font);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  label->setWordWrap(true);
+  return label;
+}
+
+std::optional<JSONValue> value_of(const CardSource& source, const Field& field) {
+  const auto found = source.card_values().find(field.id);
+  if (found == source.card_values().end()) return std::nullopt;
+  return found->second;
+}
+
+// A stars value truncated to a whole count; 0 for anything but a number.
+std::int64_t star_count(const std::optional<JSONValue>& value) {
+  const double* number = value ? value->as_number() : nullptr;
+  if (!number || !std::isfinite(*number)) return 0;
+  return static_cast<std::int64_t>(std::trunc(std::clamp(*number, -1e15, 1e15)));
+}
+
+QString stars_text(std::int64_t filled, std::int64_t total) {
+  QString text;
+  for (std::int64_t k = 1; k <= total; ++k) text += k <= filled ? QChar(0x2605) : QChar(0x2606);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> openable_link(const std::string& value) {
+  const auto link = core_services::WebAddressRule::link(value);
+  if (!link) return std::nullopt;
+  const QUrl url(q(*link), QUrl::StrictMode);
+  if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty())
+    return std::nullopt;
+  return link;
+}
+
+TextCutNote::TextCutNote(std::string text, bool reading, QWidget* parent)
+    : QWidget(parent), text_(std::move(text)) {
+  const std::string size = phrases::number(card_display::size_shown(text_.size()));
+  const std::string& limit = reading ? shared_texts::read_limit() : shared_texts::text_limit();
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  auto* message = caption(
+      "\u26a0 " + (reading ? phrases::card_text_cut_read(size, limit) : phrases::card_text_cut(size, limit)),
+      this);
+  message->setObjectName("cutMessage");
+  column->addWidget(message);
+  auto* copy = new QPushButton(q(phrases::text("card.copyWholeText")), this);
+  copy->setFlat(true);
+  copy->setCursor(Qt::PointingHandCursor);
+  connect(copy, &QPushButton::clicked, this, [this] { QGuiApplication::clipboard()->setText(q(text_)); });
+  column->addWidget(copy, 0, Qt::AlignLeft);
+}
+
+FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
+    : QWidget(parent), source_(source), field_(std::move(field)), type_(field_.kind()) {
+  setObjectName(q("editor." + field_.id));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  if (type_ != FieldType::Checkbox) column->addWidget(caption(field_.label, this));
+  if (!type_) {
+    auto* shown =
+        caption(core_services::Display::text(value_of(source_, field_).value_or(JSONValue())), this);
+    column->addWidget(shown);
+    return;
+  }
+  switch (*type_) {
+    case FieldType::Text:
+    case FieldType::LongText:
+    case FieldType::Number:
+    case FieldType::Price:
+    case FieldType::Date:
+    case FieldType::DateTime:
+    case FieldType::Url:
+    case FieldType::Tags:
+      build_text_editor(*type_);
+      break;
+    case FieldType::Choice:
+      build_choice();
+      break;
+    case FieldType::Checkbox: {
+      auto* box = new QCheckBox(q(field_.label), this);
+      const auto refresh = [this, box] {
+        const auto value = value_of(source_, field_);
+        const QSignalBlocker quiet(box);
+        box->setChecked(value && value->as_bool() && *value->as_bool());
+      };
+      refresh();
+      connect(box, &QCheckBox::toggled, this, [this](bool on) {
+        card_changes::set_value(source_.app(), on ? std::optional(JSONValue(true)) : std::nullopt, field_,
+                                source_.shown_card());
+      });
+      tokens_ = source_.observe(refresh);
+      input_ = box;
+      column->addWidget(box);
+      break;
+    }
+    case FieldType::Stars:
+      build_stars();
+      break;
+    case FieldType::Image:
+    case FieldType::Gallery:
+    case FieldType::Loan: {
+      // Images, galleries and loans have editors of their own; until they come, the value shows as read.
+      const auto value = value_of(source_, field_);
+      std::string text =
+          value ? card_display::display_text(value, type_, field_.role, source_.app().library().currency())
+                : "";
+      if (const auto items = source_.card_items().find(field_.id); items != source_.card_items().end())
+        for (const std::string& item : items->second) text += (text.empty() ? "" : ", ") + item;
+      column->addWidget(caption(text, this));
+      break;
+    }
+  }
+}
+
+FieldEditor::~FieldEditor() {
+  if (line_ || lines_) commit();
+}
+
+std::string FieldEditor::stored_text() const {
+  if (type_ == FieldType::Tags) {
+    const auto items = source_.card_items().find(field_.id);
+    std::string joined;
+    if (items != source_.card_items().end())
+      for (const std::string& item : items->second) joined += (joined.empty() ? "" : "; ") + item;
+    return joined;
+  }
+  const auto value = value_of(source_, field_);
+  return value ? core_services::Display::text(*value) : "";
+}
+
+void FieldEditor::build_text_editor(FieldType type) {
+  kept_as_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  auto* row = new QHBoxLayout;
+  row->setSpacing(6);
+  if (type == FieldType::Url) row->addWidget(caption("\U0001F310", this));
+  if (type == FieldType::LongText) {
+    lines_ = new QPlainTextEdit(this);
+    lines_->setTabChangesFocus(true);
+    const int line = lines_->fontMetrics().lineSpacing();
+    lines_->setMinimumHeight(line * 3 + 12);
+    lines_->setMaximumHeight(line * 12 + 12);
+    input_ = lines_;
+    connect(lines_, &QPlainTextEdit::textChanged, this, [this] {
+      if (!updating_) take(lines_->toPlainText());
+    });
+  } else {
+    line_ = new QLineEdit(this);
+    input_ = line_;
+    connect(line_, &QLineEdit::textEdited, this, [this](const QString& text) { take(text); });
+    connect(line_, &QLineEdit::returnPressed, this, [this] { commit(); });
+  }
+  input_->setObjectName(q("input." + field_.id));
+  input_->installEventFilter(this);
+  row->addWidget(input_, 1);
+  column->addLayout(row);
+
+  full_ = new QLabel(this);
+  full_->setStyleSheet("color: red");
+  full_->setWordWrap(true);
+  full_->setText(q(phrases::filled("card.fieldFull", {{"limit", shared_texts::text_limit()}})));
+  full_->hide();
+  column->addWidget(full_);
+  if (type == FieldType::Url) {
+    unrecognized_ = caption(phrases::text("card.webAddressNotRecognized"), this);
+    unrecognized_->hide();
+    column->addWidget(unrecognized_);
+  }
+  if (TextLimits::is_too_long(stored_text())) column->addWidget(new TextCutNote(stored_text(), false, this));
+
+  keeping_.setSingleShot(true);
+  keeping_.setInterval(1000);
+  connect(&keeping_, &QTimer::timeout, this, [this] {
+    if (!card_) return;
+    if (draft_ != original_)
+      typed_text::keep(trimmed(draft_), field_, *card_, source_.app());
+    else
+      typed_text::forget(field_, *card_, source_.app());
+  });
+  appear();
+}
+
+void FieldEditor::appear() {
+  card_ = source_.shown_card();
+  original_ = std::string(TextLimits::shown(stored_text()));
+  draft_ = original_;
+  typed_ = false;
+  set_input_text(draft_);
+  show_marks();
+  if (source_.edit_focus() == field_.id) {
+    source_.set_edit_focus(std::nullopt);
+    QTimer::singleShot(0, input_, [input = QPointer<QWidget>(input_)] {
+      if (input) input->setFocus(Qt::OtherFocusReason);
+    });
+  }
+}
+
+QString FieldEditor::input_text() const { return line_ ? line_->text() : lines_->toPlainText(); }
+
+void FieldEditor::set_input_text(const std::string& text) {
+  updating_ = true;
+  if (line_)
+    line_->setText(q(text));
+  else
+    lines_->setPlainText(q(text));
+  updating_ = false;
+}
+
+void FieldEditor::take(const QString& text) {
+  const std::string taken = text.toStdString();
+  if (TextLimits::is_too_long(taken)) {
+    // The keystroke or paste that goes over the limit is dropped whole: the input shows the kept text.
+    full_->show();
+    set_input_text(draft_);
+    return;
+  }
+  full_->hide();
+  draft_ = taken;
+  typed_ = true;
+  show_marks();
+  keep();
+}
+
+void FieldEditor::keep() {
+  keeping_.stop();
+  typed_text::Fields::shared().enrol(kept_as_, card_, draft_ != original_, [this] { commit(); });
+  keeping_.start();
+}
+
+void FieldEditor::commit() {
+  keeping_.stop();
+  typed_text::Fields::shared().forget(kept_as_);
+  if (!card_) return;
+  AppModel& app = source_.app();
+  if (typed_ && draft_ != original_) {
+    typed_ = false;
+    const std::string text = trimmed(draft_);
+    if (type_ == FieldType::Url) {
+      draft_ = core_services::WebAddressRule::completed(text);
+      set_input_text(draft_);
+    }
+    original_ = draft_;
+    typed_text::commit(text, field_, *card_, app);
+  }
+  typed_text::forget(field_, *card_, app);
+  show_marks();
+}
+
+void FieldEditor::show_marks() {
+  if (type_ == FieldType::Number || type_ == FieldType::Price) {
+    const bool refused =
+        !draft_.empty() && typed_text::content_of(draft_, field_).kind == typed_text::Content::Kind::Refused;
+    input_->setProperty("refused", refused);
+    input_->setStyleSheet(refused ? "QLineEdit { border: 1px solid red; border-radius: 6px; }" : "");
+  }
+  if (unrecognized_) {
+    const std::string text = trimmed(draft_);
+    unrecognized_->setVisible(!input_->hasFocus() && !text.empty() &&
+                              !core_services::WebAddressRule::opens(text));
+  }
+}
+
+bool FieldEditor::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == input_ && event->type() == QEvent::FocusOut && type_ == FieldType::Url) commit();
+  if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    show_marks();
+  return QWidget::eventFilter(watched, event);
+}
+
+void FieldEditor::build_choice() {
+  auto* box = new QComboBox(this);
+  input_ = box;
+  box->setObjectName(q("choice." + field_.id));
+  const auto refresh = [this, box] {
+    const auto value = value_of(source_, field_);
+    const std::string current = value ? core_services::Display::text(*value) : "";
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItem(QString::fromUtf8("\u2014"), QString());
+    for (const std::string& choice : field_.choices) box->addItem(q(choice), q(choice));
+    if (!current.empty() && std::ranges::find(field_.choices, current) == field_.choices.end())
+      box->addItem(q(current), q(current));
+    box->setCurrentIndex(std::max(0, box->findData(q(current))));
+  };
+  refresh();
+  connect(box, &QComboBox::activated, this, [this, box](int index) {
+    const std::string chosen = box->itemData(index).toString().toStdString();
+    card_changes::set_value(source_.app(), chosen.empty() ? std::nullopt : std::optional(JSONValue(chosen)),
+                            field_, source_.shown_card());
+  });
+  tokens_ = source_.observe(refresh);
+  layout()->addWidget(box);
+}
+
+void FieldEditor::build_stars() {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(2);
+  std::vector<QToolButton*> buttons;
+  for (std::int64_t k = 1; k <= field_.stars; ++k) {
+    auto* star = new QToolButton(this);
+    star->setAutoRaise(true);
+    star->setObjectName(q("star." + field_.id + "." + std::to_string(k)));
+    connect(star, &QToolButton::clicked, this, [this, k] {
+      const bool same = k == star_count(value_of(source_, field_));
+      card_changes::set_value(source_.app(),
+                              same ? std::nullopt : std::optional(JSONValue(static_cast<long long>(k))),
+                              field_, source_.shown_card());
+    });
+    row->addWidget(star);
+    buttons.push_back(star);
+  }
+  row->addStretch(1);
+  const auto refresh = [this, buttons] {
+    const std::int64_t filled = star_count(value_of(source_, field_));
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+      buttons[i]->setText(static_cast<std::int64_t>(i) < filled ? QString(QChar(0x2605))
+                                                                : QString(QChar(0x2606)));
+  };
+  refresh();
+  tokens_ = source_.observe(refresh);
+  static_cast<QVBoxLayout*>(layout())->addLayout(row);
+}
+
+FieldReader::FieldReader(CardSource& source, Field field, QWidget* parent)
+    : QWidget(parent), source_(source), field_(std::move(field)) {
+  setObjectName(q("reader." + field_.id));
+  setToolTip(q(phrases::text("card.doubleClickToEdit")));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(3);
+  column->addWidget(caption(field_.label, this));
+  column->addWidget(value_view());
+}
+
+QWidget* FieldReader::value_view() {
+  const auto type = field_.kind();
+  const auto value = value_of(source_, field_);
+  const auto& limits = TextLimits::limits();
+  const auto plain = [this](const QString& text) {
+    auto* label = new QLabel(text, this);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setObjectName("value");
+    return label;
+  };
+  if (type && type->holds_items()) {
+    QString chips;
+    if (const auto items = source_.card_items().find(field_.id); items != source_.card_items().end())
+      for (const std::string& item : items->second)
+        chips += "<span style=\"background-color: rgba(40, 110, 230, 38); border-radius: 8px;\">&nbsp;" +
+                 q(std::string(TextLimits::read(item))).toHtmlEscaped() + "&nbsp;</span> ";
+    auto* label = new QLabel(chips, this);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    label->setObjectName("value");
+    return label;
+  }
+  if (type == FieldType::Checkbox)
+    return plain(QString::fromUtf8("\u2611 ") + q(phrases::text("common.yes")));
+  if (type == FieldType::Stars) {
+    const std::int64_t filled = star_count(value);
+    auto* label = plain(stars_text(filled, field_.stars));
+    label->setAccessibleName(
+        q(phrases::card_stars_name(std::to_string(filled), std::to_string(field_.stars))));
+    return label;
+  }
+  if (type == FieldType::Url)
+    return new WebAddressLink(source_, field_, value ? core_services::Display::text(*value) : "", this);
+  const std::string text =
+      card_display::display_text(value, type, field_.role, source_.app().library().currency());
+  auto* box = new QWidget(this);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(2);
+  if (text.size() > limits.read_bytes) column->addWidget(new TextCutNote(text, true, box));
+  column->addWidget(plain(q(std::string(TextLimits::read(text)))));
+  return box;
+}
+
+void FieldReader::mouseDoubleClickEvent(QMouseEvent* event) {
+  event->accept();
+  source_.start_editing(field_.id);
+}
+
+WebAddressLink::WebAddressLink(CardSource& source, Field field, std::string value, QWidget* parent)
+    : QLabel(parent), source_(source), field_(std::move(field)), value_(std::move(value)) {
+  setObjectName("value");
+  setTextFormat(Qt::PlainText);
+  const std::string shown = core_services::WebAddressRule::shown(value_);
+  const bool linked = core_services::WebAddressRule::opens(value_);
+  setText(QString::fromUtf8("\U0001F310 ") + q(std::string(TextLimits::read(shown))));
+  setWordWrap(!linked);
+  if (!linked) return;
+  QPalette colours = palette();
+  colours.setColor(QPalette::WindowText, colours.color(QPalette::Link));
+  setPalette(colours);
+  setCursor(Qt::PointingHandCursor);
+  setToolTip(q(core_services::WebAddressRule::completed(value_)));
+  single_click_.setSingleShot(true);
+  single_click_.setInterval(QApplication::doubleClickInterval());
+  connect(&single_click_, &QTimer::timeout, this, [this] { open(); });
+}
+
+bool WebAddressLink::open() {
+  const auto link = openable_link(value_);
+  if (!link) return false;
+  return QDesktopServices::openUrl(QUrl(q(*link), QUrl::StrictMode));
+}
+
+void WebAddressLink::copy() {
+  QGuiApplication::clipboard()->setText(q(core_services::WebAddressRule::completed(value_)));
+}
+
+void WebAddressLink::mousePressEvent(QMouseEvent* event) {
+  if (!core_services::WebAddressRule::opens(value_)) return QLabel::mousePressEvent(event);
+  if (event->button() == Qt::LeftButton) single_click_.start();
+  event->accept();
+}
+
+void WebAddressLink::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (!core_services::WebAddressRule::opens(value_)) return QLabel::mouseDoubleClickEvent(event);
+  single_click_.stop();
+  event->accept();
+  source_.start_editing(field_.id);
+}
+
+void WebAddressLink::contextMenuEvent(QContextMenuEvent* event) {
+  if (!core_services::WebAddressRule::opens(value_)) return QLabel::contextMenuEvent(event);
+  QMenu menu(this);
+  menu.addAction(q(phrases::text("card.webAddressOpen")), this, [this] { open(); });
+  menu.addAction(q(phrases::text("card.webAddressCopy")), this, [this] { copy(); });
+  menu.exec(event->globalPos());
+}
+
+}  // namespace quillex::app

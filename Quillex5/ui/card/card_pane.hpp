@@ -1,0 +1,145 @@
+#pragma once
+
+// The card pane of a collection window and the view of one card: the card laid out on its family's grid, its
+// tabs, the editors or reading views in its cells, and the bar of an edition with Cancel and Done.
+//
+// What shows follows the card source: the same card view serves the window's pane and a floating card. Its
+// views are rebuilt, after the current event, whenever the card, its generation, the edit state, the kind
+// of layout or (while reading) what the card holds changes; an editor going away commits its typed text.
+
+#include <QLayout>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/card/card_geometry.hpp"
+#include "Quillex5/model/card/card_source.hpp"
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QTabBar;
+
+namespace quillex::app {
+
+// The grid of one card page: each widget in its cell, columns sharing the width, rows as tall as their cells
+// need.
+class CardGridLayout final : public QLayout {
+ public:
+  CardGridLayout(std::int64_t columns, double spacing, QWidget* parent = nullptr);
+  ~CardGridLayout() override;
+
+  void add(QWidget* widget, GridCell cell);
+
+  void addItem(QLayoutItem* item) override;
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int index) const override;
+  QLayoutItem* takeAt(int index) override;
+  QSize sizeHint() const override;
+  QSize minimumSize() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  void setGeometry(const QRect& rect) override;
+
+ private:
+  std::vector<double> rows(double width) const;
+
+  CardGridMetrics metrics_;
+  std::vector<std::pair<QLayoutItem*, GridCell>> items_;
+};
+
+// The bar shown above a card being edited.
+class EditionBar final : public QWidget {
+ public:
+  EditionBar(CardSource& source, QWidget* parent = nullptr);
+  QPushButton* cancel_button() const { return cancel_; }
+  QPushButton* done_button() const { return done_; }
+
+ private:
+  void refresh();
+
+  CardSource& source_;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* done_ = nullptr;
+  std::vector<Observers::Token> tokens_;
+};
+
+// One card of any card source, in the wide or the compact kind.
+class CardView final : public QWidget {
+ public:
+  CardView(CardSource& source, bool compact, QWidget* parent = nullptr);
+  ~CardView() override;
+
+  void set_compact(bool compact);
+  // The tab bar; nothing when the card shows one page.
+  QTabBar* tabs() const { return tabs_; }
+  // The editors and reading views now shown.
+  std::vector<QWidget*> cells() const;
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  struct Shape {
+    std::optional<std::string> card;
+    std::int64_t generation = 0;
+    bool editing = false;
+    bool compact = false;
+    CardLayout layout;
+    std::vector<Field> fields;
+    // While reading, what the card holds shows; while editing, editors keep their own state.
+    std::optional<CardValues> values;
+    std::optional<CardItems> items;
+    std::optional<std::string> family;
+    std::optional<CardTabChoice> tab;
+    bool operator==(const Shape&) const = default;
+  };
+  Shape shape() const;
+  void schedule();
+  void rebuild();
+  QWidget* page(const card_display::Pages& pages, std::size_t tab);
+
+  CardSource& source_;
+  bool compact_ = false;
+  bool scheduled_ = false;
+  std::optional<Shape> built_;
+  QWidget* content_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  std::vector<Observers::Token> tokens_;
+};
+
+// The right-hand pane of a collection window: the chosen card, or what stands for several or none.
+class CardPane final : public QWidget {
+ public:
+  explicit CardPane(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+  ~CardPane() override;
+
+  CardSource& source() { return *source_; }
+  CardView* card_view() const { return card_; }
+  EditionBar* edition_bar() const { return bar_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void show_state();
+
+  std::shared_ptr<AppModel> model_;
+  std::unique_ptr<WindowCardSource> source_;
+  QStackedLayout* stack_ = nullptr;
+  QWidget* none_ = nullptr;
+  QLabel* several_ = nullptr;
+  QWidget* one_ = nullptr;
+  CardView* card_ = nullptr;
+  EditionBar* bar_ = nullptr;
+  double width_ = 800;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

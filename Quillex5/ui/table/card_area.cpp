@@ -1,0 +1,234 @@
+// The card area: cards, pane edge and card pane, with the window's card commands and its passing message.
+#include "Quillex5/ui/table/card_area.hpp"
+
+#include <QAction>
+#include <QCursor>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QResizeEvent>
+#include <QTimer>
+#include <charconv>
+#include <cmath>
+
+#include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/card/card_typed_text.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/card/card_pane.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+namespace {
+
+std::optional<double> stored_width(const core_services::Preferences& defaults) {
+  const auto text = defaults.text(CardArea::width_key);
+  if (!text) return std::nullopt;
+  double width = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), width);
+  if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(width))
+    return std::nullopt;
+  return width;
+}
+
+}  // namespace
+
+PaneEdge::PaneEdge(std::function<double()> width, std::function<void(double)> resize, QWidget* parent)
+    : QWidget(parent), width_(std::move(width)), resize_(std::move(resize)) {
+  setObjectName("paneEdge");
+  setFixedWidth(9);
+  setCursor(Qt::SizeHorCursor);
+  setAttribute(Qt::WA_Hover);
+}
+
+void PaneEdge::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(QRect(width() / 2, 0, 1, height()), palette().color(QPalette::Mid));
+}
+
+void PaneEdge::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  pressed_at_ = event->globalPosition().x();
+  event->accept();
+}
+
+void PaneEdge::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_at_) return QWidget::mouseMoveEvent(event);
+  if (const auto proposed = drag_.moved(width_(), event->globalPosition().x() - *pressed_at_))
+    resize_(*proposed);
+  event->accept();
+}
+
+void PaneEdge::mouseReleaseEvent(QMouseEvent* event) {
+  pressed_at_.reset();
+  drag_.end();
+  event->accept();
+}
+
+ToastLabel::ToastLabel(std::shared_ptr<AppModel> model, QWidget* over)
+    : QLabel(over->window()), model_(std::move(model)), over_(over) {
+  setObjectName("toast");
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setWordWrap(true);
+  setTextFormat(Qt::PlainText);
+  setMargin(8);
+  setStyleSheet(
+      "QLabel#toast { background: palette(window); border: 1px solid rgba(0,0,0,50); border-radius: 22px;"
+      " padding-left: 10px; padding-right: 10px; }");
+  QFont font = this->font();
+  font.setWeight(QFont::Medium);
+  setFont(font);
+  setMinimumHeight(44);
+  setMaximumHeight(fontMetrics().lineSpacing() * 3 + 28);
+  fade_ = new QGraphicsOpacityEffect(this);
+  setGraphicsEffect(fade_);
+  fading_ = new QPropertyAnimation(fade_, "opacity", this);
+  fading_->setDuration(200);
+  fading_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(fading_, &QPropertyAnimation::finished, this, [this] {
+    if (!model_->toast()) hide();
+  });
+  over_->installEventFilter(this);
+  tokens_ = {model_->toast.observe([this] { follow(); })};
+  hide();
+}
+
+void ToastLabel::follow() {
+  const auto& text = model_->toast();
+  if (text) {
+    setText(QString::fromUtf8("\u24d8  ") + q(*text));
+    place();
+    show();
+    raise();
+  }
+  fading_->stop();
+  fading_->setStartValue(fade_->opacity());
+  fading_->setEndValue(text ? 1.0 : 0.0);
+  fading_->start();
+}
+
+void ToastLabel::place() {
+  const QRect area(over_->mapTo(parentWidget(), QPoint(0, 0)), over_->size());
+  const int width = std::min(area.width() - 32, std::max(200, sizeHint().width()));
+  const int height = std::clamp(heightForWidth(width), minimumHeight(), maximumHeight());
+  setGeometry(area.x() + (area.width() - width) / 2, area.bottom() - 16 - height, width, height);
+}
+
+bool ToastLabel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == over_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
+    place();
+  return QLabel::eventFilter(watched, event);
+}
+
+CardArea::CardArea(QMainWindow& window, std::shared_ptr<AppModel> model,
+                   std::shared_ptr<core_services::Preferences> defaults, QWidget* cards)
+    : model_(std::move(model)), defaults_(std::move(defaults)) {
+  setObjectName("cardArea");
+  if (defaults_)
+    if (const auto kept = stored_width(*defaults_)) width_ = *kept;
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  pane_ = new CardPane(model_, this);
+  edge_ = new PaneEdge([this] { return width_; }, [this](double proposed) { propose_width(proposed); }, this);
+  row->addWidget(cards, 1);
+  row->addWidget(edge_);
+  row->addWidget(pane_);
+  apply_width();
+  add_commands(window);
+  new ToastLabel(model_, this);
+}
+
+void CardArea::propose_width(double proposed) {
+  width_ = bounded_card_width(proposed, width());
+  apply_width();
+  if (defaults_) defaults_->set_text(width_key, std::to_string(static_cast<long long>(std::lround(width_))));
+}
+
+void CardArea::apply_width() { pane_->setFixedWidth(static_cast<int>(std::lround(width_))); }
+
+void CardArea::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const double bounded = bounded_card_width(width_, event->size().width());
+  if (bounded != width_) {
+    width_ = bounded;
+    apply_width();
+  }
+}
+
+void CardArea::add_commands(QMainWindow& window) {
+  if (!model_->undo_manager.lock()) {
+    own_undo_ = std::make_shared<core_services::UndoManager>();
+    model_->undo_manager = own_undo_;
+  }
+  QMenu* edit = nullptr;
+  for (QAction* action : window.menuBar()->actions())
+    if (action->menu() && action->text() == q(phrases::text("menu.edit"))) edit = action->menu();
+  if (!edit) edit = window.menuBar()->addMenu(q(phrases::text("menu.edit")));
+
+  undo_ = edit->addAction(q(phrases::text("menu.undo")));
+  undo_->setShortcut(QKeySequence::Undo);
+  redo_ = edit->addAction(q(phrases::text("menu.redo")));
+  redo_->setShortcut(QKeySequence::Redo);
+  connect(undo_, &QAction::triggered, this, [this] {
+    if (const auto manager = model_->undo_manager.lock(); manager && manager->can_undo()) manager->undo();
+    show_undo_names();
+  });
+  connect(redo_, &QAction::triggered, this, [this] {
+    if (const auto manager = model_->undo_manager.lock(); manager && manager->can_redo()) manager->redo();
+    show_undo_names();
+  });
+  edit->addSeparator();
+  new_card_ = edit->addAction(q(shared_texts::new_card()));
+  new_card_->setShortcut(QKeySequence::New);
+  connect(new_card_, &QAction::triggered, this, [this] { card_rows::new_card(*model_); });
+  edit_ = edit->addAction(q(phrases::text("card.edit")));
+  edit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  connect(edit_, &QAction::triggered, this, [this] {
+    if (model_->can_toggle_editing()) model_->edit_command();
+  });
+  connect(edit, &QMenu::aboutToShow, this, [this] { show_undo_names(); });
+
+  const auto refresh = [this] { show_undo_names(); };
+  tokens_ = {model_->rows_version.observe(refresh),
+             model_->card_values.observe(refresh),
+             model_->card_items.observe(refresh),
+             model_->editing_card().observe(refresh),
+             model_->selected_cards().observe(refresh),
+             model_->source.observe(refresh),
+             model_->choosing_new_card_family.observe([this] {
+               if (!model_->choosing_new_card_family()) return;
+               // Asked after the model's turn: the menu runs an event loop of its own.
+               QTimer::singleShot(0, this, [this] {
+                 if (!model_->choosing_new_card_family()) return;
+                 QMenu families(this);
+                 for (const Family& family : card_rows::new_card_families(*model_))
+                   families.addAction(q(family.name), this,
+                                      [this, id = family.id] { card_rows::new_card(*model_, id); });
+                 if (!families.exec(QCursor::pos())) model_->choosing_new_card_family.set(false);
+               });
+             })};
+  show_undo_names();
+}
+
+void CardArea::show_undo_names() {
+  const auto manager = model_->undo_manager.lock();
+  const bool can_undo = manager && manager->can_undo();
+  const bool can_redo = manager && manager->can_redo();
+  undo_->setEnabled(can_undo);
+  redo_->setEnabled(can_redo);
+  const auto named = [](const char* plain, const char* with, const std::string& action) {
+    return q(action.empty() ? phrases::text(plain) : phrases::filled(with, {{"action", action}}));
+  };
+  undo_->setText(named("menu.undo", "menu.undoAction", can_undo ? manager->undo_action_name() : ""));
+  redo_->setText(named("menu.redo", "menu.redoAction", can_redo ? manager->redo_action_name() : ""));
+  new_card_->setEnabled(!card_rows::new_card_families(*model_).empty());
+  edit_->setText(q(model_->edit_title()));
+  edit_->setEnabled(model_->can_toggle_editing());
+}
+
+}  // namespace quillex::app

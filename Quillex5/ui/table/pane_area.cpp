@@ -1,0 +1,157 @@
+// The card area's screens and its panes.
+#include "Quillex5/ui/table/pane_area.hpp"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/table/rows_table.hpp"
+
+namespace quillex::app {
+namespace {
+
+// A symbol over a title and a hint, centred: the look of every empty screen of the card area.
+QWidget* placard(QLabel*& symbol, QLabel*& title, QLabel*& hint) {
+  auto* placard = new QWidget;
+  auto* column = new QVBoxLayout(placard);
+  column->setAlignment(Qt::AlignCenter);
+  symbol = new QLabel;
+  symbol->setAlignment(Qt::AlignCenter);
+  title = new QLabel;
+  title->setAlignment(Qt::AlignCenter);
+  QFont bold = title->font();
+  bold.setBold(true);
+  bold.setPointSizeF(bold.pointSizeF() * 1.3);
+  title->setFont(bold);
+  hint = new QLabel;
+  hint->setAlignment(Qt::AlignCenter);
+  hint->setWordWrap(true);
+  hint->setForegroundRole(QPalette::PlaceholderText);
+  column->addWidget(symbol);
+  column->addWidget(title);
+  column->addWidget(hint);
+  return placard;
+}
+
+void show_symbol(QLabel* label, const std::string& symbol) {
+  const QColor grey = label->palette().color(QPalette::PlaceholderText);
+  label->setPixmap(icons::icon(symbol, grey, 40).pixmap(40, 40));
+}
+
+}  // namespace
+
+PaneBody::PaneBody(std::shared_ptr<AppModel> model, int index, std::shared_ptr<SharedRowIds> shared)
+    : model_(std::move(model)), index_(index) {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(0, 0, 0, 0);
+  table_ = new RowsTable(model_, std::move(shared));
+  grid->addWidget(table_, 0, 0);
+  overlay_ = placard(symbol_, title_, hint_);
+  overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  grid->addWidget(overlay_, 0, 0, Qt::AlignCenter);
+  setMinimumHeight(160);
+  const auto show = [this] { show_overlay(); };
+  tokens_ = {model_->loading.observe(show),      model_->rows_generation.observe(show),
+             model_->rows_version.observe(show), model_->search().observe(show),
+             model_->source.observe(show),       model_->lists.observe(show)};
+  show_overlay();
+}
+
+// The first rule that holds: reading, rows to show, an empty family or collection in the upper pane, a search
+// without result, else the source's own empty message.
+void PaneBody::show_overlay() {
+  const bool searching = !model_->search()().empty();
+  const auto& source = model_->source();
+  if (model_->loading()) {
+    symbol_->clear();
+    title_->setText(q(model_->status()));
+    hint_->clear();
+  } else if (!model_->rows()().empty()) {
+    overlay_->hide();
+    return;
+  } else if (searching) {
+    show_symbol(symbol_, "magnifyingglass");
+    title_->setText(q(phrases::filled("search.noResults", {{"search", model_->search()()}})));
+    hint_->clear();
+  } else {
+    const bool list = source && source->kind == AppModel::SourceKind::List;
+    const bool trash = source && source->kind == AppModel::SourceKind::Trash;
+    const bool upper_empty = index_ == 0 && !list && !trash;
+    show_symbol(symbol_, upper_empty ? "books.vertical"
+                         : list      ? "line.3.horizontal.decrease.circle"
+                         : trash     ? "trash"
+                                     : "rectangle.stack");
+    title_->setText(q(model_->empty_title()));
+    hint_->setText(q(model_->empty_hint()));
+  }
+  overlay_->show();
+}
+
+PaneArea::PaneArea(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+  pages_ = new QStackedLayout(this);
+  pages_->setContentsMargins(0, 0, 0, 0);
+
+  progress_ = new QWidget;
+  auto* reading = new QVBoxLayout(progress_);
+  reading->setAlignment(Qt::AlignCenter);
+  auto* bar = new QProgressBar;
+  bar->setRange(0, 0);
+  bar->setMaximumWidth(240);
+  progress_text_ = new QLabel;
+  progress_text_->setAlignment(Qt::AlignCenter);
+  reading->addWidget(bar, 0, Qt::AlignCenter);
+  reading->addWidget(progress_text_);
+
+  QLabel *symbol, *title, *hint;
+  no_collection_ = placard(symbol, title, hint);
+  show_symbol(symbol, "books.vertical");
+  title->setText(q(shared_texts::no_collection()));
+  no_source_ = placard(symbol, title, hint);
+  show_symbol(symbol, "books.vertical");
+  title->setText(q(phrases::text("family.none")));
+  hint->setText(q(phrases::text("empty.noCollectionHint")));
+
+  split_ = new QSplitter(Qt::Vertical);
+  split_->setChildrenCollapsible(false);
+  // Both panes show the same rows: their tables make one copy of the rows' ids.
+  const auto ids = std::make_shared<SharedRowIds>();
+  for (int index = 0; index < 2; ++index) split_->addWidget(panes_[index] = new PaneBody(model_, index, ids));
+
+  for (QWidget* page : {progress_, no_collection_, no_source_, static_cast<QWidget*>(split_)})
+    pages_->addWidget(page);
+  const auto show = [this] { show_content(); };
+  tokens_ = {model_->loading.observe(show), model_->rows_generation.observe(show),
+             model_->status.observe(show),  model_->open_collection_id.observe(show),
+             model_->source.observe(show),  model_->panes().observe(show)};
+  show_content();
+}
+
+RowsTable* PaneArea::table() const { return panes_[0]->table(); }
+
+void PaneArea::show_content() {
+  if (model_->loading() && model_->rows()().empty()) {
+    shown_ = Shown::Progress;
+    progress_text_->setText(q(model_->status()));
+    pages_->setCurrentWidget(progress_);
+  } else if (!model_->open_collection_id()) {
+    shown_ = Shown::NoCollection;
+    pages_->setCurrentWidget(no_collection_);
+  } else if (!model_->source()) {
+    shown_ = Shown::NoSource;
+    pages_->setCurrentWidget(no_source_);
+  } else {
+    shown_ = Shown::Panes;
+    panes_[1]->setVisible(model_->panes()().size() >= 2);
+    panes_[0]->setVisible(!model_->panes()().empty());
+    pages_->setCurrentWidget(split_);
+  }
+}
+
+}  // namespace quillex::app

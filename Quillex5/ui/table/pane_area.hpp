@@ -1,0 +1,71 @@
+#pragma once
+
+// The card area of a collection window: a progress line while a collection is first read, the screens for no
+// collection and no source, and otherwise the panes of the source (one, or two one above the other). A pane
+// shows the card table with a message over it while its cards are read, when there are none, or when the
+// search finds none.
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "Quillex5/model/window/app_model.hpp"
+
+class QLabel;
+class QSplitter;
+class QStackedLayout;
+
+namespace quillex::app {
+
+class RowsTable;
+class SharedRowIds;
+
+// One pane: its cards and the message laid over them.
+class PaneBody final : public QWidget {
+ public:
+  PaneBody(std::shared_ptr<AppModel> model, int index, std::shared_ptr<SharedRowIds> shared = nullptr);
+  RowsTable* table() const { return table_; }
+  // The message shown over the cards; hidden while there are rows to show.
+  QWidget* overlay() const { return overlay_; }
+  QLabel* overlay_title() const { return title_; }
+  QLabel* overlay_hint() const { return hint_; }
+
+ private:
+  void show_overlay();
+
+  std::shared_ptr<AppModel> model_;
+  int index_;
+  RowsTable* table_ = nullptr;
+  QWidget* overlay_ = nullptr;
+  QLabel* symbol_ = nullptr;
+  QLabel* title_ = nullptr;
+  QLabel* hint_ = nullptr;
+  std::vector<Observers::Token> tokens_;
+};
+
+class PaneArea final : public QWidget {
+ public:
+  enum class Shown { Progress, NoCollection, NoSource, Panes };
+
+  explicit PaneArea(std::shared_ptr<AppModel> model);
+  Shown shown() const { return shown_; }
+  PaneBody* pane(int index) const { return panes_[index]; }
+  // The upper pane's table, where the keyboard goes first.
+  RowsTable* table() const;
+
+ private:
+  void show_content();
+
+  std::shared_ptr<AppModel> model_;
+  QStackedLayout* pages_ = nullptr;
+  QWidget* progress_ = nullptr;
+  QLabel* progress_text_ = nullptr;
+  QWidget* no_collection_ = nullptr;
+  QWidget* no_source_ = nullptr;
+  QSplitter* split_ = nullptr;
+  PaneBody* panes_[2] = {nullptr, nullptr};
+  Shown shown_ = Shown::NoCollection;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,326 @@
+// The card table: its item model over the window model's rows, the star cells and the header's gestures.
+#include "Quillex5/ui/table/rows_table.hpp"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <algorithm>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+namespace {
+
+constexpr int star_size = 12;
+constexpr int star_gap = 2;
+
+}  // namespace
+
+CardTable::CardTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared)
+    : model_(std::move(model)),
+      shared_(shared ? std::move(shared) : std::make_shared<SharedRowIds>()),
+      ids_(std::make_shared<RowIds>(std::vector<CardRow>{})) {
+  tokens_ = {model_->rows_generation.observe([this] { reset(); }),
+             model_->table_columns.observe([this] { reset_columns(); }),
+             model_->rows_version.observe([this] { refresh(); })};
+  reset();
+}
+
+RowIds::RowIds(const RowList& rows) {
+  std::size_t length = 0;
+  for (const CardRow& row : rows) length += row.id.size();
+  text_.reserve(length);
+  ends_.reserve(rows.size());
+  for (const CardRow& row : rows) {
+    text_ += row.id;
+    ends_.push_back(text_.size());
+  }
+}
+
+std::string_view RowIds::at(std::size_t row) const {
+  const std::size_t start = row == 0 ? 0 : ends_.at(row - 1);
+  return std::string_view(text_).substr(start, ends_.at(row) - start);
+}
+
+bool RowIds::same_as(const RowList& rows) const {
+  if (rows.size() != ends_.size()) return false;
+  std::size_t start = 0;
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    if (std::string_view(text_).substr(start, ends_[row] - start) != rows[row].id) return false;
+    start = ends_[row];
+  }
+  return true;
+}
+
+std::shared_ptr<const RowIds> SharedRowIds::of(const AppModel& model) {
+  // Made anew for each version: a table not yet reset still compares new rows with the ids it holds.
+  if (!ids_ || version_ != model.rows_version()) {
+    ids_ = std::make_shared<const RowIds>(model.rows()());
+    version_ = model.rows_version();
+  }
+  return ids_;
+}
+
+// The model sets new rows before it counts a new generation: rows of other cards reset the table at once, so
+// that the view never reads past the rows it was told of.
+void CardTable::refresh() {
+  if (model_->rows_generation() != generation_ || !ids_->same_as(model_->rows()())) return reset();
+  version_ = model_->rows_version();
+  if (ids_->size() > 0 && !columns_.empty())
+    emit dataChanged(createIndex(0, 0),
+                     createIndex(static_cast<int>(ids_->size()) - 1, static_cast<int>(columns_.size()) - 1));
+}
+
+void CardTable::reset() {
+  beginResetModel();
+  generation_ = model_->rows_generation();
+  // New rows reset the table as soon as their version is told, and again when their generation is counted:
+  // the second reset keeps the ids it already holds.
+  if (version_ != model_->rows_version()) {
+    ids_ = shared_->of(*model_);
+    version_ = model_->rows_version();
+    positions_.reset();
+  }
+  columns_ = model_->table_columns();
+  endResetModel();
+}
+
+// New columns over the rows held: the rows of a new generation follow with their own reset, and new cells of
+// the same rows come as a new version, so only the columns are taken here.
+void CardTable::reset_columns() {
+  if (model_->rows_generation() != generation_) return reset();
+  beginResetModel();
+  columns_ = model_->table_columns();
+  endResetModel();
+}
+
+std::optional<int> CardTable::row_of(const std::string& card) const {
+  if (!positions_) {
+    positions_.emplace();
+    positions_->reserve(ids_->size());
+    for (std::size_t row = 0; row < ids_->size(); ++row)
+      positions_->emplace(ids_->at(row), static_cast<int>(row));
+  }
+  const auto found = positions_->find(card);
+  if (found == positions_->end()) return std::nullopt;
+  return found->second;
+}
+
+int CardTable::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(ids_->size());
+}
+
+int CardTable::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant CardTable::data(const QModelIndex& index, int role) const {
+  const RowList& rows = model_->rows()();
+  if ((role != Qt::DisplayRole && role != StarsRole) || !index.isValid() ||
+      index.row() >= static_cast<int>(std::min(rows.size(), ids_->size())) ||
+      index.column() >= static_cast<int>(columns_.size()))
+    return {};
+  const CardRow& row = rows[index.row()];
+  const AppModel::Column& column = columns_[index.column()];
+  const std::int64_t cell = column.index;
+  const bool present = cell >= 0 && cell < static_cast<std::int64_t>(row.cells.size());
+  if (role == Qt::DisplayRole) return present ? q(row.cells[cell]) : QString();
+  if (!present || !column.stars) return {};
+  const auto rating = AppModel::StarRating::of(row.cells[cell], *column.stars);
+  if (!rating) return {};
+  return QPoint(static_cast<int>(rating->value), static_cast<int>(rating->scale));
+}
+
+QVariant CardTable::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+      section >= static_cast<int>(columns_.size()))
+    return QAbstractTableModel::headerData(section, orientation, role);
+  return q(columns_[section].label);
+}
+
+void CardTable::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= static_cast<int>(columns_.size())) return;
+  model_->set_sort_order({AppModel::SortComparator{columns_[column].id, order == Qt::AscendingOrder}});
+}
+
+std::optional<std::pair<int, Qt::SortOrder>> CardTable::shown_sort() const {
+  const auto& order = model_->sort_order()();
+  if (order.empty()) return std::nullopt;
+  const auto found = std::ranges::find(columns_, order.front().column, &AppModel::Column::id);
+  if (found == columns_.end()) return std::nullopt;
+  return std::pair{static_cast<int>(found - columns_.begin()),
+                   order.front().forward ? Qt::AscendingOrder : Qt::DescendingOrder};
+}
+
+int StarDelegate::stars_width(std::int64_t stars) {
+  return static_cast<int>((star_size + star_gap) * stars - star_gap + 4);
+}
+
+void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+  const QVariant stars = index.data(CardTable::StarsRole);
+  if (!stars.isValid() || index.data().toString().isEmpty()) {
+    QStyleOptionViewItem plain = option;
+    plain.textElideMode = Qt::ElideRight;
+    plain.features &= ~QStyleOptionViewItem::WrapText;
+    return QStyledItemDelegate::paint(painter, plain, index);
+  }
+  // The row's background and selection as any cell has them, then the stars in place of the text.
+  QStyleOptionViewItem background = option;
+  initStyleOption(&background, index);
+  background.text.clear();
+  const QWidget* widget = option.widget;
+  QStyle* style = widget ? widget->style() : QApplication::style();
+  style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+  const QPoint rating = stars.toPoint();
+  const bool chosen = option.state & QStyle::State_Selected;
+  const QColor text = option.palette.color(QPalette::HighlightedText);
+  QColor full = chosen ? text : QColor(0xff, 0x95, 0x00);
+  QColor empty = chosen ? text : option.palette.color(QPalette::Text);
+  empty.setAlphaF(chosen ? 0.5 : 0.4);
+  int x = option.rect.x() + 2;
+  const int y = option.rect.y() + (option.rect.height() - star_size) / 2;
+  for (int star = 0; star < rating.y(); ++star) {
+    const bool filled = star < rating.x();
+    icons::icon(filled ? "star.fill" : "star", filled ? full : empty, star_size)
+        .paint(painter, QRect(x, y, star_size, star_size));
+    x += star_size + star_gap;
+  }
+}
+
+RowsTable::RowsTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared)
+    : model_(std::move(model)) {
+  cards_ = new CardTable(model_, std::move(shared));
+  cards_->setParent(this);
+  setModel(cards_);
+  setItemDelegate(new StarDelegate(this));
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setAlternatingRowColors(true);
+  setSortingEnabled(false);
+  setWordWrap(false);
+  setTextElideMode(Qt::ElideRight);
+  verticalHeader()->hide();
+  QHeaderView* header = horizontalHeader();
+  header->setSectionsMovable(true);
+  header->setSectionsClickable(true);
+  header->setSortIndicatorShown(true);
+  header->setDefaultSectionSize(160);
+  header->setMinimumSectionSize(50);
+  header->setContextMenuPolicy(Qt::CustomContextMenu);
+  setMinimumWidth(360);
+  follow_model();
+}
+
+void RowsTable::follow_model() {
+  QHeaderView* header = horizontalHeader();
+  connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
+    const auto shown = cards_->shown_sort();
+    const bool reverse = shown && shown->first == section && shown->second == Qt::AscendingOrder;
+    if (section >= 0 && section < static_cast<int>(cards_->columns().size()))
+      model_->sort(cards_->columns()[section].index, !reverse);
+  });
+  connect(header, &QHeaderView::sectionMoved, this, [this] {
+    if (!syncing_) columns_moved();
+  });
+  connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    if (syncing_ || section < 0 || section >= static_cast<int>(cards_->columns().size())) return;
+    widths_[q(cards_->columns()[section].label)] = size;
+  });
+  connect(header, &QHeaderView::customContextMenuRequested, this,
+          [this](const QPoint& at) { column_menu()->popup(horizontalHeader()->mapToGlobal(at)); });
+
+  connect(cards_, &QAbstractItemModel::modelReset, this, [this] { after_reset(); });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (syncing_) return;
+    std::set<std::string> chosen;
+    for (const QModelIndex& row : selectionModel()->selectedRows())
+      chosen.emplace(cards_->card_at(row.row()));
+    model_->set_selected_cards(std::move(chosen));
+  });
+  const auto show_sort = [this] {
+    const auto shown = cards_->shown_sort();
+    syncing_ = true;
+    horizontalHeader()->setSortIndicator(shown ? shown->first : -1,
+                                         shown ? shown->second : Qt::AscendingOrder);
+    syncing_ = false;
+  };
+  const auto show_chosen = [this] {
+    QItemSelection rows;
+    for (const std::string& card : model_->selected_cards()())
+      if (const auto at = cards_->row_of(card))
+        rows.select(cards_->index(*at, 0), cards_->index(*at, cards_->columnCount() - 1));
+    syncing_ = true;
+    selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+  };
+  connect(cards_, &QAbstractItemModel::modelReset, this, show_sort);
+  connect(cards_, &QAbstractItemModel::modelReset, this, show_chosen);
+  tokens_ = {model_->sort_order().observe(show_sort), model_->selected_cards().observe(show_chosen)};
+}
+
+// A reset lays the sections out in the model's order again, with the widths the user gave them.
+void RowsTable::after_reset() {
+  QHeaderView* header = horizontalHeader();
+  syncing_ = true;
+  for (int section = 0; section < header->count(); ++section) {
+    if (header->visualIndex(section) != section) header->moveSection(header->visualIndex(section), section);
+    const AppModel::Column& column = cards_->columns()[section];
+    const int least = column.stars && *column.stars >= 1 ? StarDelegate::stars_width(*column.stars) : 50;
+    const auto kept = widths_.find(q(column.label));
+    header->resizeSection(section, std::max(least, kept == widths_.end() ? 160 : kept->second));
+  }
+  syncing_ = false;
+}
+
+// The model saves the new order and reads the source again; until then the header shows the user's order.
+void RowsTable::columns_moved() {
+  QHeaderView* header = horizontalHeader();
+  std::vector<std::int64_t> order;
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int section = header->logicalIndex(visual);
+    if (section >= 0 && section < static_cast<int>(cards_->columns().size()))
+      order.push_back(cards_->columns()[section].index);
+  }
+  model_->reorder_columns(order);
+}
+
+QMenu* RowsTable::column_menu() {
+  if (!menu_) menu_ = new QMenu(this);
+  menu_->clear();
+  menu_->addSection(q(phrases::text("columns.title")));
+  const auto choices = model_->column_choices();
+  const AppModel::RowColumns& columns = model_->row_columns()();
+  const bool created = columns.created.has_value();
+  const auto shown_count = std::ranges::count_if(choices, &AppModel::ColumnChoice::shown) + (created ? 1 : 0);
+  const auto entry = [&](const std::string& title, bool on, bool enabled, std::function<void()> act) {
+    QAction* action = menu_->addAction(q(title));
+    action->setCheckable(true);
+    action->setChecked(on);
+    action->setEnabled(enabled);
+    connect(action, &QAction::triggered, this, std::move(act));
+  };
+  for (const auto& choice : choices)
+    entry(choice.label, choice.shown, !(choice.shown && shown_count == 1),
+          [this, label = choice.label] { model_->toggle_column(label); });
+  entry(phrases::text("columns.created"), created, !(created && shown_count == 1),
+        [this] { model_->toggle_created_column(); });
+  if (columns.several_families)
+    entry(phrases::text("family.column"), !columns.family_names.empty(), true, [this] {
+      if (model_->toggle_family_column()) model_->refresh_content(true);
+    });
+  menu_->addSeparator();
+  QAction* defaults = menu_->addAction(q(phrases::text("columns.default")));
+  connect(defaults, &QAction::triggered, this, [this] {
+    if (model_->reset_columns()) model_->refresh_content(true);
+  });
+  return menu_;
+}
+
+}  // namespace quillex::app

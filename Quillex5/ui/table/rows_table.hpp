@@ -1,0 +1,121 @@
+#pragma once
+
+// The card table of a pane: the window model's rows under its table columns, star columns drawn as stars,
+// a header that sorts, reorders and resizes its columns and opens the column menu. The model owns rows,
+// columns, sort and chosen cards; the table shows them and hands the user's gestures back.
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Quillex5/model/window/app_model.hpp"
+
+class QMenu;
+
+namespace quillex::app {
+
+// The ids of rows, in order, in one block of text.
+class RowIds {
+ public:
+  explicit RowIds(const RowList& rows);
+  std::size_t size() const { return ends_.size(); }
+  std::string_view at(std::size_t row) const;
+  bool same_as(const RowList& rows) const;
+
+ private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+};
+
+// The ids of a window model's rows at its latest version, made once for all the tables over that model.
+class SharedRowIds {
+ public:
+  std::shared_ptr<const RowIds> of(const AppModel& model);
+
+ private:
+  std::int64_t version_ = -1;
+  std::shared_ptr<const RowIds> ids_;
+};
+
+// The table's content. A new generation of rows resets the table; a new version of the same rows redraws
+// them. The cells are read in place from the window model's rows, which it replaces only through a new
+// version; the table keeps only the ids of the rows it told its view of.
+class CardTable final : public QAbstractTableModel {
+ public:
+  // The rating a star cell draws, as a QPoint(value, scale); nothing for a text cell.
+  static constexpr int StarsRole = Qt::UserRole + 1;
+
+  // `shared` is shared with the other tables over the same model; none makes the table's own.
+  explicit CardTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // Sorts through the model, by the column's id.
+  void sort(int column, Qt::SortOrder order) override;
+  // The column of the model's sort and its direction; none when unsorted.
+  std::optional<std::pair<int, Qt::SortOrder>> shown_sort() const;
+  std::string_view card_at(int row) const { return ids_->at(static_cast<std::size_t>(row)); }
+  // The row of a card shown; the first row of an id wins. The index is made on the first question after a
+  // reset, so that showing rows with nothing chosen builds none.
+  std::optional<int> row_of(const std::string& card) const;
+  const std::vector<AppModel::Column>& columns() const { return columns_; }
+
+ private:
+  void reset();
+  void reset_columns();
+  void refresh();
+
+  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<SharedRowIds> shared_;
+  // The ids of the rows the view was told of: its row count, the cards it shows.
+  std::shared_ptr<const RowIds> ids_;
+  mutable std::optional<std::unordered_map<std::string_view, int>> positions_;
+  std::vector<AppModel::Column> columns_;
+  std::int64_t generation_ = -1;
+  // The version of the model's rows that `ids_` names.
+  std::int64_t version_ = -1;
+  std::vector<Observers::Token> tokens_;
+};
+
+// Draws a star cell as its rating, any other cell as one line of text cut with an ellipsis.
+class StarDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  // The width a rating of that many stars takes, margins included.
+  static int stars_width(std::int64_t stars);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+class RowsTable final : public QTableView {
+ public:
+  explicit RowsTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared = nullptr);
+
+  CardTable* cards() const { return cards_; }
+  // The header's column menu, filled afresh: the field labels, the creation column, the family column when
+  // the rows mix families, then the default columns.
+  QMenu* column_menu();
+
+ private:
+  void follow_model();
+  void after_reset();
+  void columns_moved();
+
+  std::shared_ptr<AppModel> model_;
+  CardTable* cards_ = nullptr;
+  QMenu* menu_ = nullptr;
+  // Widths the user gave, by column label: kept while the window lives, through new readings and orders.
+  std::map<QString, int> widths_;
+  bool syncing_ = false;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,183 @@
+// Start-up, windows and quitting of the application.
+#include "Quillex5/ui/window/application.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/library/library_quit.hpp"
+#include "Quillex5/platform/instance.hpp"
+#include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/ui/table/rows_table.hpp"
+#include "Quillex5/ui/window/collection_window.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
+#include "QuillexCore/platform/settings_preferences.hpp"
+
+namespace quillex::app {
+
+LaunchPreferences::LaunchPreferences(std::shared_ptr<core_services::Preferences> stored,
+                                     const std::vector<std::string>& arguments)
+    : stored_(std::move(stored)) {
+  for (std::size_t at = 0; at + 1 < arguments.size(); ++at)
+    if (arguments[at].size() > 1 && arguments[at][0] == '-' && arguments[at][1] != '-') {
+      arguments_.emplace_back(arguments[at].substr(1), arguments[at + 1]);
+      ++at;
+    }
+}
+
+std::optional<std::string> LaunchPreferences::argument(std::string_view key) const {
+  for (const auto& [name, value] : arguments_)
+    if (name == key) return value;
+  return std::nullopt;
+}
+
+std::optional<std::string> LaunchPreferences::text(std::string_view key) const {
+  if (auto value = argument(key)) return value;
+  return stored_->text(key);
+}
+
+std::optional<bool> LaunchPreferences::boolean(std::string_view key) const {
+  if (const auto value = argument(key)) return core_services::boolean_reading(*value);
+  return stored_->boolean(key);
+}
+
+// A written value counts from now on, in place of the launch's argument.
+void LaunchPreferences::set_text(std::string_view key, std::string value) {
+  std::erase_if(arguments_, [&](const auto& pair) { return pair.first == key; });
+  stored_->set_text(key, std::move(value));
+}
+
+void LaunchPreferences::set_boolean(std::string_view key, bool value) {
+  std::erase_if(arguments_, [&](const auto& pair) { return pair.first == key; });
+  stored_->set_boolean(key, value);
+}
+
+void LaunchPreferences::remove(std::string_view key) {
+  std::erase_if(arguments_, [&](const auto& pair) { return pair.first == key; });
+  stored_->remove(key);
+}
+
+namespace {
+
+// Told of the first paint of a card table holding rows: prints the monotonic clock's reading then, in
+// nanoseconds, and ends the application. The start-up benchmark launches the program with it.
+class FirstRowsPaint final : public QObject {
+ public:
+  explicit FirstRowsPaint(QTableView* table) : table_(table) { table->viewport()->installEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Paint || done_ || table_->model()->rowCount() == 0) return false;
+    done_ = true;
+    // After the paint itself, then out of the loop.
+    QTimer::singleShot(0, this, [] {
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+      std::fflush(stdout);
+      QApplication::exit(0);
+    });
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QTableView* table_;
+  bool done_ = false;
+};
+
+// No account is connected in this build: nothing waits to be sent, but the quit decision still asks about
+// the changes a window keeps nowhere else.
+class NoAccount final : public QuitCloud {
+ public:
+  bool has_pending_changes() const override { return false; }
+  void push_before_quit(Milliseconds, std::function<void()> done) override { done(); }
+};
+
+// The application-wide objects, made once in this order and kept until the process ends.
+class Shell {
+ public:
+  Shell(std::shared_ptr<core_services::Preferences> defaults, std::string folder)
+      : defaults_(std::move(defaults)),
+        settings_(std::make_shared<core_services::AppSettings>(defaults_)),
+        scheduler_(std::make_shared<QtScheduler>()),
+        library_(std::make_shared<Library>(
+            Library::Setup{std::move(folder), QApplication::applicationDirPath().toStdString(), defaults_,
+                           scheduler_->scheduling(), nullptr, true, true})),
+        link_(std::make_shared<LibraryLink>(library_, settings_)),
+        quit_({{},
+               [] { return ask_quit_while_saving(); },
+               [] {
+                 for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
+               },
+               [this] { request_quit(); }},
+              library_, std::make_shared<NoAccount>()) {
+    library_->open_window = [this](const std::string& id) { open_window(id); };
+  }
+
+  const std::shared_ptr<Library>& library() const { return library_; }
+
+  // The window starts reading what it shows before it makes its widgets.
+  CollectionWindow* open_window(const std::optional<std::string>& collection) {
+    auto* window = new CollectionWindow(library_, link_, scheduler_->scheduling(), collection, true);
+    window->may_quit = [this] { return quit_.should_terminate(false) == QuitReply::Now; };
+    window->resize(1200, 760);
+    window->show();
+    return window;
+  }
+
+ private:
+  static bool ask_quit_while_saving() {
+    const auto text = [](std::string_view key) { return QString::fromStdString(phrases::text(key)); };
+    QMessageBox alert(QMessageBox::Critical, text("save.quitTitle"), text("save.quitTitle"));
+    alert.setInformativeText(text("save.quitText"));
+    QPushButton* wait = alert.addButton(text("save.quitWait"), QMessageBox::RejectRole);
+    QPushButton* quit = alert.addButton(text("save.quitAnyway"), QMessageBox::DestructiveRole);
+    alert.setDefaultButton(wait);
+    alert.exec();
+    return alert.clickedButton() == quit;
+  }
+
+  void request_quit() {
+    if (quit_.should_terminate(false) == QuitReply::Now) QApplication::quit();
+  }
+
+  std::shared_ptr<core_services::Preferences> defaults_;
+  std::shared_ptr<core_services::AppSettings> settings_;
+  std::shared_ptr<QtScheduler> scheduler_;
+  std::shared_ptr<Library> library_;
+  std::shared_ptr<LibraryLink> link_;
+  QuitDecision quit_;
+};
+
+}  // namespace
+
+int run_application(int argc, char** argv) {
+  QApplication::setOrganizationName("Quillex");
+  QApplication::setApplicationName("Quillex5");
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  auto defaults =
+      std::make_shared<LaunchPreferences>(std::make_shared<core_services::SettingsPreferences>(), arguments);
+  const std::string folder = data_folder_of(*defaults);
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  std::optional<InstanceLock> lock = InstanceLock::take(folder);
+  if (!lock) return hand_over(folder, InstanceRequest::new_window()) ? 0 : 1;
+
+  QApplication app(argc, argv);
+  Shell shell(defaults, folder);
+  HandoverServer server(folder, [&shell](const InstanceRequest& request) {
+    if (request.kind == InstanceRequest::Kind::NewWindow) shell.open_window(std::nullopt)->activateWindow();
+  });
+  CollectionWindow* first = shell.open_window(std::nullopt);
+  if (defaults->boolean("reportFirstPaint") == true) new FirstRowsPaint(first->table());
+  return app.exec();
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,117 @@
+// The collection window: sidebar, search field, card area, card pane and status bar over one window model.
+#include "Quillex5/ui/window/collection_window.hpp"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/table/card_area.hpp"
+
+namespace quillex::app {
+
+CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared_ptr<AppLibrary> link,
+                                   Scheduling scheduling, std::optional<std::string> collection,
+                                   bool open_first)
+    : library_(std::move(library)),
+      model_(AppModel::make(std::move(link), std::move(scheduling))),
+      link_(std::make_shared<WindowLink>(model_)),
+      collection_(std::move(collection)) {
+  if (open_first) {
+    library_->register_window(link_);
+    open_initial_collection();
+  }
+  make_widgets();
+  follow_model();
+  if (!open_first) library_->register_window(link_);
+  show_title();
+}
+
+CollectionWindow::~CollectionWindow() = default;
+
+void CollectionWindow::make_widgets() {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setMinimumSize(900, 560);
+
+  sidebar_ = new SidebarView(model_);
+
+  search_ = new QLineEdit;
+  search_->setPlaceholderText(q(shared_texts::search()));
+  search_->setClearButtonEnabled(true);
+
+  panes_ = new PaneArea(model_);
+  auto* cards = new QWidget;
+  auto* column = new QVBoxLayout(cards);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(search_);
+  column->addWidget(panes_, 1);
+
+  auto* split = new QSplitter;
+  split->setChildrenCollapsible(false);
+  split->addWidget(sidebar_);
+  split->addWidget(new CardArea(*this, model_, library_->defaults(), cards));
+  split->setStretchFactor(1, 1);
+  setCentralWidget(split);
+
+  status_ = new QLabel(q(model_->status()));
+  statusBar()->addWidget(status_, 1);
+}
+
+void CollectionWindow::follow_model() {
+  connect(search_, &QLineEdit::textChanged, this,
+          [this](const QString& text) { model_->set_search(text.toStdString()); });
+
+  tokens_ = {
+      model_->search().observe([this] {
+        const QString text = q(model_->search()());
+        if (search_->text() != text) search_->setText(text);
+      }),
+      model_->status.observe([this] { status_->setText(q(model_->status())); }),
+      model_->search_requests.observe([this] { search_->setFocus(); }),
+      model_->open_collection_id.observe([this] {
+        if (model_->open_collection_id()) collection_ = model_->open_collection_id();
+        show_title();
+      }),
+      library_->collections.observe([this] {
+        show_title();
+        if (!model_->open_collection_id() && !model_->busy()) open_initial_collection();
+      }),
+  };
+  model_->bring_to_front = [window = QPointer<CollectionWindow>(this)] {
+    if (!window) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+  };
+}
+
+void CollectionWindow::show_title() {
+  const auto entry = model_->collection_entry();
+  setWindowTitle(q(entry ? entry->name : shared_texts::app_name()));
+}
+
+void CollectionWindow::open_initial_collection() {
+  quillex::app::open_initial_collection(*library_, model_, collection_);
+}
+
+void CollectionWindow::closeEvent(QCloseEvent* event) {
+  const auto others = std::ranges::count_if(QApplication::topLevelWidgets(), [this](QWidget* widget) {
+    return widget != this && widget->isVisible() && dynamic_cast<CollectionWindow*>(widget);
+  });
+  if (others == 0 && may_quit && !may_quit()) return event->ignore();
+  model_->close_collection();
+  QMainWindow::closeEvent(event);
+}
+
+}  // namespace quillex::app

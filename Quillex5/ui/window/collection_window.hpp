@@ -1,0 +1,71 @@
+#pragma once
+
+// One collection window over its own window model: the sidebar (families, lists in their folders and the
+// trash), the search field, the card area with its panes, the place of the card pane and the status bar. The
+// window only shows the model's state and hands the user's gestures to it; every rule lives in the model.
+
+#include <QMainWindow>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/ui/browsing/sidebar_view.hpp"
+#include "Quillex5/ui/table/pane_area.hpp"
+#include "Quillex5/ui/table/rows_table.hpp"
+
+class QLabel;
+class QLineEdit;
+class QTableView;
+class QTreeView;
+
+namespace quillex::app {
+
+class CollectionWindow final : public QMainWindow {
+ public:
+  // With `open_first`, the window opens what it shows first (`open_initial_collection`) before it makes its
+  // widgets, which then start from the model's state: the collection is read while they are made.
+  CollectionWindow(std::shared_ptr<Library> library, std::shared_ptr<AppLibrary> link, Scheduling scheduling,
+                   std::optional<std::string> collection, bool open_first = false);
+  ~CollectionWindow() override;
+
+  const std::shared_ptr<AppModel>& model() const { return model_; }
+  SidebarView* sidebar() const { return sidebar_; }
+  RowsTable* table() const { return panes_->table(); }
+  PaneArea* pane_area() const { return panes_; }
+  QLineEdit* search_field() const { return search_; }
+  QLabel* status_label() const { return status_; }
+
+  // Opens what the window shows first: the demo collection asked for on an empty library, else the
+  // window's own collection when no other window shows it, else the first collection no window shows.
+  void open_initial_collection();
+
+  // Asked when the last collection window is about to close: whether the application may quit. A window
+  // that may not close stays open with its model, which goes on writing its queued changes.
+  std::function<bool()> may_quit;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void make_widgets();
+  void follow_model();
+  void show_title();
+
+  std::shared_ptr<Library> library_;
+  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<WindowLink> link_;
+  std::optional<std::string> collection_;
+  SidebarView* sidebar_ = nullptr;
+  PaneArea* panes_ = nullptr;
+  QLineEdit* search_ = nullptr;
+  QLabel* status_ = nullptr;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

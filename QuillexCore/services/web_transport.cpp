@@ -1,0 +1,144 @@
+#include "QuillexCore/services/web_transport.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quillex::core_services {
+
+namespace {
+
+using boundary::WebHeader;
+using boundary::WebResponse;
+using boundary::WebUnreachable;
+
+void initialise_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// What the handle received: the headers of the last answer (a redirect's are dropped) and the body.
+struct Received {
+  std::vector<WebHeader> headers;
+  std::string body;
+  bool too_large = false;
+};
+
+std::size_t take_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* received = static_cast<Received*>(user);
+  const std::size_t length = size * count;
+  if (received->body.size() + length > CurlWebTransport::kLargestAnswer) {
+    received->too_large = true;
+    return 0;
+  }
+  received->body.append(data, length);
+  return length;
+}
+
+std::size_t take_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* received = static_cast<Received*>(user);
+  const std::size_t length = size * count;
+  std::string_view line(data, length);
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  if (line.starts_with("HTTP/")) {
+    received->headers.clear();
+    return length;
+  }
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return length;
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  received->headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
+  return length;
+}
+
+// The headers to send, each name once: at its first place, with its last value. Empty ones switch off
+// what libcurl would add by itself.
+curl_slist* header_list(const std::vector<WebHeader>& given) {
+  std::vector<WebHeader> headers;
+  for (const WebHeader& header : given) {
+    const auto same = std::find_if(headers.begin(), headers.end(), [&](const WebHeader& other) {
+      return same_name(other.name, header.name);
+    });
+    if (same == headers.end()) {
+      headers.push_back(header);
+    } else {
+      same->value = header.value;
+    }
+  }
+  curl_slist* list = nullptr;
+  for (const WebHeader& header : headers) {
+    list = curl_slist_append(list, (header.name + ": " + header.value).c_str());
+  }
+  for (const char* unwanted : {"Accept", "Expect", "Content-Type"}) {
+    const bool given_by_caller = std::any_of(headers.begin(), headers.end(), [&](const WebHeader& header) {
+      return same_name(header.name, unwanted);
+    });
+    if (!given_by_caller) list = curl_slist_append(list, (std::string(unwanted) + ":").c_str());
+  }
+  return list;
+}
+
+}  // namespace
+
+void CurlWebTransport::configure(CURL*) {}
+
+std::expected<WebResponse, WebUnreachable> CurlWebTransport::send(const boundary::WebRequest& request) {
+  if (!request.url.starts_with("https://")) {
+    return std::unexpected(WebUnreachable{"not an address of HTTPS: " + request.url});
+  }
+  initialise_once();
+  const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+  if (!handle) return std::unexpected(WebUnreachable{"no transfer could be made"});
+  CURL* curl = handle.get();
+  const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(header_list(request.headers),
+                                                                            &curl_slist_free_all);
+  Received received;
+  char error[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(request.timeout_seconds));
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &take_body);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &take_header);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &received);
+  if (request.method == "POST") {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+  } else if (request.method != "GET") {
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  configure(curl);
+  const CURLcode code = curl_easy_perform(curl);
+  if (received.too_large)
+    return std::unexpected(WebUnreachable{"the answer is larger than any source gives"});
+  if (code != CURLE_OK) {
+    return std::unexpected(WebUnreachable{error[0] != '\0' ? std::string(error) : curl_easy_strerror(code)});
+  }
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  return WebResponse{static_cast<std::uint16_t>(std::clamp(status, 0L, 65535L)), std::move(received.headers),
+                     std::move(received.body)};
+}
+
+}  // namespace quillex::core_services
