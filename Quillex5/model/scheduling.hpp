@@ -6,7 +6,7 @@
 // testing/manual_scheduler.hpp.
 //
 // A model reads and writes its state on the main queue only. Background work gets copies or a store of its
-// own and hands its result back with `post`.
+// own and hands its result back through `hand_off`, the one way work leaves the main thread and returns.
 
 #include <atomic>
 #include <chrono>
@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace quillex::app {
 
@@ -69,5 +71,37 @@ struct Scheduling {
   std::shared_ptr<MainQueue> main;
   std::shared_ptr<BackgroundRunner> background;
 };
+
+// A handle for a task that nothing has cancelled yet.
+inline Delayed new_task() { return Delayed(fresh_cancel_flag()); }
+
+// Runs `work` on the background runner, then `then` with its result on the main queue. A task cancelled
+// before its turn never runs; a result whose task was cancelled meanwhile, or whose `owner` has gone, is
+// dropped, so a superseded request or one of a closed window never lands. `owner` is held while `then`
+// runs. `work` must not throw: wrap it (`attempt`) where it can.
+//
+//   hand_off(scheduling, weak_from_this(), task, [store] { return store->count(); },
+//            [this](std::size_t count) { show(count); });
+template <class Work, class Then>
+void hand_off(const Scheduling& scheduling, std::weak_ptr<const void> owner, Delayed task, Work work, Then then) {
+  using Result = std::invoke_result_t<Work&>;
+  scheduling.background->run([owner = std::move(owner), main = scheduling.main, task, work = std::move(work),
+                              then = std::move(then)]() mutable {
+    if (task.is_cancelled()) return;
+    if constexpr (std::is_void_v<Result>) {
+      work();
+      main->post([owner, task, then] {
+        if (task.is_cancelled()) return;
+        if (const auto held = owner.lock()) then();
+      });
+    } else {
+      auto result = std::make_shared<Result>(work());
+      main->post([owner, task, result, then] {
+        if (task.is_cancelled()) return;
+        if (const auto held = owner.lock()) then(std::move(*result));
+      });
+    }
+  });
+}
 
 }  // namespace quillex::app

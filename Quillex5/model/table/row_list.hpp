@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "QuillexCore/values/model_values.hpp"
+#include "QuillexCore/store/collection_store.hpp"
 
 namespace quillex::app {
 
