@@ -166,6 +166,146 @@ ArchiveResult<std::vector<ArchivePart>> Reader::damaged_parts() const {
   return damaged;
 }
 
+namespace {
+
+// The images of an archive as handed to a target: those written, and those damaged (unreadable in the
+// archive, or written as they are and undecodable).
+struct ImagesImported {
+  std::vector<std::string> written;
+  std::vector<std::string> damaged;
+};
+
+// What the workers of one image import share. Once the target refused a group or the import was
+// cancelled, the groups left are passed over.
+struct ImageWork {
+  const std::vector<std::string>& names;
+  std::size_t groups = 0;
+  std::atomic<std::size_t> next_group{0};
+  std::atomic<std::uint64_t> done{0};
+  std::atomic<bool> cancelled{false};
+  std::atomic<bool> refused{false};
+  std::mutex imported_lock;
+  ImagesImported imported;
+};
+
+// Reads one group of images and hands those that read to the target; false when the target refused it.
+bool import_group(const Reader& reader, ArchiveImportTarget& target, ImageWork& work, std::size_t group) {
+  const std::size_t first = group * Reader::images_per_group;
+  const std::size_t end = std::min(work.names.size(), first + Reader::images_per_group);
+  std::vector<ArchiveImage> read;
+  std::vector<std::string> read_names;
+  std::vector<std::string> unreadable;
+  for (std::size_t at = first; at < end; ++at) {
+    if (auto bytes = reader.read_image(work.names[at])) {
+      read.push_back({work.names[at], std::move(*bytes)});
+      read_names.push_back(work.names[at]);
+    } else {
+      unreadable.push_back(work.names[at]);
+    }
+  }
+  ArchiveImagesWritten answer = read.empty() ? ArchiveImagesWritten{} : target.write_images(std::move(read));
+  if (!answer.written) return false;
+  {
+    std::lock_guard lock(work.imported_lock);
+    std::vector<std::string>& damaged = work.imported.damaged;
+    damaged.insert(damaged.end(), unreadable.begin(), unreadable.end());
+    damaged.insert(damaged.end(), answer.undecodable.begin(), answer.undecodable.end());
+    work.imported.written.insert(work.imported.written.end(), read_names.begin(), read_names.end());
+  }
+  const std::uint64_t now_done = work.done += end - first;
+  target.progress(now_done, work.names.size());
+  return true;
+}
+
+// One worker: takes the next group until none is left.
+void import_groups(const Reader& reader, ArchiveImportTarget& target, ImageWork& work) {
+  for (std::size_t group = work.next_group++; group < work.groups; group = work.next_group++) {
+    if (work.refused) continue;
+    if (target.is_cancelled()) {
+      work.cancelled = true;
+      continue;
+    }
+    if (!import_group(reader, target, work, group)) work.refused = true;
+  }
+}
+
+// The images, in groups of sixteen, on as many workers as there are groups and processors.
+ArchiveResult<ImagesImported> import_images(const Reader& reader, ArchiveImportTarget& target) {
+  const std::vector<std::string> names = reader.image_names();
+  ImageWork work{names, (names.size() + Reader::images_per_group - 1) / Reader::images_per_group};
+  target.progress(0, names.size());
+  const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(work.groups, processors));
+  const auto run = [&] { import_groups(reader, target, work); };
+  ThreadStops stops;
+  {
+    std::vector<std::jthread> threads;
+    for (std::size_t n = 1; n < workers; ++n) threads.emplace_back([&] { stops.run(run); });
+    run();
+  }
+  stops.raise();
+  if (work.refused)
+    return std::unexpected(ArchiveProblem::io("the disk refused to write the images of the archive"));
+  if (work.cancelled) return problem(Kind::Cancelled);
+  return std::move(work.imported);
+}
+
+struct PartsPut {
+  std::int64_t cards = 0;
+  bool any = false;
+};
+
+// The lines, part by part, leaving out the damaged parts.
+ArchiveResult<PartsPut> put_parts(const Reader& reader, const std::vector<ArchivePart>& damaged,
+                                  ArchiveImportTarget& target) {
+  PartsPut put;
+  for (const ArchivePart& part : reader.manifest().parts) {
+    const bool skipped = std::any_of(damaged.begin(), damaged.end(), [&](const ArchivePart& bad) {
+      return platform_text::equal(bad.path, part.path);
+    });
+    if (skipped) continue;
+    if (target.is_cancelled()) return problem(Kind::Cancelled);
+    auto state = reader.lines(part);
+    if (!state) return std::unexpected(state.error());
+    if (auto stored = target.put_lines(state->canonical()); !stored) return std::unexpected(stored.error());
+    put.cards += part.cards;
+    put.any = true;
+  }
+  return put;
+}
+
+// The cards the base holds, once its counts agree with the parts put and, when none was left out, with
+// the manifest's counts.
+ArchiveResult<std::int64_t> checked_cards(ArchiveImportTarget& target, const manifest::Manifest& manifest,
+                                          const PartsPut& put, bool whole) {
+  auto counts = target.line_counts();
+  if (!counts) return std::unexpected(counts.error());
+  const std::int64_t base_cards = count_in(*counts, "cards");
+  if (put.any && base_cards != put.cards) return problem(Kind::WrongCounts);
+  if (whole &&
+      (base_cards != manifest.counts.cards || count_in(*counts, "values") != manifest.counts.values ||
+       count_in(*counts, "items") != manifest.counts.items ||
+       count_in(*counts, "listMembers") != manifest.counts.list_members)) {
+    return problem(Kind::WrongCounts);
+  }
+  return base_cards;
+}
+
+// The images written whole: those written that are not damaged. Sorts the damaged names.
+std::int64_t whole_images(const std::vector<std::string>& written, std::vector<std::string>& damaged) {
+  const auto before = [](const std::string& a, const std::string& b) {
+    return platform_text::compare(a, b) < 0;
+  };
+  std::sort(damaged.begin(), damaged.end(), before);
+  std::int64_t images = 0;
+  for (const std::string& name : written) {
+    if (!std::binary_search(damaged.begin(), damaged.end(), name, before)) ++images;
+  }
+  return images;
+}
+
+}  // namespace
+
 ArchiveResult<ArchiveImportReport> Reader::import_into(ArchiveImportTarget& target,
                                                        bool accepting_loss) const {
   auto damaged = damaged_parts();
@@ -175,110 +315,17 @@ ArchiveResult<ArchiveImportReport> Reader::import_into(ArchiveImportTarget& targ
   if (!damaged->empty() && !accepting_loss) {
     return std::unexpected(ArchiveProblem::damaged_cards(lost, manifest_.counts.cards));
   }
-
-  // The images, in groups of sixteen, on as many workers as there are groups and processors.
-  const std::vector<std::string> names = image_names();
-  const std::size_t groups = (names.size() + images_per_group - 1) / images_per_group;
-  target.progress(0, names.size());
-  std::atomic<std::size_t> next_group{0};
-  std::atomic<std::uint64_t> done{0};
-  std::atomic<bool> cancelled{false};
-  std::atomic<bool> refused{false};
-  std::mutex written_lock;
-  std::mutex damaged_lock;
-  std::vector<std::string> written_names;
-  std::vector<std::string> damaged_names;
-  const auto work = [&] {
-    for (std::size_t group = next_group++; group < groups; group = next_group++) {
-      if (refused) continue;
-      if (target.is_cancelled()) {
-        cancelled = true;
-        continue;
-      }
-      const std::size_t first = group * images_per_group;
-      const std::size_t end = std::min(names.size(), first + images_per_group);
-      std::vector<ArchiveImage> read;
-      std::vector<std::string> read_names;
-      std::vector<std::string> unreadable;
-      for (std::size_t at = first; at < end; ++at) {
-        if (auto bytes = read_image(names[at])) {
-          read.push_back({names[at], std::move(*bytes)});
-          read_names.push_back(names[at]);
-        } else {
-          unreadable.push_back(names[at]);
-        }
-      }
-      ArchiveImagesWritten answer =
-          read.empty() ? ArchiveImagesWritten{} : target.write_images(std::move(read));
-      if (!answer.written) {
-        refused = true;
-        continue;
-      }
-      {
-        std::lock_guard lock(damaged_lock);
-        damaged_names.insert(damaged_names.end(), unreadable.begin(), unreadable.end());
-        damaged_names.insert(damaged_names.end(), answer.undecodable.begin(), answer.undecodable.end());
-      }
-      {
-        std::lock_guard lock(written_lock);
-        written_names.insert(written_names.end(), read_names.begin(), read_names.end());
-      }
-      const std::uint64_t now_done = done += end - first;
-      target.progress(now_done, names.size());
-    }
-  };
-  const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
-  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(groups, processors));
-  ThreadStops stops;
-  {
-    std::vector<std::jthread> threads;
-    for (std::size_t n = 1; n < workers; ++n) threads.emplace_back([&] { stops.run(work); });
-    work();
-  }
-  stops.raise();
-  if (refused)
-    return std::unexpected(ArchiveProblem::io("the disk refused to write the images of the archive"));
-  if (cancelled) return problem(Kind::Cancelled);
-
-  // The lines, part by part.
-  std::int64_t cards_imported = 0;
-  bool put_any = false;
-  for (const ArchivePart& part : manifest_.parts) {
-    const bool skipped = std::any_of(damaged->begin(), damaged->end(), [&](const ArchivePart& bad) {
-      return platform_text::equal(bad.path, part.path);
-    });
-    if (skipped) continue;
-    if (target.is_cancelled()) return problem(Kind::Cancelled);
-    auto state = lines(part);
-    if (!state) return std::unexpected(state.error());
-    if (auto put = target.put_lines(state->canonical()); !put) return std::unexpected(put.error());
-    cards_imported += part.cards;
-    put_any = true;
-  }
-
-  auto counts = target.line_counts();
-  if (!counts) return std::unexpected(counts.error());
-  const std::int64_t base_cards = count_in(*counts, "cards");
-  if (put_any && base_cards != cards_imported) return problem(Kind::WrongCounts);
-  if (damaged->empty() &&
-      (base_cards != manifest_.counts.cards || count_in(*counts, "values") != manifest_.counts.values ||
-       count_in(*counts, "items") != manifest_.counts.items ||
-       count_in(*counts, "listMembers") != manifest_.counts.list_members)) {
-    return problem(Kind::WrongCounts);
-  }
+  auto images = import_images(*this, target);
+  if (!images) return std::unexpected(std::move(images.error()));
+  auto put = put_parts(*this, *damaged, target);
+  if (!put) return std::unexpected(std::move(put.error()));
+  auto cards = checked_cards(target, manifest_, *put, damaged->empty());
+  if (!cards) return std::unexpected(std::move(cards.error()));
 
   ArchiveImportReport report;
-  report.cards = base_cards;
-  const auto before = [](const std::string& a, const std::string& b) {
-    return platform_text::compare(a, b) < 0;
-  };
-  std::sort(damaged_names.begin(), damaged_names.end(), before);
-  std::int64_t images = 0;
-  for (const std::string& name : written_names) {
-    if (!std::binary_search(damaged_names.begin(), damaged_names.end(), name, before)) ++images;
-  }
-  report.images = images;
-  report.damaged_images = std::move(damaged_names);
+  report.cards = *cards;
+  report.images = whole_images(images->written, images->damaged);
+  report.damaged_images = std::move(images->damaged);
   report.images_missing = manifest_.images_missing;
   report.lost_cards = lost;
   return report;

@@ -70,10 +70,16 @@ std::optional<json::Value> column_value(const read::Medium& medium, const mappin
   return std::nullopt;
 }
 
+// When and by whom every line is written.
+struct Stamp {
+  std::string_view at;
+  std::string_view by;
+};
+
 void stamped_put(LineState& state, std::string_view table, std::string_view id, json::Object line,
-                 std::string_view at, std::string_view by) {
-  line.insert_or_assign("updatedAt", std::string(at));
-  line.insert_or_assign("updatedBy", std::string(by));
+                 const Stamp& stamp) {
+  line.insert_or_assign("updatedAt", std::string(stamp.at));
+  line.insert_or_assign("updatedBy", std::string(stamp.by));
   state.put(table, id, json::Value(std::move(line)));
 }
 
@@ -158,19 +164,23 @@ std::optional<json::Value> value_of(const read::Medium& medium, const mapping::F
   return column_value(medium, field, zone);
 }
 
-SourceLines lines(const read::Read& library, const mapping::Mapping& mapping, const ImageNames& images,
-                  std::string_view language, std::optional<std::int64_t> zone, std::string_view at,
-                  std::string_view by) {
-  LineState model;
-  LineState cards;
+namespace {
 
+// The mapping's kinds by type; of two kinds of one type the first is kept.
+platform_text::KeyedMap<const mapping::Kind*> kinds_by_type(const mapping::Mapping& mapping) {
   platform_text::KeyedMap<const mapping::Kind*> named;
   for (const mapping::Kind& kind : mapping.kinds) {
     if (!named.contains(kind.type)) named.insert(kind.type, &kind);
   }
+  return named;
+}
 
+// Puts a family line for each kind of medium the library holds, ranked in order; returns the families in
+// that order.
+std::vector<Family> put_families(const read::Read& library, const mapping::Mapping& mapping,
+                                 std::string_view language, const Stamp& stamp, LineState& model) {
+  const platform_text::KeyedMap<const mapping::Kind*> named = kinds_by_type(mapping);
   std::vector<Family> families;
-  platform_text::KeyedMap<std::string> family_of_kind;
   for (const std::string& kind : kinds_present(library, mapping, named)) {
     json::Object line;
     std::string id;
@@ -184,45 +194,78 @@ SourceLines lines(const read::Read& library, const mapping::Mapping& mapping, co
       line.emplace("icon", mapping.other_icon);
     }
     line.emplace("rank", families.size() + 1);
-    stamped_put(model, "families", id, std::move(line), at, by);
-    family_of_kind.insert(kind, id);
+    stamped_put(model, "families", id, std::move(line), stamp);
     families.push_back({id, kind});
   }
+  return families;
+}
 
-  std::unordered_map<std::string, platform_text::KeyedSet<>> used_codes;
+std::string card_id(std::string_view family, std::int64_t pk) {
+  return "sample-" + std::string(family) + "-" + std::to_string(pk);
+}
+
+// The field codes each family's cards fill, by family id.
+using UsedCodes = std::unordered_map<std::string, platform_text::KeyedSet<>>;
+
+// Puts the value lines of one card, or an item line for each text of a list value.
+void put_card_values(const read::Medium& medium, const std::string& card, const std::string& family,
+                     const mapping::Mapping& mapping, const ImageNames& images,
+                     std::optional<std::int64_t> zone, const Stamp& stamp, LineState& cards,
+                     UsedCodes& used_codes) {
+  for (const mapping::Field& field : mapping.fields) {
+    auto value = value_of(medium, field, images, zone);
+    if (!value) continue;
+    used_codes[family].insert(field.code);
+    const std::string field_id = family + "." + field.code;
+    if (const json::Array* items = value->as_array()) {
+      for (std::size_t i = 0; i < items->size(); ++i) {
+        const std::string& item = *(*items)[i].as_string();
+        stamped_put(cards, "items", card + "|" + field_id + "|" + fingerprint::of(item),
+                    {{"cardId", json::Value(card)},
+                     {"fieldId", json::Value(field_id)},
+                     {"text", json::Value(item)},
+                     {"rank", json::Value(i + 1)}},
+                    stamp);
+      }
+    } else {
+      stamped_put(cards, "values", card + "|" + field_id,
+                  {{"cardId", json::Value(card)}, {"fieldId", json::Value(field_id)}, {"value", *value}},
+                  stamp);
+    }
+  }
+}
+
+struct CardsPut {
+  UsedCodes used_codes;
+  // The family id of each medium made a card, by `pk`; the first medium of a `pk` decides.
   std::unordered_map<std::int64_t, std::string> card_family;
+};
+
+// Puts a card for each medium whose kind has a family, with its values and items.
+CardsPut put_cards(const read::Read& library, const mapping::Mapping& mapping, const ImageNames& images,
+                   std::optional<std::int64_t> zone, const std::vector<Family>& families, const Stamp& stamp,
+                   LineState& cards) {
+  platform_text::KeyedMap<std::string> family_of_kind;
+  for (const Family& family : families) family_of_kind.insert(family.kind, family.id);
+  CardsPut put;
   for (const read::Medium& medium : library.media) {
     const std::string* family = family_of_kind.get(medium.type.value_or(""));
     if (!family) continue;
-    card_family.try_emplace(medium.pk, *family);
-    const std::string card = "sample-" + *family + "-" + std::to_string(medium.pk);
+    put.card_family.try_emplace(medium.pk, *family);
+    const std::string card = card_id(*family, medium.pk);
     json::Object line{{"familyId", json::Value(*family)}};
     if (medium.created) line.emplace("createdAt", instant::text(created_ms(*medium.created)));
-    stamped_put(cards, "cards", card, std::move(line), at, by);
-
-    for (const mapping::Field& field : mapping.fields) {
-      auto value = value_of(medium, field, images, zone);
-      if (!value) continue;
-      used_codes[*family].insert(field.code);
-      const std::string field_id = *family + "." + field.code;
-      if (const json::Array* items = value->as_array()) {
-        for (std::size_t i = 0; i < items->size(); ++i) {
-          const std::string& item = *(*items)[i].as_string();
-          stamped_put(cards, "items", card + "|" + field_id + "|" + fingerprint::of(item),
-                      {{"cardId", json::Value(card)},
-                       {"fieldId", json::Value(field_id)},
-                       {"text", json::Value(item)},
-                       {"rank", json::Value(i + 1)}},
-                      at, by);
-        }
-      } else {
-        stamped_put(cards, "values", card + "|" + field_id,
-                    {{"cardId", json::Value(card)}, {"fieldId", json::Value(field_id)}, {"value", *value}},
-                    at, by);
-      }
-    }
+    stamped_put(cards, "cards", card, std::move(line), stamp);
+    put_card_values(medium, card, *family, mapping, images, zone, stamp, cards, put.used_codes);
   }
+  return put;
+}
 
+// Puts each family's fields: those its cards fill and those always shown, in the mapping's order; a role
+// goes to the first of a family's fields that claims it.
+void put_fields(const std::vector<Family>& families, const mapping::Mapping& mapping,
+                const UsedCodes& used_codes, std::string_view language, const Stamp& stamp,
+                LineState& model) {
   for (const Family& family : families) {
     const platform_text::KeyedSet<>* used = nullptr;
     if (const auto found = used_codes.find(family.id); found != used_codes.end()) used = &found->second;
@@ -239,28 +282,45 @@ SourceLines lines(const read::Read& library, const mapping::Mapping& mapping, co
                         {"type", json::Value(field.type)},
                         {"rank", json::Value(++rank)}};
       if (field.role && roles.insert(*field.role)) line.emplace("role", *field.role);
-      stamped_put(model, "fields", family.id + "." + field.code, std::move(line), at, by);
+      stamped_put(model, "fields", family.id + "." + field.code, std::move(line), stamp);
     }
   }
+}
 
+// Puts a simple list for each shelf, with a member line for each of its media made a card.
+void put_shelves(const read::Read& library, const std::unordered_map<std::int64_t, std::string>& card_family,
+                 const Stamp& stamp, LineState& model, LineState& cards) {
   for (std::size_t s = 0; s < library.shelves.size(); ++s) {
     const read::Shelf& shelf = library.shelves[s];
     const std::string list = "list.shelf-" + std::to_string(shelf.pk);
     const auto made = model::lists::CardList::make(
         list, shelf.name.empty() ? std::string(fallback_name) : shelf.name, model::lists::ListKind::Simple,
         std::nullopt, model::lists::ListMatch::All, {}, static_cast<double>(s + 1));
-    stamped_put(model, "lists", list, made.line(), at, by);
+    stamped_put(model, "lists", list, made.line(), stamp);
     for (std::size_t m = 0; m < shelf.members.size(); ++m) {
       const auto family = card_family.find(shelf.members[m]);
       if (family == card_family.end()) continue;
-      const std::string card = "sample-" + family->second + "-" + std::to_string(shelf.members[m]);
+      const std::string card = card_id(family->second, shelf.members[m]);
       stamped_put(
           cards, "listMembers", list + "." + card,
-          {{"listId", json::Value(list)}, {"cardId", json::Value(card)}, {"rank", json::Value(m + 1)}}, at,
-          by);
+          {{"listId", json::Value(list)}, {"cardId", json::Value(card)}, {"rank", json::Value(m + 1)}},
+          stamp);
     }
   }
+}
 
+}  // namespace
+
+SourceLines lines(const read::Read& library, const mapping::Mapping& mapping, const ImageNames& images,
+                  std::string_view language, std::optional<std::int64_t> zone, std::string_view at,
+                  std::string_view by) {
+  const Stamp stamp{at, by};
+  LineState model;
+  LineState cards;
+  const std::vector<Family> families = put_families(library, mapping, language, stamp, model);
+  const CardsPut put = put_cards(library, mapping, images, zone, families, stamp, cards);
+  put_fields(families, mapping, put.used_codes, language, stamp, model);
+  put_shelves(library, put.card_family, stamp, model, cards);
   return {std::move(model).into_tables(), std::move(cards).into_tables()};
 }
 

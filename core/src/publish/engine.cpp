@@ -206,46 +206,42 @@ Result<Early> send_images_while_writing(Publication& publication, std::optional<
   return early;
 }
 
-}  // namespace
-
-Result<Outcome> transfer(Publication& publication, bool resend_all, const WriteFiles& write_files) {
-  auto connected = connect(publication);
-  if (!connected) return std::unexpected(std::move(connected.error()));
-  std::optional<Link> main(std::move(*connected));
-
-  auto found = read_manifest(publication, main);
-  if (!found) return std::unexpected(std::move(found.error()));
-  auto old = old_manifest(found->bytes);
-  if (!old) return std::unexpected(std::move(old.error()));
-  const std::optional<std::string> digest =
-      found->bytes ? std::optional(hexadecimal(*found->bytes)) : std::nullopt;
-
+// The note the transfer starts from, now the publication's: a new one when all is sent again, else the one an
+// earlier publication to the same place left for the manifest found there.
+note::Note take_note(Publication& publication, bool resend_all, const std::optional<std::string>& digest) {
   const std::string key = publication.place().key();
-  const note::Note note =
-      resend_all ? note::Note(key, digest) : note::Note::read(publication.folder, key, digest);
-  {
-    std::lock_guard held(publication.note_lock);
-    publication.note = note;
-  }
-  Outcome outcome;
-  std::optional<Early> early;
-  if (write_files) {
-    auto sent = send_images_while_writing(publication, main, *old, resend_all, note, outcome, write_files);
-    if (!sent) return std::unexpected(std::move(sent.error()));
-    early = std::move(*sent);
-  }
+  note::Note note = resend_all ? note::Note(key, digest) : note::Note::read(publication.folder, key, digest);
+  std::lock_guard held(publication.note_lock);
+  publication.note = note;
+  return note;
+}
 
+// What is left to do once the images sent early are out.
+struct Steps {
+  // Sent under their own names by the workers.
+  std::vector<std::string> send;
+  // The page and its root script, each replaced in one rename.
+  std::vector<std::string> replace;
+  // Sorted, each once.
+  std::vector<std::string> erase;
+};
+
+// The plan between the old manifest and the new one; the files a note shows sent that no manifest names are
+// erased too, and those sent with their mark already, or early, are left out.
+Steps plan_steps(Publication& publication, const std::optional<Early>& early,
+                 const std::optional<site::manifest::Manifest>& old, const note::Note& note, bool resend_all,
+                 Outcome& outcome) {
   site::manifest::ManifestPlan plan;
   {
     std::lock_guard held(publication.manifest_lock);
     const site::manifest::Manifest& fresh = early ? early->planned : publication.manifest;
-    plan = site::manifest::Manifest::plan(fresh, *old);
+    plan = site::manifest::Manifest::plan(fresh, old);
     plan.send = planned_sends(fresh, plan, resend_all);
     // A file an earlier publication began or sent is this program's even when no manifest names it; the
     // note is outside input, so only safe paths are taken.
     for (const auto& [path, mark] : note.sent()) {
       if (!site::manifest::is_safe(path)) continue;
-      if (fresh.files.contains(path) || (*old && (*old)->files.contains(path))) continue;
+      if (fresh.files.contains(path) || (old && old->files.contains(path))) continue;
       plan.erase.push_back(path);
     }
   }
@@ -260,72 +256,70 @@ Result<Outcome> transfer(Publication& publication, bool resend_all, const WriteF
   }
   drop_resumed(plan.send, note, publication, outcome);
 
-  std::vector<std::string> replaced;
+  Steps steps{std::move(plan.send), {}, std::move(plan.erase)};
   for (std::string_view root : {"index.html", "quillex-site.js"}) {
-    const auto at = std::find(plan.send.begin(), plan.send.end(), root);
-    if (at == plan.send.end()) continue;
-    replaced.emplace_back(root);
-    plan.send.erase(at);
+    const auto at = std::find(steps.send.begin(), steps.send.end(), root);
+    if (at == steps.send.end()) continue;
+    steps.replace.emplace_back(root);
+    steps.send.erase(at);
   }
+  return steps;
+}
 
-  const bool own_manifest = found->bytes && !found->missing;
-  const std::size_t sent_early = early ? early->sent.size() : 0;
-  if (sent_early == 0 && plan.send.empty() && replaced.empty() && plan.erase.empty() && own_manifest &&
-      (*old)->erase.empty()) {
-    {
-      std::lock_guard held(publication.manifest_lock);
-      publication.shown_manifest = digest;
-    }
-    Link::close(std::move(*main));
-    return outcome;
-  }
-
-  std::vector<std::string> planned = plan.send;
-  planned.insert(planned.end(), replaced.begin(), replaced.end());
+// Sends the files of the plan, counted in the sending's totals: a sending of their own, or the one of the
+// images sent early that goes on.
+Result<void> send_files(Publication& publication, std::optional<Link>& main, const Steps& steps,
+                        std::size_t sent_early, Outcome& outcome) {
+  std::vector<std::string> planned = steps.send;
+  planned.insert(planned.end(), steps.replace.begin(), steps.replace.end());
   outcome.sent_files = sent_early + planned.size();
   if (sent_early == 0) {
     publication.begin(PublishStep::sending, planned.size(), publication.size_of(planned));
   } else {
-    // The sending goes on: the files join the images in its totals.
     const std::uint64_t bytes = publication.size_of(planned);
     std::lock_guard held(publication.step_lock);
     publication.files_total += planned.size();
     publication.bytes_total += bytes;
   }
-  JobsRun sending = run_jobs(std::move(main), jobs_of(Job::Kind::send, plan.send), publication);
+  JobsRun sending = run_jobs(std::move(main), jobs_of(Job::Kind::send, steps.send), publication);
   main = std::move(sending.main);
-  if (!sending.result) return std::unexpected(std::move(sending.result.error()));
+  return std::move(sending.result);
+}
 
-  // The new page and manifest point at the files sent: they must be on the disk first.
-  if (auto settled = publication.settle_sent(); !settled) return std::unexpected(std::move(settled.error()));
-
+// Replaces the page and its root script, then the manifest, which lists the files to erase.
+Result<void> replace_roots(Publication& publication, std::optional<Link>& main, const Steps& steps) {
   // Replacing keeps the counts of the sending it ends; it is told at once, however short it is.
   {
     std::lock_guard held(publication.step_lock);
     publication.step = PublishStep::replacing;
   }
   publication.observer->progress(publication.progress());
-  for (const std::string& path : replaced) {
-    if (auto done = run_on_main(main, {Job::Kind::replace, path}, publication); !done) {
-      return std::unexpected(std::move(done.error()));
-    }
+  for (const std::string& path : steps.replace) {
+    if (auto done = run_on_main(main, {Job::Kind::replace, path}, publication); !done) return done;
   }
   {
     std::lock_guard held(publication.manifest_lock);
-    publication.manifest.erase = plan.erase;
+    publication.manifest.erase = steps.erase;
   }
-  if (auto done = run_on_main(main, {Job::Kind::manifest, {}}, publication); !done) {
-    return std::unexpected(std::move(done.error()));
-  }
+  return run_on_main(main, {Job::Kind::manifest, {}}, publication);
+}
 
+// Once the new site is shown, the note has done its work: it is dropped, here and on the disk.
+void forget_note(Publication& publication) {
   {
     std::lock_guard held(publication.note_lock);
     publication.note = note::Note();
   }
   note::Note::forget(publication.folder);
+}
 
-  publication.begin(PublishStep::erasing, plan.erase.size(), 0);
-  std::vector<Job> erasing = jobs_of(Job::Kind::erase, plan.erase);
+// Erases the old site's files and the temporary names a replacement cut short can leave. The files still
+// there go into the outcome and, when some were to be erased and the erasing did not fail, into the
+// manifest's erase list again; a failure to write that manifest is left unsaid, as the outcome tells them.
+void erase_old_files(Publication& publication, std::optional<Link>& main,
+                     const std::vector<std::string>& erase, Outcome& outcome) {
+  publication.begin(PublishStep::erasing, erase.size(), 0);
+  std::vector<Job> erasing = jobs_of(Job::Kind::erase, erase);
   for (Job& sweep : jobs_of(Job::Kind::sweep, temporary_names())) erasing.push_back(std::move(sweep));
   JobsRun erased = run_jobs(std::move(main), std::move(erasing), publication);
   main = std::move(erased.main);
@@ -337,13 +331,62 @@ Result<Outcome> transfer(Publication& publication, bool resend_all, const WriteF
     if (job.kind == Job::Kind::erase) outcome.left_to_erase.push_back(job.path);
   }
   sort_unique(outcome.left_to_erase);
-  if (erased.result && !plan.erase.empty()) {
+  if (erased.result && !erase.empty()) {
     {
       std::lock_guard held(publication.manifest_lock);
       publication.manifest.erase = outcome.left_to_erase;
     }
     (void)run_on_main(main, {Job::Kind::manifest, {}}, publication);
   }
+}
+
+}  // namespace
+
+Result<Outcome> transfer(Publication& publication, bool resend_all, const WriteFiles& write_files) {
+  auto connected = connect(publication);
+  if (!connected) return std::unexpected(std::move(connected.error()));
+  std::optional<Link> main(std::move(*connected));
+
+  auto found = read_manifest(publication, main);
+  if (!found) return std::unexpected(std::move(found.error()));
+  auto old = old_manifest(found->bytes);
+  if (!old) return std::unexpected(std::move(old.error()));
+  const std::optional<std::string> digest =
+      found->bytes ? std::optional(hexadecimal(*found->bytes)) : std::nullopt;
+  const note::Note note = take_note(publication, resend_all, digest);
+
+  Outcome outcome;
+  std::optional<Early> early;
+  if (write_files) {
+    auto sent = send_images_while_writing(publication, main, *old, resend_all, note, outcome, write_files);
+    if (!sent) return std::unexpected(std::move(sent.error()));
+    early = std::move(*sent);
+  }
+  const Steps steps = plan_steps(publication, early, *old, note, resend_all, outcome);
+
+  // Nothing to send, replace or erase, and the destination's own manifest owes no erasing: it shows the site.
+  const bool own_manifest = found->bytes && !found->missing;
+  const std::size_t sent_early = early ? early->sent.size() : 0;
+  if (sent_early == 0 && steps.send.empty() && steps.replace.empty() && steps.erase.empty() && own_manifest &&
+      (*old)->erase.empty()) {
+    {
+      std::lock_guard held(publication.manifest_lock);
+      publication.shown_manifest = digest;
+    }
+    Link::close(std::move(*main));
+    return outcome;
+  }
+
+  if (auto sent = send_files(publication, main, steps, sent_early, outcome); !sent) {
+    return std::unexpected(std::move(sent.error()));
+  }
+  // The new page and manifest point at the files sent: they must be on the disk first.
+  if (auto settled = publication.settle_sent(); !settled) return std::unexpected(std::move(settled.error()));
+  if (auto replaced = replace_roots(publication, main, steps); !replaced) {
+    return std::unexpected(std::move(replaced.error()));
+  }
+  forget_note(publication);
+  erase_old_files(publication, main, steps.erase, outcome);
   if (main) Link::close(std::move(*main));
   return outcome;
 }
