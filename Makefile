@@ -19,26 +19,30 @@ test: build
 
 bench: deps
 	@cmake -S . -B $(BUILD)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUILLEX_BENCH=ON -DQUILLEX_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD)/bench -j $(JOBS) --target core_bench
+	@cmake --build $(BUILD)/bench -j $(JOBS) --target core_bench app_bench
 	@$(BUILD)/bench/core/bench/core_bench
+	@$(BUILD)/bench/Quillex5/bench/app_bench
 
-# Fuzzes each reader of outside input (every core/fuzz/<name>_fuzz.cpp) with libFuzzer for FUZZ_TIME seconds.
-# New inputs gather in $(BUILD)/fuzz/corpus/<name>; the committed seeds in core/fuzz/corpus are only read, and
-# core/fuzz/<name>.dict is given to the fuzzer where it exists.
+# Fuzzes each reader of outside input (every <folder>/fuzz/<name>_fuzz.cpp of the core, the bindings and the
+# application) with libFuzzer for FUZZ_TIME seconds. New inputs gather in $(BUILD)/fuzz/corpus/<name>; the
+# committed seeds in <folder>/fuzz/corpus are only read, and <folder>/fuzz/<name>.dict is given to the fuzzer
+# where it exists.
 FUZZ_TIME ?= 120
 FUZZ_CC ?= clang-19
 FUZZ_CXX ?= clang++-19
-FUZZ_NAMES := $(patsubst core/fuzz/%_fuzz.cpp,%,$(wildcard core/fuzz/*_fuzz.cpp))
+FUZZ_SOURCES := $(wildcard core/fuzz/*_fuzz.cpp bindings/fuzz/*_fuzz.cpp Quillex5/fuzz/*_fuzz.cpp)
+FUZZ_NAMES := $(patsubst %_fuzz.cpp,%,$(notdir $(FUZZ_SOURCES)))
 fuzz:
 	@scripts/install-deps --fuzz
 	@CC=$(FUZZ_CC) CXX=$(FUZZ_CXX) cmake -S . -B $(BUILD)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DQUILLEX_FUZZ=ON -DQUILLEX_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_NAMES))
-	@for name in $(FUZZ_NAMES); do \
+	@for source in $(FUZZ_SOURCES); do \
+		folder=$$(dirname $$source); name=$$(basename $$source _fuzz.cpp); \
 		mkdir -p $(BUILD)/fuzz/corpus/$$name; \
-		dict=""; [ -f core/fuzz/$$name.dict ] && dict="-dict=core/fuzz/$$name.dict"; \
-		$(BUILD)/fuzz/core/fuzz/$${name}_fuzz -max_total_time=$(FUZZ_TIME) $$dict \
-			$(BUILD)/fuzz/corpus/$$name core/fuzz/corpus/$$name || exit 1; \
+		dict=""; [ -f $$folder/$$name.dict ] && dict="-dict=$$folder/$$name.dict"; \
+		$(BUILD)/fuzz/$$folder/$${name}_fuzz -max_total_time=$(FUZZ_TIME) $$dict \
+			$(BUILD)/fuzz/corpus/$$name $$folder/corpus/$$name || exit 1; \
 	done
 
 # Starts the application on the user's data folder; on a library with no collection it makes a demo

@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""Checks that the modules of the core form one order, bottom to top.
+"""Checks that the modules of the core form one order, bottom to top, and so do the application's layers.
 
 A module is a folder of core/src with its own CMakeLists.txt. A file of a module may include headers of its
 own module and of the modules below it in MODULES; an include of a module above it, or of a folder that is
 not a declared module, is a fault. Each module's CMakeLists.txt names the libraries it links: every module
 it includes must be among them, directly or through a module they link.
 
-    check_layering.py [SOURCE_ROOT]   checks the tree (core/src by default); exit 1 on a fault
-    check_layering.py --self-test     shows that the check finds a loop, an unknown folder and a missing link
+A file of the application (APP_LAYERS) includes the bindings ("quillex/…"), the core modules of
+APP_CORE_MODULES by their folder, and the application's headers by their path from the root of the tree, of
+its own layer or a layer below. A test folder (APP_TESTS) includes the layers it tests, a testing/ folder
+is included only by tests, and the application's CMakeLists.txt link no core library outside the list.
+
+    check_layering.py [TREE_ROOT]     checks the tree (this script's by default); exit 1 on a fault
+    check_layering.py --self-test     shows that the check finds each kind of fault
+    check_layering.py --app-modules   prints APP_CORE_MODULES for the build, separated by ";"
 """
 
 import pathlib
@@ -44,9 +50,33 @@ MODULES = [
     "boundary",
 ]
 
+# The core's modules that the application includes and links: the portable value rules both sides share.
+# The build links the application to these alone (quillex_portable, asked of this script).
+APP_CORE_MODULES = ["foundation", "platform_text", "instant", "uuid", "fingerprint", "json", "model", "services"]
+
+# The application's layers, bottom to top, each the paths from the root of the tree that it holds. The
+# programs (main.cpp, the screenshot tool) sit with the screens, at the top.
+APP_LAYERS = [
+    ("QuillexCore", ["QuillexCore"]),
+    ("Quillex5/model", ["Quillex5/model"]),
+    ("Quillex5/platform", ["Quillex5/platform"]),
+    ("Quillex5/ui", ["Quillex5/ui", "Quillex5/main.cpp", "tools/screenshot"]),
+]
+# The folders that test, measure or fuzz the application, with the top layer each may include; nothing
+# includes them.
+APP_TESTS = [
+    ("QuillexCore/tests", "QuillexCore"),
+    ("Quillex5/tests", "Quillex5/ui"),
+    ("Quillex5/bench", "Quillex5/ui"),
+    ("Quillex5/fuzz", "Quillex5/ui"),
+]
+APP_FOLDERS = ["QuillexCore", "Quillex5", "tools/screenshot"]
+BINDINGS = "quillex"
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 MODULE_CALL = re.compile(r"quillex_module\(\s*(\w+)([^)]*)\)", re.DOTALL)
 LINKED = re.compile(r"\bquillex_(\w+)")
+LINK_CALL = re.compile(r"target_link_libraries\(([^)]*)\)", re.DOTALL)
 
 
 def links_of(root: pathlib.Path, module: str) -> set:
@@ -70,7 +100,7 @@ def reachable(links: dict, module: str) -> set:
     return seen
 
 
-def faults(root: pathlib.Path) -> list:
+def core_faults(root: pathlib.Path) -> list:
     rank = {name: place for place, name in enumerate(MODULES)}
     found = []
     for entry in sorted(root.iterdir()):
@@ -103,21 +133,129 @@ def faults(root: pathlib.Path) -> list:
     return found
 
 
+def under(path: str, place: str) -> bool:
+    return path == place or path.startswith(place + "/")
+
+
+def app_place(path: str):
+    """The layer's rank and the test folder (or None) of a path from the root of the tree; None outside."""
+    for folder, top in APP_TESTS:
+        if under(path, folder):
+            return [name for name, _ in APP_LAYERS].index(top), folder
+    for place, (_, paths) in enumerate(APP_LAYERS):
+        if any(under(path, held) for held in paths):
+            return place, None
+    return None
+
+
+def app_include_fault(source: str, included: str):
+    """Why a file of the application may not include a header, or None."""
+    first = included.split("/", 1)[0]
+    if first == BINDINGS:
+        return None
+    if first in MODULES:
+        if first in APP_CORE_MODULES:
+            return None
+        return f"includes {included}, of the core module {first}, which the application may not include"
+    if not any(under(included, folder) for folder in APP_FOLDERS):
+        return f"includes {included}, neither rooted at the tree nor a portable core module nor the bindings"
+    rank, tests = app_place(source)
+    place = app_place(included)
+    if place is None:
+        return f"includes {included}, of no layer (add its folder to APP_LAYERS)"
+    if place[1] is not None and place[1] != tests:
+        return f"includes {included}, of the test folder {place[1]}"
+    if "testing" in included.split("/")[:-1] and tests is None and "testing" not in source.split("/")[:-1]:
+        return f"includes {included}, of a testing folder, outside the tests"
+    if place[0] > rank:
+        return f"includes {included}, but {APP_LAYERS[place[0]][0]} is above {APP_LAYERS[rank][0]}"
+    return None
+
+
+def app_faults(root: pathlib.Path) -> list:
+    found = []
+    for folder in APP_FOLDERS:
+        for source in sorted((root / folder).rglob("*")):
+            shown = source.relative_to(root).as_posix()
+            if source.name == "CMakeLists.txt":
+                for call in LINK_CALL.findall(source.read_text(encoding="utf-8")):
+                    linked = call.split()[1:]
+                    if "core" in linked:
+                        found.append(f"{shown}: links core, where the application links quillex_portable")
+                    for name in LINKED.findall(" ".join(linked)):
+                        if name in MODULES and name not in APP_CORE_MODULES:
+                            found.append(f"{shown}: links quillex_{name}, a core module the application may not link")
+                continue
+            if source.suffix not in (".hpp", ".cpp"):
+                continue
+            if app_place(shown) is None:
+                found.append(f"{shown}: a source outside the application's layers (add it to APP_LAYERS)")
+                continue
+            for included in INCLUDE.findall(source.read_text(encoding="utf-8")):
+                fault = app_include_fault(shown, included)
+                if fault:
+                    found.append(f"{shown}: {fault}")
+    return found
+
+
+def faults(root: pathlib.Path) -> list:
+    return core_faults(root / "core" / "src") + app_faults(root)
+
+
+# A small tree with no fault: four core modules and a file of each application layer and test folder.
+FIXTURE = {
+    "QuillexCore/store/b.hpp": '#include "model/b.hpp"\n#include "quillex/bridge/b.hpp"\n',
+    "QuillexCore/testing/b.hpp": '#include "QuillexCore/store/b.hpp"\n',
+    "QuillexCore/CMakeLists.txt": "target_link_libraries(quillex_app PUBLIC quillex_portable quillex_bridge)\n",
+    "Quillex5/model/b.hpp": '#include "QuillexCore/store/b.hpp"\n#include "uuid/b.hpp"\n',
+    "Quillex5/platform/b.hpp": '#include "Quillex5/model/b.hpp"\n',
+    "Quillex5/ui/b.hpp": '#include "Quillex5/platform/b.hpp"\n',
+    "Quillex5/tests/b.cpp": '#include "Quillex5/ui/b.hpp"\n#include "QuillexCore/testing/b.hpp"\n',
+    "tools/screenshot/b.cpp": '#include "Quillex5/ui/b.hpp"\n',
+}
+
+SELF_TEST_CASES = {
+    "an upward include": ("core/src/model/a.hpp", '#include "store/b.hpp"\n', "is above model"),
+    "an unknown folder": ("core/src/gadgets/a.hpp", "\n", "not a declared module"),
+    "a missing link": ("core/src/store/a.hpp", '#include "uuid/b.hpp"\n', "does not link uuid"),
+    "a loose file": ("core/src/loose.cpp", "\n", "outside any module"),
+    "an app include of a core module outside the list":
+        ("Quillex5/ui/a.cpp", '#include "store/b.hpp"\n', "which the application may not include"),
+    "a model file including a platform header":
+        ("Quillex5/model/a.hpp", '#include "Quillex5/platform/b.hpp"\n', "Quillex5/platform is above Quillex5/model"),
+    "an app header by its folder": ("Quillex5/ui/a.cpp", '#include "card/card_pane.hpp"\n', "neither rooted"),
+    "a test folder included": ("Quillex5/ui/a.cpp", '#include "Quillex5/tests/b.hpp"\n', "of the test folder"),
+    "a testing folder outside the tests":
+        ("Quillex5/model/a.cpp", '#include "QuillexCore/testing/b.hpp"\n', "outside the tests"),
+    "an app source outside the layers": ("Quillex5/gadgets/a.cpp", "\n", "outside the application's layers"),
+    "the whole core linked":
+        ("Quillex5/ui/CMakeLists.txt", "target_link_libraries(quillex_ui PRIVATE core)\n", "links core"),
+    "a core module linked":
+        ("Quillex5/ui/CMakeLists.txt", "target_link_libraries(quillex_ui quillex_store)\n", "links quillex_store"),
+}
+
+
+def make_fixture(root: pathlib.Path) -> None:
+    for module, links in (("uuid", ""), ("json", ""), ("model", "quillex_json"), ("store", "quillex_model")):
+        (root / "core" / "src" / module).mkdir(parents=True)
+        (root / "core" / "src" / module / "CMakeLists.txt").write_text(f"quillex_module({module} LINKS {links})\n")
+        (root / "core" / "src" / module / "b.hpp").write_text("\n")
+    for path, text in FIXTURE.items():
+        (root / path).parent.mkdir(parents=True, exist_ok=True)
+        (root / path).write_text(text)
+
+
 def self_test() -> int:
-    cases = {
-        "an upward include": ("model/a.hpp", '#include "store/b.hpp"\n', "is above model"),
-        "an unknown folder": ("gadgets/a.hpp", "\n", "not a declared module"),
-        "a missing link": ("store/a.hpp", '#include "uuid/b.hpp"\n', "does not link uuid"),
-        "a loose file": ("loose.cpp", "\n", "outside any module"),
-    }
     failed = 0
-    for name, (path, text, expected) in cases.items():
+    with tempfile.TemporaryDirectory() as folder:
+        make_fixture(pathlib.Path(folder))
+        if faults(pathlib.Path(folder)):
+            print(f"self-test: the fixture alone has faults: {faults(pathlib.Path(folder))}")
+            failed += 1
+    for name, (path, text, expected) in SELF_TEST_CASES.items():
         with tempfile.TemporaryDirectory() as folder:
             root = pathlib.Path(folder)
-            for module, links in (("uuid", ""), ("json", ""), ("model", "quillex_json"), ("store", "quillex_model")):
-                (root / module).mkdir()
-                (root / module / "CMakeLists.txt").write_text(f"quillex_module({module} LINKS {links})\n")
-                (root / module / "b.hpp").write_text("\n")
+            make_fixture(root)
             (root / path).parent.mkdir(parents=True, exist_ok=True)
             (root / path).write_text(text)
             found = faults(root)
@@ -125,7 +263,7 @@ def self_test() -> int:
                 print(f"self-test: {name} was not found: {found}")
                 failed += 1
             if name == "a missing link":
-                (root / "store" / "a.hpp").write_text('#include "json/b.hpp"\n')
+                (root / path).write_text('#include "json/b.hpp"\n')
                 if faults(root):
                     print(f"self-test: an include through a linked module was refused: {faults(root)}")
                     failed += 1
@@ -135,7 +273,10 @@ def self_test() -> int:
 def main(arguments: list) -> int:
     if arguments == ["--self-test"]:
         return self_test()
-    root = pathlib.Path(arguments[0]) if arguments else pathlib.Path(__file__).resolve().parent.parent / "core" / "src"
+    if arguments == ["--app-modules"]:
+        print(";".join(APP_CORE_MODULES))
+        return 0
+    root = pathlib.Path(arguments[0]) if arguments else pathlib.Path(__file__).resolve().parent.parent
     found = faults(root)
     for line in found:
         print(line)

@@ -8,7 +8,10 @@
 
 namespace quillex::app {
 
-QtScheduler::QtScheduler() : main_(std::make_unique<QObject>()) {}
+QtScheduler::QtScheduler() : main_(std::make_unique<QObject>()) {
+  // The room the core's deepest readers are given on the threads that run them.
+  QThreadPool::globalInstance()->setStackSize(8 << 20);
+}
 
 QtScheduler::~QtScheduler() = default;
 

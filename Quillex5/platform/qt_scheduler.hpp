@@ -1,7 +1,8 @@
 #pragma once
 
 // The window models' services in the running application: the system clock, Qt's event loop of the main
-// thread and the global thread pool. Make it on the main thread once a QCoreApplication exists.
+// thread and the global thread pool, whose threads it gives stacks of 8 MiB. Make it on the main thread once
+// a QCoreApplication exists.
 
 #include <memory>
 

@@ -18,10 +18,10 @@ class ChoiceTest : public WindowTest {
  protected:
   void SetUp() override {
     open(shelf("ten", ten_cards()));
-    ASSERT_EQ(model->rows()().size(), 10u);
+    ASSERT_EQ(model->rows().shown().size(), 10u);
   }
   // The card of the row at that position (from 1, as the rows show them).
-  std::string row(int n) const { return model->rows()()[n - 1].id; }
+  std::string row(int n) const { return model->rows().shown()[n - 1].id; }
   std::set<std::string> rows_from(int first, int last) const {
     std::set<std::string> cards;
     for (int n = first; n <= last; ++n) cards.insert(row(n));
@@ -32,90 +32,90 @@ class ChoiceTest : public WindowTest {
 TEST_F(ChoiceTest, TheLeadCardFollowsTheEndOfTheChoiceThatMoved) {
   model->set_selected_cards({row(4)});
   model->set_selected_cards({row(3), row(4)});
-  EXPECT_EQ(model->lead_card(), row(3));
-  model->lead_card.set(row(4));
+  EXPECT_EQ(model->chosen().lead(), row(3));
+  model->chosen().set_lead(row(4));
 
   model->set_selected_cards(rows_from(3, 8));
-  EXPECT_EQ(model->lead_card(), row(8));
+  EXPECT_EQ(model->chosen().lead(), row(8));
   model->set_selected_cards(rows_from(3, 7));
-  EXPECT_EQ(model->lead_card(), row(7));
+  EXPECT_EQ(model->chosen().lead(), row(7));
   // Taking out a card that is not the lead keeps the lead.
   model->set_selected_cards(rows_from(4, 7));
-  EXPECT_EQ(model->lead_card(), row(7));
+  EXPECT_EQ(model->chosen().lead(), row(7));
 
   // With no lead card, the added card farthest down the rows leads.
   model->set_selected_cards({});
-  EXPECT_EQ(model->lead_card(), std::nullopt);
+  EXPECT_EQ(model->chosen().lead(), std::nullopt);
   model->set_selected_cards({row(2), row(9), row(5)});
-  EXPECT_EQ(model->lead_card(), row(9));
+  EXPECT_EQ(model->chosen().lead(), row(9));
 }
 
 TEST_F(ChoiceTest, MovingTheChoiceStopsAtTheEndsAndNeedsAShownLead) {
   model->set_selected_cards({row(1)});
   EXPECT_EQ(model->choose_row(-1), 0u);
-  EXPECT_EQ(model->selected_cards()(), std::set<std::string>{row(1)});
+  EXPECT_EQ(model->chosen().selected(), std::set<std::string>{row(1)});
   EXPECT_EQ(model->choose_row(3), 3u);
   EXPECT_EQ(model->choose_row(40), 9u);
   const std::string last = row(10);
-  EXPECT_EQ(model->lead_card(), last);
+  EXPECT_EQ(model->chosen().lead(), last);
 
   // The lead card hidden by the search, the choice stays.
   model->set_search(last == "c2" ? "Book 3" : "Book 2");
   scheduler->advance(Milliseconds(250));
-  ASSERT_EQ(model->rows()().size(), 1u);
+  ASSERT_EQ(model->rows().shown().size(), 1u);
   EXPECT_EQ(model->choose_row(1), std::nullopt);
-  EXPECT_EQ(model->selected_cards()(), std::set<std::string>{last});
+  EXPECT_EQ(model->chosen().selected(), std::set<std::string>{last});
 }
 
 TEST_F(ChoiceTest, TheSingleChosenCardIsReadAndEditedAgainstItsSnapshot) {
   model->set_selected_cards({"c3"});
-  EXPECT_EQ(model->card_values().at("T"), JSONValue("Book 3"));
-  EXPECT_EQ(model->edit_title(), "Edit");
+  EXPECT_EQ(model->chosen().values().at("T"), JSONValue("Book 3"));
+  EXPECT_EQ(model->chosen().edit_title(), "Edit");
   EXPECT_TRUE(model->can_toggle_editing());
 
-  model->start_editing("T");
-  EXPECT_TRUE(model->editing_card()());
+  model->chosen().start_editing("T");
+  EXPECT_TRUE(model->chosen().editing());
   EXPECT_TRUE(library->editing);
-  ASSERT_TRUE(model->edition_entry());
-  EXPECT_EQ(model->edition_entry()->card, "c3");
-  EXPECT_EQ(model->edit_title(), "Done");
+  ASSERT_TRUE(model->chosen().edition());
+  EXPECT_EQ(model->chosen().edition()->card, "c3");
+  EXPECT_EQ(model->chosen().edit_title(), "Done");
   // Nothing differs from the snapshot yet.
   EXPECT_FALSE(model->can_toggle_editing());
-  auto values = model->card_values();
+  auto values = model->chosen().values();
   values.insert_or_assign("T", JSONValue("Book three"));
-  model->card_values.set(values);
+  model->chosen().take_content(values, model->chosen().items());
   EXPECT_TRUE(model->can_toggle_editing());
 
   // Choosing the same set again runs nothing; another choice ends the edition.
   model->set_selected_cards({"c3"});
-  EXPECT_TRUE(model->editing_card()());
+  EXPECT_TRUE(model->chosen().editing());
   model->set_selected_cards({"c4"});
-  EXPECT_FALSE(model->editing_card()());
-  EXPECT_FALSE(model->edition_entry());
+  EXPECT_FALSE(model->chosen().editing());
+  EXPECT_FALSE(model->chosen().edition());
   EXPECT_FALSE(library->editing);
 
   // A card the base does not hold shows nothing and says nothing.
   model->set_selected_cards({"nowhere"});
-  EXPECT_TRUE(model->card_values().empty());
-  EXPECT_EQ(model->status(), "All cards: 10, in 0 ms");
+  EXPECT_TRUE(model->chosen().values().empty());
+  EXPECT_EQ(model->writing().status(), "All cards: 10, in 0 ms");
 }
 
 TEST_F(ChoiceTest, SeveralChosenCardsStartTheEditOfSeveralCards) {
   model->set_selected_cards({"c1", "c2"});
-  EXPECT_EQ(model->edit_title(), "Edit the cards (2)…");
-  EXPECT_EQ(model->chosen_cards_phrase(), "Edit the cards (2)…");
-  EXPECT_TRUE(model->card_values().empty());
+  EXPECT_EQ(model->chosen().edit_title(), "Edit the cards (2)…");
+  EXPECT_EQ(model->chosen().chosen_cards_phrase(), "Edit the cards (2)…");
+  EXPECT_TRUE(model->chosen().values().empty());
   scheduler->run_until_idle();
-  ASSERT_TRUE(model->chosen_families());
-  EXPECT_EQ(model->chosen_families()->size(), 1u);
+  ASSERT_TRUE(model->chosen().families());
+  EXPECT_EQ(model->chosen().families()->size(), 1u);
 
   model->edit_command();
-  EXPECT_TRUE(model->multi_editing()());
+  EXPECT_TRUE(model->chosen().multi_editing());
   EXPECT_TRUE(library->editing);
   model->set_selected_cards({"c1"});
-  EXPECT_FALSE(model->multi_editing()());
-  EXPECT_FALSE(model->chosen_families());
-  EXPECT_EQ(model->chosen_cards_phrase(), "Open in a panel");
+  EXPECT_FALSE(model->chosen().multi_editing());
+  EXPECT_FALSE(model->chosen().families());
+  EXPECT_EQ(model->chosen().chosen_cards_phrase(), "Open in a panel");
 }
 
 }  // namespace

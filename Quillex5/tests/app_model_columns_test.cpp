@@ -30,15 +30,15 @@ class ColumnsTest : public WindowTest {
   void SetUp() override {
     open(shelf("two", two_families()));
     manager = std::make_shared<core_services::UndoManager>();
-    model->undo_manager = manager;
+    model->writing().set_undo_manager(manager);
   }
 
   std::optional<ViewSettings> stored(const std::string& element) const {
-    return model->store()->view_settings(element, model::views::Device::Desktop);
+    return model->collection().store()->view_settings(element, model::views::Device::Desktop);
   }
   std::vector<std::string> labels() const {
     std::vector<std::string> shown;
-    for (const auto& column : model->table_columns()) shown.push_back(column.label);
+    for (const auto& column : model->rows().table_columns()) shown.push_back(column.label);
     return shown;
   }
   void show(AppModel::SidebarItem item) {
@@ -64,20 +64,20 @@ TEST_F(ColumnsTest, EachChangeIsKeptUnderTheElementShownAndNoneIsAnUndoStep) {
   EXPECT_EQ(stored("all")->sort, std::vector<std::string>{});
   EXPECT_TRUE(stored("all")->ascending);
   EXPECT_TRUE(model->save_sort(std::vector<std::string>{}, false));
-  EXPECT_FALSE(model->view_settings()().ascending);
+  EXPECT_FALSE(model->rows().view_settings().ascending);
 
   // The card pane shown is kept as no value, never as true; the family column switch turns true into false.
   EXPECT_TRUE(model->save_card_shown(false));
   EXPECT_EQ(stored("all")->card_shown, false);
   EXPECT_TRUE(model->save_card_shown(true));
   EXPECT_EQ(stored("all")->card_shown, std::nullopt);
-  ViewSettings shown_family = model->view_settings()();
+  ViewSettings shown_family = model->rows().view_settings();
   shown_family.family_column_shown = true;
-  model->set_view_settings(shown_family);
+  model->rows().set_view_settings(shown_family);
   EXPECT_TRUE(model->toggle_family_column());
-  EXPECT_EQ(model->view_settings()().family_column_shown, false);
+  EXPECT_EQ(model->rows().view_settings().family_column_shown, false);
   EXPECT_TRUE(model->toggle_family_column());
-  EXPECT_EQ(model->view_settings()().family_column_shown, std::nullopt);
+  EXPECT_EQ(model->rows().view_settings().family_column_shown, std::nullopt);
 
   // The statistics fields of a measure, and none removes the measure's entry.
   EXPECT_TRUE(model->save_statistics_fields("year", std::vector<std::string>{"BY"}));
@@ -112,29 +112,29 @@ TEST_F(ColumnsTest, WithoutAnOpenCollectionNothingIsSaved) {
 
 TEST_F(ColumnsTest, ColumnsHoldOneFieldPerFamilyInTheOrderOfTheSourceFields) {
   // The books come first among the source fields, whatever order the families were read in.
-  const Columns ids = model->column_field_ids();
+  const Columns ids = model->rows().column_field_ids();
   ASSERT_FALSE(ids.empty());
   EXPECT_EQ(ids.front(), (std::vector<std::string>{"BT", "FT"}));
   // The family column, last, is no field column.
   EXPECT_EQ(labels().back(), "Family");
   EXPECT_EQ(ids.size() + 1, labels().size());
-  EXPECT_EQ(model->list_sort(static_cast<std::int64_t>(ids.size())).first, std::vector<std::string>{});
+  EXPECT_EQ(model->rows().list_sort(static_cast<std::int64_t>(ids.size())).first, std::vector<std::string>{});
 
   // Image fields never reach the column menu; two families' "Title" give one entry.
   std::vector<std::string> offered;
-  for (const auto& choice : model->column_choices()) offered.push_back(choice.label);
+  for (const auto& choice : model->rows().column_choices()) offered.push_back(choice.label);
   EXPECT_EQ(offered, (std::vector<std::string>{"Title", "Rating", "Year"}));
 
   // A family the table does not show is named; with several families every card is.
-  EXPECT_TRUE(model->shows_family("F"));
+  EXPECT_TRUE(model->rows().shows_family("F"));
   show({AppModel::SidebarKind::Family, "B"});
-  EXPECT_FALSE(model->shows_family("B"));
-  EXPECT_TRUE(model->shows_family("F"));
+  EXPECT_FALSE(model->rows().shows_family("B"));
+  EXPECT_TRUE(model->rows().shows_family("F"));
 }
 
 TEST_F(ColumnsTest, AddingRemovingAndReorderingColumnsGoesThroughTheViewSettings) {
   show({AppModel::SidebarKind::Family, "B"});
-  const Columns start = model->column_field_ids();
+  const Columns start = model->rows().column_field_ids();
   ASSERT_GE(start.size(), 2u);
 
   // Removing the column the rows are sorted on also forgets the sort.
@@ -152,7 +152,7 @@ TEST_F(ColumnsTest, AddingRemovingAndReorderingColumnsGoesThroughTheViewSettings
   EXPECT_EQ(labels().back(), "Rating");
 
   // A reorder that keeps every column in place, misses one or names one twice saves nothing.
-  const Columns now = model->column_field_ids();
+  const Columns now = model->rows().column_field_ids();
   const auto count = static_cast<std::int64_t>(now.size());
   std::vector<std::int64_t> same(count);
   for (std::int64_t i = 0; i < count; ++i) same[i] = i;
@@ -160,7 +160,7 @@ TEST_F(ColumnsTest, AddingRemovingAndReorderingColumnsGoesThroughTheViewSettings
   for (const auto& order : {same, std::vector<std::int64_t>(same.begin() + 1, same.end()), twice}) {
     model->reorder_columns(order);
     scheduler->run_until_idle();
-    EXPECT_EQ(model->column_field_ids(), now);
+    EXPECT_EQ(model->rows().column_field_ids(), now);
   }
   // The last column first: kept, and read again in that order.
   std::vector<std::int64_t> last_first{count - 1};
@@ -177,38 +177,40 @@ TEST_F(ColumnsTest, TheLastColumnIsNeverRemoved) {
   model->save_view_settings([](ViewSettings& settings) { settings.columns = {{"FT"}}; });
   model->refresh_content(true);
   scheduler->run_until_idle();
-  ASSERT_EQ(model->column_field_ids(), (Columns{{"FT"}}));
+  ASSERT_EQ(model->rows().column_field_ids(), (Columns{{"FT"}}));
   model->toggle_column("Title");
   scheduler->run_until_idle();
-  EXPECT_EQ(model->column_field_ids(), (Columns{{"FT"}}));
+  EXPECT_EQ(model->rows().column_field_ids(), (Columns{{"FT"}}));
   // The menu does not offer to take it away.
-  for (const auto& choice : model->column_choices()) EXPECT_EQ(choice.shown, choice.label == "Title");
+  for (const auto& choice : model->rows().column_choices()) EXPECT_EQ(choice.shown, choice.label == "Title");
 }
 
 TEST_F(ColumnsTest, SortingOnCreationAddsTheCreationColumnOnceAndSortsOnIt) {
   show({AppModel::SidebarKind::Family, "B"});
-  ASSERT_FALSE(model->row_columns()().created);
+  ASSERT_FALSE(model->rows().row_columns().created);
   model->sort_by_creation(false);
   scheduler->run_until_idle();
-  const auto created = model->row_columns()().created;
+  const auto created = model->rows().row_columns().created;
   ASSERT_TRUE(created);
-  EXPECT_EQ(model->sorted_column(), created);
-  EXPECT_EQ(model->sort_ascending(), false);
+  EXPECT_EQ(model->rows().sorted_column(), created);
+  EXPECT_EQ(model->rows().sort_ascending(), false);
   EXPECT_EQ(stored("B")->sort, std::vector<std::string>{CollectionStore::created_column()});
 
   // Shown already: a plain sort on it; the same sort again changes nothing.
-  const auto generation = model->rows_generation();
-  model->sort_by_creation(false);
-  scheduler->run_until_idle();
-  EXPECT_EQ(model->rows_generation(), generation);
+  {
+    const Told<RowsChange> told(model->rows());
+    model->sort_by_creation(false);
+    scheduler->run_until_idle();
+    EXPECT_EQ(told.count({RowsChange::Read, RowsChange::Computed}), 0u);
+  }
   model->sort_by_creation(true);
   scheduler->run_until_idle();
-  EXPECT_EQ(model->sort_ascending(), true);
+  EXPECT_EQ(model->rows().sort_ascending(), true);
 
   // Taking the creation column away forgets a sort on it.
   model->toggle_created_column();
   scheduler->run_until_idle();
-  EXPECT_FALSE(model->row_columns()().created);
+  EXPECT_FALSE(model->rows().row_columns().created);
   EXPECT_TRUE(stored("B")->sort.empty());
 }
 

@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -52,6 +53,22 @@ struct Shelf {
       lines.tables["values"][id + "." + field] = line({{"cardId", id}, {"fieldId", field}, {"value", value}});
     return *this;
   }
+};
+
+// The notices a part of a window told while it was kept, in order.
+template <class Kind>
+struct Told {
+  template <class Part>
+  explicit Told(const Part& part)
+      : token(part.observe([this](Changes<Kind> told) { notices.push_back(told); })) {}
+  // How many notices carried any of those changes.
+  std::size_t count(Changes<Kind> kinds) const {
+    return static_cast<std::size_t>(
+        std::ranges::count_if(notices, [&](Changes<Kind> told) { return told.any(kinds); }));
+  }
+
+  std::vector<Changes<Kind>> notices;
+  Observers::Token token;
 };
 
 // A data folder of its own per test, removed after it; collections are made in it on demand.
@@ -112,7 +129,7 @@ class WindowTest : public ::testing::Test {
 
   std::vector<std::string> shown_ids() const {
     std::vector<std::string> ids;
-    for (const auto& row : model->rows()()) ids.push_back(row.id);
+    for (const auto& row : model->rows().shown()) ids.push_back(row.id);
     return ids;
   }
 

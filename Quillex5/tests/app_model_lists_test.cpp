@@ -20,12 +20,12 @@ class ListsTest : public WindowTest {
         .card("c1", "B", "2024-01-01T10:00:00.000Z", {{"T", "Dune"}});
     open(this->shelf("lists", shelf));
     manager = std::make_shared<core_services::UndoManager>();
-    model->undo_manager = manager;
+    model->writing().set_undo_manager(manager);
   }
 
   CardList saved_list(ListKind kind, const std::string& name, double rank,
                       std::optional<std::string> folder = std::nullopt) {
-    CardList list = model->new_list(kind);
+    CardList list = model->collection().new_list(kind);
     list.name = name;
     list.rank = rank;
     list.folder_id = std::move(folder);
@@ -34,7 +34,7 @@ class ListsTest : public WindowTest {
   }
   ListFolder saved_folder(const std::string& name, double rank,
                           std::optional<std::string> parent = std::nullopt) {
-    ListFolder folder = model->new_folder();
+    ListFolder folder = model->collection().new_folder();
     folder.name = name;
     folder.rank = rank;
     folder.folder_id = std::move(parent);
@@ -43,7 +43,7 @@ class ListsTest : public WindowTest {
   }
   std::vector<std::string> level(const std::optional<std::string>& folder) const {
     std::vector<std::string> names;
-    for (const auto& entry : model->sidebar_entries(folder)) names.push_back(entry.id());
+    for (const auto& entry : model->collection().sidebar_entries(folder)) names.push_back(entry.id());
     return names;
   }
 
@@ -51,28 +51,28 @@ class ListsTest : public WindowTest {
 };
 
 TEST_F(ListsTest, NewListsAndFoldersTakeTheNextRankAndTheirDefaultNames) {
-  const CardList first = model->new_list(ListKind::Simple);
+  const CardList first = model->collection().new_list(ListKind::Simple);
   EXPECT_EQ(first.rank, 1);
   EXPECT_EQ(first.name, "New simple list");
-  EXPECT_EQ(model->new_list(ListKind::Smart).name, "New smart list");
+  EXPECT_EQ(model->collection().new_list(ListKind::Smart).name, "New smart list");
   EXPECT_EQ(first.id, platform_text::lowercased(first.id));
   saved_list(ListKind::Simple, "one", 1);
   saved_list(ListKind::Smart, "two", 2);
   saved_folder("shelf", 7);
   // A list's rank ignores the folders; a folder's counts both.
-  EXPECT_EQ(model->new_list(ListKind::Simple).rank, 3);
-  EXPECT_EQ(model->new_folder().rank, 8);
-  EXPECT_EQ(model->new_folder().name, "New folder");
+  EXPECT_EQ(model->collection().new_list(ListKind::Simple).rank, 3);
+  EXPECT_EQ(model->collection().new_folder().rank, 8);
+  EXPECT_EQ(model->collection().new_folder().name, "New folder");
   // Creating is no undo step.
   EXPECT_FALSE(manager->can_undo());
 }
 
 TEST_F(ListsTest, ANewListSavedAsNewIsChosenAndKeptAcrossAReopening) {
-  CardList list = model->new_list(ListKind::Simple);
+  CardList list = model->collection().new_list(ListKind::Simple);
   list.name = "To read";
   model->save_list(list, std::nullopt, true);
   scheduler->run_until_idle();
-  EXPECT_EQ(model->sidebar_selection()(), (AppModel::SidebarItem{AppModel::SidebarKind::List, list.id}));
+  EXPECT_EQ(model->rows().sidebar_selection(), (AppModel::SidebarItem{AppModel::SidebarKind::List, list.id}));
   EXPECT_EQ(model->current_list()->name, "To read");
   // The same made from a group is written but not chosen.
   const CardList other = saved_list(ListKind::Smart, "Quiet", 5);
@@ -81,9 +81,9 @@ TEST_F(ListsTest, ANewListSavedAsNewIsChosenAndKeptAcrossAReopening) {
   auto reopened = AppModel::make(library, scheduler->scheduling());
   reopened->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "lists"});
   scheduler->run_until_idle();
-  ASSERT_EQ(reopened->lists().size(), 2u);
-  EXPECT_EQ(reopened->simple_lists().size(), 1u);
-  EXPECT_EQ(reopened->simple_lists().front().name, "To read");
+  ASSERT_EQ(reopened->collection().lists().size(), 2u);
+  EXPECT_EQ(reopened->collection().simple_lists().size(), 1u);
+  EXPECT_EQ(reopened->collection().simple_lists().front().name, "To read");
 }
 
 TEST_F(ListsTest, AChangedListWritesOnlyWhatDiffersAsOneUndoStep) {
@@ -94,20 +94,20 @@ TEST_F(ListsTest, AChangedListWritesOnlyWhatDiffersAsOneUndoStep) {
   CardList renamed = list;
   renamed.name = "New";
   model->save_list(renamed, list, false);
-  EXPECT_EQ(model->lists().front().name, "New");
+  EXPECT_EQ(model->collection().lists().front().name, "New");
   ASSERT_TRUE(manager->can_undo());
   EXPECT_EQ(manager->undo_action_name(), "the list “New”");
   manager->undo();
   scheduler->run_until_idle();
-  model->read_lists();
-  EXPECT_EQ(model->lists().front().name, "Old");
+  model->collection().read_lists();
+  EXPECT_EQ(model->collection().lists().front().name, "Old");
 
   // The same icon and colour again write nothing.
-  const CardList held = model->lists().front();
+  const CardList held = model->collection().lists().front();
   model->set_list_appearance(held, held.icon, held.color);
   model->set_list_appearance(held, std::string("star"), std::string("red"));
-  EXPECT_EQ(model->lists().front().icon, "star");
-  EXPECT_EQ(model->lists().front().color, "red");
+  EXPECT_EQ(model->collection().lists().front().icon, "star");
+  EXPECT_EQ(model->collection().lists().front().color, "red");
 }
 
 TEST_F(ListsTest, ALevelIsOrderedByRankThenNameFoldersFirstAndOrphansStandAtTheTop) {
@@ -132,37 +132,37 @@ TEST_F(ListsTest, ErasingAFolderTakesItsNestedFoldersAndListsAndLeavesTheListSho
   saved_list(ListKind::Simple, "b", 2, outer.id);
   const CardList c = saved_list(ListKind::Simple, "c", 3, nested.id);
   const CardList kept = saved_list(ListKind::Simple, "kept", 4);
-  EXPECT_EQ(model->list_count(outer.id), 3);
-  EXPECT_EQ(model->list_count(empty.id), 0);
+  EXPECT_EQ(model->collection().list_count(outer.id), 3);
+  EXPECT_EQ(model->collection().list_count(empty.id), 0);
 
   // Erasing another list leaves the selection; the list shown, inside a nested folder, moves it.
   model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, c.id});
   scheduler->run_until_idle();
   model->erase_list(kept.id);
-  EXPECT_EQ(model->sidebar_selection()()->kind, AppModel::SidebarKind::List);
+  EXPECT_EQ(model->rows().sidebar_selection()->kind, AppModel::SidebarKind::List);
   model->erase_folder(outer.id);
   scheduler->run_until_idle();
-  EXPECT_EQ(model->sidebar_selection()(),
+  EXPECT_EQ(model->rows().sidebar_selection(),
             (AppModel::SidebarItem{AppModel::SidebarKind::Collection, "lists"}));
-  EXPECT_TRUE(model->lists().empty());
-  ASSERT_EQ(model->folders().size(), 1u);
-  EXPECT_EQ(model->folders().front().id, empty.id);
+  EXPECT_TRUE(model->collection().lists().empty());
+  ASSERT_EQ(model->collection().folders().size(), 1u);
+  EXPECT_EQ(model->collection().folders().front().id, empty.id);
   // The cards stay, and erasing is no undo step.
-  EXPECT_EQ(model->all_rows().size(), 1u);
+  EXPECT_EQ(model->rows().all().size(), 1u);
   EXPECT_FALSE(manager->can_undo());
   (void)a;
 }
 
 TEST_F(ListsTest, AFamilyIsRenamedTrimmedAndNeverToBlanksOrItsOwnName) {
-  const Family books = model->families().front();
+  const Family books = model->collection().families().front();
   model->rename_family(books, " \n ");
   model->rename_family(books, "Books");
   EXPECT_FALSE(manager->can_undo());
   model->rename_family(books, "  Novels\n");
-  EXPECT_EQ(model->families().front().name, "Novels");
+  EXPECT_EQ(model->collection().families().front().name, "Novels");
   EXPECT_EQ(manager->undo_action_name(), "renaming “Books”");
-  model->set_family_appearance(model->families().front(), std::string("book"), std::nullopt);
-  EXPECT_EQ(model->families().front().icon, "book");
+  model->set_family_appearance(model->collection().families().front(), std::string("book"), std::nullopt);
+  EXPECT_EQ(model->collection().families().front().icon, "book");
 }
 
 TEST_F(ListsTest, AnEmptyPaneSaysWhyByItsSource) {
@@ -189,7 +189,7 @@ TEST_F(ListsTest, AnEmptyPaneSaysWhyByItsSource) {
   // A list just erased is no longer found: the smart list's hint.
   model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, simple.id});
   scheduler->run_until_idle();
-  model->lists.set({});
+  model->collection().take_lists({}, model->collection().folders());
   EXPECT_EQ(model->empty_hint(), "No card meets its conditions. Right-click the list › “Edit…”.");
 }
 

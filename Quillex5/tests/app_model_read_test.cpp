@@ -26,60 +26,61 @@ Shelf books_and_films() {
 
 TEST_F(WindowTest, OpeningTheDemoCollectionShowsItsRowsColumnsSchemaAndTitle) {
   open(demo("demo", 12));
-  EXPECT_EQ(model->open_collection_id(), "demo");
+  EXPECT_EQ(model->collection().id(), "demo");
   EXPECT_EQ(library->recent, std::vector<std::string>{"demo"});
-  ASSERT_TRUE(model->store());
-  EXPECT_EQ(model->source(), (Source{SourceKind::All, {}}));
-  EXPECT_EQ(model->rows()().size(), 12u);
-  EXPECT_EQ(model->all_rows().size(), 12u);
-  EXPECT_FALSE(model->table_columns().empty());
-  EXPECT_EQ(model->table_columns().size(), model->row_columns()().labels.size());
-  ASSERT_TRUE(model->family());
-  EXPECT_EQ(model->family()->name, "Livre");
-  EXPECT_FALSE(model->fields().empty());
-  EXPECT_EQ(model->read_title(), "All cards");
-  EXPECT_EQ(model->status(), "All cards: 12, in 0 ms");
-  EXPECT_FALSE(model->loading());
-  for (const auto& row : model->rows()()) EXPECT_EQ(row.cells.size(), model->row_columns()().labels.size());
+  ASSERT_TRUE(model->collection().store());
+  EXPECT_EQ(model->rows().source(), (Source{SourceKind::All, {}}));
+  EXPECT_EQ(model->rows().shown().size(), 12u);
+  EXPECT_EQ(model->rows().all().size(), 12u);
+  EXPECT_FALSE(model->rows().table_columns().empty());
+  EXPECT_EQ(model->rows().table_columns().size(), model->rows().row_columns().labels.size());
+  ASSERT_TRUE(model->collection().family());
+  EXPECT_EQ(model->collection().family()->name, "Livre");
+  EXPECT_FALSE(model->collection().fields().empty());
+  EXPECT_EQ(model->rows().title(), "All cards");
+  EXPECT_EQ(model->writing().status(), "All cards: 12, in 0 ms");
+  EXPECT_FALSE(model->rows().loading());
+  for (const auto& row : model->rows().shown())
+    EXPECT_EQ(row.cells.size(), model->rows().row_columns().labels.size());
 }
 
 TEST_F(WindowTest, TheSidebarSwitchesSourcesWithoutReopeningTheCollection) {
   open(shelf("shelf", books_and_films()));
-  const auto store = model->store();
-  EXPECT_EQ(model->rows()().size(), 4u);
-  EXPECT_TRUE(model->row_columns()().several_families);
-  EXPECT_EQ(model->row_columns()().labels.back(), "Family");
+  const auto store = model->collection().store();
+  EXPECT_EQ(model->rows().shown().size(), 4u);
+  EXPECT_TRUE(model->rows().row_columns().several_families);
+  EXPECT_EQ(model->rows().row_columns().labels.back(), "Family");
 
   model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
-  EXPECT_TRUE(model->loading());
-  EXPECT_EQ(model->status(), "Reading…");
+  EXPECT_TRUE(model->rows().loading());
+  EXPECT_EQ(model->writing().status(), "Reading…");
   scheduler->run_until_idle();
-  EXPECT_EQ(model->read_title(), "Books");
-  EXPECT_EQ(model->rows()().size(), 3u);
-  EXPECT_FALSE(model->row_columns()().several_families);
-  EXPECT_EQ(model->row_columns()().labels, (std::vector<std::string>{"Title", "Rating", "Price"}));
-  EXPECT_EQ(model->table_columns()[1].stars, 5);
-  EXPECT_EQ(model->family()->id, "B");
+  EXPECT_EQ(model->rows().title(), "Books");
+  EXPECT_EQ(model->rows().shown().size(), 3u);
+  EXPECT_FALSE(model->rows().row_columns().several_families);
+  EXPECT_EQ(model->rows().row_columns().labels, (std::vector<std::string>{"Title", "Rating", "Price"}));
+  EXPECT_EQ(model->rows().table_columns()[1].stars, 5);
+  EXPECT_EQ(model->collection().family()->id, "B");
 
   // Choosing the open collection again shows all its cards through the same store.
   model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "shelf"});
   scheduler->run_until_idle();
-  EXPECT_EQ(model->store(), store);
+  EXPECT_EQ(model->collection().store(), store);
   EXPECT_EQ(library->recent.size(), 1u);
-  EXPECT_EQ(model->rows()().size(), 4u);
-  EXPECT_FALSE(model->family());
+  EXPECT_EQ(model->rows().shown().size(), 4u);
+  EXPECT_FALSE(model->collection().family());
 
   // The erased fields read nothing; any other choice clears the flag again.
-  const auto generation = model->rows_generation();
+  const Told<RowsChange> told(model->rows());
   model->set_sidebar_selection(SidebarItem{SidebarKind::ErasedFields, {}});
-  EXPECT_TRUE(model->shows_erased_fields());
+  EXPECT_TRUE(model->rows().shows_erased_fields());
   EXPECT_EQ(scheduler->run_until_idle(), 0u);
   model->set_sidebar_selection(SidebarItem{SidebarKind::Trash, {}});
   scheduler->run_until_idle();
-  EXPECT_FALSE(model->shows_erased_fields());
-  EXPECT_GT(model->rows_generation(), generation);
-  EXPECT_EQ(model->read_title(), "Trash");
-  EXPECT_TRUE(model->rows()().empty());
+  EXPECT_FALSE(model->rows().shows_erased_fields());
+  EXPECT_GT(told.count({RowsChange::Read, RowsChange::Computed}), 0u);
+  EXPECT_EQ(model->rows().title(), "Trash");
+  EXPECT_TRUE(model->rows().shown().empty());
 }
 
 TEST_F(WindowTest, ANewerOpeningDropsWhatTheOlderOneReadAndSkipsWhatItHadNotBegun) {
@@ -96,23 +97,24 @@ TEST_F(WindowTest, ANewerOpeningDropsWhatTheOlderOneReadAndSkipsWhatItHadNotBegu
   EXPECT_EQ(scheduler->run_background(), 2u);
   EXPECT_EQ(scheduler->posted_count(), 2u);
   scheduler->run_until_idle();
-  EXPECT_EQ(model->open_collection_id(), "c");
-  EXPECT_EQ(model->rows()().size(), 7u);
-  EXPECT_EQ(model->store()->path(), model->collection_file("c"));
-  EXPECT_FALSE(model->loading());
+  EXPECT_EQ(model->collection().id(), "c");
+  EXPECT_EQ(model->rows().shown().size(), 7u);
+  EXPECT_EQ(model->collection().store()->path(), model->collection_file("c"));
+  EXPECT_FALSE(model->rows().loading());
 }
 
 TEST_F(WindowTest, ACollectionWithoutFamiliesOrWithoutABaseSaysSo) {
   open(demo("empty", 0));
-  EXPECT_TRUE(model->store());
-  EXPECT_FALSE(model->source());
-  EXPECT_EQ(model->status(), "This collection has no families yet.");
+  EXPECT_TRUE(model->collection().store());
+  EXPECT_FALSE(model->rows().source());
+  EXPECT_EQ(model->writing().status(), "This collection has no families yet.");
 
   open("missing");
-  EXPECT_EQ(model->open_collection_id(), "missing");
-  EXPECT_FALSE(model->store());
-  EXPECT_TRUE(model->status().starts_with("The collection won't open: ")) << model->status();
-  EXPECT_FALSE(model->loading());
+  EXPECT_EQ(model->collection().id(), "missing");
+  EXPECT_FALSE(model->collection().store());
+  EXPECT_TRUE(model->writing().status().starts_with("The collection won't open: "))
+      << model->writing().status();
+  EXPECT_FALSE(model->rows().loading());
 }
 
 TEST_F(WindowTest, ContentOfSourcesByFamilyListAndTrash) {
@@ -185,12 +187,12 @@ TEST_F(WindowTest, SavedSettingsGiveTheSortAndHideTheFamilyColumn) {
   // Opened in a window, the rows come sorted by creation, latest first.
   open("shelf");
   EXPECT_EQ(shown_ids(), (std::vector<std::string>{"f1", "c1", "c3", "c2"}));
-  EXPECT_EQ(model->status(), "4 of 4, in 0 ms");
+  EXPECT_EQ(model->writing().status(), "4 of 4, in 0 ms");
 }
 
 TEST(SplitRowsTest, ThumbnailAndCreationCellsMoveIntoTheirMaps) {
   std::map<std::string, std::string> images, created;
-  const auto rows = AppModel::split_rows(
+  const auto rows = split_rows(
       {{"a", {"Dune", "2024-01-01", "thumb-a"}}, {"b", {"Watchmen", "", ""}}, {"c", {""}}, {"d", {}}}, 1,
       false, images, created);
   EXPECT_EQ(rows[0].cells, std::vector<std::string>{"Dune"});

@@ -25,27 +25,27 @@ class RowsTest : public WindowTest {
 };
 
 TEST_F(RowsTest, TypingIsDebouncedAndOnlyTheLastSearchIsShown) {
-  const auto generation = model->rows_generation();
+  const Told<RowsChange> told(model->rows());
   for (const char* typed : {"d", "du", "dun", "dune", "DUNE "}) {
     model->set_search(typed);
     scheduler->advance(Milliseconds(200));
   }
-  EXPECT_EQ(model->rows_generation(), generation);
+  EXPECT_EQ(told.count(RowsChange::Computed), 0u);
   scheduler->advance(Milliseconds(50));
-  EXPECT_EQ(model->rows_generation(), generation + 1);
+  EXPECT_EQ(told.count(RowsChange::Computed), 1u);
   EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c1", "c3"}));
-  EXPECT_EQ(model->status(), "2 of 4, in 0 ms");
+  EXPECT_EQ(model->writing().status(), "2 of 4, in 0 ms");
 
   model->set_search("nothing like it");
   scheduler->advance(Milliseconds(250));
-  EXPECT_TRUE(model->rows()().empty());
-  EXPECT_EQ(model->status(), "0 of 4, in 0 ms");
+  EXPECT_TRUE(model->rows().shown().empty());
+  EXPECT_EQ(model->writing().status(), "0 of 4, in 0 ms");
 
   // Blanks alone search nothing: every row again, and the reading's line in place of the filtered one.
   model->set_search(" \t ");
   scheduler->advance(Milliseconds(250));
-  EXPECT_EQ(model->rows()().size(), 4u);
-  EXPECT_EQ(model->status(), "All cards: 4, in 0 ms");
+  EXPECT_EQ(model->rows().shown().size(), 4u);
+  EXPECT_EQ(model->writing().status(), "All cards: 4, in 0 ms");
 }
 
 TEST_F(RowsTest, SortsByColumnOrCreationKeepingTheOrderOfEqualKeys) {
@@ -67,7 +67,7 @@ TEST_F(RowsTest, SortsByColumnOrCreationKeepingTheOrderOfEqualKeys) {
     scheduler->run_until_idle();
     EXPECT_EQ(shown_ids(), c.shown) << c.by.column << (c.by.forward ? " up" : " down");
   }
-  EXPECT_EQ(model->status(), "All cards: 4, in 0 ms");
+  EXPECT_EQ(model->writing().status(), "All cards: 4, in 0 ms");
 }
 
 TEST_F(RowsTest, OnlyTheLastOfQuickSortChangesIsSaved) {
@@ -75,7 +75,7 @@ TEST_F(RowsTest, OnlyTheLastOfQuickSortChangesIsSaved) {
     model->set_sort_order({{column, false}});
     scheduler->advance(Milliseconds(200));
   }
-  const auto store = model->store();
+  const auto store = model->collection().store();
   EXPECT_FALSE(store->view_settings("all", model::views::Device::Desktop));
   scheduler->advance(Milliseconds(300));
   const auto saved = store->view_settings("all", model::views::Device::Desktop);
@@ -89,7 +89,7 @@ TEST_F(RowsTest, OnlyTheLastOfQuickSortChangesIsSaved) {
 TEST_F(RowsTest, ASortNotYetKeptIsKeptWhenTheCollectionCloses) {
   model->set_sort_order({{"0", false}});
   scheduler->advance(Milliseconds(100));
-  const auto store = model->store();
+  const auto store = model->collection().store();
   model->close_collection();
   const auto saved = store->view_settings("all", model::views::Device::Desktop);
   ASSERT_TRUE(saved);
@@ -103,12 +103,12 @@ TEST_F(RowsTest, AGroupedPaneOrdersRowsByGroupEachCardOnce) {
   Pane grouped;
   grouped.grouped = true;
   grouped.group = {"G"};
-  model->set_panes({grouped});
-  auto texts = model->group_texts();
+  model->rows().set_panes({grouped});
+  auto texts = model->groups().texts();
   texts["G"] = {{"c1", {Grouping::Text("sf"), Grouping::Text("classic")}},
                 {"c2", {Grouping::Text("bd")}},
                 {"c3", {Grouping::Text("SF")}}};
-  model->group_texts.tell(texts);
+  model->groups().set_texts(texts);
   model->show_rows(Milliseconds(0));
   scheduler->run_until_idle();
   // Groups "bd", "classic", "sf", then the cards without value.
@@ -116,13 +116,11 @@ TEST_F(RowsTest, AGroupedPaneOrdersRowsByGroupEachCardOnce) {
 }
 
 TEST_F(RowsTest, EqualRowsTellNoObserverButCountAsANewVersion) {
-  int told = 0;
-  auto token = model->rows().observe([&] { ++told; });
-  const auto version = model->rows_version();
+  const Told<RowsChange> told(model->rows());
   model->show_rows(Milliseconds(0));
   scheduler->run_until_idle();
-  EXPECT_EQ(told, 0);
-  EXPECT_EQ(model->rows_version(), version + 1);
+  EXPECT_EQ(told.count(RowsChange::Shown), 0u);
+  EXPECT_EQ(told.count(RowsChange::Computed), 1u);
 }
 
 TEST_F(RowsTest, ASecondPaneIsNeverGroupedNorAGallery) {
@@ -130,11 +128,11 @@ TEST_F(RowsTest, ASecondPaneIsNeverGroupedNorAGallery) {
   first.grouped = true;
   first.view = model::views::PaneView::Gallery;
   second = first;
-  model->set_panes({first, second});
-  EXPECT_TRUE(model->panes()()[0].grouped);
-  EXPECT_EQ(model->panes()()[0].view, model::views::PaneView::Gallery);
-  EXPECT_FALSE(model->panes()()[1].grouped);
-  EXPECT_EQ(model->panes()()[1].view, model::views::PaneView::Grid);
+  model->rows().set_panes({first, second});
+  EXPECT_TRUE(model->rows().panes()[0].grouped);
+  EXPECT_EQ(model->rows().panes()[0].view, model::views::PaneView::Gallery);
+  EXPECT_FALSE(model->rows().panes()[1].grouped);
+  EXPECT_EQ(model->rows().panes()[1].view, model::views::PaneView::Grid);
 }
 
 TEST(RowColumnsTest, StarsOnlyWhenEveryFieldOfTheColumnIsAStarsField) {

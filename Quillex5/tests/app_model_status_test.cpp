@@ -10,54 +10,54 @@ namespace {
 
 TEST_F(WindowTest, AToastLastsFourSecondsFromItsLatestShowing) {
   std::vector<std::string> announced;
-  model->announce = [&](const std::string& text) { announced.push_back(text); };
-  int told = 0;
-  auto token = model->toast.observe([&] { ++told; });
+  model->writing().set_announce([&](const std::string& text) { announced.push_back(text); });
+  const Told<WritingChange> told(model->writing());
 
-  model->show_toast("Copied");
+  model->writing().show_toast("Copied");
   scheduler->advance(Milliseconds(3'000));
-  model->show_toast("Pasted");
+  model->writing().show_toast("Pasted");
   scheduler->advance(Milliseconds(3'999));
-  EXPECT_EQ(model->toast(), "Pasted");
+  EXPECT_EQ(model->writing().toast(), "Pasted");
   // The same text again tells nobody but is announced again and restarts the count.
-  model->show_toast("Pasted");
+  model->writing().show_toast("Pasted");
   scheduler->advance(Milliseconds(3'999));
-  EXPECT_EQ(model->toast(), "Pasted");
+  EXPECT_EQ(model->writing().toast(), "Pasted");
   scheduler->advance(Milliseconds(1));
-  EXPECT_EQ(model->toast(), std::nullopt);
-  EXPECT_EQ(told, 3);
+  EXPECT_EQ(model->writing().toast(), std::nullopt);
+  EXPECT_EQ(told.count(WritingChange::Toast), 3u);
   EXPECT_EQ(announced, (std::vector<std::string>{"Copied", "Pasted", "Pasted"}));
 }
 
 TEST_F(WindowTest, FreshMarksAreReplacedNotAddedAndGoAfterSixSeconds) {
-  model->mark_fresh({"a", "b"});
+  model->writing().mark_fresh({"a", "b"});
   scheduler->advance(Milliseconds(5'000));
-  model->mark_fresh({"c"});
+  model->writing().mark_fresh({"c"});
   scheduler->advance(Milliseconds(5'999));
-  EXPECT_EQ(model->fresh_cards(), std::set<std::string>{"c"});
+  EXPECT_EQ(model->writing().fresh_cards(), std::set<std::string>{"c"});
   scheduler->advance(Milliseconds(1));
-  EXPECT_TRUE(model->fresh_cards().empty());
-  model->mark_fresh({"d"});
-  model->mark_fresh({});
-  EXPECT_TRUE(model->fresh_cards().empty());
+  EXPECT_TRUE(model->writing().fresh_cards().empty());
+  model->writing().mark_fresh({"d"});
+  model->writing().mark_fresh({});
+  EXPECT_TRUE(model->writing().fresh_cards().empty());
 }
 
 TEST_F(WindowTest, AWindowLetsGoOfItsCollectionAndForgetsNothingItMustKeep) {
   open(demo("demo", 4));
   model->set_search("x");
-  model->set_selected_cards({model->all_rows()[0].id});
+  model->set_selected_cards({model->rows().all()[0].id});
   model->close_collection();
-  EXPECT_FALSE(model->store());
-  EXPECT_FALSE(model->open_collection_id());
-  EXPECT_FALSE(model->source());
-  EXPECT_TRUE(model->all_rows().empty() && model->rows()().empty() && model->table_columns().empty());
-  EXPECT_TRUE(model->selected_cards()().empty());
+  EXPECT_FALSE(model->collection().store());
+  EXPECT_FALSE(model->collection().id());
+  EXPECT_FALSE(model->rows().source());
+  EXPECT_TRUE(model->rows().all().empty() && model->rows().shown().empty() &&
+              model->rows().table_columns().empty());
+  EXPECT_TRUE(model->chosen().selected().empty());
   EXPECT_FALSE(model->collection_entry());
   // The search and the sidebar's choice stay; the filtering asked before closing never lands.
-  EXPECT_EQ(model->search()(), "x");
-  EXPECT_TRUE(model->sidebar_selection()());
+  EXPECT_EQ(model->rows().search(), "x");
+  EXPECT_TRUE(model->rows().sidebar_selection());
   scheduler->advance(Milliseconds(1'000));
-  EXPECT_TRUE(model->rows()().empty());
+  EXPECT_TRUE(model->rows().shown().empty());
 }
 
 TEST_F(WindowTest, CreatingACollectionWaitsForTheLibrarysAnswerThenOpensIt) {
@@ -65,27 +65,29 @@ TEST_F(WindowTest, CreatingACollectionWaitsForTheLibrarysAnswerThenOpensIt) {
   AppLibrary::Created answer;
   model->create_collection("Mine", 3,
                            [&](AppLibrary&, AppLibrary::Created done) { answer = std::move(done); });
-  EXPECT_TRUE(model->busy());
-  EXPECT_EQ(model->status(), "Creating the cards (3)…");
+  EXPECT_TRUE(model->sheets().busy());
+  EXPECT_EQ(model->writing().status(), "Creating the cards (3)…");
   scheduler->run_until_idle();
   ASSERT_TRUE(answer);
   // Asked and not yet answered: the sheet stays shut and nothing is open.
   scheduler->advance(Milliseconds(2'500));
-  EXPECT_TRUE(model->busy());
-  model->set_creating_collection(true);
-  EXPECT_FALSE(model->creating_collection()());
+  EXPECT_TRUE(model->sheets().busy());
+  model->sheets().show(Sheet::CreatingCollection, true);
+  EXPECT_FALSE(model->sheets().shown(Sheet::CreatingCollection));
   std::vector<std::string> said;
-  auto token = model->status.observe([&] { said.push_back(model->status()); });
+  auto token = model->writing().observe([&](WritingChanges changed) {
+    if (changed.has(WritingChange::Status)) said.push_back(model->writing().status());
+  });
   answer(std::string("made"));
-  EXPECT_FALSE(model->busy());
+  EXPECT_FALSE(model->sheets().busy());
   // Then opening it takes the status line over.
   ASSERT_FALSE(said.empty());
   EXPECT_EQ(said[0], "“Mine” created in 2.5 s");
   scheduler->run_until_idle();
-  EXPECT_EQ(model->open_collection_id(), "made");
-  EXPECT_EQ(model->rows()().size(), 3u);
-  model->set_creating_collection(true);
-  EXPECT_TRUE(model->creating_collection()());
+  EXPECT_EQ(model->collection().id(), "made");
+  EXPECT_EQ(model->rows().shown().size(), 3u);
+  model->sheets().show(Sheet::CreatingCollection, true);
+  EXPECT_TRUE(model->sheets().shown(Sheet::CreatingCollection));
 }
 
 TEST_F(WindowTest, ACreationRefusedOrThrownIsReportedAndOpensNothing) {
@@ -96,11 +98,11 @@ TEST_F(WindowTest, ACreationRefusedOrThrownIsReportedAndOpensNothing) {
       {AppModel::demo_work(5), "no collections are made here"}};
   for (const auto& [work, error] : cases) {
     model->create_collection("Broken", 0, work);
-    EXPECT_EQ(model->status(), "Creating “Broken”…");
+    EXPECT_EQ(model->writing().status(), "Creating “Broken”…");
     scheduler->run_until_idle();
-    EXPECT_FALSE(model->busy());
-    EXPECT_EQ(model->status(), "The collection could not be created: " + error);
-    EXPECT_FALSE(model->open_collection_id());
+    EXPECT_FALSE(model->sheets().busy());
+    EXPECT_EQ(model->writing().status(), "The collection could not be created: " + error);
+    EXPECT_FALSE(model->collection().id());
   }
 }
 
@@ -123,20 +125,20 @@ TEST_F(WindowTest, TrashingACollectionMarksItsLineAndReadsTheListAgain) {
   model->trash_collection("nowhere");
   EXPECT_EQ(library->refreshes, 1);
   EXPECT_EQ(library->changes, 1);
-  EXPECT_FALSE(model->save_trouble());
+  EXPECT_FALSE(model->writing().save_trouble());
 }
 
 TEST(ModelHelpersTest, ElapsedTimeAndDayKey) {
   const std::vector<std::pair<std::int64_t, std::string>> cases = {
       {-5, "-5 ms"},    {845, "845 ms"},  {1'999, "1999 ms"}, {2'000, "2.0 s"},
       {2'050, "2.0 s"}, {2'051, "2.1 s"}, {12'345, "12.3 s"}};
-  for (const auto& [ms, text] : cases) EXPECT_EQ(AppModel::elapsed_text(0, ms), text);
+  for (const auto& [ms, text] : cases) EXPECT_EQ(elapsed_text(0, ms), text);
   // Half an hour after midnight in Paris, while the UTC day is still the previous one.
   const char* const zone = std::getenv("TZ");
   const std::string was = zone ? zone : "";
   ::setenv("TZ", "Europe/Paris", 1);
   ::tzset();
-  EXPECT_EQ(AppModel::today_key(1'735'687'800'000), "2025-01-01");
+  EXPECT_EQ(today_key(1'735'687'800'000), "2025-01-01");
   if (zone)
     ::setenv("TZ", was.c_str(), 1);
   else

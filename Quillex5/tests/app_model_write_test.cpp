@@ -42,7 +42,7 @@ class WriteTest : public WindowTest {
   void SetUp() override {
     open(shelf("books", two_books()));
     manager = std::make_shared<core_services::UndoManager>();
-    model->undo_manager = manager;
+    model->writing().set_undo_manager(manager);
   }
   std::string title(const std::string& card) {
     return core_services::CollectionStore(model->collection_file("books"), false)
@@ -55,10 +55,10 @@ class WriteTest : public WindowTest {
 };
 
 TEST_F(WriteTest, AChangeIsWrittenOnceAndItsUndoPutsBackTheValue) {
-  model->write_undoable(titled("c1", "Dune Messiah"), {}, at, "Typing Title");
+  model->writing().write_undoable(titled("c1", "Dune Messiah"), {}, at, "Typing Title");
   EXPECT_EQ(title("c1"), "\"Dune Messiah\"");
   EXPECT_EQ(library->changes, 1);
-  EXPECT_TRUE(model->unsaved().empty());
+  EXPECT_TRUE(model->writing().unsaved().empty());
   EXPECT_EQ(manager->undo_action_name(), "Typing Title");
 
   manager->undo();
@@ -70,37 +70,37 @@ TEST_F(WriteTest, AChangeIsWrittenOnceAndItsUndoPutsBackTheValue) {
 
 TEST_F(WriteTest, ChangesWaitWhileTheBaseIsHeldAndAreWrittenInOrderWhenItLetsGo) {
   WriteHold hold(model->collection_file("books"));
-  model->write_undoable(titled("c1", "First"), {}, at, "Typing Title");
-  ASSERT_EQ(model->unsaved().size(), 1u);
-  EXPECT_TRUE(model->unsaved()[0].kept);
-  EXPECT_TRUE(model->unsaved()[0].draft.starts_with("queue." + at + "."));
+  model->writing().write_undoable(titled("c1", "First"), {}, at, "Typing Title");
+  ASSERT_EQ(model->writing().unsaved().size(), 1u);
+  EXPECT_TRUE(model->writing().unsaved()[0].kept);
+  EXPECT_TRUE(model->writing().unsaved()[0].draft.starts_with("queue." + at + "."));
   EXPECT_EQ(library->changes, 0);
-  EXPECT_FALSE(model->save_trouble());
+  EXPECT_FALSE(model->writing().save_trouble());
 
   // Later changes queue behind without trying the base: a refused one, then a good one.
-  model->write(refused(), {}, at, nullptr);
-  model->write(titled("c1", "Second"), {}, at, nullptr);
-  model->write(titled("c2", "Third"), {}, at, nullptr);
-  ASSERT_EQ(model->unsaved().size(), 4u);
-  EXPECT_LT(model->unsaved()[0].draft, model->unsaved()[1].draft);
+  model->writing().write(refused(), {}, at, nullptr);
+  model->writing().write(titled("c1", "Second"), {}, at, nullptr);
+  model->writing().write(titled("c2", "Third"), {}, at, nullptr);
+  ASSERT_EQ(model->writing().unsaved().size(), 4u);
+  EXPECT_LT(model->writing().unsaved()[0].draft, model->writing().unsaved()[1].draft);
   // The drafts base refuses the refused change too: it is held in memory only.
   EXPECT_EQ(drafts(), 3);
-  EXPECT_TRUE(model->holds_unkept_changes());
+  EXPECT_TRUE(model->writing().holds_unkept_changes());
 
   // An undo asked meanwhile waits.
   manager->undo();
 
   hold.release();
   scheduler->run_until_idle();
-  EXPECT_TRUE(model->unsaved().empty());
+  EXPECT_TRUE(model->writing().unsaved().empty());
   EXPECT_EQ(title("c1"), "\"Second\"");
   EXPECT_EQ(title("c2"), "\"Third\"");
   EXPECT_EQ(drafts(), 0);
-  EXPECT_FALSE(model->holds_unkept_changes());
+  EXPECT_FALSE(model->writing().holds_unkept_changes());
   EXPECT_EQ(library->changes, 3);
   // The refusal is reported and stays reported once the queue is empty.
-  EXPECT_TRUE(model->status().starts_with("Changes not saved: ")) << model->status();
-  EXPECT_TRUE(model->save_trouble());
+  EXPECT_TRUE(model->writing().status().starts_with("Changes not saved: ")) << model->writing().status();
+  EXPECT_TRUE(model->writing().save_trouble());
 
   // The kept undo runs now: the first change undone puts back "Dune" under the later changes.
   manager->undo();
@@ -108,31 +108,31 @@ TEST_F(WriteTest, ChangesWaitWhileTheBaseIsHeldAndAreWrittenInOrderWhenItLetsGo)
 }
 
 TEST_F(WriteTest, ARefusedChangeIsReportedAndDoesNotStopTheNext) {
-  model->write(refused(), {}, at, nullptr);
-  EXPECT_TRUE(model->unsaved().empty());
-  EXPECT_TRUE(model->status().starts_with("Changes not saved: "));
-  ASSERT_TRUE(model->save_trouble());
-  model->write(titled("c2", "Next"), {}, at, nullptr);
+  model->writing().write(refused(), {}, at, nullptr);
+  EXPECT_TRUE(model->writing().unsaved().empty());
+  EXPECT_TRUE(model->writing().status().starts_with("Changes not saved: "));
+  ASSERT_TRUE(model->writing().save_trouble());
+  model->writing().write(titled("c2", "Next"), {}, at, nullptr);
   EXPECT_EQ(title("c2"), "\"Next\"");
 }
 
 TEST_F(WriteTest, WithoutDraftsBaseAQueuedChangeIsHeldInMemoryOnly) {
   library->drop_drafts();
   WriteHold hold(model->collection_file("books"));
-  model->write(titled("c1", "Held"), {}, at, nullptr);
-  EXPECT_TRUE(model->holds_unkept_changes());
-  EXPECT_EQ(model->save_trouble(), library->drafts_path());
+  model->writing().write(titled("c1", "Held"), {}, at, nullptr);
+  EXPECT_TRUE(model->writing().holds_unkept_changes());
+  EXPECT_EQ(model->writing().save_trouble(), library->drafts_path());
 
-  model->forget_unsaved("another");
-  EXPECT_EQ(model->unsaved().size(), 1u);
-  model->forget_unsaved("books");
-  EXPECT_TRUE(model->unsaved().empty());
-  EXPECT_FALSE(model->holds_unkept_changes());
+  model->writing().forget_unsaved("another");
+  EXPECT_EQ(model->writing().unsaved().size(), 1u);
+  model->writing().forget_unsaved("books");
+  EXPECT_TRUE(model->writing().unsaved().empty());
+  EXPECT_FALSE(model->writing().holds_unkept_changes());
   // The write already handed to the background ends the run, which finds the queue empty.
   hold.release();
   scheduler->run_until_idle();
-  EXPECT_TRUE(model->unsaved().empty());
-  EXPECT_FALSE(model->save_trouble());
+  EXPECT_TRUE(model->writing().unsaved().empty());
+  EXPECT_FALSE(model->writing().save_trouble());
 }
 
 TEST(RetryPauseTest, OnlyWhatCanPassLaterIsTriedAgainWithAGrowingPause) {

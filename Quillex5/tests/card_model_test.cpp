@@ -3,6 +3,7 @@
 // cards, typed text kept as drafts, and the floating card's reading.
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_edition.hpp"
+#include "Quillex5/model/card/card_lines.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
@@ -38,17 +39,17 @@ class CardModelTest : public WindowTest {
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
     scheduler->run_until_idle();
     manager = std::make_shared<core_services::UndoManager>();
-    model->undo_manager = manager;
+    model->writing().set_undo_manager(manager);
     model->set_selected_cards({"c1"});
   }
   const Field& field(const std::string& id) const {
-    return *std::ranges::find(model->fields(), id, &Field::id);
+    return *std::ranges::find(model->collection().fields(), id, &Field::id);
   }
   core_services::CardContent stored(const std::string& card) {
     return core_services::CollectionStore(model->collection_file("books"), false).content(card);
   }
   bool row_shows(const std::string& card, const std::string& text) const {
-    const auto& cells = std::ranges::find(model->rows()(), card, &CardRow::id)->cells;
+    const auto& cells = std::ranges::find(model->rows().shown(), card, &CardRow::id)->cells;
     return std::ranges::find(cells, text) != cells.end();
   }
 
@@ -56,10 +57,10 @@ class CardModelTest : public WindowTest {
 };
 
 TEST_F(CardModelTest, AValueIsOneStepNamedAfterItsFieldAndRefreshesTheRow) {
-  ASSERT_EQ(model->rows()().size(), 2u);
+  ASSERT_EQ(model->rows().shown().size(), 2u);
   card_changes::set_value(*model, JSONValue("Dune Messiah"), field("T"), std::nullopt);
   EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Dune Messiah"));
-  EXPECT_EQ(model->card_values().at("T"), JSONValue("Dune Messiah"));
+  EXPECT_EQ(model->chosen().values().at("T"), JSONValue("Dune Messiah"));
   EXPECT_TRUE(row_shows("c1", "Dune Messiah"));
   EXPECT_EQ(manager->undo_action_name(), "typing in “Title”");
 
@@ -83,7 +84,7 @@ TEST_F(CardModelTest, AValueIsOneStepNamedAfterItsFieldAndRefreshesTheRow) {
 
 TEST_F(CardModelTest, ItemsAreRankedTrimmedAndTheMissingOnesTombstoned) {
   const LineState change =
-      card_changes::items_change(*model, {" a ", "", "b", "a"}, "c1", "G", "2026-03-01T10:00:00.000Z");
+      card_lines::items_change(*model, {" a ", "", "b", "a"}, "c1", "G", "2026-03-01T10:00:00.000Z");
   const auto& lines = change.tables.at("items");
   ASSERT_EQ(lines.size(), 2u);
   const JSONValue& a = lines.at("c1.G." + core_services::Fingerprint::of("a"));
@@ -149,13 +150,13 @@ TEST_F(CardModelTest, CancelCommitsTypedTextFirstAndWaitsForQueuedChanges) {
   {
     WriteHold hold(model->collection_file("books"));
     card_changes::set_value(*model, JSONValue("Held"), field("T"), std::nullopt);
-    ASSERT_FALSE(model->unsaved().empty());
+    ASSERT_FALSE(model->writing().unsaved().empty());
     cancel_edition(source);
     EXPECT_TRUE(source.editing_card());
-    EXPECT_EQ(model->status(), phrases::text("card.cancelWaits"));
+    EXPECT_EQ(model->writing().status(), phrases::text("card.cancelWaits"));
   }
   scheduler->run_until_idle();
-  ASSERT_TRUE(model->unsaved().empty());
+  ASSERT_TRUE(model->writing().unsaved().empty());
   cancel_edition(source);
   EXPECT_FALSE(source.editing_card());
 }
@@ -163,8 +164,8 @@ TEST_F(CardModelTest, CancelCommitsTypedTextFirstAndWaitsForQueuedChanges) {
 TEST_F(CardModelTest, RebaseCarriesOutsideChangesIntoTheSnapshot) {
   WindowCardSource source(model);
   source.toggle_editing();
-  const CardValues before = model->card_values();
-  const CardItems items_before = model->card_items();
+  const CardValues before = model->chosen().values();
+  const CardItems items_before = model->chosen().items();
   core_services::CollectionStore(model->collection_file("books"), false).put_lines([] {
     Shelf shelf;
     shelf.at = "2026-05-01T10:00:00.000Z";
@@ -183,25 +184,25 @@ TEST_F(CardModelTest, RebaseCarriesOutsideChangesIntoTheSnapshot) {
 TEST_F(CardModelTest, ANewCardTakesItsDefaultsOpensOnItsTitleAndCancelPutsItInTheTrash) {
   ASSERT_EQ(card_rows::new_card_families(*model).size(), 1u);
   card_rows::new_card(*model);
-  ASSERT_EQ(model->selected_cards()().size(), 1u);
-  const std::string card = *model->selected_cards()().begin();
+  ASSERT_EQ(model->chosen().selected().size(), 1u);
+  const std::string card = *model->chosen().selected().begin();
   EXPECT_EQ(manager->undo_action_name(), "new card");
-  EXPECT_TRUE(model->editing_card()());
-  EXPECT_EQ(model->edit_focus(), std::optional<std::string>("T"));
-  ASSERT_TRUE(model->edition_entry());
-  EXPECT_TRUE(model->edition_entry()->is_new);
+  EXPECT_TRUE(model->chosen().editing());
+  EXPECT_EQ(model->chosen().focus(), std::optional<std::string>("T"));
+  ASSERT_TRUE(model->chosen().edition());
+  EXPECT_TRUE(model->chosen().edition()->is_new);
   EXPECT_EQ(stored(card).values.at("S"), JSONValue("Hall"));
   scheduler->run_until_idle();
-  EXPECT_NE(std::ranges::find(model->rows()(), card, &CardRow::id), model->rows()().end());
+  EXPECT_NE(std::ranges::find(model->rows().shown(), card, &CardRow::id), model->rows().shown().end());
 
   WindowCardSource source(model);
   cancel_edition(source);
-  EXPECT_FALSE(model->editing_card()());
+  EXPECT_FALSE(model->chosen().editing());
   scheduler->run_until_idle();
-  EXPECT_EQ(std::ranges::find(model->rows()(), card, &CardRow::id), model->rows()().end());
-  EXPECT_TRUE(model->selected_cards()().empty());
+  EXPECT_EQ(std::ranges::find(model->rows().shown(), card, &CardRow::id), model->rows().shown().end());
+  EXPECT_TRUE(model->chosen().selected().empty());
   EXPECT_EQ(manager->undo_action_name(), "move to trash");
-  EXPECT_EQ(model->status(), phrases::status_trashed(1));
+  EXPECT_EQ(model->writing().status(), phrases::status_trashed(1));
   const auto trashed = core_services::CollectionStore(model->collection_file("books"), false).trashed_cards();
   EXPECT_NE(std::ranges::find(trashed, card), trashed.end());
 
@@ -218,7 +219,7 @@ TEST_F(CardModelTest, TypedTextIsKeptAsTheChangeItWouldWriteAndForgotten) {
   typed_text::keep("12 €", field("P"), "c1", *model);
   EXPECT_EQ(drafts("c1.P"), 0);
   typed_text::commit("12 €", field("P"), "c1", *model);
-  EXPECT_EQ(model->status(), "“Price” takes a number: this text was not kept.");
+  EXPECT_EQ(model->writing().status(), "“Price” takes a number: this text was not kept.");
   EXPECT_EQ(stored("c1").values.at("P"), JSONValue(12.5));
   typed_text::forget(field("T"), "c1", *model);
   EXPECT_EQ(drafts("c1.T"), 0);
@@ -244,7 +245,7 @@ TEST_F(CardModelTest, TheFloatingCardReadsItsOwnCard) {
   // Without stored layouts: one field per row on 12 columns, stacked on 4 in the compact kind.
   EXPECT_EQ(floating->layout(false).columns, 12);
   EXPECT_EQ(floating->layout(true).columns, 4);
-  EXPECT_EQ(floating->layout(false).tabs.at(0).items.size(), model->fields().size());
+  EXPECT_EQ(floating->layout(false).tabs.at(0).items.size(), model->collection().fields().size());
 
   floating->start_editing("T");
   ASSERT_TRUE(floating->edition_entry());

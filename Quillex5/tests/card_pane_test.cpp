@@ -82,13 +82,13 @@ CardArea& card_area(CollectionWindow& window) { return *window.findChild<CardAre
 
 // A copy: the model replaces its fields whenever it reads the family again.
 Field field_labelled(const AppModel& model, const std::string& label) {
-  return *std::ranges::find(model.fields(), label, &Field::label);
+  return *std::ranges::find(model.collection().fields(), label, &Field::label);
 }
 
 // The book family shown, its card at the row chosen.
 std::string choose_row(CollectionWindow& window, int row) {
   window.table()->selectRow(row);
-  return *window.model()->shown_card();
+  return *window.model()->chosen().shown_card();
 }
 
 bool shows(const QTableView& table, const QString& text) {
@@ -99,7 +99,7 @@ bool shows(const QTableView& table, const QString& text) {
 }
 
 void show_books(CollectionWindow& window) {
-  QTRY_VERIFY_WITH_TIMEOUT(!window.model()->families().empty(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(!window.model()->collection().families().empty(), 20000);
   window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
   QTRY_COMPARE_WITH_TIMEOUT(window.table()->model()->rowCount(), 30, 20000);
 }
@@ -140,13 +140,13 @@ class CardPaneTest : public ::testing::Test {
 TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCardMade) {
   Launch launch(folder_);
   CollectionWindow& window = launch.open_window();
-  QTRY_VERIFY_WITH_TIMEOUT(!window.model()->families().empty(), 20000);
+  QTRY_VERIFY_WITH_TIMEOUT(!window.model()->collection().families().empty(), 20000);
   AppModel& model = *window.model();
 
   // A layout of two tabs for the books: the main fields, then the volume on a tab of its own.
   {
-    const auto store = model.store();
-    const Family family = model.families().front();
+    const auto store = model.collection().store();
+    const Family family = model.collection().families().front();
     const auto fields = store->fields(family.id, false);
     const auto by_label = [&](const std::string& label) {
       return std::ranges::find(fields, label, &Field::label)->id;
@@ -177,11 +177,12 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   EXPECT_EQ(tabs.tabText(0).toStdString(), "General");
   EXPECT_EQ(tabs.tabText(1).toStdString(), "Volume");
   const Field& title = field_labelled(model, "Titre");
-  const std::string old_title =
-      model.card_values().at(title.id).as_string() ? *model.card_values().at(title.id).as_string() : "";
+  const std::string old_title = model.chosen().values().at(title.id).as_string()
+                                    ? *model.chosen().values().at(title.id).as_string()
+                                    : "";
   ASSERT_FALSE(old_title.empty());
   tabs.setCurrentIndex(1);
-  EXPECT_EQ(model.chosen_tab(), (std::optional<AppModel::CardTabChoice>{{card, 1}}));
+  EXPECT_EQ(model.chosen().tab(), (std::optional<AppModel::CardTabChoice>{{card, 1}}));
   QTRY_VERIFY_WITH_TIMEOUT(
       pane.findChild<QWidget*>(QString::fromStdString("reader." + field_labelled(model, "Tome").id)), 5000);
   pane.card_view()->tabs()->setCurrentIndex(0);
@@ -189,13 +190,13 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   // A double click on the title edits it; typing and Return save it and the table row follows.
   QLineEdit* input = edit_field(pane, title);
   ASSERT_NE(input, nullptr);
-  EXPECT_TRUE(model.editing_card()());
+  EXPECT_TRUE(model.chosen().editing());
   retype(*input, "A title typed in the pane");
   QTest::keyClick(input, Qt::Key_Return);
-  EXPECT_EQ(*model.card_values().at(title.id).as_string(), "A title typed in the pane");
+  EXPECT_EQ(*model.chosen().values().at(title.id).as_string(), "A title typed in the pane");
   QTRY_VERIFY_WITH_TIMEOUT(shows(*window.table(), "A title typed in the pane"), 5000);
   QTest::mouseClick(pane.edition_bar()->done_button(), Qt::LeftButton);
-  EXPECT_FALSE(model.editing_card()());
+  EXPECT_FALSE(model.chosen().editing());
 
   // Edit ▸ Undo names the step after the field, reverts it, and Redo applies it again.
   QAction& undo = *area.undo_action();
@@ -209,15 +210,15 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   QTRY_VERIFY_WITH_TIMEOUT(shows(*window.table(), "A title typed in the pane"), 5000);
 
   // Cancel puts back what the card held when its edition began, typed text included.
-  const auto& rows = model.rows()();
+  const auto& rows = model.rows().shown();
   window.table()->selectRow(static_cast<int>(std::ranges::find(rows, card, &CardRow::id) - rows.begin()));
-  ASSERT_EQ(model.shown_card(), card);
+  ASSERT_EQ(model.chosen().shown_card(), card);
   QLineEdit* again = edit_field(pane, title);
   ASSERT_NE(again, nullptr);
   retype(*again, "Typed, then cancelled");
   QTest::mouseClick(pane.edition_bar()->cancel_button(), Qt::LeftButton);
-  EXPECT_FALSE(model.editing_card()());
-  EXPECT_EQ(*model.card_values().at(title.id).as_string(), "A title typed in the pane");
+  EXPECT_FALSE(model.chosen().editing());
+  EXPECT_EQ(*model.chosen().values().at(title.id).as_string(), "A title typed in the pane");
   QTRY_VERIFY_WITH_TIMEOUT(shows(*window.table(), "A title typed in the pane"), 5000);
   EXPECT_FALSE(shows(*window.table(), "Typed, then cancelled"));
   EXPECT_EQ(undo.text().toStdString(), "Undo discarding the changes");
@@ -230,11 +231,11 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   else
     area.new_card_action()->trigger();
   QTRY_COMPARE_WITH_TIMEOUT(window.table()->model()->rowCount(), 31, 5000);
-  ASSERT_EQ(model.selected_cards()().size(), 1u);
-  EXPECT_NE(*model.shown_card(), card);
-  EXPECT_TRUE(model.editing_card()());
-  ASSERT_TRUE(model.edition_entry());
-  EXPECT_TRUE(model.edition_entry()->is_new);
+  ASSERT_EQ(model.chosen().selected().size(), 1u);
+  EXPECT_NE(*model.chosen().shown_card(), card);
+  EXPECT_TRUE(model.chosen().editing());
+  ASSERT_TRUE(model.chosen().edition());
+  EXPECT_TRUE(model.chosen().edition()->is_new);
   QTRY_VERIFY_WITH_TIMEOUT(pane.findChild<QLineEdit*>(QString::fromStdString("input." + title.id)), 5000);
 }
 
@@ -276,7 +277,7 @@ TEST(CardPaneChild, TypesIntoACardUntilKilled) {
   QTest::qWait(1500);
   {
     std::ofstream marker(fs::path(folder) / "typed.tmp");
-    marker << card << "\n" << title.id << "\n" << *window.model()->open_collection_id() << "\n";
+    marker << card << "\n" << title.id << "\n" << *window.model()->collection().id() << "\n";
   }
   fs::rename(fs::path(folder) / "typed.tmp", fs::path(folder) / "typed");
   for (;;) QTest::qWait(1000);

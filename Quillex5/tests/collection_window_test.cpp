@@ -83,8 +83,8 @@ class CollectionWindowTest : public ::testing::Test {
     // The collection's first reading is over: its families are known and all its cards shown.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-          return !window.model()->families().empty() && window.model()->source() &&
-                 !window.model()->loading();
+          return !window.model()->collection().families().empty() && window.model()->rows().source() &&
+                 !window.model()->rows().loading();
         },
         10000));
     return window;
@@ -94,9 +94,9 @@ class CollectionWindowTest : public ::testing::Test {
     window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-          const auto& source = window.model()->source();
-          return source && source->kind == AppModel::SourceKind::Family && !window.model()->loading() &&
-                 window.table()->model()->rowCount() == 30;
+          const auto& source = window.model()->rows().source();
+          return source && source->kind == AppModel::SourceKind::Family &&
+                 !window.model()->rows().loading() && window.table()->model()->rowCount() == 30;
         },
         10000));
   }
@@ -143,7 +143,7 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
   QAbstractItemModelTester tree_check(window.sidebar()->model(),
                                       QAbstractItemModelTester::FailureReportingMode::Fatal);
-  WAIT_FOR(!window.model()->families().empty(), 10000);
+  WAIT_FOR(!window.model()->collection().families().empty(), 10000);
   ASSERT_EQ(library_->collections().size(), 1u);
   EXPECT_EQ(library_->demo_asked(), 0);
   EXPECT_EQ(window.windowTitle().toStdString(), library_->collections().front().name);
@@ -155,8 +155,10 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
 
   // Choosing the family fills the table with its thirty cards and says so in the status bar.
   window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
-  EXPECT_EQ(window.model()->sidebar_selection()()->kind, AppModel::SidebarKind::Family);
-  WAIT_FOR(window.model()->source() && window.model()->source()->kind == AppModel::SourceKind::Family, 10000);
+  EXPECT_EQ(window.model()->rows().sidebar_selection()->kind, AppModel::SidebarKind::Family);
+  WAIT_FOR(window.model()->rows().source() &&
+               window.model()->rows().source()->kind == AppModel::SourceKind::Family,
+           10000);
   WAIT_FOR(window.table()->model()->rowCount() == 30, 10000);
   ASSERT_GT(window.table()->model()->columnCount(), 0);
   WAIT_FOR(window.status_label()->text().startsWith("Livre: 30"), 5000);
@@ -168,8 +170,8 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
                       QPoint(header->sectionViewportPosition(0) + 5, 5));
   };
   click_header();
-  ASSERT_EQ(window.model()->sort_order()().size(), 1u);
-  EXPECT_TRUE(window.model()->sort_order()().front().forward);
+  ASSERT_EQ(window.model()->rows().sort_order().size(), 1u);
+  EXPECT_TRUE(window.model()->rows().sort_order().front().forward);
   WAIT_FOR(std::ranges::is_sorted(
                column(*window.table(), 0),
                [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; }),
@@ -177,37 +179,39 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   const std::vector<QString> ascending = column(*window.table(), 0);
   EXPECT_EQ(header->sortIndicatorSection(), 0);
   click_header();
-  EXPECT_FALSE(window.model()->sort_order()().front().forward);
+  EXPECT_FALSE(window.model()->rows().sort_order().front().forward);
   WAIT_FOR(column(*window.table(), 0).front() == ascending.back(), 5000);
   EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
 
   // Choosing a row chooses its card, which stays chosen in the new order of another header click.
   window.table()->selectRow(2);
-  const std::string chosen = window.model()->rows()()[2].id;
-  EXPECT_EQ(window.model()->selected_cards()(), std::set<std::string>{chosen});
+  const std::string chosen = window.model()->rows().shown()[2].id;
+  EXPECT_EQ(window.model()->chosen().selected(), std::set<std::string>{chosen});
   click_header();
   WAIT_FOR(column(*window.table(), 0) == ascending, 5000);
   const QModelIndexList selected = window.table()->selectionModel()->selectedRows();
   ASSERT_EQ(selected.size(), 1);
-  EXPECT_EQ(window.model()->rows()()[selected.front().row()].id, chosen);
-  EXPECT_EQ(window.model()->selected_cards()(), std::set<std::string>{chosen});
+  EXPECT_EQ(window.model()->rows().shown()[selected.front().row()].id, chosen);
+  EXPECT_EQ(window.model()->chosen().selected(), std::set<std::string>{chosen});
 
   // The order is kept with the family: a window opened later shows it again.
-  const std::vector<AppModel::SortComparator> order = window.model()->sort_order()();
+  const std::vector<AppModel::SortComparator> order = window.model()->rows().sort_order();
   QTest::qWait(700);
   window.close();
   CollectionWindow& again = open_window();
-  WAIT_FOR(!again.model()->families().empty(), 10000);
+  WAIT_FOR(!again.model()->collection().families().empty(), 10000);
   again.sidebar()->setCurrentIndex(again.sidebar()->model()->index(0, 0));
-  WAIT_FOR(again.model()->source() && again.model()->source()->kind == AppModel::SourceKind::Family, 10000);
-  EXPECT_EQ(again.model()->sort_order()(), order);
+  WAIT_FOR(
+      again.model()->rows().source() && again.model()->rows().source()->kind == AppModel::SourceKind::Family,
+      10000);
+  EXPECT_EQ(again.model()->rows().sort_order(), order);
   WAIT_FOR(column(*again.table(), 0) == ascending, 5000);
   EXPECT_EQ(again.table()->horizontalHeader()->sortIndicatorSection(), 0);
 
   // Typing narrows the rows only after the search's delay.
   const QString word = ascending.front();
   QTest::keyClicks(again.search_field(), word);
-  EXPECT_EQ(again.model()->search()(), word.toStdString());
+  EXPECT_EQ(again.model()->rows().search(), word.toStdString());
   EXPECT_EQ(again.table()->model()->rowCount(), 30);
   WAIT_FOR(again.table()->model()->rowCount() < 30, 5000);
   const int kept = again.table()->model()->rowCount();
@@ -241,11 +245,12 @@ TEST_F(CollectionWindowTest, AWindowMadeAfterItsReadingStartedShowsWhatAnyWindow
     CollectionWindow& window = open_window(open_first);
     // While it reads, the status bar already says so.
     EXPECT_FALSE(window.status_label()->text().isEmpty());
-    EXPECT_EQ(window.status_label()->text().toStdString(), window.model()->status());
-    WAIT_FOR(!window.model()->families().empty() && window.model()->source() && !window.model()->loading(),
+    EXPECT_EQ(window.status_label()->text().toStdString(), window.model()->writing().status());
+    WAIT_FOR(!window.model()->collection().families().empty() && window.model()->rows().source() &&
+                 !window.model()->rows().loading(),
              10000);
     // The status line holds the reading's duration: the same line as the model's, whichever it says.
-    EXPECT_EQ(window.status_label()->text().toStdString(), window.model()->status());
+    EXPECT_EQ(window.status_label()->text().toStdString(), window.model()->writing().status());
     Shown now = shown(window);
     now.status.clear();
     seen.push_back(std::move(now));
@@ -257,11 +262,11 @@ TEST_F(CollectionWindowTest, AWindowMadeAfterItsReadingStartedShowsWhatAnyWindow
 
 TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
   CollectionWindow& first = open_window();
-  WAIT_FOR(first.model()->open_collection_id(), 10000);
+  WAIT_FOR(first.model()->collection().id(), 10000);
   CollectionWindow& second = open_window();
   QTest::qWait(200);
   EXPECT_EQ(library_->collections().size(), 1u);
-  EXPECT_FALSE(second.model()->open_collection_id());
+  EXPECT_FALSE(second.model()->collection().id());
   EXPECT_EQ(second.windowTitle().toStdString(), shared_texts::app_name());
 
   // Once the first window lets it go, a window opening its first collection takes it.
@@ -274,13 +279,13 @@ TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
   EXPECT_TRUE(first.close());
   EXPECT_EQ(asked, 0);
   open_initial_collection(*library_, second.model(), std::nullopt);
-  WAIT_FOR(second.model()->open_collection_id() == library_->collections().front().id, 10000);
+  WAIT_FOR(second.model()->collection().id() == library_->collections().front().id, 10000);
 
   // The last window stays open, its collection with it, while the application may not quit.
   EXPECT_FALSE(second.close());
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(second.isVisible());
-  EXPECT_TRUE(second.model()->open_collection_id());
+  EXPECT_TRUE(second.model()->collection().id());
 }
 
 TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARelaunch) {
@@ -291,17 +296,17 @@ TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARela
   ASSERT_TRUE(entry(menu, "New smart list…"));
   EXPECT_FALSE(entry(menu, "New smart list…")->isEnabled());
   name_it(sidebar, menu, "New folder…", "  Shelf  ");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.model()->folders().size() == 1u; }, 5000));
-  EXPECT_EQ(window.model()->folders().front().name, "Shelf");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.model()->collection().folders().size() == 1u; }, 5000));
+  EXPECT_EQ(window.model()->collection().folders().front().name, "Shelf");
 
   // A new simple list from the folder's menu goes into the folder, and the window shows it.
-  const QModelIndex shelf = sidebar.tree()->folder_index(window.model()->folders().front().id);
+  const QModelIndex shelf = sidebar.tree()->folder_index(window.model()->collection().folders().front().id);
   ASSERT_TRUE(shelf.isValid());
   name_it(sidebar, sidebar.menu_for(shelf), "New simple list…", "To read");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return window.model()->lists().size() == 1u; }, 5000));
-  const CardList made = window.model()->lists().front();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.model()->collection().lists().size() == 1u; }, 5000));
+  const CardList made = window.model()->collection().lists().front();
   EXPECT_EQ(made.name, "To read");
-  EXPECT_EQ(made.folder_id, window.model()->folders().front().id);
+  EXPECT_EQ(made.folder_id, window.model()->collection().folders().front().id);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] { return window.model()->current_list() && window.model()->current_list()->id == made.id; }, 5000));
   const QModelIndex in_folder = sidebar.tree()->folder_index(made.folder_id.value_or(""));
@@ -315,13 +320,18 @@ TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARela
   // A name of blanks makes nothing.
   name_it(sidebar, sidebar.menu_for({}), "New folder…", "   ");
   QTest::qWait(100);
-  EXPECT_EQ(window.model()->folders().size(), 1u);
+  EXPECT_EQ(window.model()->collection().folders().size(), 1u);
 
   window.close();
   CollectionWindow& again = open_ready();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return again.model()->folders().size() == 1u && again.model()->lists().size() == 1u; }, 5000));
-  const QModelIndex kept = again.sidebar()->tree()->folder_index(again.model()->folders().front().id);
+      [&] {
+        return again.model()->collection().folders().size() == 1u &&
+               again.model()->collection().lists().size() == 1u;
+      },
+      5000));
+  const QModelIndex kept =
+      again.sidebar()->tree()->folder_index(again.model()->collection().folders().front().id);
   ASSERT_TRUE(kept.isValid());
   EXPECT_EQ(kept.data().toString(), "Shelf");
   ASSERT_EQ(again.sidebar()->model()->rowCount(kept), 1);
@@ -337,7 +347,10 @@ TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARela
   for (QAbstractButton* button : question->buttons())
     if (button->text() == "Delete folder") button->click();
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return again.model()->folders().empty() && again.model()->lists().empty(); }, 5000));
+      [&] {
+        return again.model()->collection().folders().empty() && again.model()->collection().lists().empty();
+      },
+      5000));
 }
 
 TEST_F(CollectionWindowTest, ColumnsChosenAndReorderedInTheHeaderStayAfterARelaunch) {
@@ -362,7 +375,8 @@ TEST_F(CollectionWindowTest, ColumnsChosenAndReorderedInTheHeaderStayAfterARelau
   std::vector<QString> moved{shown.back()};
   moved.insert(moved.end(), shown.begin(), shown.end() - 1);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return window.model()->table_columns().front().label == moved.front().toStdString(); }, 5000));
+      [&] { return window.model()->rows().table_columns().front().label == moved.front().toStdString(); },
+      5000));
   EXPECT_EQ(headers(*window.table()), moved);
   // A width given by the user stays through a new reading.
   header->resizeSection(0, 222);
@@ -376,7 +390,7 @@ TEST_F(CollectionWindowTest, ColumnsChosenAndReorderedInTheHeaderStayAfterARelau
   EXPECT_EQ(headers(*again.table()), moved);
 
   // Star columns are drawn as ratings within their field's scale.
-  const auto& columns = again.model()->table_columns();
+  const auto& columns = again.model()->rows().table_columns();
   const auto starred =
       std::ranges::find_if(columns, [](const auto& column) { return column.stars.has_value(); });
   if (starred != columns.end()) {

@@ -284,13 +284,13 @@ TEST_F(LibraryTest, AWindowCreatesFromAModelThroughTheLibraryAndOpensTheNewColle
   auto model = AppModel::make(std::make_shared<LibraryLink>(library, settings), scheduler->scheduling());
   model->create_collection("Shelf", 0, AppModel::create_from_model(library->models()[0], "Shelf", true));
   scheduler->run_until_idle();
-  ASSERT_TRUE(model->open_collection_id());
+  ASSERT_TRUE(model->collection().id());
   EXPECT_EQ(model->collection_entry()->name, "Shelf");
-  EXPECT_EQ(model->rows()().size(), 2u);
+  EXPECT_EQ(model->rows().shown().size(), 2u);
   EXPECT_EQ(
-      *library->meta()->line("collections", *model->open_collection_id())->as_object()->find("illustration"),
+      *library->meta()->line("collections", *model->collection().id())->as_object()->find("illustration"),
       JSONValue("shelf"));
-  EXPECT_TRUE(core_services::ImageFolder(library->images_path(*model->open_collection_id()))
+  EXPECT_TRUE(core_services::ImageFolder(library->images_path(*model->collection().id()))
                   .has(cover, core_services::ImageFolder::Size::large));
 
   // Without a model the collection is empty; a window gone before the answer leaves it listed all the same.

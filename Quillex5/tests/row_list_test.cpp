@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/table/row_filter.hpp"
 
 namespace quillex::app::testing {
 namespace {
@@ -52,11 +52,11 @@ TEST(RowListTest, SearchAndSortGiveTheRowsThatSortingTheRowsThemselvesGives) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.search + " " + std::to_string(c.column.value_or(-1)) + (c.ascending ? " up" : " down") +
                  (c.by_creation ? " created" : ""));
-    AppModel::RowsRequest request;
+    RowsRequest request;
     request.rows = RowList(rows);
     request.search = SearchText(c.search).text();
     request.search_keys = keys;
-    if (c.column) request.sort = AppModel::SourceContent::StoredSort{*c.column, c.ascending};
+    if (c.column) request.sort = ColumnSort{*c.column, c.ascending};
     request.by_creation = c.by_creation;
     request.created_instants = created;
 
@@ -74,7 +74,7 @@ TEST(RowListTest, SearchAndSortGiveTheRowsThatSortingTheRowsThemselvesGives) {
             return column < each.cells.size() ? std::string_view(each.cells[column]) : std::string_view();
           });
     }
-    const RowList shown = AppModel::filter_and_sort(std::move(request));
+    const RowList shown = filter_and_sort(std::move(request));
     EXPECT_EQ(shown.copied(), expected);
     EXPECT_TRUE(shown == expected);
   }

@@ -24,7 +24,7 @@ std::vector<CardRow> rows(const std::vector<std::string>& ids, const std::string
 // Two tables over one model share the ids of its rows: each still resets for rows of other cards and only
 // redraws for new cells of the same cards, whichever of them is told first.
 TEST_F(WindowTest, TablesSharingTheRowsIdsResetForOtherCardsAndRedrawForNewCells) {
-  model->set_row_columns(AppModel::RowColumns{.labels = {"Title"}});
+  model->rows().set_row_columns(AppModel::RowColumns{.labels = {"Title"}});
   const auto shared = std::make_shared<SharedRowIds>();
   CardTable first(model, shared), second(model, shared);
   struct Case {
@@ -44,7 +44,7 @@ TEST_F(WindowTest, TablesSharingTheRowsIdsResetForOtherCardsAndRedrawForNewCells
     QSignalSpy second_resets(&second, &QAbstractItemModel::modelReset);
     QSignalSpy first_redraws(&first, &QAbstractItemModel::dataChanged);
     QSignalSpy second_redraws(&second, &QAbstractItemModel::dataChanged);
-    model->set_rows(rows(step.ids, step.cell));
+    model->rows().set_shown(rows(step.ids, step.cell));
     for (const CardTable* table : {&first, &second}) {
       ASSERT_EQ(table->rowCount(), static_cast<int>(step.ids.size())) << step.cell;
       for (int row = 0; row < table->rowCount(); ++row) {

@@ -67,6 +67,33 @@ TEST(ObservedTest, AnEqualValueIsStoredWithoutTellingAndADroppedTokenHearsNothin
   EXPECT_EQ(title(), "Films");
 }
 
+TEST(NoticesTest, AHeldOperationTellsOnceWhatChangedAndNothingWhenNothingDid) {
+  enum class Kind { Columns, Rows, Search };
+  Notices<Kind> notices;
+  std::vector<Changes<Kind>> told;
+  auto token = notices.observe([&](Changes<Kind> changed) { told.push_back(changed); });
+  {
+    const NoticeHold outer(notices);
+    notices.note(Kind::Columns);
+    {
+      const NoticeHold inner(notices);
+      notices.note(Kind::Rows);
+    }
+    EXPECT_TRUE(told.empty());
+  }
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], (Changes<Kind>{Kind::Columns, Kind::Rows}));
+  EXPECT_FALSE(told[0].has(Kind::Search));
+  // Outside a hold a change is told at once; an empty one never.
+  notices.note(Kind::Search);
+  notices.note({});
+  { const NoticeHold held(notices); }
+  EXPECT_EQ(told.size(), 2u);
+  token.reset();
+  notices.note(Kind::Rows);
+  EXPECT_EQ(told.size(), 2u);
+}
+
 TEST(QtSchedulerTest, PostedAndDelayedTasksRunOnTheMainThreadAndCancelledOnesNever) {
   int argc = 0;
   QCoreApplication app(argc, nullptr);

@@ -7,8 +7,6 @@
 
 #include "QuillexCore/services/codec_service.hpp"
 #include "foundation/disk.hpp"
-#include "images/folder.hpp"
-#include "images/names.hpp"
 
 namespace quillex::core_services {
 
@@ -20,21 +18,17 @@ std::optional<std::string> file_bytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-bridge::Bytes bytes_of(const std::string& text) { return bridge::Bytes(text.begin(), text.end()); }
+bridge::Bytes bytes_of(std::string_view text) { return bridge::Bytes(text.begin(), text.end()); }
 
-// The core's folder over the same directory with the application's codec: its preparing and durable writing
-// of image files are the ones the core uses for its own images.
-images::folder::ImageFolder core_folder(const std::string& directory) {
-  return images::folder::ImageFolder(directory, std::make_shared<VipsImageCodec>());
-}
+std::string text_of(const bridge::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 }  // namespace
 
 namespace ImageName {
 
-std::string of(std::string_view bytes) { return images::name_of(bytes); }
+std::string of(std::string_view bytes) { return bridge::imageName(bytes_of(bytes)); }
 
-bool is_name(std::string_view text) { return images::is_name(text); }
+bool is_name(std::string_view text) { return bridge::isImageName(std::string(text)); }
 
 }  // namespace ImageName
 
@@ -44,13 +38,15 @@ ImageFolder::ImageFolder(std::string directory)
 
 std::string_view ImageFolder::size_name(Size size) { return size == Size::large ? "large" : "thumbnail"; }
 
+// Prepared and written by the core's folder with the application's codec, as the core prepares and writes
+// its own images.
 std::optional<ImageFolder::Prepared> ImageFolder::prepared(std::string_view bytes) {
-  auto made = core_folder({}).prepared(bytes);
+  auto made = bridge::prepareImage(bytes_of(bytes), std::make_shared<CodecService>());
   if (!made) return std::nullopt;
   Prepared out{std::move(made->name), {}};
   for (auto& file : made->files) {
     out.images.push_back(
-        {std::move(file.bytes), std::move(file.name), file.thumbnail ? Size::thumbnail : Size::large});
+        {text_of(file.data), std::move(file.name), file.thumbnail ? Size::thumbnail : Size::large});
   }
   return out;
 }
@@ -60,12 +56,15 @@ void ImageFolder::move_into_place(const std::string& from, const std::string& to
 }
 
 void ImageFolder::write(const std::vector<WholeImage>& images) const {
-  std::vector<images::folder::ImageFile> files;
+  std::vector<bridge::ImageFile> files;
   files.reserve(images.size());
   for (const WholeImage& image : images)
-    files.push_back({image.data, image.name, image.size == Size::thumbnail});
-  if (auto written = core_folder(directory_).write(files); !written)
-    throw ImageFileError(written.error().message);
+    files.push_back({bytes_of(image.data), image.name, image.size == Size::thumbnail});
+  try {
+    images_->write(files);
+  } catch (const bridge::ImagesProblem& problem) {
+    throw ImageFileError(std::get<bridge::ImagesProblem::Disk>(problem.value).message);
+  }
 }
 
 void ImageFolder::write(std::string data, const std::string& name, Size size) const {

@@ -34,29 +34,34 @@ inline std::string card_id(int i) { return "00000000-0000-4000-8000-" + decimal(
 inline std::string field_id(int f) { return "00000000-0000-4000-9000-" + decimal(f, 12); }
 inline const std::string family_id = "00000000-0000-4000-a000-000000000000";
 
-// A collection base in a folder of its own under the temporary folder, removed with it. The store creates
-// it; then, in one transaction that does not wait for the disk, `device` is given number 1 and
-// `fill(db)` writes the rows.
+// The collection base at `path`, created by the store; then, in one transaction that does not wait for the
+// disk, `device` is given number 1 and `fill(db)` writes the rows.
+template <class Fill>
+void write_base(const std::string& path, std::string_view device, Fill fill) {
+  {
+    auto store = store::CollectionStore::open(path, false);
+    if (!store) std::abort();
+  }
+  sqlite3* db = nullptr;
+  check(sqlite3_open(path.c_str(), &db), db);
+  check(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
+  {
+    Statement device_row(db, "INSERT INTO device (n, id) VALUES (1, ?)");
+    sqlite3_bind_text(device_row.s, 1, device.data(), static_cast<int>(device.size()), SQLITE_STATIC);
+    device_row.step();
+  }
+  fill(db);
+  check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
+  sqlite3_close(db);
+}
+
+// A collection base written by write_base in a folder of its own under the temporary folder, removed with it.
 class Base {
  public:
   template <class Fill>
   Base(std::string_view name, std::string_view device, Fill fill) {
     make_folder(name);
-    {
-      auto store = store::CollectionStore::open(path_, false);
-      if (!store) std::abort();
-    }
-    sqlite3* db = nullptr;
-    check(sqlite3_open(path_.c_str(), &db), db);
-    check(sqlite3_exec(db, "PRAGMA synchronous = OFF; BEGIN IMMEDIATE", nullptr, nullptr, nullptr), db);
-    {
-      Statement device_row(db, "INSERT INTO device (n, id) VALUES (1, ?)");
-      sqlite3_bind_text(device_row.s, 1, device.data(), static_cast<int>(device.size()), SQLITE_STATIC);
-      device_row.step();
-    }
-    fill(db);
-    check(sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), db);
-    sqlite3_close(db);
+    write_base(path_, device, fill);
   }
   // A copy of the base, for a benchmark that writes: each writer starts from the same rows and leaves the
   // others' untouched.

@@ -99,11 +99,18 @@ inline void fill(sqlite3* db, int cards) {
   }
 }
 
+inline constexpr std::string_view device = "mac-1";
+
 // The base of `cards` cards: card_count or small_card_count.
 inline const Base& base(int cards = card_count) {
-  static const Base large("quillex-bench", "mac-1", [](sqlite3* db) { fill(db, card_count); });
-  static const Base small("quillex-bench-small", "mac-1", [](sqlite3* db) { fill(db, small_card_count); });
+  static const Base large("quillex-bench", device, [](sqlite3* db) { fill(db, card_count); });
+  static const Base small("quillex-bench-small", device, [](sqlite3* db) { fill(db, small_card_count); });
   return cards == card_count ? large : small;
+}
+
+// A base of `cards` cards written at `path`, which stays: the application's benchmarks open it.
+inline void write(const std::string& path, int cards) {
+  write_base(path, device, [cards](sqlite3* db) { fill(db, cards); });
 }
 
 }  // namespace quillex::bench::books

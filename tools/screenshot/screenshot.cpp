@@ -44,7 +44,8 @@ bool wait_for(const std::function<bool()>& done) {
 
 bool show_family(CollectionWindow& window) {
   window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
-  return wait_for([&] { return !window.model()->loading() && window.table()->model()->rowCount() > 0; });
+  return wait_for(
+      [&] { return !window.model()->rows().loading() && window.table()->model()->rowCount() > 0; });
 }
 
 // Each state: brings the window there and answers whether it got there; `extra` may receive a popup to
@@ -55,22 +56,21 @@ const std::map<std::string, std::function<bool(CollectionWindow&, QWidget*&)>>& 
       {"lists",
        [](CollectionWindow& window, QWidget*&) {
          AppModel& model = *window.model();
-         ListFolder folder = model.new_folder();
+         ListFolder folder = model.collection().new_folder();
          folder.name = "Shelf";
          model.save_folder(folder, std::nullopt);
-         CardList list = model.new_list(quillex::model::lists::ListKind::Simple);
+         CardList list = model.collection().new_list(quillex::model::lists::ListKind::Simple);
          list.name = "To read";
          list.folder_id = folder.id;
          model.save_list(list, std::nullopt, true);
-         return wait_for([&] { return model.current_list() && !model.loading(); });
+         return wait_for([&] { return model.current_list() && !model.rows().loading(); });
        }},
       {"trash",
        [](CollectionWindow& window, QWidget*&) {
-         window.model()->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Trash, ""});
-         return wait_for([&] {
-           return window.model()->source() && window.model()->source()->kind == AppModel::SourceKind::Trash &&
-                  !window.model()->loading();
-         });
+         window.model()->set_sidebar_selection(SidebarItem{SidebarKind::Trash, ""});
+         const SourceRows& rows = window.model()->rows();
+         return wait_for(
+             [&] { return rows.source() && rows.source()->kind == SourceKind::Trash && !rows.loading(); });
        }},
       {"columns",
        [](CollectionWindow& window, QWidget*& extra) {
@@ -129,7 +129,9 @@ int main(int argc, char** argv) {
     window.resize(width, height);
     window.show();
     window.open_initial_collection();
-    if (!wait_for([&] { return !window.model()->families().empty() && !window.model()->loading(); }))
+    if (!wait_for([&] {
+          return !window.model()->collection().families().empty() && !window.model()->rows().loading();
+        }))
       return fail("the demo collection did not open");
     QWidget* extra = nullptr;
     if (!chosen->second(window, extra)) return fail("the window did not reach the state " + state);

@@ -8,7 +8,7 @@
 //   set_items(*model, {"sf", "classic"}, tags_field, card);
 //   if (save_edition(*model, edition, values, items, fields)) end_editing();
 //
-// The two builders are the only forms of value and item lines the application writes. Main thread only.
+// Main thread only.
 
 #include <map>
 #include <optional>
@@ -20,17 +20,6 @@
 
 namespace quillex::app::card_changes {
 
-// The "values" line of the card and field marked with the instant and the window's device, or its
-// tombstone when `value` is none.
-LineState value_change(const AppModel& model, const std::optional<JSONValue>& value, const std::string& card,
-                       const Field& field, const std::string& at);
-// The whole list of item lines of the card and field, ranked from 1, with a tombstone for every text the
-// card holds now that the list lacks. Texts are trimmed of spaces and tabs; empty ones are dropped.
-LineState items_change(const AppModel& model, const std::vector<std::string>& texts, const std::string& card,
-                       const std::string& field, const std::string& at);
-// Lines and tombstones of `more` over those of `into`, table by table and id by id.
-void merge(LineState& into, const LineState& more);
-
 // No card given means the single chosen card; without one, nothing happens.
 void set_value(AppModel& model, const std::optional<JSONValue>& value, const Field& field,
                const std::optional<std::string>& card);
@@ -39,13 +28,12 @@ void set_items(AppModel& model, const std::vector<std::string>& texts, const Fie
 // Writes back what the edition's snapshot held for every field that differs now, as one step "discarding
 // the changes". False, with nothing written, when an image the snapshot names is missing from the image
 // folder; true otherwise.
-bool save_edition(AppModel& model, const AppModel::CardEdition& edition,
-                  const std::map<std::string, JSONValue>& values,
-                  const std::map<std::string, std::vector<std::string>>& items,
-                  const std::vector<Field>& fields);
+bool save_edition(AppModel& model, const CardEdition& edition, const CardValues& values,
+                  const CardItems& items, const std::vector<Field>& fields);
 
 // Puts the cards in the trash as one undoable step, off the main thread through a patient store of its own;
-// then takes their rows out and says how many went. A failure is only reported on the status line.
+// then takes their rows out of the window and its choice and says how many went. A failure is only reported
+// on the status line.
 void trash(AppModel& model, const std::set<std::string>& cards);
 
 // The name of the undo step of a change typed into a field.

@@ -38,7 +38,7 @@ bool edition_changed(const CardSource& source) {
   if (source.shown_card() != edition->card) return true;
   if (source.card_values() != edition->values || source.card_items() != edition->items) return true;
   if (typed_text::Fields::shared().differs(edition->card)) return true;
-  return !source.app().unsaved().empty();
+  return !source.app().writing().unsaved().empty();
 }
 
 bool done_enabled(const CardSource& source) { return !source.editing_card() || edition_changed(source); }
@@ -55,8 +55,8 @@ void cancel_edition(CardSource& source) {
   if (!entry || source.shown_card() != entry->card) return source.toggle_editing();
   typed_text::Fields::shared().commit(entry->card);
   AppModel& app = source.app();
-  if (!app.unsaved().empty()) {
-    app.set_status(phrases::text("card.cancelWaits"));
+  if (!app.writing().unsaved().empty()) {
+    app.writing().set_status(phrases::text("card.cancelWaits"));
     return;
   }
   const auto edition = source.edition_entry();

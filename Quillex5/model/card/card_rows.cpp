@@ -4,10 +4,9 @@
 
 #include <algorithm>
 
-#include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/card/card_lines.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/window/app_model_background.hpp"
 #include "QuillexCore/values/display.hpp"
 #include "QuillexCore/values/model_values.hpp"
 #include "uuid/uuid.hpp"
@@ -45,24 +44,9 @@ void add_defaults(LineState& change, const AppModel& model, const std::string& c
         FieldContent::value(json::Value(*field.default_text)), model::schema::FieldType::Text, *type);
     if (!converted) continue;
     if (const auto* texts = converted->as_items()) {
-      card_changes::merge(change, [&] {
-        LineState lines;
-        for (std::size_t i = 0; i < texts->size(); ++i) {
-          JSONValue::Object line;
-          line.set("cardId", card);
-          line.set("fieldId", field.id);
-          line.set("text", (*texts)[i]);
-          line.set("rank", static_cast<long long>(i + 1));
-          line.set("updatedAt", at);
-          line.set("updatedBy", model.device_id());
-          lines.tables["items"][card + "." + field.id + "." + core_services::Fingerprint::of((*texts)[i])] =
-              JSONValue(std::move(line));
-        }
-        return lines;
-      }());
+      card_lines::merge(change, card_lines::item_lines(model, *texts, card, field.id, at));
     } else if (const auto* value = converted->as_value(); value && !value->is_null()) {
-      card_changes::merge(change,
-                          card_changes::value_change(model, JSONValue::from(*value), card, field, at));
+      card_lines::merge(change, card_lines::value_change(model, JSONValue::from(*value), card, field, at));
     }
   }
 }
@@ -70,25 +54,24 @@ void add_defaults(LineState& change, const AppModel& model, const std::string& c
 }  // namespace
 
 std::vector<Family> new_card_families(const AppModel& model) {
-  const auto& source = model.source();
+  const auto& source = model.rows().source();
   if (!source) return {};
+  const auto& families = model.collection().families();
   std::vector<Family> offered;
   switch (source->kind) {
-    case AppModel::SourceKind::Family:
-      for (const Family& family : model.families())
+    case SourceKind::Family:
+      for (const Family& family : families)
         if (family.id == source->id) offered.push_back(family);
       break;
-    case AppModel::SourceKind::List: {
-      const auto list = std::ranges::find(model.lists(), source->id, &CardList::id);
-      if (list == model.lists().end()) break;
-      for (const Family& family : model.families())
-        if (list->covers(family.id)) offered.push_back(family);
+    case SourceKind::List:
+      if (const auto list = model.collection().list(source->id))
+        for (const Family& family : families)
+          if (list->covers(family.id)) offered.push_back(family);
       break;
-    }
-    case AppModel::SourceKind::All:
-      offered = model.families();
+    case SourceKind::All:
+      offered = families;
       break;
-    case AppModel::SourceKind::Trash:
+    case SourceKind::Trash:
       break;
   }
   return offered;
@@ -97,8 +80,8 @@ std::vector<Family> new_card_families(const AppModel& model) {
 std::optional<std::string> new_card_family(const AppModel& model) {
   const std::vector<Family> offered = new_card_families(model);
   if (offered.empty()) return std::nullopt;
-  if (offered.size() > 1 && model.family() && std::ranges::find(offered, *model.family()) != offered.end())
-    return model.family()->id;
+  const auto& shown = model.collection().family();
+  if (offered.size() > 1 && shown && std::ranges::find(offered, *shown) != offered.end()) return shown->id;
   return offered.front().id;
 }
 
@@ -108,64 +91,64 @@ void new_card(AppModel& model) {
   if (offered.size() == 1)
     new_card(model, *new_card_family(model));
   else
-    model.choosing_new_card_family.set(true);
+    model.sheets().show(Sheet::ChoosingNewCardFamily, true);
 }
 
 void new_card(AppModel& model, const std::string& family) {
-  if (!model.store()) return;
+  OpenCollection& collection = model.collection();
+  if (!collection.store()) return;
   if (std::ranges::none_of(new_card_families(model), [&](const Family& f) { return f.id == family; })) return;
-  model.choosing_new_card_family.set(false);
-  if (!model.family() || model.family()->id != family) model.show_family(family);
-  if (!model.family()) return;
+  const auto held = model.hold_parts();
+  model.sheets().show(Sheet::ChoosingNewCardFamily, false);
+  if (!collection.family() || collection.family()->id != family) collection.show_family(family);
+  if (!collection.family()) return;
 
   const std::string card = uuid::new_();
   const std::string at = model.scheduling().clock->now_text();
   LineState change;
   JSONValue::Object line;
-  line.set("familyId", model.family()->id);
+  line.set("familyId", collection.family()->id);
   line.set("createdAt", at);
   line.set("updatedAt", at);
   line.set("updatedBy", model.device_id());
   change.tables["cards"][card] = JSONValue(std::move(line));
-  add_defaults(change, model, card, model.fields(), at);
-  if (const auto& source = model.source(); source && source->kind == AppModel::SourceKind::List) {
-    const auto list = std::ranges::find(model.lists(), source->id, &CardList::id);
-    if (list != model.lists().end() && list->kind == model::lists::ListKind::Simple) {
-      JSONValue::Object member;
-      member.set("listId", list->id);
-      member.set("cardId", card);
-      member.set("rank", static_cast<double>(core_services::Instant::milliseconds(at).value_or(0)));
-      member.set("updatedAt", at);
-      member.set("updatedBy", model.device_id());
-      change.tables["listMembers"][list->id + "." + card] = JSONValue(std::move(member));
-    }
+  add_defaults(change, model, card, collection.fields(), at);
+  if (const auto list = model.current_list(); list && list->kind == model::lists::ListKind::Simple) {
+    JSONValue::Object member;
+    member.set("listId", list->id);
+    member.set("cardId", card);
+    member.set("rank", static_cast<double>(core_services::Instant::milliseconds(at).value_or(0)));
+    member.set("updatedAt", at);
+    member.set("updatedBy", model.device_id());
+    change.tables["listMembers"][list->id + "." + card] = JSONValue(std::move(member));
   }
-  model.write_undoable(change, {}, at, phrases::text("undo.newCard"));
+  model.writing().write_undoable(change, {}, at, phrases::text("undo.newCard"));
   model.report_card_count();
 
   CardRow row;
   row.id = card;
-  row.cells.assign(model.row_columns()().labels.size(), "");
-  if (const auto created = model.row_columns()().created;
-      created && *created >= 0 && *created < static_cast<std::int64_t>(row.cells.size())) {
-    row.cells[*created] = core_services::CollectionStore::created_cell(at);
-    model.created_instants.change([&](auto& instants) { instants[card] = at; });
+  const RowColumns& columns = model.rows().row_columns();
+  row.cells.assign(columns.labels.size(), "");
+  std::optional<std::string> created;
+  if (columns.created && *columns.created >= 0 &&
+      *columns.created < static_cast<std::int64_t>(row.cells.size())) {
+    row.cells[*columns.created] = CollectionStore::created_cell(at);
+    created = at;
   }
-  model.all_rows.change(
-      [&](RowList& rows) { rows.edit([&](std::vector<CardRow>& all) { all.push_back(row); }); });
-  model.search_keys.change([&](auto& keys) { keys.insert_or_assign(card, SearchText("")); });
+  model.rows().add_card(std::move(row), created);
   refresh_row(model, card);
   model.show_rows(Milliseconds(0));
   model.set_selected_cards({card});
-  model.edit_focus.set(focus_of(model.fields()));
-  model.set_editing_card(true);
-  if (auto edition = model.edition_entry()) {
+  ChosenCards& chosen = model.chosen();
+  chosen.set_focus(focus_of(collection.fields()));
+  chosen.set_editing(true);
+  if (auto edition = chosen.edition()) {
     edition->is_new = true;
-    model.edition_entry.set(std::move(edition));
+    chosen.set_edition(std::move(edition));
   }
 }
 
-std::vector<std::string> cells(const AppModel::RowColumns& columns, const std::string& family,
+std::vector<std::string> cells(const RowColumns& columns, const std::string& family,
                                const std::map<std::string, JSONValue>& values,
                                const std::map<std::string, std::vector<std::string>>& items,
                                const std::string& created) {
@@ -202,57 +185,28 @@ std::vector<std::string> cells(const AppModel::RowColumns& columns, const std::s
 }
 
 void refresh_row(AppModel& model, const std::string& card) {
-  if (model.shown_card() == card) model.read_chosen_card();
-  const auto store = model.store();
+  const auto held = model.hold_parts();
+  if (model.chosen().shown_card() == card) model.read_chosen_card();
+  const auto& store = model.collection().store();
   if (!store) return;
   const auto content = attempt([&] { return store->content(card); });
   const auto family = attempt([&] { return store->family(card); });
   if (!content || !family || !*family) return;
-  const AppModel::RowColumns& columns = model.row_columns()();
+  SourceRows& rows = model.rows();
+  const RowColumns& columns = rows.row_columns();
 
   std::string created;
-  const auto in_all = std::ranges::find(model.all_rows(), card, &CardRow::id);
-  if (columns.created && in_all != model.all_rows().end() && *columns.created >= 0 &&
+  const auto in_all = std::ranges::find(rows.all(), card, &CardRow::id);
+  if (columns.created && in_all != rows.all().end() && *columns.created >= 0 &&
       *columns.created < static_cast<std::int64_t>(in_all->cells.size()))
     created = in_all->cells[*columns.created];
-  std::vector<std::string> shown = cells(columns, **family, content->values, content->items, created);
-
   if (const auto image = columns.images.find(**family); image != columns.images.end()) {
     const auto value = content->values.find(image->second.id);
-    model.row_images.change([&](auto& images) {
-      if (value != content->values.end() && value->second.as_string())
-        images[card] = *value->second.as_string();
-      else
-        images.erase(card);
-    });
+    rows.set_image(card, value != content->values.end() && value->second.as_string()
+                             ? std::optional(*value->second.as_string())
+                             : std::nullopt);
   }
-  // Compared by address only: holding the storage here would make the edit below copy it needlessly.
-  const void* read_before = model.all_rows().storage().get();
-  const bool in_read = in_all != model.all_rows().end();
-  if (in_read) {
-    std::string joined_cells;
-    for (std::size_t c = 0; c < shown.size(); ++c) {
-      if (c > 0) joined_cells.push_back('\x1f');
-      joined_cells += shown[c];
-    }
-    model.all_rows.change([&](RowList& rows) {
-      rows.edit(
-          [&](std::vector<CardRow>& all) { std::ranges::find(all, card, &CardRow::id)->cells = shown; });
-    });
-    model.search_keys.change([&](auto& keys) { keys.insert_or_assign(card, SearchText(joined_cells)); });
-  }
-  const RowList& shown_rows = model.rows()();
-  const auto at = std::ranges::find(shown_rows, card, &CardRow::id);
-  if (at == shown_rows.end() || at->cells == shown) return;
-  // Rows shown from the rows as read keep their positions in the edited rows, which hold the new cells:
-  // nothing to copy. The edit copied the storage, since the rows shown shared it.
-  if (in_read && shown_rows.storage().get() == read_before) {
-    model.set_rows(shown_rows.over(model.all_rows().storage()));
-    return;
-  }
-  std::vector<CardRow> rows = shown_rows.copied();
-  rows[static_cast<std::size_t>(at - shown_rows.begin())].cells = std::move(shown);
-  model.set_rows(std::move(rows));
+  rows.update_cells(card, cells(columns, **family, content->values, content->items, created));
 }
 
 }  // namespace quillex::app::card_rows

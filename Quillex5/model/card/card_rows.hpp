@@ -22,7 +22,8 @@ namespace quillex::app::card_rows {
 std::vector<Family> new_card_families(const AppModel& model);
 // The family proposed: the current one when it is offered among several, else the first offered.
 std::optional<std::string> new_card_family(const AppModel& model);
-// One family offered: the card is made in it; several: the window asks which (`choosing_new_card_family`).
+// One family offered: the card is made in it; several: the window asks which
+// (`Sheet::ChoosingNewCardFamily`).
 void new_card(AppModel& model);
 // Makes a card of that family with its default values (and its membership of a simple list shown) as one
 // undoable step, shows its row, chooses it and opens its edition on the title field.
@@ -32,7 +33,7 @@ void new_card(AppModel& model, const std::string& family);
 void refresh_row(AppModel& model, const std::string& card);
 
 // The cells of a card's row under the window's columns.
-std::vector<std::string> cells(const AppModel::RowColumns& columns, const std::string& family,
+std::vector<std::string> cells(const RowColumns& columns, const std::string& family,
                                const std::map<std::string, JSONValue>& values,
                                const std::map<std::string, std::vector<std::string>>& items,
                                const std::string& created);

@@ -2,7 +2,6 @@
 
 #include "Quillex5/model/card/card_source.hpp"
 
-#include "Quillex5/model/window/app_model_background.hpp"
 #include "QuillexCore/values/display.hpp"
 
 namespace quillex::app {
@@ -22,7 +21,7 @@ std::string card_title(const CardSource& source) {
 std::optional<Family> shown_family(const CardSource& source) {
   const auto id = source.card_family_id();
   if (!id) return std::nullopt;
-  for (const Family& family : source.app().families())
+  for (const Family& family : source.app().collection().families())
     if (family.id == *id) return family;
   return std::nullopt;
 }
@@ -35,17 +34,19 @@ CardLayout drawn_layout(const std::optional<CardLayout>& wide, const std::option
 }
 
 std::optional<std::string> WindowCardSource::card_family_id() const {
-  if (!model_->family()) return std::nullopt;
-  return model_->family()->id;
+  const auto& family = model_->collection().family();
+  if (!family) return std::nullopt;
+  return family->id;
 }
 
-std::vector<Observers::Token> WindowCardSource::observe(const std::function<void()>& notice) const {
-  const AppModel& m = *model_;
-  return {
-      m.selected_cards().observe(notice), m.family.observe(notice),     m.families.observe(notice),
-      m.fields.observe(notice),           m.layout.observe(notice),     m.compact_layout.observe(notice),
-      m.card_values.observe(notice),      m.card_items.observe(notice), m.editing_card().observe(notice),
-      m.edition_entry.observe(notice),    m.chosen_tab.observe(notice), m.card_generation.observe(notice)};
+std::vector<Observers::Token> WindowCardSource::observe(const std::function<void(CardNotice)>& notice) const {
+  return {model_->chosen().observe([notice](ChosenChanges changed) {
+            notice(changed.has(ChosenChange::Reread) ? CardNotice::Reread : CardNotice::Changed);
+          }),
+          model_->collection().observe([notice](CollectionChanges changed) {
+            if (changed.any({CollectionChange::Families, CollectionChange::Schema}))
+              notice(CardNotice::Changed);
+          })};
 }
 
 std::shared_ptr<FloatingCard> FloatingCard::make(const std::shared_ptr<AppModel>& app) {
@@ -53,39 +54,52 @@ std::shared_ptr<FloatingCard> FloatingCard::make(const std::shared_ptr<AppModel>
 }
 
 FloatingCard::~FloatingCard() {
-  if (editing_card_())
+  if (editing_card_)
     if (const auto app = app_.lock()) app->library().note_editing(false, this);
 }
 
-std::vector<Observers::Token> FloatingCard::observe(const std::function<void()>& notice) const {
-  return {shown_card_.observe(notice), card_family_id_.observe(notice), card_fields_.observe(notice),
-          layout_.observe(notice),     compact_layout_.observe(notice), card_values_.observe(notice),
-          card_items_.observe(notice), editing_card_.observe(notice),   edition_entry_.observe(notice),
-          chosen_tab_.observe(notice), generation_.observe(notice),     title_.observe(notice)};
+std::vector<Observers::Token> FloatingCard::observe(const std::function<void(CardNotice)>& notice) const {
+  return {notices_.observe([notice](Changes<CardNotice> changed) {
+    notice(changed.has(CardNotice::Reread) ? CardNotice::Reread : CardNotice::Changed);
+  })};
 }
 
 CardLayout FloatingCard::layout(bool compact) const {
-  return drawn_layout(layout_(), compact_layout_(), card_fields_(), compact);
+  return drawn_layout(layout_, compact_layout_, card_fields_, compact);
+}
+
+void FloatingCard::set_edition_entry(std::optional<CardEdition> edition) {
+  change(edition_entry_, std::move(edition));
+}
+
+void FloatingCard::set_edit_focus(std::optional<std::string> field) { change(edit_focus_, std::move(field)); }
+
+void FloatingCard::set_chosen_tab(std::optional<CardTabChoice> choice) {
+  change(chosen_tab_, std::move(choice));
 }
 
 void FloatingCard::clear() {
-  card_family_id_.set(std::nullopt);
-  card_fields_.set({});
-  card_values_.set({});
-  card_items_.set({});
-  title_.set("");
+  change(card_family_id_, std::nullopt);
+  change(card_fields_, {});
+  change(card_values_, {});
+  change(card_items_, {});
+  change(title_, "");
 }
 
 void FloatingCard::reload(bool new_generation) {
-  if (new_generation) generation_.set(generation_() + 1);
+  const NoticeHold held(notices_);
+  if (new_generation) {
+    ++generation_;
+    notices_.note(CardNotice::Reread);
+  }
   const auto app = app_.lock();
-  const auto store = app ? app->store() : nullptr;
-  if (!store || !shown_card_()) return clear();
-  const std::string card = *shown_card_();
+  const auto store = app ? app->collection().store() : nullptr;
+  if (!store || !shown_card_) return clear();
+  const std::string card = *shown_card_;
   const auto family_id = attempt([&] { return store->family(card); });
   if (!family_id || !*family_id) return clear();
   const Family* family = nullptr;
-  for (const Family& known : app->families())
+  for (const Family& known : app->collection().families())
     if (known.id == **family_id) family = &known;
   if (!family) return clear();
   struct Read {
@@ -102,58 +116,62 @@ void FloatingCard::reload(bool new_generation) {
     return out;
   });
   if (!read) return clear();
-  card_family_id_.set(family->id);
-  card_fields_.set(read->fields);
-  layout_.set(read->wide);
-  compact_layout_.set(read->compact);
-  card_values_.set(read->content.values);
-  card_items_.set(read->content.items);
+  change(card_family_id_, family->id);
+  change(card_fields_, read->fields);
+  change(layout_, read->wide);
+  change(compact_layout_, read->compact);
+  change(card_values_, read->content.values);
+  change(card_items_, read->content.items);
   const std::string title = card_title(*this);
-  title_.set(title.empty() ? family->name : title);
+  change(title_, title.empty() ? family->name : title);
 }
 
 void FloatingCard::show(const std::string& card) {
-  shown_card_.set(card);
+  const NoticeHold held(notices_);
+  change(shown_card_, card);
   set_editing_card(false);
-  edit_focus_.set(std::nullopt);
-  generation_.set(generation_() + 1);
-  reload(false);
+  change(edit_focus_, std::nullopt);
+  reload(true);
 }
 
 void FloatingCard::follow(const std::set<std::string>& selection) {
   if (selection.size() == 1) {
-    if (shown_card_() != *selection.begin()) show(*selection.begin());
+    if (shown_card_ != *selection.begin()) show(*selection.begin());
     return;
   }
+  const NoticeHold held(notices_);
   set_editing_card(false);
-  edit_focus_.set(std::nullopt);
+  change(edit_focus_, std::nullopt);
 }
 
 std::optional<std::int64_t> FloatingCard::selection_count() const {
   const auto app = app_.lock();
   if (!app) return std::nullopt;
-  if (app->view_settings()().card_shown != std::optional<bool>(false)) return std::nullopt;
-  const auto chosen = static_cast<std::int64_t>(app->selected_cards()().size());
+  if (app->rows().view_settings().card_shown != std::optional<bool>(false)) return std::nullopt;
+  const auto chosen = static_cast<std::int64_t>(app->chosen().selected().size());
   if (chosen == 1) return std::nullopt;
   return chosen;
 }
 
 void FloatingCard::set_editing_card(bool editing) {
-  if (!editing_card_.set(editing)) return;
-  if (editing && shown_card_())
-    edition_entry_.set(CardEdition{*shown_card_(), card_values_(), card_items_(), false});
-  else
-    edition_entry_.set(std::nullopt);
+  if (!replace_value(editing_card_, editing)) return;
+  const NoticeHold held(notices_);
+  notices_.note(CardNotice::Changed);
+  change(edition_entry_, editing && shown_card_
+                             ? std::optional(CardEdition{*shown_card_, card_values_, card_items_, false})
+                             : std::nullopt);
   if (const auto app = app_.lock()) app->library().note_editing(editing, this);
 }
 
 void FloatingCard::toggle_editing() {
-  set_editing_card(!editing_card_());
-  edit_focus_.set(std::nullopt);
+  const NoticeHold held(notices_);
+  set_editing_card(!editing_card_);
+  change(edit_focus_, std::nullopt);
 }
 
 void FloatingCard::start_editing(const std::optional<std::string>& focus) {
-  edit_focus_.set(focus);
+  const NoticeHold held(notices_);
+  change(edit_focus_, focus);
   set_editing_card(true);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // One card as every view that shows or edits it reads it: the card of a collection window (the single chosen
-// card of its model) or the card of a floating card panel. Views hold a `CardSource` and never ask where the
-// card comes from; every write goes through the window model (`app()`).
+// card of its chosen-cards part) or the card of a floating card panel. Views hold a `CardSource` and never
+// ask where the card comes from; every write goes through the window model (`app()`).
 //
 //   WindowCardSource pane(model);             // the chosen card of the window
 //   auto floating = FloatingCard::make(model); // a card of its own, read through the window's store
@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Quillex5/model/observation.hpp"
@@ -23,10 +24,9 @@
 
 namespace quillex::app {
 
-using CardEdition = AppModel::CardEdition;
-using CardTabChoice = AppModel::CardTabChoice;
-using CardValues = std::map<std::string, JSONValue>;
-using CardItems = std::map<std::string, std::vector<std::string>>;
+// What a card source tells its views: something they show may have changed, or the card was read anew and
+// the views of its reading rebuild.
+enum class CardNotice { Changed, Reread };
 
 class CardSource {
  public:
@@ -50,11 +50,9 @@ class CardSource {
   virtual CardLayout layout(bool compact) const = 0;
   virtual void toggle_editing() = 0;
   virtual void start_editing(const std::optional<std::string>& focus) = 0;
-  // Identity of the views of one reading: another card or a new generation rebuilds them.
-  virtual std::int64_t generation() const = 0;
 
   // Calls `notice` whenever anything above may have changed, while the tokens are kept.
-  virtual std::vector<Observers::Token> observe(const std::function<void()>& notice) const = 0;
+  virtual std::vector<Observers::Token> observe(const std::function<void(CardNotice)>& notice) const = 0;
 };
 
 // Shared reads of every card source.
@@ -66,37 +64,42 @@ std::string card_title(const CardSource& source);
 // The family to name on the card; none when none is shown or it is not among the window's families.
 std::optional<Family> shown_family(const CardSource& source);
 
-// The window model as the card source of its own card pane.
+// The window's chosen card as the card source of its own card pane.
 class WindowCardSource final : public CardSource {
  public:
   explicit WindowCardSource(std::shared_ptr<AppModel> model) : model_(std::move(model)) {}
 
   AppModel& app() const override { return *model_; }
-  std::optional<std::string> shown_card() const override { return model_->shown_card(); }
+  std::optional<std::string> shown_card() const override { return chosen().shown_card(); }
   std::optional<std::string> card_family_id() const override;
-  const std::vector<Field>& card_fields() const override { return model_->fields(); }
-  const CardValues& card_values() const override { return model_->card_values(); }
-  const CardItems& card_items() const override { return model_->card_items(); }
-  bool editing_card() const override { return model_->editing_card()(); }
-  const std::optional<CardEdition>& edition_entry() const override { return model_->edition_entry(); }
+  const std::vector<Field>& card_fields() const override { return model_->collection().fields(); }
+  const CardValues& card_values() const override { return chosen().values(); }
+  const CardItems& card_items() const override { return chosen().items(); }
+  bool editing_card() const override { return chosen().editing(); }
+  const std::optional<CardEdition>& edition_entry() const override { return chosen().edition(); }
   void set_edition_entry(std::optional<CardEdition> edition) override {
-    model_->edition_entry.set(std::move(edition));
+    model_->chosen().set_edition(std::move(edition));
   }
-  const std::optional<std::string>& edit_focus() const override { return model_->edit_focus(); }
-  void set_edit_focus(std::optional<std::string> field) override { model_->edit_focus.set(std::move(field)); }
-  const std::optional<CardTabChoice>& chosen_tab() const override { return model_->chosen_tab(); }
+  const std::optional<std::string>& edit_focus() const override { return chosen().focus(); }
+  void set_edit_focus(std::optional<std::string> field) override {
+    model_->chosen().set_focus(std::move(field));
+  }
+  const std::optional<CardTabChoice>& chosen_tab() const override { return chosen().tab(); }
   void set_chosen_tab(std::optional<CardTabChoice> choice) override {
-    model_->chosen_tab.set(std::move(choice));
+    model_->chosen().set_tab(std::move(choice));
   }
-  CardLayout layout(bool compact) const override { return model_->shown_layout(compact); }
-  void toggle_editing() override { model_->toggle_editing(); }
-  void start_editing(const std::optional<std::string>& focus) override { model_->start_editing(focus); }
-  std::int64_t generation() const override { return model_->card_generation(); }
-  std::vector<Observers::Token> observe(const std::function<void()>& notice) const override;
+  CardLayout layout(bool compact) const override { return model_->collection().shown_layout(compact); }
+  void toggle_editing() override { model_->chosen().toggle_editing(); }
+  void start_editing(const std::optional<std::string>& focus) override {
+    model_->chosen().start_editing(focus);
+  }
+  std::vector<Observers::Token> observe(const std::function<void(CardNotice)>& notice) const override;
 
   const std::shared_ptr<AppModel>& model() const { return model_; }
 
  private:
+  const ChosenCards& chosen() const { return model_->chosen(); }
+
   std::shared_ptr<AppModel> model_;
 };
 
@@ -109,33 +112,32 @@ class FloatingCard final : public CardSource, public std::enable_shared_from_thi
   ~FloatingCard() override;
 
   AppModel& app() const override { return *app_.lock(); }
-  std::optional<std::string> shown_card() const override { return shown_card_(); }
-  std::optional<std::string> card_family_id() const override { return card_family_id_(); }
-  const std::vector<Field>& card_fields() const override { return card_fields_(); }
-  const CardValues& card_values() const override { return card_values_(); }
-  const CardItems& card_items() const override { return card_items_(); }
-  bool editing_card() const override { return editing_card_(); }
-  const std::optional<CardEdition>& edition_entry() const override { return edition_entry_(); }
-  void set_edition_entry(std::optional<CardEdition> edition) override {
-    edition_entry_.set(std::move(edition));
-  }
-  const std::optional<std::string>& edit_focus() const override { return edit_focus_(); }
-  void set_edit_focus(std::optional<std::string> field) override { edit_focus_.set(std::move(field)); }
-  const std::optional<CardTabChoice>& chosen_tab() const override { return chosen_tab_(); }
-  void set_chosen_tab(std::optional<CardTabChoice> choice) override { chosen_tab_.set(std::move(choice)); }
+  std::optional<std::string> shown_card() const override { return shown_card_; }
+  std::optional<std::string> card_family_id() const override { return card_family_id_; }
+  const std::vector<Field>& card_fields() const override { return card_fields_; }
+  const CardValues& card_values() const override { return card_values_; }
+  const CardItems& card_items() const override { return card_items_; }
+  bool editing_card() const override { return editing_card_; }
+  const std::optional<CardEdition>& edition_entry() const override { return edition_entry_; }
+  void set_edition_entry(std::optional<CardEdition> edition) override;
+  const std::optional<std::string>& edit_focus() const override { return edit_focus_; }
+  void set_edit_focus(std::optional<std::string> field) override;
+  const std::optional<CardTabChoice>& chosen_tab() const override { return chosen_tab_; }
+  void set_chosen_tab(std::optional<CardTabChoice> choice) override;
   CardLayout layout(bool compact) const override;
   void toggle_editing() override;
   void start_editing(const std::optional<std::string>& focus) override;
-  std::int64_t generation() const override { return generation_(); }
-  std::vector<Observers::Token> observe(const std::function<void()>& notice) const override;
+  std::vector<Observers::Token> observe(const std::function<void(CardNotice)>& notice) const override;
+  // How many times a card was read anew in the panel: each reading is told as `Reread`.
+  std::int64_t generation() const { return generation_; }
 
-  const std::string& title() const { return title_(); }
-  const std::optional<CardLayout>& stored_layout() const { return layout_(); }
-  const std::optional<CardLayout>& stored_compact_layout() const { return compact_layout_(); }
+  const std::string& title() const { return title_; }
+  const std::optional<CardLayout>& stored_layout() const { return layout_; }
+  const std::optional<CardLayout>& stored_compact_layout() const { return compact_layout_; }
 
-  // Shows that card: ends editing, clears the focus, raises the generation and reads it.
+  // Shows that card: ends editing, clears the focus and reads it anew.
   void show(const std::string& card);
-  // Reads the shown card again, raising the generation first when asked; any failed read clears it.
+  // Reads the shown card again, as a new reading when asked; any failed read clears it.
   void reload(bool new_generation);
   // Follows the window's choice: shows a single other card, or ends editing for none or several.
   void follow(const std::set<std::string>& selection);
@@ -144,22 +146,28 @@ class FloatingCard final : public CardSource, public std::enable_shared_from_thi
   void set_editing_card(bool editing);
 
  private:
+  // Stores the value and notes a change when it differs.
+  template <class T>
+  void change(T& held, std::type_identity_t<T> value) {
+    if (replace_value(held, std::move(value))) notices_.note(CardNotice::Changed);
+  }
   void clear();
 
   std::weak_ptr<AppModel> app_;
-  Observed<std::optional<std::string>> shown_card_;
-  Observed<std::optional<std::string>> card_family_id_;
-  Observed<std::vector<Field>> card_fields_;
-  Observed<std::optional<CardLayout>> layout_;
-  Observed<std::optional<CardLayout>> compact_layout_;
-  Observed<CardValues> card_values_;
-  Observed<CardItems> card_items_;
-  Observed<bool> editing_card_{false};
-  Observed<std::optional<CardEdition>> edition_entry_;
-  Observed<std::optional<std::string>> edit_focus_;
-  Observed<std::optional<CardTabChoice>> chosen_tab_;
-  Observed<std::int64_t> generation_{0};
-  Observed<std::string> title_;
+  Notices<CardNotice> notices_;
+  std::optional<std::string> shown_card_;
+  std::optional<std::string> card_family_id_;
+  std::vector<Field> card_fields_;
+  std::optional<CardLayout> layout_;
+  std::optional<CardLayout> compact_layout_;
+  CardValues card_values_;
+  CardItems card_items_;
+  bool editing_card_ = false;
+  std::optional<CardEdition> edition_entry_;
+  std::optional<std::string> edit_focus_;
+  std::optional<CardTabChoice> chosen_tab_;
+  std::int64_t generation_ = 0;
+  std::string title_;
 };
 
 // The layout rule both sources share: the stored wide layout or one field per row on 12 columns; for the

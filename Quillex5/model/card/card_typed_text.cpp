@@ -9,8 +9,8 @@
 #include <set>
 
 #include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/card/card_lines.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/window/app_model_background.hpp"
 #include "QuillexCore/values/model_values.hpp"
 #include "platform_text/case_and_search.hpp"
 
@@ -35,12 +35,12 @@ std::optional<double> c_number(const std::string& text) {
 std::string draft_key(const Field& field, const std::string& card) { return card + "." + field.id; }
 
 void keep_content(const Content& content, const Field& field, const std::string& card, AppModel& model) {
-  const auto& collection = model.open_collection_id();
+  const auto& collection = model.collection().id();
   if (!collection || content.kind == Content::Kind::Refused) return;
   const std::string at = model.scheduling().clock->now_text();
   const LineState change = content.kind == Content::Kind::Items
-                               ? card_changes::items_change(model, content.items, card, field.id, at)
-                               : card_changes::value_change(model, content.value, card, field, at);
+                               ? card_lines::items_change(model, content.items, card, field.id, at)
+                               : card_lines::value_change(model, content.value, card, field, at);
   if (const auto drafts = model.library().drafts())
     attempt([&] { drafts->keep(change.json().canonical(), at, *collection, draft_key(field, card)); });
 }
@@ -120,12 +120,12 @@ Content content_of(const std::string& text, const Field& field) {
 }
 
 void keep(const std::string& text, const Field& field, const std::string& card, AppModel& model) {
-  if (!model.open_collection_id()) return;
+  if (!model.collection().id()) return;
   keep_content(content_of(text, field), field, card, model);
 }
 
 void forget(const Field& field, const std::string& card, AppModel& model) {
-  const auto& collection = model.open_collection_id();
+  const auto& collection = model.collection().id();
   const auto drafts = model.library().drafts();
   if (!collection || !drafts) return;
   attempt([&] { drafts->forget(*collection, draft_key(field, card)); });
@@ -141,13 +141,13 @@ void commit(const std::string& text, const Field& field, const std::string& card
       card_changes::set_value(model, content.value, field, card);
       return;
     case Content::Kind::Refused:
-      model.set_status(phrases::filled("windows.cardNotANumber", {{"field", field.label}}));
+      model.writing().set_status(phrases::filled("windows.cardNotANumber", {{"field", field.label}}));
       return;
   }
 }
 
 std::optional<std::vector<std::string>> items(const Field& field, const std::string& card, AppModel& model) {
-  const auto store = model.store();
+  const auto store = model.collection().store();
   if (!store) return std::nullopt;
   const auto content = attempt([&] { return store->content(card); });
   if (!content) return std::nullopt;

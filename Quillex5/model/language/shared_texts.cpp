@@ -10,8 +10,8 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/trash_delays.hpp"
-#include "archive/format.hpp"
 #include "model/field_limits.hpp"
+#include "quillex/bridge/generated/bridge.hpp"
 
 namespace quillex::app::shared_texts {
 
@@ -51,7 +51,7 @@ const std::string& read_limit() {
 }
 const std::string& import_archive() {
   return kept("@importArchive", [] {
-    return phrases::filled("archive.import", {{"fileExtension", archive::archive_constants().extension}});
+    return phrases::filled("archive.import", {{"fileExtension", bridge::archiveConstants().extension}});
   });
 }
 

@@ -147,8 +147,8 @@ Library::Library(Setup setup) : setup_(std::move(setup)) {
     finish_launch(!failure);
     return;
   }
-  setup_.scheduling.main->post([this, alive = alive_, listed = !failure] {
-    if (*alive) finish_launch(listed);
+  setup_.scheduling.main->post([this, alive = std::weak_ptr(alive_), listed = !failure] {
+    if (alive.lock()) finish_launch(listed);
   });
 }
 
@@ -158,8 +158,6 @@ void Library::finish_launch(bool listed) {
   erase_old_trashed_fields(delays.field_seconds);
   erase_old_trashed_collections(delays.collection_seconds);
 }
-
-Library::~Library() { *alive_ = false; }
 
 std::string Library::place(std::string_view name) const {
   return (fs::path(setup_.data_folder) / name).string();
@@ -248,27 +246,29 @@ void Library::count_cards() {
   std::vector<std::pair<std::string, std::string>> bases;
   for (const auto* list : {&collections.get(), &trashed_collections.get()})
     for (const CollectionEntry& entry : *list) bases.emplace_back(entry.id, collection_path(entry.id));
-  const std::uint64_t generation = ++*count_generation_;
-  setup_.scheduling.background->run([bases = std::move(bases), generation, current = count_generation_,
-                                     alive = alive_, main = setup_.scheduling.main, this] {
-    auto counts = std::make_shared<std::map<std::string, std::int64_t>>();
-    for (const auto& [id, path] : bases) {
-      try {
-        counts->emplace(id, CollectionStore(path, false).card_count());
-      } catch (const std::exception&) {
-        // A base that does not open or answer keeps its previous count.
-      }
-    }
-    main->post([counts, generation, current, alive, this] {
-      if (!*alive || *current != generation) return;
-      for (auto* list : {&collections, &trashed_collections}) {
-        std::vector<CollectionEntry> entries = list->get();
-        for (CollectionEntry& entry : entries)
-          if (const auto found = counts->find(entry.id); found != counts->end()) entry.cards = found->second;
-        list->set(std::move(entries));
-      }
-    });
-  });
+  counting_.cancel();
+  counting_ = new_task();
+  hand_off(
+      setup_.scheduling, alive_, counting_,
+      [bases = std::move(bases)] {
+        std::map<std::string, std::int64_t> counts;
+        for (const auto& [id, path] : bases) {
+          try {
+            counts.emplace(id, CollectionStore(path, false).card_count());
+          } catch (const std::exception&) {
+            // A base that does not open or answer keeps its previous count.
+          }
+        }
+        return counts;
+      },
+      [this](std::map<std::string, std::int64_t> counts) {
+        for (auto* list : {&collections, &trashed_collections}) {
+          std::vector<CollectionEntry> entries = list->get();
+          for (CollectionEntry& entry : entries)
+            if (const auto found = counts.find(entry.id); found != counts.end()) entry.cards = found->second;
+          list->set(std::move(entries));
+        }
+      });
 }
 
 void Library::recover_drafts() {

@@ -128,7 +128,6 @@ class Library {
   // queue's next turn with `clean_up_later`). Never fails: a meta base that does not open leaves its reason
   // in `status`.
   explicit Library(Setup setup);
-  ~Library();
   Library(const Library&) = delete;
   Library& operator=(const Library&) = delete;
 
@@ -233,10 +232,10 @@ class Library {
   std::optional<std::int64_t> last_field_trash_check_;
   std::optional<std::int64_t> last_collection_trash_check_;
   std::vector<std::weak_ptr<LibraryWindow>> windows_;
-  // The count whose result may still be written; a new count makes the one before stale.
-  std::shared_ptr<std::uint64_t> count_generation_ = std::make_shared<std::uint64_t>(0);
-  // Lets queued background results know whether the library is still there.
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The count whose result may still be written: a new count cancels the one before.
+  Delayed counting_;
+  // Held while the library lives: results handed back after it has gone are dropped.
+  std::shared_ptr<const void> alive_ = std::make_shared<char>();
 };
 
 }  // namespace quillex::app

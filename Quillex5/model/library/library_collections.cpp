@@ -52,40 +52,39 @@ void Library::create_collection(const std::string& name, const std::optional<std
                                 Filling fill, Created done) {
   const std::string id = uuid::new_();
   const std::string at = setup_.scheduling.clock->now_text();
-  setup_.scheduling.background->run([id, at, fill = std::move(fill), done = std::move(done), name,
-                                     illustration, base = collection_path(id), images = images_path(id),
-                                     device = device_id_, main = setup_.scheduling.main, alive = alive_,
-                                     this]() mutable {
-    std::optional<std::string> failure;
-    try {
-      bridge::CollectionBase::open(base, false);
-      CollectionStore store(base, false);
-      ImageFolder folder(images);
-      fill(store, folder, at, device);
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
-    main->post([id, at, failure, done = std::move(done), name, illustration, alive, this] {
-      if (!*alive) return;
-      if (failure) return done(std::unexpected(*failure));
-      if (meta_) {
-        JSONObject line;
-        // Never before the instant of the filled lines, whatever the wall clock did meanwhile.
-        const std::string written = std::max(at, setup_.scheduling.clock->now_text());
-        line.set("name", name);
-        line.set("updatedAt", written);
-        line.set("updatedBy", device_id_);
-        if (illustration) line.set("illustration", *illustration);
+  hand_off(
+      setup_.scheduling, alive_, new_task(),
+      [at, fill = std::move(fill), base = collection_path(id), images = images_path(id),
+       device = device_id_]() -> std::optional<std::string> {
         try {
-          meta_->write(meta_change(id, std::move(line)), written, device_id_);
+          bridge::CollectionBase::open(base, false);
+          CollectionStore store(base, false);
+          ImageFolder folder(images);
+          fill(store, folder, at, device);
         } catch (const std::exception& error) {
-          return done(std::unexpected(std::string(error.what())));
+          return error.what();
         }
-      }
-      changed_meta();
-      done(id);
-    });
-  });
+        return std::nullopt;
+      },
+      [id, at, done = std::move(done), name, illustration, this](std::optional<std::string> failure) {
+        if (failure) return done(std::unexpected(*failure));
+        if (meta_) {
+          JSONObject line;
+          // Never before the instant of the filled lines, whatever the wall clock did meanwhile.
+          const std::string written = std::max(at, setup_.scheduling.clock->now_text());
+          line.set("name", name);
+          line.set("updatedAt", written);
+          line.set("updatedBy", device_id_);
+          if (illustration) line.set("illustration", *illustration);
+          try {
+            meta_->write(meta_change(id, std::move(line)), written, device_id_);
+          } catch (const std::exception& error) {
+            return done(std::unexpected(std::string(error.what())));
+          }
+        }
+        changed_meta();
+        done(id);
+      });
 }
 
 Library::Filling Library::fill_from_model(std::optional<std::string> model_file, bool with_samples,

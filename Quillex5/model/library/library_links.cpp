@@ -43,7 +43,7 @@ std::optional<AppLibrary::Entry> LibraryLink::entry(const std::string& collectio
 
 std::optional<std::string> WindowLink::open_collection_id() const {
   const auto model = model_.lock();
-  return model ? model->open_collection_id() : std::nullopt;
+  return model ? model->collection().id() : std::nullopt;
 }
 
 void WindowLink::close_collection() {
@@ -59,21 +59,21 @@ void WindowLink::select_collection(const std::string& id) {
 }
 
 void WindowLink::bring_to_front() {
-  if (const auto model = model_.lock(); model && model->bring_to_front) model->bring_to_front();
+  if (const auto model = model_.lock()) model->bring_to_front();
 }
 
 bool WindowLink::holds_unkept_changes() const {
   const auto model = model_.lock();
-  return model && model->holds_unkept_changes();
+  return model && model->writing().holds_unkept_changes();
 }
 
 void WindowLink::forget_unsaved(const std::string& collection) {
-  if (const auto model = model_.lock()) model->forget_unsaved(collection);
+  if (const auto model = model_.lock()) model->writing().forget_unsaved(collection);
 }
 
 core_services::CollectionStore* WindowLink::store() {
   const auto model = model_.lock();
-  return model ? model->store().get() : nullptr;
+  return model ? model->collection().store().get() : nullptr;
 }
 
 void WindowLink::reread_family() {
@@ -85,11 +85,11 @@ void WindowLink::reopen_store() {
 }
 
 void WindowLink::images_arrived() {
-  if (const auto model = model_.lock()) model->image_generation.set(model->image_generation() + 1);
+  if (const auto model = model_.lock()) model->rows().images_arrived();
 }
 
 void WindowLink::mark_fresh(const std::vector<std::string>& cards) {
-  if (const auto model = model_.lock()) model->mark_fresh({cards.begin(), cards.end()});
+  if (const auto model = model_.lock()) model->writing().mark_fresh({cards.begin(), cards.end()});
 }
 
 void open_initial_collection(Library& library, const std::shared_ptr<AppModel>& model,

@@ -104,6 +104,10 @@ class RowList {
     return RowList(std::move(storage), std::move(positions));
   }
 
+  // Whether both lists are the same rows of the same storage in the same order, known without reading a row:
+  // a list and its copies.
+  bool same_list(const RowList& other) const { return storage_ == other.storage_ && order_ == other.order_; }
+
   // The rows as a vector of their own.
   Rows copied() const { return Rows(begin(), end()); }
 

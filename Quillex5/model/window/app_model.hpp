@@ -1,19 +1,26 @@
 #pragma once
 
-// The model of one collection window: the collection it shows and its store, the source shown (a family, a
-// list, all cards or the trash) with its rows searched, sorted and grouped, the chosen cards and the card
-// being edited, the road by which every change is written, queued and retried, and the status line.
+// The model of one collection window: a front over the parts it owns, each with its own state, reads,
+// operations and notices: the open collection and its schema (`collection()`), the source shown with its
+// rows and columns (`rows()`), the groups of its panes (`groups()`), the chosen cards and their edition
+// (`chosen()`), the writing of changes and the window's messages (`writing()`), and the sheets over the
+// window (`sheets()`). A part of a concern to come is one class of its own, made on first asking
+// (`part<Statistics>()`).
 //
-// Views read its `Observed` state and call its operations, on the main thread only. Work off the main
-// thread (reading a source, filtering rows, writing queued changes) gets copies or a store of its own and
-// hands its result back through the main queue; a newer request of a kind cancels the older, whose result
-// is then dropped. The operations live in one file per concern: app_model_read.cpp (opening and reading),
-// app_model_rows.cpp, app_model_choice.cpp, app_model_write.cpp, app_model_status.cpp,
-// app_model_life.cpp (closing, creating and trashing collections), app_model_source_content.cpp.
+// Views read the parts and follow their notices; they call the parts' operations, and the window model's
+// own for what spans parts: reading a source fills the schema, the rows and the groups and clears the
+// chosen cards, and tells each part's views once, when all of it holds the new state. Main thread only.
+// Work off the main thread (reading a source, filtering rows, writing queued changes) goes through
+// `hand_off` with copies or a store of its own; a newer request of a kind cancels the older, whose result
+// is then dropped. The window model's operations live in one file per concern: app_model.cpp (life and
+// whole collections), browsing/app_model_read.cpp (opening and reading), browsing/app_model_lists.cpp,
+// table/app_model_rows.cpp, table/app_model_columns.cpp, window/app_model_views.cpp (view settings) and
+// card/app_model_cards.cpp.
 //
 //   auto model = AppModel::make(library, scheduling);
-//   model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, id});
+//   model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, id});
 //   model->set_search("dune");   // the rows are filtered 0.25 s later
+//   auto token = model->rows().observe([&](RowsChanges changed) { ... model->rows().shown() ... });
 
 #include <cstdint>
 #include <functional>
@@ -22,348 +29,111 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <variant>
+#include <type_traits>
+#include <typeindex>
 #include <vector>
 
+#include "Quillex5/model/browsing/open_collection.hpp"
+#include "Quillex5/model/browsing/source_content.hpp"
+#include "Quillex5/model/card/chosen_cards.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
-#include "Quillex5/model/table/row_list.hpp"
+#include "Quillex5/model/table/groups.hpp"
+#include "Quillex5/model/table/source_rows.hpp"
 #include "Quillex5/model/window/app_model_library.hpp"
-#include "Quillex5/model/window/app_model_work.hpp"
-#include "QuillexCore/store/collection_store.hpp"
-#include "QuillexCore/store/undo_keeper.hpp"
-#include "QuillexCore/store/undo_manager.hpp"
-#include "QuillexCore/values/model_values.hpp"
+#include "Quillex5/model/window/sheets.hpp"
+#include "Quillex5/model/window/window_context.hpp"
+#include "Quillex5/model/window/window_part.hpp"
+#include "Quillex5/model/window/writing.hpp"
 
 namespace quillex::app {
 
-using core_services::CardLayout;
-using core_services::CardList;
-using core_services::CardRow;
-using core_services::CollectionStore;
-using core_services::Family;
-using core_services::Field;
-using core_services::JSONValue;
-using core_services::LinePatch;
-using core_services::LineState;
-using core_services::ListFolder;
-using core_services::MultiEdit;
-using core_services::SearchText;
-using core_services::UndoRecord;
-using core_services::ViewSettings;
-using Pane = model::views::Pane;
-namespace Grouping = core_services::Grouping;
-namespace Ordering = core_services::Ordering;
-
 class AppModel : public std::enable_shared_from_this<AppModel> {
  public:
-  enum class SidebarKind { Collection, Family, List, Trash, ErasedFields };
-  // What the sidebar has chosen; the id is empty for the trash and the erased fields.
-  struct SidebarItem {
-    SidebarKind kind = SidebarKind::Collection;
-    std::string id;
-    bool operator==(const SidebarItem&) const = default;
-  };
+  using SidebarKind = app::SidebarKind;
+  using SidebarItem = app::SidebarItem;
+  using SourceKind = app::SourceKind;
+  using Source = app::Source;
+  using SourceContent = app::SourceContent;
+  using Reading = CollectionReading;
+  using RowColumns = app::RowColumns;
+  using Column = app::Column;
+  using SortComparator = app::SortComparator;
+  using StarRating = app::StarRating;
+  using ColumnChoice = app::ColumnChoice;
+  using SidebarEntry = app::SidebarEntry;
+  using CardEdition = app::CardEdition;
+  using CardTabChoice = app::CardTabChoice;
 
-  enum class SourceKind { Family, List, All, Trash };
-  // What the rows come from; the id is empty for all cards and the trash.
-  struct Source {
-    SourceKind kind = SourceKind::All;
-    std::string id;
-    bool operator==(const Source&) const = default;
-  };
-
-  // One column of the card table; `index` is the position of its cell in a row.
-  struct Column {
-    std::string id;
-    std::int64_t index = 0;
-    std::string label;
-    // The stars drawn when every field shown in the column is a stars field.
-    std::optional<std::int64_t> stars;
-    bool operator==(const Column&) const = default;
-  };
-
-  // How the cells of the rows are made.
-  struct RowColumns {
-    std::vector<std::string> labels;
-    // Family id → per column, that family's field or none.
-    std::map<std::string, std::vector<std::optional<Field>>> fields;
-    // The source covers several families, which may add the family column.
-    bool several_families = false;
-    std::map<std::string, std::string> family_names;
-    std::optional<std::int64_t> created;
-    // Family id → its thumbnail field.
-    std::map<std::string, Field> images;
-    std::string currency;
-
-    // The largest star count of the column's fields when all of them are stars fields; none otherwise.
-    std::optional<std::int64_t> stars(std::int64_t column) const;
-    bool operator==(const RowColumns&) const = default;
-  };
-
-  // One comparator of the table's sort: the id of the column it compares, forward or reverse. Only the
-  // first of `sort_order` counts.
-  struct SortComparator {
-    std::string column;
-    bool forward = true;
-    bool operator==(const SortComparator&) const = default;
-  };
-
-  // The stars a cell of a star column draws: `value` of `scale` filled.
-  struct StarRating {
-    std::int64_t value = 0;
-    std::int64_t scale = 0;
-    bool operator==(const StarRating&) const = default;
-    // The rating of a cell's text: the whole text a number (no space around it), truncated and held within
-    // 0 and the scale; none for any other text or a scale below 1.
-    static std::optional<StarRating> of(std::string_view text, std::int64_t scale);
-  };
-
-  // One entry of the table header's column menu: a field label and whether a column shows it.
-  struct ColumnChoice {
-    std::string label;
-    bool shown = false;
-    bool operator==(const ColumnChoice&) const = default;
-  };
-
-  // One row of a level of the sidebar's list tree: a folder or a list.
-  struct SidebarEntry {
-    std::variant<ListFolder, CardList> value;
-    const ListFolder* folder() const { return std::get_if<ListFolder>(&value); }
-    const CardList* list() const { return std::get_if<CardList>(&value); }
-    // "folder:" or "list:" followed by the folder's or the list's id.
-    std::string id() const;
-    const std::string& name() const;
-    double rank() const;
-  };
-
-  // What one source shows, read in one pass off the main thread (app_model_source_content.cpp).
-  struct SourceContent {
-    struct Schema {
-      Family family;
-      std::vector<Field> fields;
-      std::optional<CardLayout> layout;
-      std::optional<CardLayout> compact;
-    };
-    struct StoredSort {
-      std::int64_t column = 0;
-      bool ascending = true;
-      bool operator==(const StoredSort&) const = default;
-    };
-
-    Source source;
-    std::string title;
-    std::optional<Schema> schema;
-    RowColumns columns;
-    RowList rows;
-    std::map<std::string, SearchText> search_keys;
-    std::map<std::string, std::string> images;
-    std::map<std::string, std::string> created_instants;
-    std::optional<StoredSort> sort;
-    // With a stored sort, the rows in its order: what the window shows first, so that the rows as read never
-    // flash before their sorted order.
-    std::optional<RowList> sorted_rows;
-    std::optional<ViewSettings> settings;
-    std::vector<Field> fields;
-
-    // The content of the source through the store, titles and labels in the interface language, prices in
-    // `currency`; throws the store's first failure. A list that `lists` lacks gives an empty content.
-    static SourceContent read(CollectionStore& store, const Source& source,
-                              const std::vector<Family>& families, const std::vector<CardList>& lists,
-                              const std::string& today, const std::string& currency);
-  };
-
-  // The result of one background reading; reading a source fills only `content`.
-  struct Reading {
-    std::shared_ptr<CollectionStore> store;
-    std::optional<std::vector<Family>> families;
-    std::optional<std::vector<CardList>> lists;
-    std::optional<std::vector<ListFolder>> folders;
-    std::optional<SourceContent> content;
-  };
-
-  // One change waiting in the unsaved-change queue; it carries its own collection and base file.
-  struct Unsaved {
-    std::string collection;
-    std::string path;
-    LineState change;
-    LinePatch patch;
-    std::string at;
-    std::string draft;
-    bool kept = false;
-    std::shared_ptr<UndoRecord> undo;
-  };
-
-  // The snapshot of the single chosen card taken when its edition began.
-  struct CardEdition {
-    std::string card;
-    std::map<std::string, JSONValue> values;
-    std::map<std::string, std::vector<std::string>> items;
-    bool is_new = false;
-    bool operator==(const CardEdition&) const = default;
-  };
-
-  // The tab chosen on a card's page: a tab index of the card's layout, for that card only.
-  struct CardTabChoice {
-    std::string card;
-    std::int64_t tab = 0;
-    bool operator==(const CardTabChoice&) const = default;
-  };
-
-  using Handler = std::function<void(AppModel&)>;
-
+  // Made shared only: the window model is the owner its parts hand background work for.
   static std::shared_ptr<AppModel> make(std::shared_ptr<AppLibrary> library, Scheduling scheduling);
-  AppModel(std::shared_ptr<AppLibrary> library, Scheduling scheduling);
+  class Making {
+    friend AppModel;
+    Making() = default;
+  };
+  AppModel(Making, std::shared_ptr<AppLibrary> library, Scheduling scheduling);
   ~AppModel();
   AppModel(const AppModel&) = delete;
   AppModel& operator=(const AppModel&) = delete;
 
-  // Window, library and undo.
-  AppLibrary& library() const { return *library_; }
-  const std::string& device_id() const { return device_id_; }
-  const Scheduling& scheduling() const { return scheduling_; }
-  std::weak_ptr<core_services::UndoManager> undo_manager;
-  const std::shared_ptr<core_services::UndoKeeper>& undo_keeper() const { return undo_keeper_; }
-  std::function<void()> bring_to_front;
-  Observed<bool> busy{false};
+  AppLibrary& library() const { return *context_.library; }
+  const std::string& device_id() const { return context_.device_id; }
+  const Scheduling& scheduling() const { return context_.scheduling; }
+  std::string collection_file(const std::string& id) const { return context_.collection_file(id); }
 
-  // Open collection and schema.
-  Observed<std::optional<std::string>> open_collection_id;
-  Observed<std::shared_ptr<CollectionStore>> store;
-  Observed<std::vector<Family>> families;
-  Observed<std::optional<Family>> family;
-  Observed<std::vector<Field>> fields;
-  Observed<std::optional<CardLayout>> layout;
-  Observed<std::optional<CardLayout>> compact_layout;
-  Observed<std::vector<Field>> trashed_fields;
-  Observed<bool> shows_erased_fields{false};
-  Observed<std::vector<CardList>> lists;
-  Observed<std::vector<ListFolder>> folders;
-  Observed<std::int64_t> card_generation{0};
-  Observed<std::int64_t> image_generation{0};
-
-  // Source shown, rows and columns.
-  const Observed<std::optional<SidebarItem>>& sidebar_selection() const { return sidebar_selection_; }
-  void set_sidebar_selection(std::optional<SidebarItem> item);
-  Observed<std::optional<Source>> source;
-  Observed<std::string> read_title;
-  Observed<std::vector<Field>> source_fields;
-  const Observed<ViewSettings>& view_settings() const { return view_settings_; }
-  void set_view_settings(ViewSettings settings);
-  const Observed<std::vector<Pane>>& panes() const { return panes_; }
-  void set_panes(std::vector<Pane> panes);
-  const Observed<RowColumns>& row_columns() const { return row_columns_; }
-  void set_row_columns(RowColumns columns);
-  Observed<std::vector<Column>> table_columns;
-  // The rows as read, and the rows shown: the same storage, the rows shown in their own order.
-  Observed<RowList> all_rows;
-  const Observed<RowList>& rows() const { return rows_; }
-  void set_rows(RowList rows);
-  Observed<std::map<std::string, SearchText>> search_keys;
-  Observed<std::map<std::string, std::string>> row_images;
-  Observed<std::map<std::string, std::string>> created_instants;
-  const Observed<std::string>& search() const { return search_; }
-  void set_search(std::string text);
-  Observed<std::int64_t> search_requests{0};
-  const Observed<std::vector<SortComparator>>& sort_order() const { return sort_order_; }
-  void set_sort_order(std::vector<SortComparator> order);
-  Observed<std::int64_t> rows_version{0};
-  Observed<std::int64_t> rows_generation{0};
-  Observed<std::int64_t> last_rows_compute{0};
-  Observed<bool> loading{false};
-
-  // Groups, computed by the browsing operations; per pane.
-  Observed<std::map<std::string, std::map<std::string, std::vector<Grouping::Text>>>> group_texts;
-  const Observed<std::vector<std::vector<Grouping::Group>>>& groups() const { return groups_; }
-  void set_groups(std::vector<std::vector<Grouping::Group>> groups);
-  const Observed<std::vector<std::map<std::string, std::vector<std::int64_t>>>>& card_groups() const {
-    return card_groups_;
+  // The parts.
+  OpenCollection& collection() { return collection_; }
+  const OpenCollection& collection() const { return collection_; }
+  SourceRows& rows() { return rows_; }
+  const SourceRows& rows() const { return rows_; }
+  Groups& groups() { return groups_; }
+  const Groups& groups() const { return groups_; }
+  ChosenCards& chosen() { return chosen_; }
+  const ChosenCards& chosen() const { return chosen_; }
+  Writing& writing() { return writing_; }
+  const Writing& writing() const { return writing_; }
+  Sheets& sheets() { return sheets_; }
+  const Sheets& sheets() const { return sheets_; }
+  // The part of a concern to come, made from the window model on first asking.
+  template <class Part>
+  Part& part() {
+    static_assert(std::is_base_of_v<WindowPart, Part>);
+    auto found = added_.find(typeid(Part));
+    if (found == added_.end()) found = added_.emplace(typeid(Part), std::make_unique<Part>(*this)).first;
+    return static_cast<Part&>(*found->second);
   }
-  void set_card_groups(std::vector<std::map<std::string, std::vector<std::int64_t>>> groups);
-  Observed<std::set<std::int64_t>> holding_groups;
-  Observed<std::int64_t> groups_generation{0};
-  Observed<std::optional<std::string>> open_group;
+  // Holds every part's notices while an operation spans them: each part's views are told once, after.
+  [[nodiscard]] std::vector<NoticeHold> hold_parts();
 
-  // Chosen cards and the card being edited.
-  const Observed<std::set<std::string>>& selected_cards() const { return selected_cards_; }
-  void set_selected_cards(std::set<std::string> cards);
-  Observed<std::optional<std::string>> lead_card;
-  Observed<std::map<std::string, JSONValue>> card_values;
-  Observed<std::map<std::string, std::vector<std::string>>> card_items;
-  const Observed<bool>& editing_card() const { return editing_card_; }
-  void set_editing_card(bool editing);
-  Observed<std::optional<CardEdition>> edition_entry;
-  Observed<std::optional<std::string>> edit_focus;
-  Observed<std::optional<CardTabChoice>> chosen_tab;
-  Observed<std::optional<std::vector<Family>>> chosen_families;
-  const Observed<bool>& multi_editing() const { return multi_editing_; }
-  void set_multi_editing(bool editing);
-  Observed<MultiEdit> multi_edit;
-  Observed<std::optional<std::string>> multi_edit_failure;
-  Observed<bool> building{false};
-  Observed<bool> shows_statistics{false};
+  // How the platform brings the window to the front.
+  void set_bring_to_front(std::function<void()> bring) { bring_to_front_ = std::move(bring); }
+  void bring_to_front() const;
 
-  // Writing changes and messages.
-  const std::vector<Unsaved>& unsaved() const { return unsaved_; }
-  Observed<std::optional<std::string>> save_trouble;
-  Observed<std::string> status;
-  Observed<std::optional<std::string>> filtered_status;
-  Observed<std::optional<std::string>> toast;
-  Observed<std::set<std::string>> fresh_cards;
-
-  // Sheets and dialogs.
-  const Observed<bool>& creating_collection() const { return creating_collection_; }
-  void set_creating_collection(bool shown);
-  Observed<bool> managing_collections{false};
-  Observed<bool> creating_family{false};
-  Observed<bool> adding_from_web{false};
-  Observed<bool> editing_site{false};
-  Observed<bool> choosing_new_card_family{false};
-
-  // Opening and reading (app_model_read.cpp).
+  // Opening and reading (browsing/app_model_read.cpp).
+  void set_sidebar_selection(std::optional<SidebarItem> item);
   void open_collection(const std::string& id);
   void read_source(const Source& source);
+  // Applies a new reading of a source to every part it fills, each told once.
   void apply_content(SourceContent content, std::int64_t started);
   void refresh_content(bool take_stored_sort);
+  // Reads what the window shows again after its collection changed under it.
   void reread();
-  void read_families();
-  void read_lists();
   void report_card_count();
-  void show_family(const std::string& id);
   void reread_family();
-  CardLayout shown_layout(bool compact) const;
-  // Off the main thread: the store, families, lists and folders of a collection, with the content of all its
-  // cards when it has a family.
+  // Off the main thread: the first reading of a collection.
   static Reading read_collection(const std::string& path, const std::string& today,
                                  const std::string& currency);
-  // Moves each row's thumbnail cell, and its creation instant cell at `created` (unless `skip_created`), into
-  // the two maps; the rows come out with the cells left.
-  static std::vector<CardRow> split_rows(std::vector<CardRow> rows, std::int64_t created, bool skip_created,
-                                         std::map<std::string, std::string>& images,
-                                         std::map<std::string, std::string>& created_instants);
 
-  // Rows (app_model_rows.cpp).
+  // Rows (table/app_model_rows.cpp).
   void show_rows(Milliseconds after);
-  struct RowsRequest {
-    RowList rows;
-    std::map<std::string, SearchText> search_keys;
-    std::string search;
-    std::optional<SourceContent::StoredSort> sort;
-    // The sort is on the creation column, whose key is each card's creation instant.
-    bool by_creation = false;
-    std::map<std::string, std::string> created_instants;
-    std::optional<std::map<std::string, std::vector<Grouping::Text>>> group_texts;
-  };
-  // Off the main thread: the rows kept by the search, in the order of the sort and then of the groups.
-  static RowList filter_and_sort(RowsRequest request);
-  // The rows in the order of one column, or of their cards' creation instants, over the same storage.
-  static RowList sorted_by(const RowList& rows, const SourceContent::StoredSort& sort, bool by_creation,
-                           const std::map<std::string, std::string>& created_instants);
-  void update_holding_groups();
+  void set_search(std::string text);
+  void set_sort_order(std::vector<SortComparator> order);
+  // The position of the row chosen, or none when the lead card is not among the rows.
+  std::optional<std::size_t> choose_row(std::int64_t offset);
 
-  // View settings of the source shown (app_model_views.cpp). Each applies one change to a copy of the
-  // settings held and, when the copy differs, adopts it and writes it as the source's "views" line for the
-  // desktop, never as an undo step; the answer is true only when a change was recorded.
+  // View settings of the source shown (window/app_model_views.cpp). Each applies one change to a copy of
+  // the settings held and, when the copy differs, adopts it and writes it as the source's "views" line for
+  // the desktop, never as an undo step; the answer is true only when a change was recorded.
   bool save_view_settings(const std::function<void(ViewSettings&)>& change);
   bool save_view_settings(std::vector<std::vector<std::string>> columns, const std::string& sort,
                           bool ascending);
@@ -382,83 +152,48 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // "all" is kept as no period.
   bool save_period(const std::string& period);
 
-  // Columns and sorting (app_model_columns.cpp).
-  // Per field column, the ids of the fields it shows; the creation column holds the creation pseudo-field.
-  std::vector<std::vector<std::string>> column_field_ids() const;
-  std::optional<std::int64_t> sorted_column() const;
-  std::optional<bool> sort_ascending() const;
-  std::pair<std::vector<std::string>, bool> list_sort(std::int64_t column) const;
+  // Columns and sorting (table/app_model_columns.cpp): column changes act through the saved view settings
+  // and a new reading of the source; a sort acts at once and is saved later.
   void sort(std::int64_t column, bool ascending);
   void sort_by_creation(bool ascending);
-  std::vector<ColumnChoice> column_choices() const;
   void toggle_column(const std::string& label);
   void toggle_created_column();
   // `order` lists the position each column had, in the new order.
   void reorder_columns(const std::vector<std::int64_t>& order);
-  bool shows_family(const std::string& family) const;
-  bool always_shows_family = false;
 
-  // What an empty pane says, by the kind of source shown (app_model_lists.cpp).
-  std::string empty_title() const;
-  std::string empty_hint() const;
-
-  // Lists and folders (app_model_lists.cpp).
-  CardList new_list(model::lists::ListKind kind) const;
+  // Lists, folders and families (browsing/app_model_lists.cpp).
   // Writes a new list whole, or a known one as the patch of what differs from `previous` (else from the list
   // held) as one undo step; a new list saved with `is_new` becomes the sidebar's choice.
   void save_list(const CardList& list, const std::optional<CardList>& previous, bool is_new);
   void set_list_appearance(const CardList& list, const std::optional<std::string>& icon,
                            const std::optional<std::string>& color);
   void erase_list(const std::string& id);
-  ListFolder new_folder() const;
   void save_folder(const ListFolder& folder, const std::optional<ListFolder>& previous);
   // Erases the folder, the folders nested in it and their lists; their cards stay.
   void erase_folder(const std::string& id);
-  // One level of the list tree, ordered by rank, then name, folders first on a full tie; a folder or list
-  // whose folder is unknown stands at the top level.
-  std::vector<SidebarEntry> sidebar_entries(const std::optional<std::string>& folder) const;
-  // The lists in the folder and in the folders nested in it at any depth.
-  std::int64_t list_count(const std::string& folder) const;
-  std::vector<CardList> simple_lists() const;
+  // The list the window shows, if any.
   std::optional<CardList> current_list() const;
   void set_family_appearance(const Family& family, const std::optional<std::string>& icon,
                              const std::optional<std::string>& color);
   void rename_family(const Family& family, const std::string& name);
+  // What an empty pane says, by the kind of source shown.
+  std::string empty_title() const;
+  std::string empty_hint() const;
 
-  // Chosen cards (app_model_choice.cpp).
-  std::optional<std::string> shown_card() const;
+  // Chosen cards (card/app_model_cards.cpp).
+  void set_selected_cards(std::set<std::string> cards);
+  // Reads the single chosen card, showing its family's schema when another family is shown.
   void read_chosen_card();
   void start_multi_edit();
-  void toggle_editing();
-  void start_editing(const std::optional<std::string>& focus);
-  std::string edit_title() const;
   bool can_toggle_editing() const;
   void edit_command();
-  std::string chosen_cards_phrase() const;
   bool can_edit() const;
-  // The position of the row chosen, or none when the lead card is not among the rows.
-  std::optional<std::size_t> choose_row(std::int64_t offset);
 
-  // Writing (app_model_write.cpp).
-  void write_undoable(const LineState& change, const LinePatch& patch, const std::string& at,
-                      const std::string& name);
-  void write(const LineState& change, const LinePatch& patch, const std::string& at,
-             std::shared_ptr<UndoRecord> undo);
-  void register_undo(const std::string& name, Handler handler);
-  // Runs the undo of a written change; kept by the undo relay while changes wait to be written.
-  void undo(const std::shared_ptr<UndoRecord>& record, const std::string& name);
-  bool holds_unkept_changes() const;
-  void forget_unsaved(const std::string& collection);
+  // Writing (window/writing.cpp and here).
+  // Opens the window's store again and reads again through it.
   void reopen_store();
 
-  // Status, toasts and fresh marks (app_model_status.cpp).
-  void set_status(std::string text);
-  void show_toast(std::string text);
-  void mark_fresh(std::set<std::string> cards);
-  // Told of each toast, for the platform's announcement to assistive technologies.
-  std::function<void(const std::string&)> announce;
-
-  // Life and collections (app_model_life.cpp).
+  // Life and collections (window/app_model.cpp).
   std::optional<AppLibrary::Entry> collection_entry() const;
   void close_collection();
   // Asks the library for a new collection; it answers later, on the main queue, with its id or why not.
@@ -474,19 +209,13 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   static CreationWork demo_work(std::int64_t cards);
   void trash_collection(const std::string& id);
   void restore_collection(const std::string& id);
-  std::string collection_file(const std::string& id) const;
-
-  // Helpers (app_model_work.cpp).
-  // The day of the instant (milliseconds since 1970) in the device's time zone, "yyyy-MM-dd".
-  static std::string today_key(std::int64_t now);
-  static std::string elapsed_text(std::int64_t since, std::int64_t now);
-  std::string elapsed_text(std::int64_t since) const;
 
  private:
-  void after_sidebar_change(const std::optional<SidebarItem>& old);
+  std::vector<WindowPart*> all_parts();
+  void after_sidebar_change();
   void start_reading(const std::string& status_text, std::function<Reading()> work,
-                     std::function<void(AppModel&, Reading&)> then);
-  void apply_reading(Reading& reading, const std::string& id);
+                     std::function<void(Reading&)> then);
+  void apply_reading(const Reading& reading, const std::string& id);
   void after_sort_change();
   // The sort of the source shown, kept in its view settings; a sort still waiting to be kept is kept at once
   // before the window shows another source or closes its collection.
@@ -499,63 +228,23 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // Writes the erasure of lists or folders as one undo step, then reads the lists again; a failure goes to
   // the status line.
   void write_erasure(const std::function<LineState(CollectionStore&, const std::string&)>& erasure);
-  // Nothing for `rows` publishes every row as read.
   void publish_rows(std::optional<RowList> rows, std::int64_t started, bool filtered);
-  void update_lead_card(const std::set<std::string>& old);
   void read_chosen_families();
-  void save(const LineState& change, const LinePatch& patch, const std::string& at,
-            std::shared_ptr<UndoRecord> undo);
-  void queue(const LineState& change, const LinePatch& patch, const std::string& at,
-             std::shared_ptr<UndoRecord> undo);
-  void start_retrying();
-  void retry_first();
-  void written_from_queue(const Unsaved& entry, const std::shared_ptr<UndoRecord>& written);
-  void failed_from_queue(const Unsaved& entry, const Failure& failure);
-  void queue_emptied();
-  void say_save_trouble(const std::string& text);
-  void forget_draft(const std::string& collection, const std::string& key);
-  // Runs `work` off the main thread and `then` with its outcome on the main thread, unless the model has
-  // gone or `task` was cancelled meanwhile.
-  template <class Result>
-  void in_background(Delayed task, std::function<Result()> work,
-                     std::function<void(AppModel&, Outcome<Result>)> then);
-  template <class Result>
-  void in_background(std::function<Result()> work, std::function<void(AppModel&, Outcome<Result>)> then);
 
-  std::shared_ptr<AppLibrary> library_;
-  std::string device_id_;
-  Scheduling scheduling_;
-  std::shared_ptr<core_services::UndoKeeper> undo_keeper_;
-
-  Observed<std::optional<SidebarItem>> sidebar_selection_;
-  Observed<ViewSettings> view_settings_;
-  Observed<std::vector<Pane>> panes_;
-  Observed<RowColumns> row_columns_;
-  Observed<RowList> rows_;
-  Observed<std::string> search_;
-  Observed<std::vector<SortComparator>> sort_order_;
-  Observed<std::vector<std::vector<Grouping::Group>>> groups_;
-  Observed<std::vector<std::map<std::string, std::vector<std::int64_t>>>> card_groups_;
-  Observed<std::set<std::string>> selected_cards_;
-  Observed<bool> editing_card_{false};
-  Observed<bool> multi_editing_{false};
-  Observed<bool> creating_collection_{false};
+  WindowContext context_;
+  OpenCollection collection_;
+  SourceRows rows_;
+  Groups groups_;
+  ChosenCards chosen_;
+  Writing writing_;
+  Sheets sheets_;
+  std::map<std::type_index, std::unique_ptr<WindowPart>> added_;
+  std::function<void()> bring_to_front_;
 
   Delayed reading_;
   Delayed showing_;
   Delayed saving_sort_;
   bool sort_unsaved_ = false;
-  Delayed choosing_;
-  Delayed toast_end_;
-  Delayed fresh_end_;
-
-  std::vector<Unsaved> unsaved_;
-  bool retrying_ = false;
-  // Failures met in a row by the queue's first entry; sets the pause before the next attempt.
-  int failures_in_row_ = 0;
-  bool save_trouble_said_ = false;
-  // A change the base refused was dropped during the current run of the queue: its report stays.
-  bool dropped_in_run_ = false;
 };
 
 }  // namespace quillex::app

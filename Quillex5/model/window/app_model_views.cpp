@@ -9,29 +9,28 @@
 namespace quillex::app {
 
 bool AppModel::adopt_view_settings(ViewSettings settings) {
-  if (!source()) return false;
-  const auto opened = store();
-  if (!opened) return false;
-  if (settings == view_settings_()) return false;
-  const std::string at = scheduling_.clock->now_text();
-  const Source shown = *source();
-  const std::string element = shown.kind == SourceKind::All     ? "all"
-                              : shown.kind == SourceKind::Trash ? "trash"
-                                                                : shown.id;
+  const auto& shown = rows_.source();
+  const auto& store = collection_.store();
+  if (!shown || !store) return false;
+  if (settings == rows_.view_settings()) return false;
+  const std::string at = scheduling().clock->now_text();
+  const std::string element = shown->kind == SourceKind::All     ? "all"
+                              : shown->kind == SourceKind::Trash ? "trash"
+                                                                 : shown->id;
   const Outcome<LineState> line = attempt(
-      [&] { return opened->view_line(settings, element, model::views::Device::Desktop, at, device_id_); });
+      [&] { return store->view_line(settings, element, model::views::Device::Desktop, at, device_id()); });
   if (!line) {
-    set_status(phrases::filled("status.saveFailed", {{"error", line.error().text}}));
+    writing_.set_status(phrases::filled("status.saveFailed", {{"error", line.error().text}}));
     return false;
   }
-  view_settings_.set(std::move(settings));
-  write(*line, LinePatch{}, at, nullptr);
+  rows_.set_view_settings(std::move(settings));
+  writing_.write(*line, LinePatch{}, at, nullptr);
   return true;
 }
 
 bool AppModel::save_view_settings(const std::function<void(ViewSettings&)>& change) {
-  if (!source() || !store()) return false;
-  ViewSettings copy = view_settings_();
+  if (!rows_.source() || !collection_.store()) return false;
+  ViewSettings copy = rows_.view_settings();
   change(copy);
   return adopt_view_settings(std::move(copy));
 }

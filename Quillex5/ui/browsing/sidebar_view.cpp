@@ -32,8 +32,10 @@ SidebarTree::SidebarTree(std::shared_ptr<AppModel> model) : model_(std::move(mod
     this->rebuild();
     endResetModel();
   };
-  tokens_ = {model_->families.observe(rebuild), model_->lists.observe(rebuild),
-             model_->folders.observe(rebuild), model_->open_collection_id.observe(rebuild)};
+  tokens_ = {model_->collection().observe([rebuild](CollectionChanges changed) {
+    if (changed.any({CollectionChange::Opened, CollectionChange::Families, CollectionChange::Lists}))
+      rebuild();
+  })};
   this->rebuild();
 }
 
@@ -49,7 +51,7 @@ int SidebarTree::add(Node node, int parent) {
 // One level of lists and folders in the model's order; a folder met twice (a loop of parents) is left out.
 void SidebarTree::add_level(const std::optional<std::string>& folder, int parent,
                             std::set<std::string>& placed) {
-  for (const AppModel::SidebarEntry& entry : model_->sidebar_entries(folder)) {
+  for (const SidebarEntry& entry : model_->collection().sidebar_entries(folder)) {
     if (const ListFolder* nested = entry.folder()) {
       if (!placed.insert(nested->id).second) continue;
       const int node = add(Node{Kind::Folder, nested->id, nested->name, "folder", std::nullopt}, parent);
@@ -63,8 +65,8 @@ void SidebarTree::add_level(const std::optional<std::string>& folder, int parent
 void SidebarTree::rebuild() {
   nodes_.clear();
   roots_.clear();
-  if (!model_->open_collection_id()) return;
-  for (const Family& family : model_->families())
+  if (!model_->collection().id()) return;
+  for (const Family& family : model_->collection().families())
     add(Node{Kind::Family, family.id, family.name, list_icons::symbol_name(family), family.color}, -1);
   std::set<std::string> placed;
   add_level(std::nullopt, -1, placed);
@@ -77,23 +79,23 @@ std::optional<std::pair<SidebarTree::Kind, std::string>> SidebarTree::row(const 
   return std::pair{node.kind, node.id};
 }
 
-std::optional<AppModel::SidebarItem> SidebarTree::item(const QModelIndex& index) const {
+std::optional<SidebarItem> SidebarTree::item(const QModelIndex& index) const {
   const auto shown = row(index);
   if (!shown) return std::nullopt;
   switch (shown->first) {
     case Kind::Family:
-      return AppModel::SidebarItem{AppModel::SidebarKind::Family, shown->second};
+      return SidebarItem{SidebarKind::Family, shown->second};
     case Kind::List:
-      return AppModel::SidebarItem{AppModel::SidebarKind::List, shown->second};
+      return SidebarItem{SidebarKind::List, shown->second};
     case Kind::Trash:
-      return AppModel::SidebarItem{AppModel::SidebarKind::Trash, ""};
+      return SidebarItem{SidebarKind::Trash, ""};
     case Kind::Folder:
       break;
   }
   return std::nullopt;
 }
 
-QModelIndex SidebarTree::index_of(const AppModel::SidebarItem& wanted) const {
+QModelIndex SidebarTree::index_of(const SidebarItem& wanted) const {
   for (std::size_t node = 0; node < nodes_.size(); ++node) {
     const QModelIndex at = createIndex(nodes_[node].row, 0, static_cast<quintptr>(node));
     if (item(at) == wanted) return at;
@@ -160,7 +162,7 @@ void SidebarView::follow_model() {
     if (const auto item = tree_->item(current)) model_->set_sidebar_selection(*item);
   });
   const auto show_selection = [this] {
-    const auto& chosen = model_->sidebar_selection()();
+    const auto& chosen = model_->rows().sidebar_selection();
     const QModelIndex at = chosen ? tree_->index_of(*chosen) : QModelIndex();
     selecting_ = true;
     setCurrentIndex(at);
@@ -168,7 +170,7 @@ void SidebarView::follow_model() {
   };
   // Folders stay open or closed as the user left them, through every new reading of the lists.
   connect(tree_, &QAbstractItemModel::modelReset, this, [this, show_selection] {
-    for (const ListFolder& folder : model_->folders())
+    for (const ListFolder& folder : model_->collection().folders())
       if (!collapsed_.contains(folder.id))
         if (const QModelIndex at = tree_->folder_index(folder.id); at.isValid()) expand(at);
     show_selection();
@@ -181,9 +183,13 @@ void SidebarView::follow_model() {
   });
   connect(this, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { menu_for(indexAt(at))->popup(viewport()->mapToGlobal(at)); });
-  tokens_ = {model_->sidebar_selection().observe(show_selection),
+  tokens_ = {model_->rows().observe([show_selection](RowsChanges changed) {
+               if (changed.has(RowsChange::Selection)) show_selection();
+             }),
              // A dialog about the lists of one collection closes when the window shows another.
-             model_->open_collection_id.observe([this] { close_dialog(); })};
+             model_->collection().observe([this](CollectionChanges changed) {
+               if (changed.has(CollectionChange::Opened)) close_dialog();
+             })};
   // A window may be made over a model that already chose what it shows.
   show_selection();
 }
@@ -192,11 +198,12 @@ QMenu* SidebarView::menu_for(const QModelIndex& index) {
   if (!menu_) menu_ = new QMenu(this);
   menu_->clear();
   const auto shown = tree_->row(index);
-  const auto folder = std::ranges::find(model_->folders(), shown ? shown->second : "", &ListFolder::id);
-  const auto list = std::ranges::find(model_->lists(), shown ? shown->second : "", &CardList::id);
-  if (shown && shown->first == SidebarTree::Kind::Folder && folder != model_->folders().end())
+  const OpenCollection& collection = model_->collection();
+  const auto folder = std::ranges::find(collection.folders(), shown ? shown->second : "", &ListFolder::id);
+  const auto list = shown ? collection.list(shown->second) : std::nullopt;
+  if (shown && shown->first == SidebarTree::Kind::Folder && folder != collection.folders().end())
     add_folder_entries(*menu_, *folder);
-  else if (shown && shown->first == SidebarTree::Kind::List && list != model_->lists().end())
+  else if (shown && shown->first == SidebarTree::Kind::List && list)
     add_list_entries(*menu_, *list);
   else
     add_menu_end(*menu_, std::nullopt);
@@ -216,7 +223,7 @@ void SidebarView::add_folder_entries(QMenu& menu, const ListFolder& folder) {
           });
   connect(
       menu.addAction(q(phrases::text("common.deleteEllipsis"))), &QAction::triggered, this, [this, folder] {
-        const std::int64_t count = model_->list_count(folder.id);
+        const std::int64_t count = model_->collection().list_count(folder.id);
         ask_deletion(phrases::filled("folder.deleteQuestion", {{"folder", folder.name}}),
                      count > 0 ? phrases::folder_delete_lists(count) : phrases::text("folder.deleteEmpty"),
                      phrases::text("folder.delete"), [this, id = folder.id] { model_->erase_folder(id); });
@@ -239,7 +246,7 @@ void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
              });
   });
   menu.addAction(q(phrases::text("common.changeIcon")))->setEnabled(false);
-  if (!model_->folders().empty()) {
+  if (!model_->collection().folders().empty()) {
     QMenu* move = menu.addMenu(q(phrases::text("list.moveTo")));
     const auto move_to = [this, list](std::optional<std::string> folder) {
       CardList moved = list;
@@ -250,7 +257,7 @@ void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
     out->setEnabled(list.folder_id.has_value());
     connect(out, &QAction::triggered, this, [move_to] { move_to(std::nullopt); });
     move->addSeparator();
-    for (const ListFolder& folder : model_->folders()) {
+    for (const ListFolder& folder : model_->collection().folders()) {
       QAction* into = move->addAction(q(folder.name));
       into->setEnabled(list.folder_id != folder.id);
       connect(into, &QAction::triggered, this, [move_to, id = folder.id] { move_to(id); });
@@ -266,12 +273,12 @@ void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
 }
 
 void SidebarView::add_menu_end(QMenu& menu, const std::optional<std::string>& folder) {
-  if (model_->open_collection_id()) {
+  if (model_->collection().id()) {
     // A smart list is made in the list editor, with its conditions; until that editor exists the entry waits.
     menu.addAction(q(phrases::text("list.newSmartEllipsis")))->setEnabled(false);
     connect(menu.addAction(q(phrases::text("list.newSimpleEllipsis"))), &QAction::triggered, this,
             [this, folder] {
-              CardList list = model_->new_list(ListKind::Simple);
+              CardList list = model_->collection().new_list(ListKind::Simple);
               list.folder_id = folder;
               ask_name(list.name, list.name, phrases::text("common.create"),
                        [this, list](const std::string& name) mutable {
@@ -280,7 +287,7 @@ void SidebarView::add_menu_end(QMenu& menu, const std::optional<std::string>& fo
                        });
             });
     connect(menu.addAction(q(phrases::text("folder.newEllipsis"))), &QAction::triggered, this, [this] {
-      ListFolder folder = model_->new_folder();
+      ListFolder folder = model_->collection().new_folder();
       ask_name(phrases::text("folder.new"), folder.name, phrases::text("common.create"),
                [this, folder](const std::string& name) mutable {
                  folder.name = name;

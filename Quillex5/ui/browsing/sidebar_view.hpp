@@ -28,8 +28,8 @@ class SidebarTree final : public QAbstractItemModel {
   explicit SidebarTree(std::shared_ptr<AppModel> model);
 
   // The model's choice for an index; none for a folder, which is not a source.
-  std::optional<AppModel::SidebarItem> item(const QModelIndex& index) const;
-  QModelIndex index_of(const AppModel::SidebarItem& item) const;
+  std::optional<SidebarItem> item(const QModelIndex& index) const;
+  QModelIndex index_of(const SidebarItem& item) const;
   // The kind and id of a row.
   std::optional<std::pair<Kind, std::string>> row(const QModelIndex& index) const;
   QModelIndex folder_index(const std::string& id) const;

@@ -137,7 +137,7 @@ FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
         card_changes::set_value(source_.app(), on ? std::optional(JSONValue(true)) : std::nullopt, field_,
                                 source_.shown_card());
       });
-      tokens_ = source_.observe(refresh);
+      tokens_ = source_.observe([refresh](CardNotice) { refresh(); });
       input_ = box;
       column->addWidget(box);
       break;
@@ -337,7 +337,7 @@ void FieldEditor::build_choice() {
     card_changes::set_value(source_.app(), chosen.empty() ? std::nullopt : std::optional(JSONValue(chosen)),
                             field_, source_.shown_card());
   });
-  tokens_ = source_.observe(refresh);
+  tokens_ = source_.observe([refresh](CardNotice) { refresh(); });
   layout()->addWidget(box);
 }
 
@@ -366,7 +366,7 @@ void FieldEditor::build_stars() {
                                                                 : QString(QChar(0x2606)));
   };
   refresh();
-  tokens_ = source_.observe(refresh);
+  tokens_ = source_.observe([refresh](CardNotice) { refresh(); });
   static_cast<QVBoxLayout*>(layout())->addLayout(row);
 }
 

@@ -142,7 +142,7 @@ EditionBar::EditionBar(CardSource& source, QWidget* parent) : QWidget(parent), s
   connect(done_, &QPushButton::clicked, this, [this] {
     if (done_enabled(source_)) source_.toggle_editing();
   });
-  tokens_ = source_.observe([this] { refresh(); });
+  tokens_ = source_.observe([this](CardNotice) { refresh(); });
   tokens_.push_back(typed_text::Fields::shared().states().observe([this] { refresh(); }));
   refresh();
 }
@@ -159,7 +159,11 @@ CardView::CardView(CardSource& source, bool compact, QWidget* parent)
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  tokens_ = source_.observe([this] { schedule(); });
+  tokens_ = source_.observe([this](CardNotice notice) {
+    // A card read anew rebuilds its views even when it shows the same.
+    if (notice == CardNotice::Reread) built_.reset();
+    schedule();
+  });
   rebuild();
 }
 
@@ -177,7 +181,6 @@ void CardView::set_compact(bool compact) {
 CardView::Shape CardView::shape() const {
   Shape out;
   out.card = source_.shown_card();
-  out.generation = source_.generation();
   out.editing = source_.editing_card();
   out.compact = compact_;
   out.layout = source_.layout(compact_);
@@ -328,8 +331,9 @@ CardPane::CardPane(std::shared_ptr<AppModel> model, QWidget* parent)
   stack_->addWidget(none_);
   stack_->addWidget(several_);
   stack_->addWidget(one_);
-  tokens_ = {model_->selected_cards().observe([this] { show_state(); }),
-             model_->editing_card().observe([this] { show_state(); })};
+  tokens_ = {model_->chosen().observe([this](ChosenChanges changed) {
+    if (changed.any({ChosenChange::Cards, ChosenChange::Editing})) show_state();
+  })};
   show_state();
 }
 
@@ -339,7 +343,7 @@ CardPane::~CardPane() {
 }
 
 void CardPane::show_state() {
-  const std::size_t chosen = model_->selected_cards()().size();
+  const std::size_t chosen = model_->chosen().selected().size();
   if (chosen == 0) {
     stack_->setCurrentWidget(none_);
   } else if (chosen >= 2) {
@@ -348,7 +352,7 @@ void CardPane::show_state() {
   } else {
     stack_->setCurrentWidget(one_);
   }
-  bar_->setVisible(model_->editing_card()());
+  bar_->setVisible(model_->chosen().editing());
 }
 
 void CardPane::resizeEvent(QResizeEvent* event) {
@@ -358,11 +362,11 @@ void CardPane::resizeEvent(QResizeEvent* event) {
 }
 
 void CardPane::contextMenuEvent(QContextMenuEvent* event) {
-  if (model_->selected_cards()().size() != 1) return QWidget::contextMenuEvent(event);
+  if (model_->chosen().selected().size() != 1) return QWidget::contextMenuEvent(event);
   QMenu menu(this);
   const bool editing = source_->editing_card();
   QAction* edit = menu.addAction(q(editing ? shared_texts::done() : phrases::text("card.edit")), this,
-                                 [this] { model_->toggle_editing(); });
+                                 [this] { model_->chosen().toggle_editing(); });
   edit->setEnabled(!editing || edition_changed(*source_));
   if (editing) menu.addAction(q(shared_texts::cancel()), this, [this] { cancel_edition(*source_); });
   menu.exec(event->globalPos());

@@ -4,8 +4,9 @@
 // tabs, the editors or reading views in its cells, and the bar of an edition with Cancel and Done.
 //
 // What shows follows the card source: the same card view serves the window's pane and a floating card. Its
-// views are rebuilt, after the current event, whenever the card, its generation, the edit state, the kind
-// of layout or (while reading) what the card holds changes; an editor going away commits its typed text.
+// views are rebuilt, after the current event, whenever the card is read anew, or the card, the edit state,
+// the kind of layout or (while reading) what the card holds changes; an editor going away commits its typed
+// text.
 
 #include <QLayout>
 #include <QPointer>
@@ -87,7 +88,6 @@ class CardView final : public QWidget {
  private:
   struct Shape {
     std::optional<std::string> card;
-    std::int64_t generation = 0;
     bool editing = false;
     bool compact = false;
     CardLayout layout;

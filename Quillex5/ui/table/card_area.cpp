@@ -90,15 +90,17 @@ ToastLabel::ToastLabel(std::shared_ptr<AppModel> model, QWidget* over)
   fading_->setDuration(200);
   fading_->setEasingCurve(QEasingCurve::OutCubic);
   connect(fading_, &QPropertyAnimation::finished, this, [this] {
-    if (!model_->toast()) hide();
+    if (!model_->writing().toast()) hide();
   });
   over_->installEventFilter(this);
-  tokens_ = {model_->toast.observe([this] { follow(); })};
+  tokens_ = {model_->writing().observe([this](WritingChanges changed) {
+    if (changed.has(WritingChange::Toast)) follow();
+  })};
   hide();
 }
 
 void ToastLabel::follow() {
-  const auto& text = model_->toast();
+  const auto& text = model_->writing().toast();
   if (text) {
     setText(QString::fromUtf8("\u24d8  ") + q(*text));
     place();
@@ -161,9 +163,9 @@ void CardArea::resizeEvent(QResizeEvent* event) {
 }
 
 void CardArea::add_commands(QMainWindow& window) {
-  if (!model_->undo_manager.lock()) {
+  if (!model_->writing().undo_manager()) {
     own_undo_ = std::make_shared<core_services::UndoManager>();
-    model_->undo_manager = own_undo_;
+    model_->writing().set_undo_manager(own_undo_);
   }
   QMenu* edit = nullptr;
   for (QAction* action : window.menuBar()->actions())
@@ -175,11 +177,13 @@ void CardArea::add_commands(QMainWindow& window) {
   redo_ = edit->addAction(q(phrases::text("menu.redo")));
   redo_->setShortcut(QKeySequence::Redo);
   connect(undo_, &QAction::triggered, this, [this] {
-    if (const auto manager = model_->undo_manager.lock(); manager && manager->can_undo()) manager->undo();
+    if (const auto manager = model_->writing().undo_manager(); manager && manager->can_undo())
+      manager->undo();
     show_undo_names();
   });
   connect(redo_, &QAction::triggered, this, [this] {
-    if (const auto manager = model_->undo_manager.lock(); manager && manager->can_redo()) manager->redo();
+    if (const auto manager = model_->writing().undo_manager(); manager && manager->can_redo())
+      manager->redo();
     show_undo_names();
   });
   edit->addSeparator();
@@ -193,30 +197,34 @@ void CardArea::add_commands(QMainWindow& window) {
   });
   connect(edit, &QMenu::aboutToShow, this, [this] { show_undo_names(); });
 
-  const auto refresh = [this] { show_undo_names(); };
-  tokens_ = {model_->rows_version.observe(refresh),
-             model_->card_values.observe(refresh),
-             model_->card_items.observe(refresh),
-             model_->editing_card().observe(refresh),
-             model_->selected_cards().observe(refresh),
-             model_->source.observe(refresh),
-             model_->choosing_new_card_family.observe([this] {
-               if (!model_->choosing_new_card_family()) return;
-               // Asked after the model's turn: the menu runs an event loop of its own.
-               QTimer::singleShot(0, this, [this] {
-                 if (!model_->choosing_new_card_family()) return;
-                 QMenu families(this);
-                 for (const Family& family : card_rows::new_card_families(*model_))
-                   families.addAction(q(family.name), this,
-                                      [this, id = family.id] { card_rows::new_card(*model_, id); });
-                 if (!families.exec(QCursor::pos())) model_->choosing_new_card_family.set(false);
-               });
+  tokens_ = {model_->rows().observe([this](RowsChanges changed) {
+               if (changed.any({RowsChange::Shown, RowsChange::Source})) show_undo_names();
+             }),
+             model_->chosen().observe([this](ChosenChanges changed) {
+               if (changed.any({ChosenChange::Cards, ChosenChange::Content, ChosenChange::Editing}))
+                 show_undo_names();
+             }),
+             model_->sheets().observe([this](SheetsChanges changed) {
+               if (changed.has(SheetsChange::Shown)) ask_new_card_family();
              })};
   show_undo_names();
 }
 
+void CardArea::ask_new_card_family() {
+  const auto asked = [this] { return model_->sheets().shown(Sheet::ChoosingNewCardFamily); };
+  if (!asked()) return;
+  // Asked after the model's turn: the menu runs an event loop of its own.
+  QTimer::singleShot(0, this, [this, asked] {
+    if (!asked()) return;
+    QMenu families(this);
+    for (const Family& family : card_rows::new_card_families(*model_))
+      families.addAction(q(family.name), this, [this, id = family.id] { card_rows::new_card(*model_, id); });
+    if (!families.exec(QCursor::pos())) model_->sheets().show(Sheet::ChoosingNewCardFamily, false);
+  });
+}
+
 void CardArea::show_undo_names() {
-  const auto manager = model_->undo_manager.lock();
+  const auto manager = model_->writing().undo_manager();
   const bool can_undo = manager && manager->can_undo();
   const bool can_redo = manager && manager->can_redo();
   undo_->setEnabled(can_undo);
@@ -227,7 +235,7 @@ void CardArea::show_undo_names() {
   undo_->setText(named("menu.undo", "menu.undoAction", can_undo ? manager->undo_action_name() : ""));
   redo_->setText(named("menu.redo", "menu.redoAction", can_redo ? manager->redo_action_name() : ""));
   new_card_->setEnabled(!card_rows::new_card_families(*model_).empty());
-  edit_->setText(q(model_->edit_title()));
+  edit_->setText(q(model_->chosen().edit_title()));
   edit_->setEnabled(model_->can_toggle_editing());
 }
 

@@ -88,6 +88,8 @@ class CardArea final : public QWidget {
  private:
   void add_commands(QMainWindow& window);
   void show_undo_names();
+  // Several families could take a new card: a menu asks which.
+  void ask_new_card_family();
   void apply_width();
 
   std::shared_ptr<AppModel> model_;

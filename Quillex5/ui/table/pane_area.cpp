@@ -57,32 +57,36 @@ PaneBody::PaneBody(std::shared_ptr<AppModel> model, int index, std::shared_ptr<S
   overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
   grid->addWidget(overlay_, 0, 0, Qt::AlignCenter);
   setMinimumHeight(160);
-  const auto show = [this] { show_overlay(); };
-  tokens_ = {model_->loading.observe(show),      model_->rows_generation.observe(show),
-             model_->rows_version.observe(show), model_->search().observe(show),
-             model_->source.observe(show),       model_->lists.observe(show)};
+  tokens_ = {model_->rows().observe([this](RowsChanges) { show_overlay(); }),
+             model_->collection().observe([this](CollectionChanges changed) {
+               if (changed.has(CollectionChange::Lists)) show_overlay();
+             }),
+             model_->writing().observe([this](WritingChanges changed) {
+               if (changed.has(WritingChange::Status) && model_->rows().loading()) show_overlay();
+             })};
   show_overlay();
 }
 
 // The first rule that holds: reading, rows to show, an empty family or collection in the upper pane, a search
 // without result, else the source's own empty message.
 void PaneBody::show_overlay() {
-  const bool searching = !model_->search()().empty();
-  const auto& source = model_->source();
-  if (model_->loading()) {
+  const SourceRows& rows = model_->rows();
+  const bool searching = !rows.search().empty();
+  const auto& source = rows.source();
+  if (rows.loading()) {
     symbol_->clear();
-    title_->setText(q(model_->status()));
+    title_->setText(q(model_->writing().status()));
     hint_->clear();
-  } else if (!model_->rows()().empty()) {
+  } else if (!rows.shown().empty()) {
     overlay_->hide();
     return;
   } else if (searching) {
     show_symbol(symbol_, "magnifyingglass");
-    title_->setText(q(phrases::filled("search.noResults", {{"search", model_->search()()}})));
+    title_->setText(q(phrases::filled("search.noResults", {{"search", rows.search()}})));
     hint_->clear();
   } else {
-    const bool list = source && source->kind == AppModel::SourceKind::List;
-    const bool trash = source && source->kind == AppModel::SourceKind::Trash;
+    const bool list = source && source->kind == SourceKind::List;
+    const bool trash = source && source->kind == SourceKind::Trash;
     const bool upper_empty = index_ == 0 && !list && !trash;
     show_symbol(symbol_, upper_empty ? "books.vertical"
                          : list      ? "line.3.horizontal.decrease.circle"
@@ -126,30 +130,34 @@ PaneArea::PaneArea(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
 
   for (QWidget* page : {progress_, no_collection_, no_source_, static_cast<QWidget*>(split_)})
     pages_->addWidget(page);
-  const auto show = [this] { show_content(); };
-  tokens_ = {model_->loading.observe(show), model_->rows_generation.observe(show),
-             model_->status.observe(show),  model_->open_collection_id.observe(show),
-             model_->source.observe(show),  model_->panes().observe(show)};
+  tokens_ = {model_->rows().observe([this](RowsChanges) { show_content(); }),
+             model_->writing().observe([this](WritingChanges changed) {
+               if (changed.has(WritingChange::Status)) show_content();
+             }),
+             model_->collection().observe([this](CollectionChanges changed) {
+               if (changed.has(CollectionChange::Opened)) show_content();
+             })};
   show_content();
 }
 
 RowsTable* PaneArea::table() const { return panes_[0]->table(); }
 
 void PaneArea::show_content() {
-  if (model_->loading() && model_->rows()().empty()) {
+  const SourceRows& rows = model_->rows();
+  if (rows.loading() && rows.shown().empty()) {
     shown_ = Shown::Progress;
-    progress_text_->setText(q(model_->status()));
+    progress_text_->setText(q(model_->writing().status()));
     pages_->setCurrentWidget(progress_);
-  } else if (!model_->open_collection_id()) {
+  } else if (!model_->collection().id()) {
     shown_ = Shown::NoCollection;
     pages_->setCurrentWidget(no_collection_);
-  } else if (!model_->source()) {
+  } else if (!rows.source()) {
     shown_ = Shown::NoSource;
     pages_->setCurrentWidget(no_source_);
   } else {
     shown_ = Shown::Panes;
-    panes_[1]->setVisible(model_->panes()().size() >= 2);
-    panes_[0]->setVisible(!model_->panes()().empty());
+    panes_[1]->setVisible(rows.panes().size() >= 2);
+    panes_[0]->setVisible(!rows.panes().empty());
     pages_->setCurrentWidget(split_);
   }
 }

@@ -25,9 +25,7 @@ CardTable::CardTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowI
     : model_(std::move(model)),
       shared_(shared ? std::move(shared) : std::make_shared<SharedRowIds>()),
       ids_(std::make_shared<RowIds>(std::vector<CardRow>{})) {
-  tokens_ = {model_->rows_generation.observe([this] { reset(); }),
-             model_->table_columns.observe([this] { reset_columns(); }),
-             model_->rows_version.observe([this] { refresh(); })};
+  tokens_ = {model_->rows().observe([this](RowsChanges changed) { follow(changed); })};
   reset();
 }
 
@@ -57,20 +55,22 @@ bool RowIds::same_as(const RowList& rows) const {
   return true;
 }
 
-std::shared_ptr<const RowIds> SharedRowIds::of(const AppModel& model) {
-  // Made anew for each version: a table not yet reset still compares new rows with the ids it holds.
-  if (!ids_ || version_ != model.rows_version()) {
-    ids_ = std::make_shared<const RowIds>(model.rows()());
-    version_ = model.rows_version();
+std::shared_ptr<const RowIds> SharedRowIds::of(const RowList& rows) {
+  // Made anew for each list: a table not yet reset still compares new rows with the ids it holds.
+  if (!ids_ || !rows_.same_list(rows)) {
+    ids_ = std::make_shared<const RowIds>(rows);
+    rows_ = rows;
   }
   return ids_;
 }
 
-// The model sets new rows before it counts a new generation: rows of other cards reset the table at once, so
-// that the view never reads past the rows it was told of.
-void CardTable::refresh() {
-  if (model_->rows_generation() != generation_ || !ids_->same_as(model_->rows()())) return reset();
-  version_ = model_->rows_version();
+// Other columns or rows of other cards reset the table at once, so that the view never reads past the rows
+// it was told of; new cells of the same cards redraw them.
+void CardTable::follow(RowsChanges changed) {
+  const SourceRows& rows = model_->rows();
+  if (changed.has(RowsChange::Columns) && columns_ != rows.table_columns()) return reset();
+  if (!changed.has(RowsChange::Shown)) return;
+  if (!ids_->same_as(rows.shown())) return reset();
   if (ids_->size() > 0 && !columns_.empty())
     emit dataChanged(createIndex(0, 0),
                      createIndex(static_cast<int>(ids_->size()) - 1, static_cast<int>(columns_.size()) - 1));
@@ -78,24 +78,9 @@ void CardTable::refresh() {
 
 void CardTable::reset() {
   beginResetModel();
-  generation_ = model_->rows_generation();
-  // New rows reset the table as soon as their version is told, and again when their generation is counted:
-  // the second reset keeps the ids it already holds.
-  if (version_ != model_->rows_version()) {
-    ids_ = shared_->of(*model_);
-    version_ = model_->rows_version();
-    positions_.reset();
-  }
-  columns_ = model_->table_columns();
-  endResetModel();
-}
-
-// New columns over the rows held: the rows of a new generation follow with their own reset, and new cells of
-// the same rows come as a new version, so only the columns are taken here.
-void CardTable::reset_columns() {
-  if (model_->rows_generation() != generation_) return reset();
-  beginResetModel();
-  columns_ = model_->table_columns();
+  ids_ = shared_->of(model_->rows().shown());
+  positions_.reset();
+  columns_ = model_->rows().table_columns();
   endResetModel();
 }
 
@@ -120,18 +105,18 @@ int CardTable::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CardTable::data(const QModelIndex& index, int role) const {
-  const RowList& rows = model_->rows()();
+  const RowList& rows = model_->rows().shown();
   if ((role != Qt::DisplayRole && role != StarsRole) || !index.isValid() ||
       index.row() >= static_cast<int>(std::min(rows.size(), ids_->size())) ||
       index.column() >= static_cast<int>(columns_.size()))
     return {};
   const CardRow& row = rows[index.row()];
-  const AppModel::Column& column = columns_[index.column()];
+  const Column& column = columns_[index.column()];
   const std::int64_t cell = column.index;
   const bool present = cell >= 0 && cell < static_cast<std::int64_t>(row.cells.size());
   if (role == Qt::DisplayRole) return present ? q(row.cells[cell]) : QString();
   if (!present || !column.stars) return {};
-  const auto rating = AppModel::StarRating::of(row.cells[cell], *column.stars);
+  const auto rating = StarRating::of(row.cells[cell], *column.stars);
   if (!rating) return {};
   return QPoint(static_cast<int>(rating->value), static_cast<int>(rating->scale));
 }
@@ -145,13 +130,13 @@ QVariant CardTable::headerData(int section, Qt::Orientation orientation, int rol
 
 void CardTable::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= static_cast<int>(columns_.size())) return;
-  model_->set_sort_order({AppModel::SortComparator{columns_[column].id, order == Qt::AscendingOrder}});
+  model_->set_sort_order({SortComparator{columns_[column].id, order == Qt::AscendingOrder}});
 }
 
 std::optional<std::pair<int, Qt::SortOrder>> CardTable::shown_sort() const {
-  const auto& order = model_->sort_order()();
+  const auto& order = model_->rows().sort_order();
   if (order.empty()) return std::nullopt;
-  const auto found = std::ranges::find(columns_, order.front().column, &AppModel::Column::id);
+  const auto found = std::ranges::find(columns_, order.front().column, &Column::id);
   if (found == columns_.end()) return std::nullopt;
   return std::pair{static_cast<int>(found - columns_.begin()),
                    order.front().forward ? Qt::AscendingOrder : Qt::DescendingOrder};
@@ -253,7 +238,7 @@ void RowsTable::follow_model() {
   };
   const auto show_chosen = [this] {
     QItemSelection rows;
-    for (const std::string& card : model_->selected_cards()())
+    for (const std::string& card : model_->chosen().selected())
       if (const auto at = cards_->row_of(card))
         rows.select(cards_->index(*at, 0), cards_->index(*at, cards_->columnCount() - 1));
     syncing_ = true;
@@ -262,7 +247,12 @@ void RowsTable::follow_model() {
   };
   connect(cards_, &QAbstractItemModel::modelReset, this, show_sort);
   connect(cards_, &QAbstractItemModel::modelReset, this, show_chosen);
-  tokens_ = {model_->sort_order().observe(show_sort), model_->selected_cards().observe(show_chosen)};
+  tokens_ = {model_->rows().observe([show_sort](RowsChanges changed) {
+               if (changed.has(RowsChange::Sort)) show_sort();
+             }),
+             model_->chosen().observe([show_chosen](ChosenChanges changed) {
+               if (changed.has(ChosenChange::Cards)) show_chosen();
+             })};
 }
 
 // A reset lays the sections out in the model's order again, with the widths the user gave them.
@@ -271,7 +261,7 @@ void RowsTable::after_reset() {
   syncing_ = true;
   for (int section = 0; section < header->count(); ++section) {
     if (header->visualIndex(section) != section) header->moveSection(header->visualIndex(section), section);
-    const AppModel::Column& column = cards_->columns()[section];
+    const Column& column = cards_->columns()[section];
     const int least = column.stars && *column.stars >= 1 ? StarDelegate::stars_width(*column.stars) : 50;
     const auto kept = widths_.find(q(column.label));
     header->resizeSection(section, std::max(least, kept == widths_.end() ? 160 : kept->second));
@@ -295,10 +285,10 @@ QMenu* RowsTable::column_menu() {
   if (!menu_) menu_ = new QMenu(this);
   menu_->clear();
   menu_->addSection(q(phrases::text("columns.title")));
-  const auto choices = model_->column_choices();
-  const AppModel::RowColumns& columns = model_->row_columns()();
+  const auto choices = model_->rows().column_choices();
+  const RowColumns& columns = model_->rows().row_columns();
   const bool created = columns.created.has_value();
-  const auto shown_count = std::ranges::count_if(choices, &AppModel::ColumnChoice::shown) + (created ? 1 : 0);
+  const auto shown_count = std::ranges::count_if(choices, &ColumnChoice::shown) + (created ? 1 : 0);
   const auto entry = [&](const std::string& title, bool on, bool enabled, std::function<void()> act) {
     QAction* action = menu_->addAction(q(title));
     action->setCheckable(true);

@@ -1,8 +1,9 @@
 #pragma once
 
-// The card table of a pane: the window model's rows under its table columns, star columns drawn as stars,
-// a header that sorts, reorders and resizes its columns and opens the column menu. The model owns rows,
-// columns, sort and chosen cards; the table shows them and hands the user's gestures back.
+// The card table of a pane: the rows shown of the window's rows part under its table columns, star columns
+// drawn as stars, a header that sorts, reorders and resizes its columns and opens the column menu. The
+// window model owns rows, columns, sort and chosen cards; the table shows them and hands the user's gestures
+// back.
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
@@ -34,19 +35,20 @@ class RowIds {
   std::vector<std::size_t> ends_;
 };
 
-// The ids of a window model's rows at its latest version, made once for all the tables over that model.
+// The ids of a list of rows, made once for all the tables over the same rows shown.
 class SharedRowIds {
  public:
-  std::shared_ptr<const RowIds> of(const AppModel& model);
+  std::shared_ptr<const RowIds> of(const RowList& rows);
 
  private:
-  std::int64_t version_ = -1;
+  // The list the ids were made of, held so that its identity cannot pass to another list.
+  RowList rows_;
   std::shared_ptr<const RowIds> ids_;
 };
 
-// The table's content. A new generation of rows resets the table; a new version of the same rows redraws
-// them. The cells are read in place from the window model's rows, which it replaces only through a new
-// version; the table keeps only the ids of the rows it told its view of.
+// The table's content. Rows shown of other cards, or other columns, reset the table; new cells of the same
+// cards redraw them. The cells are read in place from the rows part's rows shown, which it replaces only
+// with a notice; the table keeps only the ids of the rows it told its view of.
 class CardTable final : public QAbstractTableModel {
  public:
   // The rating a star cell draws, as a QPoint(value, scale); nothing for a text cell.
@@ -67,22 +69,18 @@ class CardTable final : public QAbstractTableModel {
   // The row of a card shown; the first row of an id wins. The index is made on the first question after a
   // reset, so that showing rows with nothing chosen builds none.
   std::optional<int> row_of(const std::string& card) const;
-  const std::vector<AppModel::Column>& columns() const { return columns_; }
+  const std::vector<Column>& columns() const { return columns_; }
 
  private:
+  void follow(RowsChanges changed);
   void reset();
-  void reset_columns();
-  void refresh();
 
   std::shared_ptr<AppModel> model_;
   std::shared_ptr<SharedRowIds> shared_;
   // The ids of the rows the view was told of: its row count, the cards it shows.
   std::shared_ptr<const RowIds> ids_;
   mutable std::optional<std::unordered_map<std::string_view, int>> positions_;
-  std::vector<AppModel::Column> columns_;
-  std::int64_t generation_ = -1;
-  // The version of the model's rows that `ids_` names.
-  std::int64_t version_ = -1;
+  std::vector<Column> columns_;
   std::vector<Observers::Token> tokens_;
 };
 

@@ -64,7 +64,7 @@ void CollectionWindow::make_widgets() {
   split->setStretchFactor(1, 1);
   setCentralWidget(split);
 
-  status_ = new QLabel(q(model_->status()));
+  status_ = new QLabel(q(model_->writing().status()));
   statusBar()->addWidget(status_, 1);
 }
 
@@ -73,27 +73,32 @@ void CollectionWindow::follow_model() {
           [this](const QString& text) { model_->set_search(text.toStdString()); });
 
   tokens_ = {
-      model_->search().observe([this] {
-        const QString text = q(model_->search()());
-        if (search_->text() != text) search_->setText(text);
+      model_->rows().observe([this](RowsChanges changed) {
+        if (changed.has(RowsChange::Search)) {
+          const QString text = q(model_->rows().search());
+          if (search_->text() != text) search_->setText(text);
+        }
+        if (changed.has(RowsChange::SearchAsked)) search_->setFocus();
       }),
-      model_->status.observe([this] { status_->setText(q(model_->status())); }),
-      model_->search_requests.observe([this] { search_->setFocus(); }),
-      model_->open_collection_id.observe([this] {
-        if (model_->open_collection_id()) collection_ = model_->open_collection_id();
+      model_->writing().observe([this](WritingChanges changed) {
+        if (changed.has(WritingChange::Status)) status_->setText(q(model_->writing().status()));
+      }),
+      model_->collection().observe([this](CollectionChanges changed) {
+        if (!changed.has(CollectionChange::Opened)) return;
+        if (model_->collection().id()) collection_ = model_->collection().id();
         show_title();
       }),
       library_->collections.observe([this] {
         show_title();
-        if (!model_->open_collection_id() && !model_->busy()) open_initial_collection();
+        if (!model_->collection().id() && !model_->sheets().busy()) open_initial_collection();
       }),
   };
-  model_->bring_to_front = [window = QPointer<CollectionWindow>(this)] {
+  model_->set_bring_to_front([window = QPointer<CollectionWindow>(this)] {
     if (!window) return;
     window->show();
     window->raise();
     window->activateWindow();
-  };
+  });
 }
 
 void CollectionWindow::show_title() {

@@ -4,6 +4,7 @@
 #include "base/model.hpp"
 #include "boundary/bodies/base_crossing.hpp"
 #include "boundary/generated/bodies.hpp"
+#include "images/names.hpp"
 #include "model/table.hpp"
 #include "model/web_address.hpp"
 #include "store/script.hpp"
@@ -81,6 +82,34 @@ std::expected<bool, wire::ImagesProblem> collection_images_take_large(objects::C
 
 std::string collection_images_thumbnail_path(objects::CollectionImages& self, std::string name) {
   return self.thumbnail_path(name);
+}
+
+std::expected<void, wire::ImagesProblem> collection_images_write(objects::CollectionImages& self,
+                                                                 std::vector<ImageFile> files) {
+  std::vector<images::folder::ImageFile> written;
+  written.reserve(files.size());
+  for (ImageFile& file : files) {
+    written.push_back({std::string(text_of(file.data)), std::move(file.name), file.thumbnail});
+  }
+  if (auto done = self.folder().write(written); !done) {
+    return std::unexpected(wire::ImagesProblem{wire::ImagesProblem::Disk{std::move(done.error().message)}});
+  }
+  return {};
+}
+
+std::string image_name(Bytes data) { return images::name_of(text_of(data)); }
+
+bool is_image_name(std::string text) { return images::is_name(text); }
+
+std::optional<PreparedImage> prepare_image(Bytes data, std::shared_ptr<services::ImageCodec> codec) {
+  // A folder of no directory: preparing touches no file.
+  auto prepared = images::folder::ImageFolder({}, std::move(codec)).prepared(text_of(data));
+  if (!prepared) return std::nullopt;
+  PreparedImage out{std::move(prepared->name), {}};
+  for (auto& file : prepared->files) {
+    out.files.push_back({Bytes(file.bytes.begin(), file.bytes.end()), std::move(file.name), file.thumbnail});
+  }
+  return out;
 }
 
 void discard_images(std::string directory, std::string discarded) {

@@ -16,19 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/bench/books_file.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
-#include "books_base.hpp"
 
 extern char** environ;
 
 namespace startup_bench {
 namespace {
 
-using namespace quillex::bench;
-using namespace quillex::bench::books;
+using namespace quillex::app::bench;
 using quillex::app::AppModel;
 using quillex::app::Library;
 using quillex::app::ManualScheduler;
@@ -42,14 +41,15 @@ std::int64_t monotonic_ns() {
 // A data folder whose library holds one collection, a copy of the bench base, adopted as the user would.
 struct StartFolder {
   StartFolder()
-      : folder(std::filesystem::temp_directory_path() / ("quillex-start-bench-" + decimal(::getpid()))) {
+      : folder(std::filesystem::temp_directory_path() /
+               ("quillex-start-bench-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(folder / "home");
     // The program's runtime folder too, which Qt wants private.
     std::filesystem::permissions(folder / "home", std::filesystem::perms::owner_all);
     const std::filesystem::path copy = folder / "books.sqlite";
     for (const char* suffix : {"", "-wal"}) {
       std::error_code ec;
-      std::filesystem::copy_file(base().path() + suffix, copy.string() + suffix,
+      std::filesystem::copy_file(books_path() + suffix, copy.string() + suffix,
                                  std::filesystem::copy_options::overwrite_existing, ec);
     }
     std::filesystem::create_directories(folder / "images");

@@ -1,6 +1,9 @@
 // What a window shows of one source, read in one pass off the main thread through a store of the caller's:
 // the title, the columns, the rows with their search keys, thumbnails and creation instants, the saved view
-// settings and sort, and the schema when the source covers one family.
+// settings and sort, and the schema when the source covers one family; and the first reading of a whole
+// collection.
+
+#include "Quillex5/model/browsing/source_content.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -12,7 +15,7 @@
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/table/row_filter.hpp"
 #include "foundation/embedded.hpp"
 #include "model/appearance.hpp"
 #include "model/roles.hpp"
@@ -21,7 +24,7 @@
 namespace quillex::app {
 namespace {
 
-using Content = AppModel::SourceContent;
+using Content = SourceContent;
 
 // The shipped roles' labels in the language, made once per language; empty when the catalogue is unreadable.
 const std::map<std::string, std::string>& role_labels(const std::string& language) {
@@ -47,18 +50,18 @@ struct Scope {
   std::string element;
 };
 
-std::optional<Scope> scope_of(CollectionStore& store, const AppModel::Source& source,
+std::optional<Scope> scope_of(CollectionStore& store, const Source& source,
                               const std::vector<Family>& families, const std::vector<CardList>& lists,
                               const std::string& today) {
   Scope scope;
   switch (source.kind) {
-    case AppModel::SourceKind::Family:
+    case SourceKind::Family:
       for (const Family& family : families)
         if (family.id == source.id) scope.families.push_back(family);
       if (!scope.families.empty()) scope.title = scope.families.front().name;
       scope.element = source.id;
       return scope;
-    case AppModel::SourceKind::List: {
+    case SourceKind::List: {
       const CardList* list = nullptr;
       for (const CardList& candidate : lists)
         if (!list && candidate.id == source.id) list = &candidate;
@@ -71,12 +74,12 @@ std::optional<Scope> scope_of(CollectionStore& store, const AppModel::Source& so
       scope.element = source.id;
       return scope;
     }
-    case AppModel::SourceKind::All:
+    case SourceKind::All:
       scope.families = families;
       scope.title = shared_texts::all_cards();
       scope.element = "all";
       return scope;
-    case AppModel::SourceKind::Trash:
+    case SourceKind::Trash:
       scope.families = families;
       scope.trashed = true;
       scope.title = shared_texts::trash();
@@ -172,10 +175,10 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
       asked.emplace_back();
     }
     asked.push_back(thumbnail ? std::optional<Field>(*thumbnail) : std::nullopt);
-    auto rows = AppModel::split_rows(store.rows(family.id, asked, scope->cards, scope->trashed,
-                                                row_columns.created, created_instant, price),
-                                     created_instant.value_or(-1), !created_instant, content.images,
-                                     content.created_instants);
+    auto rows =
+        split_rows(store.rows(family.id, asked, scope->cards, scope->trashed, row_columns.created,
+                              created_instant, price),
+                   created_instant.value_or(-1), !created_instant, content.images, content.created_instants);
     if (family_column) {
       row_columns.family_names[family.id] = family.name;
       for (CardRow& row : rows) row.cells.push_back(family.name);
@@ -224,6 +227,35 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
     content.fields.insert(content.fields.end(), std::make_move_iterator(fields.begin()),
                           std::make_move_iterator(fields.end()));
   return content;
+}
+
+CollectionReading read_collection(const std::string& path, const std::string& today,
+                                  const std::string& currency) {
+  CollectionReading reading;
+  reading.store = std::make_shared<CollectionStore>(path, false);
+  reading.families = reading.store->families();
+  reading.lists = reading.store->lists();
+  if (!reading.families->empty()) {
+    reading.content = SourceContent::read(*reading.store, {SourceKind::All, {}}, *reading.families,
+                                          *reading.lists, today, currency);
+  }
+  reading.folders = reading.store->folders();
+  return reading;
+}
+
+std::vector<CardRow> split_rows(std::vector<CardRow> rows, std::int64_t created, bool skip_created,
+                                std::map<std::string, std::string>& images,
+                                std::map<std::string, std::string>& created_instants) {
+  for (CardRow& row : rows) {
+    if (!row.cells.empty()) {
+      if (!row.cells.back().empty()) images[row.id] = std::move(row.cells.back());
+      row.cells.pop_back();
+    }
+    if (skip_created || created < 0 || created >= static_cast<std::int64_t>(row.cells.size())) continue;
+    created_instants[row.id] = std::move(row.cells[created]);
+    row.cells.erase(row.cells.begin() + created);
+  }
+  return rows;
 }
 
 }  // namespace quillex::app

@@ -1,12 +1,10 @@
-#include "Quillex5/model/window/app_model_work.hpp"
+#include "Quillex5/model/window/window_work.hpp"
 
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-
-#include "Quillex5/model/window/app_model.hpp"
 
 namespace quillex::app {
 
@@ -32,7 +30,7 @@ std::optional<Milliseconds> retry_pause(const Failure& failure, int failures) {
   return std::min(pause, most);
 }
 
-std::string AppModel::today_key(std::int64_t now) {
+std::string today_key(std::int64_t now) {
   const std::time_t seconds = static_cast<std::time_t>(now / 1000 - (now % 1000 < 0 ? 1 : 0));
   std::tm local{};
   localtime_r(&seconds, &local);
@@ -41,16 +39,12 @@ std::string AppModel::today_key(std::int64_t now) {
   return day;
 }
 
-std::string AppModel::elapsed_text(std::int64_t since, std::int64_t now) {
+std::string elapsed_text(std::int64_t since, std::int64_t now) {
   const std::int64_t ms = now - since;
   if (ms < 2'000) return std::to_string(ms) + " ms";
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
   return text;
-}
-
-std::string AppModel::elapsed_text(std::int64_t since) const {
-  return elapsed_text(since, scheduling_.clock->now());
 }
 
 }  // namespace quillex::app

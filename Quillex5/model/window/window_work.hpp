@@ -1,9 +1,11 @@
 #pragma once
 
-// What the window model's background work gives back: a result, or the failure with its text and, for a
-// failure of the collection base, its kind, which decides whether writing again can pass.
+// What a window's background work gives back: a result, or the failure with its text and, for a failure of
+// the collection base, its kind, which decides whether writing again can pass; and the day and duration
+// texts the window's lines show.
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <expected>
 #include <optional>
@@ -45,5 +47,10 @@ auto attempt(Work&& work) -> Outcome<decltype(work())> {
 // doubled at each further failure up to 1 minute. Nothing when writing again cannot pass: a change the
 // base refuses, or a failure that is not the base's (an answer it cannot read, a value it cannot write).
 std::optional<Milliseconds> retry_pause(const Failure& failure, int failures);
+
+// The day of the instant (milliseconds since 1970) in the device's time zone, "yyyy-MM-dd".
+std::string today_key(std::int64_t now);
+// The time from `since` to `now`, in milliseconds below 2 seconds, else in seconds with one decimal.
+std::string elapsed_text(std::int64_t since, std::int64_t now);
 
 }  // namespace quillex::app

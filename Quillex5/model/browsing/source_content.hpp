@@ -1,0 +1,85 @@
+#pragma once
+
+// What a collection window shows comes from: the sidebar's choice, the source it reads (a family, a list, all
+// cards or the trash), and what one source shows, read in one pass off the main thread through a store of
+// the caller's.
+//
+//   CollectionStore store(path, false);
+//   const SourceContent books = SourceContent::read(store, {SourceKind::Family, "B"}, families, lists,
+//                                                   today_key(now), "EUR");
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/table/row_list.hpp"
+#include "Quillex5/model/table/table_values.hpp"
+#include "Quillex5/model/window/window_values.hpp"
+
+namespace quillex::app {
+
+enum class SidebarKind { Collection, Family, List, Trash, ErasedFields };
+// What the sidebar has chosen; the id is empty for the trash and the erased fields.
+struct SidebarItem {
+  SidebarKind kind = SidebarKind::Collection;
+  std::string id;
+  bool operator==(const SidebarItem&) const = default;
+};
+
+enum class SourceKind { Family, List, All, Trash };
+// What the rows come from; the id is empty for all cards and the trash.
+struct Source {
+  SourceKind kind = SourceKind::All;
+  std::string id;
+  bool operator==(const Source&) const = default;
+};
+
+struct SourceContent {
+  using Schema = FamilySchema;
+  using StoredSort = ColumnSort;
+
+  Source source;
+  std::string title;
+  std::optional<Schema> schema;
+  RowColumns columns;
+  RowList rows;
+  std::map<std::string, SearchText> search_keys;
+  std::map<std::string, std::string> images;
+  std::map<std::string, std::string> created_instants;
+  std::optional<StoredSort> sort;
+  // With a stored sort, the rows in its order: what the window shows first, so that the rows as read never
+  // flash before their sorted order.
+  std::optional<RowList> sorted_rows;
+  std::optional<ViewSettings> settings;
+  std::vector<Field> fields;
+
+  // The content of the source through the store, titles and labels in the interface language, prices in
+  // `currency`; throws the store's first failure. A list that `lists` lacks gives an empty content.
+  static SourceContent read(CollectionStore& store, const Source& source, const std::vector<Family>& families,
+                            const std::vector<CardList>& lists, const std::string& today,
+                            const std::string& currency);
+};
+
+// What opening a collection reads in the background; reading a source fills only `content`.
+struct CollectionReading {
+  std::shared_ptr<CollectionStore> store;
+  std::optional<std::vector<Family>> families;
+  std::optional<std::vector<CardList>> lists;
+  std::optional<std::vector<ListFolder>> folders;
+  std::optional<SourceContent> content;
+};
+
+// Off the main thread: the store, families, lists and folders of a collection, with the content of all its
+// cards when it has a family.
+CollectionReading read_collection(const std::string& path, const std::string& today,
+                                  const std::string& currency);
+
+// Moves each row's thumbnail cell, and its creation instant cell at `created` (unless `skip_created`), into
+// the two maps; the rows come out with the cells left.
+std::vector<CardRow> split_rows(std::vector<CardRow> rows, std::int64_t created, bool skip_created,
+                                std::map<std::string, std::string>& images,
+                                std::map<std::string, std::string>& created_instants);
+
+}  // namespace quillex::app

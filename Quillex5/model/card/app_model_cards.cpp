@@ -1,0 +1,69 @@
+// What choosing cards spans: the chosen cards, the groups holding them, the single chosen card read with its
+// family's schema, the families of several chosen cards, and the card commands that depend on the window.
+
+#include <utility>
+
+#include "Quillex5/model/card/card_typed_text.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+
+namespace quillex::app {
+
+void AppModel::set_selected_cards(std::set<std::string> cards) {
+  const auto held = hold_parts();
+  if (!chosen_.choose(std::move(cards), rows_.shown())) return;
+  groups_.follow_choice(chosen_.selected());
+  read_chosen_card();
+  read_chosen_families();
+}
+
+void AppModel::read_chosen_card() {
+  const auto& store = collection_.store();
+  const auto card = chosen_.shown_card();
+  if (store && card) {
+    const auto held = hold_parts();
+    if (const auto id = attempt([&] { return store->family(*card); });
+        id && *id && (!collection_.family() || collection_.family()->id != **id))
+      collection_.show_family(**id);
+    if (const auto content = attempt([&] { return store->content(*card); })) {
+      chosen_.take_content(content->values, content->items);
+      return;
+    }
+  }
+  chosen_.take_content({}, {});
+}
+
+void AppModel::read_chosen_families() {
+  if (!collection_.id()) return;
+  chosen_.read_families(collection_file(*collection_.id()), collection_.families());
+}
+
+void AppModel::start_multi_edit() {
+  if (!sheets_.shown(Sheet::Building)) chosen_.start_multi_edit();
+}
+
+bool AppModel::can_toggle_editing() const {
+  const std::size_t count = chosen_.selected().size();
+  const bool building = sheets_.shown(Sheet::Building);
+  if (count >= 2) return !building;
+  if (count == 0 || building) return false;
+  const bool pane_shown = rows_.view_settings().card_shown != std::optional<bool>(false) &&
+                          !sheets_.shown(Sheet::Statistics) && !rows_.shows_erased_fields() &&
+                          rows_.source().has_value();
+  if (!pane_shown) return false;
+  if (!chosen_.editing()) return true;
+  const auto& entry = chosen_.edition();
+  return !entry || entry->card != chosen_.shown_card() || entry->values != chosen_.values() ||
+         entry->items != chosen_.items() || typed_text::Fields::shared().differs(entry->card) ||
+         !writing_.unsaved().empty();
+}
+
+void AppModel::edit_command() {
+  if (chosen_.selected().size() >= 2)
+    start_multi_edit();
+  else
+    chosen_.toggle_editing();
+}
+
+bool AppModel::can_edit() const { return !sheets_.shown(Sheet::Building) && !chosen_.selected().empty(); }
+
+}  // namespace quillex::app

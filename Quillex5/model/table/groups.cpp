@@ -1,0 +1,62 @@
+// The groups of a window's panes and the groups holding the chosen cards.
+
+#include "Quillex5/model/table/groups.hpp"
+
+#include <utility>
+
+namespace quillex::app {
+
+void Groups::collection_closed() {
+  const NoticeHold held(notices_);
+  clear();
+  forget_texts();
+}
+
+const std::map<std::string, std::vector<Grouping::Text>>* Groups::texts_of(
+    const std::vector<std::string>& fields) const {
+  std::string key;
+  for (const std::string& field : fields) key += (key.empty() ? "" : ",") + field;
+  const auto found = texts_.find(key);
+  return found == texts_.end() ? nullptr : &found->second;
+}
+
+void Groups::set_texts(Texts texts) {
+  texts_ = std::move(texts);
+  notices_.note(GroupsChange::Texts);
+}
+
+void Groups::forget_texts() { set_texts({}); }
+
+void Groups::set_groups(std::vector<std::vector<Grouping::Group>> groups) {
+  groups_ = std::move(groups);
+  notices_.note(GroupsChange::Groups);
+}
+
+void Groups::set_card_groups(CardGroups groups, const std::set<std::string>& chosen) {
+  const NoticeHold held(notices_);
+  if (replace_value(card_groups_, std::move(groups))) notices_.note(GroupsChange::CardGroups);
+  follow_choice(chosen);
+}
+
+void Groups::follow_choice(const std::set<std::string>& chosen) {
+  std::set<std::int64_t> holding;
+  if (!card_groups_.empty()) {
+    const auto& first = card_groups_.front();
+    for (const std::string& card : chosen)
+      if (const auto found = first.find(card); found != first.end())
+        holding.insert(found->second.begin(), found->second.end());
+  }
+  if (replace_value(holding_, std::move(holding))) notices_.note(GroupsChange::Holding);
+}
+
+void Groups::open(std::optional<std::string> group) {
+  if (replace_value(open_group_, std::move(group))) notices_.note(GroupsChange::Open);
+}
+
+void Groups::clear() {
+  const NoticeHold held(notices_);
+  set_groups({});
+  open(std::nullopt);
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,66 @@
+#pragma once
+
+// The groups of a window's panes: the group texts of the cards by grouping key, the groups of each pane and
+// each card's groups in them, the groups holding a chosen card, and the group open.
+//
+//   model.groups().set_texts(texts);   // read again for a new grouping key
+//   model.show_rows(Milliseconds(0));  // the rows follow the groups' order
+//
+// Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/observation.hpp"
+#include "Quillex5/model/window/window_part.hpp"
+#include "Quillex5/model/window/window_values.hpp"
+
+namespace quillex::app {
+
+enum class GroupsChange { Texts, Groups, CardGroups, Holding, Open };
+using GroupsChanges = Changes<GroupsChange>;
+
+class Groups final : public NoticedPart<GroupsChange> {
+ public:
+  // Grouping key (the grouped fields joined by commas) → card → its texts for the grouping.
+  using Texts = std::map<std::string, std::map<std::string, std::vector<Grouping::Text>>>;
+  // Per pane, card → the positions of its groups.
+  using CardGroups = std::vector<std::map<std::string, std::vector<std::int64_t>>>;
+
+  void collection_closed() override;
+
+  const Texts& texts() const { return texts_; }
+  // The texts of a grouping key; none when they were not read.
+  const std::map<std::string, std::vector<Grouping::Text>>* texts_of(
+      const std::vector<std::string>& fields) const;
+  const std::vector<std::vector<Grouping::Group>>& groups() const { return groups_; }
+  const CardGroups& card_groups() const { return card_groups_; }
+  // The groups of the first pane holding a chosen card.
+  const std::set<std::int64_t>& holding_groups() const { return holding_; }
+  const std::optional<std::string>& open_group() const { return open_group_; }
+
+  void set_texts(Texts texts);
+  // The cards' texts were read anew: the texts held are stale.
+  void forget_texts();
+  // New groups are news even when equal: their cards may have moved.
+  void set_groups(std::vector<std::vector<Grouping::Group>> groups);
+  void set_card_groups(CardGroups groups, const std::set<std::string>& chosen);
+  void follow_choice(const std::set<std::string>& chosen);
+  void open(std::optional<std::string> group);
+  // Another source is shown: no groups, none open.
+  void clear();
+
+ private:
+  Texts texts_;
+  std::vector<std::vector<Grouping::Group>> groups_;
+  CardGroups card_groups_;
+  std::set<std::int64_t> holding_;
+  std::optional<std::string> open_group_;
+};
+
+}  // namespace quillex::app

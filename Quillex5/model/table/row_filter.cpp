@@ -1,0 +1,57 @@
+// The search, sort and group order of the rows shown, over the storage of the rows as read.
+
+#include "Quillex5/model/table/row_filter.hpp"
+
+#include <numeric>
+#include <unordered_map>
+#include <utility>
+
+namespace quillex::app {
+
+RowList sorted_by(const RowList& rows, const ColumnSort& sort, bool by_creation,
+                  const std::map<std::string, std::string>& created_instants) {
+  const auto column = static_cast<std::size_t>(sort.column);
+  RowList::Order indexes(rows.size());
+  std::iota(indexes.begin(), indexes.end(), 0u);
+  indexes = Ordering::sorted(std::move(indexes), sort.ascending, [&](std::uint32_t i) -> std::string_view {
+    const CardRow& row = rows[i];
+    if (by_creation) {
+      const auto found = created_instants.find(row.id);
+      return found == created_instants.end() ? std::string_view() : std::string_view(found->second);
+    }
+    return column < row.cells.size() ? std::string_view(row.cells[column]) : std::string_view();
+  });
+  return rows.picked(indexes);
+}
+
+RowList filter_and_sort(RowsRequest request) {
+  RowList kept = std::move(request.rows);
+  if (!request.search.empty()) {
+    RowList::Order found;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+      const auto key = request.search_keys.find(kept[i].id);
+      if (key != request.search_keys.end() && key->second.contains(request.search))
+        found.push_back(static_cast<std::uint32_t>(i));
+    }
+    kept = kept.picked(found);
+  }
+  if (request.sort) kept = sorted_by(kept, *request.sort, request.by_creation, request.created_instants);
+  if (request.group_texts) {
+    std::vector<std::string> order;
+    for (const CardRow& row : kept) order.push_back(row.id);
+    Grouping::CardTexts texts;
+    for (const auto& [card, card_texts] : *request.group_texts) texts.insert(card, card_texts);
+    const auto cards = Grouping::cards_once(Grouping::groups(order, texts, {}, ""));
+    std::unordered_map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < kept.size(); ++i) at.emplace(kept[i].id, i);
+    RowList::Order grouped;
+    grouped.reserve(kept.size());
+    for (const std::string& card : cards)
+      if (const auto found = at.find(card); found != at.end())
+        grouped.push_back(static_cast<std::uint32_t>(found->second));
+    kept = kept.picked(grouped);
+  }
+  return kept;
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,34 @@
+#pragma once
+
+// The rows shown worked out from the rows as read: kept by the search, ordered by the table's sort and then
+// by the groups of the grouped pane. Pure functions over the rows' shared storage: they order positions and
+// never copy a row, so that they run off the main thread on a request of their own.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/table/row_list.hpp"
+#include "Quillex5/model/table/table_values.hpp"
+
+namespace quillex::app {
+
+struct RowsRequest {
+  RowList rows;
+  std::map<std::string, SearchText> search_keys;
+  std::string search;
+  std::optional<ColumnSort> sort;
+  // The sort is on the creation column, whose key is each card's creation instant.
+  bool by_creation = false;
+  std::map<std::string, std::string> created_instants;
+  std::optional<std::map<std::string, std::vector<Grouping::Text>>> group_texts;
+};
+
+// The rows kept by the search, in the order of the sort and then of the groups.
+RowList filter_and_sort(RowsRequest request);
+// The rows in the order of one column, or of their cards' creation instants, over the same storage.
+RowList sorted_by(const RowList& rows, const ColumnSort& sort, bool by_creation,
+                  const std::map<std::string, std::string>& created_instants);
+
+}  // namespace quillex::app

@@ -1,0 +1,109 @@
+// The card table's columns as a source shows them: which fields each column shows, the column menu's
+// choices, the sort's column, the stars of a star column and whether a card's family is named.
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <set>
+
+#include "Quillex5/model/table/source_rows.hpp"
+
+namespace quillex::app {
+std::optional<StarRating> StarRating::of(std::string_view text, std::int64_t scale) {
+  if (scale < 1 || text.empty()) return std::nullopt;
+  double number = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  // Truncated within the 32-bit range first, as a stored rating is; not a number counts as none filled.
+  const double held = std::isnan(number) ? 0 : std::clamp(std::trunc(number), -2147483648.0, 2147483647.0);
+  return StarRating{std::clamp(static_cast<std::int64_t>(held), std::int64_t{0}, scale), scale};
+}
+
+const std::vector<std::string>& creation_column() {
+  static const std::vector<std::string> column{CollectionStore::created_column()};
+  return column;
+}
+
+std::optional<std::int64_t> RowColumns::stars(std::int64_t column) const {
+  std::optional<std::int64_t> most;
+  bool any = false;
+  for (const auto& [family, shown] : fields) {
+    if (column < 0 || column >= static_cast<std::int64_t>(shown.size()) || !shown[column]) continue;
+    const Field& field = *shown[column];
+    if (field.type_name != "stars") return std::nullopt;
+    any = true;
+    most = std::max(most.value_or(field.stars), field.stars);
+  }
+  return any ? most : std::nullopt;
+}
+
+ColumnFields SourceRows::column_field_ids() const {
+  const RowColumns& columns = columns_;
+  std::int64_t count = static_cast<std::int64_t>(columns.labels.size());
+  if (!columns.family_names.empty()) --count;
+  if (count < 1) return {};
+  std::map<std::string, std::size_t> rank;
+  for (std::size_t i = 0; i < source_fields_.size(); ++i) rank.emplace(source_fields_[i].id, i);
+  const auto rank_of = [&](const std::string& id) {
+    const auto found = rank.find(id);
+    return found == rank.end() ? std::size_t{0} : found->second;
+  };
+  ColumnFields out;
+  for (std::int64_t c = 0; c < count; ++c) {
+    if (columns.created == c) {
+      out.push_back(creation_column());
+      continue;
+    }
+    std::vector<std::string> ids;
+    for (const auto& [family, shown] : columns.fields)
+      if (c < static_cast<std::int64_t>(shown.size()) && shown[c]) ids.push_back(shown[c]->id);
+    std::ranges::stable_sort(ids, {}, rank_of);
+    out.push_back(std::move(ids));
+  }
+  return out;
+}
+
+std::optional<std::int64_t> SourceRows::sorted_column() const {
+  if (sort_order_.empty()) return std::nullopt;
+  const std::string& compared = sort_order_.front().column;
+  for (const Column& column : table_columns_)
+    if (column.id == compared) return column.index;
+  return std::nullopt;
+}
+
+std::optional<bool> SourceRows::sort_ascending() const {
+  if (sort_order_.empty()) return std::nullopt;
+  return sort_order_.front().forward;
+}
+
+std::pair<std::vector<std::string>, bool> SourceRows::list_sort(std::int64_t column) const {
+  const ColumnFields columns = column_field_ids();
+  const bool ascending = !sort_order_.empty() && sort_order_.front().forward;
+  if (column < 0 || column >= static_cast<std::int64_t>(columns.size())) return {{}, ascending};
+  return {columns[column], ascending};
+}
+
+std::vector<ColumnChoice> SourceRows::column_choices() const {
+  std::set<std::string> shown_ids;
+  for (const auto& column : column_field_ids()) shown_ids.insert(column.begin(), column.end());
+  std::set<std::string> shown_labels;
+  for (const Field& field : source_fields_)
+    if (shown_ids.contains(field.id)) shown_labels.insert(field.label);
+  std::vector<ColumnChoice> choices;
+  std::set<std::string> taken;
+  for (const Field& field : source_fields_) {
+    if (field.type_name == "image" || field.type_name == "gallery") continue;
+    if (!taken.insert(field.label).second) continue;
+    choices.push_back({field.label, shown_labels.contains(field.label)});
+  }
+  return choices;
+}
+
+bool SourceRows::shows_family(const std::string& family) const {
+  if (always_shows_family_ || columns_.several_families) return true;
+  if (columns_.fields.empty()) return false;
+  return !columns_.fields.contains(family);
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,17 @@
+// The sheets a window shows and its busy state.
+
+#include "Quillex5/model/window/sheets.hpp"
+
+namespace quillex::app {
+
+void Sheets::set_busy(bool busy) {
+  if (replace_value(busy_, busy)) notices_.note(SheetsChange::Busy);
+}
+
+void Sheets::show(Sheet sheet, bool shown) {
+  if (shown && sheet == Sheet::CreatingCollection && busy_) return;
+  const bool changed = shown ? shown_.insert(sheet).second : shown_.erase(sheet) > 0;
+  if (changed) notices_.note(SheetsChange::Shown);
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,51 @@
+#pragma once
+
+// The sheets and panels a collection window shows over its content (a new collection, the collections'
+// manager, a new family, adding from the web, the site, the family of a new card, the family builder, the
+// statistics), and whether the window is busy with a long task, during which no new collection is asked.
+//
+//   model.sheets().show(Sheet::CreatingFamily, true);
+//   if (model.sheets().shown(Sheet::Building)) ...
+//
+// Main thread only.
+
+#include <functional>
+#include <set>
+
+#include "Quillex5/model/observation.hpp"
+#include "Quillex5/model/window/window_part.hpp"
+
+namespace quillex::app {
+
+enum class Sheet {
+  CreatingCollection,
+  ManagingCollections,
+  CreatingFamily,
+  AddingFromWeb,
+  EditingSite,
+  ChoosingNewCardFamily,
+  Building,
+  Statistics,
+};
+
+enum class SheetsChange { Busy, Shown };
+using SheetsChanges = Changes<SheetsChange>;
+
+class Sheets final : public NoticedPart<SheetsChange> {
+ public:
+  // The statistics of a collection let go of close.
+  void collection_closed() override { show(Sheet::Statistics, false); }
+
+  bool busy() const { return busy_; }
+  bool shown(Sheet sheet) const { return shown_.contains(sheet); }
+
+  void set_busy(bool busy);
+  // The new-collection sheet does not open while the window is busy.
+  void show(Sheet sheet, bool shown);
+
+ private:
+  bool busy_ = false;
+  std::set<Sheet> shown_;
+};
+
+}  // namespace quillex::app

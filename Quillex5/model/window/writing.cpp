@@ -1,0 +1,248 @@
+// The road of every change a window makes: written at once through the window's impatient store, or, when
+// that fails for a reason that can pass (a busy base, a full disk, a base closed for a while) or earlier
+// changes still wait, queued, kept in the drafts base across a quit, and written in order by one retry task
+// with a growing pause. A change the base refuses is reported and dropped, its draft forgotten: trying it
+// again would only block every later change of the window.
+
+#include "Quillex5/model/window/writing.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <utility>
+
+#include "Quillex5/model/language/phrases.hpp"
+
+namespace quillex::app {
+namespace {
+
+// "queue." + the change's instant + "." + a counter of the process, padded to 10 digits.
+std::string draft_key(const std::string& at) {
+  static std::atomic<std::uint64_t> counter{0};
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%010llu", static_cast<unsigned long long>(++counter));
+  return "queue." + at + "." + digits;
+}
+
+bool can_pass_later(const Failure& failure) { return retry_pause(failure, 1).has_value(); }
+
+}  // namespace
+
+Writing::Writing(const WindowContext& context, std::function<Target()> target, std::function<void()> written)
+    : context_(context),
+      target_(std::move(target)),
+      written_(std::move(written)),
+      undo_keeper_(core_services::UndoKeeper::make(
+          [main = context.scheduling.main](std::function<void()> task) { main->post(std::move(task)); })) {}
+
+Writing::~Writing() {
+  toast_end_.cancel();
+  fresh_end_.cancel();
+}
+
+void Writing::collection_closed() {
+  if (const auto manager = undo_manager()) manager->remove_all_actions();
+  undo_keeper_->forget();
+}
+
+void Writing::write_undoable(const LineState& change, const LinePatch& patch, const std::string& at,
+                             const std::string& name) {
+  const Target target = target_();
+  if (!target.store || !target.collection) return;
+  auto record = std::make_shared<UndoRecord>();
+  write(change, patch, at, record);
+  register_undo(record, name);
+}
+
+void Writing::write(const LineState& change, const LinePatch& patch, const std::string& at,
+                    std::shared_ptr<UndoRecord> undo) {
+  const NoticeHold held(notices_);
+  save(change, patch, at, std::move(undo));
+}
+
+void Writing::save(const LineState& change, const LinePatch& patch, const std::string& at,
+                   std::shared_ptr<UndoRecord> undo) {
+  const Target target = target_();
+  if (!target.store || !target.collection) return;
+  if (!unsaved_.empty()) {
+    queue(*target.collection, change, patch, at, std::move(undo));
+    return;
+  }
+  const Outcome<std::shared_ptr<UndoRecord>> written = attempt(
+      [&] { return target.store->write_gesture(change, patch, at, context_.device_id, undo != nullptr); });
+  if (written) {
+    if (*written && undo) undo->take(**written);
+    context_.library->note_change();
+    return;
+  }
+  if (!can_pass_later(written.error())) {
+    set_status(phrases::filled("status.saveFailed", {{"error", written.error().text}}));
+    say_save_trouble(written.error().text);
+    return;
+  }
+  queue(*target.collection, change, patch, at, std::move(undo));
+  start_retrying();
+}
+
+void Writing::queue(const std::string& collection, const LineState& change, const LinePatch& patch,
+                    const std::string& at, std::shared_ptr<UndoRecord> undo) {
+  const std::string key = draft_key(at);
+  bool kept = false;
+  AppLibrary& library = *context_.library;
+  if (const auto drafts = library.drafts()) {
+    const Outcome<void> keeping = attempt([&] {
+      if (patch.is_empty())
+        drafts->keep(change.json().canonical(), at, collection, key);
+      else
+        drafts->keepPatched(change.json().canonical(), patch.json().canonical(), at, collection, key);
+    });
+    if (keeping)
+      kept = true;
+    else
+      say_save_trouble(keeping.error().text);
+  } else {
+    say_save_trouble(library.drafts_refusal().value_or(library.drafts_path()));
+  }
+  unsaved_.push_back(
+      {collection, context_.collection_file(collection), change, patch, at, key, kept, std::move(undo)});
+  notices_.note(WritingChange::Queue);
+}
+
+void Writing::say_save_trouble(const std::string& text) {
+  if (save_trouble_said_) return;
+  save_trouble_said_ = true;
+  set_save_trouble(text);
+}
+
+void Writing::start_retrying() {
+  if (retrying_) return;
+  retrying_ = true;
+  failures_in_row_ = 0;
+  retry_first();
+}
+
+void Writing::retry_first() {
+  if (unsaved_.empty()) {
+    queue_emptied();
+    return;
+  }
+  const Unsaved entry = unsaved_.front();
+  const std::string device = context_.device_id;
+  context_.in_background<std::shared_ptr<UndoRecord>>(
+      [entry, device] {
+        CollectionStore patient(entry.path, true);
+        return patient.write_gesture(entry.change, entry.patch, entry.at, device, entry.undo != nullptr);
+      },
+      [this, entry](Outcome<std::shared_ptr<UndoRecord>> written) {
+        const NoticeHold held(notices_);
+        if (written)
+          written_from_queue(entry, *written);
+        else
+          failed_from_queue(entry, written.error());
+      });
+}
+
+void Writing::drop_from_queue(const Unsaved& entry) {
+  std::erase_if(unsaved_, [&](const Unsaved& queued) { return queued.draft == entry.draft; });
+  forget_draft(entry.collection, entry.draft);
+  notices_.note(WritingChange::Queue);
+}
+
+void Writing::written_from_queue(const Unsaved& entry, const std::shared_ptr<UndoRecord>& written) {
+  if (written && entry.undo) entry.undo->take(*written);
+  drop_from_queue(entry);
+  context_.library->note_change();
+  failures_in_row_ = 0;
+  retry_first();
+}
+
+void Writing::failed_from_queue(const Unsaved& entry, const Failure& failure) {
+  set_status(phrases::filled("status.saveFailed", {{"error", failure.text}}));
+  say_save_trouble(failure.text);
+  const auto pause = retry_pause(failure, ++failures_in_row_);
+  if (!pause) {
+    dropped_in_run_ = true;
+    drop_from_queue(entry);
+    failures_in_row_ = 0;
+    retry_first();
+    return;
+  }
+  context_.after(*pause, [this] { retry_first(); });
+}
+
+void Writing::queue_emptied() {
+  retrying_ = false;
+  save_trouble_said_ = false;
+  if (!dropped_in_run_ && save_trouble_) {
+    save_trouble_.reset();
+    notices_.note(WritingChange::Trouble);
+  }
+  dropped_in_run_ = false;
+  written_();
+}
+
+void Writing::forget_draft(const std::string& collection, const std::string& key) {
+  if (const auto drafts = context_.library->drafts()) attempt([&] { drafts->forget(collection, key); });
+}
+
+void Writing::register_step(const std::string& name, std::function<void()> step) {
+  const auto manager = undo_manager();
+  if (!manager) return;
+  const bool running = manager->is_undoing() || manager->is_redoing();
+  if (!running) undo_keeper_->settle();
+  const bool own_group = !running && manager->grouping_level() == 0;
+  if (own_group) manager->begin_group();
+  manager->register_undo(this, [owner = context_.owner, step = std::move(step)] {
+    if (const auto held = owner.lock()) step();
+  });
+  manager->set_action_name(name);
+  if (own_group) manager->end_group();
+}
+
+void Writing::register_undo(const std::shared_ptr<UndoRecord>& record, const std::string& name) {
+  register_step(name, [this, record, name] { undo(record, name); });
+}
+
+void Writing::undo(const std::shared_ptr<UndoRecord>& record, const std::string& name) {
+  const auto manager = undo_manager();
+  const bool queued =
+      std::ranges::any_of(unsaved_, [&](const Unsaved& entry) { return entry.undo == record; });
+  // A change that was dropped has nothing to undo.
+  if (!record->is_written() && !queued) return;
+  const auto put_back = [this, manager, name, record] {
+    undo_keeper_->keep(manager, name, [owner = context_.owner, this, name, record] {
+      if (const auto held = owner.lock()) register_undo(record, name);
+    });
+  };
+  const auto store = target_().store;
+  if (!unsaved_.empty() || !record->is_written() || !store) {
+    put_back();
+    return;
+  }
+  const NoticeHold held(notices_);
+  const Outcome<core_services::UndoOutcome> undone = attempt([&] {
+    return store->undo(*record, context_.scheduling.clock->now_text(), context_.device_id, std::nullopt, {});
+  });
+  const auto* inverse = undone ? std::get_if<std::shared_ptr<UndoRecord>>(&*undone) : nullptr;
+  if (!inverse) {
+    if (!undone) set_status(phrases::filled("status.saveFailed", {{"error", undone.error().text}}));
+    put_back();
+    return;
+  }
+  register_undo(*inverse, name);
+  context_.library->note_change();
+  written_();
+}
+
+bool Writing::holds_unkept_changes() const {
+  return std::ranges::any_of(unsaved_, [](const Unsaved& entry) { return !entry.kept; });
+}
+
+void Writing::forget_unsaved(const std::string& collection) {
+  for (const Unsaved& entry : unsaved_)
+    if (entry.collection == collection) forget_draft(entry.collection, entry.draft);
+  if (std::erase_if(unsaved_, [&](const Unsaved& entry) { return entry.collection == collection; }) > 0)
+    notices_.note(WritingChange::Queue);
+}
+
+}  // namespace quillex::app

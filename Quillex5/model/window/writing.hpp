@@ -1,0 +1,139 @@
+#pragma once
+
+// The writing of a collection window: the road of every change (written at once through the window's
+// impatient store, or queued, kept in the drafts base across a quit and written in order by one retry task),
+// the undo steps of written changes, and the window's messages: the status line, the trouble of saving, a
+// passing toast and the marks of cards just arrived from another device.
+//
+//   model.writing().write_undoable(change, {}, at, "typing in “Title”");
+//   auto token = model.writing().observe([&](WritingChanges changed) {
+//     if (changed.has(WritingChange::Status)) show(model.writing().status());
+//   });
+//
+// Main thread only.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/observation.hpp"
+#include "Quillex5/model/window/window_context.hpp"
+#include "Quillex5/model/window/window_part.hpp"
+#include "Quillex5/model/window/window_values.hpp"
+#include "QuillexCore/store/undo_keeper.hpp"
+
+namespace quillex::app {
+
+enum class WritingChange { Queue, Trouble, Status, Toast, Fresh };
+using WritingChanges = Changes<WritingChange>;
+
+class Writing final : public NoticedPart<WritingChange> {
+ public:
+  // One change waiting in the queue; it carries its own collection and base file.
+  struct Unsaved {
+    std::string collection;
+    std::string path;
+    LineState change;
+    LinePatch patch;
+    std::string at;
+    std::string draft;
+    bool kept = false;
+    std::shared_ptr<UndoRecord> undo;
+  };
+  // Where the window's changes go now: its open collection and that collection's store.
+  struct Target {
+    std::optional<std::string> collection;
+    std::shared_ptr<CollectionStore> store;
+  };
+
+  // `target` is asked at each write and undo; `written` runs when what the window shows may have changed
+  // under it: the queue emptied, or an undo ran.
+  Writing(const WindowContext& context, std::function<Target()> target, std::function<void()> written);
+  ~Writing() override;
+
+  // Forgets the undo steps of the collection let go of; queued changes go on being written.
+  void collection_closed() override;
+
+  const std::vector<Unsaved>& unsaved() const { return unsaved_; }
+  // Whether a change is kept neither in its base nor in the drafts base.
+  bool holds_unkept_changes() const;
+  const std::optional<std::string>& save_trouble() const { return save_trouble_; }
+  const std::string& status() const { return status_; }
+  // The status line of the last filtered rows, while the status shows it.
+  const std::optional<std::string>& filtered_status() const { return filtered_status_; }
+  const std::optional<std::string>& toast() const { return toast_; }
+  const std::set<std::string>& fresh_cards() const { return fresh_cards_; }
+
+  // The undo stack of the window, its keeper of steps that could not run, and the announcer of toasts to
+  // assistive technologies: given by the platform.
+  std::shared_ptr<core_services::UndoManager> undo_manager() const { return undo_manager_.lock(); }
+  void set_undo_manager(std::weak_ptr<core_services::UndoManager> manager) {
+    undo_manager_ = std::move(manager);
+  }
+  const std::shared_ptr<core_services::UndoKeeper>& undo_keeper() const { return undo_keeper_; }
+  void set_announce(std::function<void(const std::string&)> announce) { announce_ = std::move(announce); }
+
+  // Writing (writing.cpp). Nothing is written without an open collection and its store.
+  void write_undoable(const LineState& change, const LinePatch& patch, const std::string& at,
+                      const std::string& name);
+  void write(const LineState& change, const LinePatch& patch, const std::string& at,
+             std::shared_ptr<UndoRecord> undo);
+  // Registers the undo of a written change as a step of that name.
+  void register_undo(const std::shared_ptr<UndoRecord>& record, const std::string& name);
+  // Runs the undo of a written change; kept by the undo keeper while changes wait to be written.
+  void undo(const std::shared_ptr<UndoRecord>& record, const std::string& name);
+  // Drops the queued changes of that collection with their drafts.
+  void forget_unsaved(const std::string& collection);
+
+  // Messages (writing_messages.cpp): a toast goes after 4 seconds, fresh marks after 6; a later call
+  // restarts the count.
+  void set_status(std::string text);
+  // The status of rows shown: a filtered line becomes the status and the filtered line; without one, a
+  // status still showing the last filtered line becomes `unfiltered`.
+  void show_rows_status(const std::optional<std::string>& filtered, const std::string& unfiltered);
+  void set_save_trouble(std::string text);
+  void show_toast(std::string text);
+  void mark_fresh(std::set<std::string> cards);
+
+ private:
+  void save(const LineState& change, const LinePatch& patch, const std::string& at,
+            std::shared_ptr<UndoRecord> undo);
+  void queue(const std::string& collection, const LineState& change, const LinePatch& patch,
+             const std::string& at, std::shared_ptr<UndoRecord> undo);
+  void register_step(const std::string& name, std::function<void()> step);
+  void start_retrying();
+  void retry_first();
+  void written_from_queue(const Unsaved& entry, const std::shared_ptr<UndoRecord>& written);
+  void failed_from_queue(const Unsaved& entry, const Failure& failure);
+  void queue_emptied();
+  void say_save_trouble(const std::string& text);
+  void forget_draft(const std::string& collection, const std::string& key);
+  void drop_from_queue(const Unsaved& entry);
+
+  const WindowContext& context_;
+  std::function<Target()> target_;
+  std::function<void()> written_;
+  std::weak_ptr<core_services::UndoManager> undo_manager_;
+  std::shared_ptr<core_services::UndoKeeper> undo_keeper_;
+  std::function<void(const std::string&)> announce_;
+
+  std::vector<Unsaved> unsaved_;
+  bool retrying_ = false;
+  // Failures met in a row by the queue's first entry; sets the pause before the next attempt.
+  int failures_in_row_ = 0;
+  bool save_trouble_said_ = false;
+  // A change the base refused was dropped during the current run of the queue: its report stays.
+  bool dropped_in_run_ = false;
+  std::optional<std::string> save_trouble_;
+  std::string status_;
+  std::optional<std::string> filtered_status_;
+  std::optional<std::string> toast_;
+  std::set<std::string> fresh_cards_;
+  Delayed toast_end_;
+  Delayed fresh_end_;
+};
+
+}  // namespace quillex::app
