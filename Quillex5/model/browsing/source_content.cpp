@@ -113,6 +113,109 @@ std::optional<Content::StoredSort> stored_sort(const std::optional<ViewSettings>
   return std::nullopt;
 }
 
+// The fields of each family of the scope, in the scope's order.
+struct ScopeFields {
+  std::vector<std::string> ids;
+  std::vector<std::vector<Field>> fields;
+};
+
+// How the table's columns were laid out.
+struct Layout {
+  std::size_t field_columns = 0;
+  bool family_column = false;
+};
+
+// Lays out the table's columns from the source's view settings: their labels, the field each family shows in
+// each, the creation column and the family column.
+Layout lay_out_columns(CollectionStore& store, const ScopeFields& families, bool single, Content& content) {
+  auto labels = role_labels(AppLanguage::current());
+  labels[CollectionStore::created_column()] = phrases::text("columns.created");
+  const auto columns = store.table_columns(
+      families.ids, content.settings ? content.settings->columns : std::vector<std::vector<std::string>>{},
+      single, labels);
+
+  RowColumns& row_columns = content.columns;
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    row_columns.labels.push_back(columns[c].label);
+    for (const auto& id : columns[c].fields) {
+      if (!row_columns.created && id == CollectionStore::created_column())
+        row_columns.created = static_cast<std::int64_t>(c);
+    }
+  }
+  for (std::size_t i = 0; i < families.ids.size(); ++i) {
+    auto& shown = row_columns.fields[families.ids[i]];
+    for (const auto& column : columns)
+      shown.push_back(i < column.fields.size() ? field_with_id(families.fields[i], column.fields[i])
+                                               : std::nullopt);
+  }
+  row_columns.several_families = !single;
+  const bool family_column =
+      !single && !(content.settings && content.settings->family_column_shown == std::optional<bool>(false));
+  static const std::string family_label = phrases::text("family.column");
+  if (family_column) row_columns.labels.push_back(family_label);
+  return {columns.size(), family_column};
+}
+
+// The rows of every family of the scope, one family after another, their thumbnails and creation instants
+// moved into the content's maps and the family's name appended when the family column shows.
+std::vector<CardRow> read_rows(CollectionStore& store, const Scope& scope, const ScopeFields& families,
+                               bool family_column, const std::string& currency, Content& content) {
+  RowColumns& row_columns = content.columns;
+  const auto price = [&currency](double amount) {
+    return card_display::format_price(amount, currency, false);
+  };
+  std::vector<CardRow> read;
+  for (std::size_t i = 0; i < families.ids.size(); ++i) {
+    const Family& family = scope.families[i];
+    const Field* thumbnail = model::appearance::thumbnail(families.fields[i]);
+    if (thumbnail) row_columns.images.emplace(family.id, *thumbnail);
+    std::vector<std::optional<Field>> asked = row_columns.fields[family.id];
+    std::optional<std::int64_t> created_instant;
+    if (row_columns.created) {
+      created_instant = static_cast<std::int64_t>(asked.size());
+      asked.emplace_back();
+    }
+    asked.push_back(thumbnail ? std::optional<Field>(*thumbnail) : std::nullopt);
+    auto rows = split_rows(
+        store.rows(family.id, asked, scope.cards, scope.trashed, row_columns.created, created_instant, price),
+        created_instant.value_or(-1), !created_instant, content.images, content.created_instants);
+    if (family_column) {
+      row_columns.family_names[family.id] = family.name;
+      for (CardRow& row : rows) row.cells.push_back(family.name);
+    }
+    if (read.empty())
+      read = std::move(rows);
+    else
+      read.insert(read.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  }
+  return read;
+}
+
+// The search key of each row, folded on its own (a long source's on a few threads), kept by card. A card
+// read twice keeps its last key.
+std::map<std::string, SearchText> search_keys_of(const std::vector<CardRow>& rows) {
+  std::vector<std::optional<SearchText>> keys(rows.size());
+  quillex::model::in_runs(rows.size(), 16'384, [&](std::size_t first, std::size_t last) {
+    std::string joined;
+    for (std::size_t i = first; i < last; ++i) {
+      const CardRow& row = rows[i];
+      joined.clear();
+      for (std::size_t c = 0; c < row.cells.size(); ++c) {
+        if (c > 0) joined.push_back('\x1f');
+        joined.append(row.cells[c]);
+      }
+      keys[i].emplace(joined);
+    }
+  });
+  // Kept in the order of their cards, each placed after the one before: no search down the map.
+  std::vector<std::uint32_t> by_card(rows.size());
+  std::iota(by_card.begin(), by_card.end(), 0u);
+  std::ranges::stable_sort(by_card, {}, [&](std::uint32_t i) -> std::string_view { return rows[i].id; });
+  std::map<std::string, SearchText> found;
+  for (const std::uint32_t i : by_card) found.insert_or_assign(found.end(), rows[i].id, std::move(*keys[i]));
+  return found;
+}
+
 }  // namespace
 
 Content Content::read(CollectionStore& store, const Source& source, const std::vector<Family>& families,
@@ -126,69 +229,14 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
   content.title = scope->title;
   const bool single = scope->families.size() == 1 && source.kind != SourceKind::Trash;
 
-  std::vector<std::vector<Field>> family_fields;
-  std::vector<std::string> family_ids;
+  ScopeFields scope_fields;
   for (const Family& family : scope->families) {
-    family_fields.push_back(store.fields(family.id, false));
-    family_ids.push_back(family.id);
+    scope_fields.fields.push_back(store.fields(family.id, false));
+    scope_fields.ids.push_back(family.id);
   }
   content.settings = store.view_settings(scope->element, model::views::Device::Desktop);
-
-  auto labels = role_labels(AppLanguage::current());
-  labels[CollectionStore::created_column()] = phrases::text("columns.created");
-  const auto columns = store.table_columns(
-      family_ids, content.settings ? content.settings->columns : std::vector<std::vector<std::string>>{},
-      single, labels);
-
-  RowColumns& row_columns = content.columns;
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    row_columns.labels.push_back(columns[c].label);
-    for (const auto& id : columns[c].fields) {
-      if (!row_columns.created && id == CollectionStore::created_column())
-        row_columns.created = static_cast<std::int64_t>(c);
-    }
-  }
-  for (std::size_t i = 0; i < family_ids.size(); ++i) {
-    auto& shown = row_columns.fields[family_ids[i]];
-    for (const auto& column : columns)
-      shown.push_back(i < column.fields.size() ? field_with_id(family_fields[i], column.fields[i])
-                                               : std::nullopt);
-  }
-  row_columns.several_families = !single;
-  const bool family_column =
-      !single && !(content.settings && content.settings->family_column_shown == std::optional<bool>(false));
-  static const std::string family_label = phrases::text("family.column");
-  if (family_column) row_columns.labels.push_back(family_label);
-
-  std::vector<CardRow> read_rows;
-  const auto price = [&currency](double amount) {
-    return card_display::format_price(amount, currency, false);
-  };
-  for (std::size_t i = 0; i < family_ids.size(); ++i) {
-    const Family& family = scope->families[i];
-    const Field* thumbnail = model::appearance::thumbnail(family_fields[i]);
-    if (thumbnail) row_columns.images.emplace(family.id, *thumbnail);
-    std::vector<std::optional<Field>> asked = row_columns.fields[family.id];
-    std::optional<std::int64_t> created_instant;
-    if (row_columns.created) {
-      created_instant = static_cast<std::int64_t>(asked.size());
-      asked.emplace_back();
-    }
-    asked.push_back(thumbnail ? std::optional<Field>(*thumbnail) : std::nullopt);
-    auto rows =
-        split_rows(store.rows(family.id, asked, scope->cards, scope->trashed, row_columns.created,
-                              created_instant, price),
-                   created_instant.value_or(-1), !created_instant, content.images, content.created_instants);
-    if (family_column) {
-      row_columns.family_names[family.id] = family.name;
-      for (CardRow& row : rows) row.cells.push_back(family.name);
-    }
-    if (read_rows.empty())
-      read_rows = std::move(rows);
-    else
-      read_rows.insert(read_rows.end(), std::make_move_iterator(rows.begin()),
-                       std::make_move_iterator(rows.end()));
-  }
+  const Layout layout = lay_out_columns(store, scope_fields, single, content);
+  std::vector<CardRow> rows = read_rows(store, *scope, scope_fields, layout.family_column, currency, content);
 
   if (single) {
     const Family& family = scope->families.front();
@@ -196,34 +244,14 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
         Schema{family, store.fields(family.id, false), store.layout(family.id, model::layout::Kind::Wide),
                store.layout(family.id, model::layout::Kind::Compact)};
   }
-  // Each row's key is folded on its own, a long source's on a few threads, then they are kept by card.
-  std::vector<std::optional<SearchText>> keys(read_rows.size());
-  quillex::model::in_runs(read_rows.size(), 16'384, [&](std::size_t first, std::size_t last) {
-    std::string joined;
-    for (std::size_t i = first; i < last; ++i) {
-      const CardRow& row = read_rows[i];
-      joined.clear();
-      for (std::size_t c = 0; c < row.cells.size(); ++c) {
-        if (c > 0) joined.push_back('\x1f');
-        joined.append(row.cells[c]);
-      }
-      keys[i].emplace(joined);
-    }
-  });
-  // Kept in the order of their cards, each placed after the one before: no search down the map. A card
-  // read twice keeps its last key.
-  std::vector<std::uint32_t> by_card(read_rows.size());
-  std::iota(by_card.begin(), by_card.end(), 0u);
-  std::ranges::stable_sort(by_card, {}, [&](std::uint32_t i) -> std::string_view { return read_rows[i].id; });
-  for (const std::uint32_t i : by_card)
-    content.search_keys.insert_or_assign(content.search_keys.end(), read_rows[i].id, std::move(*keys[i]));
-  content.rows = RowList(std::move(read_rows));
-  content.sort = stored_sort(content.settings, content, columns.size());
+  content.search_keys = search_keys_of(rows);
+  content.rows = RowList(std::move(rows));
+  content.sort = stored_sort(content.settings, content, layout.field_columns);
   if (content.sort) {
     const bool by_creation = content.columns.created == content.sort->column;
     content.sorted_rows = sorted_by(content.rows, *content.sort, by_creation, content.created_instants);
   }
-  for (auto& fields : family_fields)
+  for (auto& fields : scope_fields.fields)
     content.fields.insert(content.fields.end(), std::make_move_iterator(fields.begin()),
                           std::make_move_iterator(fields.end()));
   return content;
