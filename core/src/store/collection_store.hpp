@@ -18,6 +18,7 @@
 #include "model/multi_edit.hpp"
 #include "model/statistics.hpp"
 #include "platform_text/keyed.hpp"
+#include "store/column_tables.hpp"
 #include "store/copy.hpp"
 #include "store/lines.hpp"
 #include "store/number_map.hpp"
@@ -164,18 +165,6 @@ class CollectionStore {
   // transaction. A card or field that was absent goes to the trash instead of being deleted.
   sqlite::Result<model::lines::LineState> restoring(const UndoStep& step, std::string_view at,
                                                     std::string_view by);
-
-  // Lines rebuilt from the columns of a row, in the order the readers select them: `card` (family, created,
-  // trashed, extra, at, by), `val` (v, j, extra, at, by), `item` (text, rank, extra, at, by), `member`
-  // (rank, extra, at, by).
-  // A walk over many rows passes one `InstantText` to all of them.
-  json::Value card_from_row(std::span<const sqlite::Value> columns, InstantText* instants = nullptr) const;
-  json::Value value_from_row(std::span<const sqlite::Value> columns, std::string_view card,
-                             std::string_view field, InstantText* instants = nullptr) const;
-  json::Value item_from_row(std::span<const sqlite::Value> columns, std::string_view card,
-                            std::string_view field, InstantText* instants = nullptr) const;
-  json::Value member_from_row(std::span<const sqlite::Value> columns, std::string_view list,
-                              std::string_view card, InstantText* instants = nullptr) const;
 
   // Readers of lines wherever they are kept, each with its mark. Those that say "refresh" bring the number
   // maps up to date first; the others read with the numbers known, which their caller refreshes.
@@ -365,12 +354,9 @@ class CollectionStore {
                                                          const WriteMode& mode);
 
   // The row readers proper, each handing its lines on, on the store's connection or on one of its reading
-  // connections.
-  sqlite::Result<void> visit_cards(sqlite::Database& db, const Condition& condition, const LineVisit& visit);
-  sqlite::Result<void> visit_values(sqlite::Database& db, const Condition& condition, const LineVisit& visit);
-  sqlite::Result<void> visit_items(sqlite::Database& db, const Condition& condition, const LineVisit& visit);
-  sqlite::Result<void> visit_members(sqlite::Database& db, const Condition& condition,
-                                     const LineVisit& visit);
+  // connections: the rows of a column table (store/column_tables.hpp), the lines kept whole, the tombstones.
+  template <const column_tables::Table& T>
+  sqlite::Result<void> visit_rows(sqlite::Database& db, const Condition& condition, const LineVisit& visit);
   sqlite::Result<void> visit_lines(sqlite::Database& db, const Condition& condition, const LineVisit& visit);
   sqlite::Result<void> visit_tombstones(sqlite::Database& db, const Condition& condition,
                                         const TombstoneVisit& visit);
@@ -381,10 +367,6 @@ class CollectionStore {
 
   // The walk inside the caller's transaction, or one of its own: what it reads is of one moment.
   sqlite::Result<void> in_read_transaction(const std::function<sqlite::Result<void>()>& walk);
-
-  // The mark read back from the columns `at` and `by` of a row, into a line started from its `extra`.
-  void put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by,
-                InstantText* instants) const;
 
   explicit CollectionStore(sqlite::Database db) : db_(std::move(db)) {}
 

@@ -11,8 +11,9 @@
 
 namespace quillex::store {
 
-// An object written member by member, the caller giving the keys in canonical order. Keys are the store's
-// own member names, which need no escape.
+// An object written member by member, the caller giving the members in canonical order, each by its head:
+// its key quoted and a colon, as `column_tables::Table::head` gives the store's own member names, which need
+// no escape. A head made once is written in one piece.
 class Members {
  public:
   explicit Members(std::string& out) : out_(out) { out_ += '{'; }
@@ -20,29 +21,27 @@ class Members {
   Members(const Members&) = delete;
   Members& operator=(const Members&) = delete;
 
-  void text(std::string_view key, std::string_view text) {
-    open(key);
+  void text(std::string_view head, std::string_view text) {
+    open(head);
     json::write_canonical_text(text, out_);
   }
   // A text given as JSON writes it, without its quotes.
-  void quoted(std::string_view key, std::string_view inner) {
-    open(key);
+  void quoted(std::string_view head, std::string_view inner) {
+    open(head);
     out_ += '"';
     out_ += inner;
     out_ += '"';
   }
-  void value(std::string_view key, const json::Value& value) {
-    open(key);
+  void value(std::string_view head, const json::Value& value) {
+    open(head);
     json::write(value, out_);
   }
 
  private:
-  void open(std::string_view key) {
+  void open(std::string_view head) {
     if (!first_) out_ += ',';
     first_ = false;
-    out_ += '"';
-    out_ += key;
-    out_ += "\":";
+    out_ += head;
   }
 
   std::string& out_;

@@ -2,8 +2,6 @@
 
 #include "store/lines.hpp"
 
-#include <initializer_list>
-
 #include "instant/instant.hpp"
 #include "json/json.hpp"
 #include "json/reader.hpp"
@@ -11,6 +9,8 @@
 #include "model/tables.hpp"
 #include "platform_text/numbers.hpp"
 #include "store/collection_store.hpp"
+#include "store/column_rows.hpp"
+#include "store/column_tables.hpp"
 
 namespace quillex::store {
 
@@ -19,17 +19,148 @@ namespace {
 constexpr std::string_view updated_at = "updatedAt";
 constexpr std::string_view updated_by = "updatedBy";
 
+using column_tables::Holds;
+using column_tables::Need;
+using column_tables::Table;
 using platform_text::decimal;
 
-// A column of a row, or null past its end.
-const sqlite::Value& column(std::span<const sqlite::Value> columns, std::size_t i) {
-  static const sqlite::Value null;
-  return i < columns.size() ? columns[i] : null;
+// The canonical JSON of the members that have no column of their own, or NULL when none is left.
+template <const Table& T>
+sqlite::Value extra_text(const json::Object& line) {
+  json::Object rest;
+  for (const auto& [key, value] : line) {
+    bool has_column = false;
+    for (const auto& member : T.member_list()) has_column = has_column || key == member.name;
+    if (!has_column) rest.emplace(key, value);
+  }
+  if (rest.empty()) return sqlite::Null{};
+  return json::canonical(json::Value(std::move(rest)));
 }
 
-// A line read back from its columns starts from `extra` when that reads as an object, else empty with room
-// for the `members` that the row's columns and mark add.
-json::Object extra_of(const sqlite::Value& extra, std::size_t members) {
+// A line's row for its table: every cell in the order of the columns, the identifiers still as their texts
+// (borrowed from the id and the line) until the whole line is known to fit.
+template <const Table& T>
+struct LineRow {
+  std::array<sqlite::Value, T.column_count> cells;
+  std::array<std::optional<std::string_view>, T.column_count> identifiers;
+};
+
+// The text of a member that a text or an identifier column holds; false when the line does not fit: the
+// member missing though required, or not a text. An optional member that is missing gives no text.
+bool member_text(const json::Object& line, std::string_view name, Need need, const std::string*& text) {
+  text = nullptr;
+  auto it = line.find(name);
+  if (it == line.end()) return need == Need::optional;
+  text = it->second.as_string();
+  return text != nullptr;
+}
+
+// The cell of a rank: its number, NULL when the line has none; false when it is no number.
+bool rank_cell(const json::Object& line, std::string_view name, Need need, sqlite::Value& cell) {
+  auto it = line.find(name);
+  if (it == line.end()) return need == Need::optional;
+  if (!it->second.is_number()) return false;
+  if (auto rank = it->second.as_double()) cell = *rank;
+  return true;
+}
+
+// Fills the row of the line, its key's pieces given, with its mark (at, by); false when the line does not
+// fit the table's columns. Numbers nothing: every test comes before the first identifier is numbered, so
+// that a line that does not fit numbers none.
+template <const Table& T>
+bool fill_row(LineRow<T>& row, const std::array<std::string_view, T.key_count>& pieces,
+              const json::Object& line, std::int64_t at, std::int64_t by) {
+  return column_tables::each_index<T.column_count>([&](auto c) {
+    constexpr Holds holds = T.holds(c);
+    constexpr std::size_t m = T.member_of(c);
+    sqlite::Value& cell = row.cells[c];
+    if constexpr (c < T.key_count) {
+      // A key's member names the same piece as the id.
+      if constexpr (m < T.member_count) {
+        const std::string* text = nullptr;
+        if (!member_text(line, T.members[m].name, Need::required, text) || *text != pieces[c]) return false;
+      }
+      if constexpr (holds == Holds::identifier) {
+        row.identifiers[c] = pieces[c];
+      } else {
+        cell = std::string(pieces[c]);
+      }
+    } else if constexpr (holds == Holds::identifier || holds == Holds::text) {
+      const std::string* text = nullptr;
+      if (!member_text(line, T.members[m].name, T.members[m].need, text)) return false;
+      if (text == nullptr) return true;
+      if constexpr (holds == Holds::identifier) {
+        row.identifiers[c] = *text;
+      } else {
+        cell = *text;
+      }
+    } else if constexpr (holds == Holds::rank) {
+      return rank_cell(line, T.members[m].name, T.members[m].need, cell);
+    } else if constexpr (holds == Holds::value) {
+      auto it = line.find(T.members[m].name);
+      if (it == line.end()) return false;
+      auto [v, j] = stored(it->second);
+      cell = std::move(v);
+      row.cells[c + 1] = std::int64_t{j ? 1 : 0};
+    } else if constexpr (holds == Holds::is_json) {
+      // Written with its value.
+    } else if constexpr (holds == Holds::extra) {
+      cell = extra_text<T>(line);
+    } else if constexpr (holds == Holds::instant) {
+      cell = at;
+    } else {
+      static_assert(holds == Holds::device);
+      cell = by;
+    }
+    return true;
+  });
+}
+
+// Each identifier of the row replaced by its number, given when it has none, in the order of the columns. An
+// optional identifier that is missing stays NULL.
+template <const Table& T>
+sqlite::Result<void> number_identifiers(CollectionStore& store, LineRow<T>& row) {
+  sqlite::Result<void> numbered;
+  column_tables::each_index<T.column_count>([&](auto c) {
+    if constexpr (T.holds(c) == Holds::identifier) {
+      if (!row.identifiers[c]) return true;
+      auto n = store.number(*row.identifiers[c]);
+      if (!n) {
+        numbered = std::unexpected(std::move(n.error()));
+        return false;
+      }
+      row.cells[c] = *n;
+    }
+    return true;
+  });
+  return numbered;
+}
+
+// Writes the line into the table's row when it fits, with its mark (at, by): true when it was written.
+template <const Table& T>
+sqlite::Result<bool> put_row(CollectionStore& store, std::string_view id, const json::Object& line,
+                             std::int64_t at, std::int64_t by) {
+  // The pieces of the key: the id itself, or its cut into the table's pieces.
+  std::array<std::string_view, T.key_count> pieces;
+  std::optional<std::vector<std::string>> parts;
+  if constexpr (T.key_count == 1) {
+    pieces[0] = id;
+  } else {
+    parts = column_parts(T.lines, id);
+    if (!parts) return false;
+    for (std::size_t k = 0; k < T.key_count; ++k) pieces[k] = (*parts)[k];
+  }
+  LineRow<T> row;
+  if (!fill_row<T>(row, pieces, line, at, by)) return false;
+  if (auto numbered = number_identifiers<T>(store, row); !numbered)
+    return std::unexpected(std::move(numbered.error()));
+  if (auto put = store.db().run(T.insert, row.cells); !put) return std::unexpected(std::move(put.error()));
+  return true;
+}
+
+}  // namespace
+
+json::Object column_rows::extra_of(const sqlite::Value& extra, std::size_t members) {
   if (const auto* text = sqlite::as_text(extra)) {
     if (auto value = json::decode(*text); value && value->is_object()) return std::move(*value->as_object());
   }
@@ -38,36 +169,10 @@ json::Object extra_of(const sqlite::Value& extra, std::size_t members) {
   return line;
 }
 
-// The canonical JSON of the members that have no column of their own, or NULL when none is left.
-sqlite::Value extra_text(const json::Object& line, std::initializer_list<std::string_view> taken) {
-  json::Object rest;
-  for (const auto& [key, value] : line) {
-    if (key == updated_at || key == updated_by) continue;
-    bool has_column = false;
-    for (auto name : taken) has_column = has_column || key == name;
-    if (!has_column) rest.emplace(key, value);
-  }
-  if (rest.empty()) return sqlite::Null{};
-  return json::canonical(json::Value(std::move(rest)));
-}
-
-// Absent or a number: whether a `rank` member fits the `rank` column.
-bool rank_fits(const json::Object& line) {
-  auto it = line.find("rank");
-  return it == line.end() || it->second.is_number();
-}
-
-sqlite::Value rank_column(const json::Object& line) {
-  if (auto rank = rank_of(line)) return *rank;
-  return sqlite::Null{};
-}
-
-std::optional<json::Value> text_of(const sqlite::Value& value) {
-  if (const auto* text = sqlite::as_text(value)) return json::Value(*text);
+std::optional<json::Value> column_rows::text_of(const sqlite::Value& column) {
+  if (const auto* text = sqlite::as_text(column)) return json::Value(*text);
   return std::nullopt;
 }
-
-}  // namespace
 
 std::pair<sqlite::Value, bool> stored(const json::Value& value) {
   if (const auto* number = value.as_number()) return {number->to_double(), false};
@@ -141,17 +246,13 @@ std::vector<std::string> id_parts(std::string_view id, std::optional<std::size_t
 }
 
 std::optional<std::vector<std::string>> column_parts(std::string_view table, std::string_view id) {
-  std::size_t count = 0;
-  std::vector<std::string> parts;
-  if (table == model::tables::values || table == model::tables::list_members) {
-    count = 2;
-    parts = id_parts(id);
-  } else if (table == model::tables::items) {
-    count = 3;
-    parts = id_parts(id, 2);
-  } else {
-    return std::nullopt;
-  }
+  // Only a key of several pieces is cut.
+  const Table* columns = column_tables::of(table);
+  if (columns == nullptr || columns->key_count < 2) return std::nullopt;
+  const std::size_t count = columns->key_count;
+  // A last piece of text takes the rest of the id, dots and all.
+  const bool text_last = columns->holds(count - 1) == Holds::text;
+  std::vector<std::string> parts = text_last ? id_parts(id, count - 1) : id_parts(id);
   if (parts.size() != count) return std::nullopt;
   std::string joined = parts[0];
   for (std::size_t i = 1; i < count; ++i) {
@@ -164,12 +265,13 @@ std::optional<std::vector<std::string>> column_parts(std::string_view table, std
 
 std::vector<ColumnSplit> column_splits(std::string_view table, std::string_view id) {
   std::vector<ColumnSplit> splits;
-  const bool items = table == model::tables::items;
-  if (!items && table != model::tables::values && table != model::tables::list_members) return splits;
+  const Table* columns = column_tables::of(table);
+  if (columns == nullptr || columns->key_count < 2) return splits;
+  const bool three = columns->key_count == 3;
   for (auto dot = id.find('.'); dot != std::string_view::npos; dot = id.find('.', dot + 1)) {
     auto first = id.substr(0, dot);
     auto rest = id.substr(dot + 1);
-    if (!items) {
+    if (!three) {
       splits.push_back({first, rest, {}});
       continue;
     }
@@ -272,82 +374,8 @@ sqlite::Result<bool> CollectionStore::put_in_columns(std::string_view table, std
   auto by = device_number(mark->by);
   if (!by) return std::unexpected(std::move(by.error()));
 
-  // Every test comes before the first identifier is numbered: a line that does not fit numbers none.
-  if (table == model::tables::list_members) {
-    auto list = json::text_at(line, "listId");
-    auto card = json::text_at(line, "cardId");
-    if (!list || !card || !rank_fits(line)) return false;
-    auto parts = column_parts(table, id);
-    if (!parts || (*parts)[0] != *list || (*parts)[1] != *card) return false;
-    auto list_n = number(*list);
-    if (!list_n) return std::unexpected(std::move(list_n.error()));
-    auto card_n = number(*card);
-    if (!card_n) return std::unexpected(std::move(card_n.error()));
-    auto put = db_.run(
-        "INSERT INTO member (list, card, rank, extra, at, by) VALUES (?, ?, ?, ?, ?, ?)",
-        {*list_n, *card_n, rank_column(line), extra_text(line, {"listId", "cardId", "rank"}), *at, *by});
-    if (!put) return std::unexpected(std::move(put.error()));
-    return true;
-  }
-  if (table == model::tables::values) {
-    auto card = json::text_at(line, "cardId");
-    auto field = json::text_at(line, "fieldId");
-    auto value = line.find("value");
-    if (!card || !field || value == line.end()) return false;
-    auto parts = column_parts(table, id);
-    if (!parts || (*parts)[0] != *card || (*parts)[1] != *field) return false;
-    auto [v, j] = stored(value->second);
-    auto card_n = number(*card);
-    if (!card_n) return std::unexpected(std::move(card_n.error()));
-    auto field_n = number(*field);
-    if (!field_n) return std::unexpected(std::move(field_n.error()));
-    auto put = db_.run("INSERT INTO val (card, field, v, j, extra, at, by) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                       {*card_n, *field_n, std::move(v), std::int64_t{j ? 1 : 0},
-                        extra_text(line, {"cardId", "fieldId", "value"}), *at, *by});
-    if (!put) return std::unexpected(std::move(put.error()));
-    return true;
-  }
-  if (table == model::tables::items) {
-    auto card = json::text_at(line, "cardId");
-    auto field = json::text_at(line, "fieldId");
-    auto text = json::text_at(line, "text");
-    if (!card || !field || !text || !rank_fits(line)) return false;
-    auto parts = column_parts(table, id);
-    if (!parts || (*parts)[0] != *card || (*parts)[1] != *field) return false;
-    auto card_n = number(*card);
-    if (!card_n) return std::unexpected(std::move(card_n.error()));
-    auto field_n = number(*field);
-    if (!field_n) return std::unexpected(std::move(field_n.error()));
-    auto put = db_.run(
-        "INSERT INTO item (card, field, fp, text, rank, extra, at, by) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-        {*card_n, *field_n, std::move((*parts)[2]), std::move(*text), rank_column(line),
-         extra_text(line, {"cardId", "fieldId", "text", "rank"}), *at, *by});
-    if (!put) return std::unexpected(std::move(put.error()));
-    return true;
-  }
-  if (table == model::tables::cards) {
-    auto family = json::text_at(line, "familyId");
-    if (!family) return false;
-    sqlite::Value created, trashed;
-    for (auto [key, into] : {std::pair{"createdAt", &created}, std::pair{"trashedAt", &trashed}}) {
-      auto it = line.find(key);
-      if (it == line.end()) continue;
-      const auto* text = it->second.as_string();
-      if (text == nullptr) return false;
-      *into = *text;
-    }
-    auto card_n = number(id);
-    if (!card_n) return std::unexpected(std::move(card_n.error()));
-    auto family_n = number(*family);
-    if (!family_n) return std::unexpected(std::move(family_n.error()));
-    auto put =
-        db_.run("INSERT INTO card (n, family, created, trashed, extra, at, by) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                {*card_n, *family_n, std::move(created), std::move(trashed),
-                 extra_text(line, {"familyId", "createdAt", "trashedAt"}), *at, *by});
-    if (!put) return std::unexpected(std::move(put.error()));
-    return true;
-  }
-  return false;
+  return column_tables::with_table(table, sqlite::Result<bool>(false),
+                                   [&]<const Table & T>() { return put_row<T>(*this, id, line, *at, *by); });
 }
 
 sqlite::Result<void> CollectionStore::remove_stored(std::string_view table, std::string_view id) {
@@ -356,101 +384,33 @@ sqlite::Result<void> CollectionStore::remove_stored(std::string_view table, std:
       !removed) {
     return removed;
   }
-  // Identifiers without a number have no row in any column table.
-  if (table == model::tables::cards) {
-    if (auto n = known_number(id)) return db_.run("DELETE FROM card WHERE n = ?", {*n});
-    return {};
-  }
-  // Every row whose identifiers give the id back, including one that another program wrote with
-  // identifiers holding dots; never a row of another key.
-  for (const auto& split : column_splits(table, id)) {
-    auto first = known_number(split.first);
-    auto second = known_number(split.second);
-    if (!first || !second) continue;
-    sqlite::Result<void> removed;
-    if (table == model::tables::values) {
-      removed = db_.run("DELETE FROM val WHERE card = ? AND field = ?", {*first, *second});
-    } else if (table == model::tables::list_members) {
-      removed = db_.run("DELETE FROM member WHERE list = ? AND card = ?", {*first, *second});
-    } else {
-      removed = db_.run("DELETE FROM item WHERE card = ? AND field = ? AND fp = ?",
-                        {*first, *second, std::string(split.fingerprint)});
-    }
-    if (!removed) return removed;
-  }
-  return {};
-}
-
-void CollectionStore::put_mark(json::Object& line, const sqlite::Value& at, const sqlite::Value& by,
-                               InstantText* instants) const {
-  std::optional<json::Value> updated_at_value, updated_by_value;
-  if (auto ms = sqlite::as_integer(at))
-    updated_at_value = json::Value(instants != nullptr ? instants->of(*ms) : instant::text(*ms));
-  if (auto n = sqlite::as_integer(by)) {
-    if (auto device = device_id(*n)) updated_by_value = json::Value(*device);
-  }
-  set_or_remove(line, updated_at, std::move(updated_at_value));
-  set_or_remove(line, updated_by, std::move(updated_by_value));
-}
-
-// Each reader sets its members in key order, so that a line without `extra` grows by appending.
-
-json::Value CollectionStore::card_from_row(std::span<const sqlite::Value> columns,
-                                           InstantText* instants) const {
-  json::Object line = extra_of(column(columns, 3), 5);
-  std::optional<json::Value> family;
-  if (auto n = sqlite::as_integer(column(columns, 0))) {
-    if (auto id = uuid(*n)) family = json::Value(*id);
-  }
-  set_or_remove(line, "createdAt", text_of(column(columns, 1)));
-  set_or_remove(line, "familyId", std::move(family));
-  set_or_remove(line, "trashedAt", text_of(column(columns, 2)));
-  put_mark(line, column(columns, 4), column(columns, 5), instants);
-  return line;
-}
-
-json::Value CollectionStore::value_from_row(std::span<const sqlite::Value> columns, std::string_view card,
-                                            std::string_view field, InstantText* instants) const {
-  json::Object line = extra_of(column(columns, 2), 5);
-  set_or_remove(line, "cardId", json::Value(card));
-  set_or_remove(line, "fieldId", json::Value(field));
-  put_mark(line, column(columns, 3), column(columns, 4), instants);
-  set_or_remove(line, "value", value_of(column(columns, 0), sqlite::as_integer(column(columns, 1)) == 1));
-  return line;
-}
-
-json::Value CollectionStore::item_from_row(std::span<const sqlite::Value> columns, std::string_view card,
-                                           std::string_view field, InstantText* instants) const {
-  json::Object line = extra_of(column(columns, 2), 6);
-  set_or_remove(line, "cardId", json::Value(card));
-  set_or_remove(line, "fieldId", json::Value(field));
-  if (auto rank = sqlite::as_real(column(columns, 1))) set_or_remove(line, "rank", json::try_number(*rank));
-  set_or_remove(line, "text", text_of(column(columns, 0)));
-  put_mark(line, column(columns, 3), column(columns, 4), instants);
-  return line;
-}
-
-json::Value CollectionStore::member_from_row(std::span<const sqlite::Value> columns, std::string_view list,
-                                             std::string_view card, InstantText* instants) const {
-  json::Object line = extra_of(column(columns, 1), 5);
-  set_or_remove(line, "cardId", json::Value(card));
-  set_or_remove(line, "listId", json::Value(list));
-  if (auto rank = sqlite::as_real(column(columns, 0))) set_or_remove(line, "rank", json::try_number(*rank));
-  put_mark(line, column(columns, 2), column(columns, 3), instants);
-  return line;
+  // Every row whose key pieces give the id back, including one that another program wrote with identifiers
+  // holding dots; never a row of another key. Identifiers without a number have no row.
+  return column_tables::with_table(table, sqlite::Result<void>(),
+                                   [&]<const Table & T>() -> sqlite::Result<void> {
+                                     sqlite::Result<void> removed;
+                                     column_rows::each_cut<T>(id, [&](const column_rows::Pieces<T>& pieces) {
+                                       if (auto key = column_rows::key_values<T>(*this, pieces))
+                                         removed = db_.run(T.remove, *key);
+                                       return removed.has_value();
+                                     });
+                                     return removed;
+                                   });
 }
 
 sqlite::Result<std::vector<std::int64_t>> CollectionStore::member_lists(std::size_t limit) {
+  // One probe of the key of `member` per list: the least list after the one before.
+  const std::string list(column_tables::list_members.column_name(0));
+  const std::string member(column_tables::list_members.name);
+  const std::string sql = "WITH RECURSIVE lists(n) AS (SELECT min(" + list + ") FROM " + member +
+                          " UNION ALL SELECT (SELECT min(" + list + ") FROM " + member + " WHERE " + list +
+                          " > n) FROM lists WHERE n IS NOT NULL LIMIT " + decimal(limit) +
+                          ") SELECT n FROM lists WHERE n IS NOT NULL";
   std::vector<std::int64_t> lists;
-  auto read = db_.each_row(
-      "WITH RECURSIVE lists(n) AS (SELECT min(list) FROM member UNION ALL SELECT (SELECT min(list) FROM "
-      "member "
-      "WHERE list > n) FROM lists WHERE n IS NOT NULL LIMIT " +
-          decimal(limit) + ") SELECT n FROM lists WHERE n IS NOT NULL",
-      {}, [&](sqlite::Row& row) -> sqlite::Result<void> {
-        if (auto n = sqlite::as_integer(column(row, 0))) lists.push_back(*n);
-        return {};
-      });
+  auto read = db_.each_row(sql, {}, [&](sqlite::Row& row) -> sqlite::Result<void> {
+    if (auto n = sqlite::as_integer(column_rows::cell(row, 0))) lists.push_back(*n);
+    return {};
+  });
   if (!read) return std::unexpected(std::move(read.error()));
   return lists;
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -19,6 +18,8 @@
 #include "model/lines_text.hpp"
 #include "model/tables.hpp"
 #include "store/collection_store.hpp"
+#include "store/column_rows.hpp"
+#include "store/column_tables.hpp"
 #include "store/line_members.hpp"
 #include "store/lines.hpp"
 
@@ -26,6 +27,8 @@ namespace quillex::store {
 
 namespace {
 
+using column_tables::Holds;
+using column_tables::Table;
 using model::lines::Tombstone;
 
 constexpr std::string_view kTombstones = "tombstones";
@@ -270,8 +273,7 @@ class HeldRows {
       double real = 0;
       std::string_view bytes;
     };
-    static constexpr std::size_t kMostColumns = 8;
-    std::array<Cell, kMostColumns> cells_;
+    std::array<Cell, column_tables::most_columns> cells_;
   };
 
   // The rows held next belong to a new group.
@@ -438,13 +440,11 @@ class GroupWriter {
   std::size_t start_, groups_, sample_, done_ = 0;
 };
 
-// Reads every row of `select` (with " ORDER BY <order>" appended) in one statement, in number order, holding
-// the rows compactly, then writes the groups' lines in id order into the section. This serves where the
-// numbers follow the ids in short runs only, as with ids made at random: a statement a run would then be
-// a statement a group.
-sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& groups, std::string_view select,
-                                      std::string_view order, const RowLine& line, Section& section,
-                                      std::string& out) {
+// Reads every row of the table in one statement, in the order of its key, holding the rows compactly, then
+// writes the groups' lines in id order into the section. This serves where the numbers follow the ids in
+// short runs only, as with ids made at random: a statement a run would then be a statement a group.
+sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& groups, const Table& table,
+                                      const RowLine& line, Section& section, std::string& out) {
   HeldRows rows;
   // The held rows of each group, by rank: where they start and how many.
   std::vector<std::pair<const char*, std::size_t>> rows_of(groups.numbers.size(), {nullptr, 0});
@@ -456,7 +456,7 @@ sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& grou
   };
   bool stray = false;
   auto read = store.db().each_row_view(
-      std::string(select) + " ORDER BY " + std::string(order), {},
+      std::string(table.select) + " ORDER BY " + std::string(table.keys), {},
       [&](const sqlite::RowView& row) -> sqlite::Result<void> {
         auto n = row.integer(0);
         if (!n) return {};
@@ -493,26 +493,25 @@ sqlite::Result<Walked> walk_scattered(CollectionStore& store, const Groups& grou
   return Walked::in_order;
 }
 
-// Reads the rows of `select` (with " WHERE <column> BETWEEN ? AND ? ORDER BY <order>" appended) group by
-// group in id order into the section. A row of a number that is no group but has an identifier cannot be
-// put in order: the walk stops with `out_of_order`.
-sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups, std::string_view select,
-                                   std::string_view column, std::string_view order, const RowLine& line,
-                                   Section& section, std::string& out) {
-  std::string sql(select);
+// Reads the rows of the table group by group in id order into the section, the groups numbered by its first
+// key column, in runs of groups whose numbers follow each other. A row of a number that is no group but has
+// an identifier cannot be put in order: the walk stops with `stray_rows`.
+sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups, const Table& table,
+                                   const RowLine& line, Section& section, std::string& out) {
+  std::string sql(table.select);
   sql += " WHERE ";
-  sql += column;
+  sql += table.column_name(0);
   sql += " BETWEEN ? AND ? ORDER BY ";
-  sql += order;
+  sql += table.keys;
   // A table without rows takes no statement per run.
-  auto any = store.db().first(std::string(select) + " LIMIT 1");
+  auto any = store.db().first(std::string(table.select) + " LIMIT 1");
   if (!any) return std::unexpected(std::move(any.error()));
   if (!*any) return Walked::in_order;
   std::size_t runs = 0;
   for (std::size_t i = 0; i < groups.by_id.size(); ++i)
     runs += i == 0 || groups.by_id[i].rank != groups.by_id[i - 1].rank + 1;
   if (runs > 64 && runs * 4 > groups.by_id.size())
-    return walk_scattered(store, groups, select, order, line, section, out);
+    return walk_scattered(store, groups, table, line, section, out);
 
   GroupWriter writer(section, out, groups.by_id.size());
 
@@ -551,12 +550,14 @@ sqlite::Result<Walked> walk_groups(CollectionStore& store, const Groups& groups,
   return Walked::in_order;
 }
 
-// The row's columns from `from` on, as the readers of rows take them.
-template <class Row>
-sqlite::Result<std::vector<sqlite::Value>> columns_of(const Row& row, int from, int to) {
+// The row's columns after its key, as the readers of rows take them: a reader takes the key's pieces as they
+// are given.
+template <const Table& T, class Row>
+sqlite::Result<std::vector<sqlite::Value>> columns_after_key(const Row& row) {
   std::vector<sqlite::Value> columns;
-  for (int c = from; c < to; ++c) {
-    auto cell = row.value(c);
+  columns.reserve(T.column_count - T.key_count);
+  for (std::size_t c = T.key_count; c < T.column_count; ++c) {
+    auto cell = row.value(static_cast<int>(c));
     if (!cell) return std::unexpected(std::move(cell.error()));
     columns.push_back(std::move(*cell));
   }
@@ -569,137 +570,118 @@ class RowTexts {
  public:
   explicit RowTexts(const CollectionStore& store) : store_(store) {}
 
-  // card: n, family, created, trashed, extra, at, by
-  template <class Row>
-  sqlite::Result<void> card(const Row& row, const Groups::Group& group, HeldLines& held) {
-    const std::int64_t n = group.number;
-    const std::string_view id = group.id;
-    std::string& member = held.begin(id);
-    key(member, {ids_.of(n, id)});
-    auto whole = whole_when_extra(
-        row, 4, 1, 7, member, [&](const auto& columns) { return store_.card_from_row(columns, &instants_); });
-    if (!whole || *whole) return end(whole, held);
-    {
-      Members members(member);
-      if (auto created = row.text(2)) members.text("createdAt", *created);
-      if (auto family = row.integer(1)) {
-        if (auto family_id = store_.uuid(*family)) members.quoted("familyId", ids_.of(*family, *family_id));
-      }
-      if (auto trashed = row.text(3)) members.text("trashedAt", *trashed);
-      mark(members, row, 5, 6);
-    }
-    held.end();
-    return {};
-  }
-
-  // val: card, field, v, j, extra, at, by
-  template <class Row>
-  sqlite::Result<void> value(const Row& row, const Groups::Group& group, HeldLines& held) {
-    auto field_n = row.integer(1);
-    auto field = field_n ? store_.uuid(*field_n) : std::nullopt;
-    if (!field) return {};
-    const std::int64_t n = group.number;
-    const std::string_view card = group.id;
-    std::string& member = held.begin(joined(id_, card, *field));
-    key(member, {ids_.of(n, card), ids_.of(*field_n, *field)});
-    auto whole = whole_when_extra(row, 4, 2, 7, member, [&](const auto& columns) {
-      return store_.value_from_row(columns, card, *field, &instants_);
-    });
-    if (!whole || *whole) return end(whole, held);
-    {
-      Members members(member);
-      members.quoted("cardId", ids_.of(n, card));
-      members.quoted("fieldId", ids_.of(*field_n, *field));
-      mark(members, row, 5, 6);
-      const bool j = row.integer(3) == 1;
-      if (auto v = row.text(2); v && !j) {
-        members.text("value", *v);
+  // Puts the line of a row of the table into `held`, the row's first column the number of the group, whose
+  // id is given; a row whose key reads as no id puts nothing.
+  template <const Table& T, class Row>
+  sqlite::Result<void> write_line(const Row& row, const Groups::Group& group, HeldLines& held) {
+    column_rows::Pieces<T> pieces;
+    std::array<std::int64_t, T.key_count> numbers{};
+    pieces[0] = group.id;
+    numbers[0] = group.number;
+    if (!key_after_group<T>(row, pieces, numbers)) return {};
+    std::string& member = held.begin(column_rows::id_of<T>(id_, pieces));
+    // The key's pieces as JSON writes them, without their quotes.
+    column_rows::Pieces<T> inner;
+    column_tables::each_index<T.key_count>([&](auto k) {
+      if constexpr (T.holds(k) == Holds::identifier) {
+        inner[k] = ids_.of(numbers[k], pieces[k]);
       } else {
-        auto cell = row.value(2);
-        if (!cell) return std::unexpected(std::move(cell.error()));
-        members.value("value", value_of(*cell, j));
+        escaped_[k].clear();
+        append_inner(pieces[k], escaped_[k], id_);
+        inner[k] = escaped_[k];
       }
-    }
-    held.end();
-    return {};
-  }
-
-  // item: card, field, fp, text, rank, extra, at, by
-  template <class Row>
-  sqlite::Result<void> item(const Row& row, const Groups::Group& group, HeldLines& held) {
-    auto field_n = row.integer(1);
-    auto field = field_n ? store_.uuid(*field_n) : std::nullopt;
-    auto fp = row.text(2);
-    if (!field || !fp) return {};
-    const std::int64_t n = group.number;
-    const std::string_view card = group.id;
-    std::string& member = held.begin(joined(id_, card, *field, *fp));
-    fingerprint_.clear();
-    append_inner(*fp, fingerprint_, id_);
-    key(member, {ids_.of(n, card), ids_.of(*field_n, *field), fingerprint_});
-    auto whole = whole_when_extra(row, 5, 3, 8, member, [&](const auto& columns) {
-      return store_.item_from_row(columns, card, *field, &instants_);
+      return true;
+    });
+    key(member, inner);
+    auto whole = whole_when_extra<T>(row, member, [&](std::span<const sqlite::Value> after_key) {
+      return column_rows::line_of<T>(store_, after_key, pieces, &instants_, T.key_count);
     });
     if (!whole || *whole) return end(whole, held);
     {
       Members members(member);
-      members.quoted("cardId", ids_.of(n, card));
-      members.quoted("fieldId", ids_.of(*field_n, *field));
-      if (auto ranked = rank(members, row, 4); !ranked) return ranked;
-      if (auto text = row.text(3)) members.text("text", *text);
-      mark(members, row, 6, 7);
-    }
-    held.end();
-    return {};
-  }
-
-  // member: list, card, rank, extra, at, by
-  template <class Row>
-  sqlite::Result<void> member(const Row& row, const Groups::Group& group, HeldLines& held) {
-    auto card_n = row.integer(1);
-    auto card = card_n ? store_.uuid(*card_n) : std::nullopt;
-    if (!card) return {};
-    const std::int64_t n = group.number;
-    const std::string_view list = group.id;
-    std::string& member = held.begin(joined(id_, list, *card));
-    key(member, {ids_.of(n, list), ids_.of(*card_n, *card)});
-    auto whole = whole_when_extra(row, 3, 2, 6, member, [&](const auto& columns) {
-      return store_.member_from_row(columns, list, *card, &instants_);
-    });
-    if (!whole || *whole) return end(whole, held);
-    {
-      Members members(member);
-      members.quoted("cardId", ids_.of(*card_n, *card));
-      members.quoted("listId", ids_.of(n, list));
-      if (auto ranked = rank(members, row, 2); !ranked) return ranked;
-      mark(members, row, 4, 5);
+      if (auto written = write_members<T>(members, row, inner); !written) return written;
     }
     held.end();
     return {};
   }
 
  private:
+  // The pieces of the key after the group's; false when one is no known identifier, or no text.
+  template <const Table& T, class Row>
+  bool key_after_group(const Row& row, column_rows::Pieces<T>& pieces,
+                       std::array<std::int64_t, T.key_count>& numbers) const {
+    return column_tables::each_index<T.key_count - 1>([&](auto i) {
+      constexpr std::size_t k = i + 1;
+      if constexpr (T.holds(k) == Holds::identifier) {
+        auto n = row.integer(static_cast<int>(k));
+        auto id = n ? store_.uuid(*n) : std::nullopt;
+        if (!id) return false;
+        numbers[k] = *n;
+        pieces[k] = *id;
+      } else {
+        auto text = row.text(static_cast<int>(k));
+        if (!text) return false;
+        pieces[k] = *text;
+      }
+      return true;
+    });
+  }
+
+  // The row's members in the order of the table's description, each as its column holds it; the key's
+  // members as their pieces are written.
+  template <const Table& T, class Row>
+  sqlite::Result<void> write_members(Members& members, const Row& row, const column_rows::Pieces<T>& inner) {
+    sqlite::Result<void> written;
+    column_tables::each_index<T.member_count>([&](auto m) {
+      constexpr column_tables::Member member = T.members[m];
+      constexpr Holds holds = T.holds(member.column);
+      constexpr std::string_view head = T.head(m);
+      constexpr int column = static_cast<int>(member.column);
+      if constexpr (member.column < T.key_count) {
+        members.quoted(head, inner[member.column]);
+      } else if constexpr (holds == Holds::identifier) {
+        if (auto n = row.integer(column)) {
+          if (auto id = store_.uuid(*n)) members.quoted(head, ids_.of(*n, *id));
+        }
+      } else if constexpr (holds == Holds::text) {
+        if (auto text = row.text(column)) members.text(head, *text);
+      } else if constexpr (holds == Holds::rank) {
+        written = rank(members, head, row, column);
+      } else if constexpr (holds == Holds::value) {
+        written = value(members, head, row, column);
+      } else if constexpr (holds == Holds::instant) {
+        // An instant text is digits and ASCII signs, which need no escape.
+        if (auto ms = row.integer(column)) members.quoted(head, instants_.of(*ms));
+      } else {
+        static_assert(holds == Holds::device);
+        if (auto n = row.integer(column)) {
+          if (auto device = store_.device_id(*n)) members.quoted(head, devices_.of(*n, *device));
+        }
+      }
+      return written.has_value();
+    });
+    return written;
+  }
+
   // The member text's start: the quoted id, given as its escaped pieces, and a colon.
-  static void key(std::string& member, std::initializer_list<std::string_view> inner_pieces) {
+  template <std::size_t N>
+  static void key(std::string& member, const std::array<std::string_view, N>& inner_pieces) {
     member += '"';
-    bool first = true;
-    for (auto piece : inner_pieces) {
-      if (!first) member += '.';
-      first = false;
-      member += piece;
+    for (std::size_t k = 0; k < N; ++k) {
+      if (k > 0) member += '.';
+      member += inner_pieces[k];
     }
     member += "\":";
   }
 
   // A row that keeps other members in `extra` goes through the JSON value its reader makes: true when it
   // was written so.
-  template <class Row, class Line>
-  static sqlite::Result<bool> whole_when_extra(const Row& row, int extra, int from, int to,
-                                               std::string& member, const Line& line) {
-    auto cell = row.value(extra);
+  template <const Table& T, class Row, class Line>
+  static sqlite::Result<bool> whole_when_extra(const Row& row, std::string& member, const Line& line) {
+    auto cell = row.value(static_cast<int>(T.extra));
     if (!cell) return std::unexpected(std::move(cell.error()));
     if (sqlite::is_null(*cell)) return false;
-    auto columns = columns_of(row, from, to);
+    auto columns = columns_after_key<T>(row);
     if (!columns) return std::unexpected(std::move(columns.error()));
     json::write(line(std::span<const sqlite::Value>(*columns)), member);
     return true;
@@ -711,32 +693,36 @@ class RowTexts {
     return {};
   }
 
-  // `updatedAt` and `updatedBy` from the columns at and by.
-  template <class Row>
-  void mark(Members& members, const Row& row, int at, int by) {
-    if (auto ms = row.integer(at)) {
-      // An instant text is digits and ASCII signs, which need no escape.
-      members.quoted("updatedAt", instants_.of(*ms));
-    }
-    if (auto n = row.integer(by)) {
-      if (auto device = store_.device_id(*n)) members.quoted("updatedBy", devices_.of(*n, *device));
-    }
-  }
-
   // The rank member when the column holds a (finite) real.
   template <class Row>
-  static sqlite::Result<void> rank(Members& members, const Row& row, int column) {
+  static sqlite::Result<void> rank(Members& members, std::string_view head, const Row& row, int column) {
     auto cell = row.value(column);
     if (!cell) return std::unexpected(std::move(cell.error()));
     if (auto real = sqlite::as_real(*cell)) {
-      if (auto number = json::try_number(*real)) members.value("rank", *number);
+      if (auto number = json::try_number(*real)) members.value(head, *number);
     }
+    return {};
+  }
+
+  // The value member from its column and the `j` after it: a text that is no JSON text as it is.
+  template <class Row>
+  static sqlite::Result<void> value(Members& members, std::string_view head, const Row& row, int column) {
+    const bool j = row.integer(column + 1) == 1;
+    if (auto v = row.text(column); v && !j) {
+      members.text(head, *v);
+      return {};
+    }
+    auto cell = row.value(column);
+    if (!cell) return std::unexpected(std::move(cell.error()));
+    members.value(head, value_of(*cell, j));
     return {};
   }
 
   const CollectionStore& store_;
   InnerTexts ids_, devices_;
-  std::string id_, fingerprint_;
+  std::string id_;
+  // The texts of the key escaped, by key column.
+  std::array<std::string, column_tables::most_keys> escaped_;
   InstantText instants_;
 };
 
@@ -752,153 +738,139 @@ struct WholeLines {
   }
 };
 
-}  // namespace
+// What a walk in order reads through the store's own readers: the lines kept whole, and the tombstones.
+struct Readers {
+  std::function<sqlite::Result<void>(const LineVisit&)> whole_lines;
+  std::function<sqlite::Result<void>(const TombstoneVisit&)> tombstones;
+};
 
-sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
-  const std::size_t start = out.size();
-  // One walk in order in one read transaction: `in_order`, or why the lines cannot be put in order so.
-  const auto write_in_order = [&](bool every_card) -> sqlite::Result<Walked> {
-    std::optional<Walked> stopped;
-    auto walked = in_read_transaction([&]() -> sqlite::Result<void> {
-      if (auto read = read_numbers(); !read) return read;
-      const auto stop = [&](Walked why) -> sqlite::Result<void> {
-        stopped = why;
-        return std::unexpected(sqlite::StoreError::refusal("lines out of order"));
-      };
+// The lines kept whole, held as member texts by table, each table's sorted by id.
+sqlite::Result<WholeLines> hold_whole_lines(const Readers& read) {
+  WholeLines whole;
+  auto held = read.whole_lines([&](std::string_view table, std::string_view id, json::Value& line) {
+    if (table == kTombstones) return sqlite::Result<void>();
+    // The rows come by table, each table's lines together.
+    auto& tables = whole.tables;
+    if (tables.empty() || tables.back().first != table) tables.emplace_back(std::string(table), HeldLines());
+    std::string& member = tables.back().second.begin(id);
+    json::write_canonical_text(id, member);
+    member += ':';
+    json::write(line, member);
+    tables.back().second.end();
+    return sqlite::Result<void>();
+  });
+  if (!held) return std::unexpected(std::move(held.error()));
+  for (auto& [name, lines] : whole.tables) lines.sort();
+  return whole;
+}
 
-      WholeLines whole;
-      auto read = visit_lines(db_, {}, [&](std::string_view table, std::string_view id, json::Value& line) {
-        if (table == kTombstones) return sqlite::Result<void>();
-        // The rows come by table, each table's lines together.
-        auto& tables = whole.tables;
-        if (tables.empty() || tables.back().first != table)
-          tables.emplace_back(std::string(table), HeldLines());
-        std::string& member = tables.back().second.begin(id);
-        json::write_canonical_text(id, member);
-        member += ':';
-        json::write(line, member);
-        tables.back().second.end();
-        return sqlite::Result<void>();
-      });
-      if (!read) return read;
-      for (auto& [name, lines] : whole.tables) lines.sort();
+// The groups that a walk reads the column tables by: cards for the tables whose key begins with the card,
+// lists for the memberships.
+struct WalkGroups {
+  Groups cards, lists;
 
-      // The cards of the card table; on a second walk, also those of values and elements without a card line.
-      std::vector<std::int64_t> numbers;
-      for (auto sql :
-           {"SELECT n FROM card", "SELECT DISTINCT card FROM val", "SELECT DISTINCT card FROM item"}) {
-        read = db_.each_row_view(sql, {}, [&](const sqlite::RowView& row) {
-          if (auto n = row.integer(0)) numbers.push_back(*n);
-          return sqlite::Result<void>();
-        });
-        if (!read) return read;
-        if (!every_card) break;
-      }
-      auto cards = groups_of(*this, std::move(numbers));
-      auto lists = member_lists(static_cast<std::size_t>(kHighest));
-      if (!lists) return std::unexpected(std::move(lists.error()));
-      auto list_groups = groups_of(*this, std::move(*lists));
-      if (!cards || !list_groups) return stop(Walked::out_of_order_ids);
+  const Groups& of(const Table& table) const { return table.card == 0 ? cards : lists; }
+};
 
-      RowTexts texts(*this);
-      // `write(texts, row, group, held)` for either kind of row.
-      const auto line_of = [&texts](auto write, int columns) -> RowLine {
-        const auto of = [&texts, write](const auto& row, const Groups::Group& group, HeldLines& held) {
-          return write(texts, row, group, held);
-        };
-        return {of, of, columns};
-      };
-
-      struct ColumnTable {
-        std::string_view name;
-        const Groups* groups;
-        std::string_view select, column, order;
-        RowLine line;
-      };
-      const ColumnTable column_tables[] = {
-          {model::tables::cards, &*cards, "SELECT n, family, created, trashed, extra, at, by FROM card", "n",
-           "n",
-           line_of([](RowTexts& t, const auto& row, const Groups::Group& g,
-                      HeldLines& h) { return t.card(row, g, h); },
-                   7)},
-          {model::tables::values, &*cards, "SELECT card, field, v, j, extra, at, by FROM val", "card",
-           "card, field",
-           line_of([](RowTexts& t, const auto& row, const Groups::Group& g,
-                      HeldLines& h) { return t.value(row, g, h); },
-                   7)},
-          {model::tables::items, &*cards, "SELECT card, field, fp, text, rank, extra, at, by FROM item",
-           "card", "card, field, fp",
-           line_of([](RowTexts& t, const auto& row, const Groups::Group& g,
-                      HeldLines& h) { return t.item(row, g, h); },
-                   8)},
-          {model::tables::list_members, &*list_groups, "SELECT list, card, rank, extra, at, by FROM member",
-           "list", "list, card",
-           line_of([](RowTexts& t, const auto& row, const Groups::Group& g,
-                      HeldLines& h) { return t.member(row, g, h); },
-                   6)},
-      };
-
-      // Every table's name in canonical order, "tombstones" among them.
-      std::vector<std::string_view> names;
-      for (const auto& [name, lines] : whole.tables) names.push_back(name);
-      for (const auto& table : column_tables) names.push_back(table.name);
-      names.push_back(kTombstones);
-      std::sort(names.begin(), names.end(), before);
-      names.erase(std::unique(names.begin(), names.end()), names.end());
-
-      bool first_member = true;
-      out += '{';
-      for (auto name : names) {
-        Section section(out, first_member, name, whole.of(name));
-        if (name == kTombstones) {
-          // Few enough to be held and sorted by key.
-          HeldLines dead;
-          read = visit_tombstones(db_, {},
-                                  [&](std::string_view table, std::string_view id, Tombstone& tombstone) {
-                                    const std::string key = model::lines::LineState::key(table, id);
-                                    std::string& member = dead.begin(key);
-                                    json::write_canonical_text(key, member);
-                                    member += ':';
-                                    json::write(tombstone.to_value(), member);
-                                    dead.end();
-                                    return sqlite::Result<void>();
-                                  });
-          if (!read) return read;
-          dead.sort();
-          for (std::size_t i = 0; i < dead.size(); ++i) section.put(dead.id(i), dead.member(i));
-          section.finish(true);
-          continue;
-        }
-        auto table = std::find_if(std::begin(column_tables), std::end(column_tables),
-                                  [&](const ColumnTable& t) { return t.name == name; });
-        if (table != std::end(column_tables)) {
-          auto in_order = walk_groups(*this, *table->groups, table->select, table->column, table->order,
-                                      table->line, section, out);
-          if (!in_order) return std::unexpected(std::move(in_order.error()));
-          if (*in_order != Walked::in_order) return stop(*in_order);
-        }
-        section.finish(false);
-      }
-      out += '}';
-      return {};
+// The cards of the card table; with `every_card`, on a second walk, also those of the other tables whose key
+// begins with the card, which may hold rows of cards without a card line. Nothing when the ids of the cards
+// or of the lists cannot be put in order by groups.
+sqlite::Result<std::optional<WalkGroups>> groups_of_walk(CollectionStore& store, bool every_card) {
+  std::vector<std::int64_t> numbers;
+  for (const Table* table : column_tables::all) {
+    if (table->card != 0) continue;
+    auto read = store.db().each_row_view(table->cards, {}, [&](const sqlite::RowView& row) {
+      if (auto n = row.integer(0)) numbers.push_back(*n);
+      return sqlite::Result<void>();
     });
-    if (stopped) return *stopped;
-    if (!walked) return std::unexpected(std::move(walked.error()));
-    return Walked::in_order;
-  };
-
-  for (bool every_card : {false, true}) {
-    auto in_order = write_in_order(every_card);
-    if (in_order && *in_order == Walked::in_order) return {};
-    out.resize(start);
-    if (!in_order) return std::unexpected(std::move(in_order.error()));
-    // Only rows of cards without a card line can be put in order by a second walk.
-    if (*in_order == Walked::out_of_order_ids) break;
+    if (!read) return std::unexpected(std::move(read.error()));
+    if (!every_card) break;
   }
+  auto cards = groups_of(store, std::move(numbers));
+  auto lists = store.member_lists(static_cast<std::size_t>(kHighest));
+  if (!lists) return std::unexpected(std::move(lists.error()));
+  auto list_groups = groups_of(store, std::move(*lists));
+  if (!cards || !list_groups) return std::nullopt;
+  return WalkGroups{std::move(*cards), std::move(*list_groups)};
+}
 
-  // A base whose lines cannot be read in order: every line gathered as text, then put in order.
+// Every table's name in canonical order, "tombstones" among them.
+std::vector<std::string_view> section_names(const WholeLines& whole) {
+  std::vector<std::string_view> names;
+  for (const auto& [name, lines] : whole.tables) names.push_back(name);
+  for (const Table* table : column_tables::all) names.push_back(table->lines);
+  names.push_back(kTombstones);
+  std::sort(names.begin(), names.end(), before);
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
+// The tombstones' section, always written: few enough to be held and sorted by key.
+sqlite::Result<void> write_tombstones(const Readers& read, Section& section) {
+  HeldLines dead;
+  auto held = read.tombstones([&](std::string_view table, std::string_view id, Tombstone& tombstone) {
+    const std::string key = model::lines::LineState::key(table, id);
+    std::string& member = dead.begin(key);
+    json::write_canonical_text(key, member);
+    member += ':';
+    json::write(tombstone.to_value(), member);
+    dead.end();
+    return sqlite::Result<void>();
+  });
+  if (!held) return held;
+  dead.sort();
+  for (std::size_t i = 0; i < dead.size(); ++i) section.put(dead.id(i), dead.member(i));
+  section.finish(true);
+  return {};
+}
+
+// The lines of a column table's rows, group by group in id order, into its section.
+template <const Table& T>
+sqlite::Result<Walked> write_column_table(CollectionStore& store, const Groups& groups, RowTexts& texts,
+                                          Section& section, std::string& out) {
+  const auto write = [&texts](const auto& row, const Groups::Group& group, HeldLines& held) {
+    return texts.write_line<T>(row, group, held);
+  };
+  const RowLine line{write, write, static_cast<int>(T.column_count)};
+  return walk_groups(store, groups, T, line, section, out);
+}
+
+// One walk in order, inside the caller's read transaction: every line and tombstone appended to `out` as
+// one object, each table's lines in its section in id order; or why the lines cannot be put in order so.
+sqlite::Result<Walked> write_in_order(CollectionStore& store, const Readers& read, bool every_card,
+                                      std::string& out) {
+  auto whole = hold_whole_lines(read);
+  if (!whole) return std::unexpected(std::move(whole.error()));
+  auto groups = groups_of_walk(store, every_card);
+  if (!groups) return std::unexpected(std::move(groups.error()));
+  if (!*groups) return Walked::out_of_order_ids;
+
+  RowTexts texts(store);
+  bool first_member = true;
+  out += '{';
+  for (auto name : section_names(*whole)) {
+    Section section(out, first_member, name, whole->of(name));
+    if (name == kTombstones) {
+      if (auto written = write_tombstones(read, section); !written)
+        return std::unexpected(std::move(written.error()));
+      continue;
+    }
+    auto walked = column_tables::with_table(
+        name, sqlite::Result<Walked>(Walked::in_order), [&]<const Table & T>() -> sqlite::Result<Walked> {
+          return write_column_table<T>(store, (*groups)->of(T), texts, section, out);
+        });
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    if (*walked != Walked::in_order) return *walked;
+    section.finish(false);
+  }
+  out += '}';
+  return Walked::in_order;
+}
+
+// A base whose lines cannot be read in order: every line gathered as text, then put in order.
+sqlite::Result<void> write_gathered(CollectionStore& store, std::string& out) {
   model::lines::StateText gathered;
-  auto walked = each_line_text(
+  auto walked = store.each_line_text(
       [&](std::string_view table, std::string_view id, std::string_view line) {
         gathered.put_text(table, id, line);
         return sqlite::Result<void>();
@@ -910,6 +882,33 @@ sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
   if (!walked) return walked;
   std::move(gathered).write_to(out);
   return {};
+}
+
+}  // namespace
+
+sqlite::Result<void> CollectionStore::write_all_lines(std::string& out) {
+  const std::size_t start = out.size();
+  const Readers read{[this](const LineVisit& visit) { return visit_lines(db_, {}, visit); },
+                     [this](const TombstoneVisit& visit) { return visit_tombstones(db_, {}, visit); }};
+  for (bool every_card : {false, true}) {
+    // One walk in order in one read transaction; a walk that stops ends it as a failed one does.
+    Walked walked = Walked::in_order;
+    auto done = in_read_transaction([&]() -> sqlite::Result<void> {
+      if (auto numbers = read_numbers(); !numbers) return numbers;
+      auto in_order = write_in_order(*this, read, every_card, out);
+      if (!in_order) return std::unexpected(std::move(in_order.error()));
+      walked = *in_order;
+      if (walked != Walked::in_order)
+        return std::unexpected(sqlite::StoreError::refusal("lines out of order"));
+      return {};
+    });
+    if (done) return {};
+    out.resize(start);
+    if (walked == Walked::in_order) return done;
+    // Only rows of cards without a card line can be put in order by a second walk.
+    if (walked == Walked::out_of_order_ids) break;
+  }
+  return write_gathered(*this, out);
 }
 
 }  // namespace quillex::store

@@ -4,12 +4,14 @@
 #include <set>
 #include <unordered_set>
 
-#include "model/tables.hpp"
 #include "store/collection_store.hpp"
+#include "store/column_rows.hpp"
+#include "store/column_tables.hpp"
 #include "store/lines.hpp"
 
 namespace quillex::store {
 
+using column_tables::Table;
 using model::lines::LineState;
 using model::lines::Tombstone;
 
@@ -53,36 +55,23 @@ sqlite::Result<std::optional<json::Value>> CollectionStore::line(std::string_vie
     if (auto line = whole_line(**whole, 0)) return line;
   }
 
-  // An identifier without a number has no row in any column table.
-  if (table == model::tables::cards) {
-    auto n = known_number(id);
-    if (!n) return Answer();
-    auto row = db_.first("SELECT family, created, trashed, extra, at, by FROM card WHERE n = ?", {*n});
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (!*row) return Answer();
-    return card_from_row(**row);
-  }
-  for (const auto& split : column_splits(table, id)) {
-    auto first = known_number(split.first);
-    auto second = known_number(split.second);
-    if (!first || !second) continue;
-    sqlite::Result<std::optional<sqlite::Row>> row;
-    if (table == model::tables::values) {
-      row = db_.first("SELECT v, j, extra, at, by FROM val WHERE card = ? AND field = ?", {*first, *second});
-    } else if (table == model::tables::list_members) {
-      row =
-          db_.first("SELECT rank, extra, at, by FROM member WHERE list = ? AND card = ?", {*first, *second});
-    } else {
-      row = db_.first("SELECT text, rank, extra, at, by FROM item WHERE card = ? AND field = ? AND fp = ?",
-                      {*first, *second, std::string(split.fingerprint)});
-    }
-    if (!row) return std::unexpected(std::move(row.error()));
-    if (!*row) continue;
-    if (table == model::tables::values) return value_from_row(**row, split.first, split.second);
-    if (table == model::tables::list_members) return member_from_row(**row, split.first, split.second);
-    return item_from_row(**row, split.first, split.second);
-  }
-  return Answer();
+  // A key's row is found through each cut of its id; an identifier without a number has no row.
+  return column_tables::with_table(
+      table, sqlite::Result<Answer>(), [&]<const Table & T>() -> sqlite::Result<Answer> {
+        sqlite::Result<Answer> found = Answer();
+        column_rows::each_cut<T>(id, [&](const column_rows::Pieces<T>& pieces) {
+          auto key = column_rows::key_values<T>(*this, pieces);
+          if (!key) return true;
+          auto row = db_.first(T.by_key, *key);
+          if (!row) {
+            found = std::unexpected(std::move(row.error()));
+          } else if (*row) {
+            found = Answer(column_rows::line_of<T>(*this, **row, pieces, nullptr, T.key_count));
+          }
+          return found && !*found;
+        });
+        return found;
+      });
 }
 
 sqlite::Result<LineState::Lines> CollectionStore::table_lines(std::string_view table) {
@@ -122,6 +111,29 @@ LineVisit keeping_in(model::lines::LineRun& run) {
   };
 }
 
+// The values are most of the lines: on several connections they are read in as many runs of card numbers,
+// each in the order of the table's key, so that the runs one after another are the table in its order. One
+// run of every value when the cards are too few to cut.
+sqlite::Result<std::vector<Condition>> runs_of_values(sqlite::Database& db, std::size_t connections) {
+  const std::string card(column_tables::values.column_name(column_tables::values.card));
+  std::vector<Condition> runs{{}};
+  auto bounds =
+      db.first("SELECT min(" + card + "), max(" + card + ") FROM " + std::string(column_tables::values.name));
+  if (!bounds) return std::unexpected(std::move(bounds.error()));
+  const auto low = *bounds && (*bounds)->size() == 2 ? sqlite::as_integer((**bounds)[0]) : std::nullopt;
+  const auto high = *bounds && (*bounds)->size() == 2 ? sqlite::as_integer((**bounds)[1]) : std::nullopt;
+  if (low && high && *high > *low) {
+    runs.clear();
+    const std::int64_t span = *high - *low + 1;
+    const auto count = static_cast<std::int64_t>(connections);
+    for (std::int64_t r = 0; r < count; ++r) {
+      runs.push_back(
+          {card + " >= ? AND " + card + " < ?", {*low + span * r / count, *low + span * (r + 1) / count}});
+    }
+  }
+  return runs;
+}
+
 }  // namespace
 
 sqlite::Result<LineState> CollectionStore::all_lines() {
@@ -154,22 +166,9 @@ sqlite::Result<LineState> CollectionStore::all_lines() {
           [this, put, &keep_tombstone](sqlite::Database&) { return each_line(put, keep_tombstone); });
       return reads;
     }
-    // The values are most of the lines: they are read in runs of card numbers at once, each in the order of
-    // the table's key, so that the runs one after another are the table in its order.
-    std::vector<Condition> value_runs{{}};
-    auto bounds = db.first("SELECT min(card), max(card) FROM val");
-    if (!bounds) return std::unexpected(std::move(bounds.error()));
-    const auto low = *bounds && (*bounds)->size() == 2 ? sqlite::as_integer((**bounds)[0]) : std::nullopt;
-    const auto high = *bounds && (*bounds)->size() == 2 ? sqlite::as_integer((**bounds)[1]) : std::nullopt;
-    if (low && high && *high > *low) {
-      value_runs.clear();
-      const std::int64_t span = *high - *low + 1;
-      const auto count = static_cast<std::int64_t>(connections);
-      for (std::int64_t r = 0; r < count; ++r) {
-        value_runs.push_back(
-            {"card >= ? AND card < ?", {*low + span * r / count, *low + span * (r + 1) / count}});
-      }
-    }
+    auto runs = runs_of_values(db, connections);
+    if (!runs) return std::unexpected(std::move(runs.error()));
+    const std::vector<Condition>& value_runs = *runs;
     read.resize(4 + value_runs.size());
     const auto reading = [&](Visit visit, model::lines::LineRun& into, Condition condition) {
       reads.push_back([this, visit, &into, condition = std::move(condition)](sqlite::Database& on) {
@@ -178,11 +177,11 @@ sqlite::Result<LineState> CollectionStore::all_lines() {
     };
     // The largest first, so that the others fill in beside them.
     for (std::size_t r = 0; r < value_runs.size(); ++r)
-      reading(&CollectionStore::visit_values, read[2 + r], value_runs[r]);
+      reading(&CollectionStore::visit_rows<column_tables::values>, read[2 + r], value_runs[r]);
     reading(&CollectionStore::visit_lines, read[0], {});
-    reading(&CollectionStore::visit_cards, read[1], {});
-    reading(&CollectionStore::visit_items, read[2 + value_runs.size()], {});
-    reading(&CollectionStore::visit_members, read[3 + value_runs.size()], {});
+    reading(&CollectionStore::visit_rows<column_tables::cards>, read[1], {});
+    reading(&CollectionStore::visit_rows<column_tables::items>, read[2 + value_runs.size()], {});
+    reading(&CollectionStore::visit_rows<column_tables::list_members>, read[3 + value_runs.size()], {});
     reads.push_back(
         [this, &keep_tombstone](sqlite::Database& on) { return visit_tombstones(on, {}, keep_tombstone); });
     return reads;
@@ -209,9 +208,10 @@ sqlite::Result<void> CollectionStore::in_read_transaction(const std::function<sq
 sqlite::Result<void> CollectionStore::each_line(const LineVisit& line, const TombstoneVisit& tombstone) {
   return in_read_transaction([&]() -> sqlite::Result<void> {
     if (auto read = read_numbers(); !read) return read;
-    for (auto reader :
-         {&CollectionStore::visit_lines, &CollectionStore::visit_cards, &CollectionStore::visit_values,
-          &CollectionStore::visit_items, &CollectionStore::visit_members}) {
+    for (auto reader : {&CollectionStore::visit_lines, &CollectionStore::visit_rows<column_tables::cards>,
+                        &CollectionStore::visit_rows<column_tables::values>,
+                        &CollectionStore::visit_rows<column_tables::items>,
+                        &CollectionStore::visit_rows<column_tables::list_members>}) {
       if (auto read = (this->*reader)(db_, {}, line); !read) return read;
     }
     return visit_tombstones(db_, {}, tombstone);
@@ -231,19 +231,19 @@ LineVisit putting_into(LineState& into) {
 }  // namespace
 
 sqlite::Result<void> CollectionStore::cards_where(const Condition& condition, LineState& into) {
-  return visit_cards(db_, condition, putting_into(into));
+  return visit_rows<column_tables::cards>(db_, condition, putting_into(into));
 }
 
 sqlite::Result<void> CollectionStore::values_where(const Condition& condition, LineState& into) {
-  return visit_values(db_, condition, putting_into(into));
+  return visit_rows<column_tables::values>(db_, condition, putting_into(into));
 }
 
 sqlite::Result<void> CollectionStore::items_where(const Condition& condition, LineState& into) {
-  return visit_items(db_, condition, putting_into(into));
+  return visit_rows<column_tables::items>(db_, condition, putting_into(into));
 }
 
 sqlite::Result<void> CollectionStore::members_where(const Condition& condition, LineState& into) {
-  return visit_members(db_, condition, putting_into(into));
+  return visit_rows<column_tables::list_members>(db_, condition, putting_into(into));
 }
 
 sqlite::Result<void> CollectionStore::lines_where(const Condition& condition, LineState& into) {
@@ -270,9 +270,8 @@ sqlite::Result<std::optional<Tombstone>> CollectionStore::tombstone(std::string_
 sqlite::Result<std::vector<StoredCard>> CollectionStore::numbered_cards() {
   if (auto read = read_numbers(); !read) return std::unexpected(std::move(read.error()));
   std::set<std::int64_t> numbers;
-  for (auto sql : {"SELECT n FROM card", "SELECT DISTINCT card FROM val", "SELECT DISTINCT card FROM item",
-                   "SELECT DISTINCT card FROM member"}) {
-    auto read = db_.each_row(sql, {}, [&](sqlite::Row& row) -> sqlite::Result<void> {
+  for (const Table* table : column_tables::all) {
+    auto read = db_.each_row(table->cards, {}, [&](sqlite::Row& row) -> sqlite::Result<void> {
       if (auto n = sqlite::as_integer(row[0])) numbers.insert(*n);
       return {};
     });
@@ -306,59 +305,17 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::stored_cards() {
   return cards;
 }
 
-sqlite::Result<void> CollectionStore::visit_cards(sqlite::Database& db, const Condition& condition,
-                                                  const LineVisit& visit) {
-  InstantText instants;
-  return read_where(db, "SELECT n, family, created, trashed, extra, at, by FROM card", condition,
-                    [&](sqlite::Row& row) -> sqlite::Result<void> {
-                      auto id = uuid_at(row[0]);
-                      if (!id) return {};
-                      auto line = card_from_row(std::span(row).subspan(1), &instants);
-                      return visit(model::tables::cards, *id, line);
-                    });
-}
-
-sqlite::Result<void> CollectionStore::visit_values(sqlite::Database& db, const Condition& condition,
-                                                   const LineVisit& visit) {
+template <const Table& T>
+sqlite::Result<void> CollectionStore::visit_rows(sqlite::Database& db, const Condition& condition,
+                                                 const LineVisit& visit) {
   std::string id;
   InstantText instants;
-  return read_where(db, "SELECT card, field, v, j, extra, at, by FROM val", condition,
-                    [&](sqlite::Row& row) -> sqlite::Result<void> {
-                      auto card = uuid_at(row[0]);
-                      auto field = uuid_at(row[1]);
-                      if (!card || !field) return {};
-                      auto line = value_from_row(std::span(row).subspan(2), *card, *field, &instants);
-                      return visit(model::tables::values, joined(id, *card, *field), line);
-                    });
-}
-
-sqlite::Result<void> CollectionStore::visit_items(sqlite::Database& db, const Condition& condition,
-                                                  const LineVisit& visit) {
-  std::string id;
-  InstantText instants;
-  return read_where(db, "SELECT card, field, fp, text, rank, extra, at, by FROM item", condition,
-                    [&](sqlite::Row& row) -> sqlite::Result<void> {
-                      auto card = uuid_at(row[0]);
-                      auto field = uuid_at(row[1]);
-                      const auto* fp = sqlite::as_text(row[2]);
-                      if (!card || !field || fp == nullptr) return {};
-                      auto line = item_from_row(std::span(row).subspan(3), *card, *field, &instants);
-                      return visit(model::tables::items, joined(id, *card, *field, *fp), line);
-                    });
-}
-
-sqlite::Result<void> CollectionStore::visit_members(sqlite::Database& db, const Condition& condition,
-                                                    const LineVisit& visit) {
-  std::string id;
-  InstantText instants;
-  return read_where(db, "SELECT list, card, rank, extra, at, by FROM member", condition,
-                    [&](sqlite::Row& row) -> sqlite::Result<void> {
-                      auto list = uuid_at(row[0]);
-                      auto card = uuid_at(row[1]);
-                      if (!list || !card) return {};
-                      auto line = member_from_row(std::span(row).subspan(2), *list, *card, &instants);
-                      return visit(model::tables::list_members, joined(id, *list, *card), line);
-                    });
+  return read_where(db, T.select, condition, [&](sqlite::Row& row) -> sqlite::Result<void> {
+    auto pieces = column_rows::pieces_of<T>(*this, row);
+    if (!pieces) return {};
+    auto line = column_rows::line_of<T>(*this, row, *pieces, &instants);
+    return visit(T.lines, column_rows::id_of<T>(id, *pieces), line);
+  });
 }
 
 sqlite::Result<void> CollectionStore::visit_lines(sqlite::Database& db, const Condition& condition,
@@ -395,15 +352,12 @@ sqlite::Result<NumbersByText> CollectionStore::line_counts() {
                               return {};
                             });
   if (!whole) return std::unexpected(std::move(whole.error()));
-  for (auto [sql, table] : {std::pair{"SELECT count(*) FROM card", model::tables::cards},
-                            {"SELECT count(*) FROM val", model::tables::values},
-                            {"SELECT count(*) FROM item", model::tables::items},
-                            {"SELECT count(*) FROM member", model::tables::list_members}}) {
-    auto row = db_.first(sql);
+  for (const Table* table : column_tables::all) {
+    auto row = db_.first(table->count);
     if (!row) return std::unexpected(std::move(row.error()));
     std::int64_t n = 0;
     if (*row && !(*row)->empty()) n = sqlite::as_integer((**row)[0]).value_or(0);
-    counts.index_or_insert(table) += n;
+    counts.index_or_insert(table->lines) += n;
   }
   return counts;
 }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "model/tables.hpp"
 #include "store/collection_store.hpp"
+#include "store/column_rows.hpp"
+#include "store/column_tables.hpp"
 
 namespace quillex::store {
 
+using column_tables::Table;
 using copy::Source;
 using model::lines::LineState;
 
@@ -16,57 +18,161 @@ namespace {
 // The rows of one statement; a page is read whole before its rows are turned into lines.
 constexpr std::string_view page_limit = " LIMIT 1000";
 
+// `with.template operator()<T>()` for the column table T whose rows the source reads, or `otherwise` for
+// a source of another kind.
+template <class Answer, class With>
+Answer with_column_table(Source::Kind kind, Answer otherwise, With&& with) {
+  switch (kind) {
+    case Source::Kind::Cards:
+      return with.template operator()<column_tables::cards>();
+    case Source::Kind::Values:
+      return with.template operator()<column_tables::values>();
+    case Source::Kind::Items:
+      return with.template operator()<column_tables::items>();
+    case Source::Kind::Members:
+      return with.template operator()<column_tables::list_members>();
+    default:
+      return otherwise;
+  }
+}
+
+// The source of the rows of a column table, if any.
+std::optional<Source::Kind> column_source(std::string_view table) {
+  for (auto kind : {Source::Kind::Cards, Source::Kind::Values, Source::Kind::Items, Source::Kind::Members}) {
+    if (with_column_table(kind, false, [&]<const Table & T>() { return T.lines == table; })) return kind;
+  }
+  return std::nullopt;
+}
+
 struct Statement {
-  std::string_view head;     // up to the condition
-  std::string_view tail;     // from the condition to the limit
-  std::string_view columns;  // the key columns, in the order of the statement's ORDER BY
+  std::string_view head;  // up to the condition
+  std::string_view keys;  // the key columns, in the order of the statement's ORDER BY
+  std::size_t key_width;  // how many
   bool has_where;
 };
 
 Statement statement_of(Source::Kind kind) {
   switch (kind) {
     case Source::Kind::Lines:
-      return {"SELECT id, body, at, by FROM line WHERE tbl = ?", " ORDER BY id", "id", true};
-    case Source::Kind::Cards:
-      return {"SELECT n, family, created, trashed, extra, at, by FROM card", " ORDER BY n", "n", false};
-    case Source::Kind::Values:
-      return {"SELECT card, field, v, j, extra, at, by FROM val", " ORDER BY card, field", "card, field",
-              false};
-    case Source::Kind::Items:
-      return {"SELECT card, field, fp, text, rank, extra, at, by FROM item", " ORDER BY card, field, fp",
-              "card, field, fp", false};
-    case Source::Kind::Members:
-      return {"SELECT list, card, rank, extra, at, by FROM member", " ORDER BY list, card", "list, card",
-              false};
+      return {"SELECT id, body, at, by FROM line WHERE tbl = ?", "id", 1, true};
     case Source::Kind::Tombstones:
-      return {"SELECT id, at, by, final FROM tombstone WHERE tbl = ?", " ORDER BY id", "id", true};
+      return {"SELECT id, at, by, final FROM tombstone WHERE tbl = ?", "id", 1, true};
     case Source::Kind::Copy:
       return {
           "SELECT tbl, id, body, deletedAt, deletedBy, final FROM copy WHERE (body IS NOT NULL OR deletedAt "
           "IS NOT NULL)",
-          " ORDER BY tbl, id", "tbl, id", true};
-  }
-  return {};
-}
-
-std::size_t key_width(Source::Kind kind) {
-  switch (kind) {
-    case Source::Kind::Values:
-    case Source::Kind::Members:
-    case Source::Kind::Copy:
-      return 2;
-    case Source::Kind::Items:
-      return 3;
+          "tbl, id", 2, true};
     default:
-      return 1;
+      return with_column_table(kind, Statement{}, [&]<const Table & T>() {
+        return Statement{T.select, T.keys, T.key_count, false};
+      });
   }
 }
 
-std::string joined(std::string_view a, std::string_view b) {
-  std::string id(a);
-  id += '.';
-  id += b;
-  return id;
+// The statement of a page: the rows strictly after the cursor (when it is not empty), in key order.
+std::string page_statement(const Statement& statement, const copy::Cursor& after) {
+  std::string sql(statement.head);
+  if (!after.empty()) {
+    sql += statement.has_where ? " AND (" : " WHERE (";
+    sql += statement.keys;
+    sql += ") > (";
+    for (std::size_t i = 0; i < after.size(); ++i) sql += i == 0 ? "?" : ", ?";
+    sql += ')';
+  }
+  sql += " ORDER BY ";
+  sql += statement.keys;
+  sql += page_limit;
+  return sql;
+}
+
+// The values bound to a page's statement: the source's table where it reads one, then the cursor.
+std::vector<sqlite::Value> page_params(const Source& source, const copy::Cursor& after) {
+  std::vector<sqlite::Value> params;
+  if (source.kind == Source::Kind::Lines || source.kind == Source::Kind::Tombstones)
+    params.push_back(source.table);
+  params.insert(params.end(), after.begin(), after.end());
+  return params;
+}
+
+// A row of `line`: id, body, at, by.
+std::optional<copy::SourceLine> whole_line_entry(const std::string& table, const sqlite::Row& row) {
+  const auto* id = sqlite::as_text(row[0]);
+  const auto* body = sqlite::as_text(row[1]);
+  const auto* at = sqlite::as_text(row[2]);
+  const auto* by = sqlite::as_text(row[3]);
+  if (id == nullptr || body == nullptr || at == nullptr || by == nullptr) return std::nullopt;
+  auto line = body_of(*body, *at, *by);
+  if (!line) return std::nullopt;
+  return copy::SourceLine{table, *id, {}, copy::LineVersion::line(std::move(*line))};
+}
+
+// A row of `tombstone`: id, at, by, final.
+std::optional<copy::SourceLine> tombstone_entry(const std::string& table, const sqlite::Row& row) {
+  const auto* id = sqlite::as_text(row[0]);
+  const auto* at = sqlite::as_text(row[1]);
+  const auto* by = sqlite::as_text(row[2]);
+  if (id == nullptr || at == nullptr || by == nullptr) return std::nullopt;
+  return copy::SourceLine{
+      table, *id, {}, copy::LineVersion(model::lines::Tombstone{*at, *by, sqlite::as_integer(row[3]) == 1})};
+}
+
+// A row of `copy`: tbl, id, body, deletedAt, deletedBy, final.
+std::optional<copy::SourceLine> copy_entry(const sqlite::Row& row) {
+  const auto* table = sqlite::as_text(row[0]);
+  const auto* id = sqlite::as_text(row[1]);
+  if (table == nullptr || id == nullptr) return std::nullopt;
+  return copy::SourceLine{*table, *id, {}, copy::LineVersion::of_copy_row(row[2], row[3], row[4], row[5])};
+}
+
+// A row of a column table, every column.
+template <const Table& T>
+std::optional<copy::SourceLine> column_entry(const CollectionStore& store, const sqlite::Row& row) {
+  auto pieces = column_rows::pieces_of<T>(store, row);
+  if (!pieces) return std::nullopt;
+  std::string id;
+  column_rows::append_id<T>(id, *pieces);
+  return copy::SourceLine{std::string(T.lines),
+                          std::move(id),
+                          {},
+                          copy::LineVersion::line(column_rows::line_of<T>(store, row, *pieces))};
+}
+
+// The entry of a row of the source; nothing for a row that reads as no line.
+std::optional<copy::SourceLine> entry_of(const CollectionStore& store, const Source& source,
+                                         const sqlite::Row& row) {
+  switch (source.kind) {
+    case Source::Kind::Lines:
+      return whole_line_entry(source.table, row);
+    case Source::Kind::Tombstones:
+      return tombstone_entry(source.table, row);
+    case Source::Kind::Copy:
+      return copy_entry(row);
+    default:
+      return with_column_table(source.kind, std::optional<copy::SourceLine>(),
+                               [&]<const Table & T>() { return column_entry<T>(store, row); });
+  }
+}
+
+// The page of the rows read after the cursor: each row's entry with the cursor at its key, and the cursor
+// past the last row; an ended page when there is none.
+copy::SourcePage page_of(const CollectionStore& store, const Source& source, const copy::Cursor& after,
+                         std::size_t key_width, std::vector<sqlite::Row>& rows) {
+  copy::SourcePage page;
+  if (rows.empty()) {
+    page.after = after;
+    page.ended = true;
+    return page;
+  }
+  page.lines.reserve(rows.size());
+  for (auto& row : rows) {
+    copy::Cursor cursor(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(key_width));
+    if (auto entry = entry_of(store, source, row)) {
+      entry->cursor = cursor;
+      page.lines.push_back(std::move(*entry));
+    }
+    page.after = std::move(cursor);
+  }
+  return page;
 }
 
 }  // namespace
@@ -74,125 +180,14 @@ std::string joined(std::string_view a, std::string_view b) {
 sqlite::Result<copy::SourcePage> CollectionStore::source_page(const Source& source,
                                                               const copy::Cursor& after) {
   const Statement statement = statement_of(source.kind);
-  std::string sql(statement.head);
-  if (!after.empty()) {
-    sql += statement.has_where ? " AND (" : " WHERE (";
-    sql += statement.columns;
-    sql += ") > (";
-    for (std::size_t i = 0; i < after.size(); ++i) sql += i == 0 ? "?" : ", ?";
-    sql += ')';
-  }
-  sql += statement.tail;
-  sql += page_limit;
-
-  std::vector<sqlite::Value> params;
-  if (source.kind == Source::Kind::Lines || source.kind == Source::Kind::Tombstones)
-    params.push_back(source.table);
-  params.insert(params.end(), after.begin(), after.end());
-
   std::vector<sqlite::Row> rows;
-  auto read = db_.each_row(sql, params, [&](sqlite::Row& row) -> sqlite::Result<void> {
-    rows.push_back(std::move(row));
-    return {};
-  });
+  auto read = db_.each_row(page_statement(statement, after), page_params(source, after),
+                           [&](sqlite::Row& row) -> sqlite::Result<void> {
+                             rows.push_back(std::move(row));
+                             return {};
+                           });
   if (!read) return std::unexpected(std::move(read.error()));
-
-  copy::SourcePage page;
-  if (rows.empty()) {
-    page.after = after;
-    page.ended = true;
-    return page;
-  }
-  const std::size_t width = key_width(source.kind);
-  page.lines.reserve(rows.size());
-  for (auto& row : rows) {
-    copy::Cursor cursor(row.begin(), row.begin() + static_cast<std::ptrdiff_t>(width));
-    const std::span<const sqlite::Value> columns(row);
-    auto uuid_at = [&](std::size_t i) -> std::optional<std::string_view> {
-      auto n = sqlite::as_integer(row[i]);
-      return n ? uuid(*n) : std::nullopt;
-    };
-    std::optional<copy::SourceLine> entry;
-    switch (source.kind) {
-      case Source::Kind::Lines: {
-        const auto* id = sqlite::as_text(row[0]);
-        const auto* body = sqlite::as_text(row[1]);
-        const auto* at = sqlite::as_text(row[2]);
-        const auto* by = sqlite::as_text(row[3]);
-        if (id == nullptr || body == nullptr || at == nullptr || by == nullptr) break;
-        auto line = body_of(*body, *at, *by);
-        if (!line) break;
-        entry = copy::SourceLine{source.table, *id, {}, copy::LineVersion::line(std::move(*line))};
-        break;
-      }
-      case Source::Kind::Cards: {
-        auto card = uuid_at(0);
-        if (!card) break;
-        entry = copy::SourceLine{std::string(model::tables::cards),
-                                 std::string(*card),
-                                 {},
-                                 copy::LineVersion::line(card_from_row(columns.subspan(1)))};
-        break;
-      }
-      case Source::Kind::Values: {
-        auto card = uuid_at(0);
-        auto field = uuid_at(1);
-        if (!card || !field) break;
-        entry = copy::SourceLine{std::string(model::tables::values),
-                                 joined(*card, *field),
-                                 {},
-                                 copy::LineVersion::line(value_from_row(columns.subspan(2), *card, *field))};
-        break;
-      }
-      case Source::Kind::Items: {
-        auto card = uuid_at(0);
-        auto field = uuid_at(1);
-        const auto* fp = sqlite::as_text(row[2]);
-        if (!card || !field || fp == nullptr) break;
-        entry = copy::SourceLine{std::string(model::tables::items),
-                                 joined(joined(*card, *field), *fp),
-                                 {},
-                                 copy::LineVersion::line(item_from_row(columns.subspan(3), *card, *field))};
-        break;
-      }
-      case Source::Kind::Members: {
-        auto list = uuid_at(0);
-        auto card = uuid_at(1);
-        if (!list || !card) break;
-        entry = copy::SourceLine{std::string(model::tables::list_members),
-                                 joined(*list, *card),
-                                 {},
-                                 copy::LineVersion::line(member_from_row(columns.subspan(2), *list, *card))};
-        break;
-      }
-      case Source::Kind::Tombstones: {
-        const auto* id = sqlite::as_text(row[0]);
-        const auto* at = sqlite::as_text(row[1]);
-        const auto* by = sqlite::as_text(row[2]);
-        if (id == nullptr || at == nullptr || by == nullptr) break;
-        entry = copy::SourceLine{
-            source.table,
-            *id,
-            {},
-            copy::LineVersion(model::lines::Tombstone{*at, *by, sqlite::as_integer(row[3]) == 1})};
-        break;
-      }
-      case Source::Kind::Copy: {
-        const auto* table = sqlite::as_text(row[0]);
-        const auto* id = sqlite::as_text(row[1]);
-        if (table == nullptr || id == nullptr) break;
-        entry =
-            copy::SourceLine{*table, *id, {}, copy::LineVersion::of_copy_row(row[2], row[3], row[4], row[5])};
-        break;
-      }
-    }
-    if (entry) {
-      entry->cursor = cursor;
-      page.lines.push_back(std::move(*entry));
-    }
-    page.after = std::move(cursor);
-  }
-  return page;
+  return page_of(*this, source, after, statement.key_width, rows);
 }
 
 sqlite::Result<std::optional<LineState>> CollectionStore::next_copy_part(copy::CopyPartCursor& cursor,
@@ -220,10 +215,7 @@ sqlite::Result<std::optional<LineState>> CollectionStore::next_copy_part(copy::C
     auto& sources = cursor.sources.emplace();
     for (const auto& table : tables) {
       sources.push_back(Source::lines(table));
-      if (table == model::tables::cards) sources.push_back(Source::of(Source::Kind::Cards));
-      if (table == model::tables::values) sources.push_back(Source::of(Source::Kind::Values));
-      if (table == model::tables::items) sources.push_back(Source::of(Source::Kind::Items));
-      if (table == model::tables::list_members) sources.push_back(Source::of(Source::Kind::Members));
+      if (auto rows = column_source(table)) sources.push_back(Source::of(*rows));
       sources.push_back(Source::tombstones(table));
     }
     sources.push_back(Source::of(Source::Kind::Copy));
