@@ -1,5 +1,6 @@
 #include "Quillex5/platform/instance.hpp"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -27,25 +28,29 @@ QString socket_name(const std::string& data_folder) {
 
 }  // namespace
 
-std::optional<InstanceLock> InstanceLock::take(const std::string& data_folder) {
+std::expected<InstanceLock, LockRefusal> InstanceLock::take(const std::string& data_folder) {
   std::error_code ignored;
   fs::create_directories(data_folder, ignored);
   const std::string path = (fs::path(data_folder) / ".lock").string();
-  const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (descriptor < 0) return std::nullopt;
+  int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (descriptor < 0 && (errno == EACCES || errno == EROFS))
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return std::unexpected(LockRefusal::Unavailable);
   if (::flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
     ::close(descriptor);
-    return std::nullopt;
+    return std::unexpected(held ? LockRefusal::HeldElsewhere : LockRefusal::Unavailable);
   }
   return InstanceLock(descriptor);
 }
 
-std::optional<InstanceLock> InstanceLock::take_waiting(const std::string& data_folder,
-                                                       std::chrono::milliseconds patience) {
+std::expected<InstanceLock, LockRefusal> InstanceLock::take_waiting(const std::string& data_folder,
+                                                                    std::chrono::milliseconds patience) {
   const auto until = std::chrono::steady_clock::now() + patience;
   for (;;) {
-    if (std::optional<InstanceLock> lock = take(data_folder)) return lock;
-    if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+    std::expected<InstanceLock, LockRefusal> lock = take(data_folder);
+    if (lock || lock.error() != LockRefusal::HeldElsewhere) return lock;
+    if (std::chrono::steady_clock::now() >= until) return lock;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
 }
@@ -83,6 +88,13 @@ bool hand_over(const std::string& data_folder, const InstanceRequest& request,
     answer += socket.readAll();
   }
   return answer.startsWith("ok\n");
+}
+
+InstanceStart start_instance(const std::string& data_folder, const InstanceRequest& request) {
+  std::expected<InstanceLock, LockRefusal> lock = InstanceLock::take(data_folder);
+  if (lock) return {std::move(*lock), std::nullopt};
+  if (lock.error() == LockRefusal::HeldElsewhere) return {std::nullopt, hand_over(data_folder, request)};
+  return {};
 }
 
 HandoverServer::HandoverServer(const std::string& data_folder,

@@ -110,6 +110,19 @@ TEST_F(ListsTest, AChangedListWritesOnlyWhatDiffersAsOneUndoStep) {
   EXPECT_EQ(model->collection().lists().front().color, "red");
 }
 
+TEST_F(ListsTest, TheListShownRenamedIsNamedInTheStatusLine) {
+  CardList list = model->collection().new_list(ListKind::Simple);
+  list.name = "Old";
+  model->save_list(list, std::nullopt, true);
+  scheduler->run_until_idle();
+  ASSERT_EQ(model->writing().status(), "Old: 0, in 0 ms");
+  CardList renamed = list;
+  renamed.name = "New";
+  model->save_list(renamed, list, false);
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->writing().status(), "New: 0, in 0 ms");
+}
+
 TEST_F(ListsTest, ALevelIsOrderedByRankThenNameFoldersFirstAndOrphansStandAtTheTop) {
   const ListFolder folder = saved_folder("Same", 2);
   const CardList same = saved_list(ListKind::Simple, "Same", 2);

@@ -1,7 +1,8 @@
 // The card pane in a collection window on the real event loop, offscreen, over a demo collection: a chosen
 // card on its layout with its tabs, a field edited by a double click and Return, undone and redone from the
-// Edit menu, an edition cancelled, a new card, the pane's edge, and typed text that survives a killed
-// process.
+// Edit menu, an edition cancelled, a new card, the pane's edge and its width in a narrower window, a field
+// low on the card edited in view, Ctrl+Z in a field, a refusal gone with its edition, the stars, check marks
+// and long texts as drawn, and typed text that survives a killed process.
 #include "Quillex5/ui/card/card_pane.hpp"
 
 #include <gtest/gtest.h>
@@ -13,25 +14,32 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
+#include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 
 namespace quillex::app {
@@ -43,8 +51,8 @@ namespace fs = std::filesystem;
 constexpr const char* child_folder_variable = "QUILLEX_CARD_PANE_CHILD";
 
 // A library on a data folder, as one launch of the application makes it, with its windows.
-struct Launch {
-  explicit Launch(const fs::path& folder) {
+struct PaneLaunch {
+  explicit PaneLaunch(const fs::path& folder) {
     application();
     phrases::use_locale({});
     card_display::use_locale("en_US");
@@ -54,7 +62,7 @@ struct Launch {
         Library::Setup{folder.string(), folder.string(), defaults, scheduler->scheduling(), nullptr, true});
     link = std::make_shared<LibraryLink>(library, std::make_shared<core_services::AppSettings>(defaults));
   }
-  ~Launch() {
+  ~PaneLaunch() {
     windows.clear();
     library.reset();
   }
@@ -99,24 +107,22 @@ bool shows(const QTableView& table, const QString& text) {
 }
 
 void show_books(CollectionWindow& window) {
-  QTRY_VERIFY_WITH_TIMEOUT(!window.model()->collection().families().empty(), 20000);
+  WAIT_FOR(!window.model()->collection().families().empty(), 20000);
   window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
-  QTRY_COMPARE_WITH_TIMEOUT(window.table()->model()->rowCount(), 30, 20000);
+  WAIT_FOR((window.table()->model()->rowCount()) == (30), 20000);
 }
 
 // Double-clicks the reading view of the field and answers its text input once it has appeared.
 QLineEdit* edit_field(CardPane& pane, const Field& field) {
   QWidget* reader = nullptr;
   [&] {
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (reader = pane.findChild<QWidget*>(QString::fromStdString("reader." + field.id))), 5000);
+    WAIT_FOR((reader = pane.findChild<QWidget*>(QString::fromStdString("reader." + field.id))), 5000);
   }();
   if (!reader) return nullptr;
   QTest::mouseDClick(reader, Qt::LeftButton);
   QLineEdit* input = nullptr;
   [&] {
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (input = pane.findChild<QLineEdit*>(QString::fromStdString("input." + field.id))), 5000);
+    WAIT_FOR((input = pane.findChild<QLineEdit*>(QString::fromStdString("input." + field.id))), 5000);
   }();
   return input;
 }
@@ -138,9 +144,9 @@ class CardPaneTest : public ::testing::Test {
 };
 
 TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCardMade) {
-  Launch launch(folder_);
+  PaneLaunch launch(folder_);
   CollectionWindow& window = launch.open_window();
-  QTRY_VERIFY_WITH_TIMEOUT(!window.model()->collection().families().empty(), 20000);
+  WAIT_FOR(!window.model()->collection().families().empty(), 20000);
   AppModel& model = *window.model();
 
   // A layout of two tabs for the books: the main fields, then the volume on a tab of its own.
@@ -169,9 +175,20 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   CardArea& area = card_area(window);
   CardPane& pane = *area.pane();
 
-  // Choosing a card shows it read on its layout, with its two tabs.
-  const std::string card = choose_row(window, 0);
-  QTRY_VERIFY_WITH_TIMEOUT(pane.card_view()->tabs() != nullptr, 5000);
+  // Choosing a card shows it read on its layout, with its two tabs: a card with a volume, since a tab with
+  // nothing to show is left out.
+  const std::string volume = field_labelled(model, "Tome").id;
+  std::string card;
+  for (int row = 0; row < 30 && card.empty(); ++row) {
+    const std::string chosen = choose_row(window, row);
+    WAIT_FOR(model.chosen().lead() == chosen &&
+                 model.chosen().values().contains(field_labelled(model, "Titre").id),
+             5000);
+    const auto found = model.chosen().values().find(volume);
+    if (found != model.chosen().values().end() && !found->second.is_null()) card = chosen;
+  }
+  ASSERT_FALSE(card.empty());
+  WAIT_FOR(pane.card_view()->tabs() != nullptr, 5000);
   QTabBar& tabs = *pane.card_view()->tabs();
   ASSERT_EQ(tabs.count(), 2);
   EXPECT_EQ(tabs.tabText(0).toStdString(), "General");
@@ -183,8 +200,8 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   ASSERT_FALSE(old_title.empty());
   tabs.setCurrentIndex(1);
   EXPECT_EQ(model.chosen().tab(), (std::optional<AppModel::CardTabChoice>{{card, 1}}));
-  QTRY_VERIFY_WITH_TIMEOUT(
-      pane.findChild<QWidget*>(QString::fromStdString("reader." + field_labelled(model, "Tome").id)), 5000);
+  WAIT_FOR(pane.findChild<QWidget*>(QString::fromStdString("reader." + field_labelled(model, "Tome").id)),
+           5000);
   pane.card_view()->tabs()->setCurrentIndex(0);
 
   // A double click on the title edits it; typing and Return save it and the table row follows.
@@ -194,7 +211,7 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   retype(*input, "A title typed in the pane");
   QTest::keyClick(input, Qt::Key_Return);
   EXPECT_EQ(*model.chosen().values().at(title.id).as_string(), "A title typed in the pane");
-  QTRY_VERIFY_WITH_TIMEOUT(shows(*window.table(), "A title typed in the pane"), 5000);
+  WAIT_FOR(shows(*window.table(), "A title typed in the pane"), 5000);
   QTest::mouseClick(pane.edition_bar()->done_button(), Qt::LeftButton);
   EXPECT_FALSE(model.chosen().editing());
 
@@ -203,11 +220,11 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   emit window.menuBar()->actions().front()->menu()->aboutToShow();
   EXPECT_EQ(undo.text().toStdString(), "Undo typing in “Titre”");
   undo.trigger();
-  QTRY_VERIFY_WITH_TIMEOUT(shows(*window.table(), QString::fromStdString(old_title)), 5000);
+  WAIT_FOR(shows(*window.table(), QString::fromStdString(old_title)), 5000);
   EXPECT_FALSE(shows(*window.table(), "A title typed in the pane"));
   EXPECT_EQ(area.redo_action()->text().toStdString(), "Redo typing in “Titre”");
   area.redo_action()->trigger();
-  QTRY_VERIFY_WITH_TIMEOUT(shows(*window.table(), "A title typed in the pane"), 5000);
+  WAIT_FOR(shows(*window.table(), "A title typed in the pane"), 5000);
 
   // Cancel puts back what the card held when its edition began, typed text included.
   const auto& rows = model.rows().shown();
@@ -219,7 +236,7 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   QTest::mouseClick(pane.edition_bar()->cancel_button(), Qt::LeftButton);
   EXPECT_FALSE(model.chosen().editing());
   EXPECT_EQ(*model.chosen().values().at(title.id).as_string(), "A title typed in the pane");
-  QTRY_VERIFY_WITH_TIMEOUT(shows(*window.table(), "A title typed in the pane"), 5000);
+  WAIT_FOR(shows(*window.table(), "A title typed in the pane"), 5000);
   EXPECT_FALSE(shows(*window.table(), "Typed, then cancelled"));
   EXPECT_EQ(undo.text().toStdString(), "Undo discarding the changes");
 
@@ -230,20 +247,20 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
     QTest::keySequence(&window, QKeySequence::New);
   else
     area.new_card_action()->trigger();
-  QTRY_COMPARE_WITH_TIMEOUT(window.table()->model()->rowCount(), 31, 5000);
+  WAIT_FOR((window.table()->model()->rowCount()) == (31), 5000);
   ASSERT_EQ(model.chosen().selected().size(), 1u);
   EXPECT_NE(*model.chosen().shown_card(), card);
   EXPECT_TRUE(model.chosen().editing());
   ASSERT_TRUE(model.chosen().edition());
   EXPECT_TRUE(model.chosen().edition()->is_new);
-  QTRY_VERIFY_WITH_TIMEOUT(pane.findChild<QLineEdit*>(QString::fromStdString("input." + title.id)), 5000);
+  WAIT_FOR(pane.findChild<QLineEdit*>(QString::fromStdString("input." + title.id)), 5000);
 }
 
 TEST_F(CardPaneTest, ThePaneEdgeResizesWithinBoundsAndTheWidthIsKept) {
-  Launch launch(folder_);
+  PaneLaunch launch(folder_);
   CollectionWindow& window = launch.open_window();
   CardArea& area = card_area(window);
-  QTRY_VERIFY_WITH_TIMEOUT(area.width() > 1000, 5000);
+  WAIT_FOR(area.width() > 1000, 5000);
   EXPECT_EQ(area.card_width(), default_card_width);
   PaneEdge& edge = *area.edge();
   const QPoint middle(4, edge.height() / 2);
@@ -261,11 +278,246 @@ TEST_F(CardPaneTest, ThePaneEdgeResizesWithinBoundsAndTheWidthIsKept) {
   EXPECT_EQ(card_area(second).card_width(), 320);
 }
 
+// Where a widget stands in the viewport of the card page around it, and that viewport.
+std::pair<QRect, QRect> in_page(QWidget& widget) {
+  QWidget* up = widget.parentWidget();
+  while (up && !qobject_cast<QScrollArea*>(up)) up = up->parentWidget();
+  if (!up) return {};
+  QWidget* viewport = static_cast<QScrollArea*>(up)->viewport();
+  return {QRect(widget.mapTo(viewport, QPoint(0, 0)), widget.size()), viewport->rect()};
+}
+
+// The fields of the card's reading views of that type, from the top of the page down.
+std::vector<Field> fields_read(CardPane& pane, const AppModel& model, model::schema::FieldType type) {
+  std::vector<std::pair<int, Field>> found;
+  for (QWidget* cell : pane.card_view()->cells()) {
+    const std::string name = cell->objectName().toStdString();
+    if (!name.starts_with("reader.")) continue;
+    const auto& fields = model.collection().fields();
+    const auto field = std::ranges::find(fields, name.substr(7), &Field::id);
+    if (field != fields.end() && field->kind() == type)
+      found.emplace_back(cell->mapTo(&pane, QPoint(0, 0)).y(), *field);
+  }
+  std::ranges::sort(found, {}, &std::pair<int, Field>::first);
+  std::vector<Field> out;
+  for (auto& [y, field] : found) out.push_back(std::move(field));
+  return out;
+}
+
+std::string text_of(const AppModel& model, const Field& field) {
+  const auto found = model.chosen().values().find(field.id);
+  return found != model.chosen().values().end() && found->second.as_string() ? *found->second.as_string()
+                                                                             : "";
+}
+
+TEST_F(CardPaneTest, AFieldLowOnTheCardIsEditedInViewAndCtrlZUndoesTypingThenTheWindowsStep) {
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  window.resize(1400, 460);
+  show_books(window);
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  AppModel& model = *window.model();
+  CardArea& area = card_area(window);
+  CardPane& pane = *area.pane();
+  choose_row(window, 0);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !fields_read(pane, model, model::schema::FieldType::Text).empty(); }, 5000));
+  const std::vector<Field> texts = fields_read(pane, model, model::schema::FieldType::Text);
+  ASSERT_FALSE(texts.empty());
+  const Field low = texts.back();
+  QWidget* reader = pane.findChild<QWidget*>(QString::fromStdString("reader." + low.id));
+  ASSERT_NE(reader, nullptr);
+  {
+    const auto [at, shown] = in_page(*reader);
+    ASSERT_FALSE(shown.contains(at)) << "the card is not taller than its pane";
+  }
+
+  // A double click on it edits the card with the focus in that field, scrolled into view.
+  QLineEdit* input = edit_field(pane, low);
+  ASSERT_NE(input, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return input->hasFocus(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return in_page(*input).second.contains(in_page(*input).first); }, 5000));
+
+  // Typing written with Return is the window's step; typing since is the field's own, and the Edit menu
+  // names and undoes that first.
+  const std::string stored = text_of(model, low);
+  const QString written = "Written with Return";
+  retype(*input, written);
+  QTest::keyClick(input, Qt::Key_Return);
+  ASSERT_EQ(text_of(model, low), written.toStdString());
+  QTest::keyClicks(input, " typed");
+  QMenu& edit = *window.menuBar()->actions().front()->menu();
+  emit edit.aboutToShow();
+  EXPECT_EQ(area.undo_action()->text().toStdString(), "Undo typing in “" + low.label + "”");
+  area.undo_action()->trigger();
+  EXPECT_EQ(input->text(), written);
+  EXPECT_EQ(text_of(model, low), written.toStdString());
+
+  // With nothing typed left to take back, Ctrl+Z in the field runs the window's step, as the menu said.
+  emit edit.aboutToShow();
+  EXPECT_EQ(area.undo_action()->text().toStdString(), "Undo typing in “" + low.label + "”");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return text_of(model, low) == stored; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return (input = pane.findChild<QLineEdit*>(QString::fromStdString("input." + low.id))) &&
+               input->text() == QString::fromStdString(stored);
+      },
+      5000));
+}
+
+TEST_F(CardPaneTest, ARefusalGoesWithTheEditionAndANewCardsRowIsScrolledTo) {
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  window.resize(1400, 460);
+  show_books(window);
+  AppModel& model = *window.model();
+  CardPane& pane = *card_area(window).pane();
+  choose_row(window, 0);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !fields_read(pane, model, model::schema::FieldType::Number).empty(); }, 5000));
+  const Field number = fields_read(pane, model, model::schema::FieldType::Number).front();
+  QLineEdit* input = edit_field(pane, number);
+  ASSERT_NE(input, nullptr);
+  retype(*input, "twelve");
+  const std::string before = model.writing().status();
+  QTest::keyClick(input, Qt::Key_Return);
+  EXPECT_EQ(model.writing().status(), "“" + number.label + "” takes a number: this text was not kept.");
+  QTest::mouseClick(pane.edition_bar()->cancel_button(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return model.writing().status() == before; }, 5000))
+      << model.writing().status();
+
+  // The new card's row, below the rows shown, comes into view.
+  RowsTable& table = *window.table();
+  const int last_shown = table.rowAt(table.viewport()->height() - 1);
+  card_area(window).new_card_action()->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return table.model()->rowCount() == 31; }, 5000));
+  const auto at = table.cards()->row_of(*model.chosen().shown_card());
+  ASSERT_TRUE(at);
+  ASSERT_GT(*at, last_shown);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return table.viewport()->rect().contains(table.visualRect(table.model()->index(*at, 0)).center());
+      },
+      5000));
+}
+
+TEST_F(CardPaneTest, AWidePaneYieldsToANarrowWindowAndWidensAgainWithIt) {
+  PaneLaunch launch(folder_);
+  launch.defaults->set_text(CardArea::width_key, "800");
+  CollectionWindow& window = launch.open_window();
+  window.resize(1800, 700);
+  show_books(window);
+  CardArea& area = card_area(window);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area.card_width() == 800; }, 5000));
+  const auto inside_window = [&](QWidget& widget) {
+    return widget.isVisible() && widget.mapTo(&window, QPoint(widget.width(), 0)).x() <= window.width();
+  };
+  choose_row(window, 0);
+  area.pane()->source().toggle_editing();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return area.pane()->edition_bar()->isVisible(); }, 5000));
+  for (const int width : {1000, 900}) {
+    window.resize(width, 700);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          return window.width() == width && area.pane()->width() == static_cast<int>(area.card_width()) &&
+                 inside_window(*area.pane()) && inside_window(*area.pane()->edition_bar()->done_button());
+        },
+        5000));
+    EXPECT_LT(area.card_width(), 800);
+    EXPECT_GE(area.card_width(), 320);
+  }
+  window.resize(1800, 700);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return area.pane()->width() == 800; }, 5000));
+  EXPECT_EQ(launch.defaults->text(CardArea::width_key), "800");
+}
+
+// How many pixels of a widget as drawn are near that colour.
+int pixels_near(QWidget& widget, const QColor& colour, QRect within = {}) {
+  const QImage picture = widget.grab().toImage();
+  if (within.isNull()) within = picture.rect();
+  int count = 0;
+  for (int y = within.top(); y <= within.bottom() && y < picture.height(); ++y)
+    for (int x = within.left(); x <= within.right() && x < picture.width(); ++x) {
+      const QColor at = picture.pixelColor(x, y);
+      if (std::abs(at.red() - colour.red()) + std::abs(at.green() - colour.green()) +
+              std::abs(at.blue() - colour.blue()) <
+          40)
+        ++count;
+    }
+  return count;
+}
+
+TEST_F(CardPaneTest, StarsAndCheckMarksShowInColourAndALongTextGrowsFromThreeLines) {
+  using model::schema::FieldType;
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  show_books(window);
+  AppModel& model = *window.model();
+  CardPane& pane = *card_area(window).pane();
+  const std::string card = choose_row(window, 0);
+  const auto first_of = [&](FieldType type) {
+    return *std::ranges::find(model.collection().fields(), std::optional(type), &Field::kind);
+  };
+  const Field stars = first_of(FieldType::Stars);
+  const Field check = first_of(FieldType::Checkbox);
+  const Field long_text = first_of(FieldType::LongText);
+  ASSERT_EQ(stars.stars, 5);
+  card_changes::set_value(model, JSONValue(3), stars, card);
+  card_changes::set_value(model, JSONValue(true), check, card);
+  card_changes::set_value(model, std::nullopt, long_text, card);
+
+  // Read: three orange filled stars then two faint hollow ones; the check mark in the accent colour.
+  const auto value_of = [&](const Field& field) -> QWidget* {
+    auto* reader = pane.findChild<QWidget*>(QString::fromStdString("reader." + field.id));
+    return reader ? reader->findChild<QWidget*>("value") : nullptr;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return value_of(stars) && value_of(check); }, 5000));
+  QWidget& rating = *value_of(stars);
+  EXPECT_EQ(rating.accessibleName().toStdString(), "Stars: 3 out of 5");
+  const int side = rating.height();
+  const QColor orange(0xff, 0x95, 0x00);
+  for (int k = 0; k < 5; ++k) {
+    const QRect star(k * (side + 2), 0, side, side);
+    if (k < 3)
+      EXPECT_GT(pixels_near(rating, orange, star), side * side / 4) << "star " << k + 1;
+    else
+      EXPECT_EQ(pixels_near(rating, orange, star), 0) << "star " << k + 1;
+  }
+  EXPECT_GT(pixels_near(*value_of(check), pane.palette().color(QPalette::Highlight)), 20);
+
+  // Edited: star buttons 2 points apart; an empty long text 3 lines tall, growing with its lines up to 12.
+  pane.source().toggle_editing();
+  QToolButton* first = nullptr;
+  QToolButton* second = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        first = pane.findChild<QToolButton*>(QString::fromStdString("star." + stars.id + ".1"));
+        second = pane.findChild<QToolButton*>(QString::fromStdString("star." + stars.id + ".2"));
+        return first && second && first->isVisible();
+      },
+      5000));
+  EXPECT_EQ(second->x() - (first->x() + first->width()), 2);
+  EXPECT_FALSE(first->icon().isNull());
+  auto* lines = pane.findChild<QPlainTextEdit*>(QString::fromStdString("input." + long_text.id));
+  ASSERT_NE(lines, nullptr);
+  const auto tall = [&](int count) {
+    return count * lines->fontMetrics().lineSpacing() +
+           2 * static_cast<int>(std::ceil(lines->document()->documentMargin())) + 2 * lines->frameWidth();
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lines->height() == tall(3); }, 5000)) << lines->height();
+  lines->setPlainText("1\n2\n3\n4\n5\n6");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lines->height() == tall(6); }, 5000)) << lines->height();
+  lines->setPlainText(QString("line\n").repeated(20));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lines->height() == tall(12); }, 5000)) << lines->height();
+}
+
 // Not a test of its own: the child run of the next test, which types into a card until it is killed.
 TEST(CardPaneChild, TypesIntoACardUntilKilled) {
   const char* folder = std::getenv(child_folder_variable);
   if (!folder) GTEST_SKIP() << "run by CardPaneTest.TypedTextOfAKilledProcessIsWrittenAtTheNextLaunch";
-  Launch launch(folder);
+  PaneLaunch launch(folder);
   CollectionWindow& window = launch.open_window();
   show_books(window);
   const std::string card = choose_row(window, 0);
@@ -311,7 +563,7 @@ TEST_F(CardPaneTest, TypedTextOfAKilledProcessIsWrittenAtTheNextLaunch) {
 
   // The next launch writes the draft into the collection, once.
   {
-    Launch next(child_folder);
+    PaneLaunch next(child_folder);
     const auto content =
         core_services::CollectionStore(next.library->collection_path(collection), false).content(card);
     ASSERT_TRUE(content.values.contains(field));

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTreeView>
+#include <algorithm>
 #include <filesystem>
 
 #include "Quillex5/model/language/phrases.hpp"
@@ -25,14 +26,14 @@
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/window/application.hpp"
+#include "QuillexCore/values/ordering_values.hpp"
 
 namespace quillex::app {
 namespace {
 
 // A wait that fails the test when it runs out: QtTest's own waits report to QtTest alone.
-#define WAIT_FOR(condition, ms) \
-  ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, ms)) << #condition
 
 class CollectionWindowTest : public ::testing::Test {
  protected:
@@ -172,9 +173,11 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   click_header();
   ASSERT_EQ(window.model()->rows().sort_order().size(), 1u);
   EXPECT_TRUE(window.model()->rows().sort_order().front().forward);
-  WAIT_FOR(std::ranges::is_sorted(
-               column(*window.table(), 0),
-               [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; }),
+  // In the window's own order of texts, where case and accents do not count ("Ço" among the "C").
+  WAIT_FOR(std::ranges::is_sorted(column(*window.table(), 0),
+                                  [](const QString& a, const QString& b) {
+                                    return Ordering::compare(a.toStdString(), b.toStdString()) < 0;
+                                  }),
            5000);
   const std::vector<QString> ascending = column(*window.table(), 0);
   EXPECT_EQ(header->sortIndicatorSection(), 0);
@@ -209,7 +212,12 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   EXPECT_EQ(again.table()->horizontalHeader()->sortIndicatorSection(), 0);
 
   // Typing narrows the rows only after the search's delay.
-  const QString word = ascending.front();
+  // QtTest types only ASCII keys: the first title written in them.
+  const auto typed = std::find_if(ascending.begin(), ascending.end(), [](const QString& title) {
+    return std::all_of(title.begin(), title.end(), [](QChar c) { return c.unicode() < 0x80; });
+  });
+  ASSERT_NE(typed, ascending.end());
+  const QString word = *typed;
   QTest::keyClicks(again.search_field(), word);
   EXPECT_EQ(again.model()->rows().search(), word.toStdString());
   EXPECT_EQ(again.table()->model()->rowCount(), 30);
@@ -336,6 +344,23 @@ TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARela
   EXPECT_EQ(kept.data().toString(), "Shelf");
   ASSERT_EQ(again.sidebar()->model()->rowCount(kept), 1);
   EXPECT_EQ(again.sidebar()->model()->index(0, 0, kept).data().toString(), "To read");
+
+  // Return answers a deletion question with Cancel, for a list as for a folder.
+  const auto answer_with_return = [&](const QModelIndex& row) {
+    QAction* ask = entry(again.sidebar()->menu_for(row), "Delete…");
+    ASSERT_TRUE(ask);
+    ask->trigger();
+    auto* asked = qobject_cast<QMessageBox*>(again.sidebar()->open_dialog());
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(asked->defaultButton(), asked->button(QMessageBox::Cancel));
+    QTest::keyClick(asked, Qt::Key_Return);
+    WAIT_FOR(!again.sidebar()->open_dialog(), 5000);
+  };
+  answer_with_return(again.sidebar()->model()->index(0, 0, kept));
+  answer_with_return(kept);
+  QTest::qWait(100);
+  EXPECT_EQ(again.model()->collection().folders().size(), 1u);
+  EXPECT_EQ(again.model()->collection().lists().size(), 1u);
 
   // Deleting the folder asks first and takes its list with it.
   QAction* remove = entry(again.sidebar()->menu_for(kept), "Delete…");

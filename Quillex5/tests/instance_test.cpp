@@ -8,7 +8,9 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace quillex::app {
 namespace {
@@ -109,9 +111,51 @@ TEST_F(InstanceTest, AKilledProcessLeavesTheFolderToTheNextLaunch) {
 }
 
 TEST_F(InstanceTest, WithNobodyToTakeTheRequestTheHandOverFails) {
-  const std::optional<InstanceLock> held = InstanceLock::take(folder.string());
+  const auto held = InstanceLock::take(folder.string());
   ASSERT_TRUE(held);
   EXPECT_EQ(launch("window"), 11);
+}
+
+// A lock nobody can take is no other process: the launch goes on alone at once, handing nothing over. A
+// regular file's child refuses even the superuser; a folder without write rights refuses the others.
+TEST_F(InstanceTest, AFolderNobodyCanLockIsNoOtherProcess) {
+  fs::create_directories(folder);
+  std::ofstream(folder / "file") << "not a folder";
+  std::vector<fs::path> refusing = {folder / "file" / "data"};
+  if (::geteuid() != 0) {
+    fs::create_directories(folder / "read-only");
+    fs::permissions(folder / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+    refusing.push_back(folder / "read-only");
+  }
+  for (const fs::path& place : refusing) {
+    SCOPED_TRACE(place.string());
+    const auto lock = InstanceLock::take(place.string());
+    ASSERT_FALSE(lock);
+    EXPECT_EQ(lock.error(), LockRefusal::Unavailable);
+    QProcess alone;
+    alone.start(QUILLEX_INSTANCE_PROBE, {QString::fromStdString(place.string()), "window"});
+    ASSERT_TRUE(alone.waitForFinished(10000));
+    EXPECT_EQ(alone.exitCode(), 0);
+    EXPECT_EQ(alone.readAllStandardOutput().toStdString(), "alone\n");
+  }
+  if (::geteuid() != 0) fs::permissions(folder / "read-only", fs::perms::owner_all);
+}
+
+// A lock file left in a folder that has become read-only still tells a running process from none.
+TEST_F(InstanceTest, ALockFileInAReadOnlyFolderStillLocks) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser writes in any folder";
+  fs::create_directories(folder);
+  std::ofstream(folder / ".lock").flush();
+  fs::permissions(folder / ".lock", fs::perms::owner_read);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  {
+    const auto first = InstanceLock::take(folder.string());
+    ASSERT_TRUE(first);
+    const auto second = InstanceLock::take(folder.string());
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), LockRefusal::HeldElsewhere);
+  }
+  fs::permissions(folder, fs::perms::owner_all);
 }
 
 }  // namespace

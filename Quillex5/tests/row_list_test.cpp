@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Quillex5/model/table/row_filter.hpp"
+#include "Quillex5/model/table/source_rows.hpp"
 
 namespace quillex::app::testing {
 namespace {
@@ -55,7 +56,7 @@ TEST(RowListTest, SearchAndSortGiveTheRowsThatSortingTheRowsThemselvesGives) {
     RowsRequest request;
     request.rows = RowList(rows);
     request.search = SearchText(c.search).text();
-    request.search_keys = keys;
+    request.search_keys = SearchKeys::of(request.rows);
     if (c.column) request.sort = ColumnSort{*c.column, c.ascending};
     request.by_creation = c.by_creation;
     request.created_instants = created;
@@ -110,6 +111,61 @@ TEST(RowListTest, AnEditCopiesSharedRowsAndListsCompareByTheirRows) {
   own.edit([](std::vector<CardRow>& rows) { rows.pop_back(); });
   EXPECT_EQ(own.storage().get(), kept);
   EXPECT_EQ(own.size(), shelf().size() - 1);
+}
+
+// Rows sorted once and then searched are the rows searched and then sorted, ties and missing keys included.
+TEST(RowListTest, ASearchOfRowsSortedBeforeKeepsTheirOrder) {
+  const RowList rows(shelf());
+  const std::map<std::string, std::string> created = {
+      {"a", "2024-01-03"}, {"b", "2024-01-01"}, {"d", "2024-01-01"}, {"h", "2022-05-05"}};
+  for (const std::string typed : {"", "dune", "aster", "4", "nothing"})
+    for (const ColumnSort sort :
+         {ColumnSort{0, true}, ColumnSort{0, false}, ColumnSort{1, true}, ColumnSort{1, false}})
+      for (const bool by_creation : {false, true}) {
+        SCOPED_TRACE(typed + " " + std::to_string(sort.column) + (sort.ascending ? " up" : " down") +
+                     (by_creation ? " created" : ""));
+        const auto shown = [&](std::optional<RowList> sorted) {
+          RowsRequest request;
+          request.rows = rows;
+          request.search = SearchText(typed).text();
+          request.search_keys = SearchKeys::of(rows);
+          request.sort = sort;
+          request.by_creation = by_creation;
+          request.created_instants = created;
+          request.sorted = std::move(sorted);
+          std::vector<std::string> ids;
+          for (const CardRow& each : filter_and_sort(std::move(request))) ids.push_back(each.id);
+          return ids;
+        };
+        EXPECT_EQ(shown(sorted_by(rows, sort, by_creation, created)), shown(std::nullopt));
+      }
+}
+
+// The keys lie beside the rows' storage: edits of the rows as read, shared or not, move their keys with them.
+TEST(RowListTest, SearchKeysFollowTheEditsOfTheRowsAsRead) {
+  SourceRows part("EUR");
+  SourceContent content;
+  content.rows = RowList(shelf());
+  content.search_keys = SearchKeys::of(content.rows);
+  part.apply(std::move(content));
+  const auto found = [&](const std::string& typed) {
+    RowsRequest request;
+    request.rows = part.all();
+    request.search = SearchText(typed).text();
+    request.search_keys = part.search_keys();
+    std::vector<std::string> ids;
+    for (const CardRow& each : filter_and_sort(std::move(request))) ids.push_back(each.id);
+    return ids;
+  };
+  EXPECT_EQ(found("asterix"), (std::vector<std::string>{"b", "e"}));
+
+  part.update_cells("b", {"Dune II", "10"});
+  part.add_card(row("j", {"dune des sables"}), std::nullopt);
+  part.remove_cards({"a", "f"});
+  EXPECT_TRUE(part.search_keys().covers(part.all()));
+  EXPECT_EQ(found("dune"), (std::vector<std::string>{"b", "c", "j"}));
+  EXPECT_EQ(found("asterix"), (std::vector<std::string>{"e"}));
+  EXPECT_EQ(part.search_keys().at("j").text(), SearchText("dune des sables").text());
 }
 
 }  // namespace

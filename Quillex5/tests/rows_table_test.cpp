@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QProxyStyle>
 #include <QSignalSpy>
+#include <QStyleOptionHeader>
+#include <QTest>
 
 #include "Quillex5/tests/app_model_fixture.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
 
 namespace quillex::app::testing {
 namespace {
@@ -59,6 +64,44 @@ TEST_F(WindowTest, TablesSharingTheRowsIdsResetForOtherCardsAndRedrawForNewCells
     EXPECT_EQ(second_redraws.count(), step.reset ? 0 : 1) << step.cell;
   }
   EXPECT_EQ(first.row_of("a"), std::nullopt);
+}
+
+// Keeps the direction of the sort arrow the header draws.
+class ArrowStyle final : public QProxyStyle {
+ public:
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_IndicatorHeaderArrow)
+      if (const auto* header = qstyleoption_cast<const QStyleOptionHeader*>(option))
+        drawn = header->sortIndicator;
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+  mutable QStyleOptionHeader::SortIndicator drawn = QStyleOptionHeader::None;
+};
+
+TEST_F(WindowTest, TheSortArrowPointsUpFromAToZAndEndGoesToTheLastRow) {
+  application();
+  model->rows().set_row_columns(AppModel::RowColumns{.labels = {"Title", "Author"}});
+  model->rows().set_shown(rows({"a", "b", "c", "d"}, "t"));
+  RowsTable table(model);
+  table.resize(600, 200);
+  auto* style = new ArrowStyle;
+  style->setParent(&table);
+  table.horizontalHeader()->setStyle(style);
+  for (const bool ascending : {true, false}) {
+    model->set_sort_order({SortComparator{table.cards()->columns()[0].id, ascending}});
+    style->drawn = QStyleOptionHeader::None;
+    table.horizontalHeader()->grab();
+    EXPECT_EQ(style->drawn, ascending ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown);
+  }
+
+  table.setCurrentIndex(table.cards()->index(1, 1));
+  QTest::keyClick(&table, Qt::Key_End);
+  EXPECT_EQ(table.currentIndex(), table.cards()->index(3, 1));
+  EXPECT_EQ(model->chosen().selected(), std::set<std::string>{"d"});
+  QTest::keyClick(&table, Qt::Key_Home);
+  EXPECT_EQ(table.currentIndex(), table.cards()->index(0, 1));
+  EXPECT_EQ(model->chosen().selected(), std::set<std::string>{"a"});
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
 
 namespace quillex::app {
 namespace {
@@ -95,8 +96,8 @@ TEST(NoticesTest, AHeldOperationTellsOnceWhatChangedAndNothingWhenNothingDid) {
 }
 
 TEST(QtSchedulerTest, PostedAndDelayedTasksRunOnTheMainThreadAndCancelledOnesNever) {
-  int argc = 0;
-  QCoreApplication app(argc, nullptr);
+  // The program's one application: a second one, or one gone before a later test's, breaks Qt's thread pool.
+  QApplication& app = application();
   auto scheduler = std::make_shared<QtScheduler>();
   const auto main_thread = QThread::currentThread();
   std::atomic<bool> on_main{false};

@@ -14,6 +14,7 @@
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/wait_for.hpp"
 #include "QuillexCore/testing/tls_server.hpp"
 
 namespace quillex::app {
@@ -250,7 +251,7 @@ TEST(WebCallsOnQt, RunOffTheMainThreadWithTheStackTheCoresReadersNeed) {
   std::optional<bridge::WebBadgePage> page;
   calls.badges({"bdgest", "comics", "Hergé", 0, "key", "fr", {}}, "author", transport,
                [&](bridge::WebBadgePage answered) { page = std::move(answered); });
-  QTRY_VERIFY_WITH_TIMEOUT(page.has_value(), 20000);
+  WAIT_FOR(page.has_value(), 20000);
   EXPECT_EQ(page->trouble, (bridge::WebTrouble{bridge::WebTrouble::Failed{404}}));
   EXPECT_TRUE(transport->off_main);
   EXPECT_GE(transport->stack, std::size_t{8} << 20);

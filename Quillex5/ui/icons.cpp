@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -29,6 +31,7 @@ const std::map<std::string, std::string>& drawings() {
       {"tray.full", "inbox-fill"},
       {"star", "star"},
       {"star.fill", "star-fill"},
+      {"checkmark.square.fill", "check-square-fill"},
       {"line.3.horizontal.decrease.circle", "filter-circle"},
       {"rectangle.stack", "stack"},
       {"square.stack", "collection"},
@@ -153,6 +156,42 @@ QIcon icon(const std::string& symbol, const QColor& tint, int size) {
   }
   cache.insert(key, made);
   return made;
+}
+
+void paint_stars(QPainter& painter, QPoint origin, int filled, int total, const QColor& full,
+                 const QColor& empty, int size, int gap) {
+  for (int star = 0; star < total; ++star) {
+    const bool lit = star < filled;
+    icon(lit ? "star.fill" : "star", lit ? full : empty, size)
+        .paint(&painter, QRect(origin.x() + star * (size + gap), origin.y(), size, size));
+  }
+}
+
+QColor star_colour() { return {0xff, 0x95, 0x00}; }
+
+QColor hollow_star_colour(const QPalette& palette) {
+  QColor colour = palette.color(QPalette::Text);
+  colour.setAlphaF(0.4f);
+  return colour;
+}
+
+QWidget* icon_label(const std::string& symbol, const QColor& tint, const QString& text, const QColor& colour,
+                    QWidget* parent) {
+  auto* box = new QWidget(parent);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(5);
+  auto* mark = new QLabel(box);
+  mark->setPixmap(icon(symbol, tint, 14).pixmap(14, 14));
+  row->addWidget(mark);
+  auto* label = new QLabel(text, box);
+  label->setTextFormat(Qt::PlainText);
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  QPalette colours = label->palette();
+  colours.setColor(QPalette::WindowText, colour);
+  label->setPalette(colours);
+  row->addWidget(label, 1);
+  return box;
 }
 
 QColor color_of(const std::optional<std::string>& name) {

@@ -6,9 +6,14 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPalette>
+#include <QPoint>
 #include <QString>
 #include <optional>
 #include <string>
+
+class QPainter;
+class QWidget;
 
 namespace quillex::app::icons {
 
@@ -21,6 +26,18 @@ const std::string& fallback();
 // The icon of a symbol name, tinted; an empty colour takes the palette's text colour. Cached per name,
 // colour and size.
 QIcon icon(const std::string& symbol, const QColor& tint = {}, int size = 16);
+// A rating as `total` stars in a row from `origin`, each `size` wide and `gap` apart: the first `filled`
+// filled in `full`, the others hollow in `empty`. The table and the card draw their stars with it.
+void paint_stars(QPainter& painter, QPoint origin, int filled, int total, const QColor& full,
+                 const QColor& empty, int size, int gap = 2);
+// The orange of filled stars.
+QColor star_colour();
+// The faint colour of hollow stars over a palette's text colour.
+QColor hollow_star_colour(const QPalette& palette);
+// An icon then a text, on one line and in one widget without margins: `tint` colours the icon, `colour` the
+// text.
+QWidget* icon_label(const std::string& symbol, const QColor& tint, const QString& text, const QColor& colour,
+                    QWidget* parent);
 // The colour of a stored colour name ("red", "blue" …, or "#rrggbb"); invalid for none or an unknown one.
 QColor color_of(const std::optional<std::string>& name);
 

@@ -86,7 +86,9 @@ CollectionStore reading(const std::string& path) { return CollectionStore(path, 
 }  // namespace
 
 CollectionStore::CollectionStore(std::string path, bool patient)
-    : path_(std::move(path)), base_(bridge::CollectionBase::openExisting(path_, patient)) {}
+    : path_(std::move(path)),
+      patient_(patient),
+      base_(bridge::CollectionBase::openExisting(path_, patient)) {}
 
 const std::string& CollectionStore::created_column() {
   static const std::string column = bridge::createdColumn();
@@ -119,9 +121,28 @@ std::shared_ptr<UndoRecord> CollectionStore::write_undoable(const LineState& cha
   return record_of(base_->writePatchedUndoable(canonical(change.json()), canonical(patch.json()), at, by));
 }
 
+bool refused_as_read_only(const std::string& message) {
+  // SQLite's text for a write on a connection that could only read.
+  return message.find("readonly database") != std::string::npos;
+}
+
 std::shared_ptr<UndoRecord> CollectionStore::write_gesture(const LineState& change, const LinePatch& patch,
                                                            const std::string& at, const std::string& by,
                                                            bool undoable) {
+  try {
+    return write_gesture_once(change, patch, at, by, undoable);
+  } catch (const bridge::BaseProblem& problem) {
+    if (problem.kind != bridge::BaseProblem::Case::Refused || !refused_as_read_only(problem.message)) throw;
+  }
+  // The connection opened while the file was read-only stays so; a new one writes when the file now may.
+  // Should the opening throw, the old connection stays.
+  base_ = bridge::CollectionBase::openExisting(path_, patient_);
+  return write_gesture_once(change, patch, at, by, undoable);
+}
+
+std::shared_ptr<UndoRecord> CollectionStore::write_gesture_once(const LineState& change,
+                                                                const LinePatch& patch, const std::string& at,
+                                                                const std::string& by, bool undoable) {
   if (patch.is_empty()) {
     if (undoable) return write_undoable(change, at, by);
     write(change, at, by);

@@ -99,6 +99,8 @@ class CollectionStore {
   std::shared_ptr<UndoRecord> write_undoable(const LineState& change, const LinePatch& patch,
                                              const std::string& at, const std::string& by);
   // A user's change: patched when the patch holds a table, undoable when asked; the record, or nothing.
+  // Refused because the connection could only read, it is written once more through a connection opened
+  // anew: a file made writable again is written without opening the collection again.
   std::shared_ptr<UndoRecord> write_gesture(const LineState& change, const LinePatch& patch,
                                             const std::string& at, const std::string& by, bool undoable);
   // Lines written as they are, without settling: a new collection, a model's lines, an import.
@@ -183,9 +185,17 @@ class CollectionStore {
                                      const std::string& today);
 
  private:
+  std::shared_ptr<UndoRecord> write_gesture_once(const LineState& change, const LinePatch& patch,
+                                                 const std::string& at, const std::string& by, bool undoable);
+
   std::string path_;
+  bool patient_;
   std::shared_ptr<bridge::CollectionBase> base_;
 };
+
+// Whether the base refused a write because its connection could open the file only for reading (the file
+// was not writable then, or is not now): a refusal that passes once the file is writable again.
+bool refused_as_read_only(const std::string& message);
 
 // The French book collection made up from a seed: the family "Livre" and as many cards as asked, written
 // by the core into the store's empty base in one transaction. The cards at the places below the length of

@@ -6,10 +6,15 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "bench_base.hpp"
 #include "instant/instant.hpp"
+#include "model/table.hpp"
+#include "store/schema_queries.hpp"
 
 namespace quillex::bench::books {
 
@@ -106,6 +111,20 @@ inline const Base& base(int cards = card_count) {
   static const Base large("quillex-bench", device, [](sqlite3* db) { fill(db, card_count); });
   static const Base small("quillex-bench-small", device, [](sqlite3* db) { fill(db, small_card_count); });
   return cards == card_count ? large : small;
+}
+
+// The rows of the cards under the table's default columns, as a window shows them, read in C++ from the
+// base of 100,000 cards.
+inline std::vector<quillex::model::table::ListRow> window_rows() {
+  auto store = base().open();
+  auto fields = quillex::model::schema::fields(store, family_id, false);
+  if (!fields) std::abort();
+  const auto shown = quillex::model::table::default_columns(*fields);
+  std::vector<const quillex::model::schema::Field*> columns;
+  for (const auto& field : shown) columns.push_back(&field);
+  auto rows = quillex::model::schema::rows_asked(store, family_id, columns, {});
+  if (!rows || rows->size() != static_cast<std::size_t>(card_count)) std::abort();
+  return std::move(*rows);
 }
 
 // A base of `cards` cards written at `path`, which stays: the application's benchmarks open it.

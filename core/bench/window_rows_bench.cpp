@@ -41,16 +41,8 @@ void put_beside_floor(benchmark::State& state, const char* name, double measured
 // The floor: the store opened, the fields that make the table's columns read, their rows read and sorted by
 // the first column.
 void core_rows_and_sort() {
-  auto store = base().open();
-  auto fields = quillex::model::schema::fields(store, family_id, false);
-  if (!fields) std::abort();
-  const auto shown = quillex::model::table::default_columns(*fields);
-  std::vector<const quillex::model::schema::Field*> columns;
-  for (const auto& field : shown) columns.push_back(&field);
-  auto rows = quillex::model::schema::rows_asked(store, family_id, columns, {});
-  if (!rows || rows->size() != static_cast<std::size_t>(card_count)) std::abort();
   auto sorted = quillex::model::ordering::sorted(
-      std::move(*rows), true, [](const auto& row) -> std::string_view { return row.cells[0]; });
+      window_rows(), true, [](const auto& row) -> std::string_view { return row.cells[0]; });
   benchmark::DoNotOptimize(sorted.front());
 }
 

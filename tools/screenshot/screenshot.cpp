@@ -1,11 +1,11 @@
-// Builds a collection window in a chosen state on a demo collection of its own and saves a picture of it,
-// so that the screens can be looked at without a display (QT_QPA_PLATFORM=offscreen).
+// Builds a collection window in a chosen state and saves a picture of it, so that the screens can be looked
+// at without a display (QT_QPA_PLATFORM=offscreen). Every state but "no-collection" runs on a demo collection
+// of its own, made in a temporary data folder; "no-collection" keeps that folder empty.
 //
 //   quillex_screenshot --state family --out family.png [--size 1200x760]
 //
-// States: "family" (the first family's cards), "lists" (a folder and an empty list in it, shown), "trash"
-// (the empty trash), "columns" (the first family with the header's column menu open). Exits with 1 when the
-// window does not reach its state within 20 seconds or the picture cannot be written.
+// `--help` lists the states. Exits with 2, writing nothing, on an argument or state it does not know, and
+// with 1 when the window does not reach its state within 20 seconds or the picture cannot be written.
 
 #include <QApplication>
 #include <QDir>
@@ -15,14 +15,19 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <string>
+#include <vector>
 
+#include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/ui/card/card_fields.hpp"
+#include "Quillex5/ui/card/card_pane.hpp"
+#include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 
@@ -48,12 +53,42 @@ bool show_family(CollectionWindow& window) {
       [&] { return !window.model()->rows().loading() && window.table()->model()->rowCount() > 0; });
 }
 
-// Each state: brings the window there and answers whether it got there; `extra` may receive a popup to
-// draw over the window's picture.
-const std::map<std::string, std::function<bool(CollectionWindow&, QWidget*&)>>& states() {
-  static const std::map<std::string, std::function<bool(CollectionWindow&, QWidget*&)>> all = {
-      {"family", [](CollectionWindow& window, QWidget*&) { return show_family(window); }},
-      {"lists",
+// Whether the card pane shows the single chosen card, all its cells built as editors or as reading views.
+bool card_shown(CollectionWindow& window, bool editing) {
+  // The pane has no meta-object of its own: it is found by its name.
+  const auto* pane = dynamic_cast<const CardPane*>(window.findChild<QWidget*>("cardPane"));
+  if (!pane || !pane->card_view()->isVisible() || pane->edition_bar()->isVisible() != editing) return false;
+  const std::vector<QWidget*> cells = pane->card_view()->cells();
+  return !cells.empty() && std::ranges::all_of(cells, [&](QWidget* cell) {
+    return editing ? dynamic_cast<FieldEditor*>(cell) != nullptr
+                   : dynamic_cast<FieldReader*>(cell) != nullptr;
+  });
+}
+
+// Chooses the first card of the first family and waits for the card pane to show it.
+bool show_first_card(CollectionWindow& window) {
+  if (!show_family(window)) return false;
+  AppModel& model = *window.model();
+  model.set_selected_cards({model.rows().shown().front().id});
+  return wait_for([&] { return card_shown(window, false); });
+}
+
+struct State {
+  const char* name;
+  // One line for the usage.
+  const char* shows;
+  // Made on a library with no collection, where nothing may make the demo.
+  bool empty_library;
+  // Brings the window there and answers whether it got there; `extra` may receive a popup to draw over the
+  // window's picture.
+  std::function<bool(CollectionWindow&, QWidget*&)> reach;
+};
+
+const std::vector<State>& states() {
+  static const std::vector<State> all = {
+      {"family", "the first family's cards", false,
+       [](CollectionWindow& window, QWidget*&) { return show_family(window); }},
+      {"lists", "a folder and an empty list in it, shown", false,
        [](CollectionWindow& window, QWidget*&) {
          AppModel& model = *window.model();
          ListFolder folder = model.collection().new_folder();
@@ -65,14 +100,14 @@ const std::map<std::string, std::function<bool(CollectionWindow&, QWidget*&)>>& 
          model.save_list(list, std::nullopt, true);
          return wait_for([&] { return model.current_list() && !model.rows().loading(); });
        }},
-      {"trash",
+      {"trash", "the empty trash", false,
        [](CollectionWindow& window, QWidget*&) {
          window.model()->set_sidebar_selection(SidebarItem{SidebarKind::Trash, ""});
          const SourceRows& rows = window.model()->rows();
          return wait_for(
              [&] { return rows.source() && rows.source()->kind == SourceKind::Trash && !rows.loading(); });
        }},
-      {"columns",
+      {"columns", "the first family with the header's column menu open", false,
        [](CollectionWindow& window, QWidget*& extra) {
          if (!show_family(window)) return false;
          QMenu* menu = window.table()->column_menu();
@@ -81,8 +116,71 @@ const std::map<std::string, std::function<bool(CollectionWindow&, QWidget*&)>>& 
          extra = menu;
          return wait_for([&] { return menu->isVisible(); });
        }},
+      {"card", "the first card of the first family read in the card pane", false,
+       [](CollectionWindow& window, QWidget*&) { return show_first_card(window); }},
+      {"editing", "that card being edited in the card pane", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_first_card(window)) return false;
+         window.model()->edit_command();
+         return wait_for([&] { return card_shown(window, true); });
+       }},
+      {"new-card", "a card just made in the first family, its edition open", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_family(window)) return false;
+         AppModel& model = *window.model();
+         // The new card's row is shown at once; the rows are then computed again with it.
+         bool computed = false;
+         const auto token = model.rows().observe(
+             [&](RowsChanges changed) { computed = computed || changed.has(RowsChange::Computed); });
+         card_rows::new_card(model);
+         return wait_for([&] {
+           const auto& edition = model.chosen().edition();
+           return computed && edition && edition->is_new && card_shown(window, true);
+         });
+       }},
+      {"no-collection", "the window of a library with no collection", true,
+       [](CollectionWindow& window, QWidget*&) {
+         return wait_for([&] {
+           return window.pane_area()->shown() == PaneArea::Shown::NoCollection &&
+                  !window.model()->collection().id() && !window.model()->rows().loading();
+         });
+       }},
+      {"empty-search", "the first family searched for a text no card holds", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_family(window)) return false;
+         AppModel& model = *window.model();
+         const std::string text = "qwzxq";
+         model.set_search(text);
+         return wait_for([&] {
+           const SourceRows& rows = model.rows();
+           return rows.search() == text && !rows.loading() && rows.shown().empty() &&
+                  window.pane_area()->pane(0)->overlay()->isVisible();
+         });
+       }},
   };
   return all;
+}
+
+std::string usage() {
+  std::string text =
+      "usage: quillex_screenshot [--state STATE] [--out PICTURE.png] [--size WIDTHxHEIGHT]\n"
+      "\n"
+      "Builds a collection window in STATE, offscreen, and saves its picture as PNG\n"
+      "(by default: --state family --out window.png --size 1200x760).\n"
+      "\n"
+      "States:\n";
+  for (const State& state : states()) {
+    std::string name = state.name;
+    name.resize(std::max<std::size_t>(name.size() + 2, 16), ' ');
+    text += "  " + name + state.shows + "\n";
+  }
+  return text;
+}
+
+// A wrong call: says why, then how to call, and writes nothing.
+int refuse(const std::string& why) {
+  std::fprintf(stderr, "quillex_screenshot: %s\n\n%s", why.c_str(), usage().c_str());
+  return 2;
 }
 
 int fail(const std::string& why) {
@@ -93,22 +191,30 @@ int fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (std::ranges::any_of(arguments, [](const std::string& a) { return a == "--help" || a == "-h"; })) {
+    std::fputs(usage().c_str(), stdout);
+    return 0;
+  }
   std::string state = "family";
   std::string out = "window.png";
   int width = 1200;
   int height = 760;
-  for (int at = 1; at + 1 < argc; at += 2) {
-    const std::string key = argv[at];
-    const std::string value = argv[at + 1];
+  for (std::size_t at = 0; at < arguments.size(); at += 2) {
+    const std::string& key = arguments[at];
+    if (key != "--state" && key != "--out" && key != "--size") return refuse("no argument named " + key);
+    if (at + 1 == arguments.size()) return refuse(key + " wants a value");
+    const std::string& value = arguments[at + 1];
+    char after = 0;
     if (key == "--state")
       state = value;
     else if (key == "--out")
       out = value;
-    else if (key == "--size" && std::sscanf(value.c_str(), "%dx%d", &width, &height) != 2)
-      return fail("a size reads WIDTHxHEIGHT");
+    else if (std::sscanf(value.c_str(), "%dx%d%c", &width, &height, &after) != 2 || width <= 0 || height <= 0)
+      return refuse("a size reads WIDTHxHEIGHT");
   }
-  const auto chosen = states().find(state);
-  if (chosen == states().end()) return fail("no state named " + state);
+  const auto chosen = std::ranges::find_if(states(), [&](const State& s) { return s.name == state; });
+  if (chosen == states().end()) return refuse("no state named " + state);
 
   // Pictures are taken offscreen whether or not a display is there.
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -116,7 +222,7 @@ int main(int argc, char** argv) {
   QTemporaryDir data;
   if (!data.isValid()) return fail("no temporary folder");
   auto defaults = std::make_shared<quillex::core_services::MemoryPreferences>();
-  defaults->set_text("demo", "60");
+  if (!chosen->empty_library) defaults->set_text("demo", "60");
   auto scheduler = std::make_shared<QtScheduler>();
   const std::string folder = data.path().toStdString();
   auto library = std::make_shared<Library>(
@@ -129,12 +235,14 @@ int main(int argc, char** argv) {
     window.resize(width, height);
     window.show();
     window.open_initial_collection();
-    if (!wait_for([&] {
+    if (!chosen->empty_library && !wait_for([&] {
           return !window.model()->collection().families().empty() && !window.model()->rows().loading();
         }))
       return fail("the demo collection did not open");
     QWidget* extra = nullptr;
-    if (!chosen->second(window, extra)) return fail("the window did not reach the state " + state);
+    if (!chosen->reach(window, extra)) return fail("the window did not reach the state " + state);
+    if (chosen->empty_library && !library->collections().empty())
+      return fail("a collection was made in the empty library");
     QPixmap picture = window.grab();
     if (extra) {
       QPainter painter(&picture);

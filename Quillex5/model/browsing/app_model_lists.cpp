@@ -25,6 +25,11 @@ JSONValue line_of(const json::Object& line) { return JSONValue::from(json::Value
 
 std::string AppModel::empty_title() const {
   const auto& source = rows_.source();
+  if (!source) {
+    const auto& refusal = collection_.refusal();
+    return refusal ? phrases::filled("collection.openFailed", {{"error", *refusal}})
+                   : phrases::text("family.none");
+  }
   if (source && source->kind == SourceKind::List) return phrases::text("empty.listTitle");
   if (source && source->kind == SourceKind::Trash) return phrases::text("empty.trashTitle");
   return phrases::text("empty.cardsTitle");
@@ -32,6 +37,7 @@ std::string AppModel::empty_title() const {
 
 std::string AppModel::empty_hint() const {
   const auto& source = rows_.source();
+  if (!source) return collection_.refusal() ? std::string() : phrases::text("empty.noCollectionHint");
   if (source && source->kind == SourceKind::List) {
     const auto list = current_list();
     return phrases::text(list && list->kind == model::lists::ListKind::Simple ? "empty.simpleListHint"
@@ -51,6 +57,7 @@ std::optional<CardList> AppModel::current_list() const {
 
 void AppModel::save_list(const CardList& list, const std::optional<CardList>& previous, bool is_new) {
   const auto held = hold_parts();
+  const std::int64_t started = scheduling().clock->now();
   const auto known = collection_.list(list.id);
   const std::string at = scheduling().clock->now_text();
   if (!known) {
@@ -66,8 +73,13 @@ void AppModel::save_list(const CardList& list, const std::optional<CardList>& pr
   collection_.read_lists();
   if (!known && is_new)
     set_sidebar_selection(SidebarItem{SidebarKind::List, list.id});
-  else if (known && rows_.source() == Source{SourceKind::List, list.id})
+  else if (known && rows_.source() == Source{SourceKind::List, list.id}) {
+    // The status line names the list shown: a new name shows at once.
+    if (known->name != list.name)
+      writing_.set_status(phrases::status_read(static_cast<std::int64_t>(rows_.all().size()), list.name,
+                                               context_.elapsed_text(started)));
     refresh_content(false);
+  }
 }
 
 void AppModel::set_list_appearance(const CardList& list, const std::optional<std::string>& icon,

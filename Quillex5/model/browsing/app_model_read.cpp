@@ -95,6 +95,8 @@ void AppModel::start_reading(const std::string& status_text, std::function<Readi
         const auto held = hold_parts();
         if (!outcome) {
           writing_.set_status(phrases::filled("collection.openFailed", {{"error", outcome.error().text}}));
+          // Nothing of the collection was ever read: the window says why in place of its cards.
+          if (!collection_.store()) collection_.refuse(outcome.error().text);
           rows_.set_loading(false);
           return;
         }

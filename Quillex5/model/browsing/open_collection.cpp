@@ -14,6 +14,7 @@ void OpenCollection::collection_closed() {
   const NoticeHold held(notices_);
   CollectionChanges changed;
   if (replace_value(id_, std::optional<std::string>())) changed |= CollectionChange::Opened;
+  if (replace_value(refusal_, std::optional<std::string>())) changed |= CollectionChange::Opened;
   if (replace_value(store_, std::shared_ptr<CollectionStore>())) changed |= CollectionChange::Store;
   if (replace_value(families_, std::vector<Family>())) changed |= CollectionChange::Families;
   set_schema(std::nullopt);
@@ -27,7 +28,12 @@ CardLayout OpenCollection::shown_layout(bool compact) const {
 }
 
 void OpenCollection::open(std::string id) {
-  if (replace_value(id_, std::optional(std::move(id)))) notices_.note(CollectionChange::Opened);
+  const bool refused = replace_value(refusal_, std::optional<std::string>());
+  if (replace_value(id_, std::optional(std::move(id))) || refused) notices_.note(CollectionChange::Opened);
+}
+
+void OpenCollection::refuse(std::string reason) {
+  if (replace_value(refusal_, std::optional(std::move(reason)))) notices_.note(CollectionChange::Opened);
 }
 
 void OpenCollection::take(const CollectionReading& reading) {
@@ -40,6 +46,8 @@ void OpenCollection::take(const CollectionReading& reading) {
 }
 
 void OpenCollection::set_store(std::shared_ptr<CollectionStore> store) {
+  const NoticeHold held(notices_);
+  if (store && replace_value(refusal_, std::optional<std::string>())) notices_.note(CollectionChange::Opened);
   if (replace_value(store_, std::move(store))) notices_.note(CollectionChange::Store);
 }
 

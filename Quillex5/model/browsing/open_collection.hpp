@@ -43,6 +43,9 @@ class OpenCollection final : public NoticedPart<CollectionChange> {
   void collection_closed() override;
 
   const std::optional<std::string>& id() const { return id_; }
+  // Why the open collection could not be read (a damaged or unreadable file); none while it is read and
+  // once it is.
+  const std::optional<std::string>& refusal() const { return refusal_; }
   const std::shared_ptr<CollectionStore>& store() const { return store_; }
   const std::vector<Family>& families() const { return families_; }
   const std::optional<Family>& family() const { return family_; }
@@ -71,6 +74,8 @@ class OpenCollection final : public NoticedPart<CollectionChange> {
   // What opening the collection read: its store, families, lists and folders.
   void take(const CollectionReading& reading);
   void set_store(std::shared_ptr<CollectionStore> store);
+  // Its first reading failed for that reason: the collection stays open with nothing read.
+  void refuse(std::string reason);
   // The schema of the family a source shows; none when it shows several.
   void set_schema(std::optional<FamilySchema> schema);
   // Shows that family's schema, read through the store; false when the family is unknown or unread.
@@ -84,6 +89,7 @@ class OpenCollection final : public NoticedPart<CollectionChange> {
 
  private:
   std::optional<std::string> id_;
+  std::optional<std::string> refusal_;
   std::shared_ptr<CollectionStore> store_;
   std::vector<Family> families_;
   std::optional<Family> family_;

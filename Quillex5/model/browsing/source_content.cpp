@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <mutex>
-#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -19,7 +18,6 @@
 #include "foundation/embedded.hpp"
 #include "model/appearance.hpp"
 #include "model/roles.hpp"
-#include "model/runs.hpp"
 
 namespace quillex::app {
 namespace {
@@ -191,31 +189,6 @@ std::vector<CardRow> read_rows(CollectionStore& store, const Scope& scope, const
   return read;
 }
 
-// The search key of each row, folded on its own (a long source's on a few threads), kept by card. A card
-// read twice keeps its last key.
-std::map<std::string, SearchText> search_keys_of(const std::vector<CardRow>& rows) {
-  std::vector<std::optional<SearchText>> keys(rows.size());
-  quillex::model::in_runs(rows.size(), 16'384, [&](std::size_t first, std::size_t last) {
-    std::string joined;
-    for (std::size_t i = first; i < last; ++i) {
-      const CardRow& row = rows[i];
-      joined.clear();
-      for (std::size_t c = 0; c < row.cells.size(); ++c) {
-        if (c > 0) joined.push_back('\x1f');
-        joined.append(row.cells[c]);
-      }
-      keys[i].emplace(joined);
-    }
-  });
-  // Kept in the order of their cards, each placed after the one before: no search down the map.
-  std::vector<std::uint32_t> by_card(rows.size());
-  std::iota(by_card.begin(), by_card.end(), 0u);
-  std::ranges::stable_sort(by_card, {}, [&](std::uint32_t i) -> std::string_view { return rows[i].id; });
-  std::map<std::string, SearchText> found;
-  for (const std::uint32_t i : by_card) found.insert_or_assign(found.end(), rows[i].id, std::move(*keys[i]));
-  return found;
-}
-
 }  // namespace
 
 Content Content::read(CollectionStore& store, const Source& source, const std::vector<Family>& families,
@@ -244,8 +217,8 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
         Schema{family, store.fields(family.id, false), store.layout(family.id, model::layout::Kind::Wide),
                store.layout(family.id, model::layout::Kind::Compact)};
   }
-  content.search_keys = search_keys_of(rows);
   content.rows = RowList(std::move(rows));
+  content.search_keys = SearchKeys::of(content.rows);
   content.sort = stored_sort(content.settings, content, layout.field_columns);
   if (content.sort) {
     const bool by_creation = content.columns.created == content.sort->column;

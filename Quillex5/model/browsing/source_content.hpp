@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Quillex5/model/table/row_list.hpp"
+#include "Quillex5/model/table/search_keys.hpp"
 #include "Quillex5/model/table/table_values.hpp"
 #include "Quillex5/model/window/window_values.hpp"
 
@@ -45,7 +46,7 @@ struct SourceContent {
   std::optional<Schema> schema;
   RowColumns columns;
   RowList rows;
-  std::map<std::string, SearchText> search_keys;
+  SearchKeys search_keys;
   std::map<std::string, std::string> images;
   std::map<std::string, std::string> created_instants;
   std::optional<StoredSort> sort;

@@ -56,7 +56,7 @@ void cancel_edition(CardSource& source) {
   typed_text::Fields::shared().commit(entry->card);
   AppModel& app = source.app();
   if (!app.writing().unsaved().empty()) {
-    app.writing().set_status(phrases::text("card.cancelWaits"));
+    app.writing().say_while_changes_wait(phrases::text("card.cancelWaits"));
     return;
   }
   const auto edition = source.edition_entry();

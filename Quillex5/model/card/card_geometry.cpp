@@ -68,8 +68,8 @@ CardGridMetrics::Frame CardGridMetrics::frame(const GridCell& cell, const std::v
 bool pane_is_compact(double width) { return width < 600; }
 
 double bounded_card_width(double proposed, double detail_width) {
-  const double upper = std::max(320.0, std::min(900.0, detail_width - 361));
-  return std::clamp(proposed, 320.0, upper);
+  const double upper = std::max(least_card_width, std::min(900.0, detail_width - cards_and_edge_width));
+  return std::clamp(proposed, least_card_width, upper);
 }
 
 std::optional<double> PaneEdgeDrag::moved(double card_width, double translation) {

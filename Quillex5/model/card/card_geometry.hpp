@@ -58,6 +58,9 @@ bool pane_is_compact(double width);
 double bounded_card_width(double proposed, double detail_width);
 // The width the card pane starts with when none was kept.
 inline constexpr double default_card_width = 460;
+// The card pane's least width, and what the cards beside it keep with the one-point edge.
+inline constexpr double least_card_width = 320;
+inline constexpr double cards_and_edge_width = 361;
 
 // A drag of the pane's edge: every proposal is measured from the width at the start of the drag.
 class PaneEdgeDrag {

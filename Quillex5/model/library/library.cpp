@@ -139,6 +139,8 @@ Library::Library(Setup setup) : setup_(std::move(setup)) {
   }
   if (failure) {
     status.set(phrases::filled("collection.listFailed", {{"error", *failure}}));
+    // A demo made now could never be listed: each launch would leave another base behind.
+    demo_asked_ = 0;
   } else {
     refresh_collections();
     recover_drafts();

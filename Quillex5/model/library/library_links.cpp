@@ -107,7 +107,9 @@ void open_initial_collection(Library& library, const std::shared_ptr<AppModel>& 
   if (collection && std::ranges::find(listed, *collection, &Library::CollectionEntry::id) != listed.end() &&
       !library.model_showing(*collection))
     return open(*collection);
-  if (const auto first = library.first_collection()) open(*first);
+  if (const auto first = library.first_collection()) return open(*first);
+  // A window left with nothing to open says why when the list of collections did not open.
+  if (!library.status().empty()) model->writing().set_status(library.status());
 }
 
 }  // namespace quillex::app

@@ -58,21 +58,27 @@ void AppModel::show_rows(Milliseconds after) {
   const auto grouped = std::ranges::find_if(rows_.panes(), &Pane::grouped);
   if (grouped != rows_.panes().end())
     if (const auto* texts = groups_.texts_of(grouped->group)) request.group_texts = *texts;
+  if (request.sort) request.sorted = rows_.sorted_rows(*request.sort, request.by_creation);
   const bool filtered = !request.search.empty() || request.sort.has_value();
   // Rows neither searched, sorted nor grouped are the rows as read: nothing to compute. The others share
   // the storage of the rows as read: the work orders positions, never copies a row.
   const bool as_read = !filtered && !request.group_texts;
   if (!as_read) request.rows = rows_.all();
+  // A sort of every row is kept for the searches that follow.
+  std::optional<std::pair<ColumnSort, bool>> keep;
+  if (request.sort && request.search.empty() && !request.group_texts && !request.sorted)
+    keep = std::pair(*request.sort, request.by_creation);
   auto shared = std::make_shared<RowsRequest>(std::move(request));
   const Delayed task = new_task();
   showing_ = task;
-  const auto start = [this, task, shared, filtered, as_read] {
+  const auto start = [this, task, shared, filtered, as_read, keep] {
     if (task.is_cancelled()) return;
     const std::int64_t started = scheduling().clock->now();
     context_.in_background<RowList>(
         task, [shared] { return filter_and_sort(std::move(*shared)); },
-        [this, started, filtered, as_read](Outcome<RowList> rows) {
+        [this, started, filtered, as_read, keep](Outcome<RowList> rows) {
           if (!rows) return;
+          if (keep) rows_.keep_sorted(keep->first, keep->second, *rows);
           publish_rows(as_read ? std::nullopt : std::optional(std::move(*rows)), started, filtered);
         });
   };

@@ -26,16 +26,24 @@ RowList sorted_by(const RowList& rows, const ColumnSort& sort, bool by_creation,
 
 RowList filter_and_sort(RowsRequest request) {
   RowList kept = std::move(request.rows);
+  // Stable orders: the rows kept from the sorted rows are those rows sorted.
+  const bool presorted = request.sort && request.sorted && request.sorted->storage() == kept.storage() &&
+                         request.sorted->size() == kept.size();
+  if (presorted) kept = std::move(*request.sorted);
   if (!request.search.empty()) {
+    // A scan of the keys in the storage's order, as the core's own search does: no card is looked up.
+    const SearchKeys& keys = request.search_keys;
+    const bool covered = keys.covers(kept);
     RowList::Order found;
     for (std::size_t i = 0; i < kept.size(); ++i) {
-      const auto key = request.search_keys.find(kept[i].id);
-      if (key != request.search_keys.end() && key->second.contains(request.search))
-        found.push_back(static_cast<std::uint32_t>(i));
+      const bool holds = covered ? keys[kept.position(i)].contains(request.search)
+                                 : SearchKeys::key_of(kept[i].cells).contains(request.search);
+      if (holds) found.push_back(static_cast<std::uint32_t>(i));
     }
     kept = kept.picked(found);
   }
-  if (request.sort) kept = sorted_by(kept, *request.sort, request.by_creation, request.created_instants);
+  if (request.sort && !presorted)
+    kept = sorted_by(kept, *request.sort, request.by_creation, request.created_instants);
   if (request.group_texts) {
     std::vector<std::string> order;
     for (const CardRow& row : kept) order.push_back(row.id);

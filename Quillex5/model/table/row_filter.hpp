@@ -10,15 +10,20 @@
 #include <vector>
 
 #include "Quillex5/model/table/row_list.hpp"
+#include "Quillex5/model/table/search_keys.hpp"
 #include "Quillex5/model/table/table_values.hpp"
 
 namespace quillex::app {
 
 struct RowsRequest {
   RowList rows;
-  std::map<std::string, SearchText> search_keys;
+  // The keys of the rows' storage; a row they do not cover is searched by its cells, folded then.
+  SearchKeys search_keys;
   std::string search;
   std::optional<ColumnSort> sort;
+  // The rows as read already in the order of `sort`, over the same storage: the search keeps their rows in
+  // that order, and nothing is sorted again.
+  std::optional<RowList> sorted;
   // The sort is on the creation column, whose key is each card's creation instant.
   bool by_creation = false;
   std::map<std::string, std::string> created_instants;

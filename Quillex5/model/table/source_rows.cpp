@@ -12,6 +12,31 @@ SourceRows::SourceRows(std::string currency) : currency_(std::move(currency)) {
   columns_.currency = currency_;
 }
 
+namespace {
+
+// The items whose place is not marked removed, in their order.
+template <class T>
+void keep_unremoved(std::vector<T>& items, const std::vector<bool>& removed) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!removed[i]) items[kept++] = std::move(items[i]);
+  items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
+}
+
+}  // namespace
+
+template <class ChangeRows, class ChangeKeys>
+void SourceRows::edit_rows(ChangeRows&& change_rows, ChangeKeys&& change_keys) {
+  // The rows as read are in their own order, so a row's place in them is its place in the storage, which
+  // the edit keeps; keys that fell out of step with the rows are made again.
+  const bool keys_follow = search_keys_.covers(all_) && search_keys_.size() == all_.size();
+  all_.edit(change_rows);
+  if (keys_follow)
+    search_keys_.follow(all_, change_keys);
+  else
+    search_keys_ = SearchKeys::of(all_);
+}
+
 void SourceRows::collection_closed() {
   const NoticeHold held(notices_);
   set_loading(false);
@@ -19,7 +44,8 @@ void SourceRows::collection_closed() {
   set_view_settings(ViewSettings{});
   set_row_columns(RowColumns{.currency = currency_});
   all_ = {};
-  search_keys_.clear();
+  search_keys_ = {};
+  sorted_.reset();
   images_.clear();
   created_.clear();
   notices_.note({RowsChange::Read, RowsChange::Images});
@@ -57,6 +83,8 @@ void SourceRows::apply(SourceContent content) {
   all_ = std::move(content.rows);
   search_keys_ = std::move(content.search_keys);
   notices_.note({RowsChange::Read, RowsChange::Images});
+  if (!same && content.sort && content.sorted_rows)
+    keep_sorted(*content.sort, columns_.created == content.sort->column, *content.sorted_rows);
   set_shown(!same && content.sorted_rows ? std::move(*content.sorted_rows) : all_);
 }
 
@@ -108,6 +136,17 @@ void SourceRows::set_shown(RowList rows) {
   if (replace_value(shown_, std::move(rows))) notices_.note(RowsChange::Shown);
 }
 
+std::optional<RowList> SourceRows::sorted_rows(const ColumnSort& sort, bool by_creation) const {
+  if (!sorted_ || sorted_->sort != sort || sorted_->by_creation != by_creation ||
+      sorted_->rows.storage() != all_.storage() || sorted_->rows.size() != all_.size())
+    return std::nullopt;
+  return sorted_->rows;
+}
+
+void SourceRows::keep_sorted(ColumnSort sort, bool by_creation, RowList rows) {
+  sorted_ = SortedRows{sort, by_creation, std::move(rows)};
+}
+
 void SourceRows::publish(std::optional<RowList> rows) {
   const NoticeHold held(notices_);
   set_shown(rows ? std::move(*rows) : all_);
@@ -121,8 +160,9 @@ void SourceRows::images_arrived() { notices_.note(RowsChange::Images); }
 void SourceRows::add_card(CardRow row, const std::optional<std::string>& created) {
   const NoticeHold held(notices_);
   if (created) created_[row.id] = *created;
-  search_keys_.insert_or_assign(row.id, SearchText(""));
-  all_.edit([&](std::vector<CardRow>& rows) { rows.push_back(std::move(row)); });
+  SearchText key = SearchKeys::key_of(row.cells);
+  edit_rows([&](std::vector<CardRow>& rows) { rows.push_back(std::move(row)); },
+            [&](std::vector<SearchText>& keys) { keys.push_back(std::move(key)); });
   notices_.note(RowsChange::Read);
 }
 
@@ -130,16 +170,12 @@ void SourceRows::update_cells(const std::string& card, std::vector<std::string> 
   const NoticeHold held(notices_);
   // Compared by address only: holding the storage here would make the edit below copy it needlessly.
   const void* read_before = all_.storage().get();
-  const bool in_read = std::ranges::find(all_, card, &CardRow::id) != all_.end();
+  const auto read_at = std::ranges::find(all_, card, &CardRow::id);
+  const bool in_read = read_at != all_.end();
   if (in_read) {
-    std::string joined;
-    for (std::size_t c = 0; c < cells.size(); ++c) {
-      if (c > 0) joined.push_back('\x1f');
-      joined += cells[c];
-    }
-    all_.edit(
-        [&](std::vector<CardRow>& rows) { std::ranges::find(rows, card, &CardRow::id)->cells = cells; });
-    search_keys_.insert_or_assign(card, SearchText(joined));
+    const auto place = static_cast<std::size_t>(read_at - all_.begin());
+    edit_rows([&](std::vector<CardRow>& rows) { rows[place].cells = cells; },
+              [&](std::vector<SearchText>& keys) { keys[place] = SearchKeys::key_of(cells); });
     notices_.note(RowsChange::Read);
   }
   const auto at = std::ranges::find(shown_, card, &CardRow::id);
@@ -161,10 +197,11 @@ void SourceRows::set_image(const std::string& card, const std::optional<std::str
 }
 
 void SourceRows::remove_cards(const std::set<std::string>& cards) {
-  all_.edit([&](std::vector<CardRow>& rows) {
-    std::erase_if(rows, [&](const CardRow& row) { return cards.contains(row.id); });
-  });
-  for (const std::string& card : cards) search_keys_.erase(card);
+  std::vector<bool> removed;
+  removed.reserve(all_.size());
+  for (const CardRow& row : all_) removed.push_back(cards.contains(row.id));
+  edit_rows([&](std::vector<CardRow>& rows) { keep_unremoved(rows, removed); },
+            [&](std::vector<SearchText>& keys) { keep_unremoved(keys, removed); });
   notices_.note(RowsChange::Read);
 }
 

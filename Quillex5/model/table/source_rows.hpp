@@ -24,6 +24,7 @@
 #include "Quillex5/model/browsing/source_content.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/table/row_list.hpp"
+#include "Quillex5/model/table/search_keys.hpp"
 #include "Quillex5/model/table/table_values.hpp"
 #include "Quillex5/model/window/window_part.hpp"
 #include "Quillex5/model/window/window_values.hpp"
@@ -75,12 +76,15 @@ class SourceRows final : public NoticedPart<RowsChange> {
   // The rows as read, and the rows shown: the same storage, the rows shown in their own order.
   const RowList& all() const { return all_; }
   const RowList& shown() const { return shown_; }
-  const std::map<std::string, SearchText>& search_keys() const { return search_keys_; }
+  // The search key of each row as read, beside the rows' storage.
+  const SearchKeys& search_keys() const { return search_keys_; }
   const std::map<std::string, std::string>& images() const { return images_; }
   const std::map<std::string, std::string>& created_instants() const { return created_; }
   const std::string& search() const { return search_; }
   const std::vector<SortComparator>& sort_order() const { return sort_order_; }
   bool loading() const { return loading_; }
+  // The rows as read in the order of that sort, when one was worked out since they were read.
+  std::optional<RowList> sorted_rows(const ColumnSort& sort, bool by_creation) const;
 
   // Columns and sort (source_columns.cpp).
   // Per field column, the ids of the fields it shows; the creation column holds the creation pseudo-field.
@@ -110,6 +114,8 @@ class SourceRows final : public NoticedPart<RowsChange> {
   bool set_search(std::string text);
   void set_sort_order(std::vector<SortComparator> order);
   void set_shown(RowList rows);
+  // The rows as read in the order of a sort, kept for the searches that follow.
+  void keep_sorted(ColumnSort sort, bool by_creation, RowList rows);
   // The rows shown were worked out: none stands for the rows as read.
   void publish(std::optional<RowList> rows);
   void ask_search();
@@ -127,6 +133,9 @@ class SourceRows final : public NoticedPart<RowsChange> {
 
  private:
   void set_source(std::optional<Source> source, std::string title, std::vector<Field> fields);
+  // Changes the rows as read and, the same way, their search keys.
+  template <class ChangeRows, class ChangeKeys>
+  void edit_rows(ChangeRows&& change_rows, ChangeKeys&& change_keys);
 
   std::string currency_;
   std::optional<SidebarItem> selection_;
@@ -139,9 +148,15 @@ class SourceRows final : public NoticedPart<RowsChange> {
   std::vector<Column> table_columns_;
   RowList all_;
   RowList shown_;
-  std::map<std::string, SearchText> search_keys_;
+  SearchKeys search_keys_;
   std::map<std::string, std::string> images_;
   std::map<std::string, std::string> created_;
+  struct SortedRows {
+    ColumnSort sort;
+    bool by_creation = false;
+    RowList rows;
+  };
+  std::optional<SortedRows> sorted_;
   std::string search_;
   std::vector<SortComparator> sort_order_;
   bool loading_ = false;

@@ -1,8 +1,8 @@
 // The road of every change a window makes: written at once through the window's impatient store, or, when
-// that fails for a reason that can pass (a busy base, a full disk, a base closed for a while) or earlier
-// changes still wait, queued, kept in the drafts base across a quit, and written in order by one retry task
-// with a growing pause. A change the base refuses is reported and dropped, its draft forgotten: trying it
-// again would only block every later change of the window.
+// that fails for a reason that can pass (a busy base, a full disk, a base closed for a while, a file that
+// cannot be written for now) or earlier changes still wait, queued, kept in the drafts base across a quit,
+// and written in order by one retry task with a growing pause. A change the base refuses is reported and
+// dropped, its draft forgotten: trying it again would only block every later change of the window.
 
 #include "Quillex5/model/window/writing.hpp"
 
@@ -24,7 +24,16 @@ std::string draft_key(const std::string& at) {
   return "queue." + at + "." + digits;
 }
 
-bool can_pass_later(const Failure& failure) { return retry_pause(failure, 1).has_value(); }
+// A base that could be opened only for reading refuses every write until its file is writable again: that
+// passes, tried again like a busy base.
+std::optional<Milliseconds> pause_after(const Failure& failure, int failures) {
+  using Case = bridge::BaseProblem::Case;
+  if (failure.base == Case::Refused && core_services::refused_as_read_only(failure.text))
+    return retry_pause({failure.text, Case::Busy}, failures);
+  return retry_pause(failure, failures);
+}
+
+bool can_pass_later(const Failure& failure) { return pause_after(failure, 1).has_value(); }
 
 }  // namespace
 
@@ -159,7 +168,7 @@ void Writing::written_from_queue(const Unsaved& entry, const std::shared_ptr<Und
 void Writing::failed_from_queue(const Unsaved& entry, const Failure& failure) {
   set_status(phrases::filled("status.saveFailed", {{"error", failure.text}}));
   say_save_trouble(failure.text);
-  const auto pause = retry_pause(failure, ++failures_in_row_);
+  const auto pause = pause_after(failure, ++failures_in_row_);
   if (!pause) {
     dropped_in_run_ = true;
     drop_from_queue(entry);
@@ -178,6 +187,10 @@ void Writing::queue_emptied() {
     notices_.note(WritingChange::Trouble);
   }
   dropped_in_run_ = false;
+  if (waiting_status_) {
+    if (status_ == waiting_status_->second) set_status(std::move(waiting_status_->first));
+    waiting_status_.reset();
+  }
   written_();
 }
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Quillex5/model/observation.hpp"
@@ -91,10 +92,15 @@ class Writing final : public NoticedPart<WritingChange> {
   // Messages (writing_messages.cpp): a toast goes after 4 seconds, fresh marks after 6; a later call
   // restarts the count.
   void set_status(std::string text);
+  // A status that holds only while changes wait to be written: once the queue has emptied, the status it
+  // replaced comes back.
+  void say_while_changes_wait(std::string text);
   // The status of rows shown: a filtered line becomes the status and the filtered line; without one, a
   // status still showing the last filtered line becomes `unfiltered`.
   void show_rows_status(const std::optional<std::string>& filtered, const std::string& unfiltered);
   void set_save_trouble(std::string text);
+  // The user has read the trouble: later failures of the same run of the queue do not raise it again.
+  void dismiss_save_trouble();
   void show_toast(std::string text);
   void mark_fresh(std::set<std::string> cards);
 
@@ -129,6 +135,8 @@ class Writing final : public NoticedPart<WritingChange> {
   bool dropped_in_run_ = false;
   std::optional<std::string> save_trouble_;
   std::string status_;
+  // The status a message of waiting changes replaced, with that message.
+  std::optional<std::pair<std::string, std::string>> waiting_status_;
   std::optional<std::string> filtered_status_;
   std::optional<std::string> toast_;
   std::set<std::string> fresh_cards_;

@@ -11,6 +11,14 @@ void Writing::set_status(std::string text) {
   if (replace_value(status_, std::move(text))) notices_.note(WritingChange::Status);
 }
 
+void Writing::say_while_changes_wait(std::string text) {
+  if (unsaved_.empty()) return;
+  // A second message while the first still shows comes back to the same status.
+  if (!waiting_status_ || waiting_status_->second != status_) waiting_status_.emplace(status_, "");
+  waiting_status_->second = text;
+  set_status(std::move(text));
+}
+
 void Writing::show_rows_status(const std::optional<std::string>& filtered, const std::string& unfiltered) {
   const NoticeHold held(notices_);
   if (filtered) {
@@ -23,6 +31,10 @@ void Writing::show_rows_status(const std::optional<std::string>& filtered, const
 
 void Writing::set_save_trouble(std::string text) {
   if (replace_value(save_trouble_, std::optional(std::move(text)))) notices_.note(WritingChange::Trouble);
+}
+
+void Writing::dismiss_save_trouble() {
+  if (replace_value(save_trouble_, std::optional<std::string>())) notices_.note(WritingChange::Trouble);
 }
 
 void Writing::show_toast(std::string text) {

@@ -332,6 +332,10 @@ void SidebarView::ask_deletion(const std::string& title, const std::string& mess
   auto* box = new QMessageBox(QMessageBox::Warning, q(title), q(title), QMessageBox::Cancel, this);
   box->setInformativeText(q(message));
   QPushButton* destroy = box->addButton(q(confirm), QMessageBox::DestructiveRole);
+  // Return must never erase: it answers Cancel.
+  destroy->setAutoDefault(false);
+  box->setDefaultButton(QMessageBox::Cancel);
+  box->setEscapeButton(QMessageBox::Cancel);
   connect(destroy, &QPushButton::clicked, this, std::move(erase));
   show_dialog(box);
 }

@@ -9,11 +9,15 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <QUuid>
@@ -25,6 +29,7 @@
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "QuillexCore/values/display.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
@@ -62,11 +67,28 @@ std::int64_t star_count(const std::optional<JSONValue>& value) {
   return static_cast<std::int64_t>(std::trunc(std::clamp(*number, -1e15, 1e15)));
 }
 
-QString stars_text(std::int64_t filled, std::int64_t total) {
-  QString text;
-  for (std::int64_t k = 1; k <= total; ++k) text += k <= filled ? QChar(0x2605) : QChar(0x2606);
-  return text;
-}
+constexpr int read_star_side = 16;
+constexpr int edit_star_side = 18;
+
+// The stars of a rating as read, one image for assistive technologies.
+class ReadStarRow final : public QWidget {
+ public:
+  ReadStarRow(std::int64_t filled, std::int64_t total, QWidget* parent)
+      : QWidget(parent), filled_(static_cast<int>(filled)), total_(static_cast<int>(total)) {
+    setFixedSize(total_ * (read_star_side + 2) - 2, read_star_side);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    icons::paint_stars(painter, {0, 0}, filled_, total_, icons::star_colour(),
+                       icons::hollow_star_colour(palette()), read_star_side);
+  }
+
+ private:
+  int filled_;
+  int total_;
+};
 
 }  // namespace
 
@@ -163,6 +185,15 @@ FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
 
 FieldEditor::~FieldEditor() {
   if (line_ || lines_) commit();
+  // The edition over, a refusal of this field no longer stands.
+  if (!source_.editing_card()) withdraw_refusal();
+}
+
+void FieldEditor::withdraw_refusal() {
+  if (!refusal_) return;
+  Writing& writing = source_.app().writing();
+  if (writing.status() == refusal_->said) writing.set_status(refusal_->before);
+  refusal_.reset();
 }
 
 std::string FieldEditor::stored_text() const {
@@ -186,9 +217,7 @@ void FieldEditor::build_text_editor(FieldType type) {
   if (type == FieldType::LongText) {
     lines_ = new QPlainTextEdit(this);
     lines_->setTabChangesFocus(true);
-    const int line = lines_->fontMetrics().lineSpacing();
-    lines_->setMinimumHeight(line * 3 + 12);
-    lines_->setMaximumHeight(line * 12 + 12);
+    connect(lines_, &QPlainTextEdit::textChanged, this, [this] { fit_lines(); });
     input_ = lines_;
     connect(lines_, &QPlainTextEdit::textChanged, this, [this] {
       if (!updating_) take(lines_->toPlainText());
@@ -238,10 +267,38 @@ void FieldEditor::appear() {
   show_marks();
   if (source_.edit_focus() == field_.id) {
     source_.set_edit_focus(std::nullopt);
-    QTimer::singleShot(0, input_, [input = QPointer<QWidget>(input_)] {
-      if (input) input->setFocus(Qt::OtherFocusReason);
+    // After the page has shown and laid itself out: a field low on the card is scrolled to.
+    QTimer::singleShot(0, input_, [this] {
+      input_->setFocus(Qt::OtherFocusReason);
+      QTimer::singleShot(0, input_, [this] { bring_into_view(); });
     });
   }
+}
+
+// From 3 lines, growing with the text as it wraps in the input's width up to 12; then it scrolls.
+void FieldEditor::fit_lines() {
+  const int line = lines_->fontMetrics().lineSpacing();
+  const int margin = static_cast<int>(std::ceil(lines_->document()->documentMargin()));
+  // The input's own width: its viewport follows it only after this resize is handled.
+  const int width = std::max(1, lines_->width() - 2 * lines_->frameWidth() - 2 * margin);
+  const int wanted = lines_->fontMetrics()
+                         .boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, lines_->toPlainText())
+                         .height();
+  const int needed = (wanted + line - 1) / line;
+  const int shown = std::clamp(needed, 3, 12);
+  // A scroll bar only past 12 lines, so that it never narrows a text measured without it.
+  lines_->setVerticalScrollBarPolicy(needed > 12 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  const int height = shown * line + 2 * margin + 2 * lines_->frameWidth();
+  if (lines_->height() != height || lines_->minimumHeight() != height) lines_->setFixedHeight(height);
+}
+
+void FieldEditor::bring_into_view() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+    if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+      scroll->ensureWidgetVisible(this, 0, 16);
+      return;
+    }
 }
 
 QString FieldEditor::input_text() const { return line_ ? line_->text() : lines_->toPlainText(); }
@@ -284,12 +341,18 @@ void FieldEditor::commit() {
   if (typed_ && draft_ != original_) {
     typed_ = false;
     const std::string text = trimmed(draft_);
-    if (type_ == FieldType::Url) {
-      draft_ = core_services::WebAddressRule::completed(text);
-      set_input_text(draft_);
-    }
+    if (type_ == FieldType::Url) draft_ = core_services::WebAddressRule::completed(text);
     original_ = draft_;
+    // The input shows what is kept, and what it could undo is now the window's step.
+    set_input_text(draft_);
+    const std::string before = app.writing().status();
     typed_text::commit(text, field_, *card_, app);
+    if (typed_text::content_of(text, field_).kind == typed_text::Content::Kind::Refused) {
+      if (app.writing().status() != before)
+        refusal_ = Refusal{app.writing().status(), refusal_ ? refusal_->before : before};
+    } else {
+      withdraw_refusal();
+    }
   }
   typed_text::forget(field_, *card_, app);
   show_marks();
@@ -309,8 +372,39 @@ void FieldEditor::show_marks() {
   }
 }
 
+FieldEditor* FieldEditor::holding(QWidget* focus) {
+  for (QWidget* up = focus; up; up = up->parentWidget())
+    if (auto* editor = dynamic_cast<FieldEditor*>(up))
+      return editor->input_ && (focus == editor->input_ || editor->input_->isAncestorOf(focus)) ? editor
+                                                                                                : nullptr;
+  return nullptr;
+}
+
+bool FieldEditor::can_undo_typing(bool redo) const {
+  if (line_) return redo ? line_->isRedoAvailable() : line_->isUndoAvailable();
+  if (lines_) return redo ? lines_->document()->isRedoAvailable() : lines_->document()->isUndoAvailable();
+  return false;
+}
+
+void FieldEditor::undo_typing(bool redo) {
+  if (!can_undo_typing(redo)) return;
+  if (line_) redo ? line_->redo() : line_->undo();
+  if (lines_) redo ? lines_->redo() : lines_->undo();
+  if (input_text().toStdString() != draft_) take(input_text());
+}
+
 bool FieldEditor::eventFilter(QObject* watched, QEvent* event) {
+  // Undo and Redo with nothing typed to take back go to the window's command.
+  if (watched == input_ && event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    for (const bool redo : {false, true})
+      if (key->matches(redo ? QKeySequence::Redo : QKeySequence::Undo) && !can_undo_typing(redo)) {
+        event->ignore();
+        return true;
+      }
+  }
   if (watched == input_ && event->type() == QEvent::FocusOut && type_ == FieldType::Url) commit();
+  if (watched == input_ && event->type() == QEvent::Resize && lines_) fit_lines();
   if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
     show_marks();
   return QWidget::eventFilter(watched, event);
@@ -348,6 +442,9 @@ void FieldEditor::build_stars() {
   for (std::int64_t k = 1; k <= field_.stars; ++k) {
     auto* star = new QToolButton(this);
     star->setAutoRaise(true);
+    star->setIconSize(QSize(edit_star_side, edit_star_side));
+    star->setFixedSize(edit_star_side + 2, edit_star_side + 2);
+    star->setStyleSheet("QToolButton { border: none; padding: 0; }");
     star->setObjectName(q("star." + field_.id + "." + std::to_string(k)));
     connect(star, &QToolButton::clicked, this, [this, k] {
       const bool same = k == star_count(value_of(source_, field_));
@@ -361,9 +458,12 @@ void FieldEditor::build_stars() {
   row->addStretch(1);
   const auto refresh = [this, buttons] {
     const std::int64_t filled = star_count(value_of(source_, field_));
-    for (std::size_t i = 0; i < buttons.size(); ++i)
-      buttons[i]->setText(static_cast<std::int64_t>(i) < filled ? QString(QChar(0x2605))
-                                                                : QString(QChar(0x2606)));
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      const bool lit = static_cast<std::int64_t>(i) < filled;
+      buttons[i]->setIcon(icons::icon(lit ? "star.fill" : "star",
+                                      lit ? icons::star_colour() : icons::hollow_star_colour(palette()),
+                                      edit_star_side));
+    }
   };
   refresh();
   tokens_ = source_.observe([refresh](CardNotice) { refresh(); });
@@ -404,14 +504,20 @@ QWidget* FieldReader::value_view() {
     label->setObjectName("value");
     return label;
   }
-  if (type == FieldType::Checkbox)
-    return plain(QString::fromUtf8("\u2611 ") + q(phrases::text("common.yes")));
+  if (type == FieldType::Checkbox) {
+    const QColor accent = palette().color(QPalette::Highlight);
+    QWidget* yes =
+        icons::icon_label("checkmark.square.fill", accent, q(phrases::text("common.yes")), accent, this);
+    yes->setObjectName("value");
+    return yes;
+  }
   if (type == FieldType::Stars) {
     const std::int64_t filled = star_count(value);
-    auto* label = plain(stars_text(filled, field_.stars));
-    label->setAccessibleName(
+    auto* stars = new ReadStarRow(filled, field_.stars, this);
+    stars->setObjectName("value");
+    stars->setAccessibleName(
         q(phrases::card_stars_name(std::to_string(filled), std::to_string(field_.stars))));
-    return label;
+    return stars;
   }
   if (type == FieldType::Url)
     return new WebAddressLink(source_, field_, value ? core_services::Display::text(*value) : "", this);

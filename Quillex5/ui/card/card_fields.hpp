@@ -44,6 +44,12 @@ class FieldEditor final : public QWidget {
   QWidget* input() const { return input_; }
   // Writes the typed text when it changed since it appeared or was last written.
   void commit();
+  // The editor whose input holds the focus widget, if any.
+  static FieldEditor* holding(QWidget* focus);
+  // Whether the input holds typing of its own to undo (or redo): what it took since it appeared or was last
+  // written. Past that, the window's steps undo.
+  bool can_undo_typing(bool redo) const;
+  void undo_typing(bool redo);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -53,6 +59,9 @@ class FieldEditor final : public QWidget {
   void build_choice();
   void build_stars();
   void appear();
+  void fit_lines();
+  // Scrolls the card page so that this editor shows whole.
+  void bring_into_view();
   // A change typed into the input: refused whole when it would go over the editor's limit.
   void take(const QString& text);
   void keep();
@@ -60,6 +69,8 @@ class FieldEditor final : public QWidget {
   void set_input_text(const std::string& text);
   std::string stored_text() const;
   void show_marks();
+  // Puts back the status line a refusal of this field replaced, while it still shows.
+  void withdraw_refusal();
 
   CardSource& source_;
   Field field_;
@@ -76,6 +87,11 @@ class FieldEditor final : public QWidget {
   bool updating_ = false;
   QTimer keeping_;
   std::string kept_as_;
+  struct Refusal {
+    std::string said;
+    std::string before;
+  };
+  std::optional<Refusal> refusal_;
   std::vector<Observers::Token> tokens_;
 };
 

@@ -15,11 +15,13 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "Quillex5/model/browsing/list_icons.hpp"
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
+#include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -144,6 +146,10 @@ EditionBar::EditionBar(CardSource& source, QWidget* parent) : QWidget(parent), s
   });
   tokens_ = source_.observe([this](CardNotice) { refresh(); });
   tokens_.push_back(typed_text::Fields::shared().states().observe([this] { refresh(); }));
+  // A change waiting to be written counts as a change of the edition.
+  tokens_.push_back(source_.app().writing().observe([this](WritingChanges changed) {
+    if (changed.has(WritingChange::Queue)) refresh();
+  }));
   refresh();
 }
 
@@ -222,9 +228,14 @@ void CardView::rebuild() {
   layout()->addWidget(content_);
 
   if (const auto family = shown_family(source_)) {
-    auto* header = secondary(family->name, content_);
-    header->setContentsMargins(16, 12, 16, 0);
+    // One line in a box of its own, with room below it: a page scrolled under it never meets its text.
+    const QColor secondary_colour = palette().color(QPalette::PlaceholderText);
+    const QColor tint = icons::color_of(family->color);
+    QWidget* header =
+        icons::icon_label(list_icons::symbol_name(*family), tint.isValid() ? tint : secondary_colour,
+                          q(family->name), secondary_colour, content_);
     header->setObjectName("familyHeader");
+    header->layout()->setContentsMargins(16, 12, 16, 8);
     column->addWidget(header);
   }
   const card_display::Pages pages = card_display::pages(built_->layout, built_->fields, source_.card_values(),

@@ -2,6 +2,7 @@
 #include "Quillex5/ui/table/card_area.hpp"
 
 #include <QAction>
+#include <QApplication>
 #include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -15,10 +16,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -136,30 +139,34 @@ CardArea::CardArea(QMainWindow& window, std::shared_ptr<AppModel> model,
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
   pane_ = new CardPane(model_, this);
-  edge_ = new PaneEdge([this] { return width_; }, [this](double proposed) { propose_width(proposed); }, this);
+  edge_ = new PaneEdge([this] { return shown_; }, [this](double proposed) { propose_width(proposed); }, this);
   row->addWidget(cards, 1);
   row->addWidget(edge_);
   row->addWidget(pane_);
+  // The pane never makes the area wider than its window: narrower, the pane yields down to its least width.
+  setMinimumWidth(static_cast<int>(least_card_width + cards_and_edge_width) + edge_->width() - 1);
   apply_width();
   add_commands(window);
   new ToastLabel(model_, this);
 }
 
+// The edge is a strip wider than the one-point line it stands for: the rest of it comes off the width.
+double CardArea::detail_width() const { return width() - (edge_->width() - 1); }
+
 void CardArea::propose_width(double proposed) {
-  width_ = bounded_card_width(proposed, width());
+  width_ = bounded_card_width(proposed, detail_width());
   apply_width();
   if (defaults_) defaults_->set_text(width_key, std::to_string(static_cast<long long>(std::lround(width_))));
 }
 
-void CardArea::apply_width() { pane_->setFixedWidth(static_cast<int>(std::lround(width_))); }
+void CardArea::apply_width() {
+  shown_ = bounded_card_width(width_, detail_width());
+  pane_->setFixedWidth(static_cast<int>(std::lround(shown_)));
+}
 
 void CardArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  const double bounded = bounded_card_width(width_, event->size().width());
-  if (bounded != width_) {
-    width_ = bounded;
-    apply_width();
-  }
+  apply_width();
 }
 
 void CardArea::add_commands(QMainWindow& window) {
@@ -176,16 +183,18 @@ void CardArea::add_commands(QMainWindow& window) {
   undo_->setShortcut(QKeySequence::Undo);
   redo_ = edit->addAction(q(phrases::text("menu.redo")));
   redo_->setShortcut(QKeySequence::Redo);
-  connect(undo_, &QAction::triggered, this, [this] {
-    if (const auto manager = model_->writing().undo_manager(); manager && manager->can_undo())
-      manager->undo();
+  // Typing not yet written is undone in its field first, as the menu says; then the window's steps.
+  const auto take_back = [this](bool redo) {
+    if (FieldEditor* field = FieldEditor::holding(QApplication::focusWidget());
+        field && field->can_undo_typing(redo))
+      field->undo_typing(redo);
+    else if (const auto manager = model_->writing().undo_manager();
+             manager && (redo ? manager->can_redo() : manager->can_undo()))
+      redo ? manager->redo() : manager->undo();
     show_undo_names();
-  });
-  connect(redo_, &QAction::triggered, this, [this] {
-    if (const auto manager = model_->writing().undo_manager(); manager && manager->can_redo())
-      manager->redo();
-    show_undo_names();
-  });
+  };
+  connect(undo_, &QAction::triggered, this, [take_back] { take_back(false); });
+  connect(redo_, &QAction::triggered, this, [take_back] { take_back(true); });
   edit->addSeparator();
   new_card_ = edit->addAction(q(shared_texts::new_card()));
   new_card_->setShortcut(QKeySequence::New);
@@ -225,15 +234,23 @@ void CardArea::ask_new_card_family() {
 
 void CardArea::show_undo_names() {
   const auto manager = model_->writing().undo_manager();
-  const bool can_undo = manager && manager->can_undo();
-  const bool can_redo = manager && manager->can_redo();
-  undo_->setEnabled(can_undo);
-  redo_->setEnabled(can_redo);
-  const auto named = [](const char* plain, const char* with, const std::string& action) {
-    return q(action.empty() ? phrases::text(plain) : phrases::filled(with, {{"action", action}}));
+  const FieldEditor* field = FieldEditor::holding(QApplication::focusWidget());
+  const auto step = [&](bool redo) -> std::optional<std::string> {
+    if (field && field->can_undo_typing(redo)) return card_changes::typing_name(field->field());
+    if (manager && (redo ? manager->can_redo() : manager->can_undo()))
+      return redo ? manager->redo_action_name() : manager->undo_action_name();
+    return std::nullopt;
   };
-  undo_->setText(named("menu.undo", "menu.undoAction", can_undo ? manager->undo_action_name() : ""));
-  redo_->setText(named("menu.redo", "menu.redoAction", can_redo ? manager->redo_action_name() : ""));
+  const auto undo = step(false);
+  const auto redo = step(true);
+  undo_->setEnabled(undo.has_value());
+  redo_->setEnabled(redo.has_value());
+  const auto named = [](const char* plain, const char* with, const std::optional<std::string>& action) {
+    return q(!action || action->empty() ? phrases::text(plain)
+                                        : phrases::filled(with, {{"action", *action}}));
+  };
+  undo_->setText(named("menu.undo", "menu.undoAction", undo));
+  redo_->setText(named("menu.redo", "menu.redoAction", redo));
   new_card_->setEnabled(!card_rows::new_card_families(*model_).empty());
   edit_->setText(q(model_->chosen().edit_title()));
   edit_->setEnabled(model_->can_toggle_editing());

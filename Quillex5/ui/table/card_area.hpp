@@ -75,7 +75,8 @@ class CardArea final : public QWidget {
 
   CardPane* pane() const { return pane_; }
   PaneEdge* edge() const { return edge_; }
-  double card_width() const { return width_; }
+  // The pane's width shown: the width kept, bounded by this area's width.
+  double card_width() const { return shown_; }
   // Bounds the proposal against this area's width, shows it and keeps it.
   void propose_width(double proposed);
   QAction* undo_action() const { return undo_; }
@@ -91,6 +92,7 @@ class CardArea final : public QWidget {
   // Several families could take a new card: a menu asks which.
   void ask_new_card_family();
   void apply_width();
+  double detail_width() const;
 
   std::shared_ptr<AppModel> model_;
   std::shared_ptr<core_services::Preferences> defaults_;
@@ -98,7 +100,9 @@ class CardArea final : public QWidget {
   std::shared_ptr<core_services::UndoManager> own_undo_;
   CardPane* pane_ = nullptr;
   PaneEdge* edge_ = nullptr;
+  // The width kept, as the user left it; a narrower window shows less of it until it widens again.
   double width_ = default_card_width;
+  double shown_ = default_card_width;
   QAction* undo_ = nullptr;
   QAction* redo_ = nullptr;
   QAction* new_card_ = nullptr;

@@ -117,10 +117,10 @@ PaneArea::PaneArea(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
   no_collection_ = placard(symbol, title, hint);
   show_symbol(symbol, "books.vertical");
   title->setText(q(shared_texts::no_collection()));
-  no_source_ = placard(symbol, title, hint);
+  no_source_ = placard(symbol, no_source_title_, no_source_hint_);
   show_symbol(symbol, "books.vertical");
-  title->setText(q(phrases::text("family.none")));
-  hint->setText(q(phrases::text("empty.noCollectionHint")));
+  no_source_title_->setWordWrap(true);
+  no_source_title_->setTextFormat(Qt::PlainText);
 
   split_ = new QSplitter(Qt::Vertical);
   split_->setChildrenCollapsible(false);
@@ -153,6 +153,8 @@ void PaneArea::show_content() {
     pages_->setCurrentWidget(no_collection_);
   } else if (!rows.source()) {
     shown_ = Shown::NoSource;
+    no_source_title_->setText(q(model_->empty_title()));
+    no_source_hint_->setText(q(model_->empty_hint()));
     pages_->setCurrentWidget(no_source_);
   } else {
     shown_ = Shown::Panes;

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QStyleOptionHeader>
 #include <algorithm>
 
 #include "Quillex5/model/language/phrases.hpp"
@@ -166,21 +167,32 @@ void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
   const QPoint rating = stars.toPoint();
   const bool chosen = option.state & QStyle::State_Selected;
   const QColor text = option.palette.color(QPalette::HighlightedText);
-  QColor full = chosen ? text : QColor(0xff, 0x95, 0x00);
-  QColor empty = chosen ? text : option.palette.color(QPalette::Text);
-  empty.setAlphaF(chosen ? 0.5 : 0.4);
-  int x = option.rect.x() + 2;
-  const int y = option.rect.y() + (option.rect.height() - star_size) / 2;
-  for (int star = 0; star < rating.y(); ++star) {
-    const bool filled = star < rating.x();
-    icons::icon(filled ? "star.fill" : "star", filled ? full : empty, star_size)
-        .paint(painter, QRect(x, y, star_size, star_size));
-    x += star_size + star_gap;
-  }
+  QColor faded = text;
+  faded.setAlphaF(0.5f);
+  icons::paint_stars(*painter,
+                     QPoint(option.rect.x() + 2, option.rect.y() + (option.rect.height() - star_size) / 2),
+                     rating.x(), rating.y(), chosen ? text : icons::star_colour(),
+                     chosen ? faded : icons::hollow_star_colour(option.palette), star_size, star_gap);
 }
+
+// Qt draws an ascending sort as a down arrow: here A→Z points up, Z→A down.
+class CardHeader final : public QHeaderView {
+ public:
+  explicit CardHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setHighlightSections(true); }
+
+ protected:
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int section) const override {
+    QHeaderView::initStyleOptionForIndex(option, section);
+    if (option->sortIndicator == QStyleOptionHeader::SortDown)
+      option->sortIndicator = QStyleOptionHeader::SortUp;
+    else if (option->sortIndicator == QStyleOptionHeader::SortUp)
+      option->sortIndicator = QStyleOptionHeader::SortDown;
+  }
+};
 
 RowsTable::RowsTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared)
     : model_(std::move(model)) {
+  setHorizontalHeader(new CardHeader(this));
   cards_ = new CardTable(model_, std::move(shared));
   cards_->setParent(this);
   setModel(cards_);
@@ -244,6 +256,12 @@ void RowsTable::follow_model() {
     syncing_ = true;
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
     syncing_ = false;
+    const auto& lead = model_->chosen().lead();
+    if (const auto at = lead ? cards_->row_of(*lead) : std::nullopt) {
+      // The scroll range first takes in rows just told of.
+      updateGeometries();
+      scrollTo(cards_->index(*at, std::max(0, currentIndex().column())));
+    }
   };
   connect(cards_, &QAbstractItemModel::modelReset, this, show_sort);
   connect(cards_, &QAbstractItemModel::modelReset, this, show_chosen);
@@ -253,6 +271,14 @@ void RowsTable::follow_model() {
              model_->chosen().observe([show_chosen](ChosenChanges changed) {
                if (changed.has(ChosenChange::Cards)) show_chosen();
              })};
+}
+
+// Home and End go to the first and last row, in the current column.
+QModelIndex RowsTable::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  if ((action != MoveHome && action != MoveEnd) || cards_->rowCount() == 0)
+    return QTableView::moveCursor(action, modifiers);
+  const int row = action == MoveHome ? 0 : cards_->rowCount() - 1;
+  return cards_->index(row, std::max(0, currentIndex().column()));
 }
 
 // A reset lays the sections out in the model's order again, with the widths the user gave them.

@@ -102,6 +102,9 @@ class RowsTable final : public QTableView {
   // the rows mix families, then the default columns.
   QMenu* column_menu();
 
+ protected:
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
  private:
   void follow_model();
   void after_reset();

@@ -3,13 +3,11 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 
+#include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
@@ -103,16 +101,16 @@ class NoAccount final : public QuitCloud {
 // The application-wide objects, made once in this order and kept until the process ends.
 class Shell {
  public:
-  Shell(std::shared_ptr<core_services::Preferences> defaults, std::string folder)
+  Shell(std::shared_ptr<core_services::Preferences> defaults, std::string folder, bool holds_lock)
       : defaults_(std::move(defaults)),
         settings_(std::make_shared<core_services::AppSettings>(defaults_)),
         scheduler_(std::make_shared<QtScheduler>()),
         library_(std::make_shared<Library>(
             Library::Setup{std::move(folder), QApplication::applicationDirPath().toStdString(), defaults_,
-                           scheduler_->scheduling(), nullptr, true, true})),
+                           scheduler_->scheduling(), nullptr, holds_lock, true})),
         link_(std::make_shared<LibraryLink>(library_, settings_)),
-        quit_({{},
-               [] { return ask_quit_while_saving(); },
+        quit_({[] { typed_text::Fields::shared().commit_all(); },
+               [] { return ask_quit_while_saving(QApplication::activeWindow()); },
                [] {
                  for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
                },
@@ -133,17 +131,6 @@ class Shell {
   }
 
  private:
-  static bool ask_quit_while_saving() {
-    const auto text = [](std::string_view key) { return QString::fromStdString(phrases::text(key)); };
-    QMessageBox alert(QMessageBox::Critical, text("save.quitTitle"), text("save.quitTitle"));
-    alert.setInformativeText(text("save.quitText"));
-    QPushButton* wait = alert.addButton(text("save.quitWait"), QMessageBox::RejectRole);
-    QPushButton* quit = alert.addButton(text("save.quitAnyway"), QMessageBox::DestructiveRole);
-    alert.setDefaultButton(wait);
-    alert.exec();
-    return alert.clickedButton() == quit;
-  }
-
   void request_quit() {
     if (quit_.should_terminate(false) == QuitReply::Now) QApplication::quit();
   }
@@ -165,16 +152,18 @@ int run_application(int argc, char** argv) {
   auto defaults =
       std::make_shared<LaunchPreferences>(std::make_shared<core_services::SettingsPreferences>(), arguments);
   const std::string folder = data_folder_of(*defaults);
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  std::optional<InstanceLock> lock = InstanceLock::take(folder);
-  if (!lock) return hand_over(folder, InstanceRequest::new_window()) ? 0 : 1;
+  // A folder nobody can lock (one that cannot be made, or read-only) still gets its windows: the library
+  // says why it has no list.
+  const InstanceStart launch = start_instance(folder, InstanceRequest::new_window());
+  if (launch.handed_over) return *launch.handed_over ? 0 : 1;
 
   QApplication app(argc, argv);
-  Shell shell(defaults, folder);
-  HandoverServer server(folder, [&shell](const InstanceRequest& request) {
-    if (request.kind == InstanceRequest::Kind::NewWindow) shell.open_window(std::nullopt)->activateWindow();
-  });
+  Shell shell(defaults, folder, launch.lock.has_value());
+  std::optional<HandoverServer> server;
+  if (launch.lock)
+    server.emplace(folder, [&shell](const InstanceRequest& request) {
+      if (request.kind == InstanceRequest::Kind::NewWindow) shell.open_window(std::nullopt)->activateWindow();
+    });
   CollectionWindow* first = shell.open_window(std::nullopt);
   if (defaults->boolean("reportFirstPaint") == true) new FirstRowsPaint(first->table());
   return app.exec();

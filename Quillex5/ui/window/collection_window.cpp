@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <map>
 
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
@@ -82,6 +84,7 @@ void CollectionWindow::follow_model() {
       }),
       model_->writing().observe([this](WritingChanges changed) {
         if (changed.has(WritingChange::Status)) status_->setText(q(model_->writing().status()));
+        if (changed.has(WritingChange::Trouble)) show_save_trouble();
       }),
       model_->collection().observe([this](CollectionChanges changed) {
         if (!changed.has(CollectionChange::Opened)) return;
@@ -104,6 +107,34 @@ void CollectionWindow::follow_model() {
 void CollectionWindow::show_title() {
   const auto entry = model_->collection_entry();
   setWindowTitle(q(entry ? entry->name : shared_texts::app_name()));
+}
+
+void CollectionWindow::show_save_trouble() {
+  const auto& trouble = model_->writing().save_trouble();
+  if (!trouble) {
+    if (trouble_) trouble_->close();
+    return;
+  }
+  if (!trouble_) {
+    trouble_ = new QMessageBox(QMessageBox::Warning, q(phrases::text("save.troubleTitle")),
+                               q(phrases::text("save.troubleTitle")), QMessageBox::Ok, this);
+    trouble_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(trouble_, &QMessageBox::finished, this, [this] { model_->writing().dismiss_save_trouble(); });
+  }
+  trouble_->setInformativeText(q(phrases::filled("save.troubleText", {{"error", *trouble}})));
+  trouble_->open();
+}
+
+bool ask_quit_while_saving(QWidget* parent) {
+  QMessageBox alert(QMessageBox::Critical, q(phrases::text("save.quitTitle")),
+                    q(phrases::text("save.quitTitle")), QMessageBox::NoButton, parent);
+  alert.setInformativeText(q(phrases::text("save.quitText")));
+  QPushButton* wait = alert.addButton(q(phrases::text("save.quitWait")), QMessageBox::RejectRole);
+  QPushButton* quit = alert.addButton(q(phrases::text("save.quitAnyway")), QMessageBox::DestructiveRole);
+  alert.setDefaultButton(wait);
+  alert.setEscapeButton(wait);
+  alert.exec();
+  return alert.clickedButton() == quit;
 }
 
 void CollectionWindow::open_initial_collection() {

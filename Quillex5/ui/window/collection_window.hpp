@@ -5,6 +5,8 @@
 // window only shows the model's state and hands the user's gestures to it; every rule lives in the model.
 
 #include <QMainWindow>
+#include <QMessageBox>
+#include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +42,8 @@ class CollectionWindow final : public QMainWindow {
   PaneArea* pane_area() const { return panes_; }
   QLineEdit* search_field() const { return search_; }
   QLabel* status_label() const { return status_; }
+  // The alert about a change not written yet, while the model holds its trouble.
+  QMessageBox* save_trouble_alert() const { return trouble_; }
 
   // Opens what the window shows first: the demo collection asked for on an empty library, else the
   // window's own collection when no other window shows it, else the first collection no window shows.
@@ -56,6 +60,7 @@ class CollectionWindow final : public QMainWindow {
   void make_widgets();
   void follow_model();
   void show_title();
+  void show_save_trouble();
 
   std::shared_ptr<Library> library_;
   std::shared_ptr<AppModel> model_;
@@ -65,7 +70,12 @@ class CollectionWindow final : public QMainWindow {
   PaneArea* panes_ = nullptr;
   QLineEdit* search_ = nullptr;
   QLabel* status_ = nullptr;
+  QPointer<QMessageBox> trouble_;
   std::vector<Observers::Token> tokens_;
 };
+
+// The question before quitting while a window holds a change kept nowhere else, modal over `parent`: true
+// when the user quits anyway, false when they wait.
+bool ask_quit_while_saving(QWidget* parent);
 
 }  // namespace quillex::app

@@ -64,42 +64,16 @@ std::size_t DemoRandom::weighted(std::span<const double> weights) {
 
 namespace {
 
-using lines::LineState;
-
 constexpr std::array<std::string_view, 30> kSyllables = {
-    "ma",  "ri", "lé", "on", "tin", "ber", "clo",  "dé",  "fa",  "gne",  "jo",  "la", "mou", "ne",  "pa",
-    "que", "ro", "sa", "té", "vi",  "zé",  "chan", "bro", "dra", "fleu", "gre", "mi", "pau", "gui", "lo"};
+    "ma", "ri", "lé", "on", "tin", "ber", "ço",  "du",  "pont", "gar",  "ni", "è",  "ro",  "sa",  "vel",
+    "lu", "ci", "an", "té", "mon", "cha", "zel", "dor", "fi",   "quan", "bé", "ra", "nou", "gui", "lo"};
 
-constexpr std::array<std::string_view, 30> kGenres = {"Policier",
-                                                      "Roman noir",
-                                                      "Science-fiction",
-                                                      "Fantasy",
-                                                      "Thriller",
-                                                      "Horreur",
-                                                      "Roman historique",
-                                                      "Roman d'amour",
-                                                      "Aventure",
-                                                      "Biographie",
-                                                      "Autobiographie",
-                                                      "Essai",
-                                                      "Poésie",
-                                                      "Théâtre",
-                                                      "Philosophie",
-                                                      "Histoire",
-                                                      "Jeunesse",
-                                                      "Humour",
-                                                      "Cuisine",
-                                                      "Voyage",
-                                                      "Art",
-                                                      "Sciences",
-                                                      "Manga",
-                                                      "Roman graphique",
-                                                      "Western",
-                                                      "Dystopie",
-                                                      "Bande dessinée",
-                                                      "Conte",
-                                                      "Nouvelles",
-                                                      "Espionnage"};
+constexpr std::array<std::string_view, 30> kGenres = {
+    "Policier",  "Roman noir", "Science-fiction", "Fantasy",     "Histoire", "Biographie",     "Aventure",
+    "Humour",    "Poésie",     "Théâtre",         "Essai",       "Jeunesse", "Horreur",        "Romance",
+    "Thriller",  "Western",    "Classique",       "Philosophie", "Voyage",   "Cuisine",        "Art",
+    "Musique",   "Sciences",   "Nature",          "Sport",       "Manga",    "Bande dessinée", "Conte",
+    "Nouvelles", "Espionnage"};
 
 constexpr std::array<std::string_view, 8> kLanguages = {"Français", "Anglais",  "Allemand",    "Espagnol",
                                                         "Italien",  "Japonais", "Néerlandais", "Polonais"};
@@ -107,12 +81,14 @@ constexpr std::array<std::string_view, 6> kFormats = {"Broché",       "Relié",
                                                       "Grand format", "Coffret", "Numérique"};
 constexpr std::array<std::string_view, 6> kConditions = {"Neuf", "Comme neuf", "Très bon",
                                                          "Bon",  "Moyen",      "Abîmé"};
-constexpr std::array<double, 5> kConditionWeights = {8, 20, 32, 24, 11};
-constexpr std::array<std::string_view, 10> kBorrowers = {"Camille", "Julien", "Sophie",  "Thomas", "Léa",
-                                                         "Nicolas", "Chloé",  "Antoine", "Manon",  "Hugo"};
+constexpr std::array<double, 6> kConditionWeights = {8, 20, 32, 24, 11, 5};
+constexpr std::array<std::string_view, 10> kBorrowers = {"Julie",   "Marc",    "Sophie", "Thomas", "Léa",
+                                                         "Antoine", "Camille", "Hugo",   "Inès",   "Paul"};
 constexpr std::array<double, 12> kMonthWeights = {1.7, 0.9, 1.0, 0.9, 0.8, 0.8, 0.9, 0.7, 1.1, 1.0, 1.1, 1.9};
 
 constexpr std::int64_t kDay = 86'400'000;
+// Cards written between two reports of progress.
+constexpr std::uint64_t kProgressStep = 1'000;
 constexpr std::string_view kLongSentence = "Un texte importé bien trop long. ";
 
 struct FieldSpec {
@@ -232,7 +208,7 @@ class Generator {
       case 14:
         return text(kFormats[random_.pick(kFormats.size())]);
       case 15:
-        return text(condition());
+        return text(kConditions[random_.weighted(kConditionWeights)]);
       case 16:
         if (wish_) return {};
         price_ = std::round((std::pow(random_.unit(), 1.8) * 47 + 3) * 10) / 10;
@@ -323,15 +299,6 @@ class Generator {
     return number;
   }
 
-  std::string_view condition() {
-    double x = random_.unit() * 100;
-    for (std::size_t i = 0; i < kConditionWeights.size(); ++i) {
-      x -= kConditionWeights[i];
-      if (x < 0) return kConditions[i];
-    }
-    return kConditions.back();
-  }
-
   double rating() {
     const double factor = random_.unit() < 0.03 ? static_cast<double>(random_.in_range(4, 15)) : 1.0;
     const double base = price_ ? *price_ : std::pow(random_.unit(), 1.8) * 47 + 3;
@@ -391,73 +358,104 @@ std::string joined(std::string_view a, std::string_view b) {
   return out;
 }
 
+using Written = store::sqlite::Result<void>;
+
+// Puts the demo's lines one by one inside the caller's transaction: a card's lines go to the base as soon as
+// they are drawn, so that no collection's worth of lines is ever held in memory.
+class LineWriter {
+ public:
+  LineWriter(store::CollectionStore& store, std::string_view at, std::string_view device)
+      : store_(store), at_(at), device_(device) {
+    for (std::string& id : field_ids_) id = uuid::new_();
+  }
+
+  Written family_and_fields() {
+    if (auto put = line(tables::families, family_, {{"name", "Livre"}, {"icon", "book"}, {"rank", 1}}); !put)
+      return put;
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+      const FieldSpec& spec = kFields[i];
+      json::Object fields{{"familyId", json::Value(family_)},
+                          {"label", json::Value(spec.label)},
+                          {"type", json::Value(spec.type)},
+                          {"rank", json::Value(i + 1)}};
+      if (spec.role) fields.emplace("role", json::Value(*spec.role));
+      if (auto put = line(tables::fields, field_ids_[i], std::move(fields)); !put) return put;
+    }
+    return {};
+  }
+
+  // One card drawn and written; a `too_long` size gives it a title and a summary longer than that.
+  Written card(Generator& generator, std::optional<std::uint64_t> too_long) {
+    const std::string card = uuid::new_();
+    if (auto put =
+            line(tables::cards, card, {{"familyId", json::Value(family_)}, {"createdAt", json::Value(at_)}});
+        !put)
+      return put;
+    generator.start_card();
+    for (std::size_t i = 0; i < kFields.size(); ++i) {
+      const std::size_t field_place = i + 1;
+      const std::string& field = field_ids_[i];
+      Drawn drawn;
+      if (kFields[i].probability > generator.random().unit()) drawn = generator.field(field_place);
+      if (too_long && field_place == kTitlePlace)
+        drawn.value = json::Value("Texte trop long : " + std::to_string(*too_long) + " octets");
+      if (too_long && field_place == kSummaryPlace) {
+        std::string text;
+        for (std::uint64_t k = 0; k < *too_long / kLongSentence.size() + 1; ++k) text += kLongSentence;
+        drawn.value = json::Value(std::move(text));
+      }
+      for (std::size_t k = 0; k < drawn.items.size(); ++k) {
+        const std::string& text = drawn.items[k];
+        json::Object item{{"cardId", json::Value(card)},
+                          {"fieldId", json::Value(field)},
+                          {"text", json::Value(text)},
+                          {"rank", json::Value(k + 1)}};
+        if (auto put =
+                line(tables::items, joined(joined(card, field), fingerprint::of(text)), std::move(item));
+            !put)
+          return put;
+      }
+      if (drawn.value) {
+        json::Object value{{"cardId", json::Value(card)},
+                           {"fieldId", json::Value(field)},
+                           {"value", std::move(*drawn.value)}};
+        if (auto put = line(tables::values, joined(card, field), std::move(value)); !put) return put;
+      }
+    }
+    return {};
+  }
+
+ private:
+  Written line(std::string_view table, std::string_view id, json::Object line) {
+    return store_.put_line(table, id, lines::restamped(json::Value(std::move(line)), at_, device_));
+  }
+
+  store::CollectionStore& store_;
+  std::string_view at_;
+  std::string_view device_;
+  std::string family_ = uuid::new_();
+  std::array<std::string, kFields.size()> field_ids_;
+};
+
 }  // namespace
 
 store::sqlite::Result<void> write(store::CollectionStore& store, std::uint64_t cards, std::string_view device,
-                                  std::uint64_t seed, std::span<const std::uint64_t> too_long) {
+                                  std::uint64_t seed, std::span<const std::uint64_t> too_long,
+                                  const Progress& progress) {
   Generator generator(seed, now_milliseconds());
   const std::string at = instant::now();
-
-  const std::string family = uuid::new_();
-  std::array<std::string, kFields.size()> field_ids;
-  for (std::string& id : field_ids) id = uuid::new_();
-
-  auto written = store.transact(store::WriteMode::as_it_is(), [&](store::CollectionStore&) {
-    lines::LineState demo;
-    const auto put = [&](std::string_view table, std::string_view id, json::Object line) {
-      demo.put(table, id, lines::restamped(json::Value(std::move(line)), at, device));
-    };
-    put(tables::families, family, {{"name", "Livre"}, {"icon", "book"}, {"rank", 1}});
-    for (std::size_t i = 0; i < kFields.size(); ++i) {
-      const FieldSpec& spec = kFields[i];
-      json::Object line{{"familyId", json::Value(family)},
-                        {"label", json::Value(spec.label)},
-                        {"type", json::Value(spec.type)},
-                        {"rank", json::Value(i + 1)}};
-      if (spec.role) line.emplace("role", json::Value(*spec.role));
-      put(tables::fields, field_ids[i], std::move(line));
-    }
-
+  LineWriter writer(store, at, device);
+  return store.in_one_transaction([&](store::CollectionStore& base) -> Written {
+    if (auto read = base.read_keeps_copy(); !read) return read;
+    if (auto read = base.read_numbers(); !read) return read;
+    if (auto put = writer.family_and_fields(); !put) return put;
     for (std::uint64_t place = 0; place < cards; ++place) {
-      const std::string card = uuid::new_();
-      put(tables::cards, card, {{"familyId", json::Value(family)}, {"createdAt", json::Value(at)}});
-      generator.start_card();
-      std::optional<std::string> long_title, long_text;
-      if (place < too_long.size()) {
-        const std::uint64_t n = too_long[place];
-        long_title = "Texte trop long : " + std::to_string(n) + " octets";
-        long_text.emplace();
-        for (std::uint64_t i = 0; i < n / kLongSentence.size() + 1; ++i) *long_text += kLongSentence;
-      }
-      for (std::size_t i = 0; i < kFields.size(); ++i) {
-        const std::size_t field_place = i + 1;
-        const std::string& field = field_ids[i];
-        Drawn drawn;
-        if (kFields[i].probability > generator.random().unit()) drawn = generator.field(field_place);
-        if (field_place == kTitlePlace && long_title) drawn.value = json::Value(*long_title);
-        if (field_place == kSummaryPlace && long_text) drawn.value = json::Value(*long_text);
-
-        for (std::size_t k = 0; k < drawn.items.size(); ++k) {
-          const std::string& text = drawn.items[k];
-          const std::string id = joined(joined(card, field), fingerprint::of(text));
-          json::Object line{{"cardId", json::Value(card)},
-                            {"fieldId", json::Value(field)},
-                            {"text", json::Value(text)},
-                            {"rank", json::Value(k + 1)}};
-          put(tables::items, id, std::move(line));
-        }
-        if (drawn.value) {
-          json::Object line{{"cardId", json::Value(card)},
-                            {"fieldId", json::Value(field)},
-                            {"value", std::move(*drawn.value)}};
-          put(tables::values, joined(card, field), std::move(line));
-        }
-      }
+      const auto long_texts = place < too_long.size() ? std::optional(too_long[place]) : std::nullopt;
+      if (auto put = writer.card(generator, long_texts); !put) return put;
+      if (progress && ((place + 1) % kProgressStep == 0 || place + 1 == cards)) progress(place + 1);
     }
-    return store::sqlite::Result<std::optional<lines::LineState>>(std::move(demo));
+    return {};
   });
-  if (!written) return std::unexpected(std::move(written.error()));
-  return {};
 }
 
 }  // namespace quillex::model::demo

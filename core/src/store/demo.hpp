@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -36,11 +37,16 @@ class DemoRandom {
   std::uint64_t state_;
 };
 
+// Told the number of cards written so far, every thousand cards and after the last, from the writing
+// thread, before the transaction commits.
+using Progress = std::function<void(std::uint64_t written)>;
+
 // Writes into an empty base, in one transaction, the family "Livre" with its thirty fields and `cards`
 // cards drawn from `seed`, every line marked by the device. The card at place i (from 0) below the length
-// of `too_long` gets a title and a summary longer than too_long[i] bytes. On a failure the base holds
-// none of it.
+// of `too_long` gets a title and a summary longer than too_long[i] bytes. Each card's lines go to the base
+// as they are drawn, so memory stays that of one card. On a failure the base holds none of it.
 store::sqlite::Result<void> write(store::CollectionStore& store, std::uint64_t cards, std::string_view device,
-                                  std::uint64_t seed, std::span<const std::uint64_t> too_long);
+                                  std::uint64_t seed, std::span<const std::uint64_t> too_long,
+                                  const Progress& progress = {});
 
 }  // namespace quillex::model::demo

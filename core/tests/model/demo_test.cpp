@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "instant/instant.hpp"
@@ -255,18 +256,18 @@ TEST(Demo, CardsKeepTheRulesOfTheirFields) {
 }
 
 // Worked out from the generator's rules alone, draw by draw: the names of seed 42's person pool begin
-// "Rité Jo", "Gre Grepasa", and its first card has no subtitle, no collection and no series.
+// "Rité Ni", "Bé Bévelan", and its first card has no subtitle, no collection and no series.
 TEST(Demo, TheFirstCardOfASeedIsDrawnInTheOrderOfItsRules) {
   Base base;
   const LineState state = base.written(1, 42);
   const std::vector<Card> cards = cards_of(state);
   ASSERT_EQ(cards.size(), 1u);
   const Card& card = cards[0];
-  EXPECT_EQ(*card.values.at("Titre").as_string(), "Rovi onqueclo");
-  EXPECT_EQ(card.items.at("Auteurs"), (std::vector<std::string>{"Bergne Lépau", "Gui Pau"}));
-  EXPECT_EQ(*card.values.at("Illustrateur").as_string(), "Berclo Fachangui");
-  EXPECT_EQ(*card.values.at("Éditeur").as_string(), "Éditions Jo");
-  EXPECT_EQ(card.items.at("Genres"), std::vector<std::string>{"Autobiographie"});
+  EXPECT_EQ(*card.values.at("Titre").as_string(), "Cimon onluço");
+  EXPECT_EQ(card.items.at("Auteurs"), (std::vector<std::string>{"Bergar Lénou", "Gui Nou"}));
+  EXPECT_EQ(*card.values.at("Illustrateur").as_string(), "Berço Pontzelgui");
+  EXPECT_EQ(*card.values.at("Éditeur").as_string(), "Éditions Ni");
+  EXPECT_EQ(card.items.at("Genres"), std::vector<std::string>{"Essai"});
   const double this_year = std::stod(mark_of(state).substr(0, 4));
   EXPECT_EQ(card.number("Année"), std::max(this_year - 39, 1900.0));
   for (const char* absent : {"Sous-titre", "Collection", "Série", "Tome", "Souhaité"})
@@ -293,6 +294,22 @@ TEST(Demo, TooLongTextsGoToTheFirstCardsOnly) {
     for (const Card& other : usual)
       if (card.values == other.values && card.items == other.items) ++same;
   EXPECT_EQ(same, 2u);
+}
+
+TEST(Demo, ProgressCountsTheCardsWrittenByThousands) {
+  for (const auto& [cards, told] : std::vector<std::pair<std::uint64_t, std::vector<std::uint64_t>>>{
+           {0, {}}, {1000, {1000}}, {1001, {1000, 1001}}}) {
+    Base base;
+    std::vector<std::uint64_t> heard;
+    auto done = quillex::model::demo::write(*base.store, cards, kDevice, 3, {},
+                                            [&](std::uint64_t written) { heard.push_back(written); });
+    ASSERT_TRUE(done) << done.error().message;
+    EXPECT_EQ(heard, told) << cards;
+    const auto lines = base.store->all_lines();
+    ASSERT_TRUE(lines);
+    const auto* written_cards = lines->table("cards");
+    EXPECT_EQ(written_cards ? written_cards->size() : 0u, cards);
+  }
 }
 
 TEST(Demo, ABusyBaseGetsNoneOfTheLines) {
