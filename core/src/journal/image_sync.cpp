@@ -110,21 +110,26 @@ CloudResult<std::vector<std::string>> ImageSync::confirmed_on_account(
   return held_on_account(names, ImageSize::large);
 }
 
-ImagesResult<SendOutcome> ImageSync::send(const std::vector<std::string>& names, const ImageFolder& folder,
-                                          SendOutcome outcome) const {
+namespace {
+
+// The sizes of the images the account lacks and this device holds, asked in chunks of `chunk` names. A large
+// size the account lacks and the folder lost goes to `outcome.gone`.
+ImagesResult<std::vector<Entry>> entries_to_send(ImageStorage& storage, std::size_t chunk,
+                                                 const std::vector<std::string>& names,
+                                                 const ImageFolder& folder, SendOutcome& outcome) {
   std::vector<MissingImages> answers;
-  for (std::size_t at = 0; at < names.size(); at += chunk()) {
+  for (std::size_t at = 0; at < names.size(); at += chunk) {
     const std::vector<std::string> asked(
         names.begin() + static_cast<std::ptrdiff_t>(at),
-        names.begin() + static_cast<std::ptrdiff_t>(std::min(at + chunk(), names.size())));
-    auto missing = storage_.missing(asked);
+        names.begin() + static_cast<std::ptrdiff_t>(std::min(at + chunk, names.size())));
+    auto missing = storage.missing(asked);
     if (!missing) return std::unexpected(PassError(std::move(missing.error())));
     answers.push_back(std::move(*missing));
   }
   std::vector<Entry> to_send;
   for (std::size_t at = 0; at < names.size(); ++at) {
     const std::string& name = names[at];
-    const MissingImages& missing = answers[at / chunk()];
+    const MissingImages& missing = answers[at / chunk];
     const bool has_large = folder.has(name, false);
     if (missing.large.contains(name)) {
       if (has_large) {
@@ -137,6 +142,83 @@ ImagesResult<SendOutcome> ImageSync::send(const std::vector<std::string>& names,
       to_send.push_back({name, ImageSize::thumbnail});
     }
   }
+  return to_send;
+}
+
+// The bytes of one size of an image, or nothing when it went from the folder meanwhile.
+ImagesResult<std::optional<std::string>> bytes_of(const ImageFolder& folder, const Entry& entry) {
+  if (entry.size == ImageSize::thumbnail) {
+    auto thumbnail = folder.thumbnail(entry.name);
+    if (!thumbnail) return std::unexpected(disk(thumbnail.error()));
+    return std::move(*thumbnail);
+  }
+  auto large = quillex::images::folder::read_file(folder.path(entry.name, false));
+  if (!large) {
+    if (large.error().code == ENOENT) return std::nullopt;
+    return std::unexpected(disk(large.error()));
+  }
+  return std::move(*large);
+}
+
+// Sends one size of an image; a large file whose bytes are not its name is damaged and not sent.
+std::function<CloudResult<PutResult>()> put_job(ImageStorage& storage, Entry entry, std::string bytes) {
+  return [&storage, entry = std::move(entry), bytes = std::move(bytes)]() -> CloudResult<PutResult> {
+    if (entry.size == ImageSize::large && quillex::images::name_of(bytes) != entry.name) {
+      return PutResult{Put::damaged, 0};
+    }
+    auto put = storage.put(entry.name, entry.size, bytes);
+    if (put) return PutResult{};
+    if (put.error().code == "storage_full") return PutResult{Put::full, 0};
+    if (put.error().code == "unavailable") return PutResult{Put::busy, wait_of(put.error())};
+    return std::unexpected(std::move(put.error()));
+  };
+}
+
+// What one group of sends left undone: the names the account had no room for, and those it was too busy
+// to take.
+struct Undone {
+  std::set<std::string> full;
+  std::set<std::string> busy;
+};
+
+// Counts a group's answers into `outcome`; a damaged large file is removed from the folder and counted gone.
+ImagesResult<Undone> tally(const std::vector<CloudResult<PutResult>>& results,
+                           const std::vector<Entry>& group, const ImageFolder& folder, SendOutcome& outcome) {
+  Undone undone;
+  for (std::size_t at = 0; at < results.size(); ++at) {
+    if (!results[at]) return std::unexpected(PassError(results[at].error()));
+    const Entry& entry = group[at];
+    switch (results[at]->put) {
+      case Put::accepted:
+        ++outcome.sent;
+        break;
+      case Put::full:
+        undone.full.insert(entry.name);
+        break;
+      case Put::busy:
+        undone.busy.insert(entry.name);
+        outcome.busy_seconds = std::max(outcome.busy_seconds.value_or(0), results[at]->wait);
+        break;
+      case Put::damaged: {
+        std::error_code failed;
+        std::filesystem::remove(folder.path(entry.name, false), failed);
+        if (failed)
+          return std::unexpected(disk(quillex::images::folder::FileError::of_errno(failed.value())));
+        outcome.gone.insert(entry.name);
+        break;
+      }
+    }
+  }
+  return undone;
+}
+
+}  // namespace
+
+ImagesResult<SendOutcome> ImageSync::send(const std::vector<std::string>& names, const ImageFolder& folder,
+                                          SendOutcome outcome) const {
+  auto listed = entries_to_send(storage_, chunk(), names, folder, outcome);
+  if (!listed) return std::unexpected(std::move(listed.error()));
+  const std::vector<Entry>& to_send = *listed;
   if (!outcome.waiting.empty() || !outcome.busy.empty()) {
     std::set<std::string>& held = outcome.waiting.empty() ? outcome.busy : outcome.waiting;
     for (const Entry& entry : to_send) held.insert(entry.name);
@@ -147,67 +229,19 @@ ImagesResult<SendOutcome> ImageSync::send(const std::vector<std::string>& names,
     std::vector<Entry> group;
     std::vector<std::function<CloudResult<PutResult>()>> jobs;
     for (std::size_t at = start; at < end; ++at) {
-      const Entry& entry = to_send[at];
-      std::string bytes;
-      if (entry.size == ImageSize::thumbnail) {
-        auto thumbnail = folder.thumbnail(entry.name);
-        if (!thumbnail) return std::unexpected(disk(thumbnail.error()));
-        if (!*thumbnail) continue;
-        bytes = std::move(**thumbnail);
-      } else {
-        auto large = quillex::images::folder::read_file(folder.path(entry.name, false));
-        if (!large) {
-          if (large.error().code == ENOENT) continue;
-          return std::unexpected(disk(large.error()));
-        }
-        bytes = std::move(*large);
-      }
-      group.push_back(entry);
-      jobs.push_back([this, entry, bytes = std::move(bytes)]() -> CloudResult<PutResult> {
-        if (entry.size == ImageSize::large && quillex::images::name_of(bytes) != entry.name) {
-          return PutResult{Put::damaged, 0};
-        }
-        auto put = storage_.put(entry.name, entry.size, bytes);
-        if (put) return PutResult{};
-        if (put.error().code == "storage_full") return PutResult{Put::full, 0};
-        if (put.error().code == "unavailable") return PutResult{Put::busy, wait_of(put.error())};
-        return std::unexpected(std::move(put.error()));
-      });
+      auto bytes = bytes_of(folder, to_send[at]);
+      if (!bytes) return std::unexpected(std::move(bytes.error()));
+      if (!*bytes) continue;
+      group.push_back(to_send[at]);
+      jobs.push_back(put_job(storage_, to_send[at], std::move(**bytes)));
     }
-    const auto results = on_workers(jobs);
-    std::uint64_t accepted = 0;
-    std::set<std::string> full;
-    std::set<std::string> busy;
-    for (std::size_t at = 0; at < results.size(); ++at) {
-      if (!results[at]) return std::unexpected(PassError(results[at].error()));
-      const Entry& entry = group[at];
-      switch (results[at]->put) {
-        case Put::accepted:
-          ++accepted;
-          break;
-        case Put::full:
-          full.insert(entry.name);
-          break;
-        case Put::busy:
-          busy.insert(entry.name);
-          outcome.busy_seconds = std::max(outcome.busy_seconds.value_or(0), results[at]->wait);
-          break;
-        case Put::damaged: {
-          std::error_code failed;
-          std::filesystem::remove(folder.path(entry.name, false), failed);
-          if (failed)
-            return std::unexpected(disk(quillex::images::folder::FileError::of_errno(failed.value())));
-          outcome.gone.insert(entry.name);
-          break;
-        }
-      }
-    }
-    outcome.sent += accepted;
-    if (!full.empty() || !busy.empty()) {
-      std::set<std::string>& rest = full.empty() ? busy : full;
+    auto undone = tally(on_workers(jobs), group, folder, outcome);
+    if (!undone) return std::unexpected(std::move(undone.error()));
+    if (!undone->full.empty() || !undone->busy.empty()) {
+      std::set<std::string>& rest = undone->full.empty() ? undone->busy : undone->full;
       for (std::size_t at = end; at < to_send.size(); ++at) rest.insert(to_send[at].name);
-      outcome.waiting = std::move(full);
-      outcome.busy = std::move(busy);
+      outcome.waiting = std::move(undone->full);
+      outcome.busy = std::move(undone->busy);
       return outcome;
     }
   }
