@@ -121,6 +121,7 @@ TEST_F(ListsTest, TheListShownRenamedIsNamedInTheStatusLine) {
   model->save_list(renamed, list, false);
   scheduler->run_until_idle();
   EXPECT_EQ(model->writing().status(), "New: 0, in 0 ms");
+  EXPECT_EQ(model->rows().title(), "New");
 }
 
 TEST_F(ListsTest, ALevelIsOrderedByRankThenNameFoldersFirstAndOrphansStandAtTheTop) {

@@ -95,7 +95,10 @@ void SourceRows::refresh(SourceContent content) {
   created_ = std::move(content.created_instants);
   all_ = std::move(content.rows);
   search_keys_ = std::move(content.search_keys);
-  if (replace_value(source_fields_, std::move(content.fields))) notices_.note(RowsChange::Source);
+  // A list renamed since keeps its new name in every later status line.
+  bool changed = replace_value(title_, std::move(content.title));
+  changed = replace_value(source_fields_, std::move(content.fields)) || changed;
+  if (changed) notices_.note(RowsChange::Source);
   notices_.note({RowsChange::Read, RowsChange::Images});
 }
 
