@@ -59,9 +59,10 @@ bool card_shown(CollectionWindow& window, bool editing) {
   const auto* pane = dynamic_cast<const CardPane*>(window.findChild<QWidget*>("cardPane"));
   if (!pane || !pane->card_view()->isVisible() || pane->edition_bar()->isVisible() != editing) return false;
   const std::vector<QWidget*> cells = pane->card_view()->cells();
+  // A page built after the pane showed is shown at the next layout: its cells must be visible to be drawn.
   return !cells.empty() && std::ranges::all_of(cells, [&](QWidget* cell) {
-    return editing ? dynamic_cast<FieldEditor*>(cell) != nullptr
-                   : dynamic_cast<FieldReader*>(cell) != nullptr;
+    return cell->isVisible() && (editing ? dynamic_cast<FieldEditor*>(cell) != nullptr
+                                         : dynamic_cast<FieldReader*>(cell) != nullptr);
   });
 }
 
