@@ -121,18 +121,13 @@ std::shared_ptr<UndoRecord> CollectionStore::write_undoable(const LineState& cha
   return record_of(base_->writePatchedUndoable(canonical(change.json()), canonical(patch.json()), at, by));
 }
 
-bool refused_as_read_only(const std::string& message) {
-  // SQLite's text for a write on a connection that could only read.
-  return message.find("readonly database") != std::string::npos;
-}
-
 std::shared_ptr<UndoRecord> CollectionStore::write_gesture(const LineState& change, const LinePatch& patch,
                                                            const std::string& at, const std::string& by,
                                                            bool undoable) {
   try {
     return write_gesture_once(change, patch, at, by, undoable);
   } catch (const bridge::BaseProblem& problem) {
-    if (problem.kind != bridge::BaseProblem::Case::Refused || !refused_as_read_only(problem.message)) throw;
+    if (problem.kind != bridge::BaseProblem::Case::ReadOnly) throw;
   }
   // The connection opened while the file was read-only stays so; a new one writes when the file now may.
   // Should the opening throw, the old connection stays.

@@ -193,10 +193,6 @@ class CollectionStore {
   std::shared_ptr<bridge::CollectionBase> base_;
 };
 
-// Whether the base refused a write because its connection could open the file only for reading (the file
-// was not writable then, or is not now): a refusal that passes once the file is writable again.
-bool refused_as_read_only(const std::string& message);
-
 // The French book collection made up from a seed: the family "Livre" and as many cards as asked, written
 // by the core into the store's empty base in one transaction. The cards at the places below the length of
 // `too_long` get texts longer than those byte sizes.

@@ -24,16 +24,7 @@ std::string draft_key(const std::string& at) {
   return "queue." + at + "." + digits;
 }
 
-// A base that could be opened only for reading refuses every write until its file is writable again: that
-// passes, tried again like a busy base.
-std::optional<Milliseconds> pause_after(const Failure& failure, int failures) {
-  using Case = bridge::BaseProblem::Case;
-  if (failure.base == Case::Refused && core_services::refused_as_read_only(failure.text))
-    return retry_pause({failure.text, Case::Busy}, failures);
-  return retry_pause(failure, failures);
-}
-
-bool can_pass_later(const Failure& failure) { return pause_after(failure, 1).has_value(); }
+bool can_pass_later(const Failure& failure) { return retry_pause(failure, 1).has_value(); }
 
 }  // namespace
 
@@ -168,7 +159,7 @@ void Writing::written_from_queue(const Unsaved& entry, const std::shared_ptr<Und
 void Writing::failed_from_queue(const Unsaved& entry, const Failure& failure) {
   set_status(phrases::filled("status.saveFailed", {{"error", failure.text}}));
   say_save_trouble(failure.text);
-  const auto pause = pause_after(failure, ++failures_in_row_);
+  const auto pause = retry_pause(failure, ++failures_in_row_);
   if (!pause) {
     dropped_in_run_ = true;
     drop_from_queue(entry);

@@ -9,7 +9,7 @@ namespace quillex::base {
 
 // The failure of every operation on a collection base.
 struct BaseProblem {
-  enum class Kind { Busy, Full, Refused, Closed };
+  enum class Kind { Busy, Full, Refused, Closed, ReadOnly };
 
   Kind kind = Kind::Refused;
   // The carried text; empty for Closed.
@@ -19,8 +19,9 @@ struct BaseProblem {
   static BaseProblem full(std::string text) { return {Kind::Full, std::move(text)}; }
   static BaseProblem refused(std::string text) { return {Kind::Refused, std::move(text)}; }
   static BaseProblem closed() { return {Kind::Closed, {}}; }
+  static BaseProblem read_only(std::string text) { return {Kind::ReadOnly, std::move(text)}; }
 
-  // A busy base, a full disk, or anything else the store refused.
+  // A busy base, a full disk, a base that may only be read, or anything else the store refused.
   static BaseProblem from_store_error(const store::sqlite::StoreError& error);
 
   std::string display() const;

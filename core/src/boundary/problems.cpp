@@ -60,7 +60,7 @@ std::string fields(const char* name, std::initializer_list<std::pair<const char*
 
 wire::BaseProblem lowered(const base::BaseProblem& problem) {
   using Kind = wire::BaseProblem::Kind;
-  static constexpr std::array kinds{Kind::Busy, Kind::Full, Kind::Refused, Kind::Closed};
+  static constexpr std::array kinds{Kind::Busy, Kind::Full, Kind::Refused, Kind::Closed, Kind::ReadOnly};
   return {kinds[static_cast<std::size_t>(problem.kind)], problem.display()};
 }
 

@@ -49,6 +49,7 @@ bool valid_utf8(std::string_view text) {
 
 bool StoreError::is_busy() const { return has_primary_code(*this, SQLITE_BUSY); }
 bool StoreError::is_full() const { return has_primary_code(*this, SQLITE_FULL); }
+bool StoreError::is_read_only() const { return has_primary_code(*this, SQLITE_READONLY); }
 
 class Database::Lease {
  public:
