@@ -51,6 +51,7 @@ class Window final : public LibraryWindow {
   }
   void bring_to_front() override { calls.push_back("front"); }
   bool holds_unkept_changes() const override { return unkept; }
+  bool holds_unwritten_changes() const override { return unkept; }
   void forget_unsaved(const std::string& collection) override { calls.push_back("forget " + collection); }
   CollectionStore* store() override { return own_store ? &*own_store : nullptr; }
   void reread_family() override { calls.push_back("reread"); }

@@ -313,6 +313,42 @@ TEST_F(UnwrittenChangeTest, QuittingAsksWhileAChangeIsKeptNowhereElse) {
   EXPECT_EQ(stored_title(next, card), "Kept nowhere else");
 }
 
+// Closing one of several windows does not ask: its model stays, writes the change once the file takes it,
+// and is let go then; until that, quitting knows the change waits.
+TEST_F(UnwrittenChangeTest, AWindowClosedBesideAnotherGoesOnWritingItsChange) {
+  prepare(true);
+  if (IsSkipped()) return;
+  Session run(folder_);
+  CollectionWindow& window = run.open();
+  const std::string card = *window.model()->chosen().shown_card();
+  const std::string path = run.library->collection_path(run.collection());
+  const std::string title = run.title().id;
+  run.type_title("Written after its window");
+  ASSERT_EQ(window.model()->writing().unsaved().size(), 1u);
+  WAIT_FOR(window.save_trouble_alert() && window.save_trouble_alert()->isVisible(), 5000);
+  window.save_trouble_alert()->button(QMessageBox::Ok)->click();
+
+  CollectionWindow other(run.library, run.link, run.scheduler->scheduling(), std::nullopt);
+  other.show();
+  bool asked = false;
+  window.may_quit = [&] { return asked = true; };
+  const std::weak_ptr<AppModel> closed = window.model();
+  EXPECT_TRUE(window.close());
+  run.window.reset();
+  EXPECT_FALSE(asked);
+  EXPECT_FALSE(closed.expired());
+  EXPECT_TRUE(run.library->has_unwritten_changes());
+
+  writable_again();
+  WAIT_FOR(!run.library->has_unwritten_changes(), 15000);
+  EXPECT_TRUE(closed.expired());
+  core_services::CollectionStore store(path, false);
+  const auto values = store.content(card).values;
+  const auto found = values.find(title);
+  ASSERT_NE(found, values.end());
+  EXPECT_EQ(*found->second.as_string(), "Written after its window");
+}
+
 TEST_F(UnwrittenChangeTest, AChangeKeptAsADraftSurvivesAQuitAndIsWrittenAtTheNextLaunch) {
   prepare(false);
   if (IsSkipped()) return;

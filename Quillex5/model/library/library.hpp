@@ -57,6 +57,8 @@ class LibraryWindow {
   virtual void bring_to_front() = 0;
   // Whether a change is kept neither in its base nor in the drafts base.
   virtual bool holds_unkept_changes() const = 0;
+  // Whether changes still wait to be written, kept in the drafts base or not.
+  virtual bool holds_unwritten_changes() const = 0;
   // Drops the unwritten changes of that collection with their drafts.
   virtual void forget_unsaved(const std::string& collection) = 0;
   // The window's own store on its collection, when open.
@@ -194,6 +196,9 @@ class Library {
   std::vector<CollectionEntry> collections_to_open() const;
   std::optional<std::string> first_collection() const;
   bool has_unwritten_changes() const;
+  // A window closed while changes of its own wait to be written: its model is kept, and goes on writing
+  // them, until none waits; quitting still asks about those kept nowhere else.
+  void keep_while_writing(std::shared_ptr<LibraryWindow> window, std::shared_ptr<const void> model);
   void note_recent(const std::string& id);
   std::vector<std::string> recent() const;
   // When the "measure" preference is true, runs the measurement with the first window shown, once per
@@ -232,6 +237,12 @@ class Library {
   std::optional<std::int64_t> last_field_trash_check_;
   std::optional<std::int64_t> last_collection_trash_check_;
   std::vector<std::weak_ptr<LibraryWindow>> windows_;
+  struct ClosedWindow {
+    std::shared_ptr<LibraryWindow> window;
+    std::shared_ptr<const void> model;
+  };
+  // Let go once their changes are written; looked at whenever the windows are.
+  mutable std::vector<ClosedWindow> closed_writing_;
   // The count whose result may still be written: a new count cancels the one before.
   Delayed counting_;
   // Held while the library lives: results handed back after it has gone are dropped.

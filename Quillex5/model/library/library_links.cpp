@@ -67,6 +67,11 @@ bool WindowLink::holds_unkept_changes() const {
   return model && model->writing().holds_unkept_changes();
 }
 
+bool WindowLink::holds_unwritten_changes() const {
+  const auto model = model_.lock();
+  return model && !model->writing().unsaved().empty();
+}
+
 void WindowLink::forget_unsaved(const std::string& collection) {
   if (const auto model = model_.lock()) model->writing().forget_unsaved(collection);
 }

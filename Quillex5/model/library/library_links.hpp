@@ -69,6 +69,7 @@ class WindowLink final : public LibraryWindow {
   void select_collection(const std::string& id) override;
   void bring_to_front() override;
   bool holds_unkept_changes() const override;
+  bool holds_unwritten_changes() const override;
   void forget_unsaved(const std::string& collection) override;
   core_services::CollectionStore* store() override;
   void reread_family() override;

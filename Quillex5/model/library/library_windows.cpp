@@ -15,8 +15,14 @@ void Library::register_window(const std::shared_ptr<LibraryWindow>& window) {
   windows_.push_back(window);
 }
 
+void Library::keep_while_writing(std::shared_ptr<LibraryWindow> window, std::shared_ptr<const void> model) {
+  if (window->holds_unwritten_changes()) closed_writing_.push_back({std::move(window), std::move(model)});
+}
+
 std::vector<std::shared_ptr<LibraryWindow>> Library::live_windows() const {
+  std::erase_if(closed_writing_, [](const ClosedWindow& closed) { return !closed.window->holds_unwritten_changes(); });
   std::vector<std::shared_ptr<LibraryWindow>> live;
+  for (const ClosedWindow& closed : closed_writing_) live.push_back(closed.window);
   for (const std::weak_ptr<LibraryWindow>& held : windows_)
     if (std::shared_ptr<LibraryWindow> model = held.lock()) live.push_back(std::move(model));
   return live;

@@ -147,6 +147,7 @@ void CollectionWindow::closeEvent(QCloseEvent* event) {
   });
   if (others == 0 && may_quit && !may_quit()) return event->ignore();
   model_->close_collection();
+  library_->keep_while_writing(link_, model_);
   QMainWindow::closeEvent(event);
 }
 
