@@ -95,7 +95,7 @@ TEST_F(WindowTest, ACreationRefusedOrThrownIsReportedAndOpensNothing) {
       {[](AppLibrary&, AppLibrary::Created done) { done(std::unexpected(std::string("no room"))); },
        "no room"},
       {[](AppLibrary&, AppLibrary::Created) { throw std::runtime_error("no disk"); }, "no disk"},
-      {AppModel::demo_work(5), "no collections are made here"}};
+      {model->demo_work(5), "no collections are made here"}};
   for (const auto& [work, error] : cases) {
     model->create_collection("Broken", 0, work);
     EXPECT_EQ(model->writing().status(), "Creating “Broken”…");

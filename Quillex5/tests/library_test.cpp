@@ -265,9 +265,12 @@ TEST_F(LibraryTest, CollectionsAreCreatedEmptyFromAModelWithOrWithoutSamplesAndA
   EXPECT_FALSE(images.has(missing_cover, core_services::ImageFolder::Size::large));
 
   std::optional<std::expected<std::string, std::string>> demo;
-  library->create_demo_collection(1200, [&](auto result) { demo = result; });
+  std::vector<std::int64_t> made;
+  library->create_demo_collection(
+      1200, [&](std::int64_t cards) { made.push_back(cards); }, [&](auto result) { demo = result; });
   scheduler->run_until_idle();
   ASSERT_TRUE(demo && *demo);
+  EXPECT_EQ(made, (std::vector<std::int64_t>{1000, 1200}));
   EXPECT_EQ(names(library->collections()),
             (std::vector<std::string>{"Bare", "Demo, books: 1,200", "Empty", "Full"}));
   const auto demo_line = library->meta()->line("collections", **demo);

@@ -462,4 +462,25 @@ StatisticsAnswer CollectionStore::statistics(const std::string& path, const std:
   return reading(path).statistics(cards, fields, counted, period, today);
 }
 
+namespace {
+
+class DemoProgressRelay final : public bridge::DemoProgress {
+ public:
+  explicit DemoProgressRelay(DemoCollection::Progress progress) : progress_(std::move(progress)) {}
+  void written(std::uint64_t cards) override {
+    if (progress_) progress_(cards);
+  }
+
+ private:
+  DemoCollection::Progress progress_;
+};
+
+}  // namespace
+
+void DemoCollection::write(const CollectionStore& into, std::uint64_t cards, const std::string& device,
+                           std::uint64_t seed, const std::vector<std::uint64_t>& too_long, Progress progress) {
+  bridge::writeDemo(into.path(), cards, device, seed, too_long,
+                    std::make_shared<DemoProgressRelay>(std::move(progress)));
+}
+
 }  // namespace quillex::core_services

@@ -195,12 +195,12 @@ class CollectionStore {
 
 // The French book collection made up from a seed: the family "Livre" and as many cards as asked, written
 // by the core into the store's empty base in one transaction. The cards at the places below the length of
-// `too_long` get texts longer than those byte sizes.
+// `too_long` get texts longer than those byte sizes. `progress` is told, on the writing thread, the number
+// of cards written so far: every thousand cards and after the last.
 namespace DemoCollection {
-inline void write(const CollectionStore& into, std::uint64_t cards, const std::string& device,
-                  std::uint64_t seed, const std::vector<std::uint64_t>& too_long) {
-  bridge::writeDemo(into.path(), cards, device, seed, too_long);
-}
+using Progress = std::function<void(std::uint64_t written)>;
+void write(const CollectionStore& into, std::uint64_t cards, const std::string& device, std::uint64_t seed,
+           const std::vector<std::uint64_t>& too_long, Progress progress = {});
 }  // namespace DemoCollection
 
 }  // namespace quillex::core_services

@@ -104,6 +104,15 @@ class Cloud : public CloudTransport, public Scripted {
   }
 };
 
+class Demo : public DemoProgress, public Scripted {
+ public:
+  using Scripted::Scripted;
+  void written(std::uint64_t cards) override {
+    seen = debug(cards);
+    act();
+  }
+};
+
 class Drafts : public DraftBases, public Scripted {
  public:
   using Scripted::Scripted;
@@ -378,6 +387,10 @@ const std::vector<Method>& methods() {
        debug(cloud_answer), debug(cloud_request), debug(no_network),
        message_as<CloudUnreachable, CloudUnreachable::Unreachable>(),
        QUILLEX_INSTALL(CloudTransport, cloudtransport)},
+      {"DemoProgress::written", on<Demo, FfiConverterTypeDemoProgress>([](std::uint64_t h) {
+         return through<void>([&](CallStatus* s) { quillex_core_fn_method_demoprogress_written(h, 3000, s); });
+       }),
+       "", debug(std::uint64_t{3000}), "", nullptr, QUILLEX_INSTALL(DemoProgress, demoprogress)},
       {"DraftBases::base", on<Drafts, FfiConverterTypeDraftBases>([](std::uint64_t h) {
          return through<std::optional<std::string>>(
              [&](CallStatus* s) { return quillex_core_fn_method_draftbases_base(h, lower_text("c"), s); });
@@ -515,7 +528,7 @@ std::vector<std::string> run_every_outcome() {
 }
 
 TEST(Services, EveryMethodCrossesBothWaysWithEachOutcome) {
-  ASSERT_EQ(methods().size(), 27u);
+  ASSERT_EQ(methods().size(), 28u);
   for (const std::string& fault : run_every_outcome()) ADD_FAILURE() << fault;
   EXPECT_EQ(live, 0) << "an object handed to the core was not freed";
 }

@@ -161,6 +161,7 @@ class Library {
 
   // Creating and adopting. Errors are the failing part's description.
   using Created = AppLibrary::Created;
+  using Made = AppLibrary::Made;
   // A new base filled in the background, then its line in the meta base. A failed filling leaves the base
   // on disk unlisted.
   void create_collection(const std::string& name, const std::optional<std::string>& illustration,
@@ -168,7 +169,7 @@ class Library {
   // The model's lines, and with samples the sample images it names; nothing without a model file.
   static Filling fill_from_model(std::optional<std::string> model_file, bool with_samples,
                                  std::optional<std::string> model_images);
-  void create_demo_collection(std::uint64_t cards, Created done);
+  void create_demo_collection(std::uint64_t cards, Made made, Created done);
   // Moves a prepared base and image folder in under a new id and lists them with the given line.
   std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
                                                 core_services::JSONObject line);

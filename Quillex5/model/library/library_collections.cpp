@@ -107,7 +107,7 @@ Library::Filling Library::fill_from_model(std::optional<std::string> model_file,
   };
 }
 
-void Library::create_demo_collection(std::uint64_t cards, Created done) {
+void Library::create_demo_collection(std::uint64_t cards, Made made, Created done) {
   const std::string name = phrases::collection_demo_name(static_cast<std::int64_t>(cards));
   std::optional<std::string> illustration;
   for (const ModelEntry& model : models.get())
@@ -117,8 +117,11 @@ void Library::create_demo_collection(std::uint64_t cards, Created done) {
     }
   create_collection(
       name, illustration,
-      [cards](CollectionStore& store, ImageFolder&, const std::string&, const std::string& device) {
-        core_services::DemoCollection::write(store, cards, device, 1, {});
+      [cards, made = std::move(made), main = setup_.scheduling.main](
+          CollectionStore& store, ImageFolder&, const std::string&, const std::string& device) {
+        core_services::DemoCollection::write(store, cards, device, 1, {}, [&](std::uint64_t written) {
+          if (made) main->post([made, written] { made(static_cast<std::int64_t>(written)); });
+        });
       },
       std::move(done));
 }

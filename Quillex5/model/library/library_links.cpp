@@ -105,7 +105,7 @@ void open_initial_collection(Library& library, const std::shared_ptr<AppModel>& 
   if (library.demo_asked() > 0 && library.collections().empty()) {
     const std::int64_t cards = library.demo_asked();
     library.forget_demo_request();
-    model->create_collection(phrases::collection_demo_name(cards), cards, AppModel::demo_work(cards));
+    model->create_collection(phrases::collection_demo_name(cards), cards, model->demo_work(cards));
     return;
   }
   const auto& listed = library.collections();

@@ -38,8 +38,8 @@ class LibraryLink final : public AppLibrary {
                          Filling fill, Created done) override {
     library_->create_collection(name, illustration, std::move(fill), std::move(done));
   }
-  void create_demo_collection(std::int64_t cards, Created done) override {
-    library_->create_demo_collection(static_cast<std::uint64_t>(cards), std::move(done));
+  void create_demo_collection(std::int64_t cards, Made made, Created done) override {
+    library_->create_demo_collection(static_cast<std::uint64_t>(cards), std::move(made), std::move(done));
   }
   std::optional<std::string> model_path(const std::string& model) const override {
     return library_->model_path(model);

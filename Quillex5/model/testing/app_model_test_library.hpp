@@ -37,7 +37,7 @@ class TestLibrary final : public AppLibrary {
                          Created done) override {
     done(std::unexpected(std::string("no collections are made here")));
   }
-  void create_demo_collection(std::int64_t, Created done) override {
+  void create_demo_collection(std::int64_t, Made, Created done) override {
     done(std::unexpected(std::string("no collections are made here")));
   }
   std::optional<std::string> model_path(const std::string&) const override { return std::nullopt; }

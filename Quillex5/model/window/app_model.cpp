@@ -102,8 +102,12 @@ AppModel::CreationWork AppModel::create_from_model(const std::optional<AppLibrar
 }
 
 AppModel::CreationWork AppModel::demo_work(std::int64_t cards) {
-  return [cards](AppLibrary& library, AppLibrary::Created done) {
-    library.create_demo_collection(cards, std::move(done));
+  return [cards, weak = weak_from_this()](AppLibrary& library, AppLibrary::Created done) {
+    const auto made = [weak](std::int64_t count) {
+      const auto self = weak.lock();
+      if (self && self->sheets_.busy()) self->writing_.set_status(phrases::status_creating_cards(count));
+    };
+    library.create_demo_collection(cards, made, std::move(done));
   };
 }
 

@@ -205,8 +205,8 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // and their images when asked.
   static CreationWork create_from_model(const std::optional<AppLibrary::ModelEntry>& model,
                                         const std::string& name, bool samples);
-  // The work that makes the demo collection of that many cards.
-  static CreationWork demo_work(std::int64_t cards);
+  // The work that makes the demo collection of that many cards; the status counts the cards made so far.
+  CreationWork demo_work(std::int64_t cards);
   void trash_collection(const std::string& id);
   void restore_collection(const std::string& id);
 

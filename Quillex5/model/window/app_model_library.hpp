@@ -43,6 +43,8 @@ class AppLibrary {
 
   // The new collection's id, or why it was not made; told on the main queue.
   using Created = std::function<void(std::expected<std::string, std::string>)>;
+  // How many cards a creation has made so far; told on the main queue.
+  using Made = std::function<void(std::int64_t cards)>;
   // Fills a new base: its store, its image folder, the instant to stamp the lines with and the device id.
   using Filling = std::function<void(core_services::CollectionStore&, core_services::ImageFolder&,
                                      const std::string& at, const std::string& device)>;
@@ -65,7 +67,7 @@ class AppLibrary {
   // A new base filled in the background, then listed; `done` is told either way.
   virtual void create_collection(const std::string& name, const std::optional<std::string>& illustration,
                                  Filling fill, Created done) = 0;
-  virtual void create_demo_collection(std::int64_t cards, Created done) = 0;
+  virtual void create_demo_collection(std::int64_t cards, Made made, Created done) = 0;
   // The file of a collection model in the interface language, and the folder of the models' sample images;
   // none when missing.
   virtual std::optional<std::string> model_path(const std::string& model) const = 0;

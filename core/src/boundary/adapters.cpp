@@ -142,6 +142,12 @@ class SyncPlacesAdapter final : public Adapter<services::SyncPlaces> {
   }
 };
 
+class DemoProgressAdapter final : public Adapter<services::DemoProgress> {
+ public:
+  using Adapter::Adapter;
+  void written(std::uint64_t cards) override { calls::demo_progress_written(handle_, cards); }
+};
+
 class WebAddObserverAdapter final : public Adapter<services::WebAddObserver> {
  public:
   using Adapter::Adapter;
@@ -172,6 +178,7 @@ class WebTransportAdapter final : public Adapter<services::WebTransport> {
 QUILLEX_ADAPTED(ArchiveImportTarget)
 QUILLEX_ADAPTED(ArchiveWriteSource)
 QUILLEX_ADAPTED(CloudTransport)
+QUILLEX_ADAPTED(DemoProgress)
 QUILLEX_ADAPTED(DraftBases)
 QUILLEX_ADAPTED(ImageCodec)
 QUILLEX_ADAPTED(ImportPlatform)

@@ -13,6 +13,7 @@ using archive::ArchiveImportTarget;
 using archive::ArchiveWriteSource;
 using base::pass::SyncObserver;
 using boundary::CloudTransport;
+using boundary::DemoProgress;
 using boundary::DraftBases;
 using boundary::ImageCodec;
 using boundary::ImportPlatform;

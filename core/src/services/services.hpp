@@ -199,6 +199,13 @@ class PublicCheck {
   virtual std::optional<std::string> read(std::string_view address) = 0;
 };
 
+// Follows the writing of the demo collection.
+class DemoProgress {
+ public:
+  virtual ~DemoProgress() = default;
+  virtual void written(std::uint64_t cards) = 0;
+};
+
 // Follows the addition of cards from the web.
 class WebAddObserver {
  public:

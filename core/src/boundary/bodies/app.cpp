@@ -22,12 +22,15 @@ std::expected<std::shared_ptr<objects::CollectionBase>, wire::BaseProblem> colle
 }
 
 std::expected<void, wire::BaseProblem> write_demo(std::string path, std::uint64_t cards, std::string device,
-                                                  std::uint64_t seed, std::vector<std::uint64_t> too_long) {
+                                                  std::uint64_t seed, std::vector<std::uint64_t> too_long,
+                                                  std::shared_ptr<services::DemoProgress> progress) {
   auto db = store::sqlite::Database::open_existing(path);
   if (!db) return std::unexpected(refused(db.error()));
   auto store = store::CollectionStore::open_at(std::move(*db), true);
   if (!store) return std::unexpected(refused(store.error()));
-  if (auto written = model::demo::write(*store, cards, device, seed, too_long); !written) {
+  if (auto written = model::demo::write(*store, cards, device, seed, too_long,
+                                                [&](std::uint64_t made) { progress->written(made); });
+      !written) {
     return std::unexpected(refused(written.error()));
   }
   return {};

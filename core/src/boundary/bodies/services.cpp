@@ -118,6 +118,8 @@ std::string sync_places_images(services::SyncPlaces& self, std::string collectio
   return self.images(collection);
 }
 
+void demo_progress_written(services::DemoProgress& self, std::uint64_t cards) { self.written(cards); }
+
 void web_add_observer_progress(services::WebAddObserver& self, std::uint32_t done, std::uint32_t total) {
   self.progress(done, total);
 }
