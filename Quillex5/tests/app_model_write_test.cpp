@@ -143,10 +143,14 @@ TEST(RetryPauseTest, OnlyWhatCanPassLaterIsTriedAgainWithAGrowingPause) {
     std::optional<Milliseconds> pause;
   };
   const std::vector<Row> rows = {
-      {{"busy", Case::Busy}, 1, Milliseconds(2'000)},   {{"busy", Case::Busy}, 2, Milliseconds(4'000)},
-      {{"full", Case::Full}, 4, Milliseconds(16'000)},  {{"closed", Case::Closed}, 6, Milliseconds(60'000)},
-      {{"busy", Case::Busy}, 40, Milliseconds(60'000)}, {{"refused", Case::Refused}, 1, std::nullopt},
-      {{"read-only", Case::ReadOnly}, 3, Milliseconds(8'000)}, {{"not JSON", std::nullopt}, 1, std::nullopt},
+      {{"busy", Case::Busy}, 1, Milliseconds(2'000)},
+      {{"busy", Case::Busy}, 2, Milliseconds(4'000)},
+      {{"full", Case::Full}, 4, Milliseconds(16'000)},
+      {{"closed", Case::Closed}, 6, Milliseconds(60'000)},
+      {{"busy", Case::Busy}, 40, Milliseconds(60'000)},
+      {{"refused", Case::Refused}, 1, std::nullopt},
+      {{"read-only", Case::ReadOnly}, 3, Milliseconds(8'000)},
+      {{"not JSON", std::nullopt}, 1, std::nullopt},
   };
   for (const Row& row : rows)
     EXPECT_EQ(retry_pause(row.failure, row.failures), row.pause) << row.failure.text;

@@ -478,7 +478,8 @@ class DemoProgressRelay final : public bridge::DemoProgress {
 }  // namespace
 
 void DemoCollection::write(const CollectionStore& into, std::uint64_t cards, const std::string& device,
-                           std::uint64_t seed, const std::vector<std::uint64_t>& too_long, Progress progress) {
+                           std::uint64_t seed, const std::vector<std::uint64_t>& too_long,
+                           Progress progress) {
   bridge::writeDemo(into.path(), cards, device, seed, too_long,
                     std::make_shared<DemoProgressRelay>(std::move(progress)));
 }

@@ -388,7 +388,8 @@ const std::vector<Method>& methods() {
        message_as<CloudUnreachable, CloudUnreachable::Unreachable>(),
        QUILLEX_INSTALL(CloudTransport, cloudtransport)},
       {"DemoProgress::written", on<Demo, FfiConverterTypeDemoProgress>([](std::uint64_t h) {
-         return through<void>([&](CallStatus* s) { quillex_core_fn_method_demoprogress_written(h, 3000, s); });
+         return through<void>(
+             [&](CallStatus* s) { quillex_core_fn_method_demoprogress_written(h, 3000, s); });
        }),
        "", debug(std::uint64_t{3000}), "", nullptr, QUILLEX_INSTALL(DemoProgress, demoprogress)},
       {"DraftBases::base", on<Drafts, FfiConverterTypeDraftBases>([](std::uint64_t h) {

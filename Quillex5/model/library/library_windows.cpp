@@ -20,7 +20,8 @@ void Library::keep_while_writing(std::shared_ptr<LibraryWindow> window, std::sha
 }
 
 std::vector<std::shared_ptr<LibraryWindow>> Library::live_windows() const {
-  std::erase_if(closed_writing_, [](const ClosedWindow& closed) { return !closed.window->holds_unwritten_changes(); });
+  std::erase_if(closed_writing_,
+                [](const ClosedWindow& closed) { return !closed.window->holds_unwritten_changes(); });
   std::vector<std::shared_ptr<LibraryWindow>> live;
   for (const ClosedWindow& closed : closed_writing_) live.push_back(closed.window);
   for (const std::weak_ptr<LibraryWindow>& held : windows_)

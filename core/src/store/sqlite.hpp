@@ -32,7 +32,8 @@ struct StoreError {
   bool is_busy() const;
   // The disk is full (SQLITE_FULL).
   bool is_full() const;
-  // The connection may only read: the file or its folder refused writing when it was opened (SQLITE_READONLY).
+  // The connection may only read: the file or its folder refused writing when it was opened
+  // (SQLITE_READONLY).
   bool is_read_only() const;
 };
 

@@ -112,8 +112,8 @@ TEST(BaseProblem, FromStoreError) {
   };
   for (auto [code, kind] :
        {Case{5, Kind::Busy}, Case{517, Kind::Busy}, Case{261, Kind::Busy}, Case{13, Kind::Full},
-        Case{1, Kind::Refused}, Case{8, Kind::ReadOnly}, Case{264, Kind::ReadOnly}, Case{14, Kind::Refused}, Case{266, Kind::Refused},
-        Case{std::nullopt, Kind::Refused}}) {
+        Case{1, Kind::Refused}, Case{8, Kind::ReadOnly}, Case{264, Kind::ReadOnly}, Case{14, Kind::Refused},
+        Case{266, Kind::Refused}, Case{std::nullopt, Kind::Refused}}) {
     SCOPED_TRACE(code.value_or(-1));
     auto problem = base::BaseProblem::from_store_error(StoreError{"what SQLite said", code});
     EXPECT_EQ(problem.kind, kind);

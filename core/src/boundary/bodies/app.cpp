@@ -29,7 +29,7 @@ std::expected<void, wire::BaseProblem> write_demo(std::string path, std::uint64_
   auto store = store::CollectionStore::open_at(std::move(*db), true);
   if (!store) return std::unexpected(refused(store.error()));
   if (auto written = model::demo::write(*store, cards, device, seed, too_long,
-                                                [&](std::uint64_t made) { progress->written(made); });
+                                        [&](std::uint64_t made) { progress->written(made); });
       !written) {
     return std::unexpected(refused(written.error()));
   }
