@@ -99,6 +99,9 @@ class Cells {
 void fill(const fs::path& path, std::string_view bytes) {
   sqlite3* db = nullptr;
   sqlite3_open(path.c_str(), &db);
+  // The store is written once and read at once: nothing needs to reach the disk, and one transaction
+  // keeps an input from costing fifteen commits.
+  sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr);
   sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
   Cells cells(bytes);
   const std::pair<const char*, int> tables[] = {
@@ -117,6 +120,7 @@ void fill(const fs::path& path, std::string_view bytes) {
       sqlite3_finalize(statement);
     }
   }
+  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(db);
 }
 
