@@ -35,27 +35,29 @@ Format DeliciousLibrary3Source::format() {
           }};
 }
 
-bool DeliciousLibrary3Source::recognizes(const fs::path& path) {
+DeliciousLibrary3Source::Recognition DeliciousLibrary3Source::recognition(const fs::path& path) {
   std::error_code error;
-  if (fs::symlink_status(path, error).type() == fs::file_type::directory) return false;
+  if (fs::symlink_status(path, error).type() == fs::file_type::directory) return Recognition::Other;
   static constexpr std::string_view header{"SQLite format 3\0", 16};
   std::string start(header.size(), '\0');
   {
     std::ifstream in(path, std::ios::binary);
     if (!in || !in.read(start.data(), static_cast<std::streamsize>(start.size())) || start != header)
-      return false;
+      return Recognition::Other;
   }
   auto base = sqlite::open(path, read_only);
-  if (!base) return false;
+  if (!base) return Recognition::Other;
   // The names read before a failure still tell.
   platform_text::KeyedSet<> entities;
-  (void)base->each_row_view("SELECT Z_NAME FROM Z_PRIMARYKEY", {},
-                            [&](const store::sqlite::RowView& row) -> store::sqlite::Result<void> {
-                              const sqlite::SqlValue name = sqlite::value_of(row, 0);
-                              if (const auto* text = std::get_if<std::string>(&name)) entities.insert(*text);
-                              return {};
-                            });
-  return entities.contains("AbstractMedium") && entities.contains("PhysicalMedium");
+  const auto read =
+      base->each_row_view("SELECT Z_NAME FROM Z_PRIMARYKEY", {},
+                          [&](const store::sqlite::RowView& row) -> store::sqlite::Result<void> {
+                            const sqlite::SqlValue name = sqlite::value_of(row, 0);
+                            if (const auto* text = std::get_if<std::string>(&name)) entities.insert(*text);
+                            return {};
+                          });
+  if (entities.contains("AbstractMedium") && entities.contains("PhysicalMedium")) return Recognition::Store;
+  return !read && read.error().is_busy() ? Recognition::InUse : Recognition::Other;
 }
 
 std::string DeliciousLibrary3Source::collection_name(const fs::path& path) {
@@ -74,7 +76,14 @@ std::optional<std::int64_t> DeliciousLibrary3Source::modified(const fs::path& pa
 
 ImportResult<std::unique_ptr<DeliciousLibrary3Source>> DeliciousLibrary3Source::open(
     const fs::path& path, const fs::path& resources, std::string language) {
-  if (!recognizes(path)) return std::unexpected(ImportProblem::of(ImportProblem::Kind::NotAnArchive));
+  switch (recognition(path)) {
+    case Recognition::Store:
+      break;
+    case Recognition::InUse:
+      return std::unexpected(ImportProblem::of(ImportProblem::Kind::InUse));
+    case Recognition::Other:
+      return std::unexpected(ImportProblem::of(ImportProblem::Kind::NotAnArchive));
+  }
   auto mapping = mapping::Mapping::read(resources / "import" / "delicious-library-3.json");
   if (!mapping) return std::unexpected(std::move(mapping.error()));
   return std::make_unique<DeliciousLibrary3Source>(

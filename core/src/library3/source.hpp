@@ -26,12 +26,18 @@ class DeliciousLibrary3Source : public Reader {
   // The row of the import's table of formats: "deliciouslibrary3".
   static Format format();
 
-  // Whether the file is a SQLite base whose entities include "AbstractMedium" and "PhysicalMedium".
-  static bool recognizes(const std::filesystem::path& path);
+  // Whether the file is a SQLite base whose entities include "AbstractMedium" and "PhysicalMedium"; a
+  // base its program keeps locked cannot tell, and is `InUse`.
+  enum class Recognition { Store, Other, InUse };
+  static Recognition recognition(const std::filesystem::path& path);
+  static bool recognizes(const std::filesystem::path& path) {
+    return recognition(path) == Recognition::Store;
+  }
   // The file name without the extension "deliciouslibrary3" and without a trailing " Items".
   static std::string collection_name(const std::filesystem::path& path);
   static std::optional<std::int64_t> modified(const std::filesystem::path& path);
-  // `NotAnArchive` for a file that is no store; the mapping's failure when
+  // `NotAnArchive` for a file that is no store, `InUse` for one its program keeps locked; the mapping's
+  // failure when
   // "<resources>/import/delicious-library-3.json" does not read.
   static ImportResult<std::unique_ptr<DeliciousLibrary3Source>> open(const std::filesystem::path& path,
                                                                      const std::filesystem::path& resources,

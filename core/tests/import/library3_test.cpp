@@ -151,6 +151,24 @@ TEST(Library3Source, RecognisesStoresAndNamesTheirCollections) {
             ImportProblem::Kind::Io);
 }
 
+// While its program holds the store locked, it is in use, not some other kind of file.
+TEST(Library3Source, AStoreItsProgramKeepsLockedIsInUse) {
+  TempDir dir;
+  library3_store(dir / "store.sqlite", "");
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "store.sqlite").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(holder, "BEGIN EXCLUSIVE; DELETE FROM Z_PRIMARYKEY WHERE 0", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  EXPECT_EQ(DeliciousLibrary3Source::recognition(dir / "store.sqlite"),
+            DeliciousLibrary3Source::Recognition::InUse);
+  EXPECT_EQ(DeliciousLibrary3Source::open(dir / "store.sqlite", dir.path(), "fr").error(),
+            ImportProblem::of(ImportProblem::Kind::InUse));
+  sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_TRUE(DeliciousLibrary3Source::recognizes(dir / "store.sqlite"));
+}
+
 mapping::Mapping test_mapping() { return *mapping::Mapping::parse(small_mapping); }
 
 TEST(Library3Read, ReadsWhatThereIsAndPassesOverCellsOfOtherTypes) {
