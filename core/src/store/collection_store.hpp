@@ -203,6 +203,9 @@ class CollectionStore {
   sqlite::Result<std::vector<StoredCard>> numbered_cards();
   // The base's present version of a key: its tombstone, else its line, else absent.
   sqlite::Result<copy::LineVersion> version(std::string_view table, std::string_view id);
+  // The present versions of many keys of one table, in the order of `ids`, read a few statements at once.
+  sqlite::Result<std::vector<copy::LineVersion>> versions(std::string_view table,
+                                                          std::span<const std::string_view> ids);
 
   // Row readers: the rows of one table that the condition selects, put into the state under their table
   // and id (tombstones under their key). Rows that do not read as lines are passed over; what was put

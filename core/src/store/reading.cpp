@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "json/json.hpp"
 #include "store/collection_store.hpp"
 #include "store/column_rows.hpp"
 #include "store/column_tables.hpp"
@@ -360,6 +362,108 @@ sqlite::Result<NumbersByText> CollectionStore::line_counts() {
     counts.index_or_insert(table->lines) += n;
   }
   return counts;
+}
+
+namespace {
+
+// A JSON array of the texts, for `json_each`: one parameter binds them all.
+std::string json_id_list(std::span<const std::string_view> texts) {
+  std::string list = "[";
+  for (std::string_view text : texts) {
+    if (list.size() > 1) list += ',';
+    list += json::canonical(json::Value(text));
+  }
+  return list + "]";
+}
+
+// A key's bound values as JSON: an array of them, or the value alone for a key of one column.
+template <std::size_t N>
+void append_bound_key(std::string& list, const std::array<sqlite::Value, N>& key) {
+  list += list.size() > 1 ? "," : "";
+  if (N > 1) list += '[';
+  for (std::size_t k = 0; k < N; ++k) {
+    if (k > 0) list += ',';
+    if (const auto number = sqlite::as_integer(key[k]))
+      list += std::to_string(*number);
+    else if (const auto* text = sqlite::as_text(key[k]))
+      list += json::canonical(json::Value(*text));
+  }
+  if (N > 1) list += ']';
+}
+
+// "(card, field) IN (SELECT json_extract(value, '$[0]'), json_extract(value, '$[1]') FROM json_each(?))".
+template <const column_tables::Table& T>
+std::string keys_in_json_list() {
+  std::string clause = "(" + std::string(T.keys.text()) + ") IN (SELECT ";
+  if (T.key_count == 1) return clause + "value FROM json_each(?))";
+  for (std::size_t k = 0; k < T.key_count; ++k)
+    clause += (k > 0 ? ", " : "") + std::string("json_extract(value, '$[") + std::to_string(k) + "]')";
+  return clause + " FROM json_each(?))";
+}
+
+}  // namespace
+
+sqlite::Result<std::vector<copy::LineVersion>> CollectionStore::versions(
+    std::string_view table, std::span<const std::string_view> ids) {
+  std::vector<copy::LineVersion> found(ids.size());
+  std::vector<bool> settled(ids.size(), false);
+  std::unordered_map<std::string_view, std::size_t> place;
+  for (std::size_t i = 0; i < ids.size(); ++i) place.emplace(ids[i], i);
+  const auto at = [&](std::string_view t, std::string_view id) -> std::optional<std::size_t> {
+    const auto known = t == table ? place.find(id) : place.end();
+    if (known == place.end() || settled[known->second]) return std::nullopt;
+    settled[known->second] = true;
+    return known->second;
+  };
+
+  // As `version` looks: a tombstone first, then a line kept whole, then a row of the column table.
+  const Condition listed{"tbl = ? AND id IN (SELECT value FROM json_each(?))",
+                         {std::string(table), json_id_list(ids)}};
+  auto tombstones = visit_tombstones(
+      db_, listed,
+      [&](std::string_view t, std::string_view id, Tombstone& tombstone) -> sqlite::Result<void> {
+        if (const auto i = at(t, id)) found[*i] = copy::LineVersion(std::move(tombstone));
+        return {};
+      });
+  if (!tombstones) return std::unexpected(std::move(tombstones.error()));
+  auto whole = visit_lines(
+      db_, listed, [&](std::string_view t, std::string_view id, json::Value& line) -> sqlite::Result<void> {
+        if (const auto i = at(t, id)) found[*i] = copy::LineVersion::line(std::move(line));
+        return {};
+      });
+  if (!whole) return std::unexpected(std::move(whole.error()));
+
+  auto rows = column_tables::with_table(
+      table, sqlite::Result<void>(), [&]<const column_tables::Table & T>() -> sqlite::Result<void> {
+        std::string keys = "[";
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+          if (settled[i]) continue;
+          int cuts = 0;
+          std::optional<column_rows::Pieces<T>> only;
+          column_rows::each_cut<T>(ids[i], [&](const column_rows::Pieces<T>& pieces) {
+            only = pieces;
+            return ++cuts < 2;
+          });
+          if (cuts > 1) {
+            // Identifiers that hold dots cut several ways: the key's own reading settles which row it is.
+            auto one = version(table, ids[i]);
+            if (!one) return std::unexpected(std::move(one.error()));
+            found[i] = std::move(*one);
+            settled[i] = true;
+          } else if (only) {
+            if (const auto key = column_rows::key_values<T>(*this, *only)) append_bound_key(keys, *key);
+          }
+        }
+        if (keys.size() == 1) return {};
+        return visit_rows<T>(
+            db_, {keys_in_json_list<T>(), {keys + "]"}},
+            [&](std::string_view t, std::string_view id, json::Value& line) -> sqlite::Result<void> {
+              if (const auto i = at(t, id)) found[*i] = copy::LineVersion::line(std::move(line));
+              return {};
+            });
+      });
+  if (!rows) return std::unexpected(std::move(rows.error()));
+  return found;
 }
 
 }  // namespace quillex::store

@@ -18,6 +18,9 @@ constexpr std::string_view first_rows =
 constexpr std::string_view next_rows =
     "SELECT id, body, deletedAt, deletedBy, final FROM copy WHERE tbl = ? AND id > ? ORDER BY id LIMIT 1000";
 
+// The copy rows whose present versions are read at once.
+constexpr std::size_t versions_read_together = 250;
+
 // The known tables in their fixed order, then the others in the byte order of their names.
 std::deque<std::string> walk_order(std::vector<std::string> names) {
   std::deque<std::string> ordered;
@@ -75,15 +78,31 @@ sqlite::Result<std::optional<copy::UnsentPage>> CollectionStore::next_unsent(cop
       cursor.after.reset();
       continue;
     }
-    for (auto& row : rows) {
+    // The present versions are read for a few hundred rows at a time: a page that fills up early leaves
+    // the rest of the rows read unweighed.
+    std::vector<LineVersion> presents;
+    std::size_t presents_from = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      CopyRow& row = rows[r];
       const auto* id = sqlite::as_text(row.id);
       if (id == nullptr) {
         // Passed over, but the walk moves past it: a table of such rows must not be read forever.
         cursor.after = std::move(row.id);
         continue;
       }
-      auto present = version(table, *id);
-      if (!present) return std::unexpected(std::move(present.error()));
+      if (r >= presents_from + presents.size()) {
+        // A row without a text id stands in as "", whose version is never looked at.
+        presents_from = r;
+        std::vector<std::string_view> ids;
+        for (std::size_t k = r; k < std::min(rows.size(), r + versions_read_together); ++k) {
+          const auto* text = sqlite::as_text(rows[k].id);
+          ids.push_back(text != nullptr ? std::string_view(*text) : std::string_view());
+        }
+        auto looked = versions(table, ids);
+        if (!looked) return std::unexpected(std::move(looked.error()));
+        presents = std::move(*looked);
+      }
+      LineVersion* present = &presents[r - presents_from];
       if (*present == row.account) {
         // Stale: the key no longer differs from the account. Checked again under the write lock, with
         // what other connections committed meanwhile.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "model/lines.hpp"
 #include "store/copy.hpp"
@@ -87,6 +90,47 @@ TEST_F(BaseVersion, TombstoneThenLineThenAbsent) {
   auto deleted = store().version("values", "c.f");
   ASSERT_TRUE(deleted);
   EXPECT_EQ(*deleted, LineVersion(Tombstone{"t", "d", false}));
+}
+
+// Many keys read together give what each key gives alone: lines kept whole, rows of every column table,
+// tombstones over rows, identifiers with dots that cut several ways, and keys the base does not hold.
+TEST_F(BaseVersion, ManyKeysReadTogetherAsEachAlone) {
+  const std::string mark = R"("updatedAt":"2024-05-01T10:00:00.000Z","updatedBy":"m")";
+  const std::vector<std::tuple<std::string, std::string, std::string>> lines = {
+      {"families", "F", "{" + mark + "}"},
+      {"cards", "c1", R"({"familyId":"F",)" + mark + "}"},
+      {"cards", "a.b", R"({"familyId":"F",)" + mark + "}"},
+      {"values", "c1.d", R"({"cardId":"c1","fieldId":"d","value":"x",)" + mark + "}"},
+      {"values", "c1.e", R"({"cardId":"c1","fieldId":"e","value":[1,2],)" + mark + "}"},
+      {"items", "c1.d.p", R"({"cardId":"c1","fieldId":"d","text":"t","rank":1,)" + mark + "}"},
+      {"listMembers", "L.c1", R"({"listId":"L","cardId":"c1",)" + mark + "}"},
+      {"listMembers", "L.a.b", R"({"listId":"L","cardId":"a.b",)" + mark + "}"},
+      {"listMembers", "L.a", R"({"listId":"L.a","cardId":"b",)" + mark + "}"},
+  };
+  ASSERT_TRUE(write([&](CollectionStore& s) -> sqlite::Result<void> {
+    for (const auto& [table, id, text] : lines)
+      if (auto put = s.put_line(table, id, js(text)); !put) return put;
+    return s.put_tombstone("values", "c1.e", {"t", "d", false});
+  }));
+  const std::vector<std::pair<std::string, std::vector<std::string_view>>> asked = {
+      {"families", {"F", "G"}},
+      {"cards", {"c1", "a.b", "none"}},
+      {"values", {"c1.d", "c1.e", "zz.d", "c1", ""}},
+      {"items", {"c1.d.p", "c1.d.q"}},
+      {"listMembers", {"L.c1", "L.a.b", "L.a", "L.none"}},
+  };
+  for (const auto& [table, ids] : asked) {
+    auto together = store().versions(table, ids);
+    ASSERT_TRUE(together) << table;
+    ASSERT_EQ(together->size(), ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+      auto alone = store().version(table, ids[i]);
+      ASSERT_TRUE(alone);
+      EXPECT_EQ((*together)[i], *alone) << table << "/" << ids[i];
+    }
+  }
+  auto present = store().versions("values", std::vector<std::string_view>{"c1.d", "c1.e"});
+  ASSERT_TRUE(present && (*present)[0].as_line() && (*present)[1].as_deleted());
 }
 
 }  // namespace
