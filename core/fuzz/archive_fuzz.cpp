@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)archive->part_lines(0);
     for (const std::string& name : archive->image_names()) (void)archive->read_image(name);
     Sink sink;
-    (void)archive->import_into(sink, true);
+    // A small bound of image bytes in flight, so that groups are cut by size as well as by count.
+    (void)archive->import_into(sink, true, 1 << 20);
   }
   return 0;
 }

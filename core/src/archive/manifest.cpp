@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "archive/format.hpp"
 #include "images/names.hpp"
@@ -82,12 +83,15 @@ ArchiveResult<Manifest> Manifest::from_json(std::string_view text) {
 
   Manifest read;
   read.version = *version;
+  // Each part is read once: a path listed twice would make a small archive cost its reader many times its
+  // size (part paths are ASCII, so bytes compare them).
+  std::set<std::string, std::less<>> paths;
   for (const json::Value& element : *parts->as_array()) {
     auto path = json::text_at(element, "path");
     auto kind = json::text_at(element, "kind");
     auto sha256 = json::text_at(element, "sha256");
     if (!path || !kind || !sha256 || !format::is_part_entry(*path) ||
-        (*kind != "cards" && *kind != "structure")) {
+        (*kind != "cards" && *kind != "structure") || !paths.insert(*path).second) {
       return problem(Kind::Incomplete);
     }
     read.parts.push_back({std::move(*path),

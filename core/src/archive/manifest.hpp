@@ -56,7 +56,7 @@ struct Manifest {
                        json::Object collection);
   // Every member of the collection's line but its marks and its rank.
   static json::Object collection_fields(json::Object line);
-  // Refuses with `NotAnArchive`, `Incomplete` or `NewerVersion`.
+  // Refuses with `NotAnArchive`, `Incomplete` (a part's path listed twice among them) or `NewerVersion`.
   static ArchiveResult<Manifest> from_json(std::string_view text);
 
   json::Value json() const;

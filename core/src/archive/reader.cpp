@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "archive/format.hpp"
@@ -44,14 +48,33 @@ std::int64_t count_in(const std::map<std::string, std::int64_t>& counts, const s
   return found == counts.end() ? 0 : found->second;
 }
 
-// `check` of every item, a few at a time on other threads; the first failure in the items' order.
+bool asks_to_stop(const Reader::Cancellation& cancelled) { return cancelled && cancelled(); }
+
+// The system's own text for an allocation that failed.
+ArchiveProblem out_of_memory() { return ArchiveProblem::io(std::generic_category().message(ENOMEM)); }
+
+// What `work` answers, or `Io` when an allocation fails in it (a hostile archive may declare sizes that
+// this machine cannot hold at once).
+template <class Work>
+auto within_memory(const Work& work) -> decltype(work()) {
+  try {
+    return work();
+  } catch (const std::bad_alloc&) {
+    return std::unexpected(out_of_memory());
+  }
+}
+
+// `check` of every item, a few at a time on other threads; the first failure in the items' order, or
+// `Cancelled` when asked between items.
 template <class Item, class Check>
-ArchiveResult<void> first_failure(const std::vector<Item>& items, const Check& check) {
+ArchiveResult<void> first_failure(const std::vector<Item>& items, const Check& check,
+                                  const Reader::Cancellation& cancelled) {
   InOrder<ArchiveResult<void>> checking;
   for (const Item& item : items) {
     if (checking.full()) {
       if (auto checked = checking.take(); !checked) return checked;
     }
+    if (asks_to_stop(cancelled)) return problem(Kind::Cancelled);
     checking.start([&item, &check] { return check(item); });
   }
   while (!checking.empty()) {
@@ -140,30 +163,42 @@ ArchiveResult<void> Reader::copy_image(std::string_view name, const std::filesys
   return {};
 }
 
-ArchiveResult<void> Reader::verify_whole() const {
-  const auto part_reads = [this](const ArchivePart& part) -> ArchiveResult<void> {
-    if (auto state = lines(part); !state) return std::unexpected(state.error());
-    return {};
-  };
-  if (auto read = first_failure(manifest_.parts, part_reads); !read) return read;
-  const std::vector<std::string> names = image_names();
-  if (static_cast<std::int64_t>(names.size()) != manifest_.counts.images) return problem(Kind::Damaged);
-  return first_failure(names, [this](const std::string& name) -> ArchiveResult<void> {
-    if (auto bytes = read_image(name); !bytes) return std::unexpected(bytes.error());
-    return {};
+std::uint64_t Reader::image_cost(std::string_view name) const {
+  const zip::ZipEntry* found = entry(format::image_entry(name));
+  if (found == nullptr || found->uncompressed_size > image_limit) return 0;
+  return found->uncompressed_size + found->compressed_size;
+}
+
+ArchiveResult<void> Reader::verify_whole(const Cancellation& cancelled) const {
+  return within_memory([&]() -> ArchiveResult<void> {
+    const auto part_reads = [this](const ArchivePart& part) -> ArchiveResult<void> {
+      if (auto state = lines(part); !state) return std::unexpected(state.error());
+      return {};
+    };
+    if (auto read = first_failure(manifest_.parts, part_reads, cancelled); !read) return read;
+    const std::vector<std::string> names = image_names();
+    if (static_cast<std::int64_t>(names.size()) != manifest_.counts.images) return problem(Kind::Damaged);
+    const auto image_reads = [this](const std::string& name) -> ArchiveResult<void> {
+      if (auto bytes = read_image(name); !bytes) return std::unexpected(bytes.error());
+      return {};
+    };
+    return first_failure(names, image_reads, cancelled);
   });
 }
 
-ArchiveResult<std::vector<ArchivePart>> Reader::damaged_parts() const {
-  std::vector<ArchivePart> damaged;
-  for (const ArchivePart& part : manifest_.parts) {
-    auto read = lines(part);
-    if (read) continue;
-    if (read.error().kind == Kind::NewerVersion) return std::unexpected(read.error());
-    if (part.kind == ArchivePartKind::Structure) return problem(Kind::DamagedStructure);
-    damaged.push_back(part);
-  }
-  return damaged;
+ArchiveResult<std::vector<ArchivePart>> Reader::damaged_parts(const Cancellation& cancelled) const {
+  return within_memory([&]() -> ArchiveResult<std::vector<ArchivePart>> {
+    std::vector<ArchivePart> damaged;
+    for (const ArchivePart& part : manifest_.parts) {
+      if (asks_to_stop(cancelled)) return problem(Kind::Cancelled);
+      auto read = lines(part);
+      if (read) continue;
+      if (read.error().kind == Kind::NewerVersion) return std::unexpected(read.error());
+      if (part.kind == ArchivePartKind::Structure) return problem(Kind::DamagedStructure);
+      damaged.push_back(part);
+    }
+    return damaged;
+  });
 }
 
 namespace {
@@ -175,23 +210,93 @@ struct ImagesImported {
   std::vector<std::string> damaged;
 };
 
-// What the workers of one image import share. Once the target refused a group or the import was
-// cancelled, the groups left are passed over.
+// The bytes all workers may hold at once. A worker takes a whole group's bytes in one step and gives them
+// back once the group is written, so no two workers wait on each other while holding part of what they need.
+class BytesInFlight {
+ public:
+  explicit BytesInFlight(std::uint64_t limit) : limit_(limit) {}
+
+  // Waits until `bytes` fit beside those held, or until none are held (a group larger than the limit then
+  // goes alone).
+  void take(std::uint64_t bytes) {
+    std::unique_lock lock(lock_);
+    room_.wait(lock, [&] { return held_ == 0 || bytes <= limit_ - std::min(held_, limit_); });
+    held_ += bytes;
+  }
+
+  void give_back(std::uint64_t bytes) {
+    {
+      std::lock_guard lock(lock_);
+      held_ -= bytes;
+    }
+    room_.notify_all();
+  }
+
+  // Bytes held for the life of one of these, given back however the work ends (a stop included), so that no
+  // other worker waits for them forever.
+  class Taken {
+   public:
+    Taken(BytesInFlight& from, std::uint64_t bytes) : from_(from), bytes_(bytes) { from_.take(bytes_); }
+    ~Taken() { from_.give_back(bytes_); }
+    Taken(const Taken&) = delete;
+    Taken& operator=(const Taken&) = delete;
+
+   private:
+    BytesInFlight& from_;
+    std::uint64_t bytes_;
+  };
+
+ private:
+  std::uint64_t limit_;
+  std::uint64_t held_ = 0;
+  std::mutex lock_;
+  std::condition_variable room_;
+};
+
+// A group of images: consecutive names, and the bytes reading them holds.
+struct ImageGroup {
+  std::size_t first = 0;
+  std::size_t end = 0;
+  std::uint64_t bytes = 0;
+};
+
+// The names cut, in order, into groups of sixteen, each cut short where its bytes would pass `limit`; a
+// group holds one image at least.
+std::vector<ImageGroup> cut_into_groups(const Reader& reader, const std::vector<std::string>& names,
+                                        std::uint64_t limit) {
+  std::vector<ImageGroup> groups;
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    const std::uint64_t cost = reader.image_cost(names[at]);
+    if (groups.empty() || groups.back().end - groups.back().first == Reader::images_per_group ||
+        cost > limit - std::min(groups.back().bytes, limit)) {
+      groups.push_back({at, at, 0});
+    }
+    groups.back().end = at + 1;
+    groups.back().bytes += cost;
+  }
+  return groups;
+}
+
+// What the workers of one image import share. Once the target refused a group, an allocation failed or
+// the import was cancelled, the groups left are passed over.
 struct ImageWork {
   const std::vector<std::string>& names;
-  std::size_t groups = 0;
+  std::vector<ImageGroup> groups;
+  BytesInFlight in_flight;
   std::atomic<std::size_t> next_group{0};
   std::atomic<std::uint64_t> done{0};
   std::atomic<bool> cancelled{false};
   std::atomic<bool> refused{false};
+  std::atomic<bool> out_of_memory{false};
   std::mutex imported_lock;
   ImagesImported imported;
 };
 
 // Reads one group of images and hands those that read to the target; false when the target refused it.
-bool import_group(const Reader& reader, ArchiveImportTarget& target, ImageWork& work, std::size_t group) {
-  const std::size_t first = group * Reader::images_per_group;
-  const std::size_t end = std::min(work.names.size(), first + Reader::images_per_group);
+bool import_group(const Reader& reader, ArchiveImportTarget& target, ImageWork& work,
+                  const ImageGroup& group) {
+  const std::size_t first = group.first;
+  const std::size_t end = group.end;
   std::vector<ArchiveImage> read;
   std::vector<std::string> read_names;
   std::vector<std::string> unreadable;
@@ -217,25 +322,38 @@ bool import_group(const Reader& reader, ArchiveImportTarget& target, ImageWork& 
   return true;
 }
 
+// One group under the bound of bytes in flight; an allocation that fails is told, not thrown.
+void import_bounded_group(const Reader& reader, ArchiveImportTarget& target, ImageWork& work,
+                          const ImageGroup& group) {
+  const BytesInFlight::Taken taken(work.in_flight, group.bytes);
+  try {
+    if (!import_group(reader, target, work, group)) work.refused = true;
+  } catch (const std::bad_alloc&) {
+    work.out_of_memory = true;
+  }
+}
+
 // One worker: takes the next group until none is left.
 void import_groups(const Reader& reader, ArchiveImportTarget& target, ImageWork& work) {
-  for (std::size_t group = work.next_group++; group < work.groups; group = work.next_group++) {
-    if (work.refused) continue;
+  for (std::size_t group = work.next_group++; group < work.groups.size(); group = work.next_group++) {
+    if (work.refused || work.out_of_memory) continue;
     if (target.is_cancelled()) {
       work.cancelled = true;
       continue;
     }
-    if (!import_group(reader, target, work, group)) work.refused = true;
+    import_bounded_group(reader, target, work, work.groups[group]);
   }
 }
 
-// The images, in groups of sixteen, on as many workers as there are groups and processors.
-ArchiveResult<ImagesImported> import_images(const Reader& reader, ArchiveImportTarget& target) {
+// The images, in groups of sixteen cut short by `bytes_in_flight`, on as many workers as there are groups
+// and processors.
+ArchiveResult<ImagesImported> import_images(const Reader& reader, ArchiveImportTarget& target,
+                                            std::uint64_t bytes_in_flight) {
   const std::vector<std::string> names = reader.image_names();
-  ImageWork work{names, (names.size() + Reader::images_per_group - 1) / Reader::images_per_group};
+  ImageWork work{names, cut_into_groups(reader, names, bytes_in_flight), BytesInFlight(bytes_in_flight)};
   target.progress(0, names.size());
   const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
-  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(work.groups, processors));
+  const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(work.groups.size(), processors));
   const auto run = [&] { import_groups(reader, target, work); };
   ThreadStops stops;
   {
@@ -246,6 +364,7 @@ ArchiveResult<ImagesImported> import_images(const Reader& reader, ArchiveImportT
   stops.raise();
   if (work.refused)
     return std::unexpected(ArchiveProblem::io("the disk refused to write the images of the archive"));
+  if (work.out_of_memory) return std::unexpected(out_of_memory());
   if (work.cancelled) return problem(Kind::Cancelled);
   return std::move(work.imported);
 }
@@ -265,9 +384,15 @@ ArchiveResult<PartsPut> put_parts(const Reader& reader, const std::vector<Archiv
     });
     if (skipped) continue;
     if (target.is_cancelled()) return problem(Kind::Cancelled);
-    auto state = reader.lines(part);
-    if (!state) return std::unexpected(state.error());
-    if (auto stored = target.put_lines(state->canonical()); !stored) return std::unexpected(stored.error());
+    // The part's lines go before their text is handed on, so that one form of the part is held at a time.
+    const auto text_of = [&reader, &part]() -> ArchiveResult<std::string> {
+      auto state = reader.lines(part);
+      if (!state) return std::unexpected(state.error());
+      return state->canonical();
+    };
+    auto text = text_of();
+    if (!text) return std::unexpected(text.error());
+    if (auto stored = target.put_lines(std::move(*text)); !stored) return std::unexpected(stored.error());
     put.cards += part.cards;
     put.any = true;
   }
@@ -306,16 +431,21 @@ std::int64_t whole_images(const std::vector<std::string>& written, std::vector<s
 
 }  // namespace
 
-ArchiveResult<ArchiveImportReport> Reader::import_into(ArchiveImportTarget& target,
-                                                       bool accepting_loss) const {
-  auto damaged = damaged_parts();
+ArchiveResult<ArchiveImportReport> Reader::import_into(ArchiveImportTarget& target, bool accepting_loss,
+                                                       std::uint64_t image_bytes_in_flight) const {
+  return within_memory([&] { return import_whole(target, accepting_loss, image_bytes_in_flight); });
+}
+
+ArchiveResult<ArchiveImportReport> Reader::import_whole(ArchiveImportTarget& target, bool accepting_loss,
+                                                        std::uint64_t image_bytes_in_flight) const {
+  auto damaged = damaged_parts([&target] { return target.is_cancelled(); });
   if (!damaged) return std::unexpected(damaged.error());
   std::int64_t lost = 0;
   for (const ArchivePart& part : *damaged) lost += part.cards;
   if (!damaged->empty() && !accepting_loss) {
     return std::unexpected(ArchiveProblem::damaged_cards(lost, manifest_.counts.cards));
   }
-  auto images = import_images(*this, target);
+  auto images = import_images(*this, target, image_bytes_in_flight);
   if (!images) return std::unexpected(std::move(images.error()));
   auto put = put_parts(*this, *damaged, target);
   if (!put) return std::unexpected(std::move(put.error()));

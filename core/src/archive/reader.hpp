@@ -4,13 +4,14 @@
 // to the digest its manifest gives, every image to its name, every entry read under a size limit. On top of
 // that: checking an archive whole, finding its damaged parts, copying one image out, and importing it into
 // a target (a new base and image folder that nobody sees yet): the images first, sixteen at a time on
-// worker threads, then the lines part by part, then the counts checked.
+// worker threads under one bound of bytes in flight, then the lines part by part, then the counts checked.
 //
 //   auto archive = Reader::open(path);
 //   auto report = archive->import_into(target, /*accepting_loss=*/false);
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -70,6 +71,11 @@ class Reader {
   static constexpr std::uint64_t part_limit = 64ULL << 20;
   static constexpr std::uint64_t image_limit = 256ULL << 20;
   static constexpr std::size_t images_per_group = 16;
+  // The bytes of images that all the workers of an import hold at once (read and not yet written), unless
+  // one image alone is larger. A group is cut short when its images would pass it.
+  static constexpr std::uint64_t images_in_flight = 512ULL << 20;
+  // Asked between parts and between images by the long passes; none answers never.
+  using Cancellation = std::function<bool()>;
 
   // `NotAnArchive` when the file's head lacks the signature and the rest does not read, `Incomplete` when
   // it carries it; `NewerVersion` for a manifest of a newer form.
@@ -85,16 +91,25 @@ class Reader {
   std::vector<std::string> image_names() const;
   // The image whole at `target`, held to its name, or nothing new there.
   ArchiveResult<void> copy_image(std::string_view name, const std::filesystem::path& target) const;
-  // Every part, the count of images and every image read back.
-  ArchiveResult<void> verify_whole() const;
-  // The card parts that do not read; `DamagedStructure` when a structure part does not.
-  ArchiveResult<std::vector<ArchivePart>> damaged_parts() const;
-  ArchiveResult<ArchiveImportReport> import_into(ArchiveImportTarget& target, bool accepting_loss) const;
+  // The most bytes that reading the image holds at once (its stored and inflated sizes); 0 when it is
+  // not read at all (missing, or past the limit).
+  std::uint64_t image_cost(std::string_view name) const;
+  // Every part, the count of images and every image read back; `Cancelled` once `cancelled` answers true.
+  ArchiveResult<void> verify_whole(const Cancellation& cancelled = {}) const;
+  // The card parts that do not read; `DamagedStructure` when a structure part does not; `Cancelled` once
+  // `cancelled` answers true.
+  ArchiveResult<std::vector<ArchivePart>> damaged_parts(const Cancellation& cancelled = {}) const;
+  // An allocation that fails on any of its threads ends it with `Io`, as a failure of the system.
+  ArchiveResult<ArchiveImportReport> import_into(
+      ArchiveImportTarget& target, bool accepting_loss,
+      std::uint64_t image_bytes_in_flight = images_in_flight) const;
 
  private:
   Reader(zip::ZipFile zip, manifest::Manifest manifest);
   const zip::ZipEntry* entry(std::string_view name) const;
   ArchiveResult<std::string> read_entry(std::string_view name, std::uint64_t limit) const;
+  ArchiveResult<ArchiveImportReport> import_whole(ArchiveImportTarget& target, bool accepting_loss,
+                                                  std::uint64_t image_bytes_in_flight) const;
 
   zip::ZipFile zip_;
   manifest::Manifest manifest_;

@@ -229,11 +229,12 @@ ArchiveResult<void> write_images(Writing& writing,
   return {};
 }
 
-ArchiveResult<void> read_back(const std::string& path, const manifest::Manifest& written) {
+ArchiveResult<void> read_back(const std::string& path, const manifest::Manifest& written,
+                              ArchiveWriteSource& platform) {
   auto reader = reader::Reader::open(path);
   if (!reader) return std::unexpected(reader.error());
   if (reader->manifest().canonical() != written.canonical()) return problem(Kind::Damaged);
-  return reader->verify_whole();
+  return reader->verify_whole([&platform] { return platform.is_cancelled(); });
 }
 
 ArchiveResult<json::Object> collection_of(const std::string& text) {
@@ -542,7 +543,7 @@ ArchiveResult<manifest::Manifest> write(const ArchiveWriteRequest& request, Line
     return io(added.error());
   }
   if (auto finished = std::move(writing.zip).finish(); !finished) return io(finished.error());
-  if (auto checked = read_back(partial.path(), writing.manifest); !checked)
+  if (auto checked = read_back(partial.path(), writing.manifest, platform); !checked)
     return std::unexpected(checked.error());
 
   partial.keep();

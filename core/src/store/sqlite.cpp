@@ -127,6 +127,12 @@ Result<Database> Database::open(std::string_view path, Opening opening) {
   auto absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
   if (ec) return std::unexpected(StoreError::refusal("a base path cannot be made absolute: " + ec.message()));
   std::string name = absolute.string();
+  // SQLite takes an empty file for a new base and would build one there; a base that must exist is never
+  // empty, so an empty file is one cut short (a copy that failed) and damaged.
+  if (opening == Opening::existing_only && std::filesystem::is_regular_file(absolute, ec) &&
+      std::filesystem::file_size(absolute, ec) == 0 && !ec) {
+    return std::unexpected(StoreError{sqlite3_errstr(SQLITE_NOTADB), SQLITE_NOTADB});
+  }
 
   sqlite3* connection = nullptr;
   const int open_flags = flags_of(opening) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;

@@ -140,7 +140,7 @@ class Database {
   enum class Opening {
     // Read-write, created when missing.
     create_when_missing,
-    // Read-write, never created.
+    // Read-write, never created; an empty file is no base (SQLITE_NOTADB, "file is not a database").
     existing_only,
     read_only,
   };

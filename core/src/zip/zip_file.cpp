@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "platform_text/paths.hpp"
-#include "sync/codec.hpp"
 #include "zip/crc.hpp"
 
 namespace quillex::zip {
@@ -41,6 +40,27 @@ std::uint64_t get64(std::string_view bytes, std::size_t at) {
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
                                                            : a + b;
+}
+
+// Sets each entry's room from where the entries and the central directory begin.
+void measure_rooms(std::vector<ZipEntry>& entries, std::uint64_t directory_at, std::uint64_t length) {
+  std::vector<std::uint64_t> starts;
+  starts.reserve(entries.size() + 1);
+  for (const ZipEntry& entry : entries) starts.push_back(entry.local_header_offset);
+  starts.push_back(directory_at);
+  std::sort(starts.begin(), starts.end());
+  for (ZipEntry& entry : entries) {
+    const auto first = std::lower_bound(starts.begin(), starts.end(), entry.local_header_offset);
+    const auto after = std::upper_bound(first, starts.end(), entry.local_header_offset);
+    // Two entries on one header (the directory's own start counts once more as a boundary).
+    const bool shared = after - first > (entry.local_header_offset == directory_at ? 2 : 1);
+    if (shared) {
+      entry.room = 0;
+    } else {
+      const std::uint64_t end = after == starts.end() ? length : std::min(*after, length);
+      entry.room = end > entry.local_header_offset ? end - entry.local_header_offset : 0;
+    }
+  }
 }
 
 std::string entry_name(std::string_view bytes) {
@@ -171,6 +191,7 @@ std::expected<ZipFile, OpenFailure> ZipFile::open(const std::filesystem::path& p
     at += 46 + name_length + extra_length + comment_length;
   }
   if (at != bytes.size()) return std::unexpected(OpenFailure::NotAZip);
+  measure_rooms(entries, offset, length);
   return ZipFile(std::move(file), length, std::move(entries));
 }
 
@@ -184,31 +205,29 @@ std::optional<std::uint64_t> ZipFile::data_start(const ZipEntry& entry) const {
   if (!header || get32(*header, 0) != 0x04034B50) return std::nullopt;
   const std::uint64_t data_at = entry.local_header_offset + 30 + get16(*header, 26) + get16(*header, 28);
   if (saturating_add(data_at, entry.compressed_size) > length_) return std::nullopt;
+  if (saturating_add(data_at, entry.compressed_size) > saturating_add(entry.local_header_offset, entry.room))
+    return std::nullopt;
   return data_at;
 }
 
 std::expected<std::string, ReadFailure> ZipFile::read(const ZipEntry& entry, std::uint64_t limit) const {
   if (entry.uncompressed_size > limit) return std::unexpected(ReadFailure::TooLarge);
-  const auto damaged = std::unexpected(ReadFailure::Damaged);
-  const auto data_at = data_start(entry);
-  if (!data_at) return damaged;
-  auto stored = file_->read_at(*data_at, entry.compressed_size);
-  if (!stored) return damaged;
-
+  // Inflated in pieces into one string of the declared size, so that neither the stored bytes nor a
+  // doubling buffer are held beside it. The room taken first is no more than the stored bytes could
+  // inflate to (deflate gives at most about 1,032 bytes a byte), so a small entry that declares a large size
+  // takes little before it fails.
+  constexpr std::uint64_t largest_ratio = 1032;
+  const std::uint64_t could_give =
+      entry.compressed_size > (std::numeric_limits<std::uint64_t>::max() - 1024) / largest_ratio
+          ? std::numeric_limits<std::uint64_t>::max()
+          : entry.compressed_size * largest_ratio + 1024;
   std::string content;
-  if (entry.method == 0) {
-    if (entry.compressed_size != entry.uncompressed_size) return damaged;
-    content = std::move(*stored);
-  } else if (entry.method == 8) {
-    if (!stored->empty()) {
-      auto inflated = sync::codec::inflate(*stored, entry.uncompressed_size);
-      if (!inflated) return damaged;
-      content = std::move(*inflated);
-    }
-  } else {
-    return damaged;
-  }
-  if (content.size() != entry.uncompressed_size || crc32_of(content) != entry.crc32) return damaged;
+  content.reserve(static_cast<std::size_t>(std::min(entry.uncompressed_size, could_give)));
+  auto streamed = stream(entry, [&content](std::string_view piece) {
+    content.append(piece);
+    return true;
+  });
+  if (!streamed) return std::unexpected(ReadFailure::Damaged);
   return content;
 }
 

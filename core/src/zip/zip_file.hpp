@@ -28,6 +28,10 @@ struct ZipEntry {
   std::uint32_t dos_time = 0;
   std::uint16_t method = 0;
   std::uint16_t flags = 0;
+  // The bytes from the local header to the next entry's header or the central directory, whichever comes
+  // first: its header and data must fit there. 0 when another entry starts at the same place. Entries that
+  // overlap are damaged, so that no byte of the file is inflated twice.
+  std::uint64_t room = 0;
 };
 
 enum class OpenFailure { NotAZip, Unreadable };

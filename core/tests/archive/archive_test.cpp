@@ -5,10 +5,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "archive/format.hpp"
@@ -96,6 +99,11 @@ struct FreshBase : ArchiveImportTarget {
   // Added to the count of cards the base says it holds.
   std::int64_t extra_cards = 0;
   int puts = 0;
+  // Writing images fails as an allocation does.
+  bool out_of_memory = false;
+  // The bytes of images handed over and not yet written, across threads, and the most at once.
+  std::atomic<std::uint64_t> held = 0;
+  std::atomic<std::uint64_t> most_held = 0;
 
   FreshBase(const TempDir& dir, const std::string& name)
       : folder(dir / (name + "-images")), store(opened(dir / (name + ".base"))) {
@@ -103,12 +111,21 @@ struct FreshBase : ArchiveImportTarget {
   }
 
   ArchiveImagesWritten write_images(std::vector<ArchiveImage> images) override {
+    if (out_of_memory) throw std::bad_alloc();
     if (refuse) return {{}, false};
-    std::lock_guard guard(lock);
-    for (const ArchiveImage& image : images) {
-      put_bytes(folder / (image.name + ".jpg"), image.data);
-      written.push_back(image.name);
+    std::uint64_t bytes = 0;
+    for (const ArchiveImage& image : images) bytes += image.data.size();
+    const std::uint64_t now = held += bytes;
+    for (std::uint64_t most = most_held; now > most && !most_held.compare_exchange_weak(most, now);) {
     }
+    {
+      std::lock_guard guard(lock);
+      for (const ArchiveImage& image : images) {
+        put_bytes(folder / (image.name + ".jpg"), image.data);
+        written.push_back(image.name);
+      }
+    }
+    held -= bytes;
     return {};
   }
   ArchiveResult<void> put_lines(std::string lines) override {
@@ -602,12 +619,14 @@ TEST(ArchiveRead, StopsOnAStopOrARefusalOfTheTarget) {
   ASSERT_TRUE(archive_write(books.request("books.quillex"), books.platform));
   auto archive = Reader::open(books.dir / "books.quillex");
   ASSERT_TRUE(archive);
+  // The search for damaged parts asks once a part, the images once a group, then the lines once a part.
+  const auto parts = static_cast<int>(archive->manifest().parts.size());
   FreshBase stopped_in_images(books.dir, "a");
-  stopped_in_images.stop_at = 1;
+  stopped_in_images.stop_at = parts + 1;
   EXPECT_EQ(archive->import_into(stopped_in_images, false).error().kind, Kind::Cancelled);
   EXPECT_EQ(stopped_in_images.puts, 0);
   FreshBase stopped_in_lines(books.dir, "b");
-  stopped_in_lines.stop_at = 3;
+  stopped_in_lines.stop_at = parts + 3;
   EXPECT_EQ(archive->import_into(stopped_in_lines, false).error().kind, Kind::Cancelled);
   EXPECT_EQ(stopped_in_lines.puts, 1);
   FreshBase miscounting(books.dir, "d");
@@ -632,6 +651,122 @@ TEST(ArchiveRead, ReadsArchivesOfOtherZipWritersAndZip64EndRecords) {
     ASSERT_TRUE(report) << file << ": " << report.error().text();
     EXPECT_EQ(report->cards, 1) << file;
     EXPECT_EQ(report->images, 1) << file;
+  }
+}
+
+// The names in a folder, not its subfolders'.
+std::set<std::string> names_in(const std::filesystem::path& folder) {
+  std::set<std::string> names;
+  for (const auto& item : std::filesystem::directory_iterator(folder)) names.insert(item.path().filename());
+  return names;
+}
+
+// Archives made to cost their reader far more than their size, or to hold more memory than a reader may: each
+// ends with its problem, or imports under its bound, and writes nothing but its target.
+TEST(ArchiveRead, EndsHostileArchivesWithTheirProblem) {
+  using quillex::testing::hand_zip;
+  using quillex::testing::HandEntry;
+  Collection books;
+  auto written = archive_write(books.request("books.quillex"), books.platform);
+  ASSERT_TRUE(written);
+  const auto sound = books.dir / "books.quillex";
+  const ArchivePart cards = first_cards(*written);
+  const manifest::Manifest sound_manifest = Reader::open(sound)->manifest();
+  auto zip = quillex::zip::ZipFile::open(sound);
+  ASSERT_TRUE(zip);
+  std::vector<HandEntry> entries;
+  for (const auto& entry : zip->entries()) entries.push_back({entry.name, *zip->read(entry, 1 << 30)});
+  // The sound archive's entries with another manifest and more entries.
+  const auto crafted = [&](const std::string& file, manifest::Manifest manifest,
+                           std::vector<HandEntry> more) {
+    std::vector<HandEntry> all = entries;
+    for (HandEntry& entry : all) {
+      if (entry.name == format::manifest_entry) entry.data = manifest.canonical();
+    }
+    all.insert(all.end(), more.begin(), more.end());
+    put_bytes(books.dir / file, hand_zip(all));
+    return books.dir / file;
+  };
+
+  manifest::Manifest twice = sound_manifest;
+  twice.parts.push_back(cards);
+  // A hundred card parts whose records all point at the first card part's local header.
+  manifest::Manifest on_one_header = sound_manifest;
+  std::vector<HandEntry> shared;
+  for (int n = 0; n < 100; ++n) {
+    ArchivePart copy = cards;
+    copy.path = "lines/" + std::to_string(900000 + n) + ".json";
+    on_one_header.parts.push_back(copy);
+    shared.push_back({copy.path, "", cards.path});
+  }
+  std::vector<HandEntry> large_images;
+  for (char c = 'a'; c < 'i'; ++c) {
+    const std::string bytes(256 << 10, c);
+    large_images.push_back({format::image_entry(quillex::images::name_of(bytes)), bytes});
+  }
+  constexpr std::uint64_t small_budget = 768 << 10;
+
+  struct Case {
+    std::string what;
+    std::filesystem::path archive;
+    std::function<void(FreshBase&)> set_up;
+    std::uint64_t budget;
+    std::optional<ArchiveProblem> expected;
+  };
+  const std::vector<Case> cases = {
+      {"a part listed twice",
+       crafted("twice.quillex", twice, {}),
+       {},
+       Reader::images_in_flight,
+       ArchiveProblem::of(Kind::Incomplete)},
+      {"card parts on one local header",
+       crafted("shared.quillex", on_one_header, shared),
+       {},
+       Reader::images_in_flight,
+       ArchiveProblem::damaged_cards(101 * cards.cards, 300)},
+      // The second question: the first is for the structure part, and the images come after every part.
+      {"a stop in the search for damaged parts", sound, [](FreshBase& target) { target.stop_at = 2; },
+       Reader::images_in_flight, ArchiveProblem::of(Kind::Cancelled)},
+      {"an allocation that fails in a worker", sound, [](FreshBase& target) { target.out_of_memory = true; },
+       Reader::images_in_flight, ArchiveProblem::io(std::generic_category().message(ENOMEM))},
+      {"large images under a small budget",
+       crafted("large.quillex", sound_manifest, large_images),
+       {},
+       small_budget,
+       std::nullopt},
+  };
+  for (std::size_t at = 0; at < cases.size(); ++at) {
+    const Case& c = cases[at];
+    const std::string target_name = "target-" + std::to_string(at);
+    const std::set<std::string> before = names_in(books.dir.path());
+    ArchiveResult<ArchiveImportReport> imported = problem(Kind::Io);
+    std::int64_t imported_images = 0;
+    int puts = 0;
+    std::uint64_t most_held = 0;
+    if (auto archive = Reader::open(c.archive); !archive) {
+      imported = std::unexpected(archive.error());
+    } else {
+      FreshBase target(books.dir, target_name);
+      if (c.set_up) c.set_up(target);
+      imported = archive->import_into(target, false, c.budget);
+      most_held = target.most_held;
+      puts = target.puts;
+      imported_images = static_cast<std::int64_t>(target.written.size());
+    }
+    if (c.expected) {
+      ASSERT_FALSE(imported) << c.what;
+      EXPECT_EQ(imported.error(), *c.expected) << c.what;
+      EXPECT_EQ(imported_images, 0) << c.what;
+      EXPECT_EQ(puts, 0) << c.what;
+    } else {
+      ASSERT_TRUE(imported) << c.what << ": " << imported.error().text();
+      EXPECT_EQ(imported->images, imported_images) << c.what;
+      EXPECT_EQ(imported->images, 5 + 8) << c.what;
+      EXPECT_LE(most_held, c.budget) << c.what;
+    }
+    for (const std::string& name : names_in(books.dir.path())) {
+      EXPECT_TRUE(before.contains(name) || name.starts_with(target_name)) << c.what << ": " << name;
+    }
   }
 }
 

@@ -206,6 +206,32 @@ TEST(ZipFile, ReadsAnEntryOnlyWhenItsBytesAreWhatTheDirectorySays) {
   }
 }
 
+// Entries that overlap are damaged, so that a small file cannot have its bytes inflated once an entry.
+TEST(ZipFile, RefusesEntriesThatOverlap) {
+  TempDir dir;
+  struct Case {
+    std::string what;
+    std::vector<quillex::testing::HandEntry> entries;
+    std::vector<bool> reads;
+  };
+  const std::string data(1000, 'z');
+  const std::vector<Case> cases = {
+      {"apart", {{"a", data}, {"b", data}}, {true, true}},
+      {"two records on one header", {{"a", data}, {"b", "", "a"}, {"c", data}}, {false, false, true}},
+      {"data that runs over the next entry", {{"a", data, "", 30 + 1 + 10}, {"b", data}}, {false, true}},
+      {"data that runs into the directory", {{"a", data}, {"b", data, "", 20}}, {true, false}},
+  };
+  for (const Case& c : cases) {
+    put_bytes(dir / "case.zip", quillex::testing::hand_zip(c.entries));
+    auto zip = ZipFile::open(dir / "case.zip");
+    ASSERT_TRUE(zip) << c.what;
+    ASSERT_EQ(zip->entries().size(), c.reads.size()) << c.what;
+    for (std::size_t at = 0; at < c.reads.size(); ++at) {
+      EXPECT_EQ(zip->read(zip->entries()[at], 1 << 20).has_value(), c.reads[at]) << c.what << " " << at;
+    }
+  }
+}
+
 TEST(ZipFile, DecodesNamesAsUtf8ThenWindows1252) {
   TempDir dir;
   for (auto [raw, expected] :

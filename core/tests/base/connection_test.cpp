@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "base/base_fixture.hpp"
 #include "store/sqlite.hpp"
+#include "support/temp_dir.hpp"
 
 namespace quillex::base::testing {
 namespace {
@@ -33,6 +35,23 @@ TEST(BaseProblemOfStore, ByThePrimaryCodeInTheLowEightBits) {
     EXPECT_EQ(problem, (BaseProblem{c.kind, "the message"})) << c.code.value_or(-1);
   }
   EXPECT_EQ(BaseProblem::closed().display(), "the base is closed");
+}
+
+// A collection cut to nothing by a failed copy reads as damaged, as a file of other bytes does, never as a
+// new empty collection; and it is left as it was.
+TEST(BaseOpening, ReadsAnEmptyFileWhereABaseMustBeAsDamaged) {
+  quillex::testing::TempDir dir;
+  const auto empty = dir / "empty.base";
+  const auto other = dir / "other.base";
+  { std::ofstream touch(empty); }
+  { std::ofstream(other) << std::string(4096, 'x'); }
+  auto damaged = CollectionBase::open_existing(other.string(), false);
+  ASSERT_FALSE(damaged);
+  auto cut = CollectionBase::open_existing(empty.string(), false);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error(), damaged.error());
+  EXPECT_EQ(std::filesystem::file_size(empty), 0U);
+  EXPECT_TRUE(CollectionBase::open(empty.string(), false)) << "the opener that makes a base still may";
 }
 
 TEST_F(BaseTest, OpeningMakesANewBaseOfTheCurrentVersion) {
