@@ -1,9 +1,11 @@
-// CSV files of 100,000 rows and 12 columns (texts, numbers, days, tags, a choice and a checkbox): read into
-// the lines of a new collection (decoded, cut into records, typed by the header, every cell read) beside the
-// SQLite shell's `.import` of the same file into a table; and the same collection exported from its base
-// (read in one transaction, written, flushed and read back) beside a plain write and flush of the same bytes.
-// The reading is also measured without making the lines, to show which of the two steps costs. Each figure
-// carries the machine's load ("load", the one-minute average) when it ended.
+// A CSV file of 170,000 rows (about 24 MB) and 12 columns (texts, numbers, days, tags, a choice and a
+// checkbox): read into the lines of a new collection (decoded, cut into records, typed by the header, every
+// cell read) beside the SQLite shell's `.import` of the same file into a table; and the same collection
+// exported from its base (read in one transaction, written, flushed and read back) beside a plain write and
+// flush of the same bytes. The reading is also measured without making the lines, to show which of the two
+// steps costs. The import into a new base (the file opened, its lines put part by part in one transaction)
+// shows its peak memory beside the file's own size ("x_file": how many times the file the memory rose). Each
+// figure carries the machine's load ("load", the one-minute average) when it ended.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 
 #include "csv/export.hpp"
 #include "csv/source.hpp"
+#include "peak_memory.hpp"
 #include "store/collection_store.hpp"
 
 namespace csv_bench {
@@ -25,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quillex;
 
-constexpr int row_count = 100'000;
+constexpr int row_count = 170'000;
 
 struct TakeImages : boundary::ImportPlatform {
   bool may_be_an_image(std::string_view) override { return true; }
@@ -130,6 +133,41 @@ void BM_CsvReadRecordsAndCells(benchmark::State& state) {
   note_load(state);
 }
 BENCHMARK(BM_CsvReadRecordsAndCells)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The import's road in the core: the file opened, then its lines put into a new base part by part, in one
+// transaction.
+void BM_CsvImportIntoBase(benchmark::State& state) {
+  Table& t = table();
+  TakeImages platform;
+  const quillex::bench::PeakMemory memory;
+  for (auto _ : state) {
+    const fs::path base = t.root / "imported.base";
+    fs::remove(base);
+    auto source = csv::import::CsvSource::open(t.file, "fr", platform);
+    if (!source) state.SkipWithError("the file did not open");
+    auto store = store::CollectionStore::open(base.string(), false);
+    if (!store) state.SkipWithError("the base did not open");
+    auto put = store->in_one_transaction([&](store::CollectionStore& s) -> store::sqlite::Result<void> {
+      std::optional<store::sqlite::StoreError> failed;
+      csv::import::lines_in_parts(source->parsed()->families, {}, "2026-01-01T00:00:00.000Z", "bench", 2048,
+                                  [&](model::lines::LineState&& part) {
+                                    auto done = s.put(part);
+                                    if (!done) failed = done.error();
+                                    return done.has_value();
+                                  });
+      if (failed) return std::unexpected(*failed);
+      return {};
+    });
+    if (!put) state.SkipWithError("the lines were not put");
+  }
+  memory.report(state);
+  const double file_mb = static_cast<double>(fs::file_size(t.file)) / (1024 * 1024);
+  state.counters["file_MB"] = file_mb;
+  state.counters["x_file"] = state.counters["rise_MB"] / file_mb;
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(t.file)));
+  note_load(state);
+}
+BENCHMARK(BM_CsvImportIntoBase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CsvReadFloorSqliteImport(benchmark::State& state) {
   Table& t = table();

@@ -1,5 +1,6 @@
 // The CSV reader on outside bytes: decoding, records, the header, every cell as every type and the family
-// a file gives must end with a value, never a crash or a hang; records written back read as the same cells.
+// a file gives must end with a value, never a crash or a hang; records written back read as the same cells;
+// and a folder source's cells reach no file outside the folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,7 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   context.zone = zone;
   context.language = "en";
   context.platform = &platform;
+  // A folder source reads nothing outside its folder: with no folder, no file of this disk is an image.
   context.origin.folder = "/nonexistent-csv-fuzz";
-  import::read_family(context, "fuzz.csv", bytes);
+  context.origin.confined = true;
+  import::read_family(context, "fuzz.csv", std::string(bytes));
+  for (const import::ImageSource& image : context.images) {
+    if (image.kind != import::ImageSource::Kind::Address) fault("an image outside the folder was taken");
+  }
   return 0;
 }

@@ -183,9 +183,15 @@ ArchiveResult<void> read_back(const std::string& path, char separator, const std
                               std::uint64_t rows) {
   auto bytes = images::folder::read_file(path);
   if (!bytes) return std::unexpected(ArchiveProblem::io(bytes.error().message));
-  const std::vector<records::Record> read = records::parse(text::decode(*bytes), separator);
-  if (read.size() != rows + 1 || read.front().cells != header)
+  const std::string text = text::decode(std::move(*bytes));
+  // Counted one record at a time: the file is never held as records whole.
+  records::RecordReader reader(text, separator);
+  records::Record record;
+  if (!reader.next(record) || record.cells != header)
     return std::unexpected(ArchiveProblem::of(Kind::Damaged));
+  std::uint64_t read = 0;
+  while (reader.next(record)) ++read;
+  if (read != rows) return std::unexpected(ArchiveProblem::of(Kind::Damaged));
   return {};
 }
 

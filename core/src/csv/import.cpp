@@ -60,24 +60,34 @@ std::optional<std::string> home_folder() {
   return std::nullopt;
 }
 
-// The source a reference names, before any test.
-ImageSource source_of(const ReadingContext& context, std::string_view reference) {
+// Whether a reference names a place by itself rather than beside the files: a "file:" address, a "~/" path,
+// an absolute path or one that starts with a drive letter.
+bool names_its_own_place(std::string_view lower) {
+  return lower.starts_with("file:") || lower.starts_with("~/") || lower.starts_with("~\\") ||
+         lower.starts_with('/') || lower.starts_with('\\') ||
+         (lower.size() >= 2 && lower[0] >= 'a' && lower[0] <= 'z' && lower[1] == ':');
+}
+
+// The source a reference names, before any test; none for a place outside a ZIP source, which holds every
+// image it may show.
+std::optional<ImageSource> source_of(const ReadingContext& context, std::string_view reference) {
   using Kind = ImageSource::Kind;
   const std::string lower = ascii_lower(reference.substr(0, std::min<std::size_t>(reference.size(), 8)));
   if (lower.starts_with("http://") || lower.starts_with("https://"))
-    return {Kind::Address, std::string(reference)};
-  if (lower.starts_with("file:")) return {Kind::Path, file_address_path(reference)};
+    return ImageSource{Kind::Address, std::string(reference)};
+  if (context.origin.zip && names_its_own_place(lower)) return std::nullopt;
+  if (lower.starts_with("file:")) return ImageSource{Kind::Path, file_address_path(reference)};
   if (reference.starts_with("~/") || reference.starts_with("~\\")) {
     if (auto home = home_folder())
-      return {Kind::Path, (std::filesystem::path(*home) / reference.substr(2)).string()};
+      return ImageSource{Kind::Path, (std::filesystem::path(*home) / reference.substr(2)).string()};
   }
-  if (reference.starts_with('/')) return {Kind::Path, std::string(reference)};
+  if (reference.starts_with('/')) return ImageSource{Kind::Path, std::string(reference)};
   std::string rest(reference);
   std::replace(rest.begin(), rest.end(), '\\', '/');
   std::string_view relative = rest;
   while (relative.starts_with("./")) relative.remove_prefix(2);
-  if (context.origin.zip) return {Kind::Name, context.origin.prefix + std::string(relative)};
-  return {Kind::Path, (context.origin.folder / relative).string()};
+  if (context.origin.zip) return ImageSource{Kind::Name, context.origin.prefix + std::string(relative)};
+  return ImageSource{Kind::Path, (context.origin.folder / relative).string()};
 }
 
 // The key under which a source is kept: paths component by component, names and addresses by their bytes.
@@ -96,6 +106,7 @@ std::optional<Case> refusal_of(const ReadingContext& context, const ImageSource&
     case ImageSource::Kind::Address:
       return std::nullopt;
     case ImageSource::Kind::Path: {
+      if (!may_read(context.origin, source.text)) return Case::ImageNotFound;
       struct stat status {};
       if (::lstat(source.text.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return Case::ImageNotFound;
       const std::string name =
@@ -126,24 +137,33 @@ struct ColumnPlan {
   platform_text::KeyedSet<platform_text::Canonical> choices;
 };
 
-bool any_cell(const std::vector<records::Record>& records, std::size_t column,
-              bool (*test)(std::string_view)) {
-  for (std::size_t i = 1; i < records.size(); ++i) {
-    const auto& cells = records[i].cells;
-    if (column < cells.size() && test(cells[column])) return true;
-  }
-  return false;
-}
-
 bool has_line_end(std::string_view cell) {
   return std::any_of(cell.begin(), cell.end(), [](char c) { return c == '\r' || c == '\n'; });
 }
-bool not_blank(std::string_view cell) { return !is_blank(cell); }
+
+// What the header's columns need to know of every line before one is read: whether one of the column's
+// cells holds a line end, and whether one is not blank.
+struct ColumnCells {
+  std::vector<bool> line_end;
+  std::vector<bool> filled;
+
+  ColumnCells(std::string_view text, char separator, std::size_t width) : line_end(width), filled(width) {
+    records::RecordReader reader(text, separator);
+    records::Record record;
+    if (!reader.next(record)) return;
+    while (reader.next(record)) {
+      for (std::size_t i = 0; i < width && i < record.cells.size(); ++i) {
+        const std::string& cell = record.cells[i];
+        if (!line_end[i] && has_line_end(cell)) line_end[i] = true;
+        if (!filled[i] && !is_blank(cell)) filled[i] = true;
+      }
+    }
+  }
+};
 
 std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_view file,
-                                        const std::vector<records::Record>& records,
+                                        const records::Record& head, const ColumnCells& lines,
                                         std::vector<ColumnRead>& kept) {
-  const records::Record& head = records.front();
   std::vector<ColumnPlan> plans;
   bool creation_met = false;
   bool title_given = false;
@@ -151,7 +171,7 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
     ColumnPlan plan{header::parse(head.cells[i]), std::nullopt, false, std::nullopt, {}};
     const auto& mark = plan.header.mark;
     if (!mark) {
-      plan.type = any_cell(records, i, has_line_end) ? FieldType::LongText : FieldType::Text;
+      plan.type = lines.line_end[i] ? FieldType::LongText : FieldType::Text;
     } else if (mark->is_creation() && !creation_met) {
       plan.creation = creation_met = true;
     } else {
@@ -162,7 +182,7 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
                    {Case::OptionRefused, {}});
     }
     std::string label = plan.header.name;
-    const bool keep = !plan.creation && (!label.empty() || mark || any_cell(records, i, not_blank));
+    const bool keep = !plan.creation && (!label.empty() || mark || lines.filled[i]);
     if (keep) {
       if (label.empty()) label = words::column(i + 1, context.language);
       ColumnRead column;
@@ -230,9 +250,25 @@ void push_refusal(ReadingContext& context, std::string_view file, std::uint64_t 
       {std::string(file), line, std::string(column), std::string(text), std::move(kind), std::string()});
 }
 
+bool may_read(const Origin& origin, const std::filesystem::path& path) {
+  if (!origin.confined) return true;
+  std::error_code failed;
+  const std::filesystem::path folder = std::filesystem::canonical(origin.folder, failed);
+  if (failed) return false;
+  const std::filesystem::path file = std::filesystem::canonical(path, failed);
+  if (failed) return false;
+  const auto [inside, rest] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+  return inside == folder.end() && rest != file.end();
+}
+
 std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_view reference,
                                          std::string_view file, std::uint64_t line, std::string_view column) {
-  ImageSource source = source_of(context, reference);
+  std::optional<ImageSource> named = source_of(context, reference);
+  if (!named) {
+    push_refusal(context, file, line, column, reference, {Case::ImageNotFound, {}});
+    return std::nullopt;
+  }
+  ImageSource& source = *named;
   std::pair key{source.kind, key_of(source)};
   if (const auto known = context.image_table.find(key); known != context.image_table.end())
     return known->second;
@@ -246,17 +282,20 @@ std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_vi
   return entry;
 }
 
-std::optional<Family> read_family(ReadingContext& context, std::string_view file_name,
-                                  std::string_view bytes) {
-  const std::string text = text::decode(bytes);
-  std::vector<records::Record> records = records::parse(text, records::separator_of(text));
-  if (records.empty()) return std::nullopt;
+std::optional<Family> read_family(ReadingContext& context, std::string_view file_name, std::string bytes) {
+  const std::string text = text::decode(std::move(bytes));
+  const char separator = records::separator_of(text);
+  // Two passes over the text: the columns' kinds need every line, and the records are never held whole.
+  records::RecordReader reader(text, separator);
+  records::Record head;
+  if (!reader.next(head)) return std::nullopt;
   Family family;
   family.name = without_table_extension(file_name);
-  std::vector<ColumnPlan> plans = planned_columns(context, file_name, records, family.columns);
+  std::vector<ColumnPlan> plans = planned_columns(
+      context, file_name, head, ColumnCells(text, separator, head.cells.size()), family.columns);
   const std::size_t width = plans.size();
-  for (std::size_t r = 1; r < records.size(); ++r) {
-    records::Record& record = records[r];
+  records::Record record;
+  while (reader.next(record)) {
     const std::size_t read_width = std::min(width, record.cells.size());
     const auto read_end = record.cells.begin() + static_cast<std::ptrdiff_t>(read_width);
     const auto extra =

@@ -64,9 +64,14 @@ struct Family {
   std::vector<Row> rows;
 };
 
-// Where relative image references lead: the folder of the files, or the ZIP with the folder they lie in.
+// Where image references lead: the folder of the files, or the ZIP with the folder they lie in. A folder or
+// a ZIP may come from anywhere, so its cells reach nothing outside it: a ZIP's only its own entries, a
+// folder's only files inside the folder (links resolved). A lone file is the user's own table and may name
+// any file of this computer.
 struct Origin {
   std::filesystem::path folder;
+  // Whether paths must lead inside `folder` (a folder source).
+  bool confined = false;
   // The import road's files of a ZIP source; of two entries with one name, the later is the one read.
   std::shared_ptr<const quillex::import::SourceFiles> zip;
   // Empty, or the ZIP's top folder and "/".
@@ -91,13 +96,17 @@ void push_refusal(ReadingContext& context, std::string_view file, std::uint64_t 
 
 // The entry number of the image a reference names (an HTTP(S) address; a "file:" address, a "~/" path, an
 // absolute path or one relative to the files), adding it the first time. A path to no regular file or no
-// file of the ZIP is refused as not found, a name the platform does not take for an image as no image.
+// file of the ZIP, and a path that leaves a ZIP or a folder source, is refused as not found, a name the
+// platform does not take for an image as no image.
 std::optional<std::uint64_t> image_entry(ReadingContext& context, std::string_view reference,
                                          std::string_view file, std::uint64_t line, std::string_view column);
 
+// Whether a path of an image may be read for the origin: always for a lone file; for a folder source, when
+// the file it leads to, every link resolved, lies inside the folder.
+bool may_read(const Origin& origin, const std::filesystem::path& path);
+
 // The family of one file, or none when it holds no record. Never fails.
-std::optional<Family> read_family(ReadingContext& context, std::string_view file_name,
-                                  std::string_view bytes);
+std::optional<Family> read_family(ReadingContext& context, std::string_view file_name, std::string bytes);
 
 // The name without its extension when that is "csv", "tsv" or "txt" in any case.
 std::string without_table_extension(std::string_view name);

@@ -53,6 +53,7 @@ ImportResult<std::pair<frame::SourceContents, frame::LineMaker>> CsvReader::cont
   {
     std::lock_guard guard(scratch_lock_);
     scratch_ = scratch;
+    marks_.emplace(at, by);
   }
   frame::SourceContents contents;
   const std::vector<ImageSource>& images = source_.parsed()->images;
@@ -75,6 +76,8 @@ ImportResult<std::string> CsvReader::read(std::uint64_t entry) const {
   const ImageSource& image = images[entry];
   switch (image.kind) {
     case Kind::Path:
+      // Checked again: the folder may have changed since it was opened.
+      if (!may_read(source_.origin(), image.text)) return damaged();
       return image_file(image.text);
     case Kind::Name: {
       const frame::SourceFiles& files = *source_.origin().zip;
@@ -90,6 +93,30 @@ ImportResult<std::string> CsvReader::read(std::uint64_t entry) const {
   const auto folder = scratch();
   if (!folder) return damaged();
   return image_file(download_target(*folder, entry));
+}
+
+std::optional<ImportResult<void>> CsvReader::lines_in_parts(const frame::ImageNames& given,
+                                                            const frame::LinePartTaker& take) const {
+  std::optional<std::pair<std::string, std::string>> marks;
+  {
+    std::lock_guard guard(scratch_lock_);
+    marks = marks_;
+  }
+  if (!marks) return std::nullopt;
+  const std::map<std::uint64_t, std::string> names(given.begin(), given.end());
+  ImportResult<void> taken;
+  bool first_part = true;
+  // The model comes alone first; every later part is cards.
+  const auto give = [&](model::lines::LineState&& part) {
+    frame::SourceLines lines;
+    (first_part ? lines.model : lines.cards) = std::move(part).into_tables();
+    first_part = false;
+    taken = take(std::move(lines));
+    return taken.has_value();
+  };
+  ::quillex::csv::import::lines_in_parts(source_.parsed()->families, names, marks->first, marks->second,
+                                         cards_per_part, give);
+  return taken;
 }
 
 std::vector<frame::SourceDownload> CsvReader::downloads() const {

@@ -40,6 +40,12 @@ class CsvReader final : public frame::Reader {
   // The images named by address, with their targets; none before `contents`.
   std::vector<frame::SourceDownload> downloads() const override;
   std::optional<frame::CsvPreview> csv_details() const override { return source_.details(); }
+  // The lines by parts of at most `cards_per_part` cards, marked as the last `contents` asked; none before
+  // it.
+  std::optional<frame::ImportResult<void>> lines_in_parts(const frame::ImageNames& images,
+                                                          const frame::LinePartTaker& take) const override;
+
+  static constexpr std::size_t cards_per_part = 2048;
 
  private:
   std::optional<std::filesystem::path> scratch() const;
@@ -48,6 +54,8 @@ class CsvReader final : public frame::Reader {
   std::filesystem::path path_;
   mutable std::mutex scratch_lock_;
   mutable std::optional<std::filesystem::path> scratch_;
+  // The instant and device of the last `contents`, which mark the lines.
+  mutable std::optional<std::pair<std::string, std::string>> marks_;
 };
 
 // The CSV row of the import's table of formats: id "csv", recognised, named and opened by `CsvSource`, dated

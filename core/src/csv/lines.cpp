@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 #include "csv/distinct.hpp"
@@ -203,43 +204,95 @@ void put_value(LineState& cards, std::string_view card, std::string_view field, 
   cards.settle();
 }
 
+namespace {
+
+std::string family_id_of(std::size_t n) { return "csv-" + platform_text::decimal(n + 1); }
+
+std::vector<std::string> field_ids_of(const std::string& family_id, const Family& family) {
+  std::vector<std::string> field_ids;
+  field_ids.reserve(family.columns.size());
+  for (std::size_t j = 0; j < family.columns.size(); ++j)
+    field_ids.push_back(family_id + "." + platform_text::decimal(j + 1));
+  return field_ids;
+}
+
+// The families and their fields.
+LineState model_lines(const std::vector<Family>& families, std::string_view at, std::string_view by) {
+  LineState model;
+  for (std::size_t n = 0; n < families.size(); ++n) {
+    const Family& family = families[n];
+    const std::string family_id = family_id_of(n);
+    LineMembers family_line(4);
+    family_line.add("name", json::Value(family.name)).add("rank", json::Value(n + 1)).mark(at, by);
+    model.put("families", family_id, std::move(family_line).take());
+    const std::vector<std::string> field_ids = field_ids_of(family_id, family);
+    for (std::size_t j = 0; j < family.columns.size(); ++j)
+      model.put("fields", field_ids[j], field_line(family_id, family.columns[j], j + 1, at, by));
+  }
+  return model;
+}
+
+// The lines of the family's cards [first, end), made in a few runs at once when they are many, each run's
+// lines given to `put` in the order of the cards.
+template <class Put>
+void each_card_line(const Family& family, const std::string& family_id,
+                    const std::vector<std::string>& field_ids,
+                    const std::map<std::uint64_t, std::string>& names, std::optional<std::int64_t> start,
+                    std::string_view at, std::string_view by, std::size_t first, std::size_t end, Put&& put) {
+  constexpr std::size_t most_runs = 4, least_run = 4096;
+  const std::size_t count = end - first;
+  const std::size_t runs = std::clamp<std::size_t>(count / least_run, 1, most_runs);
+  const std::size_t run = (count + runs - 1) / runs;
+  std::vector<LineRun> made(runs);
+  model::for_each_index(runs, [&](std::size_t r) {
+    made[r] = card_lines(family, family_id, field_ids, names, start, at, by, first + std::min(count, r * run),
+                         first + std::min(count, (r + 1) * run));
+  });
+  for (LineRun& lines : made) std::move(lines).each(put);
+}
+
+}  // namespace
+
 std::pair<LineState, LineState> lines(const std::vector<Family>& families,
                                       const std::map<std::uint64_t, std::string>& names, std::string_view at,
                                       std::string_view by) {
-  // A large file's cards are made in a few runs at once.
-  constexpr std::size_t most_runs = 4, least_run = 4096;
-  LineState model;
   LineState cards;
   Room room(families);
   const std::optional<std::int64_t> start = instant::milliseconds(at);
   for (std::size_t n = 0; n < families.size(); ++n) {
+    const std::string family_id = family_id_of(n);
     const Family& family = families[n];
-    const std::string family_id = "csv-" + platform_text::decimal(n + 1);
-    LineMembers family_line(4);
-    family_line.add("name", json::Value(family.name)).add("rank", json::Value(n + 1)).mark(at, by);
-    model.put("families", family_id, std::move(family_line).take());
-    std::vector<std::string> field_ids;
-    field_ids.reserve(family.columns.size());
-    for (std::size_t j = 0; j < family.columns.size(); ++j) {
-      field_ids.push_back(family_id + "." + platform_text::decimal(j + 1));
-      model.put("fields", field_ids.back(), field_line(family_id, family.columns[j], j + 1, at, by));
-    }
-    const std::size_t count = family.rows.size();
-    const std::size_t runs = std::clamp<std::size_t>(count / least_run, 1, most_runs);
-    const std::size_t run = (count + runs - 1) / runs;
-    std::vector<LineRun> made(runs);
-    model::for_each_index(runs, [&](std::size_t r) {
-      made[r] = card_lines(family, family_id, field_ids, names, start, at, by, std::min(count, r * run),
-                           std::min(count, (r + 1) * run));
-    });
-    for (LineRun& run : made) {
-      std::move(run).each([&](std::string_view table, std::string_view id, SharedLine line) {
-        put_line(cards, room, table, id, std::move(line));
-      });
-    }
+    each_card_line(family, family_id, field_ids_of(family_id, family), names, start, at, by, 0,
+                   family.rows.size(), [&](std::string_view table, std::string_view id, SharedLine line) {
+                     put_line(cards, room, table, id, std::move(line));
+                   });
   }
   cards.settle();
-  return {std::move(model), std::move(cards)};
+  return {model_lines(families, at, by), std::move(cards)};
+}
+
+bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
+                    std::string_view at, std::string_view by, std::size_t cards_per_part,
+                    const std::function<bool(LineState&&)>& take) {
+  if (!take(model_lines(families, at, by))) return false;
+  const std::optional<std::int64_t> start = instant::milliseconds(at);
+  const std::size_t per_part = std::max<std::size_t>(cards_per_part, 1);
+  for (std::size_t n = 0; n < families.size(); ++n) {
+    const std::string family_id = family_id_of(n);
+    const Family& family = families[n];
+    const std::vector<std::string> field_ids = field_ids_of(family_id, family);
+    for (std::size_t first = 0; first < family.rows.size(); first += per_part) {
+      LineState part;
+      each_card_line(family, family_id, field_ids, names, start, at, by, first,
+                     std::min(family.rows.size(), first + per_part),
+                     [&](std::string_view table, std::string_view id, SharedLine line) {
+                       part.append_line(table, id, std::move(line));
+                     });
+      part.settle();
+      if (!take(std::move(part))) return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace quillex::csv::import

@@ -60,72 +60,90 @@ char separator_of(std::string_view text) {
 }
 
 std::vector<Record> parse(std::string_view text, char separator) {
-  const std::array<bool, 256> stops = stops_for(separator);
   std::vector<Record> records;
-  Record current;
-  current.line = 1;
-  std::string cell;
+  RecordReader reader(text, separator);
+  Record record;
+  while (reader.next(record)) {
+    records.push_back(std::move(record));
+    record = Record{};
+  }
+  return records;
+}
+
+RecordReader::RecordReader(std::string_view text, char separator)
+    : text_(text), separator_(separator), stops_(stops_for(separator)) {}
+
+bool RecordReader::next(Record& record) {
+  while (!done_) {
+    if (read_one(record)) return true;
+  }
+  return false;
+}
+
+bool RecordReader::read_one(Record& record) {
+  record.line = line_;
+  std::size_t count = 0;
   bool filled = false;
-  std::uint64_t line = 1;
-  const auto end_cell = [&] {
-    filled = filled || !cell.empty();
-    current.cells.push_back(std::move(cell));
+  // The cell being read: the record's next one, its room kept from an earlier record.
+  const auto next_cell = [&]() -> std::string& {
+    if (count == record.cells.size()) record.cells.emplace_back();
+    std::string& cell = record.cells[count];
     cell.clear();
+    return cell;
   };
-  const auto end_record = [&] {
-    end_cell();
-    if (filled) records.push_back(std::move(current));
-    current = Record{};
-    current.line = line;
-    filled = false;
-  };
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    if (!stops[static_cast<unsigned char>(c)]) {
-      std::size_t run = at + 1;
-      while (run < text.size() && !stops[static_cast<unsigned char>(text[run])]) ++run;
-      cell.append(text.substr(at, run - at));
-      at = run;
-    } else if (c == separator) {
-      end_cell();
-      ++at;
-    } else if (c == '"' && !cell.empty()) {
-      cell.push_back('"');
-      ++at;
+  std::string* cell = &next_cell();
+  bool line_ended = false;
+  while (at_ < text_.size() && !line_ended) {
+    const char c = text_[at_];
+    if (!stops_[static_cast<unsigned char>(c)]) {
+      std::size_t run = at_ + 1;
+      while (run < text_.size() && !stops_[static_cast<unsigned char>(text_[run])]) ++run;
+      cell->append(text_.substr(at_, run - at_));
+      at_ = run;
+    } else if (c == separator_) {
+      filled = filled || !cell->empty();
+      ++count;
+      cell = &next_cell();
+      ++at_;
+    } else if (c == '"' && !cell->empty()) {
+      cell->push_back('"');
+      ++at_;
     } else if (c == '"') {
       // A quoted part: runs to a lone double quote, or to the end of the text.
-      ++at;
-      while (at < text.size()) {
-        const char q = text[at];
+      ++at_;
+      while (at_ < text_.size()) {
+        const char q = text_[at_];
         if (q == '"') {
-          if (at + 1 < text.size() && text[at + 1] == '"') {
-            cell.push_back('"');
-            at += 2;
+          if (at_ + 1 < text_.size() && text_[at_ + 1] == '"') {
+            cell->push_back('"');
+            at_ += 2;
             continue;
           }
-          ++at;
+          ++at_;
           break;
         }
-        if (const std::size_t end = line_end_at(text, at)) {
-          cell.append(text.substr(at, end));
-          at += end;
-          ++line;
+        if (const std::size_t end = line_end_at(text_, at_)) {
+          cell->append(text_.substr(at_, end));
+          at_ += end;
+          ++line_;
           continue;
         }
-        std::size_t run = at + 1;
-        while (run < text.size() && text[run] != '"' && text[run] != '\r' && text[run] != '\n') ++run;
-        cell.append(text.substr(at, run - at));
-        at = run;
+        std::size_t run = at_ + 1;
+        while (run < text_.size() && text_[run] != '"' && text_[run] != '\r' && text_[run] != '\n') ++run;
+        cell->append(text_.substr(at_, run - at_));
+        at_ = run;
       }
     } else {
-      at += line_end_at(text, at);
-      ++line;
-      end_record();
+      at_ += line_end_at(text_, at_);
+      ++line_;
+      line_ended = true;
     }
   }
-  end_record();
-  return records;
+  // The text's end closes the record it stands in, once.
+  if (!line_ended) done_ = true;
+  filled = filled || !cell->empty();
+  record.cells.resize(count + 1);
+  return filled;
 }
 
 void write_cell(std::string_view cell, char separator, std::string& out) {

@@ -3,6 +3,7 @@
 // The records of a CSV text: the separator a text uses, the text cut into records of cells, and records
 // written back. Cells are plain texts here; a separator is ",", ";" or a tab, never a double quote.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,6 +28,26 @@ char separator_of(std::string_view text);
 // Every record of the text, in order. A record whose cells are all empty (a blank line, ",,,") is left out,
 // its line still counted; an unclosed quote runs to the end of the text. Nothing fails.
 std::vector<Record> parse(std::string_view text, char separator);
+
+// The records of `parse`, one at a time, so that a large text is never held as records whole. The text
+// must outlive the reader.
+class RecordReader {
+ public:
+  RecordReader(std::string_view text, char separator);
+  // The next record into `record`, whose cells' room is reused; false after the last.
+  bool next(Record& record);
+
+ private:
+  // Reads one record into `record` from where the last ended; whether it holds a cell that is not empty.
+  bool read_one(Record& record);
+
+  std::string_view text_;
+  char separator_;
+  std::array<bool, 256> stops_{};
+  std::size_t at_ = 0;
+  std::uint64_t line_ = 1;
+  bool done_ = false;
+};
 
 // Appends one cell, between double quotes (each inner one doubled) when it holds the separator, a line end
 // or a double quote; unchanged otherwise.

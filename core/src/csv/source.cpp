@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "csv/text.hpp"
 #include "csv/words.hpp"
@@ -60,8 +61,15 @@ std::vector<std::string> names_of(const SourceFiles& files) {
   return names;
 }
 
+// One file of a source: its name, and how its bytes are read when its turn comes, so that only one file's
+// bytes are held at a time.
+struct GatheredFile {
+  std::string name;
+  std::function<std::expected<std::string, ImportProblem>()> bytes;
+};
+
 struct Gathered {
-  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<GatheredFile> files;
   std::string name;
   Origin origin;
 };
@@ -72,12 +80,11 @@ std::expected<Gathered, ImportProblem> gathered(const std::filesystem::path& pat
   const std::string last = last_component(path);
   if (kind == PathKind::Folder) {
     for (const std::filesystem::path& file : csv_files_in(path)) {
-      auto bytes = disk_file(file, file_limit);
-      if (!bytes) return std::unexpected(bytes.error());
-      gathered.files.emplace_back(last_component(file), std::move(*bytes));
+      gathered.files.push_back({last_component(file), [file] { return disk_file(file, file_limit); }});
     }
     gathered.name = without_export_suffix(last);
     gathered.origin.folder = path;
+    gathered.origin.confined = true;
     return gathered;
   }
   const std::string extension = extension_of(last);
@@ -93,9 +100,12 @@ std::expected<Gathered, ImportProblem> gathered(const std::filesystem::path& pat
       if (!file) return problem(ProblemKind::Damaged);
       if (taken[file->index]) continue;
       taken[file->index] = true;
-      auto bytes = files->read(*file, file_limit);
-      if (!bytes) return problem(ProblemKind::DamagedStructure);
-      gathered.files.emplace_back(name.substr(name.rfind('/') + 1), std::move(*bytes));
+      gathered.files.push_back(
+          {name.substr(name.rfind('/') + 1), [files, file]() -> std::expected<std::string, ImportProblem> {
+             auto bytes = files->read(*file, file_limit);
+             if (!bytes) return problem(ProblemKind::DamagedStructure);
+             return std::move(*bytes);
+           }});
     }
     gathered.name = without_export_suffix(last.substr(0, last.size() - 4));
     gathered.origin.zip = std::move(files);
@@ -104,9 +114,7 @@ std::expected<Gathered, ImportProblem> gathered(const std::filesystem::path& pat
   }
   if (is_table_name(last)) {
     if (kind != PathKind::Regular) return problem(ProblemKind::NotAnArchive);
-    auto bytes = disk_file(path, file_limit);
-    if (!bytes) return std::unexpected(bytes.error());
-    gathered.files.emplace_back(last, std::move(*bytes));
+    gathered.files.push_back({last, [path] { return disk_file(path, file_limit); }});
     gathered.name = without_table_extension(last);
     gathered.origin.folder = path.parent_path();
     return gathered;
@@ -160,8 +168,11 @@ std::expected<CsvSource, ImportProblem> CsvSource::open(const std::filesystem::p
   context.platform = &platform;
   context.origin = source->origin;
   auto parsed = std::make_shared<Parsed>();
-  for (const auto& [name, bytes] : source->files) {
-    if (auto family = read_family(context, name, bytes)) parsed->families.push_back(std::move(*family));
+  for (const GatheredFile& file : source->files) {
+    auto bytes = file.bytes();
+    if (!bytes) return std::unexpected(bytes.error());
+    if (auto family = read_family(context, file.name, std::move(*bytes)))
+      parsed->families.push_back(std::move(*family));
   }
   if (parsed->families.empty()) return problem(ProblemKind::NotAnArchive);
   const bool with_file = source->files.size() >= 2;
@@ -199,7 +210,8 @@ std::vector<std::filesystem::path> csv_files_in(const std::filesystem::path& fol
     std::error_code typed;
     if (!it->is_regular_file(typed) || it->is_symlink(typed)) continue;
     const std::filesystem::path& path = it->path();
-    if (is_table_name(path.filename().string())) files.emplace_back(platform_text::utf8_lossy_text(path.string()), path);
+    if (is_table_name(path.filename().string()))
+      files.emplace_back(platform_text::utf8_lossy_text(path.string()), path);
   }
   std::stable_sort(files.begin(), files.end(),
                    [](const auto& a, const auto& b) { return platform_text::less(a.first, b.first); });

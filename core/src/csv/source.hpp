@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -95,6 +96,12 @@ std::filesystem::path download_target(const std::filesystem::path& scratch, std:
 std::pair<model::lines::LineState, model::lines::LineState> lines(
     const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
     std::string_view at, std::string_view by);
+// The same lines in parts, so that a large import never holds them whole: the model first, then the cards
+// of each family by groups of at most `cards_per_part`, each card with its values and items. `take` is given
+// each part in turn; when it answers false the walk stops and the answer is false.
+bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
+                    std::string_view at, std::string_view by, std::size_t cards_per_part,
+                    const std::function<bool(model::lines::LineState&&)>& take);
 void put_value(model::lines::LineState& cards, std::string_view card, std::string_view field,
                json::Value value, std::string_view at, std::string_view by);
 

@@ -77,7 +77,27 @@ std::string windows_1252(std::string_view bytes) {
   return out;
 }
 
+bool valid_utf8(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    at = utf8::skip_ascii(bytes, at);
+    if (at == bytes.size()) break;
+    const utf8::Decoded d = utf8::decode(bytes, at);
+    if (d.scalar >= utf8::kRawByteBase) return false;
+    at += d.length;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string decode(std::string&& bytes) {
+  const std::string_view view = bytes;
+  const bool marked =
+      view.starts_with("\xEF\xBB\xBF") || view.starts_with("\xFF\xFE") || view.starts_with("\xFE\xFF");
+  if (!marked && valid_utf8(view)) return std::move(bytes);
+  return decode(view);
+}
 
 std::string decode(std::string_view bytes) {
   bool valid = true;

@@ -10,5 +10,7 @@ namespace quillex::csv::text {
 // UTF-8 as it is, anything else Windows-1252 (its five undefined bytes kept as U+0081, U+008D…). Every byte
 // sequence decodes; UTF-16 is never guessed without its mark.
 std::string decode(std::string_view bytes);
+// The same, taking the bytes: valid UTF-8 without a mark, the common case, becomes the text without a copy.
+std::string decode(std::string&& bytes);
 
 }  // namespace quillex::csv::text

@@ -80,4 +80,19 @@ ImportResult<std::string> ImportSource::lines(const ImageNames& images) {
   }
 }
 
+ImportResult<void> ImportSource::lines_in_parts(const ImageNames& images, const LinePartTaker& take) {
+  std::lock_guard guard(slot_lock_);
+  refuse_if_poisoned();
+  if (!slot_) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
+  try {
+    if (auto parted = reader_->lines_in_parts(images, take)) return std::move(*parted);
+    auto made = (*slot_)(images);
+    if (!made) return std::unexpected(std::move(made.error()));
+    return take(std::move(*made));
+  } catch (...) {
+    poisoned_ = true;
+    throw;
+  }
+}
+
 }  // namespace quillex::import

@@ -91,6 +91,10 @@ class ImportSource {
   // The canonical text {"cards":{...},"model":{...}} of the lines; `DamagedStructure` before any
   // successful `contents`. Two calls run one after the other.
   ImportResult<std::string> lines(const ImageNames& images);
+  // The same lines in parts, so that a large source's lines are never held whole: each part is given to
+  // `take` in turn (the model first); a reader that makes them whole gives them as one part. The first
+  // failure, the taker's included, ends it.
+  ImportResult<void> lines_in_parts(const ImageNames& images, const LinePartTaker& take);
 
  private:
   // Throws when an earlier call failed abruptly while it held the line maker: what it left is not trusted.

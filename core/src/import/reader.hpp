@@ -167,6 +167,8 @@ struct SourceLines {
 // image it wrote, by entry.
 using ImageNames = std::unordered_map<std::uint64_t, std::string>;
 using LineMaker = std::function<ImportResult<SourceLines>(const ImageNames& images)>;
+// Takes one part of the lines; a failure stops the parts.
+using LinePartTaker = std::function<ImportResult<void>(SourceLines part)>;
 
 class Reader {
  public:
@@ -187,6 +189,11 @@ class Reader {
   // The images to download before they are read; only a CSV names any.
   virtual std::vector<SourceDownload> downloads() const { return {}; }
   virtual std::optional<CsvPreview> csv_details() const { return std::nullopt; }
+  // The lines of the `LineMaker` that `contents` gave last, in parts (the model first), for a source whose
+  // lines are many; none for a reader that makes them whole only.
+  virtual std::optional<ImportResult<void>> lines_in_parts(const ImageNames&, const LinePartTaker&) const {
+    return std::nullopt;
+  }
 };
 
 }  // namespace quillex::import

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "csv/records.hpp"
 #include "fixture.hpp"
 #include "import/names.hpp"
 #include "instant/instant.hpp"
+#include "json/json.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::csv {
@@ -110,6 +112,106 @@ TEST(CsvReader, ReadsAZipThroughTheImportsFilesByTheLaterOfTwoEqualNames) {
   ASSERT_EQ(details->families.size(), 1u);
   EXPECT_EQ(details->families[0].fields.size(), 2u);
   EXPECT_TRUE(details->refusals.empty());
+}
+
+// Puts every line of the tables {table: {id: line}} into `into`.
+void merge_tables(json::Object& into, json::Object tables) {
+  for (auto& [table, lines] : tables) {
+    json::Object& kept = *into.try_emplace(table, json::Object{}).first->second.as_object();
+    for (auto& [id, line] : *lines.as_object()) kept.insert_or_assign(id, std::move(line));
+  }
+}
+
+// A large source's lines come in parts that make the whole lines together; a taker's failure stops them.
+TEST(CsvReader, GivesItsLinesInPartsThatMakeTheWhole) {
+  TempDir dir;
+  std::string rows = "Title,Words [tags]\n";
+  for (int i = 0; i < 5000; ++i) rows += "t" + std::to_string(i) + ",a;b" + std::to_string(i % 7) + "\n";
+  put_bytes(dir / "src" / "a.csv", rows);
+  put_bytes(dir / "src" / "b.csv", "Name\nx\ny\n");
+  const auto source = opened_import_source(dir / "src");
+  ASSERT_TRUE(source);
+  EXPECT_EQ(
+      source->lines_in_parts({}, [](auto) { return quillex::import::ImportResult<void>(); }).error().text(),
+      source->lines({}).error().text());
+  ASSERT_TRUE(source->contents((dir / "scratch").string(), "2025-01-01T00:00:00.000Z", "dev"));
+
+  json::Object model, cards;
+  std::size_t parts = 0;
+  ASSERT_TRUE(source->lines_in_parts({}, [&](quillex::import::SourceLines part) {
+    EXPECT_TRUE(parts == 0 ? part.cards.empty() : part.model.empty());
+    merge_tables(model, std::move(part.model));
+    merge_tables(cards, std::move(part.cards));
+    ++parts;
+    return quillex::import::ImportResult<void>();
+  }));
+  EXPECT_EQ(parts, 5u);  // the model, then 2048 + 2048 + 904 cards of a.csv and 2 of b.csv
+  json::Object whole;
+  whole.emplace("cards", json::Value(std::move(cards)));
+  whole.emplace("model", json::Value(std::move(model)));
+  EXPECT_EQ(json::canonical(json::Value(std::move(whole))), *source->lines({}));
+
+  parts = 0;
+  const auto stopped = source->lines_in_parts({}, [&](quillex::import::SourceLines) {
+    ++parts;
+    return quillex::import::ImportResult<void>(
+        std::unexpected(quillex::import::ImportProblem::of(quillex::import::ImportProblem::Kind::Io)));
+  });
+  EXPECT_EQ(stopped.error().kind, quillex::import::ImportProblem::Kind::Io);
+  EXPECT_EQ(parts, 1u);
+}
+
+// A downloaded ZIP or folder may name any file of this disk; only what the source itself holds is read.
+TEST(CsvReader, ReadsNoImageFromOutsideAZipOrAFolderSource) {
+  TempDir dir;
+  const std::string outside = (dir / "private.jpg").string();
+  put_bytes(outside, "private");
+  std::filesystem::create_directories(dir / "Pictures");
+  put_bytes(dir / "Pictures" / "p.jpg", "private too");
+  const std::string escapes =
+      outside + ";../private.jpg;..\\private.jpg;file://" + outside + ";~/private.jpg;C:\\private.jpg";
+  struct Case {
+    std::filesystem::path source;
+    std::string cell;
+    // The images the source holds, by their bytes, in entry order.
+    std::vector<std::string> read;
+  };
+  zip_of(dir / "Shared.zip", {{"Top/Books.csv", "Title,Pics [gallery]\nDune,\"" + escapes + ";in.jpg\"\n"},
+                              {"Top/in.jpg", "in zip"}});
+  put_bytes(dir / "Shared" / "Books.csv", "Title,Pics [gallery]\nDune,\"" + escapes + ";linked/p.jpg;" +
+                                              (dir / "Shared" / "in.jpg").string() + "\"\n");
+  put_bytes(dir / "Shared" / "in.jpg", "in folder");
+  std::filesystem::create_directory_symlink(dir / "Pictures", dir / "Shared" / "linked");
+  const char* home = std::getenv("HOME");
+  const std::string kept_home = home ? home : "";
+  ::setenv("HOME", dir.path().c_str(), 1);
+  for (const Case& c : {Case{dir / "Shared.zip", escapes, {"in zip"}},
+                        Case{dir / "Shared", escapes + ";linked/p.jpg", {"in folder"}}}) {
+    SCOPED_TRACE(c.source);
+    const auto source = opened_import_source(c.source);
+    ASSERT_TRUE(source);
+    const auto details = source->csv_details();
+    std::vector<std::string> refused;
+    for (const auto& refusal : details->refusals) {
+      EXPECT_EQ(refusal.kind.kind, CsvRefusalKind::Case::ImageNotFound) << refusal.text;
+      refused.push_back(refusal.text);
+    }
+    std::vector<std::string> expected;
+    for (const auto& element : elements::split(c.cell)) expected.push_back(element);
+    EXPECT_EQ(refused, expected);
+    const auto contents = source->contents((dir / "scratch").string(), "2025-01-01T00:00:00.000Z", "dev");
+    ASSERT_TRUE(contents);
+    std::vector<std::string> read;
+    for (const auto& image : contents->images) read.push_back(*source->read(image.entry));
+    EXPECT_EQ(read, c.read);
+  }
+  if (home) ::setenv("HOME", kept_home.c_str(), 1);
+  // An image of the folder swapped for a link to the outside after opening is not followed.
+  const auto source = opened_import_source(dir / "Shared");
+  ASSERT_TRUE(source);
+  std::filesystem::remove(dir / "Shared" / "in.jpg");
+  std::filesystem::create_symlink(outside, dir / "Shared" / "in.jpg");
+  EXPECT_EQ(source->read(0).error().text(), "damaged file");
 }
 
 }  // namespace
