@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 GENERATOR := -G Ninja
 
-.PHONY: deps configure build test bench fuzz run clean
+.PHONY: deps configure build test bench fuzz run account-service clean
 
 deps:
 	@scripts/install-deps
@@ -30,7 +30,8 @@ bench: deps
 FUZZ_TIME ?= 120
 FUZZ_CC ?= clang-19
 FUZZ_CXX ?= clang++-19
-FUZZ_SOURCES := $(wildcard core/fuzz/*_fuzz.cpp bindings/fuzz/*_fuzz.cpp Quillex5/fuzz/*_fuzz.cpp)
+FUZZ_SOURCES := $(wildcard core/fuzz/*_fuzz.cpp bindings/fuzz/*_fuzz.cpp Quillex5/fuzz/*_fuzz.cpp \
+	services/account/fuzz/*_fuzz.cpp)
 FUZZ_NAMES := $(patsubst %_fuzz.cpp,%,$(notdir $(FUZZ_SOURCES)))
 fuzz:
 	@scripts/install-deps --fuzz
@@ -51,6 +52,16 @@ DEMO ?= 1000
 run: configure
 	@cmake --build $(BUILD)/main -j $(JOBS) --target quillex5
 	@$(BUILD)/main/Quillex5/quillex5 -demo $(DEMO)
+
+# Starts the local account service on https://127.0.0.1:$(ACCOUNT_PORT)/v1 until Ctrl-C, its certificates made
+# once in $(BUILD)/account-service/tls (clients trust authority.pem there) and its state kept in
+# $(ACCOUNT_STATE) across its restarts. It mails nothing: its test hooks give the codes it would have sent.
+ACCOUNT_PORT ?= 8443
+ACCOUNT_STATE ?= $(BUILD)/account-service/state.sqlite
+account-service: configure
+	@cmake --build $(BUILD)/main -j $(JOBS) --target quillex_account_service
+	@$(BUILD)/main/services/account/quillex_account_service --certificates $(BUILD)/account-service/tls \
+		--port $(ACCOUNT_PORT) --store $(ACCOUNT_STATE) --test-hooks
 
 clean:
 	rm -rf $(BUILD)

@@ -94,6 +94,11 @@ curl_slist* header_list(const std::vector<WebHeader>& given) {
 
 void CurlWebTransport::configure(CURL*) {}
 
+void AuthorityTransport::configure(CURL* handle) {
+  curl_blob blob{authority_.data(), authority_.size(), CURL_BLOB_COPY};
+  curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+}
+
 std::expected<WebResponse, WebUnreachable> CurlWebTransport::send(const boundary::WebRequest& request) {
   if (!request.url.starts_with("https://")) {
     return std::unexpected(WebUnreachable{"not an address of HTTPS: " + request.url});
@@ -127,6 +132,11 @@ std::expected<WebResponse, WebUnreachable> CurlWebTransport::send(const boundary
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
   } else if (request.method != "GET") {
     curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    // A PUT carries its body the way a POST does, under its own method.
+    if (!request.body.empty()) {
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    }
   }
   configure(curl);
   const CURLcode code = curl_easy_perform(curl);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <string>
 
 #include "services/services.hpp"
 
@@ -25,6 +26,19 @@ class CurlWebTransport : public boundary::WebTransport {
  protected:
   // Options set on each handle after the transport's own; a test build's subclass trusts its own CA here.
   virtual void configure(CURL* handle);
+};
+
+// The same transport trusting one certificate authority, given in PEM, in place of the system's store: the
+// authority of the account service of a development machine or of a test. Peer and name verification stay on.
+class AuthorityTransport : public CurlWebTransport {
+ public:
+  explicit AuthorityTransport(std::string authority_pem) : authority_(std::move(authority_pem)) {}
+
+ protected:
+  void configure(CURL* handle) override;
+
+ private:
+  std::string authority_;
 };
 
 }  // namespace quillex::core_services

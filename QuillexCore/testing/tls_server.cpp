@@ -175,13 +175,12 @@ void TlsServer::serve() {
 }
 
 void TrustingTransport::configure(CURL* handle) {
-  curl_blob blob{authority_.data(), authority_.size(), CURL_BLOB_COPY};
-  curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
+  AuthorityTransport::configure(handle);
   if (connect_to_) curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to_.get());
 }
 
 TrustingTransport::TrustingTransport(std::string authority_pem, std::uint16_t every_host_to)
-    : authority_(std::move(authority_pem)) {
+    : AuthorityTransport(std::move(authority_pem)) {
   if (every_host_to != 0) {
     const std::string rule = "::127.0.0.1:" + std::to_string(every_host_to);
     connect_to_.reset(curl_slist_append(nullptr, rule.c_str()), &curl_slist_free_all);

@@ -1,0 +1,101 @@
+#include "Quillex5/model/account/cloud_config.hpp"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "QuillexCore/services/web_transport.hpp"
+#include "foundation/embedded.hpp"
+#include "foundation/made_once.hpp"
+#include "json/reader.hpp"
+
+namespace quillex::app::cloud_config {
+
+namespace {
+
+std::optional<std::int64_t> whole_member(const json::Read& object, std::string_view key) {
+  const json::Read* member = object.get(key);
+  const std::optional<double> number = member ? member->as_number() : std::nullopt;
+  if (!number || std::trunc(*number) != *number || std::fabs(*number) >= 9.2e18) return std::nullopt;
+  return static_cast<std::int64_t>(*number);
+}
+
+// The host of an address "scheme://host[:port]/…", without its port.
+std::string_view host_of(std::string_view address) {
+  const std::size_t start = address.find("://");
+  if (start == std::string_view::npos) return {};
+  std::string_view rest = address.substr(start + 3);
+  rest = rest.substr(0, rest.find('/'));
+  if (rest.starts_with('[')) return rest.substr(0, rest.find(']') + 1);
+  return rest.substr(0, rest.find(':'));
+}
+
+bool is_https_address(std::string_view address) {
+  return address.starts_with("https://") && !host_of(address).empty();
+}
+
+std::string_view contract_text() {
+  static const std::optional<std::string_view> text = embedded::document("api/cloud.openapi.json");
+  return text.value_or(std::string_view());
+}
+
+}  // namespace
+
+std::optional<AccountLimits> limits_of_contract(std::string_view contract) {
+  const std::optional<json::Read> read = json::parse(contract);
+  const json::Read* info = read ? read->get("info") : nullptr;
+  const json::Read* limits = info ? info->get("x-limits") : nullptr;
+  if (!limits || !limits->as_object()) return std::nullopt;
+  const auto digits = whole_member(*limits, "codeDigits");
+  const auto ttl = whole_member(*limits, "codeTtlMinutes");
+  const auto shortest = whole_member(*limits, "passwordMinLength");
+  const auto longest = whole_member(*limits, "passwordMaxLength");
+  const auto stamp = whole_member(*limits, "syncStampMinutes");
+  if (!digits || !ttl || !shortest || !longest || !stamp) return std::nullopt;
+  return AccountLimits{*digits, *ttl, *shortest, *longest, *stamp};
+}
+
+std::optional<std::string> https_server_of_contract(std::string_view contract) {
+  const std::optional<json::Read> read = json::parse(contract);
+  const json::Read* servers = read ? read->get("servers") : nullptr;
+  if (!servers || !servers->as_array()) return std::nullopt;
+  for (const json::Read& server : *servers->as_array()) {
+    const json::Read* url = server.get("url");
+    if (url && url->as_string() && is_https_address(*url->as_string())) return *url->as_string();
+  }
+  return std::nullopt;
+}
+
+const AccountLimits& account_limits() {
+  static MadeOnce<AccountLimits> limits([] { return limits_of_contract(contract_text()); },
+                                        "the account service's contract declares its account limits");
+  return limits.get();
+}
+
+const std::string& contract_address() {
+  static MadeOnce<std::string> address([] { return https_server_of_contract(contract_text()); },
+                                       "the account service's contract names an HTTPS server");
+  return address.get();
+}
+
+std::optional<std::string> service_address(const core_services::Preferences& defaults) {
+  if (const std::optional<std::string> chosen = defaults.text(address_key); chosen && !chosen->empty()) {
+    if (!is_https_address(*chosen)) return std::nullopt;
+    return *chosen;
+  }
+  const std::string& shipped = contract_address();
+  if (host_of(shipped).ends_with(".invalid")) return std::nullopt;
+  return shipped;
+}
+
+std::unique_ptr<boundary::WebTransport> account_transport(const core_services::Preferences& defaults) {
+  const std::optional<std::string> file = defaults.text(authority_key);
+  if (!file || file->empty()) return std::make_unique<core_services::CurlWebTransport>();
+  std::ifstream stream(*file, std::ios::binary);
+  if (!stream) return nullptr;
+  std::stringstream pem;
+  pem << stream.rdbuf();
+  return std::make_unique<core_services::AuthorityTransport>(pem.str());
+}
+
+}  // namespace quillex::app::cloud_config

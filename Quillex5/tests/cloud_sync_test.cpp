@@ -1,0 +1,309 @@
+// The account session and its actions against the local account service over HTTPS and a real keyring,
+// on virtual time; the sentences of failed requests; the account and sync phrases.
+#include "Quillex5/model/account/cloud_sync.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Quillex5/model/account/cloud_config.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "QuillexCore/testing/account_service_peer.hpp"
+#include "QuillexCore/testing/secret_service.hpp"
+
+namespace quillex::app {
+namespace {
+
+using core_services::MemoryPreferences;
+using core_services::testing::AccountServicePeer;
+using core_services::testing::SecretServicePeer;
+
+class CloudSyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    phrases::use_locale({});
+    ASSERT_TRUE(keyring.ready()) << keyring.failure();
+    ASSERT_TRUE(service.ready()) << service.failure();
+    defaults->set_text("cloudURL", service.base_url());
+    defaults->set_text("cloudAuthority", service.authority_file().string());
+  }
+
+  std::shared_ptr<CloudSync> device(const std::string& id) {
+    return std::make_shared<CloudSync>(
+        CloudSync::Setup{id, scheduler->scheduling(), defaults, "Desk of Ann"});
+  }
+
+  // Runs an action to its end and gives what it answered.
+  template <class Action>
+  std::optional<CloudError> outcome(Action action) {
+    std::optional<std::optional<CloudError>> answered;
+    action([&](std::optional<CloudError> error) { answered = std::move(error); });
+    scheduler->run_until_idle();
+    EXPECT_TRUE(answered.has_value());
+    return answered.value_or(std::nullopt);
+  }
+
+  void sign_up(CloudSync& cloud, const std::string& email = "ann@example.org") {
+    const auto failure = outcome([&](auto done) { cloud.sign_up(email, "tangerine tree", done); });
+    ASSERT_FALSE(failure) << failure->detail();
+  }
+
+  SecretServicePeer keyring;
+  AccountServicePeer service{{"--device-limit", "1"}};
+  std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+  std::shared_ptr<MemoryPreferences> defaults = std::make_shared<MemoryPreferences>();
+};
+
+TEST_F(CloudSyncTest, SignUpKeepsTheSessionInTheKeyringUntilSignOut) {
+  auto cloud = device("desk-1");
+  sign_up(*cloud);
+  EXPECT_EQ(cloud->state().status, CloudSync::Status::idle);
+  EXPECT_TRUE(cloud->awaiting_review());
+  EXPECT_EQ(cloud->email(), "ann@example.org");
+  EXPECT_EQ(cloud->device_limit(), 1);
+  EXPECT_TRUE(cloud->app_account_token());
+  EXPECT_EQ(defaults->text("cloudEmail.desk-1"), "ann@example.org");
+  EXPECT_EQ(defaults->boolean("cloudEmail.desk-1.review"), true);
+  const auto items = keyring.items(CloudSync::keychain_service, "session.desk-1");
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].secret.size(), 64u);
+  EXPECT_EQ(cloud->passes_asked(), 0);
+
+  // A later launch finds the session, and waits for the review before any pass.
+  auto relaunched = device("desk-1");
+  relaunched->restore();
+  EXPECT_EQ(relaunched->state().status, CloudSync::Status::idle);
+  EXPECT_EQ(relaunched->passes_asked(), 0);
+  relaunched->set_awaiting_review(false);
+  device("desk-1")->restore();
+  auto reviewed = device("desk-1");
+  reviewed->restore();
+  EXPECT_EQ(reviewed->passes_asked(), 1);
+
+  reviewed->sign_out();
+  EXPECT_EQ(reviewed->state().status, CloudSync::Status::signed_out);
+  EXPECT_TRUE(keyring.items(CloudSync::keychain_service, "session.desk-1").empty());
+  EXPECT_EQ(defaults->text("cloudEmail.desk-1"), std::nullopt);
+  EXPECT_EQ(reviewed->last_address(), "ann@example.org");
+  auto after = device("desk-1");
+  after->restore();
+  EXPECT_EQ(after->state().status, CloudSync::Status::signed_out);
+}
+
+TEST_F(CloudSyncTest, SignInTrimsTheAddressAndShowsEachRefusal) {
+  sign_up(*device("desk-1"));
+  auto cloud = device("desk-1");
+  cloud->sign_in("  ANN@Example.org\n", "wrong password", std::nullopt);
+  EXPECT_TRUE(cloud->signing_in());
+  scheduler->run_until_idle();
+  EXPECT_FALSE(cloud->signing_in());
+  EXPECT_EQ(cloud->sign_in_error(), "Incorrect email address or password.");
+
+  ASSERT_TRUE(service.fail_next(1, 429, 1));
+  cloud->sign_in("  ANN@Example.org\n", "tangerine tree", std::nullopt);
+  scheduler->run_until_idle();
+  EXPECT_EQ(cloud->sign_in_error(), "Too many attempts: try again in a few minutes.");
+  cloud->sign_in("  ANN@Example.org\n", "tangerine tree", std::nullopt);
+  scheduler->run_until_idle();
+  EXPECT_EQ(cloud->sign_in_error(), std::nullopt);
+  EXPECT_EQ(cloud->state().status, CloudSync::Status::idle);
+  EXPECT_EQ(cloud->email(), "ann@example.org");
+}
+
+TEST_F(CloudSyncTest, TheDeviceLimitOffersTheDevicesAndARemovedDeviceIsToldItsSessionEnded) {
+  auto desk = device("desk-1");
+  sign_up(*desk);
+  auto laptop = device("laptop-2");
+  laptop->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  scheduler->run_until_idle();
+  EXPECT_EQ(laptop->sign_in_error(),
+            "This account already has all the devices its plan allows: remove one in “My Account”.");
+  ASSERT_EQ(laptop->refused_devices().size(), 1u);
+  EXPECT_EQ(laptop->refused_devices()[0].id, "desk-1");
+
+  laptop->sign_in("ann@example.org", "tangerine tree", std::string("desk-1"));
+  scheduler->run_until_idle();
+  EXPECT_EQ(laptop->sign_in_error(), std::nullopt);
+  EXPECT_TRUE(laptop->refused_devices().empty());
+
+  std::optional<std::vector<AccountDevice>> listed;
+  desk->load_devices([&](std::vector<AccountDevice> devices) { listed = std::move(devices); });
+  scheduler->run_until_idle();
+  EXPECT_EQ(listed, std::vector<AccountDevice>{});
+  const auto refused =
+      outcome([&](auto done) { desk->change_password("tangerine tree", "clementine grove", done); });
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, "device_removed");
+  EXPECT_EQ(CloudSync::connect_failure_text(*refused),
+            "The session on this computer has ended: sign in again.");
+
+  laptop->load_devices([&](std::vector<AccountDevice> devices) { listed = std::move(devices); });
+  scheduler->run_until_idle();
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ((*listed)[0].name, "Desk of Ann");
+  EXPECT_EQ((*listed)[0].platform, "linux");
+  laptop->remove_device("laptop-2");
+  scheduler->run_until_idle();
+  EXPECT_EQ(laptop->passes_asked(), 1);
+}
+
+TEST_F(CloudSyncTest, AddressAndPasswordChangesLeaveANoteForSixSeconds) {
+  auto cloud = device("desk-1");
+  sign_up(*cloud);
+  ASSERT_FALSE(
+      outcome([&](auto done) { cloud->request_address_code("new@example.org", "tangerine tree", done); }));
+  const std::optional<std::string> code = service.last_code("new@example.org");
+  ASSERT_TRUE(code);
+  const auto wrong = outcome([&](auto done) {
+    cloud->change_address("new@example.org", "000000" == *code ? "111111" : "000000", done);
+  });
+  ASSERT_TRUE(wrong);
+  EXPECT_EQ(CloudSync::server_error_text(*wrong), "That code isn't right. Check it, or ask for another one.");
+  EXPECT_EQ(cloud->email(), "ann@example.org");
+
+  ASSERT_FALSE(outcome([&](auto done) { cloud->change_address("new@example.org", *code, done); }));
+  EXPECT_EQ(cloud->email(), "new@example.org");
+  EXPECT_EQ(defaults->text("cloudEmail.desk-1.last"), "new@example.org");
+  EXPECT_EQ(cloud->note(),
+            "Your account now uses new@example.org. A message has gone to the old address to let it know.");
+  scheduler->advance(Milliseconds(3'000));
+  ASSERT_FALSE(
+      outcome([&](auto done) { cloud->change_password("tangerine tree", "clementine grove", done); }));
+  EXPECT_EQ(cloud->note(), "Your new password is saved. An email confirms it; your devices stay connected.");
+  scheduler->advance(Milliseconds(5'999));
+  EXPECT_TRUE(cloud->note());
+  scheduler->advance(Milliseconds(1));
+  EXPECT_EQ(cloud->note(), std::nullopt);
+
+  // The old password is refused from now on.
+  auto laptop = device("laptop-2");
+  laptop->sign_in("new@example.org", "tangerine tree", std::nullopt);
+  scheduler->run_until_idle();
+  EXPECT_EQ(laptop->sign_in_error(), "Incorrect email address or password.");
+}
+
+TEST_F(CloudSyncTest, AForgottenPasswordIsResetWithTheMailedCode) {
+  sign_up(*device("desk-1"));
+  auto cloud = device("desk-1");
+  ASSERT_FALSE(outcome([&](auto done) { cloud->request_password_code("ann@example.org", done); }));
+  const std::optional<std::string> code = service.last_code("ann@example.org");
+  ASSERT_TRUE(code);
+  ASSERT_FALSE(outcome([&](auto done) { cloud->verify_password_code("ann@example.org", *code, done); }));
+  const auto weak =
+      outcome([&](auto done) { cloud->reset_password("ann@example.org", *code, "password1", done); });
+  ASSERT_TRUE(weak);
+  EXPECT_EQ(CloudSync::server_error_text(*weak),
+            "This password is too common: it would be guessed quickly. Choose another one.");
+  ASSERT_FALSE(
+      outcome([&](auto done) { cloud->reset_password("ann@example.org", *code, "clementine grove", done); }));
+  EXPECT_EQ(cloud->state().status, CloudSync::Status::idle);
+  EXPECT_TRUE(cloud->awaiting_review());
+}
+
+TEST_F(CloudSyncTest, WithoutAServiceOrAKeyringNothingIsKept) {
+  defaults->remove("cloudURL");
+  auto cloud = device("desk-1");
+  cloud->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  scheduler->run_until_idle();
+  EXPECT_EQ(cloud->sign_in_error(), "No account service configured.");
+  defaults->set_text("cloudURL", "http://127.0.0.1:9/v1");
+  EXPECT_EQ(outcome([&](auto done) { cloud->request_password_code("ann@example.org", done); })->code,
+            "no_service");
+  EXPECT_EQ(outcome([&](auto done) { cloud->change_password("a", "b", done); }),
+            CloudError::of("unauthenticated", 401));
+
+  defaults->set_text("cloudURL", service.base_url());
+  keyring.freeze(true);
+  const auto refused = outcome([&](auto done) { cloud->sign_up("ann@example.org", "tangerine tree", done); });
+  keyring.freeze(false);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->code, "unexpected");
+  EXPECT_EQ(cloud->state().status, CloudSync::Status::signed_out);
+  EXPECT_FALSE(cloud->awaiting_review());
+  EXPECT_EQ(cloud->email(), std::nullopt);
+}
+
+TEST(CloudSyncTexts, EachCodeGivesItsSentence) {
+  phrases::use_locale({});
+  const std::vector<std::pair<std::string, std::string>> rows{
+      {"credentials_invalid", "Incorrect email address or password."},
+      {"email_taken", "This address already has an account."},
+      {"password_invalid", "This password won't do: it must have 8 to 128 characters."},
+      {"code_expired", "This code has expired: ask for another one."},
+      {"code_attempts_exceeded", "Too many tries for this code: ask for another one."},
+      {"unauthenticated", "The session on this computer has ended: sign in again."},
+      {"device_removed", "The session on this computer has ended: sign in again."},
+      {"journal_limit", "This account has reached the number of collections the server keeps."},
+      {"batch_too_large", "a change is too large for the server."},
+      {"account_exists", "the server refused (account_exists)."},
+      {"RATE_LIMITED", "the server refused (RATE_LIMITED)."},
+  };
+  for (const auto& [code, text] : rows) {
+    EXPECT_EQ(CloudSync::server_error_text(CloudError::of(code, 400)), text) << code;
+    EXPECT_EQ(CloudSync::connect_failure_text(CloudError::of(code, 400)), text) << code;
+  }
+  EXPECT_EQ(CloudSync::server_error_text(CloudError::of("network", 0)),
+            "the server isn't answering. Another attempt will follow.");
+  EXPECT_EQ(CloudSync::connect_failure_text(CloudError::of("network", 0)),
+            "Could not connect. Check your internet access, then try again.");
+  phrases::use_locale({"fr", " ", "-"});
+  EXPECT_EQ(CloudSync::server_error_text(CloudError::of("account_exists", 409)),
+            "le serveur a refusé (account_exists).");
+  phrases::use_locale({});
+}
+
+TEST(CloudSyncTexts, RegistrationLanguageAndCauses) {
+  EXPECT_EQ(CloudSync::registration_of("d-1", std::string(70, 'n')).name, std::string(64, 'n'));
+  EXPECT_EQ(CloudSync::registration_of("d-1", "").name, "Linux");
+  EXPECT_EQ(CloudSync::registration_of("d-1", "").platform, "linux");
+  phrases::use_locale({"fr", " ", "-"});
+  EXPECT_EQ(CloudSync::service_language(), "fr");
+  phrases::use_locale({});
+  EXPECT_EQ(CloudSync::service_language(), "en");
+  EXPECT_EQ(CloudSync::cause_of("ended"), CloudSync::SignOutCause::ended);
+  EXPECT_EQ(CloudSync::cause_of("Ended"), std::nullopt);
+}
+
+TEST(CloudConfigTest, TheServiceIsTheSettingElseTheContractsHttpsServerButNeverItsPlaceholder) {
+  using namespace cloud_config;
+  EXPECT_EQ(
+      https_server_of_contract(
+          R"({"servers":[{"url":"http://127.0.0.1:8080/v1"},{"url":"not an address"},{"url":"https://a.example/v1"}]})"),
+      "https://a.example/v1");
+  EXPECT_EQ(https_server_of_contract(R"({"servers":[{"url":"http://127.0.0.1:8080/v1"}]})"), std::nullopt);
+  EXPECT_EQ(
+      limits_of_contract(R"({"info":{"x-limits":{"codeDigits":6,"codeTtlMinutes":10,"passwordMinLength":8,)"
+                         R"("passwordMaxLength":128,"syncStampMinutes":60,"other":1}}})"),
+      (AccountLimits{6, 10, 8, 128, 60}));
+  EXPECT_EQ(limits_of_contract(R"({"info":{"x-limits":{"codeDigits":6}}})"), std::nullopt);
+  EXPECT_EQ(account_limits(), (AccountLimits{6, 10, 8, 128, 60}));
+
+  MemoryPreferences defaults;
+  EXPECT_EQ(service_address(defaults), std::nullopt);
+  defaults.set_text(address_key, "https://127.0.0.1:8443/v1");
+  EXPECT_EQ(service_address(defaults), "https://127.0.0.1:8443/v1");
+  defaults.set_text(address_key, "http://127.0.0.1:8443/v1");
+  EXPECT_EQ(service_address(defaults), std::nullopt);
+  defaults.set_text(authority_key, "/nonexistent/authority.pem");
+  EXPECT_EQ(account_transport(defaults), nullptr);
+}
+
+TEST(AccountPhrases, ValuesLandInTheirPlaces) {
+  phrases::use_locale({});
+  EXPECT_EQ(phrases::sync_receiving_collection(5, "2"), "Receiving: collection 2 of 5");
+  EXPECT_EQ(
+      phrases::sync_images_full_alert(3),
+      "Waiting images (3) stay on this computer, and your other devices do not receive them until there is "
+      "room. Your text keeps syncing. To make room, empty the trash or remove images.");
+  EXPECT_EQ(phrases::review_confirm_message("2", "1"),
+            "Copied to your account: 2. Copied to this computer: 1.");
+  EXPECT_EQ(phrases::devices_title(1200, "5"), "My devices: 1,200 of 5");
+  EXPECT_EQ(phrases::sync_held("listMembers", 0), "cards in lists: 0");
+  EXPECT_EQ(phrases::sync_held("tombstones", 1), "lines: 1");
+  EXPECT_EQ(phrases::csv_preview_family(3, "Books"), "“Books”, cards: 3");
+  phrases::use_locale({"fr", " ", "-"});
+  EXPECT_EQ(phrases::sync_held("cards", 1200), "fiches : 1 200");
+  phrases::use_locale({});
+}
+
+}  // namespace
+}  // namespace quillex::app

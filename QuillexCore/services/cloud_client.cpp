@@ -1,0 +1,182 @@
+#include "QuillexCore/services/cloud_client.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "json/json.hpp"
+
+namespace quillex::core_services {
+
+namespace {
+
+constexpr std::uint32_t kWaitSeconds = 60;
+
+bool same_name(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// One path component: every byte outside the unreserved ones written as %XX.
+std::string path_component(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += c;
+    } else {
+      out += '%';
+      out += kDigits[byte >> 4];
+      out += kDigits[byte & 15];
+    }
+  }
+  return out;
+}
+
+template <class T, class Reader>
+CloudResult<T> decoded(const CloudResult<std::string>& body, Reader read) {
+  if (!body) return std::unexpected(body.error());
+  const std::optional<json::Read> parsed = json::parse(*body);
+  std::optional<T> record = parsed ? read(*parsed) : std::nullopt;
+  if (!record) return std::unexpected(CloudError::of(CloudError::unexpected, 200));
+  return std::move(*record);
+}
+
+CloudResult<void> nothing(const CloudResult<std::string>& body) {
+  if (!body) return std::unexpected(body.error());
+  return {};
+}
+
+json::Value texts(std::initializer_list<std::pair<std::string_view, std::string_view>> members) {
+  json::Object object;
+  for (const auto& [key, value] : members) object.emplace(std::string(key), json::Value(value));
+  return json::Value(std::move(object));
+}
+
+}  // namespace
+
+std::optional<std::int64_t> CloudClient::retry_after(std::string_view value) {
+  std::string_view digits = value;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty() ||
+      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  if (value.front() == '+') value.remove_prefix(1);
+  std::int64_t seconds = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
+  return seconds;
+}
+
+CloudError CloudClient::refusal(const boundary::WebResponse& answer) {
+  const std::optional<json::Read> parsed = json::parse(answer.body);
+  std::optional<CloudError> error = parsed ? read_error_body(*parsed) : std::nullopt;
+  if (!error) error = CloudError::of(CloudError::unexpected, 0);
+  error->status = answer.status;
+  for (const boundary::WebHeader& header : answer.headers) {
+    if (same_name(header.name, "Retry-After")) {
+      error->retry_after = retry_after(header.value);
+      break;
+    }
+  }
+  return *error;
+}
+
+CloudResult<std::string> CloudClient::request(std::string_view method, std::string_view path,
+                                              const std::optional<json::Value>& body,
+                                              std::uint16_t accepted) const {
+  std::string url = base_url_;
+  while (!url.empty() && url.back() == '/') url.pop_back();
+  boundary::WebRequest request{std::string(method), url + "/" + std::string(path), {}, {}, kWaitSeconds};
+  if (body) {
+    request.body = json::canonical(*body);
+    request.headers.push_back({"Content-Type", "application/json"});
+  }
+  if (token_) request.headers.push_back({"Authorization", "Bearer " + *token_});
+  auto answer = transport_.send(request);
+  if (!answer) {
+    CloudError error = CloudError::of(CloudError::network, 0);
+    error.message = answer.error().message;
+    return std::unexpected(std::move(error));
+  }
+  if (answer->status != accepted) return std::unexpected(refusal(*answer));
+  return std::move(answer->body);
+}
+
+CloudResult<Session> CloudClient::login(std::string_view email, std::string_view password,
+                                        const DeviceRegistration& device,
+                                        const std::optional<std::string>& replacing) const {
+  json::Object body{{"email", json::Value(email)},
+                    {"password", json::Value(password)},
+                    {"device", registration_json(device)}};
+  if (replacing) body.emplace("replacesDevice", json::Value(*replacing));
+  return decoded<Session>(request("POST", "auth/login", json::Value(std::move(body)), 200), read_session);
+}
+
+CloudResult<Session> CloudClient::sign_up(std::string_view email, std::string_view password,
+                                          std::string_view lang, const DeviceRegistration& device,
+                                          bool marketing_consent) const {
+  const json::Value body = json::object({{"email", json::Value(email)},
+                                         {"password", json::Value(password)},
+                                         {"lang", json::Value(lang)},
+                                         {"device", registration_json(device)},
+                                         {"marketingConsent", json::Value(marketing_consent)}});
+  return decoded<Session>(request("POST", "signup", body, 200), read_session);
+}
+
+CloudResult<void> CloudClient::forgot_password_code(std::string_view email) const {
+  return nothing(request("POST", "auth/forgot/code", texts({{"email", email}}), 204));
+}
+
+CloudResult<void> CloudClient::verify_password_code(std::string_view email, std::string_view code) const {
+  return nothing(request("POST", "auth/forgot/verify", texts({{"email", email}, {"code", code}}), 204));
+}
+
+CloudResult<Session> CloudClient::reset_password(std::string_view email, std::string_view code,
+                                                 std::string_view password,
+                                                 const DeviceRegistration& device) const {
+  const json::Value body = json::object({{"email", json::Value(email)},
+                                         {"code", json::Value(code)},
+                                         {"password", json::Value(password)},
+                                         {"device", registration_json(device)}});
+  return decoded<Session>(request("POST", "auth/forgot", body, 200), read_session);
+}
+
+CloudResult<void> CloudClient::change_password(std::string_view current, std::string_view password) const {
+  return nothing(
+      request("POST", "account/password", texts({{"current", current}, {"password", password}}), 204));
+}
+
+CloudResult<void> CloudClient::email_change_code(std::string_view email, std::string_view password) const {
+  return nothing(
+      request("POST", "account/email/code", texts({{"email", email}, {"password", password}}), 204));
+}
+
+CloudResult<Account> CloudClient::change_email(std::string_view email, std::string_view code) const {
+  return decoded<Account>(request("POST", "account/email", texts({{"email", email}, {"code", code}}), 200),
+                          read_account);
+}
+
+CloudResult<Account> CloudClient::get_account() const {
+  return decoded<Account>(request("GET", "account", std::nullopt, 200), read_account);
+}
+
+CloudResult<std::vector<AccountDevice>> CloudClient::list_devices() const {
+  return decoded<std::vector<AccountDevice>>(request("GET", "devices", std::nullopt, 200), read_device_list);
+}
+
+CloudResult<void> CloudClient::remove_device(std::string_view id) const {
+  return nothing(request("DELETE", "devices/" + path_component(id), std::nullopt, 204));
+}
+
+CloudResult<void> CloudClient::deletion_code() const {
+  return nothing(request("POST", "account/delete/code", std::nullopt, 204));
+}
+
+CloudResult<void> CloudClient::delete_account(std::string_view code) const {
+  return nothing(request("POST", "account/delete", texts({{"code", code}}), 204));
+}
+
+}  // namespace quillex::core_services

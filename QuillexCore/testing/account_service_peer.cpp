@@ -1,0 +1,136 @@
+#include "QuillexCore/testing/account_service_peer.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "json/reader.hpp"
+
+namespace quillex::core_services::testing {
+
+namespace {
+
+// Long enough for a loaded machine to start the program and make its keys; a bound, not a measure.
+constexpr int kStartLimitMilliseconds = 20'000;
+
+// The first line the child writes, read within the limit.
+std::optional<std::string> first_line(int descriptor) {
+  std::string line;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartLimitMilliseconds);
+  while (line.find('\n') == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return std::nullopt;
+    pollfd waiting{descriptor, POLLIN, 0};
+    if (poll(&waiting, 1, static_cast<int>(left.count())) <= 0) continue;
+    char buffer[256];
+    const ssize_t got = read(descriptor, buffer, sizeof buffer);
+    if (got <= 0) return std::nullopt;
+    line.append(buffer, static_cast<std::size_t>(got));
+  }
+  return line.substr(0, line.find('\n'));
+}
+
+}  // namespace
+
+AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments) {
+  char pattern[] = "/tmp/quillex-account-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    failure_ = "no temporary folder";
+    return;
+  }
+  folder_ = pattern;
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0) {
+    failure_ = "no pipe";
+    return;
+  }
+  std::vector<std::string> words{QUILLEX_ACCOUNT_SERVICE, "--certificates", (folder_ / "tls").string(),
+                                 "--test-hooks"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  child_ = fork();
+  if (child_ == 0) {
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  output_ = pipe_ends[0];
+  if (child_ < 0) {
+    failure_ = "the service could not be started";
+    return;
+  }
+  const std::optional<std::string> line = first_line(output_);
+  constexpr std::string_view kReady = "listening on ";
+  if (!line || !line->starts_with(kReady)) {
+    failure_ = "the service did not start: " + line.value_or("no answer");
+    return;
+  }
+  base_url_ = line->substr(kReady.size());
+  std::ifstream file(folder_ / "tls" / "authority.pem");
+  std::stringstream text;
+  text << file.rdbuf();
+  authority_ = text.str();
+  transport_ = std::make_unique<AuthorityTransport>(authority_);
+}
+
+AccountServicePeer::~AccountServicePeer() {
+  if (child_ > 0) {
+    kill(child_, SIGTERM);
+    int status = 0;
+    waitpid(child_, &status, 0);
+  }
+  if (output_ >= 0) close(output_);
+  std::error_code ignored;
+  if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+}
+
+boundary::WebResponse AccountServicePeer::send(const std::string& method, const std::string& path,
+                                               const std::string& body,
+                                               std::vector<boundary::WebHeader> headers) {
+  if (!transport_) return {};
+  auto answer = transport_->send({method, base_url_ + "/" + path, std::move(headers), body, 30});
+  return answer ? std::move(*answer) : boundary::WebResponse{};
+}
+
+std::optional<std::string> AccountServicePeer::last_code(const std::string& email) {
+  std::string query;
+  for (const char c : email) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '_') {
+      query += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      query += escaped;
+    }
+  }
+  const boundary::WebResponse answer = send("GET", "_test/code?email=" + query);
+  const std::optional<json::Read> read = answer.status == 200 ? json::parse(answer.body) : std::nullopt;
+  const json::Read* code = read ? read->get("code") : nullptr;
+  if (!code || !code->as_string()) return std::nullopt;
+  return *code->as_string();
+}
+
+bool AccountServicePeer::fail_next(std::int64_t count, int status, std::optional<std::int64_t> retry_after) {
+  std::string body = "{\"count\":" + std::to_string(count) + ",\"status\":" + std::to_string(status);
+  if (retry_after) body += ",\"retryAfter\":" + std::to_string(*retry_after);
+  body += "}";
+  return send("POST", "_test/fail", body).status == 204;
+}
+
+bool AccountServicePeer::advance(std::int64_t seconds) {
+  return send("POST", "_test/advance", "{\"seconds\":" + std::to_string(seconds) + "}").status == 204;
+}
+
+}  // namespace quillex::core_services::testing

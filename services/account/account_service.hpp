@@ -1,0 +1,121 @@
+#pragma once
+
+// The local account service: every path of the account service's contract, answered from an account store
+// and a journal store, with the contract's refusals. It knows nothing of HTTP's transport: the HTTPS server
+// (`https_server.hpp`) hands it each request as an `Asked` and writes back its `Answer`. One lock serialises
+// the requests. Test hooks ("_test/…" paths) answer only when the service was made with them.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "account_store.hpp"
+#include "journal_store.hpp"
+#include "request_body.hpp"
+
+namespace quillex::account_service {
+
+struct Asked {
+  std::string method;
+  // Below the API's base, without its leading "/": "auth/login", "journals/meta".
+  std::string path;
+  std::map<std::string, std::string> query;
+  // Header names in lower case.
+  std::map<std::string, std::string> headers;
+  std::string body;
+};
+
+struct Answer {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string content_type;
+  std::string body;
+};
+
+struct ServiceOptions {
+  std::int64_t device_limit = 3;
+  bool test_hooks = false;
+  // How long a session lasts without being used again.
+  std::int64_t session_seconds = 90 * 24 * 3600;
+};
+
+class AccountService {
+ public:
+  AccountService(std::unique_ptr<AccountStore> accounts, std::unique_ptr<JournalStore> journals,
+                 ServiceOptions options);
+
+  Answer handle(const Asked& asked);
+
+  // The service's clock, in seconds since 1970: the system's, plus what the test hook advanced.
+  std::int64_t now() const;
+
+ private:
+  struct Caller {
+    StoredAccount account;
+    std::string device_id;
+  };
+
+  Answer route(const Asked& asked);
+  Answer account_route(const Asked& asked);
+  Answer journal_route(const Asked& asked, const Caller& caller);
+  Answer journal_answer(const Asked& asked, const Caller& caller);
+  Answer test_hook(const Asked& asked);
+  Read<Caller> caller_of(const Asked& asked);
+
+  Answer login(const Asked& asked);
+  Answer sign_up(const Asked& asked);
+  Answer forgot_code(const Asked& asked);
+  Answer forgot_verify(const Asked& asked);
+  Answer forgot_reset(const Asked& asked);
+  Answer change_password(const Asked& asked, Caller caller);
+  Answer email_code(const Asked& asked, Caller caller);
+  Answer change_email(const Asked& asked, Caller caller);
+  Answer get_account(const Caller& caller);
+  Answer list_devices(const Caller& caller);
+  Answer remove_device(const std::string& id, Caller caller);
+  Answer deletion_code(const Caller& caller);
+  Answer delete_account(const Asked& asked, const Caller& caller);
+
+  // A new session for the device, registered in the account (which is then stored).
+  Answer open_session(StoredAccount account, const bodies::Device& device);
+  std::optional<Refusal> new_password_refusal(const std::string& password, const std::string& email) const;
+  // Checks a mailed code; a right one is used up.
+  std::optional<Refusal> check_code(const std::string& purpose, const std::string& key,
+                                    const std::string& code);
+  void mail_code(const std::string& purpose, const std::string& key, const std::string& address,
+                 const std::string& new_email = {});
+  // Counts an attempt under the key; a refusal once there were too many within the window.
+  std::optional<Refusal> throttle(const std::string& key, std::int64_t most);
+
+  std::mutex lock_;
+  std::unique_ptr<AccountStore> accounts_;
+  std::unique_ptr<JournalStore> journals_;
+  ServiceOptions options_;
+  std::int64_t clock_offset_ = 0;
+  // Attempts by key: the start of the window and the count within it.
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> attempts_;
+  // The last code "mailed" to each address: what the test hook reads.
+  std::map<std::string, std::string> mailbox_;
+  // Chunks of a snapshot's image hashes, by account, journal, device and seq, until the commit.
+  std::map<std::string, std::set<std::string>> snapshot_images_;
+  // The next requests refused by the test hook: how many, with what status and wait.
+  bool replaying_ = false;
+  std::int64_t failing_ = 0;
+  int failing_status_ = 503;
+  std::optional<std::int64_t> failing_retry_after_;
+};
+
+// The answer of a refusal: its JSON error body and its Retry-After.
+Answer refused(const Refusal& refusal);
+// A moment of the service's clock as the contract writes it: "2026-11-03T08:00:00Z".
+std::string instant_text(std::int64_t seconds);
+// The same as an HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT").
+std::string http_date_text(std::int64_t seconds);
+
+}  // namespace quillex::account_service

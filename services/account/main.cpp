@@ -1,0 +1,157 @@
+// quillex_account_service: the local account service over HTTPS on 127.0.0.1, for development and tests.
+//
+//   quillex_account_service --certificates DIR [--port N] [--store FILE] [--device-limit N] [--test-hooks]
+//
+// It makes its certificates in DIR when they are not there (clients trust DIR/authority.pem), listens on
+// the port (0, the default, takes a free one), prints "listening on https://127.0.0.1:PORT/v1" once ready,
+// and stops on SIGINT or SIGTERM. Its state lives in memory, or in the SQLite FILE when given one.
+
+#include <httplib.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "account_service.hpp"
+#include "certificates.hpp"
+#include "sqlite_stores.hpp"
+
+namespace {
+
+using namespace quillex::account_service;
+
+constexpr std::size_t kLargestRequest = 9 * 1024 * 1024;
+
+Asked asked_of(const httplib::Request& request) {
+  Asked asked;
+  asked.method = request.method;
+  asked.path = request.path.starts_with("/v1/") ? request.path.substr(4) : std::string("\n");
+  for (const auto& [name, value] : request.params) asked.query.emplace(name, value);
+  for (const auto& [name, value] : request.headers) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    asked.headers.emplace(std::move(lower), value);
+  }
+  asked.body = request.body;
+  return asked;
+}
+
+void answer_into(const Answer& answer, httplib::Response& response) {
+  response.status = answer.status;
+  for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+  if (!answer.body.empty() || !answer.content_type.empty()) {
+    response.set_content(
+        answer.body, answer.content_type.empty() ? "application/octet-stream" : answer.content_type.c_str());
+  }
+}
+
+int usage() {
+  std::cerr
+      << "usage: quillex_account_service --certificates DIR [--port N] [--store FILE] [--device-limit N] "
+         "[--test-hooks]\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string folder;
+  std::string state_file;
+  int port = 0;
+  ServiceOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const bool has_value = i + 1 < argc;
+    try {
+      if (argument == "--certificates" && has_value) {
+        folder = argv[++i];
+      } else if (argument == "--store" && has_value) {
+        state_file = argv[++i];
+      } else if (argument == "--port" && has_value) {
+        port = std::stoi(argv[++i]);
+      } else if (argument == "--device-limit" && has_value) {
+        options.device_limit = std::stoll(argv[++i]);
+      } else if (argument == "--test-hooks") {
+        options.test_hooks = true;
+      } else {
+        return usage();
+      }
+    } catch (const std::exception&) {
+      return usage();
+    }
+  }
+  if (folder.empty() || port < 0 || port > 65535 || options.device_limit < 1) return usage();
+
+  CertificateFiles files;
+  try {
+    files = certificates_in(folder);
+  } catch (const std::exception& error) {
+    std::cerr << "quillex_account_service: " << error.what() << "\n";
+    return 1;
+  }
+
+  // SIGINT and SIGTERM are taken by one thread that stops the server.
+  sigset_t stopping;
+  sigemptyset(&stopping);
+  sigaddset(&stopping, SIGINT);
+  sigaddset(&stopping, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopping, nullptr);
+
+  std::unique_ptr<AccountStore> accounts = std::make_unique<MemoryAccountStore>();
+  std::unique_ptr<JournalStore> journals = std::make_unique<MemoryJournalStore>();
+  if (!state_file.empty()) {
+    auto file = open_state_file(state_file);
+    auto kept = file ? SqliteAccountStore::open(*file) : std::unexpected(file.error());
+    if (!kept) {
+      std::cerr << "quillex_account_service: " << state_file << " cannot be used: " << kept.error() << "\n";
+      return 1;
+    }
+    accounts = std::move(*kept);
+    journals = std::make_unique<SqliteJournalStore>(*file);
+  }
+  AccountService service(std::move(accounts), std::move(journals), options);
+  httplib::SSLServer server(files.certificate.c_str(), files.key.c_str());
+  if (!server.is_valid()) {
+    std::cerr << "quillex_account_service: the certificates in " << folder << " cannot be used\n";
+    return 1;
+  }
+  server.set_payload_max_length(kLargestRequest);
+  const auto handler = [&](const httplib::Request& request, httplib::Response& response) {
+    answer_into(service.handle(asked_of(request)), response);
+  };
+  server.Get(".*", handler);
+  server.Post(".*", handler);
+  server.Put(".*", handler);
+  server.Delete(".*", handler);
+  server.set_error_handler([&](const httplib::Request&, httplib::Response& response) {
+    if (!response.body.empty()) return;
+    const int status = response.status;
+    Refusal refusal = bad_request("the request cannot be read");
+    if (status == 413) refusal = Refusal{413, "batch_too_large", "the body is too large", {}, {}};
+    if (status == 404) refusal = Refusal{404, "not_found", "no such operation", {}, {}};
+    if (status >= 500) refusal = Refusal{status, "internal_error", "an error of the service", {}, {}};
+    answer_into(refused(refusal), response);
+  });
+
+  const int bound =
+      port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
+  if (bound <= 0) {
+    std::cerr << "quillex_account_service: cannot listen on 127.0.0.1:" << port << "\n";
+    return 1;
+  }
+  std::thread stopper([&] {
+    int signal = 0;
+    sigwait(&stopping, &signal);
+    server.stop();
+  });
+  std::cout << "listening on https://127.0.0.1:" << bound << "/v1" << std::endl;
+  server.listen_after_bind();
+  // The server stopped by itself: let the signal thread go too.
+  if (stopper.joinable()) {
+    pthread_kill(stopper.native_handle(), SIGTERM);
+    stopper.join();
+  }
+  return 0;
+}

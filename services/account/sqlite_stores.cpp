@@ -1,0 +1,241 @@
+#include "sqlite_stores.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "json/json.hpp"
+#include "json/reader.hpp"
+
+namespace quillex::account_service {
+
+namespace {
+
+using store::sqlite::Database;
+using store::sqlite::Value;
+
+constexpr std::string_view kSchema = R"(
+CREATE TABLE IF NOT EXISTS accounts (id TEXT PRIMARY KEY, record TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS sessions (digest TEXT PRIMARY KEY, account TEXT NOT NULL, device TEXT NOT NULL,
+                                     record TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS codes (purpose TEXT NOT NULL, owner TEXT NOT NULL, record TEXT NOT NULL,
+                                  PRIMARY KEY (purpose, owner));
+CREATE TABLE IF NOT EXISTS journal_changes (n INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT NOT NULL,
+                                            device TEXT NOT NULL, method TEXT NOT NULL, path TEXT NOT NULL,
+                                            body BLOB NOT NULL);
+)";
+
+std::optional<std::int64_t> integer(const json::Read& object, std::string_view key) {
+  const json::Read* member = object.get(key);
+  const auto number = member ? member->as_number() : std::nullopt;
+  if (!number) return std::nullopt;
+  return static_cast<std::int64_t>(*number);
+}
+
+std::string text(const json::Read& object, std::string_view key) {
+  const json::Read* member = object.get(key);
+  return member && member->as_string() ? *member->as_string() : std::string();
+}
+
+std::string account_record(const StoredAccount& account) {
+  json::Array devices;
+  for (const StoredDevice& device : account.devices) {
+    json::Object members{{"id", json::Value(device.id)},
+                         {"name", json::Value(device.name)},
+                         {"platform", json::Value(device.platform)},
+                         {"createdAt", json::Value(device.created_at)},
+                         {"removed", json::Value(device.removed)}};
+    if (device.last_sync_at) members.emplace("lastSyncAt", json::Value(*device.last_sync_at));
+    devices.push_back(json::Value(std::move(members)));
+  }
+  return json::canonical(json::object({{"id", json::Value(account.id)},
+                                       {"email", json::Value(account.email)},
+                                       {"lang", json::Value(account.lang)},
+                                       {"passwordHash", json::Value(account.password_hash)},
+                                       {"createdAt", json::Value(account.created_at)},
+                                       {"deviceLimit", json::Value(account.device_limit)},
+                                       {"devices", json::Value(std::move(devices))}}));
+}
+
+std::optional<StoredAccount> account_of(std::string_view record) {
+  const std::optional<json::Read> read = json::parse(record);
+  if (!read || !read->as_object()) return std::nullopt;
+  StoredAccount account{text(*read, "id"),
+                        text(*read, "email"),
+                        text(*read, "lang"),
+                        text(*read, "passwordHash"),
+                        integer(*read, "createdAt").value_or(0),
+                        integer(*read, "deviceLimit").value_or(1),
+                        {}};
+  if (const json::Read* devices = read->get("devices"); devices && devices->as_array()) {
+    for (const json::Read& item : *devices->as_array()) {
+      const json::Read* removed = item.get("removed");
+      account.devices.push_back(StoredDevice{text(item, "id"), text(item, "name"), text(item, "platform"),
+                                             integer(item, "createdAt").value_or(0),
+                                             integer(item, "lastSyncAt"),
+                                             removed && removed->as_bool() == true});
+    }
+  }
+  return account;
+}
+
+std::string session_record(const StoredSession& session) {
+  return json::canonical(json::object({{"account", json::Value(session.account_id)},
+                                       {"device", json::Value(session.device_id)},
+                                       {"expiresAt", json::Value(session.expires_at)}}));
+}
+
+std::string code_record(const StoredCode& code) {
+  return json::canonical(json::object({{"code", json::Value(code.code)},
+                                       {"expiresAt", json::Value(code.expires_at)},
+                                       {"wrongAttempts", json::Value(code.wrong_attempts)},
+                                       {"newEmail", json::Value(code.new_email)}}));
+}
+
+// A write the file refused stops the service: memory and file must not part.
+void must_write(const store::sqlite::Result<void>& result) {
+  if (result) return;
+  std::cerr << "quillex_account_service: the state file refused a write: " << result.error().message << "\n";
+  std::abort();
+}
+
+std::string text_at(const store::sqlite::Row& row, std::size_t column) {
+  const std::string* value = store::sqlite::as_text(row[column]);
+  return value ? *value : std::string();
+}
+
+}  // namespace
+
+std::expected<std::shared_ptr<Database>, std::string> open_state_file(const std::string& path) {
+  auto opened = Database::open(path);
+  if (!opened) return std::unexpected(opened.error().message);
+  auto file = std::make_shared<Database>(std::move(*opened));
+  if (auto made = file->execute(kSchema); !made) return std::unexpected(made.error().message);
+  return file;
+}
+
+std::expected<std::unique_ptr<SqliteAccountStore>, std::string> SqliteAccountStore::open(
+    std::shared_ptr<Database> file) {
+  std::unique_ptr<SqliteAccountStore> store(new SqliteAccountStore(std::move(file)));
+  MemoryAccountStore& memory = store->memory_;
+  auto accounts = store->file_->each_row("SELECT record FROM accounts", {}, [&](store::sqlite::Row& row) {
+    if (auto account = account_of(text_at(row, 0))) memory.put_account(*account);
+    return store::sqlite::Result<void>();
+  });
+  auto sessions =
+      store->file_->each_row("SELECT digest, record FROM sessions", {}, [&](store::sqlite::Row& row) {
+        if (const auto read = json::parse(text_at(row, 1))) {
+          memory.put_session(text_at(row, 0), StoredSession{text(*read, "account"), text(*read, "device"),
+                                                            integer(*read, "expiresAt").value_or(0)});
+        }
+        return store::sqlite::Result<void>();
+      });
+  auto codes =
+      store->file_->each_row("SELECT purpose, owner, record FROM codes", {}, [&](store::sqlite::Row& row) {
+        if (const auto read = json::parse(text_at(row, 2))) {
+          memory.put_code(text_at(row, 0), text_at(row, 1),
+                          StoredCode{text(*read, "code"), integer(*read, "expiresAt").value_or(0),
+                                     integer(*read, "wrongAttempts").value_or(0), text(*read, "newEmail")});
+        }
+        return store::sqlite::Result<void>();
+      });
+  for (const auto* read : {&accounts, &sessions, &codes}) {
+    if (!*read) return std::unexpected(read->error().message);
+  }
+  return store;
+}
+
+std::optional<StoredAccount> SqliteAccountStore::account_by_email(const std::string& email) {
+  return memory_.account_by_email(email);
+}
+
+std::optional<StoredAccount> SqliteAccountStore::account(const std::string& id) {
+  return memory_.account(id);
+}
+
+void SqliteAccountStore::put_account(const StoredAccount& account) {
+  must_write(file_->run("INSERT OR REPLACE INTO accounts (id, record) VALUES (?, ?)",
+                        {Value(account.id), Value(account_record(account))}));
+  memory_.put_account(account);
+}
+
+void SqliteAccountStore::remove_account(const std::string& id) {
+  const std::optional<StoredAccount> gone = memory_.account(id);
+  must_write(file_->run("DELETE FROM accounts WHERE id = ?", {Value(id)}));
+  must_write(file_->run("DELETE FROM sessions WHERE account = ?", {Value(id)}));
+  must_write(file_->run("DELETE FROM codes WHERE owner = ? OR owner = ?",
+                        {Value(id), Value(gone ? gone->email : id)}));
+  memory_.remove_account(id);
+}
+
+void SqliteAccountStore::put_session(const std::string& token_digest, const StoredSession& session) {
+  must_write(
+      file_->run("INSERT OR REPLACE INTO sessions (digest, account, device, record) VALUES (?, ?, ?, ?)",
+                 {Value(token_digest), Value(session.account_id), Value(session.device_id),
+                  Value(session_record(session))}));
+  memory_.put_session(token_digest, session);
+}
+
+std::optional<StoredSession> SqliteAccountStore::session(const std::string& token_digest) {
+  return memory_.session(token_digest);
+}
+
+void SqliteAccountStore::end_sessions(const std::string& account_id, const std::string& device_id) {
+  must_write(file_->run("DELETE FROM sessions WHERE account = ? AND device = ?",
+                        {Value(account_id), Value(device_id)}));
+  memory_.end_sessions(account_id, device_id);
+}
+
+void SqliteAccountStore::put_code(const std::string& purpose, const std::string& key,
+                                  const StoredCode& code) {
+  must_write(file_->run("INSERT OR REPLACE INTO codes (purpose, owner, record) VALUES (?, ?, ?)",
+                        {Value(purpose), Value(key), Value(code_record(code))}));
+  memory_.put_code(purpose, key, code);
+}
+
+std::optional<StoredCode> SqliteAccountStore::code(const std::string& purpose, const std::string& key) {
+  return memory_.code(purpose, key);
+}
+
+void SqliteAccountStore::remove_code(const std::string& purpose, const std::string& key) {
+  must_write(file_->run("DELETE FROM codes WHERE purpose = ? AND owner = ?", {Value(purpose), Value(key)}));
+  memory_.remove_code(purpose, key);
+}
+
+journal::memory::MemorySession SqliteJournalStore::session(const std::string& account_id,
+                                                           const std::string& device_id) {
+  return memory_.session(account_id, device_id);
+}
+
+std::int64_t SqliteJournalStore::image_bytes(const std::string& account_id) {
+  return memory_.image_bytes(account_id);
+}
+
+void SqliteJournalStore::advance_days(std::int64_t days) { memory_.advance_days(days); }
+
+void SqliteJournalStore::remove(const std::string& account_id) {
+  must_write(file_->run("DELETE FROM journal_changes WHERE account = ?", {Value(account_id)}));
+  memory_.remove(account_id);
+}
+
+void SqliteJournalStore::record(const JournalChange& change) {
+  if (replaying_) return;
+  must_write(
+      file_->run("INSERT INTO journal_changes (account, device, method, path, body) VALUES (?, ?, ?, ?, ?)",
+                 {Value(change.account_id), Value(change.device_id), Value(change.method), Value(change.path),
+                  Value(store::sqlite::Bytes(change.body.begin(), change.body.end()))}));
+}
+
+void SqliteJournalStore::replay(const std::function<void(const JournalChange&)>& apply) {
+  replaying_ = true;
+  (void)file_->each_row(
+      "SELECT account, device, method, path, body FROM journal_changes ORDER BY n", {},
+      [&](store::sqlite::Row& row) {
+        const store::sqlite::Bytes* body = store::sqlite::as_bytes(row[4]);
+        apply(JournalChange{text_at(row, 0), text_at(row, 1), text_at(row, 2), text_at(row, 3),
+                            body ? std::string(body->begin(), body->end()) : std::string()});
+        return store::sqlite::Result<void>();
+      });
+  replaying_ = false;
+}
+
+}  // namespace quillex::account_service
