@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Quillex5/bench/books_file.hpp"
+#include "Quillex5/bench/window_folder.hpp"
 #include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
@@ -22,32 +23,9 @@ namespace {
 using namespace quillex::app::bench;
 using quillex::app::AppModel;
 using quillex::app::ManualScheduler;
-using quillex::app::testing::TestLibrary;
-
-// A data folder whose collection "books" is a copy of the bench collection of 100,000 cards.
-struct WindowFolder {
-  WindowFolder()
-      : folder(std::filesystem::temp_directory_path() /
-               ("quillex-window-bench-" + std::to_string(::getpid()))) {
-    library = std::make_shared<TestLibrary>(folder);
-    const std::filesystem::path into = std::filesystem::path(library->collections_folder()) / "books.sqlite";
-    for (const char* suffix : {"", "-wal"}) {
-      std::error_code ec;
-      std::filesystem::copy_file(books_path() + suffix, into.string() + suffix,
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-    }
-  }
-  ~WindowFolder() {
-    library.reset();
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-  }
-  std::filesystem::path folder;
-  std::shared_ptr<TestLibrary> library;
-};
 
 void BM_WindowOpensAndSorts(benchmark::State& state) {
-  WindowFolder window;
+  WindowFolder window("quillex-window-bench");
   auto scheduler = std::make_shared<ManualScheduler>();
   for (auto _ : state) {
     auto model = AppModel::make(window.library, scheduler->scheduling());
@@ -70,7 +48,7 @@ BENCHMARK(BM_WindowOpensAndSorts)->Unit(benchmark::kMillisecond)->Iterations(5);
 // pause passes on virtual time and the rows shown are worked out and published. The first keystrokes keep
 // every row, the last a few. With `sorted`, the rows are sorted by the first column before typing.
 void type_searches(benchmark::State& state, bool sorted) {
-  WindowFolder window;
+  WindowFolder window("quillex-window-bench");
   auto scheduler = std::make_shared<ManualScheduler>();
   auto model = AppModel::make(window.library, scheduler->scheduling());
   model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});

@@ -217,7 +217,7 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
 
   // Edit ▸ Undo names the step after the field, reverts it, and Redo applies it again.
   QAction& undo = *area.undo_action();
-  emit window.menuBar()->actions().front()->menu()->aboutToShow();
+  emit qobject_cast<QMenu*>(area.undo_action()->associatedObjects().front())->aboutToShow();
   EXPECT_EQ(undo.text().toStdString(), "Undo typing in “Titre”");
   undo.trigger();
   WAIT_FOR(shows(*window.table(), QString::fromStdString(old_title)), 5000);
@@ -347,7 +347,7 @@ TEST_F(CardPaneTest, AFieldLowOnTheCardIsEditedInViewAndCtrlZUndoesTypingThenThe
   QTest::keyClick(input, Qt::Key_Return);
   ASSERT_EQ(text_of(model, low), written.toStdString());
   QTest::keyClicks(input, " typed");
-  QMenu& edit = *window.menuBar()->actions().front()->menu();
+  QMenu& edit = *qobject_cast<QMenu*>(area.undo_action()->associatedObjects().front());
   emit edit.aboutToShow();
   EXPECT_EQ(area.undo_action()->text().toStdString(), "Undo typing in “" + low.label + "”");
   area.undo_action()->trigger();

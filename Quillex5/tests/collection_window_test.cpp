@@ -8,25 +8,35 @@
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
 #include <filesystem>
 
+#include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/table/group_renaming.hpp"
+#include "Quillex5/model/table/pane_groups.hpp"
+#include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/browsing/icon_picker.hpp"
+#include "Quillex5/ui/browsing/list_editor.hpp"
+#include "Quillex5/ui/table/group_dialogs.hpp"
 #include "Quillex5/ui/window/application.hpp"
 #include "QuillexCore/values/ordering_values.hpp"
 
@@ -299,10 +309,9 @@ TEST_F(CollectionWindowTest, ASecondWindowOpensNoCollectionAlreadyShown) {
 TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARelaunch) {
   CollectionWindow& window = open_ready();
   SidebarView& sidebar = *window.sidebar();
-  // A smart list waits for its editor; the appearance sheet too.
   QMenu* menu = sidebar.menu_for({});
   ASSERT_TRUE(entry(menu, "New smart list…"));
-  EXPECT_FALSE(entry(menu, "New smart list…")->isEnabled());
+  EXPECT_TRUE(entry(menu, "New smart list…")->isEnabled());
   name_it(sidebar, menu, "New folder…", "  Shelf  ");
   ASSERT_TRUE(QTest::qWaitFor([&] { return window.model()->collection().folders().size() == 1u; }, 5000));
   EXPECT_EQ(window.model()->collection().folders().front().name, "Shelf");
@@ -445,6 +454,273 @@ TEST(LaunchPreferences, ArgumentsAreReadInPlaceOfStoredValuesUntilWritten) {
   launch.set_text("demo", "7");
   EXPECT_EQ(launch.text("demo"), "7");
   EXPECT_EQ(stored->text("demo"), "7");
+}
+
+// The cards' menu, Delete keys and drags of the table, with the sidebar's drops and the trash's questions.
+class CardCommandsWindowTest : public CollectionWindowTest {
+ protected:
+  // The question over the window with that title, once it shows.
+  static QMessageBox* question(CollectionWindow& window, const QString& title) {
+    QMessageBox* found = nullptr;
+    QTest::qWaitFor(
+        [&] {
+          for (auto* box : window.findChildren<QMessageBox*>())
+            if (box->isVisible() && box->text() == title) found = box;
+          return found != nullptr;
+        },
+        5000);
+    return found;
+  }
+  static void press(QMessageBox* box, const QString& button) {
+    for (QAbstractButton* shown : box->buttons())
+      if (shown->text() == button) shown->click();
+  }
+  static QPoint row_point(QTableView& table, int row) {
+    return QPoint(5, table.rowViewportPosition(row) + 3);
+  }
+};
+
+TEST_F(CardCommandsWindowTest, AUserFillsAListAndTrashesPutsBackAndErasesCardsFromTheTable) {
+  CollectionWindow& window = open_ready();
+  show_family(window);
+  const auto& model = window.model();
+  CardList list = model->collection().new_list(model::lists::ListKind::Simple);
+  list.name = "To read";
+  model->save_list(list, std::nullopt, false);
+  WAIT_FOR(model->collection().lists().size() == 1u, 5000);
+  RowsTable& table = *window.table();
+
+  // A right click outside the choice chooses that row alone; its menu adds the card to the list.
+  table.selectRow(0);
+  QMenu* menu = table.row_menu(row_point(table, 3));
+  EXPECT_EQ(model->chosen().selected(), std::set<std::string>{model->rows().shown()[3].id});
+  QAction* add = entry(menu, "Add to list");
+  ASSERT_TRUE(add && add->menu());
+  ASSERT_TRUE(entry(add->menu(), "To read"));
+  entry(add->menu(), "To read")->trigger();
+  WAIT_FOR(window.status_label()->text() == "Cards added to “To read”: 1", 5000);
+  EXPECT_FALSE(entry(menu, "Remove from “To read”"));
+  ASSERT_TRUE(entry(menu, "Move to trash…"));
+
+  // Rows dragged onto the list join it once; plain text is refused, and so is a family row.
+  table.selectionModel()->select(QItemSelection(table.model()->index(3, 0), table.model()->index(4, 0)),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  std::unique_ptr<QMimeData> dragged(
+      table.model()->mimeData({table.model()->index(3, 0), table.model()->index(4, 1)}));
+  SidebarTree& tree = *window.sidebar()->tree();
+  const QModelIndex list_row = tree.index_of({AppModel::SidebarKind::List, list.id});
+  ASSERT_TRUE(list_row.isValid());
+  QMimeData plain;
+  plain.setText("c1\nc2");
+  EXPECT_FALSE(tree.canDropMimeData(&plain, Qt::CopyAction, -1, -1, list_row));
+  EXPECT_FALSE(tree.canDropMimeData(dragged.get(), Qt::CopyAction, -1, -1, tree.index(0, 0)));
+  EXPECT_TRUE(tree.dropMimeData(dragged.get(), Qt::CopyAction, -1, -1, list_row));
+  WAIT_FOR(window.status_label()->text() == "Cards added to “To read”: 2", 5000);
+  window.sidebar()->setCurrentIndex(list_row);
+  WAIT_FOR(model->current_list() && !model->rows().loading() && table.model()->rowCount() == 2, 5000);
+
+  // Delete in the simple list takes the card out at once; Ctrl+Delete asks to put it in the trash.
+  table.selectRow(0);
+  const std::string kept = model->rows().shown()[1].id;
+  QTest::keyClick(&table, Qt::Key_Delete);
+  WAIT_FOR(table.model()->rowCount() == 1, 5000);
+  table.selectRow(0);
+  QTest::keyClick(&table, Qt::Key_Delete, Qt::ControlModifier);
+  QMessageBox* asked = question(window, "Move this card to the trash?");
+  ASSERT_TRUE(asked);
+  press(asked, "Cancel");
+  WAIT_FOR(model->part<CardQuestions>().trashing().empty(), 5000);
+  EXPECT_EQ(table.model()->rowCount(), 1);
+
+  // In the family, Delete asks; confirming puts the two chosen cards in the trash as one step.
+  show_family(window);
+  table.selectionModel()->select(QItemSelection(table.model()->index(0, 0), table.model()->index(1, 0)),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QTest::keyClick(&table, Qt::Key_Backspace);
+  asked = question(window, "Move these cards to the trash (2)?");
+  ASSERT_TRUE(asked);
+  press(asked, "Move to trash");
+  WAIT_FOR(table.model()->rowCount() == 28, 5000);
+  EXPECT_EQ(window.status_label()->text(), "Cards moved to the trash: 2");
+
+  // In the trash, the menu puts a card back and the Delete key is not used.
+  const QModelIndex trash_row = tree.index_of({AppModel::SidebarKind::Trash, ""});
+  window.sidebar()->setCurrentIndex(trash_row);
+  WAIT_FOR(model->rows().source()->kind == AppModel::SourceKind::Trash && !model->rows().loading() &&
+               table.model()->rowCount() == 2,
+           5000);
+  EXPECT_FALSE(tree.canDropMimeData(dragged.get(), Qt::CopyAction, -1, -1, trash_row));
+  menu = table.row_menu(row_point(table, 0));
+  ASSERT_EQ(menu->actions().size(), 1);
+  menu->actions().front()->trigger();
+  WAIT_FOR(table.model()->rowCount() == 1, 5000);
+
+  // The trash's menu empties it after its question.
+  QAction* empty = entry(window.sidebar()->menu_for(trash_row), "Empty the trash…");
+  ASSERT_TRUE(empty);
+  empty->trigger();
+  asked = question(window, "Empty the trash?");
+  ASSERT_TRUE(asked);
+  press(asked, "Erase (1)");
+  WAIT_FOR(window.status_label()->text() == "Cards erased: 1", 10000);
+  WAIT_FOR(table.model()->rowCount() == 0, 5000);
+  EXPECT_EQ(library_->collections().front().cards, 29);
+}
+
+TEST_F(CardCommandsWindowTest, ASmartListMadeAndEditedInTheSheetShowsTheCardsItsConditionsSelect) {
+  CollectionWindow& window = open_ready();
+  SidebarView& sidebar = *window.sidebar();
+  const auto& model = window.model();
+  QAction* make = entry(sidebar.menu_for({}), "New smart list…");
+  ASSERT_TRUE(make);
+  make->trigger();
+  auto* editor = dynamic_cast<ListEditor*>(sidebar.open_dialog());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->save_button()->text(), "Create");
+  editor->name_field()->setText("  \t");
+  EXPECT_FALSE(editor->save_button()->isEnabled());
+  editor->name_field()->setText(" Good books ");
+  EXPECT_TRUE(editor->save_button()->isEnabled());
+
+  // A condition on the rating: its field, then its operator, then a typed value, each recounting.
+  ASSERT_TRUE(editor->add_button());
+  editor->add_button()->click();
+  const auto row = [&] { return editor->findChild<QWidget*>("condition:0"); };
+  WAIT_FOR(row() && row()->isVisible(), 5000);
+  auto* field = row()->findChild<QComboBox*>("field");
+  ASSERT_TRUE(field);
+  EXPECT_EQ(field->currentText(), "Titre");
+  EXPECT_EQ(row()->findChild<QComboBox*>("operator")->currentData().toString(), "contains");
+  const int note = field->findText("Note");
+  ASSERT_GE(note, 0);
+  field->activated(note);
+  WAIT_FOR(row()->findChild<QComboBox*>("field")->currentText() == "Note", 5000);
+  auto* op = row()->findChild<QComboBox*>("operator");
+  op->activated(op->findData("ge"));
+  WAIT_FOR(row()->findChild<QComboBox*>("operator")->currentData().toString() == "ge", 5000);
+  auto* value = row()->findChild<QLineEdit*>("value");
+  ASSERT_TRUE(value);
+  EXPECT_EQ(value->placeholderText(), "Number");
+  QTest::keyClicks(value, "4");
+  const std::set<std::string> selected = [&] {
+    const auto ids = model->collection().store()->cards(editor->edited(), today_key(scheduler_->now()));
+    return std::set<std::string>(ids.begin(), ids.end());
+  }();
+  EXPECT_EQ(editor->found(), static_cast<std::int64_t>(selected.size()));
+  EXPECT_EQ(editor->findChild<QLabel*>("found")->text().toStdString(),
+            phrases::list_found(static_cast<std::int64_t>(selected.size())));
+  QTest::keyClick(editor->name_field(), Qt::Key_Return);
+  WAIT_FOR(model->current_list() && model->current_list()->name == "Good books" && !model->rows().loading(),
+           5000);
+  const auto shown = [&] {
+    std::set<std::string> ids;
+    for (const auto& r : model->rows().shown()) ids.insert(r.id);
+    return ids;
+  };
+  WAIT_FOR(shown() == selected, 5000);
+
+  // Edited, its rows follow its new condition.
+  const CardList stored = *model->current_list();
+  QAction* edit =
+      entry(sidebar.menu_for(sidebar.tree()->index_of({AppModel::SidebarKind::List, stored.id})), "Edit…");
+  ASSERT_TRUE(edit);
+  edit->trigger();
+  editor = dynamic_cast<ListEditor*>(sidebar.open_dialog());
+  ASSERT_TRUE(editor);
+  EXPECT_EQ(editor->findChild<QLabel*>()->text(), "“Good books”");
+  EXPECT_EQ(editor->save_button()->text(), "Save");
+  value = editor->findChild<QWidget*>("condition:0")->findChild<QLineEdit*>("value");
+  value->selectAll();
+  QTest::keyClicks(value, "1");
+  CardList wanted = stored;
+  wanted.conditions[0].value = json::Value(1.0);
+  const auto more = model->collection().store()->cards(wanted, today_key(scheduler_->now()));
+  EXPECT_EQ(editor->found(), static_cast<std::int64_t>(more.size()));
+  editor->save_button()->click();
+  WAIT_FOR(shown().size() == more.size(), 5000);
+  EXPECT_GE(more.size(), selected.size());
+}
+
+TEST_F(CardCommandsWindowTest, AListsChosenIconAndColourStayAfterARelaunch) {
+  CollectionWindow& window = open_ready();
+  CardList list = window.model()->collection().new_list(model::lists::ListKind::Smart);
+  list.name = "Stars";
+  list.icon = "q4:wines/wine_color";
+  window.model()->save_list(list, std::nullopt, false);
+  WAIT_FOR(window.model()->collection().lists().size() == 1u, 5000);
+  SidebarView& sidebar = *window.sidebar();
+  QAction* change = entry(sidebar.menu_for(sidebar.tree()->index_of({AppModel::SidebarKind::List, list.id})),
+                          "Change icon…");
+  ASSERT_TRUE(change);
+  change->trigger();
+  IconPicker* picker = sidebar.icon_picker();
+  ASSERT_TRUE(picker);
+  // A picture opens the pictures' page, and keeps the colours away.
+  EXPECT_TRUE(picker->shows_pictures());
+  auto* red = picker->findChild<QToolButton*>("color:red");
+  ASSERT_TRUE(red);
+  EXPECT_FALSE(red->isEnabled());
+  picker->show_pictures(false);
+  auto* star = picker->findChild<QToolButton*>("icon:star");
+  ASSERT_TRUE(star);
+  star->click();
+  WAIT_FOR(window.model()->collection().list(list.id)->icon == "star", 5000);
+  EXPECT_TRUE(red->isEnabled());
+  red->click();
+  WAIT_FOR(window.model()->collection().list(list.id)->color == "red", 5000);
+  EXPECT_TRUE(picker->findChild<QToolButton*>("icon:star")->isChecked());
+  picker->close();
+
+  window.close();
+  CollectionWindow& again = open_ready();
+  WAIT_FOR(again.model()->collection().lists().size() == 1u, 5000);
+  const CardList kept = again.model()->collection().lists().front();
+  EXPECT_EQ(kept.icon, "star");
+  EXPECT_EQ(kept.color, "red");
+}
+
+TEST_F(CardCommandsWindowTest, RenamingAGroupAsksBeforeItMergesIntoAnother) {
+  CollectionWindow& window = open_ready();
+  show_family(window);
+  const auto& model = window.model();
+  pane_settings::set_pane_view(*model, model::views::PaneView::Grid, 0);
+  pane_settings::set_pane_group_field(*model, "Langue", 0);
+  pane_settings::set_pane_grouped(*model, true, 0);
+  WAIT_FOR(!model->groups().groups().empty() && model->groups().groups()[0].size() >= 3, 5000);
+  const auto groups = model->groups().groups()[0];
+  auto& renaming = model->part<GroupRenaming>();
+  auto* dialogs = dynamic_cast<GroupDialogs*>(window.findChild<QObject*>("groupDialogs"));
+  ASSERT_TRUE(dialogs);
+
+  // The dialog opens with the group's name and the field its name goes into.
+  renaming.ask(groups[0]);
+  WAIT_FOR(dialogs->rename_dialog() && dialogs->rename_dialog()->isVisible(), 5000);
+  EXPECT_EQ(dialogs->name_field()->text().toStdString(), groups[0].name);
+  EXPECT_EQ(renaming.rename_hint(),
+            phrases::group_rename_hint(static_cast<std::int64_t>(groups[0].cards.size()), "Langue"));
+
+  // A name of another group asks first; Cancel leaves both groups as they were.
+  const std::string other = groups[1].name;
+  dialogs->name_field()->setText(QString::fromStdString(" " + other + " "));
+  dialogs->rename_dialog()->accept();
+  const QString title = QString::fromStdString(phrases::group_merge_question(groups[0].name, other));
+  WAIT_FOR(dialogs->merge_question() && dialogs->merge_question()->text() == title, 5000);
+  dialogs->merge_question()->button(QMessageBox::Cancel)->click();
+  WAIT_FOR(!renaming.merging(), 5000);
+  EXPECT_EQ(model->groups().groups()[0].size(), groups.size());
+
+  // Asked again, Merge renames the group's cards into the other group.
+  renaming.ask(groups[0]);
+  WAIT_FOR(dialogs->rename_dialog() && dialogs->rename_dialog()->isVisible(), 5000);
+  dialogs->name_field()->setText(QString::fromStdString(other));
+  dialogs->rename_dialog()->accept();
+  WAIT_FOR(dialogs->merge_question() && dialogs->merge_question()->isVisible(), 5000);
+  for (QAbstractButton* button : dialogs->merge_question()->buttons())
+    if (button->text() == "Merge") button->click();
+  WAIT_FOR(model->groups().groups()[0].size() == groups.size() - 1, 5000);
+  const auto merged = pane_groups::group_with_id(*model, groups[1].id);
+  ASSERT_TRUE(merged);
+  EXPECT_EQ(merged->cards.size(), groups[0].cards.size() + groups[1].cards.size());
 }
 
 #undef WAIT_FOR

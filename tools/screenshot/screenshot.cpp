@@ -8,10 +8,15 @@
 // with 1 when the window does not reach its state within 20 seconds or the picture cannot be written.
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
@@ -21,14 +26,22 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/ui/browsing/list_editor.hpp"
+#include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
+#include "Quillex5/ui/table/rows_table.hpp"
+#include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
+#include "Quillex5/ui/window/new_items_sheets.hpp"
+#include "Quillex5/ui/window/settings_window.hpp"
+#include "Quillex5/ui/window/window_sheets.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 
 namespace {
@@ -72,6 +85,44 @@ bool show_first_card(CollectionWindow& window) {
   AppModel& model = *window.model();
   model.set_selected_cards({model.rows().shown().front().id});
   return wait_for([&] { return card_shown(window, false); });
+}
+
+// A dialog placed in the middle of the window, to be drawn over its picture.
+QWidget* centred(CollectionWindow& window, QWidget* dialog) {
+  dialog->adjustSize();
+  dialog->move(window.mapToGlobal(QPoint((window.width() - dialog->width()) / 2, 60)));
+  return dialog;
+}
+
+// Opens a sheet of the window through its model, as the menus do, and answers it once shown.
+QDialog* open_sheet(CollectionWindow& window, Sheet which) {
+  window.model()->sheets().show(which, true);
+  return window.sheets()->sheet(which);
+}
+
+std::shared_ptr<quillex::core_services::Preferences>& shown_defaults() {
+  static std::shared_ptr<quillex::core_services::Preferences> defaults;
+  return defaults;
+}
+
+std::shared_ptr<quillex::core_services::Preferences> window_defaults(CollectionWindow&) { return shown_defaults(); }
+
+// Two collection models of the resources, so that the sheets that offer them have some to show.
+void write_models(const QString& resources) {
+  QDir().mkpath(resources + "/models/en");
+  QDir().mkpath(resources + "/models/images");
+  const auto write = [&](const QString& name, const char* text) {
+    QFile file(resources + "/models/en/" + name);
+    if (file.open(QIODevice::WriteOnly)) file.write(text);
+  };
+  write("index.json",
+        R"([{"id":"books","name":"Books","families":["Book","Author","Series","Publisher"],"samples":12},)"
+        R"({"id":"stamps","name":"Stamps","families":["Stamp"],"samples":0}])");
+  write("books.json", R"({"id":"books","name":"Books","state":{"families":{"book":{"name":"Book"},)"
+                      R"("author":{"name":"Author"}},"fields":{"t":{"familyId":"book","label":"Title","type":"text"},)"
+                      R"("b":{"familyId":"author","label":"Born","type":"text"}}}})");
+  write("stamps.json", R"({"id":"stamps","name":"Stamps","state":{"families":{"stamp":{"name":"Stamp"}},)"
+                       R"("fields":{"c":{"familyId":"stamp","label":"Country","type":"text"}}}})");
 }
 
 struct State {
@@ -146,6 +197,37 @@ const std::vector<State>& states() {
                   !window.model()->collection().id() && !window.model()->rows().loading();
          });
        }},
+      {"new-collection", "the new collection sheet, a collection model chosen", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         auto* sheet = static_cast<NewCollectionSheet*>(open_sheet(window, Sheet::CreatingCollection));
+         if (!sheet) return false;
+         sheet->choose(0);
+         extra = sheet;
+         return wait_for([&] { return sheet->isVisible() && sheet->create_button()->isEnabled(); });
+       }},
+      {"new-family", "the new family sheet, a model's family chosen", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         auto* sheet = static_cast<NewFamilySheet*>(open_sheet(window, Sheet::CreatingFamily));
+         if (!sheet) return false;
+         sheet->choose("books/author");
+         extra = sheet;
+         return wait_for([&] { return sheet->isVisible(); });
+       }},
+      {"collections", "the collections sheet", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         extra = open_sheet(window, Sheet::ManagingCollections);
+         return extra && wait_for([&] { return extra->isVisible(); });
+       }},
+      {"settings", "the settings window on its General tab", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         extra = show_settings_window(window_defaults(window));
+         return wait_for([&] { return extra->isVisible(); });
+       }},
+      {"about", "the about window", false,
+       [](CollectionWindow&, QWidget*& extra) {
+         extra = show_about_window();
+         return wait_for([&] { return extra->isVisible(); });
+       }},
       {"empty-search", "the first family searched for a text no card holds", false,
        [](CollectionWindow& window, QWidget*&) {
          if (!show_family(window)) return false;
@@ -157,6 +239,74 @@ const std::vector<State>& states() {
            return rows.search() == text && !rows.loading() && rows.shown().empty() &&
                   window.pane_area()->pane(0)->overlay()->isVisible();
          });
+       }},
+      {"row-menu", "two cards of the first family chosen, with the table's row menu open", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_family(window)) return false;
+         AppModel& model = *window.model();
+         CardList list = model.collection().new_list(quillex::model::lists::ListKind::Simple);
+         list.name = "To read";
+         model.save_list(list, std::nullopt, false);
+         RowsTable& table = *window.table();
+         table.selectionModel()->select(
+             QItemSelection(table.model()->index(1, 0), table.model()->index(2, 0)),
+             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+         const QPoint at(40, table.rowViewportPosition(2) + 4);
+         QMenu* menu = table.row_menu(at);
+         menu->popup(table.viewport()->mapToGlobal(at));
+         extra = menu;
+         return wait_for([&] { return menu->isVisible(); });
+       }},
+      {"trash-question", "the question before a chosen card goes to the trash", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_family(window)) return false;
+         AppModel& model = *window.model();
+         model.set_selected_cards({model.rows().shown().front().id});
+         list_members::delete_chosen_cards(model, false);
+         QMessageBox* asked = nullptr;
+         if (!wait_for([&] {
+               for (auto* box : window.findChildren<QMessageBox*>())
+                 if (box->isVisible()) asked = box;
+               return asked != nullptr;
+             }))
+           return false;
+         extra = centred(window, asked);
+         return true;
+       }},
+      {"list-editor", "the sheet of a new smart list with two conditions", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         QAction* make = nullptr;
+         for (QAction* action : window.sidebar()->menu_for({})->actions())
+           if (action->text() == "New smart list…") make = action;
+         if (!make) return false;
+         make->trigger();
+         auto* editor = dynamic_cast<ListEditor*>(window.sidebar()->open_dialog());
+         if (!editor) return false;
+         editor->add_button()->click();
+         editor->add_button()->click();
+         if (!wait_for([&] { return editor->findChild<QWidget*>("condition:1") != nullptr; })) return false;
+         auto* value = editor->findChild<QWidget*>("condition:0")->findChild<QLineEdit*>("value");
+         value->setText("la");
+         value->textEdited("la");
+         extra = centred(window, editor);
+         return wait_for([&] { return editor->isVisible(); });
+       }},
+      {"icon-picker", "the icon picker of a list, open beside it", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         AppModel& model = *window.model();
+         CardList list = model.collection().new_list(quillex::model::lists::ListKind::Smart);
+         list.name = "Favourites";
+         list.icon = "star";
+         list.color = "orange";
+         model.save_list(list, std::nullopt, false);
+         SidebarView& sidebar = *window.sidebar();
+         if (!wait_for([&] { return sidebar.tree()->index_of({SidebarKind::List, list.id}).isValid(); }))
+           return false;
+         for (QAction* action :
+              sidebar.menu_for(sidebar.tree()->index_of({SidebarKind::List, list.id}))->actions())
+           if (action->text() == "Change icon…") action->trigger();
+         extra = sidebar.icon_picker();
+         return extra && wait_for([&] { return extra->isVisible(); });
        }},
   };
   return all;
@@ -223,9 +373,11 @@ int main(int argc, char** argv) {
   QTemporaryDir data;
   if (!data.isValid()) return fail("no temporary folder");
   auto defaults = std::make_shared<quillex::core_services::MemoryPreferences>();
+  shown_defaults() = defaults;
   if (!chosen->empty_library) defaults->set_text("demo", "60");
   auto scheduler = std::make_shared<QtScheduler>();
   const std::string folder = data.path().toStdString();
+  write_models(data.path());
   auto library = std::make_shared<Library>(
       Library::Setup{folder, folder, defaults, scheduler->scheduling(), nullptr, true});
   auto link =

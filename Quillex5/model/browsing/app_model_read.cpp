@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
 namespace quillex::app {
@@ -125,6 +126,7 @@ void AppModel::apply_content(SourceContent content, std::int64_t started) {
   }
   writing_.set_status(phrases::status_read(static_cast<std::int64_t>(rows_.all().size()), rows_.title(),
                                            context_.elapsed_text(started)));
+  pane_groups::load_group_texts(*this);
 }
 
 void AppModel::refresh_content(bool take_stored_sort) {
@@ -151,6 +153,7 @@ void AppModel::refresh_content(bool take_stored_sort) {
           set_sort_order(std::move(order));
         else
           show_rows(Milliseconds(0));
+        pane_groups::load_group_texts(*this);
       });
 }
 

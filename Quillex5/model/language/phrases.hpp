@@ -123,4 +123,66 @@ std::string build_erase_many_fields_filled(std::int64_t count, std::string_view 
 std::string erased_family_type(std::string_view family, std::string_view type);
 std::string erased_dates(std::string_view erased, std::string_view leaves);
 
+// Account dialogs and the review on connect.
+std::string connect_forgot_code_intro(std::string_view digits, std::string_view code);
+std::string signup_error_password(std::string_view min, std::string_view max);
+std::string signup_code_sent(std::string_view email, std::string_view minutes);
+std::string devices_title(std::int64_t count, std::string_view limit);
+std::string review_count(std::int64_t count);
+std::string review_confirm_message(std::string_view to_account, std::string_view to_device);
+
+// Synchronisation status line, progress and notes.
+std::string sync_receiving_collection(std::int64_t count, std::string_view index);
+std::string sync_sending_collection(std::int64_t count, std::string_view index);
+std::string sync_stage_cards(std::int64_t count);
+std::string sync_stage_images(std::string_view done, std::string_view total);
+std::string sync_status_item(std::string_view collection, std::string_view stage);
+std::string sync_done_received(std::int64_t count);
+std::string sync_done_received_images(std::string_view cards, std::string_view images);
+std::string sync_note_cards(std::int64_t count);
+std::string sync_note_received(std::int64_t count);
+std::string sync_note_sent(std::int64_t count);
+std::string sync_stale_line_days(std::string_view days);
+std::string sync_collection_failed(std::string_view collection, std::string_view reason);
+std::string sync_too_heavy_card(std::string_view card, std::string_view collection);
+std::string sync_only_small(std::int64_t count);
+std::string settings_images_use(std::string_view used, std::string_view limit);
+std::string sync_images_full_line(std::int64_t count);
+std::string sync_images_full(std::int64_t count);
+std::string sync_images_full_alert(std::int64_t count);
+
+// Held deletions, one counted part per table: `sync_held` takes the helper of the table's name, and the
+// one of "lines" for any other table.
+std::string sync_held_cards(std::int64_t count);
+std::string sync_held_values(std::int64_t count);
+std::string sync_held_items(std::int64_t count);
+std::string sync_held_fields(std::int64_t count);
+std::string sync_held_families(std::int64_t count);
+std::string sync_held_lists(std::int64_t count);
+std::string sync_held_list_members(std::int64_t count);
+std::string sync_held_collections(std::int64_t count);
+std::string sync_held_lines(std::int64_t count);
+std::string sync_held(std::string_view table, std::int64_t count);
+
+// Collection archive.
+std::string archive_export(std::string_view name, std::string_view file_extension);
+std::string archive_progress(std::string_view done, std::string_view total);
+std::string archive_progress_files(std::string_view done, std::string_view total);
+std::string archive_lacking(std::int64_t count);
+std::string archive_problem_damaged_cards(std::string_view lost, std::string_view total);
+std::string archive_preview_other(std::string_view chosen, std::string_view format);
+std::string archive_preview_counts(std::string_view cards, std::string_view images, std::string_view date);
+std::string archive_preview_counts_modified(std::string_view cards, std::string_view images, std::string_view date);
+std::string archive_report_cards(std::int64_t count);
+std::string archive_report_images(std::int64_t count);
+std::string archive_report_unread(std::int64_t count);
+std::string archive_report_other_files(std::int64_t count);
+
+// CSV import and export.
+std::string csv_progress(std::string_view done, std::string_view total);
+std::string csv_preview_images(std::string_view found, std::string_view download);
+std::string csv_preview_refused(std::int64_t count);
+std::string csv_preview_family(std::int64_t count, std::string_view name);
+std::string csv_preview_choices_added(std::string_view field, std::string_view choices);
+
 }  // namespace quillex::app::phrases

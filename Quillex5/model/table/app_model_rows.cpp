@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/model/table/row_filter.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "platform_text/case_and_search.hpp"
@@ -98,6 +99,7 @@ void AppModel::publish_rows(std::optional<RowList> rows, std::int64_t started, b
                                                         phrases::number(total), duration))
                : std::nullopt,
       phrases::status_read(total, rows_.title(), duration));
+  pane_groups::compute_groups(*this);
 }
 
 std::optional<std::size_t> AppModel::choose_row(std::int64_t offset) {

@@ -25,10 +25,31 @@ void Groups::set_texts(Texts texts) {
   notices_.note(GroupsChange::Texts);
 }
 
+void Groups::merge_texts(Texts texts) {
+  for (auto& [key, cards] : texts) texts_[key] = std::move(cards);
+  notices_.note(GroupsChange::Texts);
+}
+
+void Groups::set_card_texts(const std::string& key, const std::string& card,
+                            std::vector<Grouping::Text> texts) {
+  texts_[key][card] = std::move(texts);
+  notices_.note(GroupsChange::Texts);
+}
+
+void Groups::set_status(std::string status) {
+  if (replace_value(status_, std::move(status))) notices_.note(GroupsChange::Status);
+}
+
+void Groups::start_grouping(Delayed task) {
+  grouping_.cancel();
+  grouping_ = std::move(task);
+}
+
 void Groups::forget_texts() { set_texts({}); }
 
 void Groups::set_groups(std::vector<std::vector<Grouping::Group>> groups) {
   groups_ = std::move(groups);
+  ++generation_;
   notices_.note(GroupsChange::Groups);
 }
 
@@ -55,6 +76,7 @@ void Groups::open(std::optional<std::string> group) {
 
 void Groups::clear() {
   const NoticeHold held(notices_);
+  grouping_.cancel();
   set_groups({});
   open(std::nullopt);
 }

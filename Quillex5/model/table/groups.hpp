@@ -17,12 +17,13 @@
 #include <vector>
 
 #include "Quillex5/model/observation.hpp"
+#include "Quillex5/model/scheduling.hpp"
 #include "Quillex5/model/window/window_part.hpp"
 #include "Quillex5/model/window/window_values.hpp"
 
 namespace quillex::app {
 
-enum class GroupsChange { Texts, Groups, CardGroups, Holding, Open };
+enum class GroupsChange { Texts, Groups, CardGroups, Holding, Open, Status };
 using GroupsChanges = Changes<GroupsChange>;
 
 class Groups final : public NoticedPart<GroupsChange> {
@@ -43,8 +44,19 @@ class Groups final : public NoticedPart<GroupsChange> {
   // The groups of the first pane holding a chosen card.
   const std::set<std::int64_t>& holding_groups() const { return holding_; }
   const std::optional<std::string>& open_group() const { return open_group_; }
+  // What the last grouping found and how long it took; empty when no pane shows groups.
+  const std::string& status() const { return status_; }
+  // Grows at every new setting of the groups, equal or not: views know the groups were worked out again.
+  std::int64_t generation() const { return generation_; }
 
   void set_texts(Texts texts);
+  // The texts of each grouping key read, replacing those of the same keys.
+  void merge_texts(Texts texts);
+  // A card's texts under a grouping key.
+  void set_card_texts(const std::string& key, const std::string& card, std::vector<Grouping::Text> texts);
+  void set_status(std::string status);
+  // The grouping under way; a newer one cancels it.
+  void start_grouping(Delayed task);
   // The cards' texts were read anew: the texts held are stale.
   void forget_texts();
   // New groups are news even when equal: their cards may have moved.
@@ -61,6 +73,9 @@ class Groups final : public NoticedPart<GroupsChange> {
   CardGroups card_groups_;
   std::set<std::int64_t> holding_;
   std::optional<std::string> open_group_;
+  std::string status_;
+  std::int64_t generation_ = 0;
+  Delayed grouping_;
 };
 
 }  // namespace quillex::app

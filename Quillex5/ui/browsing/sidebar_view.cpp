@@ -7,13 +7,19 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "Quillex5/model/browsing/card_drag.hpp"
+#include "Quillex5/model/browsing/icon_choices.hpp"
 #include "Quillex5/model/browsing/list_icons.hpp"
+#include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/browsing/icon_picker.hpp"
+#include "Quillex5/ui/browsing/list_editor.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "platform_text/case_and_search.hpp"
@@ -142,7 +148,41 @@ QVariant SidebarTree::data(const QModelIndex& index, int role) const {
 Qt::ItemFlags SidebarTree::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   if (nodes_[index.internalId()].kind == Kind::Folder) return Qt::ItemIsEnabled;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  return takes_cards(index) ? flags | Qt::ItemIsDropEnabled : flags;
+}
+
+bool SidebarTree::takes_cards(const QModelIndex& index) const {
+  const auto shown = row(index);
+  if (!shown) return false;
+  if (shown->first == Kind::Trash) {
+    const auto& source = model_->rows().source();
+    return !source || source->kind != SourceKind::Trash;
+  }
+  const auto list = shown->first == Kind::List ? model_->collection().list(shown->second) : std::nullopt;
+  return list && list->kind == ListKind::Simple;
+}
+
+QStringList SidebarTree::mimeTypes() const { return {QStringLiteral("text/plain")}; }
+
+bool SidebarTree::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
+                                  const QModelIndex& parent) const {
+  return data && row < 0 && takes_cards(parent) &&
+         !card_drag::card_ids({data->text().toStdString()}).empty();
+}
+
+bool SidebarTree::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                               const QModelIndex& parent) {
+  if (!canDropMimeData(data, action, row, column, parent)) return false;
+  const auto ids = card_drag::card_ids({data->text().toStdString()});
+  const std::set<std::string> cards(ids.begin(), ids.end());
+  const auto shown = this->row(parent);
+  if (shown->first == Kind::Trash) {
+    model_->part<CardQuestions>().ask_trashing(cards);
+  } else if (const auto list = model_->collection().list(shown->second)) {
+    list_members::add_cards(*model_, cards, *list);
+  }
+  return true;
 }
 
 SidebarView::SidebarView(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
@@ -153,6 +193,9 @@ SidebarView::SidebarView(std::shared_ptr<AppModel> model) : model_(std::move(mod
   setSelectionMode(QAbstractItemView::SingleSelection);
   setMinimumWidth(200);
   setContextMenuPolicy(Qt::CustomContextMenu);
+  setAcceptDrops(true);
+  setDragDropMode(QAbstractItemView::DropOnly);
+  setDropIndicatorShown(true);
   follow_model();
 }
 
@@ -205,9 +248,37 @@ QMenu* SidebarView::menu_for(const QModelIndex& index) {
     add_folder_entries(*menu_, *folder);
   else if (shown && shown->first == SidebarTree::Kind::List && list)
     add_list_entries(*menu_, *list);
+  else if (shown && shown->first == SidebarTree::Kind::Trash)
+    add_trash_entries(*menu_);
+  else if (const auto family = std::ranges::find(collection.families(), shown ? shown->second : "", &Family::id);
+           shown && shown->first == SidebarTree::Kind::Family && family != collection.families().end())
+    add_family_entries(*menu_, *family);
   else
     add_menu_end(*menu_, std::nullopt);
   return menu_;
+}
+
+// A family's row: customising its cards (with the layout builder, not built yet), renaming it, and a new
+// family, then what every menu ends with.
+void SidebarView::add_family_entries(QMenu& menu, const Family& family) {
+  menu.addAction(q(shared_texts::customize(family)))->setEnabled(false);
+  connect(menu.addAction(q(phrases::text("common.renameEllipsis"))), &QAction::triggered, this,
+          [this, family] {
+            ask_name(phrases::text("family.rename"), family.name, phrases::text("common.rename"),
+                     [this, family](const std::string& name) { model_->rename_family(family, name); });
+          });
+  menu.addSeparator();
+  connect(menu.addAction(q(phrases::text("family.newEllipsis"))), &QAction::triggered, this,
+          [this] { model_->sheets().show(Sheet::CreatingFamily, true); });
+  add_menu_end(menu, std::nullopt);
+}
+
+void SidebarView::add_trash_entries(QMenu& menu) {
+  QAction* empty = menu.addAction(q(phrases::text("trash.emptyEllipsis")));
+  empty->setEnabled(!model_->sheets().busy());
+  connect(empty, &QAction::triggered, this, [this] { list_members::ask_empty_trash(*model_); });
+  menu.addSeparator();
+  add_menu_end(menu, std::nullopt);
 }
 
 void SidebarView::add_folder_entries(QMenu& menu, const ListFolder& folder) {
@@ -234,18 +305,24 @@ void SidebarView::add_folder_entries(QMenu& menu, const ListFolder& folder) {
 
 void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
   const bool simple = list.kind == ListKind::Simple;
-  // A simple list's editor is its name; a smart list's conditions wait for their editor.
   QAction* edit = menu.addAction(q(phrases::text(simple ? "common.renameEllipsis" : "list.editEllipsis")));
-  edit->setEnabled(simple);
-  connect(edit, &QAction::triggered, this, [this, list] {
-    ask_name(phrases::text("common.rename"), list.name, phrases::text("common.rename"),
-             [this, list](const std::string& name) {
-               CardList renamed = list;
-               renamed.name = name;
-               model_->save_list(renamed, list, false);
-             });
+  connect(edit, &QAction::triggered, this, [this, list] { show_dialog(new ListEditor(model_, list, this)); });
+  connect(menu.addAction(q(phrases::text("common.changeIcon"))), &QAction::triggered, this, [this, list] {
+    // The list is read again at each choice: the picker stays open over several.
+    const std::string id = list.id;
+    auto* picker = new IconPicker(
+        list.icon, list.color, icon_choices::default_symbol(list),
+        [this, id](const std::optional<std::string>& icon, const std::optional<std::string>& color) {
+          if (const auto now = model_->collection().list(id)) model_->set_list_appearance(*now, icon, color);
+        },
+        this);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    picker_ = picker;
+    const QModelIndex row = tree_->index_of({SidebarKind::List, id});
+    const QRect bounds = visualRect(row);
+    picker->move(viewport()->mapToGlobal(QPoint(bounds.right(), bounds.top())));
+    picker->show();
   });
-  menu.addAction(q(phrases::text("common.changeIcon")))->setEnabled(false);
   if (!model_->collection().folders().empty()) {
     QMenu* move = menu.addMenu(q(phrases::text("list.moveTo")));
     const auto move_to = [this, list](std::optional<std::string> folder) {
@@ -274,18 +351,13 @@ void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
 
 void SidebarView::add_menu_end(QMenu& menu, const std::optional<std::string>& folder) {
   if (model_->collection().id()) {
-    // A smart list is made in the list editor, with its conditions; until that editor exists the entry waits.
-    menu.addAction(q(phrases::text("list.newSmartEllipsis")))->setEnabled(false);
-    connect(menu.addAction(q(phrases::text("list.newSimpleEllipsis"))), &QAction::triggered, this,
-            [this, folder] {
-              CardList list = model_->collection().new_list(ListKind::Simple);
-              list.folder_id = folder;
-              ask_name(list.name, list.name, phrases::text("common.create"),
-                       [this, list](const std::string& name) mutable {
-                         list.name = name;
-                         model_->save_list(list, std::nullopt, true);
-                       });
-            });
+    for (const auto& [kind, title] : {std::pair{ListKind::Smart, "list.newSmartEllipsis"},
+                                      std::pair{ListKind::Simple, "list.newSimpleEllipsis"}})
+      connect(menu.addAction(q(phrases::text(title))), &QAction::triggered, this, [this, folder, kind] {
+        CardList list = model_->collection().new_list(kind);
+        list.folder_id = folder;
+        show_dialog(new ListEditor(model_, std::move(list), this));
+      });
     connect(menu.addAction(q(phrases::text("folder.newEllipsis"))), &QAction::triggered, this, [this] {
       ListFolder folder = model_->collection().new_folder();
       ask_name(phrases::text("folder.new"), folder.name, phrases::text("common.create"),

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/ui/browsing/icon_picker.hpp"
 
 class QMenu;
+class QMimeData;
 
 namespace quillex::app {
 
@@ -40,8 +42,18 @@ class SidebarTree final : public QAbstractItemModel {
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // Dragged cards dropped on a simple list join it; on the trash, unless it is shown, they are asked to go
+  // there. Any other text is refused.
+  Qt::DropActions supportedDropActions() const override { return Qt::CopyAction | Qt::MoveAction; }
+  QStringList mimeTypes() const override;
+  bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                       const QModelIndex& parent) const override;
+  bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                    const QModelIndex& parent) override;
 
  private:
+  // Whether the row takes dropped cards.
+  bool takes_cards(const QModelIndex& index) const;
   struct Node {
     Kind kind;
     std::string id;
@@ -72,6 +84,8 @@ class SidebarView final : public QTreeView {
   QMenu* menu_for(const QModelIndex& index);
   // The dialog open now (a folder's or a list's name, a deletion question), if any.
   QDialog* open_dialog() const { return dialog_; }
+  // The icon picker of a list, while it is open.
+  IconPicker* icon_picker() const { return picker_; }
 
  private:
   void follow_model();
@@ -79,6 +93,9 @@ class SidebarView final : public QTreeView {
   void add_menu_end(QMenu& menu, const std::optional<std::string>& folder);
   void add_list_entries(QMenu& menu, const CardList& list);
   void add_folder_entries(QMenu& menu, const ListFolder& folder);
+  // Emptying the trash, which asks first, or shows the empty trash.
+  void add_trash_entries(QMenu& menu);
+  void add_family_entries(QMenu& menu, const Family& family);
   // A name dialog: `save` gets the trimmed name when it is not empty.
   void ask_name(const std::string& title, const std::string& name, const std::string& confirm,
                 std::function<void(const std::string&)> save);
@@ -91,6 +108,7 @@ class SidebarView final : public QTreeView {
   SidebarTree* tree_ = nullptr;
   QMenu* menu_ = nullptr;
   QPointer<QDialog> dialog_;
+  QPointer<IconPicker> picker_;
   std::set<std::string> collapsed_;
   bool selecting_ = false;
   std::vector<Observers::Token> tokens_;

@@ -21,9 +21,12 @@
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/window/toolbar_items.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/table/card_questions_view.hpp"
+#include "Quillex5/ui/table/group_dialogs.hpp"
 
 namespace quillex::app {
 namespace {
@@ -148,6 +151,17 @@ CardArea::CardArea(QMainWindow& window, std::shared_ptr<AppModel> model,
   apply_width();
   add_commands(window);
   new ToastLabel(model_, this);
+  new CardQuestionsView(model_, this);
+  new GroupDialogs(model_, this);
+  // The card pane stands only while it has a source's card to show.
+  const auto follow_pane = [this](auto) {
+    const bool shown = toolbar_items::shows_card_pane(*model_);
+    pane_->setVisible(shown);
+    edge_->setVisible(shown);
+  };
+  tokens_.push_back(model_->rows().observe(follow_pane));
+  tokens_.push_back(model_->sheets().observe(follow_pane));
+  follow_pane(0);
 }
 
 // The edge is a strip wider than the one-point line it stands for: the rest of it comes off the width.
@@ -196,8 +210,10 @@ void CardArea::add_commands(QMainWindow& window) {
   connect(undo_, &QAction::triggered, this, [take_back] { take_back(false); });
   connect(redo_, &QAction::triggered, this, [take_back] { take_back(true); });
   edit->addSeparator();
-  new_card_ = edit->addAction(q(shared_texts::new_card()));
+  // The window's menus place the new-card command; its key works wherever it is placed.
+  new_card_ = new QAction(q(shared_texts::new_card()), &window);
   new_card_->setShortcut(QKeySequence::New);
+  window.addAction(new_card_);
   connect(new_card_, &QAction::triggered, this, [this] { card_rows::new_card(*model_); });
   edit_ = edit->addAction(q(phrases::text("card.edit")));
   edit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));

@@ -142,6 +142,15 @@ PaneArea::PaneArea(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
 
 RowsTable* PaneArea::table() const { return panes_[0]->table(); }
 
+void PaneArea::set_no_collection_view(QWidget* view) {
+  const bool current = pages_->currentWidget() == no_collection_;
+  pages_->insertWidget(pages_->indexOf(no_collection_), view);
+  pages_->removeWidget(no_collection_);
+  no_collection_->deleteLater();
+  no_collection_ = view;
+  if (current) pages_->setCurrentWidget(view);
+}
+
 void PaneArea::show_content() {
   const SourceRows& rows = model_->rows();
   if (rows.loading() && rows.shown().empty()) {

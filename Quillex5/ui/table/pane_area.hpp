@@ -54,6 +54,8 @@ class PaneArea final : public QWidget {
   RowsTable* table() const;
   QLabel* no_source_title() const { return no_source_title_; }
   QLabel* no_source_hint() const { return no_source_hint_; }
+  // The window's own view for no collection, in place of the plain one.
+  void set_no_collection_view(QWidget* view);
 
  private:
   void show_content();

@@ -5,14 +5,19 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyleOptionHeader>
 #include <algorithm>
 
+#include "Quillex5/model/browsing/card_drag.hpp"
+#include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/table/card_menus.hpp"
 
 namespace quillex::app {
 namespace {
@@ -211,6 +216,10 @@ RowsTable::RowsTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowI
   header->setDefaultSectionSize(160);
   header->setMinimumSectionSize(50);
   header->setContextMenuPolicy(Qt::CustomContextMenu);
+  setContextMenuPolicy(Qt::CustomContextMenu);
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::DragOnly);
+  setDefaultDropAction(Qt::CopyAction);
   setMinimumWidth(360);
   follow_model();
 }
@@ -232,6 +241,8 @@ void RowsTable::follow_model() {
   });
   connect(header, &QHeaderView::customContextMenuRequested, this,
           [this](const QPoint& at) { column_menu()->popup(horizontalHeader()->mapToGlobal(at)); });
+  connect(this, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { row_menu(at)->popup(viewport()->mapToGlobal(at)); });
 
   connect(cards_, &QAbstractItemModel::modelReset, this, [this] { after_reset(); });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
@@ -337,6 +348,46 @@ QMenu* RowsTable::column_menu() {
     if (model_->reset_columns()) model_->refresh_content(true);
   });
   return menu_;
+}
+
+QMenu* RowsTable::row_menu(const QPoint& at) {
+  if (!row_menu_) row_menu_ = new QMenu(this);
+  row_menu_->clear();
+  const QModelIndex clicked = indexAt(at);
+  if (clicked.isValid()) {
+    if (!selectionModel()->isRowSelected(clicked.row(), {}))
+      selectionModel()->select(clicked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    card_menus::add_card_actions(*row_menu_, *model_, model_->chosen().selected());
+  }
+  return row_menu_;
+}
+
+void RowsTable::keyPressEvent(QKeyEvent* event) {
+  if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
+      list_members::delete_chosen_cards(*model_, event->modifiers().testFlag(Qt::ControlModifier))) {
+    event->accept();
+    return;
+  }
+  QTableView::keyPressEvent(event);
+}
+
+Qt::ItemFlags CardTable::flags(const QModelIndex& index) const {
+  const Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags;
+}
+
+QStringList CardTable::mimeTypes() const { return {QStringLiteral("text/plain")}; }
+
+QMimeData* CardTable::mimeData(const QModelIndexList& indexes) const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : indexes)
+    if (index.isValid() && std::ranges::find(rows, index.row()) == rows.end()) rows.push_back(index.row());
+  std::ranges::sort(rows);
+  std::vector<std::string_view> cards;
+  for (const int row : rows) cards.push_back(card_at(row));
+  auto* data = new QMimeData;
+  data->setText(q(card_drag::text_of(cards)));
+  return data;
 }
 
 }  // namespace quillex::app

@@ -19,6 +19,7 @@
 #include "Quillex5/model/window/app_model.hpp"
 
 class QMenu;
+class QMimeData;
 
 namespace quillex::app {
 
@@ -70,6 +71,11 @@ class CardTable final : public QAbstractTableModel {
   // reset, so that showing rows with nothing chosen builds none.
   std::optional<int> row_of(const std::string& card) const;
   const std::vector<Column>& columns() const { return columns_; }
+  // Rows are dragged as the cards' text: the prefix, then their ids one a line.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
  private:
   void follow(RowsChanges changed);
@@ -101,9 +107,15 @@ class RowsTable final : public QTableView {
   // The header's column menu, filled afresh: the field labels, the creation column, the family column when
   // the rows mix families, then the default columns.
   QMenu* column_menu();
+  // The menu of the row at a point of the viewport, filled afresh for the cards chosen after a right click
+  // outside the choice chose that row alone.
+  QMenu* row_menu(const QPoint& at);
 
  protected:
   QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+  // Delete and Backspace take the chosen cards out of the simple list shown, or ask to put them in the
+  // trash; with Ctrl they always ask. Unused, the key goes on.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void follow_model();
@@ -113,6 +125,7 @@ class RowsTable final : public QTableView {
   std::shared_ptr<AppModel> model_;
   CardTable* cards_ = nullptr;
   QMenu* menu_ = nullptr;
+  QMenu* row_menu_ = nullptr;
   // Widths the user gave, by column label: kept while the window lives, through new readings and orders.
   std::map<QString, int> widths_;
   bool syncing_ = false;

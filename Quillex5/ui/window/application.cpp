@@ -3,19 +3,24 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QSysInfo>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
 
+#include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/library_quit.hpp"
 #include "Quillex5/platform/instance.hpp"
+#include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
+#include "Quillex5/ui/window/menu_bar.hpp"
+#include "Quillex5/ui/window/settings_window.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/settings_preferences.hpp"
 
@@ -117,14 +122,25 @@ class Shell {
                [this] { request_quit(); }},
               library_, std::make_shared<NoAccount>()) {
     library_->open_window = [this](const std::string& id) { open_window(id); };
+    // The account's session is read back once the library has started: the device id is its own.
+    cloud_ = std::make_shared<CloudSync>(CloudSync::Setup{library_->device_id(), scheduler_->scheduling(), defaults_,
+                                                          QSysInfo::machineHostName().toStdString()});
+    cloud_->set_library_collections([library = std::weak_ptr<Library>(library_)] {
+      const auto held = library.lock();
+      return held && !held->collections.get().empty();
+    });
+    cloud_->restore();
   }
 
   const std::shared_ptr<Library>& library() const { return library_; }
+  // The quit decision, as the menus' Quit asks it.
+  void quit() { request_quit(); }
 
   // The window starts reading what it shows before it makes its widgets.
   CollectionWindow* open_window(const std::optional<std::string>& collection) {
     auto* window = new CollectionWindow(library_, link_, scheduler_->scheduling(), collection, true);
     window->may_quit = [this] { return quit_.should_terminate(false) == QuitReply::Now; };
+    window->menus()->quit = [this] { request_quit(); };
     window->resize(1200, 760);
     window->show();
     return window;
@@ -141,6 +157,7 @@ class Shell {
   std::shared_ptr<Library> library_;
   std::shared_ptr<LibraryLink> link_;
   QuitDecision quit_;
+  std::shared_ptr<CloudSync> cloud_;
 };
 
 }  // namespace
@@ -154,19 +171,33 @@ int run_application(int argc, char** argv) {
   const std::string folder = data_folder_of(*defaults);
   // A folder nobody can lock (one that cannot be made, or read-only) still gets its windows: the library
   // says why it has no list.
-  const InstanceStart launch = start_instance(folder, InstanceRequest::new_window());
-  if (launch.handed_over) return *launch.handed_over ? 0 : 1;
+  std::optional<InstanceStart> launch = start_instance(folder, InstanceRequest::new_window());
+  if (launch->handed_over) return *launch->handed_over ? 0 : 1;
 
   QApplication app(argc, argv);
-  Shell shell(defaults, folder, launch.lock.has_value());
-  std::optional<HandoverServer> server;
-  if (launch.lock)
-    server.emplace(folder, [&shell](const InstanceRequest& request) {
-      if (request.kind == InstanceRequest::Kind::NewWindow) shell.open_window(std::nullopt)->activateWindow();
-    });
-  CollectionWindow* first = shell.open_window(std::nullopt);
-  if (defaults->boolean("reportFirstPaint") == true) new FirstRowsPaint(first->table());
-  return app.exec();
+  // A new interface language takes effect in a new instance, started once this one has let go of the data
+  // folder: its windows, library, hand-over server and lock are gone by then.
+  bool relaunch = false;
+  int code = 0;
+  {
+    Shell shell(defaults, folder, launch->lock.has_value());
+    std::optional<HandoverServer> server;
+    if (launch->lock)
+      server.emplace(folder, [&shell](const InstanceRequest& request) {
+        if (request.kind == InstanceRequest::Kind::NewWindow) shell.open_window(std::nullopt)->activateWindow();
+      });
+    set_settings_languages(std::make_shared<QtLanguages>([&] {
+      relaunch = true;
+      shell.quit();
+    }));
+    CollectionWindow* first = shell.open_window(std::nullopt);
+    if (defaults->boolean("reportFirstPaint") == true) new FirstRowsPaint(first->table());
+    code = app.exec();
+    set_settings_languages(nullptr);
+  }
+  launch.reset();
+  if (relaunch) start_new_instance();
+  return code;
 }
 
 }  // namespace quillex::app

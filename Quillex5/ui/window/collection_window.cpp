@@ -19,7 +19,13 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/browsing/sidebar_frame.hpp"
+#include "Quillex5/ui/table/arrow_keys.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
+#include "Quillex5/ui/table/window_toolbar.hpp"
+#include "Quillex5/ui/window/menu_bar.hpp"
+#include "Quillex5/ui/window/no_collection_view.hpp"
+#include "Quillex5/ui/window/window_sheets.hpp"
 
 namespace quillex::app {
 
@@ -56,18 +62,37 @@ void CollectionWindow::make_widgets() {
   auto* cards = new QWidget;
   auto* column = new QVBoxLayout(cards);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(search_);
   column->addWidget(panes_, 1);
 
   auto* split = new QSplitter;
   split->setChildrenCollapsible(false);
-  split->addWidget(sidebar_);
-  split->addWidget(new CardArea(*this, model_, library_->defaults(), cards));
+  // The sidebar's column: the collection picker, the list, the footer.
+  auto* sidebar_column = new QWidget;
+  sidebar_column->setMinimumWidth(190);
+  auto* sidebar_parts = new QVBoxLayout(sidebar_column);
+  sidebar_parts->setContentsMargins(0, 0, 0, 0);
+  sidebar_parts->setSpacing(0);
+  picker_ = new CollectionPicker(model_, library_, link_);
+  sidebar_parts->addWidget(picker_);
+  sidebar_parts->addWidget(sidebar_, 1);
+  footer_ = new SidebarFooter(model_, [this] { return sidebar_->menu_for(QModelIndex()); });
+  sidebar_parts->addWidget(footer_);
+  split->addWidget(sidebar_column);
+  auto* area = new CardArea(*this, model_, library_->defaults(), cards);
+  split->addWidget(area);
   split->setStretchFactor(1, 1);
   setCentralWidget(split);
+  menus_ = new WindowMenus(*this, model_, library_, link_, area->new_card_action());
+  no_collection_ = new NoCollectionView(model_, library_);
+  panes_->set_no_collection_view(no_collection_);
+  sheets_ = new WindowSheets(model_, library_, this);
+  new ArrowKeys(model_, this);
 
   status_ = new QLabel(q(model_->writing().status()));
-  statusBar()->addWidget(status_, 1);
+  toolbar_ = new WindowToolbar(model_, search_);
+  addToolBar(toolbar_);
+  status_row_ = new StatusRow(model_, status_);
+  statusBar()->addWidget(status_row_, 1);
 }
 
 void CollectionWindow::follow_model() {

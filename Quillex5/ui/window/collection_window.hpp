@@ -28,6 +28,14 @@ class QTreeView;
 
 namespace quillex::app {
 
+class CollectionPicker;
+class NoCollectionView;
+class SidebarFooter;
+class StatusRow;
+class WindowToolbar;
+class WindowMenus;
+class WindowSheets;
+
 class CollectionWindow final : public QMainWindow {
  public:
   // With `open_first`, the window opens what it shows first (`open_initial_collection`) before it makes its
@@ -42,6 +50,13 @@ class CollectionWindow final : public QMainWindow {
   PaneArea* pane_area() const { return panes_; }
   QLineEdit* search_field() const { return search_; }
   QLabel* status_label() const { return status_; }
+  WindowMenus* menus() const { return menus_; }
+  CollectionPicker* picker() const { return picker_; }
+  SidebarFooter* sidebar_footer() const { return footer_; }
+  WindowToolbar* toolbar() const { return toolbar_; }
+  StatusRow* status_row() const { return status_row_; }
+  WindowSheets* sheets() const { return sheets_; }
+  NoCollectionView* no_collection_view() const { return no_collection_; }
   // The alert about a change not written yet, while the model holds its trouble.
   QMessageBox* save_trouble_alert() const { return trouble_; }
 
@@ -70,6 +85,13 @@ class CollectionWindow final : public QMainWindow {
   PaneArea* panes_ = nullptr;
   QLineEdit* search_ = nullptr;
   QLabel* status_ = nullptr;
+  WindowMenus* menus_ = nullptr;
+  CollectionPicker* picker_ = nullptr;
+  SidebarFooter* footer_ = nullptr;
+  WindowToolbar* toolbar_ = nullptr;
+  StatusRow* status_row_ = nullptr;
+  WindowSheets* sheets_ = nullptr;
+  NoCollectionView* no_collection_ = nullptr;
   QPointer<QMessageBox> trouble_;
   std::vector<Observers::Token> tokens_;
 };

@@ -1,0 +1,76 @@
+// The toolbar's and the status bar's items of a collection window.
+
+#include "Quillex5/model/window/toolbar_items.hpp"
+
+#include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+
+namespace quillex::app::toolbar_items {
+namespace {
+
+bool statistics_shown(const AppModel& model) { return model.sheets().shown(Sheet::Statistics); }
+
+bool several_chosen(const AppModel& model) { return model.chosen().selected().size() >= 2; }
+
+}  // namespace
+
+bool shows_card_pane(const AppModel& model) {
+  return model.rows().source() && model.rows().view_settings().card_shown != false &&
+         !statistics_shown(model);
+}
+
+Groups groups(const AppModel& model) {
+  const auto& source = model.rows().source();
+  return {
+      .cards = source.has_value(),
+      .empty_trash = source && source->kind == SourceKind::Trash,
+      .edit = shows_card_pane(model),
+      .card_pane = source && !statistics_shown(model),
+  };
+}
+
+std::string new_card_title(const AppModel& model) {
+  return shared_texts::new_card() + (card_rows::new_card_families(model).size() >= 2 ? "\u2026" : "");
+}
+
+Item edit_button(const AppModel& model) {
+  const bool editing = model.chosen().editing();
+  Item item{model.chosen().edit_title(), !several_chosen(model) && editing ? "checkmark" : "pencil", "",
+            model.can_toggle_editing()};
+  if (several_chosen(model))
+    item.help = item.title + " (Ctrl+L)";
+  else if (editing && !item.enabled)
+    // The card being edited has no change yet: the button cannot end its edition.
+    item.help = phrases::text("card.nothingChangedHelp");
+  else
+    item.help = shared_texts::edit_help(editing);
+  return item;
+}
+
+Item card_pane_switch(const AppModel& model) {
+  const bool hidden = model.rows().view_settings().card_shown == false;
+  return {phrases::text(hidden ? "card.show" : "card.hide"), "sidebar.trailing",
+          phrases::text(hidden ? "card.showHelp" : "card.hideHelp"), true};
+}
+
+Item open_in_panel(const AppModel& model) {
+  const std::string title = model.chosen().chosen_cards_phrase();
+  return {title, "macwindow.on.rectangle",
+          several_chosen(model) ? title + " (Ctrl+O)" : phrases::text("card.openInPanelHelp"),
+          model.can_edit()};
+}
+
+std::optional<Item> split_button(const AppModel& model) {
+  if (!model.rows().source() || statistics_shown(model)) return std::nullopt;
+  const bool split = model.rows().panes().size() >= 2;
+  return Item{"", split ? "rectangle.split.1x2.fill" : "rectangle.split.1x2", shared_texts::split(split),
+              true};
+}
+
+std::string second_status(const AppModel& model) {
+  // The statistics keep no status of their own yet: while they are shown the text stays empty.
+  return statistics_shown(model) ? std::string() : model.groups().status();
+}
+
+}  // namespace quillex::app::toolbar_items

@@ -1,0 +1,507 @@
+// The application's shell on the offscreen platform, over a real data folder and collection models of its
+// own: the view without a collection, the new collection, new family and collections sheets, the menu bar
+// and its keys, the arrow keys over the card table, the settings and about windows.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/platform/qt_languages.hpp"
+#include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/browsing/sidebar_frame.hpp"
+#include "Quillex5/ui/table/pane_area.hpp"
+#include "Quillex5/ui/table/window_toolbar.hpp"
+#include "Quillex5/ui/window/about_window.hpp"
+#include "Quillex5/ui/window/collection_window.hpp"
+#include "Quillex5/ui/window/menu_bar.hpp"
+#include "Quillex5/ui/window/new_items_sheets.hpp"
+#include "Quillex5/ui/window/no_collection_view.hpp"
+#include "Quillex5/ui/window/settings_window.hpp"
+#include "Quillex5/ui/window/window_sheets.hpp"
+
+namespace quillex::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two collection models: books with two families and two sample cards, stamps with one family and none.
+void write_models(const fs::path& resources) {
+  fs::create_directories(resources / "models/en");
+  fs::create_directories(resources / "models/images");
+  const auto write = [](const fs::path& path, const std::string& text) { std::ofstream(path) << text; };
+  write(resources / "models/en/index.json",
+        R"([{"id":"books","name":"Books","families":["Book","Author"],"samples":2},
+            {"id":"stamps","name":"Stamps","families":["Stamp"],"samples":0}])");
+  write(resources / "models/en/books.json", R"({"id":"books","name":"Books","state":{
+      "families":{"book":{"name":"Book","rank":1},"author":{"name":"Author","rank":2}},
+      "fields":{"title":{"familyId":"book","label":"Title","type":"text"},
+                "pages":{"familyId":"book","label":"Pages","type":"number"},
+                "born":{"familyId":"author","label":"Born","type":"text"}}},
+      "samples":{"cards":{"c1":{"familyId":"book"},"c2":{"familyId":"book"}},
+                 "values":{"c1.title":{"value":"Dune"},"c2.title":{"value":"Emma"}}}})");
+  write(resources / "models/en/stamps.json", R"({"id":"stamps","name":"Stamps","state":{
+      "families":{"stamp":{"name":"Stamp","rank":1}},
+      "fields":{"country":{"familyId":"stamp","label":"Country","type":"text"}}}})");
+}
+
+class AppShellTest : public ::testing::Test {
+ protected:
+  AppShellTest()
+      : folder_(fs::temp_directory_path() /
+                ("quillex-shell-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {
+    application();
+    phrases::use_locale({});
+    write_models(folder_ / "resources");
+    start_library();
+  }
+  ~AppShellTest() override {
+    // The next test starts with no window active and no modifier key held, as a new program does.
+    QApplication::setActiveWindow(nullptr);
+    QWidget settle;
+    settle.show();
+    QTest::keyClick(&settle, Qt::Key_Escape);
+    windows_.clear();
+    link_.reset();
+    library_.reset();
+    fs::remove_all(folder_);
+  }
+
+  void start_library() {
+    library_ = std::make_shared<Library>(Library::Setup{(folder_ / "data").string(),
+                                                        (folder_ / "resources").string(), defaults_,
+                                                        scheduler_->scheduling(), nullptr, true});
+    link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
+  }
+
+  CollectionWindow& open_window() {
+    windows_.push_back(
+        std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(), std::nullopt, true));
+    CollectionWindow& window = *windows_.back();
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    window.show();
+    return window;
+  }
+
+  // Makes a collection from the model at `row` of the new collection sheet and waits for it to open.
+  static void create_from_card(CollectionWindow& window, int row) {
+    const auto before = window.model()->collection().id();
+    window.model()->sheets().show(Sheet::CreatingCollection, true);
+    auto* sheet = static_cast<NewCollectionSheet*>(window.sheets()->sheet(Sheet::CreatingCollection));
+    ASSERT_TRUE(sheet);
+    sheet->create_at(row);
+    WAIT_FOR(window.model()->collection().id() && window.model()->collection().id() != before &&
+                 !window.model()->collection().families().empty() && !window.model()->rows().loading(),
+             10000);
+    EXPECT_FALSE(window.sheets()->sheet(Sheet::CreatingCollection));
+  }
+
+  // Shows the family of that name and waits for its rows.
+  static void show_family(CollectionWindow& window, const std::string& name) {
+    AppModel& model = *window.model();
+    const auto& families = model.collection().families();
+    const auto family = std::ranges::find(families, name, &core_services::Family::name);
+    ASSERT_NE(family, families.end());
+    model.set_sidebar_selection(SidebarItem{SidebarKind::Family, family->id});
+    WAIT_FOR(model.rows().source() && model.rows().source()->kind == SourceKind::Family &&
+                 !model.rows().loading() && model.rows().source()->id == family->id,
+             10000);
+  }
+
+  static std::vector<std::string> family_names(const CollectionWindow& window) {
+    std::vector<std::string> names;
+    for (const auto& family : window.model()->collection().families()) names.push_back(family.name);
+    std::ranges::sort(names);
+    return names;
+  }
+
+  inline static int made_ = 0;
+  fs::path folder_;
+  std::shared_ptr<core_services::MemoryPreferences> defaults_ =
+      std::make_shared<core_services::MemoryPreferences>();
+  std::shared_ptr<QtScheduler> scheduler_ = std::make_shared<QtScheduler>();
+  std::shared_ptr<Library> library_;
+  std::shared_ptr<LibraryLink> link_;
+  std::vector<std::unique_ptr<CollectionWindow>> windows_;
+};
+
+TEST_F(AppShellTest, AFirstLaunchOffersANewCollectionThatOpensInTheWindow) {
+  CollectionWindow& window = open_window();
+  WAIT_FOR(window.pane_area()->shown() == PaneArea::Shown::NoCollection, 5000);
+  NoCollectionView& empty = *window.no_collection_view();
+  EXPECT_TRUE(empty.new_collection_button()->isEnabled());
+  EXPECT_TRUE(empty.deleted_button()->isHidden());
+  EXPECT_TRUE(empty.reason()->isHidden());
+
+  QTest::mouseClick(empty.new_collection_button(), Qt::LeftButton);
+  auto* sheet = static_cast<NewCollectionSheet*>(window.sheets()->sheet(Sheet::CreatingCollection));
+  ASSERT_TRUE(sheet);
+  // Nothing chosen: Create and the samples switch are off; the empty collection's card comes last.
+  EXPECT_EQ(sheet->cards()->count(), 3);
+  EXPECT_FALSE(sheet->create_button()->isEnabled());
+  EXPECT_FALSE(sheet->samples_switch()->isEnabled());
+  sheet->choose(2);
+  EXPECT_EQ(sheet->name_field()->text(), "");
+  EXPECT_FALSE(sheet->create_button()->isEnabled());
+  QTest::keyClicks(sheet->name_field(), "  My things ");
+  EXPECT_TRUE(sheet->create_button()->isEnabled());
+  QTest::mouseClick(sheet->create_button(), Qt::LeftButton);
+  WAIT_FOR(window.model()->collection().id().has_value(), 10000);
+  EXPECT_FALSE(window.sheets()->sheet(Sheet::CreatingCollection));
+  ASSERT_EQ(library_->collections().size(), 1u);
+  EXPECT_EQ(library_->collections().front().name, "My things");
+  EXPECT_TRUE(window.model()->collection().families().empty());
+  // The first family of an empty collection ranks first; without a model it is an empty family.
+  WAIT_FOR(window.model()->collection().store() && !window.model()->rows().loading(), 5000);
+  add_family(*window.model(), "Coins", std::nullopt, std::nullopt);
+  WAIT_FOR(window.model()->collection().families().size() == 1, 5000);
+  EXPECT_EQ(window.model()->collection().families().front().rank, 1);
+  EXPECT_EQ(window.model()->collection().families().front().name, "Coins");
+}
+
+TEST_F(AppShellTest, EachModelMakesACollectionWithItsFamiliesAndItsSampleCards) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 0);
+  EXPECT_EQ(family_names(window), (std::vector<std::string>{"Author", "Book"}));
+  EXPECT_EQ(window.model()->collection_entry()->name, "Books");
+  show_family(window, "Book");
+  EXPECT_EQ(window.model()->rows().shown().size(), 2u);
+
+  create_from_card(window, 1);
+  EXPECT_EQ(family_names(window), (std::vector<std::string>{"Stamp"}));
+  EXPECT_EQ(window.model()->collection_entry()->name, "Stamps");
+  EXPECT_EQ(library_->collections().size(), 2u);
+}
+
+TEST_F(AppShellTest, TheSamplesSwitchDecidesOnTheSampleCards) {
+  CollectionWindow& window = open_window();
+  window.model()->sheets().show(Sheet::CreatingCollection, true);
+  auto* sheet = static_cast<NewCollectionSheet*>(window.sheets()->sheet(Sheet::CreatingCollection));
+  sheet->choose(0);
+  EXPECT_TRUE(sheet->samples_switch()->isChecked());
+  sheet->samples_switch()->click();
+  sheet->create();
+  WAIT_FOR(window.model()->collection().id() && !window.model()->rows().loading(), 10000);
+  show_family(window, "Book");
+  EXPECT_TRUE(window.model()->rows().shown().empty());
+}
+
+TEST_F(AppShellTest, ANewFamilyComesFromAModelOrEmpty) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 1);
+  const double stamp_rank = window.model()->collection().families().front().rank;
+
+  window.menus()->action("newFamily")->trigger();
+  auto* sheet = static_cast<NewFamilySheet*>(window.sheets()->sheet(Sheet::CreatingFamily));
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->name_field()->text(), "New family");
+  sheet->choose("books/author");
+  EXPECT_EQ(sheet->name_field()->text(), "Author");
+  sheet->name_field()->setText("  Writers ");
+  emit sheet->name_field()->textEdited(sheet->name_field()->text());
+  sheet->create();
+  WAIT_FOR(family_names(window).size() == 2, 5000);
+  EXPECT_EQ(family_names(window), (std::vector<std::string>{"Stamp", "Writers"}));
+  // The new family, shown, with the model's field for it; it ranks after the others.
+  const auto& families = window.model()->collection().families();
+  const auto writers = std::ranges::find(families, "Writers", &core_services::Family::name);
+  EXPECT_EQ(writers->rank, stamp_rank + 1);
+  WAIT_FOR(window.model()->rows().source() && window.model()->rows().source()->id == writers->id &&
+               !window.model()->rows().loading(),
+           5000);
+  std::vector<std::string> labels;
+  for (const auto& field : window.model()->collection().fields()) labels.push_back(field.label);
+  EXPECT_EQ(labels, std::vector<std::string>{"Born"});
+
+  window.model()->sheets().show(Sheet::CreatingFamily, true);
+  sheet = static_cast<NewFamilySheet*>(window.sheets()->sheet(Sheet::CreatingFamily));
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->form().chosen, "");  // every opening starts afresh
+  sheet->create();
+  WAIT_FOR(family_names(window).size() == 3, 5000);
+  EXPECT_EQ(family_names(window), (std::vector<std::string>{"New family", "Stamp", "Writers"}));
+}
+
+TEST_F(AppShellTest, TheCollectionsSheetRenamesTrashesAndPutsBack) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 1);
+  create_from_card(window, 0);
+  window.menus()->action("manageCollections")->trigger();
+  auto* sheet = static_cast<CollectionsSheet*>(window.sheets()->sheet(Sheet::ManagingCollections));
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(sheet->rows()->count(), 2);
+  const Library::CollectionEntry stamps = library_->collections().back();
+  ASSERT_EQ(stamps.name, "Stamps");
+
+  for (const std::string unchanged : {"Stamps", "   ", ""}) sheet->commit_rename(stamps, unchanged);
+  EXPECT_EQ(library_->collections().back().name, "Stamps");
+  sheet->commit_rename(stamps, "  Old stamps\t");
+  WAIT_FOR(library_->collection_name(stamps.id) == "Old stamps", 5000);
+
+  sheet->ask_deletion(library_->collections().back());
+  auto* ask = qobject_cast<QMessageBox*>(sheet->open_dialog());
+  ASSERT_TRUE(ask);
+  ask->findChild<QPushButton*>("deleteCollection")->click();
+  WAIT_FOR(library_->trashed_collections().size() == 1, 5000);
+  // Listed, then the header, the trashed row and the explanation.
+  WAIT_FOR(sheet->rows()->count() == 4, 5000);
+  EXPECT_TRUE(sheet->rows()->findChild<QPushButton*>("putBack"));
+  sheet->rows()->findChild<QPushButton*>("putBack")->click();
+  WAIT_FOR(library_->trashed_collections().empty() && library_->collections().size() == 2, 5000);
+  WAIT_FOR(sheet->rows()->count() == 2, 5000);
+
+  // Trashing the collection the window shows closes it there.
+  sheet->ask_deletion(*std::ranges::find_if(library_->collections(), [&](const auto& entry) {
+    return entry.id == *window.model()->collection().id();
+  }));
+  qobject_cast<QMessageBox*>(sheet->open_dialog())->findChild<QPushButton*>("deleteCollection")->click();
+  WAIT_FOR(!window.model()->collection().id(), 5000);
+  QTest::mouseClick(sheet->new_collection_button(), Qt::LeftButton);
+  WAIT_FOR(window.sheets()->sheet(Sheet::CreatingCollection) != nullptr, 5000);
+  EXPECT_FALSE(window.sheets()->sheet(Sheet::ManagingCollections));
+}
+
+TEST_F(AppShellTest, TheCollectionsSubmenuMarksTheWindowsCollectionAndOffersTheOthers) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 1);
+  create_from_card(window, 0);
+  QMenu* menu = window.menus()->collections_menu();
+  std::vector<std::pair<std::string, bool>> items;
+  QMenu* others = nullptr;
+  for (QAction* item : menu->actions()) {
+    if (item->menu())
+      others = item->menu();
+    else if (!item->isSeparator())
+      items.emplace_back(item->text().toStdString(), item->isChecked());
+  }
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, bool>>{{"Books", true}, {"Stamps", false}}));
+  ASSERT_TRUE(others);
+  ASSERT_EQ(others->actions().size(), 1);
+  EXPECT_EQ(others->actions().front()->text(), "Stamps");
+  EXPECT_TRUE(window.menus()->action("newWindow")->isEnabled());
+
+  // Choosing the other collection opens it in this window, as no other window shows it.
+  menu->actions()[1]->trigger();
+  WAIT_FOR(window.model()->collection_entry() && window.model()->collection_entry()->name == "Stamps", 5000);
+  EXPECT_TRUE(window.menus()->collections_menu()->actions()[1]->isChecked());
+}
+
+TEST_F(AppShellTest, TheMenuBarsKeysActOnTheWindow) {
+  CollectionWindow& window = open_window();
+  WAIT_FOR(window.pane_area()->shown() == PaneArea::Shown::NoCollection, 5000);
+  // With no collection only what needs none is usable.
+  EXPECT_FALSE(window.menus()->action("newFamily")->isEnabled());
+  EXPECT_FALSE(window.menus()->action("manageCollections")->isEnabled());
+  EXPECT_FALSE(window.menus()->action("newWindow")->isEnabled());
+  EXPECT_FALSE(window.menus()->action("addFromWeb")->isEnabled());
+  EXPECT_TRUE(window.menus()->action("about")->isEnabled());
+
+  create_from_card(window, 0);
+  show_family(window, "Book");
+  QApplication::setActiveWindow(&window);
+  window.table()->setFocus();
+  QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+  EXPECT_WAIT_FOR(window.search_field()->hasFocus(), 5000);
+
+  const auto cards = window.model()->rows().shown().size();
+  QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+  WAIT_FOR(window.model()->rows().shown().size() == cards + 1, 5000);
+
+  int quits = 0;
+  window.menus()->quit = [&] { ++quits; };
+  QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_EQ(quits, 1);
+  QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
+  WAIT_FOR(!window.isVisible(), 5000);
+}
+
+TEST_F(AppShellTest, TheToolbarAndTheStatusBarFollowTheWindow) {
+  CollectionWindow& window = open_window();
+  WindowToolbar& toolbar = *window.toolbar();
+  WAIT_FOR(window.pane_area()->shown() == PaneArea::Shown::NoCollection, 5000);
+  // No source: no new-card item, no search field, no card pane nor its items, no split button.
+  for (QWidget* item :
+       std::initializer_list<QWidget*>{toolbar.new_card(), window.search_field(), toolbar.edit(),
+                                       toolbar.card_pane(), toolbar.empty_trash()})
+    EXPECT_FALSE(toolbar.shows(item));
+  EXPECT_TRUE(window.status_row()->split()->isHidden());
+  EXPECT_EQ(window.picker()->text(), "No collection");
+
+  create_from_card(window, 0);  // two families: the whole collection is shown
+  WAIT_FOR(toolbar.shows(toolbar.new_card()), 5000);
+  EXPECT_TRUE(toolbar.shows(window.search_field()));
+  EXPECT_FALSE(toolbar.shows(toolbar.empty_trash()));
+  EXPECT_TRUE(toolbar.shows(toolbar.edit()));
+  EXPECT_EQ(toolbar.new_card()->menu()->actions().front()->text(), "New card\u2026");
+  EXPECT_EQ(toolbar.card_pane()->text(), "Hide card");
+  EXPECT_FALSE(toolbar.open_in_panel()->isEnabled());
+  EXPECT_FALSE(window.status_row()->split()->isHidden());
+  EXPECT_EQ(window.status_row()->split()->toolTip(), "Split the list");
+  EXPECT_EQ(window.picker()->text(), "Books");
+
+  // Hiding the card takes the edit button away with the pane, for this source only.
+  toolbar.card_pane()->click();
+  WAIT_FOR(toolbar.card_pane()->text() == "Show card", 5000);
+  EXPECT_FALSE(toolbar.shows(toolbar.edit()));
+  show_family(window, "Book");
+  EXPECT_EQ(toolbar.card_pane()->text(), "Hide card");
+  EXPECT_EQ(toolbar.new_card()->menu()->actions().front()->text(), "New card");
+
+  window.model()->set_sidebar_selection(SidebarItem{SidebarKind::Trash, ""});
+  WAIT_FOR(toolbar.shows(toolbar.empty_trash()) && !window.model()->rows().loading(), 5000);
+  EXPECT_FALSE(toolbar.empty_trash()->isEnabled());  // nothing in the trash
+  EXPECT_TRUE(toolbar.shows(toolbar.new_card()));
+}
+
+TEST_F(AppShellTest, ThePickerAndThePlusMenuReachTheCollectionsAndTheSheets) {
+  CollectionWindow& window = open_window();
+  // With no collection only "New collection…" of the plus menu is usable.
+  QMenu* plus = window.sidebar_footer()->plus_menu();
+  emit plus->aboutToShow();
+  std::vector<std::pair<QString, bool>> entries;
+  for (QAction* entry : plus->actions())
+    if (!entry->isSeparator()) entries.emplace_back(entry->text(), entry->isEnabled());
+  EXPECT_EQ(entries,
+            (std::vector<std::pair<QString, bool>>{{"New family…", false}, {"New collection…", true}}));
+
+  create_from_card(window, 1);
+  create_from_card(window, 0);
+  QMenu* menu = window.picker()->filled_menu();
+  EXPECT_TRUE(menu->actions()[0]->text().startsWith("Books"));
+  EXPECT_TRUE(menu->actions()[0]->isChecked());
+  EXPECT_FALSE(menu->actions()[1]->isChecked());
+  const QList<QAction*> items = menu->actions();
+  const auto manage =
+      std::ranges::find_if(items, [](QAction* a) { return a->text() == "Manage collections…"; });
+  ASSERT_NE(manage, items.end());
+  (*manage)->trigger();
+  EXPECT_TRUE(window.sheets()->sheet(Sheet::ManagingCollections));
+  window.sheets()->sheet(Sheet::ManagingCollections)->reject();
+  EXPECT_FALSE(window.model()->sheets().shown(Sheet::ManagingCollections));
+
+  emit plus->aboutToShow();
+  EXPECT_TRUE(plus->actions().front()->isEnabled());
+  EXPECT_GE(plus->actions().size(), 5);  // the family, the two lists, the folder, then the collection
+  plus->actions().front()->trigger();
+  EXPECT_TRUE(window.sheets()->sheet(Sheet::CreatingFamily));
+}
+
+TEST_F(AppShellTest, AFamilysRowMenuRenamesItAndOffersANewFamily) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 0);
+  const auto& families = window.model()->collection().families();
+  const auto book = *std::ranges::find(families, "Book", &core_services::Family::name);
+  SidebarView& sidebar = *window.sidebar();
+  QMenu* menu = sidebar.menu_for(sidebar.tree()->index_of(SidebarItem{SidebarKind::Family, book.id}));
+  const auto entry = [&](const QString& text) -> QAction* {
+    for (QAction* action : menu->actions())
+      if (action->text() == text) return action;
+    return nullptr;
+  };
+  ASSERT_TRUE(entry("Customise \u201cBook\u201d cards\u2026"));
+  EXPECT_FALSE(entry("Customise \u201cBook\u201d cards\u2026")->isEnabled());
+  ASSERT_TRUE(entry("Rename\u2026"));
+  entry("Rename\u2026")->trigger();
+  QDialog* dialog = sidebar.open_dialog();
+  ASSERT_TRUE(dialog);
+  dialog->findChild<QLineEdit*>()->setText("  Novel ");
+  dialog->accept();
+  WAIT_FOR(family_names(window) == (std::vector<std::string>{"Author", "Novel"}), 5000);
+
+  menu = sidebar.menu_for(sidebar.tree()->index_of(SidebarItem{SidebarKind::Family, book.id}));
+  ASSERT_TRUE(entry("New family\u2026"));
+  entry("New family\u2026")->trigger();
+  EXPECT_TRUE(window.sheets()->sheet(Sheet::CreatingFamily));
+}
+
+TEST_F(AppShellTest, ArrowKeysMoveTheChoiceOfSeveralCardsInTheTable) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 0);
+  AppModel& model = *window.model();
+  show_family(window, "Book");
+  ASSERT_EQ(model.rows().shown().size(), 2u);
+  const std::string first = model.rows().shown()[0].id;
+  const std::string second = model.rows().shown()[1].id;
+  QApplication::setActiveWindow(&window);
+  window.table()->setFocus();
+  model.set_selected_cards({first, second});
+  WAIT_FOR(model.chosen().selected().size() == 2, 5000);
+  // Down from the lead (either card) lands on the second row, clamped at the last one.
+  QTest::keyClick(window.table(), Qt::Key_Down);
+  WAIT_FOR(model.chosen().selected() == std::set<std::string>{second}, 5000);
+  // One card chosen: the keys are the table's own, and the model is not asked.
+  QTest::keyClick(window.table(), Qt::Key_Down, Qt::ShiftModifier);
+  EXPECT_TRUE(model.chosen().selected().contains(second));
+}
+
+TEST_F(AppShellTest, TheViewWithoutACollectionSaysWhyTheListWontOpen) {
+  windows_.clear();
+  link_.reset();
+  library_.reset();
+  fs::remove_all(folder_ / "data");
+  fs::create_directories(folder_ / "data/meta.sqlite");  // a folder where the base should be
+  start_library();
+  CollectionWindow& window = open_window();
+  WAIT_FOR(window.pane_area()->shown() == PaneArea::Shown::NoCollection, 5000);
+  const QString reason = window.no_collection_view()->reason()->text();
+  EXPECT_TRUE(reason.startsWith("The list of collections won't open: ")) << reason.toStdString();
+  EXPECT_FALSE(window.no_collection_view()->reason()->isHidden());
+}
+
+TEST_F(AppShellTest, TheSettingsKeepTheirValuesAcrossALaunch) {
+  const auto languages = std::make_shared<QtLanguages>([] {});
+  std::string kept_tab;
+  {
+    SettingsWindow settings(defaults_, languages);
+    GeneralSettings* general = settings.general();
+    ASSERT_TRUE(general);
+    const int yen = general->currency()->findData("JPY");
+    ASSERT_GE(yen, 0);
+    general->currency()->setCurrentIndex(yen);
+    emit general->currency()->activated(yen);
+    EXPECT_NE(general->example()->text().indexOf(QChar(0xA5)), -1)
+        << general->example()->text().toStdString();
+    general->usage()->setChecked(!general->usage()->isChecked());
+  }
+  const bool usage = core_services::AppSettings(defaults_).usage_counting();
+  SettingsWindow again(defaults_, languages);
+  GeneralSettings* general = again.general();
+  EXPECT_EQ(general->currency()->currentData().toString(), "JPY");
+  EXPECT_EQ(general->usage()->isChecked(), usage);
+  EXPECT_GE(again.width(), 480);
+}
+
+TEST_F(AppShellTest, TheAboutWindowShowsTheVersionAndTheCredits) {
+  EXPECT_EQ(major_version("5.2.1"), "5");
+  EXPECT_EQ(major_version("5"), "5");
+  EXPECT_EQ(major_version(""), "");
+  AboutWindow* about = show_about_window();
+  ASSERT_TRUE(about);
+  EXPECT_EQ(show_about_window(), about);  // one window for the application
+  EXPECT_TRUE(about->findChild<QLabel*>("version")->text().startsWith("Version " QUILLEX_TEST_VERSION));
+  EXPECT_EQ(about->findChild<QLabel*>("productName")->text().toStdString(), "Quillex 5");
+  EXPECT_TRUE(about->findChild<QWidget*>("credits")->findChildren<QLabel*>().size() >= 3);
+  about->close();
+}
+
+}  // namespace
+}  // namespace quillex::app

@@ -1,0 +1,171 @@
+// The groups of a grouped pane through the window model, on real bases and virtual time: the panes'
+// grouping switch and field, the group texts and counts of text and tags fields, the group cell, the
+// lookups of a group, renaming a group across its cards (and merging), and a smart list made of a group
+// that selects what the core's rule selects.
+#include "Quillex5/model/table/pane_groups.hpp"
+
+#include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
+#include "QuillexCore/store/undo_manager.hpp"
+#include "QuillexCore/values/model_values.hpp"
+
+namespace quillex::app::testing {
+namespace {
+
+using model::views::PaneView;
+
+void tag(Shelf& shelf, const std::string& card, const std::string& text, int rank) {
+  shelf.lines.tables["items"][card + ".G." + core_services::Fingerprint::of(text)] =
+      shelf.line({{"cardId", card}, {"fieldId", "G"}, {"text", text}, {"rank", rank}});
+}
+
+class PaneGroupsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    Shelf shelf;
+    shelf.family("B", "Books", 1)
+        .field("T", "B", "Title", "text", 1)
+        .field("S", "B", "Series", "text", 2)
+        .field("G", "B", "Tags", "tags", 3)
+        .field("N", "B", "Pages", "number", 4);
+    shelf.card("c1", "B", "2024-01-01T10:00:00.000Z", {{"T", "Dune"}, {"S", "Tome 10"}})
+        .card("c2", "B", "2024-01-02T10:00:00.000Z", {{"T", "Emma"}, {"S", " tome 2 "}})
+        .card("c3", "B", "2024-01-03T10:00:00.000Z", {{"T", "Ubik"}, {"S", "Tome 9"}})
+        .card("c4", "B", "2024-01-04T10:00:00.000Z", {{"T", "Zola"}, {"S", "   "}})
+        .card("c5", "B", "2024-01-05T10:00:00.000Z", {{"T", "Anna"}, {"S", "TOME 2"}});
+    tag(shelf, "c1", "Blue", 1);
+    tag(shelf, "c1", "red", 2);
+    tag(shelf, "c2", "blue", 1);
+    tag(shelf, "c3", "Red ", 1);
+    tag(shelf, "c3", "red", 2);
+    open(this->shelf("groups", shelf));
+    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+    scheduler->run_until_idle();
+    manager = std::make_shared<core_services::UndoManager>();
+    model->writing().set_undo_manager(manager);
+  }
+
+  void group_by(const std::string& label) {
+    pane_settings::set_pane_view(*model, PaneView::Grid, 0);
+    pane_settings::set_pane_group_field(*model, label, 0);
+    pane_settings::set_pane_grouped(*model, true, 0);
+    scheduler->run_until_idle();
+  }
+  // Each group of the first pane as "name: cards".
+  std::vector<std::string> described() const {
+    std::vector<std::string> out;
+    for (const auto& group : model->groups().groups().at(0)) {
+      std::string cards;
+      for (const auto& card : group.cards) cards += (cards.empty() ? "" : " ") + card;
+      out.push_back(group.name + ": " + cards);
+    }
+    return out;
+  }
+
+  std::shared_ptr<core_services::UndoManager> manager;
+};
+
+TEST_F(PaneGroupsTest, ATextFieldGroupsByFoldedValueInNaturalOrderWithNoValueLast) {
+  // A table pane, grouped or not, shows no groups.
+  pane_settings::set_pane_grouped(*model, true, 0);
+  scheduler->run_until_idle();
+  EXPECT_TRUE(model->groups().groups().empty() || model->groups().groups()[0].empty());
+  EXPECT_EQ(pane_settings::group_label(*model, 0), "Title");
+
+  group_by("Series");
+  EXPECT_EQ(described(),
+            (std::vector<std::string>{"tome 2: c2 c5", "Tome 9: c3", "Tome 10: c1", "No value: c4"}));
+  EXPECT_EQ(model->groups().card_groups().at(0).at("c5"), (std::vector<std::int64_t>{0}));
+  EXPECT_EQ(model->groups().status(), "Groups: 4, in 0 ms");
+  EXPECT_EQ(pane_groups::group_text(*model, "c2"), "tome 2");
+  EXPECT_EQ(pane_settings::group_field_labels(*model), (std::vector<std::string>{"Title", "Series", "Tags"}));
+
+  // Grouping turned off keeps the field; the groups go with the status.
+  pane_settings::set_pane_grouped(*model, false, 0);
+  scheduler->run_until_idle();
+  EXPECT_TRUE(model->groups().groups().at(0).empty());
+  EXPECT_EQ(model->groups().status(), "");
+  EXPECT_EQ(pane_settings::group_label(*model, 0), "Series");
+}
+
+TEST_F(PaneGroupsTest, ATagsFieldPutsACardInEachOfItsGroupsOnce) {
+  group_by("Tags");
+  EXPECT_EQ(described(), (std::vector<std::string>{"Blue: c1 c2", "red: c1 c3", "No value: c4 c5"}));
+  EXPECT_EQ(model->groups().card_groups().at(0).at("c1"), (std::vector<std::int64_t>{0, 1}));
+  EXPECT_EQ(pane_groups::group_text(*model, "c1"), "Blue, red");
+
+  // A card in two groups is shown in the one that holds exactly the chosen cards, else the open one.
+  model->set_selected_cards({"c1", "c3"});
+  EXPECT_EQ(pane_groups::group_index(*model, "c1", 0), 1);
+  model->set_selected_cards({"c1"});
+  EXPECT_EQ(pane_groups::group_index(*model, "c1", 0), 0);
+  model->groups().open("red");
+  EXPECT_EQ(pane_groups::group_index(*model, "c1", 0), 1);
+
+  // Stepping in the open group stays within its ends.
+  EXPECT_EQ(pane_groups::step_in_open_group(*model, 5), "c3");
+  EXPECT_EQ(pane_groups::step_in_open_group(*model, -1), "c1");
+  model->set_selected_cards({"c1", "c3"});
+  EXPECT_EQ(pane_groups::step_in_open_group(*model, 1), "c1");
+}
+
+TEST_F(PaneGroupsTest, RenamingATagsGroupMergesRepeatsAndIsOneUndoStep) {
+  group_by("Tags");
+  const auto red = pane_groups::group_with_id(*model, "red");
+  ASSERT_TRUE(red);
+  EXPECT_EQ(pane_groups::existing_group(*model, " BLUE", red->id)->name, "Blue");
+  EXPECT_FALSE(pane_groups::existing_group(*model, "red", red->id));
+  pane_groups::rename_group(*model, *red, "  blue ");
+  scheduler->run_until_idle();
+  // c1 had Blue before red: it keeps one tag; c3's two spellings of red become one.
+  EXPECT_EQ(described(), (std::vector<std::string>{"Blue: c1 c2 c3", "No value: c4 c5"}));
+  EXPECT_EQ(model->collection().store()->content("c1").items.at("G"), (std::vector<std::string>{"Blue"}));
+  EXPECT_EQ(model->collection().store()->content("c3").items.at("G"), (std::vector<std::string>{"blue"}));
+  EXPECT_EQ(manager->undo_action_name(), "renaming “red”");
+  manager->undo();
+  scheduler->run_until_idle();
+  EXPECT_EQ(described(), (std::vector<std::string>{"Blue: c1 c2", "red: c1 c3", "No value: c4 c5"}));
+}
+
+TEST_F(PaneGroupsTest, RenamingATextGroupWritesEveryCardAndNoValueIsNeverRenamed) {
+  group_by("Series");
+  const auto groups = model->groups().groups().at(0);
+  pane_groups::rename_group(*model, groups.back(), "Lost");
+  pane_groups::rename_group(*model, groups.front(), "   ");
+  scheduler->run_until_idle();
+  EXPECT_FALSE(manager->can_undo());
+  model->groups().open(groups.front().id);
+  pane_groups::rename_group(*model, groups.front(), " Tome 2 ");
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->collection().store()->content("c2").values.at("S").canonical(), "\"Tome 2\"");
+  EXPECT_EQ(model->collection().store()->content("c5").values.at("S").canonical(), "\"Tome 2\"");
+  EXPECT_EQ(model->groups().open_group(), groups.front().id);
+  EXPECT_EQ(described().front(), "Tome 2: c2 c5");
+}
+
+TEST_F(PaneGroupsTest, AListMadeOfAGroupSelectsWhatTheCoresRuleSelects) {
+  group_by("Tags");
+  pane_groups::make_list(*model, *pane_groups::group_with_id(*model, "red"));
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->writing().status(), "List “red” created in the sidebar");
+  const auto lists = model->collection().lists();
+  ASSERT_EQ(lists.size(), 1U);
+  const CardList& list = lists.front();
+  EXPECT_EQ(list.match, model::lists::ListMatch::Any);
+  ASSERT_EQ(list.conditions.size(), 1U);
+  EXPECT_EQ(list.conditions[0].op, "has");
+  EXPECT_EQ(model->rows().source()->kind, SourceKind::Family);
+  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, list.id});
+  scheduler->run_until_idle();
+  EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c1", "c3"}));
+  // The no-value group makes no list.
+  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+  scheduler->run_until_idle();
+  group_by("Series");
+  pane_groups::make_list(*model, model->groups().groups().at(0).back());
+  EXPECT_EQ(model->collection().lists().size(), 1U);
+}
+
+}  // namespace
+}  // namespace quillex::app::testing

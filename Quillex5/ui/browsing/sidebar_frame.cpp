@@ -1,0 +1,141 @@
+// The collection picker above the sidebar and the footer below it.
+#include "Quillex5/ui/browsing/sidebar_frame.hpp"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QProgressBar>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+
+bool add_collection_items(QMenu& menu, Library& library, const AppModel& model,
+                          const std::shared_ptr<LibraryWindow>& link, bool counts) {
+  const auto& open = model.collection().id();
+  for (const Library::CollectionEntry& entry : library.collections()) {
+    QString title = q(entry.name);
+    if (counts && entry.cards) title += QStringLiteral("\t") + q(phrases::number(*entry.cards));
+    QAction* item = menu.addAction(title);
+    item->setCheckable(true);
+    item->setChecked(open == entry.id);
+    QObject::connect(item, &QAction::triggered, &menu,
+                     [&library, link, id = entry.id] { library.open_collection(id, link, false); });
+  }
+  const auto to_open = library.collections_to_open();
+  if (library.collections().size() < 2 || to_open.empty()) return false;
+  menu.addSeparator();
+  QMenu* others = menu.addMenu(q(shared_texts::open_in_new_window()));
+  for (const Library::CollectionEntry& entry : to_open)
+    QObject::connect(others->addAction(q(entry.name)), &QAction::triggered, &menu,
+                     [&library, link, id = entry.id] { library.open_collection(id, link, true); });
+  return true;
+}
+
+CollectionPicker::CollectionPicker(std::shared_ptr<AppModel> model, std::shared_ptr<Library> library,
+                                   std::shared_ptr<LibraryWindow> link)
+    : model_(std::move(model)), library_(std::move(library)), link_(std::move(link)) {
+  setObjectName("collectionPicker");
+  setPopupMode(QToolButton::InstantPopup);
+  setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  setAutoRaise(true);
+  setIcon(icons::icon("books.vertical", palette().color(QPalette::Highlight)));
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  QFont semibold = font();
+  semibold.setWeight(QFont::DemiBold);
+  setFont(semibold);
+  auto* menu = new QMenu(this);
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] { fill(*menu); });
+  setMenu(menu);
+  tokens_ = {library_->collections.observe([this] { show_title(); }),
+             model_->collection().observe([this](CollectionChanges) { show_title(); })};
+  show_title();
+}
+
+void CollectionPicker::show_title() {
+  const auto entry = model_->collection_entry();
+  setText(q(entry ? entry->name : shared_texts::no_collection()));
+}
+
+QMenu* CollectionPicker::filled_menu() {
+  fill(*menu());
+  return menu();
+}
+
+// Rebuilt at each opening from the library's list and the window's model.
+void CollectionPicker::fill(QMenu& menu) {
+  model_->report_card_count();
+  menu.clear();
+  add_collection_items(menu, *library_, *model_, link_, true);
+  if (!library_->collections().empty()) menu.addSeparator();
+  QAction* create = menu.addAction(q(shared_texts::new_collection()), this,
+                                   [this] { model_->sheets().show(Sheet::CreatingCollection, true); });
+  create->setEnabled(!model_->sheets().busy());
+  // Archives and CSV files come with their own screens, not built yet.
+  menu.addAction(q(shared_texts::import_archive()))->setEnabled(false);
+  menu.addSeparator();
+  QAction* manage = menu.addAction(q(shared_texts::manage_collections()), this,
+                                   [this] { model_->sheets().show(Sheet::ManagingCollections, true); });
+  manage->setEnabled(!library_->collections().empty() || !library_->trashed_collections().empty());
+}
+
+SidebarFooter::SidebarFooter(std::shared_ptr<AppModel> model, std::function<QMenu*()> sidebar_menu)
+    : model_(std::move(model)), sidebar_menu_(std::move(sidebar_menu)) {
+  setObjectName("sidebarFooter");
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(8, 8, 8, 8);
+  auto* plus = new QToolButton;
+  plus->setObjectName("plus");
+  plus->setIcon(icons::icon("plus"));
+  plus->setAutoRaise(true);
+  plus->setPopupMode(QToolButton::InstantPopup);
+  plus->setStyleSheet("QToolButton::menu-indicator { image: none; }");
+  plus_ = new QMenu(plus);
+  connect(plus_, &QMenu::aboutToShow, this, [this] { fill_plus(); });
+  plus->setMenu(plus_);
+  busy_ = new QProgressBar;
+  busy_->setRange(0, 0);
+  busy_->setMaximumSize(60, 10);
+  busy_->setTextVisible(false);
+  build_ = new QToolButton;
+  build_->setObjectName("build");
+  build_->setIcon(icons::icon("hammer"));
+  build_->setAutoRaise(true);
+  // The layout builder is not built yet.
+  build_->setEnabled(false);
+  row->addWidget(plus);
+  row->addWidget(busy_);
+  row->addStretch();
+  row->addWidget(build_);
+  tokens_ = {model_->sheets().observe([this](SheetsChanges) { refresh(); }),
+             model_->rows().observe([this](RowsChanges) { refresh(); })};
+  refresh();
+}
+
+void SidebarFooter::fill_plus() {
+  plus_->clear();
+  const bool open = model_->collection().id().has_value();
+  plus_
+      ->addAction(q(phrases::text("family.newEllipsis")), this,
+                  [this] { model_->sheets().show(Sheet::CreatingFamily, true); })
+      ->setEnabled(open);
+  if (QMenu* sidebar = open && sidebar_menu_ ? sidebar_menu_() : nullptr)
+    for (QAction* entry : sidebar->actions()) {
+      if (entry->isSeparator()) break;
+      plus_->addAction(entry);
+    }
+  plus_->addSeparator();
+  plus_
+      ->addAction(q(shared_texts::new_collection()), this,
+                  [this] { model_->sheets().show(Sheet::CreatingCollection, true); })
+      ->setEnabled(!model_->sheets().busy());
+}
+
+void SidebarFooter::refresh() {
+  busy_->setVisible(model_->sheets().busy());
+  build_->setToolTip(q(shared_texts::customize_help(model_->collection().family())));
+}
+
+}  // namespace quillex::app

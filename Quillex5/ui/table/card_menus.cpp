@@ -1,0 +1,47 @@
+// The menu of chosen cards: put back, lists and the trash.
+
+#include "Quillex5/ui/table/card_menus.hpp"
+
+#include <memory>
+
+#include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app::card_menus {
+
+void add_card_actions(QMenu& menu, AppModel& model, const std::set<std::string>& cards) {
+  if (cards.empty()) return;
+  // The menu's actions run after the menu closed: they hold the window model only weakly.
+  const std::weak_ptr<AppModel> weak = model.weak_from_this();
+  const auto act = [&menu](QAction* action, std::function<void()> work) {
+    QObject::connect(action, &QAction::triggered, &menu, std::move(work));
+  };
+  const auto& source = model.rows().source();
+  if (source && source->kind == SourceKind::Trash) {
+    act(menu.addAction(q(phrases::text("trash.putBack"))), [weak, cards] {
+      if (const auto held = weak.lock()) list_members::restore_from_trash(*held, cards);
+    });
+    return;
+  }
+  const auto simple = model.collection().simple_lists();
+  if (!simple.empty()) {
+    QMenu* add = menu.addMenu(q(phrases::text("list.addTo")));
+    for (const CardList& list : simple)
+      act(add->addAction(q(list.name)), [weak, cards, list] {
+        if (const auto held = weak.lock()) list_members::add_cards(*held, cards, list);
+      });
+  }
+  if (const auto list = model.current_list(); list && list->kind == model::lists::ListKind::Simple)
+    act(menu.addAction(q(phrases::filled("list.removeFrom", {{"list", list->name}}))), [weak, cards, list] {
+      if (const auto held = weak.lock()) list_members::remove_cards(*held, cards, *list);
+    });
+  if (!menu.isEmpty()) menu.addSeparator();
+  const auto count = static_cast<std::int64_t>(cards.size());
+  act(menu.addAction(q(count == 1 ? phrases::text("trash.putInOne") : phrases::trash_put_in(count))),
+      [weak, cards] {
+        if (const auto held = weak.lock()) held->part<CardQuestions>().ask_trashing(cards);
+      });
+}
+
+}  // namespace quillex::app::card_menus

@@ -1,0 +1,149 @@
+// The toolbar and the status bar's row of a collection window.
+#include "Quillex5/ui/table/window_toolbar.hpp"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+
+#include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/model/window/toolbar_items.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+namespace {
+
+QToolButton* tool(const char* name, Qt::ToolButtonStyle style = Qt::ToolButtonTextBesideIcon) {
+  auto* button = new QToolButton;
+  button->setObjectName(QString::fromLatin1(name));
+  button->setToolButtonStyle(style);
+  button->setAutoRaise(true);
+  return button;
+}
+
+void show_item(QToolButton& button, const toolbar_items::Item& item) {
+  button.setText(q(item.title));
+  button.setIcon(icons::icon(item.symbol));
+  button.setToolTip(q(item.help));
+  button.setEnabled(item.enabled);
+}
+
+}  // namespace
+
+WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search) : model_(std::move(model)) {
+  setObjectName("windowToolbar");
+  setMovable(false);
+  setFloatable(false);
+  setIconSize({16, 16});
+
+  new_card_ = tool("newCard");
+  new_card_->setIcon(icons::icon("plus"));
+  new_card_->setText(q(shared_texts::new_card()));
+  new_card_->setToolTip(q(shared_texts::new_card() + " (Ctrl+N)"));
+  new_card_->setPopupMode(QToolButton::MenuButtonPopup);
+  auto* menu = new QMenu(new_card_);
+  new_card_entry_ =
+      menu->addAction(q(shared_texts::new_card()), this, [this] { card_rows::new_card(*model_); });
+  // Adding from the web comes with its own sheet, not built yet.
+  menu->addAction(q(phrases::text("web.menu")))->setEnabled(false);
+  new_card_->setMenu(menu);
+  connect(new_card_, &QToolButton::clicked, this, [this] { card_rows::new_card(*model_); });
+
+  empty_trash_ = tool("emptyTrash", Qt::ToolButtonTextOnly);
+  empty_trash_->setText(q(phrases::text("trash.emptyEllipsis")));
+  connect(empty_trash_, &QToolButton::clicked, this,
+          [this] { model_->part<CardQuestions>().ask_emptying_trash(true); });
+
+  search->setToolTip(q(phrases::text("search.listHelp")));
+  search->setMinimumWidth(160);
+  search->setMaximumWidth(360);
+  search->setFixedWidth(280);
+
+  edit_ = tool("edit");
+  connect(edit_, &QToolButton::clicked, this, [this] {
+    if (model_->can_toggle_editing()) model_->edit_command();
+  });
+  card_pane_ = tool("cardPane");
+  connect(card_pane_, &QToolButton::clicked, this,
+          [this] { model_->save_card_shown(model_->rows().view_settings().card_shown == false); });
+  open_in_panel_ = tool("openInPanel");
+  // The floating card panel is not built yet: the button shows its title and stays disabled.
+
+  for (QWidget* item : std::initializer_list<QWidget*>{new_card_, empty_trash_}) place(item);
+  auto* left = new QWidget;
+  left->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  addWidget(left);
+  place(search);
+  auto* right = new QWidget;
+  right->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  addWidget(right);
+  for (QWidget* item : std::initializer_list<QWidget*>{edit_, card_pane_, open_in_panel_}) place(item);
+
+  const auto changed = [this](auto) { refresh(); };
+  tokens_ = {model_->rows().observe(changed), model_->chosen().observe(changed),
+             model_->sheets().observe(changed), model_->collection().observe(changed)};
+  refresh();
+}
+
+QAction* WindowToolbar::place(QWidget* item) {
+  QAction* placed = addWidget(item);
+  placed_.emplace_back(item, placed);
+  return placed;
+}
+
+bool WindowToolbar::shows(QWidget* item) const {
+  for (const auto& [widget, placed] : placed_)
+    if (widget == item) return placed->isVisible();
+  return false;
+}
+
+void WindowToolbar::refresh() {
+  const toolbar_items::Groups groups = toolbar_items::groups(*model_);
+  for (const auto& [widget, placed] : placed_) {
+    bool shown = groups.cards;
+    if (widget == empty_trash_) shown = groups.empty_trash;
+    if (widget == edit_) shown = groups.edit;
+    if (widget == card_pane_ || widget == open_in_panel_) shown = groups.card_pane;
+    placed->setVisible(shown);
+  }
+  const bool families = !card_rows::new_card_families(*model_).empty();
+  new_card_->setEnabled(families);
+  new_card_entry_->setText(q(toolbar_items::new_card_title(*model_)));
+  empty_trash_->setEnabled(!model_->rows().shown().empty());
+  show_item(*edit_, toolbar_items::edit_button(*model_));
+  show_item(*card_pane_, toolbar_items::card_pane_switch(*model_));
+  toolbar_items::Item panel = toolbar_items::open_in_panel(*model_);
+  panel.enabled = false;
+  show_item(*open_in_panel_, panel);
+}
+
+StatusRow::StatusRow(std::shared_ptr<AppModel> model, QLabel* status) : model_(std::move(model)) {
+  setObjectName("statusRow");
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(0, 0, 0, 0);
+  split_ = tool("split", Qt::ToolButtonIconOnly);
+  connect(split_, &QToolButton::clicked, this, [this] { pane_settings::split_panes(*model_); });
+  second_ = new QLabel;
+  second_->setObjectName("secondStatus");
+  for (QLabel* label : {status, second_}) label->setForegroundRole(QPalette::PlaceholderText);
+  row->addWidget(split_);
+  row->addWidget(status, 1);
+  row->addWidget(second_);
+  const auto changed = [this](auto) { refresh(); };
+  tokens_ = {model_->rows().observe(changed), model_->sheets().observe(changed),
+             model_->groups().observe(changed)};
+  refresh();
+}
+
+void StatusRow::refresh() {
+  const auto split = toolbar_items::split_button(*model_);
+  split_->setVisible(split.has_value());
+  if (split) show_item(*split_, *split);
+  second_->setText(q(toolbar_items::second_status(*model_)));
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,222 @@
+// The menu bar of a collection window.
+#include "Quillex5/ui/window/menu_bar.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/ui/browsing/sidebar_frame.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/window/about_window.hpp"
+#include "Quillex5/ui/window/settings_window.hpp"
+
+namespace quillex::app {
+
+WindowMenus::WindowMenus(QMainWindow& window, std::shared_ptr<AppModel> model,
+                         std::shared_ptr<Library> library, std::shared_ptr<LibraryWindow> link,
+                         QAction* new_card)
+    : QObject(&window),
+      window_(window),
+      model_(std::move(model)),
+      library_(std::move(library)),
+      link_(std::move(link)),
+      new_card_(new_card) {
+  add_file_menu();
+  add_edit_menu();
+  add_view_menu();
+  add_collection_menu(new_card);
+  add_help_menu();
+  for (QAction* entry : window_.menuBar()->actions())
+    if (entry->menu()) connect(entry->menu(), &QMenu::aboutToShow, this, [this] { refresh(); });
+  const auto changed = [this](auto) { refresh(); };
+  tokens_ = {model_->sheets().observe(changed),
+             model_->collection().observe(changed),
+             model_->rows().observe(changed),
+             model_->chosen().observe(changed),
+             library_->collections.observe([this] { refresh(); }),
+             library_->trashed_collections.observe([this] { refresh(); })};
+  refresh();
+}
+
+QMenu* WindowMenus::find_or_add(const char* title_key) {
+  if (QMenu* found = menu(title_key)) return found;
+  return window_.menuBar()->addMenu(q(phrases::text(title_key)));
+}
+
+QMenu* WindowMenus::menu(const char* title_key) const {
+  const QString title = q(phrases::text(title_key));
+  for (QAction* entry : window_.menuBar()->actions())
+    if (entry->menu() && entry->text() == title) return entry->menu();
+  return nullptr;
+}
+
+QAction* WindowMenus::action(const char* name) const {
+  return window_.findChild<QAction*>(QString::fromLatin1(name));
+}
+
+QAction* WindowMenus::add(QMenu& menu, const char* name, const std::string& text, std::function<void()> act) {
+  auto* item = new QAction(q(text), &window_);
+  item->setObjectName(QString::fromLatin1(name));
+  if (act) connect(item, &QAction::triggered, this, [act = std::move(act)] { act(); });
+  // A command waiting for its screen stays disabled: `refresh` only enables what it knows.
+  item->setEnabled(false);
+  menu.addAction(item);
+  return item;
+}
+
+// File: collections and windows, then the application's settings and quitting.
+void WindowMenus::add_file_menu() {
+  QMenu* file = window_.menuBar()->addMenu(q(phrases::text("menu.file")));
+  // The menu bar's first menu, before the card area's Edit menu.
+  if (window_.menuBar()->actions().size() > 1)
+    window_.menuBar()->insertMenu(window_.menuBar()->actions().front(), file);
+  add(*file, "newCollection", shared_texts::new_collection(),
+      [this] { model_->sheets().show(Sheet::CreatingCollection, true); });
+  add(*file, "newWindow", shared_texts::new_window(), [this] {
+    const auto first = library_->first_collection();
+    if (!first) return QApplication::beep();
+    if (library_->open_window) library_->open_window(*first);
+  })->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
+  // The floating card panel is not built yet.
+  add(*file, "openInPanel", shared_texts::open_in_panel(), nullptr)
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  file->addSeparator();
+  collections_ = file->addMenu(q(shared_texts::collections()));
+  collections_->setObjectName("collections");
+  connect(collections_, &QMenu::aboutToShow, this, [this] { fill_collections(*collections_); });
+  file->addSeparator();
+  // Archives and CSV files come with their own screens, not built yet.
+  add(*file, "importArchive", shared_texts::import_archive(), nullptr);
+  add(*file, "exportArchive", "", nullptr);
+  QMenu* exchange = file->addMenu(q(phrases::text("importExport.menu")));
+  add(*exchange, "importCsv", phrases::text("csv.importMenu"), nullptr);
+  add(*exchange, "importOther", phrases::text("import.menu"), nullptr);
+  exchange->addSeparator();
+  add(*exchange, "exportCsv", "", nullptr);
+  file->addSeparator();
+  add(*file, "manageCollections", shared_texts::manage_collections(),
+      [this] { model_->sheets().show(Sheet::ManagingCollections, true); });
+  file->addSeparator();
+  add(*file, "settings", phrases::text("menu.settings"), [this] {
+    show_settings_window(library_->defaults());
+  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+  add(*file, "closeWindow", phrases::text("menu.closeWindow"), [this] {
+    window_.close();
+  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+  add(*file, "quit", phrases::text("menu.quit"), [this] {
+    if (quit)
+      quit();
+    else
+      QApplication::closeAllWindows();
+  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+}
+
+// Edit: the card area brings Undo, Redo and the card's edit; the search comes last.
+void WindowMenus::add_edit_menu() {
+  QMenu* edit = find_or_add("menu.edit");
+  edit->addSeparator();
+  add(*edit, "search", shared_texts::search(), [this] {
+    model_->rows().ask_search();
+  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+}
+
+void WindowMenus::add_view_menu() {
+  QMenu* view = find_or_add("menu.view");
+  add(*view, "cardPane", phrases::text("card.hide"), [this] {
+    model_->save_card_shown(model_->rows().view_settings().card_shown == false);
+  })->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
+  add(*view, "split", shared_texts::split(false), [this] { pane_settings::split_panes(*model_); });
+  // The statistics and the sort menu come with their own screens.
+  add(*view, "statistics", phrases::text("stats.show"), nullptr);
+  add(*view, "sortBy", phrases::text("sort.by"), nullptr);
+}
+
+void WindowMenus::add_collection_menu(QAction* new_card) {
+  QMenu* collection = find_or_add("menu.collection");
+  if (new_card) {
+    new_card->setObjectName("newCard");
+    collection->addAction(new_card);
+  }
+  add(*collection, "addFromWeb", phrases::text("web.menu"), nullptr)
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+  add(*collection, "newFamily", phrases::text("family.newEllipsis"),
+      [this] { model_->sheets().show(Sheet::CreatingFamily, true); });
+  collection->addSeparator();
+  add(*collection, "publish", phrases::text("publish.menu"), nullptr);
+  add(*collection, "appearance", shared_texts::appearance(), nullptr);
+  add(*collection, "customize", shared_texts::customize(std::nullopt), nullptr);
+}
+
+void WindowMenus::add_help_menu() {
+  QMenu* help = find_or_add("menu.help");
+  // No guide address is configured in this build.
+  add(*help, "guide", phrases::text("menu.guide"), nullptr)
+      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
+  help->addSeparator();
+  add(*help, "about", about_menu_title(), [] { show_about_window(); })->setEnabled(true);
+}
+
+// One checkable item per listed collection, on for the window's own; then, when some collection is shown by
+// no window and there are two or more, the submenu that opens one in a new window.
+void WindowMenus::fill_collections(QMenu& menu) {
+  menu.clear();
+  add_collection_items(menu, *library_, *model_, link_, false);
+}
+
+QMenu* WindowMenus::collections_menu() {
+  fill_collections(*collections_);
+  return collections_;
+}
+
+void WindowMenus::refresh() {
+  const bool busy = model_->sheets().busy();
+  const bool open = model_->collection().id().has_value();
+  const auto name = [&]() -> std::string {
+    const auto entry = model_->collection_entry();
+    return entry ? entry->name : std::string();
+  }();
+  const SourceRows& rows = model_->rows();
+  const bool source = rows.source().has_value();
+  const bool building = model_->sheets().shown(Sheet::Building);
+  const bool statistics = model_->sheets().shown(Sheet::Statistics);
+
+  action("newCollection")->setEnabled(!busy);
+  action("newWindow")
+      ->setEnabled(library_->collections().size() >= 2 && !library_->collections_to_open().empty());
+  action("openInPanel")->setText(q(model_->chosen().chosen_cards_phrase()));
+  action("exportArchive")
+      ->setText(q(phrases::filled(
+          "archive.export", {{"name", name}, {"fileExtension", bridge::archiveConstants().extension}})));
+  action("exportCsv")->setText(q(phrases::filled("csv.exportMenu", {{"name", name}})));
+  action("manageCollections")
+      ->setEnabled(!library_->collections().empty() || !library_->trashed_collections().empty());
+  action("settings")->setEnabled(true);
+  action("closeWindow")->setEnabled(true);
+  action("quit")->setEnabled(true);
+  action("search")->setEnabled(true);
+
+  const bool card_hidden = rows.view_settings().card_shown == false;
+  action("cardPane")->setText(q(phrases::text(card_hidden ? "card.show" : "card.hide")));
+  action("cardPane")->setEnabled(source && !building && !statistics);
+  const bool two_panes = rows.panes().size() > 1;
+  action("split")->setText(q(shared_texts::split(two_panes)));
+  action("split")->setEnabled(source && !building && !statistics);
+
+  if (new_card_) {
+    const auto families = card_rows::new_card_families(*model_);
+    new_card_->setText(q(shared_texts::new_card() + (families.size() >= 2 ? "\u2026" : "")));
+  }
+  action("newFamily")->setEnabled(open);
+  action("appearance")
+      ->setText(q(open && model_->collection_entry()
+                      ? phrases::filled("collection.appearanceOf", {{"collection", name}})
+                      : shared_texts::appearance()));
+}
+
+}  // namespace quillex::app

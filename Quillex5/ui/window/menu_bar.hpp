@@ -1,0 +1,65 @@
+#pragma once
+
+// The menu bar of a collection window: File, Edit, View, Collection and Help, with the usual Linux keys
+// (Ctrl where another system has Command). Each menu is made by a function of its own, and a later command
+// joins its menu's function. Titles and enabled states are computed from the window's model when a menu is
+// about to show and whenever the model changes, so that a key works exactly when its item is enabled. A
+// command whose sheet or screen does not exist yet stays disabled.
+//
+//   auto* menus = new WindowMenus(window, model, library, link, area->new_card_action());
+//   menus->quit = [] { ... };
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+
+class QAction;
+class QMainWindow;
+class QMenu;
+
+namespace quillex::app {
+
+class WindowMenus final : public QObject {
+ public:
+  // `new_card` is the card area's new-card command, placed in the Collection menu.
+  WindowMenus(QMainWindow& window, std::shared_ptr<AppModel> model, std::shared_ptr<Library> library,
+              std::shared_ptr<LibraryWindow> link, QAction* new_card);
+
+  // An item by its object name ("newCollection", "newWindow", "search", "quit" …), or a menu by the key of
+  // its title ("menu.file" …).
+  QAction* action(const char* name) const;
+  QMenu* menu(const char* title_key) const;
+  // The "Collections" submenu, filled afresh.
+  QMenu* collections_menu();
+
+  // What Quit does: the application's quit decision. Closes every window when unset.
+  std::function<void()> quit;
+
+  // Titles and enabled states from the model as it is now.
+  void refresh();
+
+ private:
+  QMenu* find_or_add(const char* title_key);
+  QAction* add(QMenu& menu, const char* name, const std::string& text, std::function<void()> act);
+  void add_file_menu();
+  void add_edit_menu();
+  void add_view_menu();
+  void add_collection_menu(QAction* new_card);
+  void add_help_menu();
+  void fill_collections(QMenu& menu);
+
+  QMainWindow& window_;
+  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<Library> library_;
+  std::shared_ptr<LibraryWindow> link_;
+  QAction* new_card_ = nullptr;
+  QMenu* collections_ = nullptr;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

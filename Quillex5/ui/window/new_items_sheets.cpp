@@ -1,0 +1,439 @@
+// The new collection, new family and collections sheets.
+#include "Quillex5/ui/window/new_items_sheets.hpp"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/library/trash_delays.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/window/shell_widgets.hpp"
+
+namespace quillex::app {
+namespace {
+
+using shell_widgets::secondary;
+using shell_widgets::title;
+
+// The picture of a model's card: the symbol on a soft gradient, as wide as the card.
+QIcon model_picture(const std::string& symbol) {
+  QPixmap picture(200, 140);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  QLinearGradient fill(0, 0, 0, 140);
+  fill.setColorAt(0, QColor(128, 128, 128, 15));
+  fill.setColorAt(1, QColor(128, 128, 128, 41));
+  painter.fillRect(picture.rect(), fill);
+  painter.drawPixmap(100 - 24, 70 - 24, icons::icon(symbol, QColor(140, 140, 140), 48).pixmap(48, 48));
+  return QIcon(picture);
+}
+
+constexpr int tag_role = Qt::UserRole + 1;
+
+}  // namespace
+
+void size_sheet(QDialog& sheet, QSize least, QSize ideal) {
+  sheet.setMinimumSize(least);
+  sheet.resize(ideal);
+}
+
+NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Library& library,
+                                       QWidget* parent)
+    : QDialog(parent), model_(std::move(model)), models_(library.models()) {
+  setObjectName("newCollectionSheet");
+  setWindowTitle(q(phrases::text("collection.newTitle")));
+  size_sheet(*this, {640, 480}, {880, 660});
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* header = new QVBoxLayout;
+  header->setContentsMargins(24, 22, 24, 14);
+  header->setSpacing(4);
+  header->addWidget(title(phrases::text("collection.newTitle")));
+  header->addWidget(secondary(phrases::text("collection.newIntro")));
+  column->addLayout(header);
+
+  cards_ = new QListWidget;
+  cards_->setObjectName("modelCards");
+  cards_->setViewMode(QListView::IconMode);
+  cards_->setResizeMode(QListView::Adjust);
+  cards_->setMovement(QListView::Static);
+  cards_->setWrapping(true);
+  cards_->setUniformItemSizes(true);
+  cards_->setIconSize({200, 140});
+  cards_->setGridSize({218, 218});
+  cards_->setSpacing(9);
+  cards_->setWordWrap(true);
+  cards_->setFrameShape(QFrame::NoFrame);
+  cards_->setContentsMargins(24, 8, 24, 8);
+  const auto add_card = [&](const std::string& title, const std::string& detail, const std::string& symbol) {
+    auto* card = new QListWidgetItem(model_picture(symbol), q(title + "\n" + detail), cards_);
+    card->setToolTip(q(detail));
+    card->setSizeHint({200, 210});
+    card->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+  };
+  for (const AppLibrary::ModelEntry& entry : models_)
+    add_card(entry.name, model_detail(entry), "square.dashed");
+  add_card(phrases::text("collection.emptyModel"), phrases::text("collection.emptyModelDetail"),
+           "books.vertical");
+  column->addWidget(cards_, 1);
+
+  column->addWidget(shell_widgets::divider());
+
+  auto* footer = new QHBoxLayout;
+  footer->setContentsMargins(24, 14, 24, 14);
+  footer->setSpacing(12);
+  name_ = new QLineEdit;
+  name_->setPlaceholderText(q(phrases::text("collection.name")));
+  name_->setMaximumWidth(260);
+  samples_ = new QCheckBox(q(phrases::text("collection.withSamples")));
+  auto* cancel = new QPushButton(q(shared_texts::cancel()));
+  create_ = new QPushButton(q(shared_texts::create()));
+  create_->setDefault(true);
+  create_->setAutoDefault(true);
+  cancel->setAutoDefault(false);
+  footer->addWidget(name_, 1);
+  footer->addWidget(samples_);
+  footer->addStretch();
+  footer->addWidget(cancel);
+  footer->addWidget(create_);
+  column->addLayout(footer);
+
+  connect(cards_, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { choose(cards_->row(item)); });
+  connect(cards_, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { create_at(cards_->row(item)); });
+  connect(cards_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0) choose(row);
+  });
+  connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    form_.name = text.toStdString();
+    show_form();
+  });
+  connect(samples_, &QCheckBox::clicked, this, [this](bool on) {
+    form_.with_samples = on;
+    show_form();
+  });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(create_, &QPushButton::clicked, this, [this] { create(); });
+  cards_->setCurrentRow(-1);
+  show_form();
+}
+
+void NewCollectionSheet::choose(int row) {
+  if (row < 0 || row > static_cast<int>(models_.size())) return;
+  const auto entry = row < static_cast<int>(models_.size())
+                         ? std::optional<AppLibrary::ModelEntry>(models_[static_cast<std::size_t>(row)])
+                         : std::nullopt;
+  if (form_.chosen == entry && form_.empty == !entry) return;
+  form_.choose(entry);
+  show_form();
+}
+
+void NewCollectionSheet::create_at(int row) {
+  choose(row);
+  // The empty collection's card only chooses: it has no name to create under yet.
+  if (row < static_cast<int>(models_.size())) create();
+}
+
+void NewCollectionSheet::create() {
+  if (form_.create(*model_)) accept();
+}
+
+void NewCollectionSheet::show_form() {
+  const int row = form_.chosen ? static_cast<int>(std::ranges::find(models_, *form_.chosen) - models_.begin())
+                  : form_.empty ? static_cast<int>(models_.size())
+                                : -1;
+  if (cards_->currentRow() != row) {
+    const QSignalBlocker quiet(cards_);
+    cards_->setCurrentRow(row);
+  }
+  if (name_->text().toStdString() != form_.name) name_->setText(q(form_.name));
+  samples_->setChecked(form_.samples_wanted());
+  samples_->setEnabled(form_.offers_samples());
+  create_->setEnabled(form_.can_create());
+}
+
+NewFamilySheet::NewFamilySheet(std::shared_ptr<AppModel> model, const Library& library, QWidget* parent)
+    : QDialog(parent), model_(std::move(model)), form_(model_families(model_->library(), library.models())) {
+  setObjectName("newFamilySheet");
+  setWindowTitle(q(shared_texts::new_family()));
+  setMinimumWidth(460);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(12);
+  column->addWidget(title(shared_texts::new_family()));
+
+  list_ = new QTreeWidget;
+  list_->setObjectName("modelFamilies");
+  list_->setColumnCount(2);
+  list_->setHeaderHidden(true);
+  list_->setRootIsDecorated(false);
+  list_->setMinimumHeight(320);
+  list_->header()->setStretchLastSection(false);
+  list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  auto* empty = new QTreeWidgetItem(list_, {q(phrases::text("family.empty"))});
+  empty->setIcon(0, icons::icon("square.dashed"));
+  empty->setData(0, tag_role, QString());
+  for (const ModelFamilies& source : form_.sources) {
+    auto* section = new QTreeWidgetItem(list_, {q(source.model.name)});
+    section->setFlags(Qt::ItemIsEnabled);
+    QFont bold = section->font(0);
+    bold.setBold(true);
+    section->setFont(0, bold);
+    for (const ModelFamily& family : source.families) {
+      auto* row = new QTreeWidgetItem(section, {q(family.name), q(phrases::family_fields(family.fields))});
+      row->setData(0, tag_role, q(family_tag(source.model.id, family.id)));
+      row->setForeground(1, palette().brush(QPalette::PlaceholderText));
+    }
+  }
+  list_->expandAll();
+  column->addWidget(list_, 1);
+
+  name_ = new QLineEdit(q(form_.name));
+  name_->setPlaceholderText(q(shared_texts::name()));
+  column->addWidget(name_);
+  auto* buttons = new QHBoxLayout;
+  auto* cancel = new QPushButton(q(shared_texts::cancel()));
+  create_ = new QPushButton(q(shared_texts::create()));
+  create_->setDefault(true);
+  cancel->setAutoDefault(false);
+  buttons->addStretch();
+  buttons->addWidget(cancel);
+  buttons->addWidget(create_);
+  column->addLayout(buttons);
+
+  connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
+    if (following_) return;
+    const auto chosen = list_->selectedItems();
+    // Nothing selected (a click where there is no row) chooses the empty family again.
+    choose(chosen.isEmpty() ? std::string() : chosen.front()->data(0, tag_role).toString().toStdString());
+  });
+  connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    form_.name = text.toStdString();
+    create_->setEnabled(form_.can_create());
+  });
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(create_, &QPushButton::clicked, this, [this] { create(); });
+  select_chosen();
+  create_->setEnabled(form_.can_create());
+}
+
+void NewFamilySheet::choose(const std::string& tag) {
+  form_.choose(tag);
+  name_->setText(q(form_.name));
+  create_->setEnabled(form_.can_create());
+  select_chosen();
+}
+
+void NewFamilySheet::select_chosen() {
+  following_ = true;
+  for (QTreeWidgetItemIterator row(list_); *row; ++row)
+    if ((*row)->flags() & Qt::ItemIsSelectable)
+      (*row)->setSelected((*row)->data(0, tag_role).toString().toStdString() == form_.chosen);
+  following_ = false;
+}
+
+void NewFamilySheet::create() {
+  if (!form_.can_create()) return;
+  form_.create(*model_);
+  accept();
+}
+
+CollectionsSheet::CollectionsSheet(std::shared_ptr<AppModel> model, Library& library, QWidget* parent)
+    : QDialog(parent), model_(std::move(model)), library_(library) {
+  setObjectName("collectionsSheet");
+  setWindowTitle(q(shared_texts::collections()));
+  setMinimumWidth(600);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(12);
+  column->addWidget(title(shared_texts::collections()));
+  rows_ = new QListWidget;
+  rows_->setObjectName("collectionRows");
+  rows_->setMinimumHeight(280);
+  rows_->setSelectionMode(QAbstractItemView::NoSelection);
+  column->addWidget(rows_, 1);
+  auto* buttons = new QHBoxLayout;
+  new_collection_ = new QPushButton(q(shared_texts::new_collection()));
+  new_collection_->setAutoDefault(false);
+  auto* done = new QPushButton(q(shared_texts::done()));
+  done->setDefault(true);
+  buttons->addWidget(new_collection_);
+  buttons->addStretch();
+  buttons->addWidget(done);
+  column->addLayout(buttons);
+  connect(done, &QPushButton::clicked, this, &QDialog::accept);
+  connect(new_collection_, &QPushButton::clicked, this, [this] {
+    // This sheet closes first; the window then presents the new collection sheet.
+    accept();
+    model_->sheets().show(Sheet::CreatingCollection, true);
+  });
+  // Rebuilt after the turn that changed the lists: a row's own button may be the one that changed them.
+  const auto later = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { show_rows(); }, Qt::QueuedConnection);
+  };
+  tokens_ = {library_.collections.observe(later), library_.trashed_collections.observe(later),
+             model_->sheets().observe([this](SheetsChanges changed) {
+               if (changed.has(SheetsChange::Busy)) new_collection_->setEnabled(!model_->sheets().busy());
+             })};
+  new_collection_->setEnabled(!model_->sheets().busy());
+  show_rows();
+}
+
+QDialog* CollectionsSheet::open_dialog() const { return dialog_; }
+
+void CollectionsSheet::show_rows() {
+  rows_->clear();
+  const auto add = [this](QWidget* row) {
+    auto* item = new QListWidgetItem(rows_);
+    item->setSizeHint(row->sizeHint());
+    rows_->setItemWidget(item, row);
+  };
+  for (const Library::CollectionEntry& entry : library_.collections()) add(listed_row(entry));
+  if (library_.trashed_collections().empty()) return;
+  auto* header = new QLabel(q(phrases::text("collection.trashTitle")));
+  QFont bold = header->font();
+  bold.setBold(true);
+  header->setFont(bold);
+  header->setContentsMargins(4, 10, 4, 2);
+  add(header);
+  for (const Library::CollectionEntry& entry : library_.trashed_collections()) add(trashed_row(entry));
+  const std::string days = phrases::number(trash_days(TrashDelays::embedded().collection_seconds));
+  auto* footer = secondary(phrases::filled("collection.trashExplanation", {{"days", days}}));
+  footer->setContentsMargins(4, 2, 4, 6);
+  footer->setMinimumWidth(520);
+  add(footer);
+}
+
+namespace {
+
+QWidget* collection_row(const Library::CollectionEntry& entry, QWidget* title, bool trashed) {
+  auto* row = new QWidget;
+  row->setObjectName(q(entry.id));
+  auto* line = new QHBoxLayout(row);
+  line->setContentsMargins(4, 2, 4, 2);
+  auto* thumbnail = new QLabel;
+  QPixmap picture = icons::icon("books.vertical", QColor(64, 120, 220), 26).pixmap(34, 26);
+  if (trashed) {
+    QPixmap faded(picture.size());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(0.5);
+    painter.drawPixmap(0, 0, picture);
+    picture = faded;
+  }
+  thumbnail->setPixmap(picture);
+  thumbnail->setFixedSize(34, 26);
+  line->addWidget(thumbnail);
+  line->addWidget(title, 1);
+  if (entry.cards) line->addWidget(secondary(phrases::common_cards(*entry.cards)));
+  return row;
+}
+
+}  // namespace
+
+QWidget* CollectionsSheet::listed_row(const Library::CollectionEntry& entry) {
+  QWidget* row = collection_row(entry, new QLabel(q(entry.name)), false);
+  auto* line = static_cast<QHBoxLayout*>(row->layout());
+  // The appearance sheet belongs to the illustrations, not built yet: its button waits disabled.
+  auto* appearance = new QPushButton(q(shared_texts::appearance()));
+  appearance->setEnabled(false);
+  auto* rename = new QPushButton(q(shared_texts::rename_ellipsis()));
+  rename->setObjectName("rename");
+  auto* erase = new QPushButton(q(shared_texts::delete_ellipsis()));
+  erase->setObjectName("delete");
+  for (QPushButton* button : {appearance, rename, erase}) {
+    button->setAutoDefault(false);
+    line->addWidget(button);
+  }
+  connect(rename, &QPushButton::clicked, this, [this, entry] { ask_rename(entry); });
+  connect(erase, &QPushButton::clicked, this, [this, entry] { ask_deletion(entry); });
+  return row;
+}
+
+QWidget* CollectionsSheet::trashed_row(const Library::CollectionEntry& entry) {
+  auto* title = new QWidget;
+  auto* lines = new QVBoxLayout(title);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(2);
+  lines->addWidget(new QLabel(q(entry.name)));
+  if (entry.trashed_at)
+    if (const auto dates = trash_dates_line(*entry.trashed_at, TrashDelays::embedded().collection_seconds)) {
+      QLabel* caption = secondary(*dates);
+      QFont small = caption->font();
+      small.setPointSizeF(small.pointSizeF() * 0.85);
+      caption->setFont(small);
+      lines->addWidget(caption);
+    }
+  QWidget* row = collection_row(entry, title, true);
+  auto* put_back_button = new QPushButton(q(shared_texts::put_back()));
+  put_back_button->setObjectName("putBack");
+  put_back_button->setAutoDefault(false);
+  static_cast<QHBoxLayout*>(row->layout())->addWidget(put_back_button);
+  connect(put_back_button, &QPushButton::clicked, this, [this, entry] { put_back(entry); });
+  return row;
+}
+
+void CollectionsSheet::ask_rename(const Library::CollectionEntry& entry) {
+  auto* ask = new QInputDialog(this);
+  ask->setAttribute(Qt::WA_DeleteOnClose);
+  ask->setWindowTitle(q(shared_texts::rename()));
+  ask->setLabelText(q(shared_texts::name()));
+  ask->setTextValue(q(entry.name));
+  ask->setOkButtonText(q(shared_texts::rename()));
+  ask->setCancelButtonText(q(shared_texts::cancel()));
+  connect(ask, &QInputDialog::textValueSelected, this,
+          [this, entry](const QString& name) { commit_rename(entry, name.toStdString()); });
+  dialog_ = ask;
+  ask->open();
+}
+
+void CollectionsSheet::commit_rename(const Library::CollectionEntry& entry, const std::string& name) {
+  const std::string trimmed = trimmed_name(name);
+  if (trimmed.empty() || trimmed == entry.name) return;
+  if (const auto renamed = library_.rename_collection(entry.id, trimmed); !renamed)
+    model_->writing().set_save_trouble(renamed.error());
+}
+
+void CollectionsSheet::ask_deletion(const Library::CollectionEntry& entry) {
+  const std::string days = phrases::number(trash_days(TrashDelays::embedded().collection_seconds));
+  auto* ask = new QMessageBox(QMessageBox::Warning,
+                              q(phrases::filled("collection.deleteQuestion", {{"collection", entry.name}})),
+                              q(phrases::filled("collection.deleteQuestion", {{"collection", entry.name}})),
+                              QMessageBox::NoButton, this);
+  ask->setAttribute(Qt::WA_DeleteOnClose);
+  ask->setInformativeText(q(phrases::filled("collection.trashNote", {{"days", days}})));
+  QPushButton* erase = ask->addButton(q(phrases::text("collection.delete")), QMessageBox::DestructiveRole);
+  erase->setObjectName("deleteCollection");
+  QPushButton* cancel = ask->addButton(q(shared_texts::cancel()), QMessageBox::RejectRole);
+  ask->setDefaultButton(cancel);
+  ask->setEscapeButton(cancel);
+  connect(erase, &QPushButton::clicked, this, [this, id = entry.id] { model_->trash_collection(id); });
+  dialog_ = ask;
+  ask->open();
+}
+
+void CollectionsSheet::put_back(const Library::CollectionEntry& entry) {
+  model_->restore_collection(entry.id);
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,67 @@
+// The view of a window without a collection.
+#include "Quillex5/ui/window/no_collection_view.hpp"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+
+NoCollectionView::NoCollectionView(std::shared_ptr<AppModel> model, std::shared_ptr<Library> library)
+    : model_(std::move(model)), library_(std::move(library)) {
+  setObjectName("noCollection");
+  auto* column = new QVBoxLayout(this);
+  column->setAlignment(Qt::AlignCenter);
+  column->setSpacing(10);
+  auto* symbol = new QLabel;
+  symbol->setPixmap(
+      icons::icon("books.vertical", palette().color(QPalette::PlaceholderText), 48).pixmap(48, 48));
+  auto* title = new QLabel(q(shared_texts::no_collection()));
+  QFont big = title->font();
+  big.setPointSizeF(big.pointSizeF() * 1.5);
+  big.setBold(true);
+  title->setFont(big);
+  auto* hint = new QLabel(q(phrases::text("collection.noneHint")));
+  hint->setForegroundRole(QPalette::PlaceholderText);
+  reason_ = new QLabel;
+  reason_->setObjectName("noCollectionReason");
+  reason_->setWordWrap(true);
+  reason_->setTextFormat(Qt::PlainText);
+  reason_->setMaximumWidth(480);
+  reason_->setAlignment(Qt::AlignCenter);
+  reason_->setStyleSheet("color: #b3261e;");
+  new_collection_ = new QPushButton(q(shared_texts::new_collection()));
+  new_collection_->setDefault(true);
+  deleted_ = new QPushButton(q(phrases::text("collection.trashShow")));
+  account_ = new QPushButton(q(phrases::text("settings.alreadyAccount")));
+  account_->setFlat(true);
+  account_->setEnabled(false);
+  for (QWidget* part :
+       std::initializer_list<QWidget*>{symbol, title, hint, reason_, new_collection_, deleted_, account_})
+    column->addWidget(part, 0, Qt::AlignHCenter);
+
+  connect(new_collection_, &QPushButton::clicked, this,
+          [this] { model_->sheets().show(Sheet::CreatingCollection, true); });
+  connect(deleted_, &QPushButton::clicked, this,
+          [this] { model_->sheets().show(Sheet::ManagingCollections, true); });
+  tokens_ = {library_->trashed_collections.observe([this] { show_state(); }),
+             library_->status.observe([this] { show_state(); }),
+             model_->sheets().observe([this](SheetsChanges changed) {
+               if (changed.has(SheetsChange::Busy)) show_state();
+             })};
+  show_state();
+}
+
+void NoCollectionView::show_state() {
+  reason_->setText(q(library_->status()));
+  reason_->setVisible(!library_->status().empty());
+  new_collection_->setEnabled(!model_->sheets().busy());
+  deleted_->setVisible(!library_->trashed_collections().empty());
+}
+
+}  // namespace quillex::app

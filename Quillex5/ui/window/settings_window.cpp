@@ -1,0 +1,180 @@
+// The settings window and its General tab.
+#include "Quillex5/ui/window/settings_window.hpp"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/settings/currencies.hpp"
+#include "Quillex5/platform/qt_languages.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/window/shell_widgets.hpp"
+
+namespace quillex::app {
+namespace {
+
+struct SettingsTab {
+  std::string tag;
+  std::string label;
+  SettingsTabMaker make;
+};
+
+std::vector<SettingsTab>& later_tabs() {
+  static std::vector<SettingsTab> tabs;
+  return tabs;
+}
+
+std::shared_ptr<LanguagePlatform>& settings_languages() {
+  static std::shared_ptr<LanguagePlatform> languages;
+  return languages;
+}
+
+QWidget* footer(const std::string& text) { return shell_widgets::secondary(text); }
+
+}  // namespace
+
+GeneralSettings::GeneralSettings(std::shared_ptr<core_services::Preferences> defaults,
+                                 std::shared_ptr<LanguagePlatform> languages)
+    : settings_(std::make_shared<core_services::AppSettings>(defaults)),
+      language_choice_(defaults, languages ? std::move(languages) : std::make_shared<QtLanguages>([] {})) {
+  setObjectName("generalSettings");
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 16, 20, 16);
+  column->setSpacing(6);
+
+  auto* form = new QFormLayout;
+  language_ = new QComboBox;
+  language_->setObjectName("language");
+  language_->addItem(q(phrases::filled("settings.languageMac",
+                                       {{"language", language_choice_.name(language_choice_.system())}})),
+                     QString());
+  for (const std::string& code : AppLanguage::available())
+    language_->addItem(q(language_choice_.name(code)), q(code));
+  const auto chosen = language_choice_.chosen();
+  language_->setCurrentIndex(chosen ? std::max(0, language_->findData(q(*chosen))) : 0);
+  form->addRow(q(phrases::text("settings.language")), language_);
+  column->addLayout(form);
+  next_launch_ = new QWidget;
+  auto* next = new QHBoxLayout(next_launch_);
+  next->setContentsMargins(0, 0, 0, 0);
+  next->addWidget(footer(phrases::text("settings.languageNextLaunch")), 1);
+  auto* relaunch = new QPushButton(q(phrases::text("settings.languageRelaunch")));
+  next->addWidget(relaunch);
+  column->addWidget(next_launch_);
+  column->addWidget(footer(phrases::text("settings.languageHelp")));
+  column->addSpacing(14);
+
+  auto* prices = new QFormLayout;
+  currency_ = new QComboBox;
+  currency_->setObjectName("currency");
+  currency_->addItem(
+      q(phrases::filled("settings.currencyDefault",
+                        {{"currency", currency_label(core_services::AppSettings::default_currency())}})),
+      QString());
+  currency_->insertSeparator(currency_->count());
+  for (const std::string& code : common_currencies()) currency_->addItem(q(currency_label(code)), q(code));
+  currency_->insertSeparator(currency_->count());
+  for (const std::string& code : other_currencies()) currency_->addItem(q(currency_label(code)), q(code));
+  currency_->setCurrentIndex(std::max(0, currency_->findData(q(settings_->currency_choice()))));
+  prices->addRow(q(phrases::text("settings.currency")), currency_);
+  example_ = new QLabel;
+  example_->setObjectName("example");
+  prices->addRow(q(phrases::text("settings.example")), example_);
+  column->addLayout(prices);
+  column->addWidget(footer(phrases::text("settings.currencyHelp")));
+  column->addSpacing(14);
+
+  usage_ = new QCheckBox(q(phrases::text("usage.count")));
+  usage_->setObjectName("usage");
+  usage_->setChecked(settings_->usage_counting());
+  column->addWidget(usage_);
+  column->addWidget(footer(phrases::text("usage.help")));
+  column->addStretch();
+
+  connect(language_, &QComboBox::activated, this, [this](int index) {
+    const QString code = language_->itemData(index).toString();
+    language_choice_.choose(code.isEmpty() ? std::nullopt : std::optional(code.toStdString()));
+    show_language();
+  });
+  connect(relaunch, &QPushButton::clicked, this, [this] { language_choice_.relaunch(); });
+  connect(currency_, &QComboBox::activated, this, [this](int index) {
+    settings_->set_currency_choice(currency_->itemData(index).toString().toStdString());
+    show_example();
+  });
+  connect(usage_, &QCheckBox::toggled, this, [this](bool on) { settings_->set_usage_counting(on); });
+  show_language();
+  show_example();
+}
+
+void GeneralSettings::show_language() { next_launch_->setVisible(language_choice_.relaunch_needed()); }
+
+void GeneralSettings::show_example() {
+  example_->setText(q(card_display::format_price(1234.5, settings_->currency(), true)));
+}
+
+SettingsWindow::SettingsWindow(std::shared_ptr<core_services::Preferences> defaults,
+                               std::shared_ptr<LanguagePlatform> languages)
+    : defaults_(std::move(defaults)) {
+  setObjectName("settingsWindow");
+  setWindowTitle(q(phrases::text("settings.title")));
+  setMinimumWidth(480);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 8, 0, 0);
+  tabs_ = new QTabWidget;
+  tabs_->setDocumentMode(true);
+  general_ = new GeneralSettings(defaults_, std::move(languages));
+  tabs_->addTab(general_, q(phrases::text("settings.general")));
+  tabs_->tabBar()->setTabData(0, QStringLiteral("general"));
+  for (const SettingsTab& tab : later_tabs()) {
+    const int at = tabs_->addTab(tab.make(defaults_), q(tab.label));
+    tabs_->tabBar()->setTabData(at, q(tab.tag));
+  }
+  column->addWidget(tabs_);
+  show_tab(defaults_->text(tab_key).value_or("general"));
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+    defaults_->set_text(tab_key, tabs_->tabBar()->tabData(index).toString().toStdString());
+    fit_height();
+  });
+  resize(560, 10);
+  fit_height();
+}
+
+void SettingsWindow::show_tab(const std::string& tag) {
+  for (int at = 0; at < tabs_->count(); ++at)
+    if (tabs_->tabBar()->tabData(at).toString().toStdString() == tag) tabs_->setCurrentIndex(at);
+}
+
+// The window keeps its width and takes the height of the tab shown.
+void SettingsWindow::fit_height() {
+  QWidget* shown = tabs_->currentWidget();
+  if (!shown) return;
+  const int content = shown->sizeHint().height() + tabs_->tabBar()->sizeHint().height() + 8;
+  resize(width(), content);
+}
+
+void add_settings_tab(std::string tag, std::string label, SettingsTabMaker make) {
+  later_tabs().push_back({std::move(tag), std::move(label), std::move(make)});
+}
+
+void set_settings_languages(std::shared_ptr<LanguagePlatform> languages) {
+  settings_languages() = std::move(languages);
+}
+
+SettingsWindow* show_settings_window(std::shared_ptr<core_services::Preferences> defaults) {
+  static QPointer<SettingsWindow> shown;
+  return shell_widgets::show_once(
+      shown, [&] { return new SettingsWindow(std::move(defaults), settings_languages()); });
+}
+
+}  // namespace quillex::app

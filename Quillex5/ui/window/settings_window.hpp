@@ -1,0 +1,78 @@
+#pragma once
+
+// The application's settings window: one for the application, its tabs in a row (General here; the screens
+// of later concerns add theirs with `add_settings_tab`), the last tab shown kept under "settingsTab", 560
+// points wide at first and as high as the tab shown. Every value is written at once to the user's settings,
+// so it is there at the next launch. The program does not update itself (the system's package manager
+// does): there are no update settings.
+
+#include <QComboBox>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Quillex5/model/language/app_language.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace quillex::app {
+
+// The General tab: the interface language, the price currency and the usage count.
+class GeneralSettings final : public QWidget {
+ public:
+  GeneralSettings(std::shared_ptr<core_services::Preferences> defaults,
+                  std::shared_ptr<LanguagePlatform> languages);
+
+  QComboBox* language() const { return language_; }
+  QWidget* next_launch() const { return next_launch_; }
+  QComboBox* currency() const { return currency_; }
+  QLabel* example() const { return example_; }
+  QCheckBox* usage() const { return usage_; }
+
+ private:
+  void show_language();
+  void show_example();
+
+  std::shared_ptr<core_services::AppSettings> settings_;
+  AppLanguage language_choice_;
+  QComboBox* language_ = nullptr;
+  QWidget* next_launch_ = nullptr;
+  QComboBox* currency_ = nullptr;
+  QLabel* example_ = nullptr;
+  QCheckBox* usage_ = nullptr;
+};
+
+class SettingsWindow final : public QWidget {
+ public:
+  static constexpr std::string_view tab_key = "settingsTab";
+
+  SettingsWindow(std::shared_ptr<core_services::Preferences> defaults,
+                 std::shared_ptr<LanguagePlatform> languages);
+  QTabWidget* tabs() const { return tabs_; }
+  GeneralSettings* general() const { return general_; }
+  // The tab shown, by its tag.
+  void show_tab(const std::string& tag);
+
+ private:
+  void fit_height();
+
+  std::shared_ptr<core_services::Preferences> defaults_;
+  QTabWidget* tabs_ = nullptr;
+  GeneralSettings* general_ = nullptr;
+};
+
+// A tab of a later concern: its tag, its label and what makes its content.
+using SettingsTabMaker = std::function<QWidget*(const std::shared_ptr<core_services::Preferences>&)>;
+void add_settings_tab(std::string tag, std::string label, SettingsTabMaker make);
+
+// How the language platform is reached (relaunching included); set once by the application.
+void set_settings_languages(std::shared_ptr<LanguagePlatform> languages);
+// Shows the one settings window, made at the first call over `defaults`, on the tab kept.
+SettingsWindow* show_settings_window(std::shared_ptr<core_services::Preferences> defaults);
+
+}  // namespace quillex::app
