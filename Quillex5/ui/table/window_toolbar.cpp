@@ -119,6 +119,9 @@ void WindowToolbar::refresh() {
   toolbar_items::Item panel = toolbar_items::open_in_panel(*model_);
   panel.enabled = false;
   show_item(*open_in_panel_, panel);
+  // A toolbar lays its items out again only when asked: titles that grew would be elided.
+  layout()->invalidate();
+  layout()->activate();
 }
 
 StatusRow::StatusRow(std::shared_ptr<AppModel> model, QLabel* status) : model_(std::move(model)) {
