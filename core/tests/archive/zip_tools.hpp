@@ -43,7 +43,8 @@ struct HandEntry {
 // The bytes of a ZIP of these entries, written as no sound writer would.
 inline std::string hand_zip(const std::vector<HandEntry>& entries) {
   const auto le = [](std::string& to, std::uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) to.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+    // Past its eight bytes a value is zeros: runs of zeroed fields are written in one call.
+    for (int i = 0; i < bytes; ++i) to.push_back(static_cast<char>(i < 8 ? value >> (8 * i) & 0xFF : 0));
   };
   struct Placed {
     std::uint64_t offset = 0;
