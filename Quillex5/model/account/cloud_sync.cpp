@@ -72,7 +72,10 @@ void CloudSync::restore() {
   set_awaiting_review(setup_.defaults->boolean(key(".review")).value_or(false));
   if (token_ && email_) {
     state_ = State{Status::idle, {}};
-    if (!awaiting_review_) sync_now(false);
+    if (!awaiting_review_) {
+      start_monitoring();
+      sync_now(false);
+    }
   } else {
     state_ = State{Status::signed_out, {}};
   }
@@ -113,6 +116,13 @@ void CloudSync::sign_out() {
   set_awaiting_review(false);
   Keychain::remove(keychain_service, "session." + setup_.device_id);
   token_.reset();
+  due_.cancel();
+  retry_.cancel();
+  front_beat_.cancel();
+  heartbeat_.cancel();
+  monitoring_ = false;
+  retry_at_.reset();
+  deadline_.reset();
   apply(std::nullopt);
   has_pending_changes_ = false;
   state_ = State{Status::signed_out, {}};
@@ -346,10 +356,6 @@ void CloudSync::load_devices(std::function<void(std::vector<AccountDevice>)> don
       });
 }
 
-void CloudSync::sync_now(bool) { ++passes_asked_; }
-
-void CloudSync::note_change() { ++changes_made_; }
-
 std::string CloudSync::server_error_text(const CloudError& error) {
   // Codes that share a row give its sentence alike; an empty key is the password rule's phrase.
   struct Row {
@@ -389,4 +395,11 @@ std::string CloudSync::connect_failure_text(const CloudError& error) {
   return server_error_text(error);
 }
 
+}  // namespace quillex::app
+
+namespace quillex::app {
+// The pass reads the account through the same hand-off as the actions.
+template void CloudSync::send<core_services::CloudResult<Account>>(
+    bool, std::function<core_services::CloudResult<Account>(const CloudClient&)>,
+    std::function<void(core_services::CloudResult<Account>)>);
 }  // namespace quillex::app

@@ -12,14 +12,21 @@
 //   cloud->sign_in("ann@example.org", password, std::nullopt);  // then sign_in_error(), refused_devices()
 
 #include <cstdint>
+#include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "Quillex5/model/account/sync_progress.hpp"
 #include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_quit.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
@@ -38,7 +45,9 @@ using core_services::DeviceRegistration;
 using core_services::ImagesUse;
 using core_services::Session;
 
-class CloudSync final : public LibraryCloud, public std::enable_shared_from_this<CloudSync> {
+class CloudSync final : public LibraryCloud,
+                        public QuitCloud,
+                        public std::enable_shared_from_this<CloudSync> {
  public:
   static constexpr const char* keychain_service = "com.lanternwick.quillex5.cloud";
   // The code of the error every action answers while no account service is configured.
@@ -64,6 +73,8 @@ class CloudSync final : public LibraryCloud, public std::enable_shared_from_this
     std::shared_ptr<core_services::Preferences> defaults;
     // The computer's name as the system gives it; empty when it gives none.
     std::string computer_name;
+    // Where the core's pass runs, one call after another; none: the background runner.
+    std::shared_ptr<BackgroundRunner> core_calls = nullptr;
   };
 
   explicit CloudSync(Setup setup);
@@ -83,12 +94,74 @@ class CloudSync final : public LibraryCloud, public std::enable_shared_from_this
   const std::optional<ImagesUse>& images_use() const { return images_use_; }
   const std::optional<std::string>& app_account_token() const { return app_account_token_; }
   bool awaiting_review() const { return awaiting_review_; }
-  bool has_pending_changes() const { return has_pending_changes_; }
+  bool has_pending_changes() const override { return has_pending_changes_; }
   const std::optional<std::string>& trouble_since() const { return trouble_since_; }
   bool has_session() const { return token_.has_value(); }
   const std::string& device_id() const { return setup_.device_id; }
-  // How many passes were asked for; the pass scheduler takes them from here.
+  // How many passes were asked for, and how many began.
   std::int64_t passes_asked() const { return passes_asked_; }
+  std::int64_t passes_run() const { return passes_run_; }
+  bool running() const { return running_; }
+  // Consecutive failed passes, and when the retry after the latest one comes (milliseconds since 1970).
+  std::int64_t failures() const { return failures_; }
+  std::optional<std::int64_t> retry_at() const { return retry_at_; }
+  // The running pass's progress (kept, paused, after a failure), and whether it is to be shown: at once on
+  // a device without collections, else a second after the pass planned its collections.
+  const std::optional<SyncProgress>& progress() const { return progress_; }
+  bool shows_progress() const { return shows_progress_; }
+  const std::optional<SyncTrouble>& trouble() const { return trouble_; }
+  // What the core tells of the pass in flight, in its order, on the main thread.
+  void handle_event(const bridge::SyncEvent& event);
+  // The report of the latest successful pass.
+  const std::optional<bridge::SyncReport>& last_report() const { return last_report_; }
+
+  // A question about deletions made here that a pass held back, journal by journal (a collection's id, or
+  // the list of collections'): `answer(true)` deletes them everywhere, `answer(false)` puts them back.
+  struct HeldQuestion {
+    std::string journal;
+    std::string message;
+    std::string explanation;
+    std::string everywhere;
+    std::string put_back;
+  };
+  using HeldAsker = std::function<void(const HeldQuestion&, std::function<void(bool everywhere)> answer)>;
+  // Who asks the questions, one after the other; without one, held deletions stay held.
+  void set_held_asker(HeldAsker ask) { ask_held_ = std::move(ask); }
+  // The counts of held deletions by table, largest first, as one phrase.
+  static std::string held_summary(const std::unordered_map<std::string, std::int64_t>& counts);
+  HeldQuestion held_question(const std::unordered_map<std::string, std::int64_t>& counts,
+                             const std::string& journal,
+                             const std::optional<std::string>& not_put_back) const;
+  // Deletes everywhere (the next pass sends them) or puts back in this device's base; a pass follows.
+  void answer_held(const std::shared_ptr<bridge::HeldDeletions>& held, const std::string& journal,
+                   bool everywhere);
+  const std::set<std::string>& let_go() const { return let_go_; }
+  const std::map<std::string, std::string>& not_put_back() const { return not_put_back_; }
+
+  // What the account holds before a newly connected device's first pass: the account read again and
+  // applied, then its list of collections read into a throw-away base of the "importing" folder.
+  void preview_account(std::function<void(std::expected<bridge::AccountPreview, CloudError>)> done);
+  // The account read again and applied, quietly: a failure changes nothing.
+  void refresh_account();
+
+  // Large images on demand, each from the account into the collection's image folder; a window that shows
+  // the collection reads its images again when one came. Nothing happens without a session, and no failure is
+  // told: the image stays missing until a gesture asks again.
+  // One background fetch at a time per image name.
+  void start_fetching_large(const std::string& name, const std::string& collection);
+  // Where the large size is now; none when the account lacks it or did not answer.
+  void large_image(const std::string& name, const std::string& collection,
+                   std::function<void(std::optional<std::string>)> done);
+  // What an undo could bring back of an image; none without an answer.
+  void bring_back(const std::string& name, const std::string& collection,
+                  std::function<void(std::optional<bridge::BroughtBack>)> done);
+  // Every large size the collection cites and lacks; `progress` (here, cited) is told on the core's thread.
+  void fetch_all_large(const std::string& collection,
+                       std::function<void(std::int64_t, std::int64_t)> progress, std::function<void()> done);
+  const std::set<std::string>& fetching() const { return fetching_; }
+
+  // The library whose collections the passes carry: its data folder, and what it rereads after a pass.
+  void set_library(std::weak_ptr<Library> library) { library_ = std::move(library); }
 
   // Whether this device has collections of its own, as the library answers it.
   void set_library_collections(std::function<bool()> has_collections) {
@@ -131,10 +204,25 @@ class CloudSync final : public LibraryCloud, public std::enable_shared_from_this
   // Empty on any failure or without a session.
   void load_devices(std::function<void(std::vector<AccountDevice>)> done);
 
-  // Asks for a pass.
+  // Asks for a pass: one at a time; asked during a pass, one more follows it. Dropped without a session or
+  // while the review of a newly connected device waits.
   void sync_now(bool force);
   // LibraryCloud: a local change exists.
   void note_change() override;
+  // An open card edit holds a pass back while the application is active and the latest change or edit
+  // event is recent; its end plans the pass a few seconds later.
+  void note_editing(bool editing, const void* key) override;
+
+  // The automatic triggers: a timer while the application is active, a heartbeat whether it is or not,
+  // coming to the front a while after the last attempt, waking, and the network coming back. On from a
+  // session's start until sign-out.
+  void start_monitoring();
+  bool monitoring() const { return monitoring_; }
+  void application_active(bool active);
+  void did_wake();
+  void network_usable(bool usable);
+  // QuitCloud: with changes unsent and the network up, a last pass for at most `limit`.
+  void push_before_quit(Milliseconds limit, std::function<void()> done) override;
 
   // "fr" when the interface language is French, else "en".
   static std::string service_language();
@@ -154,6 +242,39 @@ class CloudSync final : public LibraryCloud, public std::enable_shared_from_this
             std::function<void(Result)> then);
 
   std::string key(std::string_view suffix = {}) const;
+  // Plans a plain request at `at` (milliseconds since 1970), replacing the one planned before.
+  void plan(std::int64_t at);
+  void run_pass();
+  void read_account();
+  // The end of a successful pass once the bases are counted: the questions about held deletions.
+  void report_handled(const bridge::SyncReport& report);
+  void pass_with(const std::optional<Account>& account);
+  void pass_ended(const std::expected<bridge::SyncReport, CloudError>& outcome);
+  void handle_failure(const CloudError& error);
+  void after_pass();
+  bool holds_for_editing() const;
+  // Calls `done` once no pass runs nor waits, or at `end`, looking every tenth of a second.
+  void wait_for_push(std::int64_t end, std::function<void()> done);
+  // A repeating beat of `seconds` that asks for a pass when `when` holds.
+  Delayed beat(std::int64_t seconds, bool only_active);
+  // Runs `work` on the thread of the core's calls, then `then` with its result on the main queue while this
+  // object lives.
+  template <class Result>
+  void core_call(std::function<Result()> work, std::function<void(CloudSync&, Result)> then) {
+    Scheduling on_core = setup_.scheduling;
+    if (setup_.core_calls) on_core.background = setup_.core_calls;
+    hand_off(on_core, weak_from_this(), new_task(), std::move(work),
+             [this, then = std::move(then)](Result result) { then(*this, std::move(result)); });
+  }
+  // Counts again whether some base holds changes not yet sent, then runs `then`.
+  void refresh_pending(std::function<void()> then);
+  // The account's image calls for a collection: none without a session, a service or a library.
+  struct ImageCall;
+  std::optional<ImageCall> image_call(const std::string& collection) const;
+  void tell_images_arrived(const std::string& collection);
+  void ask_next_held(std::vector<std::pair<std::string, std::shared_ptr<bridge::HeldDeletions>>> held,
+                     std::size_t next, std::map<std::string, std::string> sentences);
+  void put_back_ended(const std::string& journal, std::optional<std::string> sentence);
   void save_text(std::string_view suffix, const std::optional<std::string>& value);
 
   Setup setup_;
@@ -178,6 +299,37 @@ class CloudSync final : public LibraryCloud, public std::enable_shared_from_this
   std::int64_t failures_ = 0;
   std::int64_t changes_made_ = 0;
   std::int64_t passes_asked_ = 0;
+  std::int64_t passes_run_ = 0;
+  std::weak_ptr<Library> library_;
+  // The scheduler: the planned request, the latest moment it may wait for, and the pass in flight.
+  Delayed due_;
+  std::optional<std::int64_t> deadline_;
+  bool running_ = false;
+  bool again_ = false;
+  std::optional<std::int64_t> last_attempt_;
+  Delayed retry_;
+  std::optional<std::int64_t> retry_at_;
+  std::optional<bridge::SyncReport> last_report_;
+  HeldAsker ask_held_;
+  std::set<std::string> let_go_;
+  // The journals let go when the pass in flight began: a success removes these alone.
+  std::set<std::string> sent_let_go_;
+  std::map<std::string, std::string> not_put_back_;
+  std::set<std::string> fetching_;
+  std::optional<SyncProgress> progress_;
+  bool shows_progress_ = false;
+  Delayed showing_;
+  std::optional<std::int64_t> drawn_at_;
+  std::optional<SyncTrouble> trouble_;
+  std::set<const void*> editing_;
+  bool held_by_edition_ = false;
+  std::int64_t last_touched_ = 0;
+  bool active_ = true;
+  bool offline_ = false;
+  bool leaving_ = false;
+  bool monitoring_ = false;
+  Delayed front_beat_;
+  Delayed heartbeat_;
 };
 
 }  // namespace quillex::app

@@ -76,6 +76,8 @@ class LibraryCloud {
   virtual ~LibraryCloud() = default;
   // A local change exists: plan a pass.
   virtual void note_change() = 0;
+  // The editor `key` opened (true) or closed its card edit: an open edit holds passes back.
+  virtual void note_editing(bool, const void*) {}
 };
 
 class Library {
@@ -141,6 +143,15 @@ class Library {
   const std::string& device_id() const { return device_id_; }
   const std::string& data_folder() const { return setup_.data_folder; }
   const std::shared_ptr<core_services::Preferences>& defaults() const { return setup_.defaults; }
+  // The account object, told of every local change; made after the library, whose device id it needs.
+  void set_cloud(std::shared_ptr<LibraryCloud> cloud) { setup_.cloud = std::move(cloud); }
+  // What the windows tell the account object: a change written, a card edit opened or closed.
+  void note_change() {
+    if (setup_.cloud) setup_.cloud->note_change();
+  }
+  void note_editing(bool editing, const void* key) {
+    if (setup_.cloud) setup_.cloud->note_editing(editing, key);
+  }
   core_services::CollectionStore* meta() { return meta_ ? &*meta_ : nullptr; }
   // The drafts base, or why it is not open.
   std::expected<std::shared_ptr<bridge::FieldDrafts>, DraftsRefused> drafts() const;

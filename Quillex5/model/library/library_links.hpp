@@ -51,9 +51,8 @@ class LibraryLink final : public AppLibrary {
     library_->note_card_count(cards, collection);
   }
   void refresh_collections() override { library_->refresh_collections(); }
-  // No account is connected in this build: a change has nobody to tell.
-  void note_change() override {}
-  void note_editing(bool, const void*) override {}
+  void note_change() override { library_->note_change(); }
+  void note_editing(bool editing, const void* key) override { library_->note_editing(editing, key); }
 
  private:
   std::shared_ptr<Library> library_;

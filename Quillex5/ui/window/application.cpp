@@ -14,9 +14,12 @@
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/library_quit.hpp"
+#include "Quillex5/platform/core_call_thread.hpp"
 #include "Quillex5/platform/instance.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/ui/account/held_deletions_alert.hpp"
+#include "Quillex5/ui/account/sync_triggers.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
@@ -95,14 +98,6 @@ class FirstRowsPaint final : public QObject {
   bool done_ = false;
 };
 
-// No account is connected in this build: nothing waits to be sent, but the quit decision still asks about
-// the changes a window keeps nowhere else.
-class NoAccount final : public QuitCloud {
- public:
-  bool has_pending_changes() const override { return false; }
-  void push_before_quit(Milliseconds, std::function<void()> done) override { done(); }
-};
-
 // The application-wide objects, made once in this order and kept until the process ends.
 class Shell {
  public:
@@ -114,22 +109,27 @@ class Shell {
             Library::Setup{std::move(folder), QApplication::applicationDirPath().toStdString(), defaults_,
                            scheduler_->scheduling(), nullptr, holds_lock, true})),
         link_(std::make_shared<LibraryLink>(library_, settings_)),
+        // The account object is made once the library has started: the device id is its own.
+        cloud_(std::make_shared<CloudSync>(
+            CloudSync::Setup{library_->device_id(), scheduler_->scheduling(), defaults_,
+                             QSysInfo::machineHostName().toStdString(), std::make_shared<CoreCallThread>()})),
         quit_({[] { typed_text::Fields::shared().commit_all(); },
                [] { return ask_quit_while_saving(QApplication::activeWindow()); },
                [] {
                  for (QWidget* window : QApplication::topLevelWidgets()) window->hide();
                },
                [this] { request_quit(); }},
-              library_, std::make_shared<NoAccount>()) {
+              library_, cloud_) {
     library_->open_window = [this](const std::string& id) { open_window(id); };
-    // The account's session is read back once the library has started: the device id is its own.
-    cloud_ = std::make_shared<CloudSync>(CloudSync::Setup{library_->device_id(), scheduler_->scheduling(), defaults_,
-                                                          QSysInfo::machineHostName().toStdString()});
     cloud_->set_library_collections([library = std::weak_ptr<Library>(library_)] {
       const auto held = library.lock();
       return held && !held->collections.get().empty();
     });
+    cloud_->set_library(library_);
+    cloud_->set_held_asker(ask_held_deletions);
+    library_->set_cloud(cloud_);
     cloud_->restore();
+    triggers_ = std::make_unique<SyncTriggers>(cloud_);
   }
 
   const std::shared_ptr<Library>& library() const { return library_; }
@@ -156,8 +156,9 @@ class Shell {
   std::shared_ptr<QtScheduler> scheduler_;
   std::shared_ptr<Library> library_;
   std::shared_ptr<LibraryLink> link_;
-  QuitDecision quit_;
   std::shared_ptr<CloudSync> cloud_;
+  QuitDecision quit_;
+  std::unique_ptr<SyncTriggers> triggers_;
 };
 
 }  // namespace

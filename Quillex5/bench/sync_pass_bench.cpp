@@ -1,0 +1,134 @@
+// A pass of the account from the application: one device sends 1,000 changed cards to the local account
+// service over HTTPS, and a second device receives them, each timed alone. The floor is the core's own pass
+// of the same lines over its in-memory service (a scripted pass of one journal, no HTTP), measured in the
+// same program: the application's pass should stay within 1.3 times it, the rest being HTTPS. The
+// application's pass also reads the account first and counts its bases' unsent changes after.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "Quillex5/model/account/cloud_sync.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/testing/cloud_device.hpp"
+#include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "QuillexCore/testing/account_service_peer.hpp"
+#include "QuillexCore/testing/secret_service.hpp"
+
+namespace sync_pass_bench {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillex;
+using app::CloudSync;
+using app::Library;
+using app::ManualScheduler;
+using app::testing::CloudDevice;
+
+constexpr int kCards = 1'000;
+const std::string kCollection = "5d1e0c8a-3b7f-4e2a-8c6d-9f0a1b2c3d4e";
+const std::string kAt = "2025-01-01T00:00:00.000Z";
+
+// The lines of a collection of 1,000 cards with a title each, as one state.
+std::string thousand_cards(const std::string& by) {
+  const std::string marks = R"("updatedAt":")" + kAt + R"(","updatedBy":")" + by + R"(")";
+  std::string cards, values;
+  for (int i = 0; i < kCards; ++i) {
+    const std::string id = "k" + std::to_string(i);
+    cards += (i ? "," : "") + ("\"" + id + R"(":{"familyId":"F",)" + marks + "}");
+    values += (i ? "," : "") + ("\"" + id + R"(.t":{"cardId":")" + id + R"(","fieldId":"t","value":"Title )" +
+                                std::to_string(i) + R"(",)" + marks + "}");
+  }
+  return R"({"families":{"F":{"name":"Things","rank":1,)" + marks +
+         R"(}},"fields":{"t":{"familyId":"F","label":"Title","type":"text","rank":1,)" + marks +
+         R"(}},"cards":{)" + cards + R"(},"values":{)" + values + "}}";
+}
+
+// Two devices of a new account each round; `receive` times the second device's pass, else the first's.
+void app_pass(benchmark::State& state, bool receive) {
+  app::phrases::use_locale({});
+  core_services::testing::SecretServicePeer keyring;
+  core_services::testing::AccountServicePeer service{{"--device-limit", "5"}};
+  if (!keyring.ready() || !service.ready()) {
+    state.SkipWithError("the keyring or the account service did not start");
+    return;
+  }
+  const fs::path root = fs::temp_directory_path() / ("quillex-pass-bench-" + std::to_string(::getpid()));
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(root);
+    auto scheduler = std::make_shared<ManualScheduler>();
+    const std::string authority = service.authority_file().string();
+    CloudDevice sender(root / "a", service.base_url(), authority, scheduler),
+        receiver(root / "b", service.base_url(), authority, scheduler);
+    const std::string email = "bench" + std::to_string(round++) + "@example.org";
+    sender.cloud->sign_up(email, "tangerine tree", [](auto) {});
+    scheduler->run_until_idle();
+    receiver.cloud->sign_in(email, "tangerine tree", std::nullopt);
+    scheduler->run_until_idle();
+    sender.cloud->set_awaiting_review(false);
+    receiver.cloud->set_awaiting_review(false);
+    const std::string by = sender.library->device_id();
+    bridge::CollectionBase::open((root / "a" / "meta.sqlite").string(), false)
+        ->write(R"({"collections":{")" + kCollection + R"(":{"name":"Bench","updatedAt":")" + kAt +
+                    R"(","updatedBy":")" + by + R"("}}})",
+                kAt, by);
+    bridge::CollectionBase::open(sender.library->collection_path(kCollection), false)
+        ->write(thousand_cards(by), kAt, by);
+    if (receive) {
+      sender.cloud->sync_now(false);
+      scheduler->run_until_idle();
+    }
+    CloudDevice& timed = receive ? receiver : sender;
+    state.ResumeTiming();
+    timed.cloud->sync_now(false);
+    scheduler->run_until_idle();
+    state.PauseTiming();
+    if (timed.cloud->state().status != CloudSync::Status::idle) state.SkipWithError("the pass failed");
+    state.ResumeTiming();
+  }
+  fs::remove_all(root);
+}
+
+void BM_AppPassSends1000Cards(benchmark::State& state) { app_pass(state, false); }
+void BM_AppPassReceives1000Cards(benchmark::State& state) { app_pass(state, true); }
+
+// The core's pass of the same lines over its in-memory service. A script plays on a service of its own, so
+// the writing of the lines is timed with it: the floor of sending is BM_CoreWriteAndSend minus
+// BM_CoreWrite, that of receiving BM_CoreWriteSendAndReceive minus BM_CoreWriteAndSend.
+void core_script(benchmark::State& state, const std::string& passes) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("quillex-core-pass-bench-" + std::to_string(::getpid()));
+  const std::string steps = R"([{"device":"A","do":"write","at":")" + kAt + R"(","by":"A","state":)" +
+                            thousand_cards("A") + "}" + passes + "]";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(bridge::passScript(folder.string(), steps));
+  }
+  fs::remove_all(folder);
+}
+
+void BM_CoreWrite1000Cards(benchmark::State& state) { core_script(state, ""); }
+void BM_CoreWriteAndSend1000Cards(benchmark::State& state) {
+  core_script(state, R"(,{"device":"A","do":"pass"})");
+}
+void BM_CoreWriteSendAndReceive1000Cards(benchmark::State& state) {
+  core_script(state, R"(,{"device":"A","do":"pass"},{"device":"B","do":"pass"})");
+}
+
+BENCHMARK(BM_AppPassSends1000Cards)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AppPassReceives1000Cards)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CoreWrite1000Cards)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreWriteAndSend1000Cards)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreWriteSendAndReceive1000Cards)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace sync_pass_bench

@@ -1,0 +1,616 @@
+// Passes of the account from the application: the timing read from the synchronisation settings; two data
+// folders (two libraries, two devices) that sync through the local account service over HTTPS; the plan
+// after local changes and one pass at a time, on virtual time; failed passes retried after the service's
+// Retry-After or the timing's next delay; a removed device signed out.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+#include "Quillex5/model/account/cloud_config.hpp"
+#include "Quillex5/model/account/cloud_sync.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/testing/cloud_device.hpp"
+#include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "QuillexCore/platform/keychain.hpp"
+#include "QuillexCore/services/cloud_client.hpp"
+#include "QuillexCore/services/core_sync.hpp"
+#include "QuillexCore/store/image_folder.hpp"
+#include "QuillexCore/testing/account_service_peer.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
+#include "QuillexCore/testing/secret_service.hpp"
+
+namespace quillex::app {
+namespace {
+
+namespace fs = std::filesystem;
+using core_services::MemoryPreferences;
+using core_services::testing::AccountServicePeer;
+using core_services::testing::SecretServicePeer;
+
+TEST(SyncTiming, ShippedSettingsAndRefusedOnes) {
+  const cloud_config::SyncTiming& shipped = cloud_config::sync_timing();
+  EXPECT_EQ(shipped,
+            (cloud_config::SyncTiming{5, 30, 60, 120, 900, {30, 60, 120, 240, 480, 900}, 86400, 604800}));
+  const std::string good =
+      R"({"timing":{"afterChange":{"quietSeconds":1,"maxSeconds":2},"foregroundAfterSeconds":3,)"
+      R"("foregroundEverySeconds":4,"backgroundEverySeconds":5,"retrySeconds":[6],"stalledAfterSeconds":7,)"
+      R"("imagesFullWarnEverySeconds":8}})";
+  EXPECT_EQ(cloud_config::timing_of_settings(good), (cloud_config::SyncTiming{1, 2, 3, 4, 5, {6}, 7, 8}));
+  const auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = good;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  for (const std::string& refused :
+       {with("[6]", "[]"), with("[6]", "[6.5]"), with("[6]", "[-1]"), with("[6]", "6"),
+        with(R"("maxSeconds":2)", R"("maxSeconds":"2")"), with(R"(,"stalledAfterSeconds":7)", ""),
+        std::string("{}"), std::string("[")})
+    EXPECT_EQ(cloud_config::timing_of_settings(refused), std::nullopt) << refused;
+}
+
+const std::string kCollection = "0b7c3a52-1f4e-4d6a-9c1b-2e3f4a5b6c7d";
+
+// One device, and the lines a window writes there.
+struct Device : testing::CloudDevice {
+  using CloudDevice::CloudDevice;
+
+  // A card of the collection, written as the window writes it, and the collection's line in the list.
+  void write_card(const std::string& card, const std::string& title,
+                  const std::string& at = "2025-01-01T00:00:00.000Z") {
+    const std::string marks = R"("updatedAt":")" + at + R"(","updatedBy":")" + library->device_id() + R"(")";
+    bridge::CollectionBase::open((folder / "meta.sqlite").string(), false)
+        ->write(R"({"collections":{")" + kCollection + R"(":{"name":"Books",)" + marks + "}}}", at,
+                library->device_id());
+    bridge::CollectionBase::open(library->collection_path(kCollection), false)
+        ->write(R"({"families":{"F":{"name":"Things","rank":1,)" + marks +
+                    R"(}},"fields":{"t":{"familyId":"F","label":"Title","type":"text","rank":1,)" + marks +
+                    R"(}},"cards":{")" + card + R"(":{"familyId":"F",)" + marks + R"(}},"values":{")" + card +
+                    R"(.t":{"cardId":")" + card + R"(","fieldId":"t","value":")" + title + R"(",)" + marks +
+                    "}}}",
+                at, library->device_id());
+  }
+};
+
+class CloudPassesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    phrases::use_locale({});
+    ASSERT_TRUE(keyring.ready()) << keyring.failure();
+    ASSERT_TRUE(service.ready()) << service.failure();
+    fs::remove_all(root);
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  std::unique_ptr<Device> device(const std::string& name) {
+    return std::make_unique<Device>(root / name, service.base_url(), service.authority_file().string(),
+                                    scheduler);
+  }
+
+  // Signs the device in (the first one makes the account) and answers its review.
+  void connect(Device& device, bool first) {
+    std::optional<CloudError> failure;
+    if (first) {
+      device.cloud->sign_up("ann@example.org", "tangerine tree", [&](auto error) { failure = error; });
+    } else {
+      device.cloud->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+    }
+    scheduler->run_until_idle();
+    ASSERT_FALSE(failure) << failure->detail();
+    ASSERT_TRUE(device.cloud->has_session()) << device.cloud->sign_in_error().value_or("");
+    device.cloud->set_awaiting_review(false);
+  }
+
+  std::string title(Device& device, const std::string& card) {
+    const auto base = bridge::CollectionBase::open(device.library->collection_path(kCollection), false);
+    const std::optional<std::string> line = base->line("values", card + ".t");
+    const std::size_t at = line ? line->find(R"("value":")") : std::string::npos;
+    return at == std::string::npos ? std::string() : line->substr(at + 9, line->find('"', at + 9) - at - 9);
+  }
+
+  SecretServicePeer keyring;
+  AccountServicePeer service{{"--device-limit", "5"}};
+  std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
+  fs::path root = fs::temp_directory_path() / ("quillex-passes-" + std::to_string(::getpid()));
+};
+
+TEST_F(CloudPassesTest, ACardWrittenOnOneDeviceReachesTheOtherAfterItsPass) {
+  auto desk = device("desk"), laptop = device("laptop");
+  connect(*desk, true);
+  connect(*laptop, false);
+  desk->write_card("k1", "Dune");
+
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
+  EXPECT_EQ(desk->cloud->last_sync(), scheduler->now_text());
+  EXPECT_EQ(desk->defaults->text("cloudEmail." + desk->library->device_id() + ".lastSync"),
+            desk->cloud->last_sync());
+
+  laptop->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(laptop->cloud->state().status, CloudSync::Status::idle) << laptop->cloud->state().failure;
+  ASSERT_TRUE(laptop->cloud->last_report());
+  EXPECT_EQ(laptop->cloud->last_report()->changed, std::vector<std::string>{kCollection});
+  ASSERT_EQ(laptop->library->collections.get().size(), 1u);
+  EXPECT_EQ(laptop->library->collections.get()[0].name, "Books");
+  EXPECT_EQ(title(*laptop, "k1"), "Dune");
+
+  // Back the other way, through the plan a local change makes.
+  laptop->write_card("k2", "Emma");
+  laptop->cloud->note_change();
+  EXPECT_TRUE(laptop->cloud->has_pending_changes());
+  scheduler->advance(Milliseconds(5'000));
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  EXPECT_EQ(title(*desk, "k2"), "Emma");
+
+  // One field edited on both: the later edit wins on both devices, whichever passes first.
+  scheduler->advance(Milliseconds(1'000));
+  desk->write_card("k1", "Dune Messiah", scheduler->now_text());
+  scheduler->advance(Milliseconds(1'000));
+  laptop->write_card("k1", "Children of Dune", scheduler->now_text());
+  for (Device* each : {laptop.get(), desk.get(), laptop.get()}) {
+    each->cloud->sync_now(false);
+    scheduler->run_until_idle();
+  }
+  EXPECT_EQ(title(*desk, "k1"), "Children of Dune");
+  EXPECT_EQ(title(*laptop, "k1"), "Children of Dune");
+}
+
+// The transport of a pass whose process is killed right after the service took its first journal write,
+// before the pass could note that it was sent.
+class KilledAfterFirstWrite final : public boundary::WebTransport {
+ public:
+  explicit KilledAfterFirstWrite(std::shared_ptr<boundary::WebTransport> inner) : inner_(std::move(inner)) {}
+  std::expected<boundary::WebResponse, boundary::WebUnreachable> send(
+      const boundary::WebRequest& request) override {
+    auto answer = inner_->send(request);
+    if (request.method != "GET" && request.url.find("/journals/") != std::string::npos) ::_exit(0);
+    return answer;
+  }
+
+ private:
+  std::shared_ptr<boundary::WebTransport> inner_;
+};
+
+TEST_F(CloudPassesTest, APassKilledMidWayResumesWithNothingLostNorSentTwice) {
+  auto desk = device("desk"), laptop = device("laptop");
+  connect(*desk, true);
+  connect(*laptop, false);
+  desk->write_card("k1", "Dune");
+  const std::optional<std::string> token =
+      core_services::Keychain::read(CloudSync::keychain_service, "session." + desk->library->device_id());
+  ASSERT_TRUE(token);
+
+  // The pass runs in a process of its own, killed mid-way.
+  core_services::core_sync::PassRequest request;
+  request.api = service.base_url();
+  request.token = token;
+  request.meta_path = (desk->folder / "meta.sqlite").string();
+  request.base = [&](const std::string& id) { return desk->library->collection_path(id); };
+  request.images = [&](const std::string& id) { return desk->library->images_path(id); };
+  request.device_id = desk->library->device_id();
+  request.account = desk->cloud->app_account_token().value_or("");
+  request.now = scheduler->now_text();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::shared_ptr<boundary::WebTransport> inner = cloud_config::account_transport(*desk->defaults);
+    (void)core_services::core_sync::pass(request, std::make_shared<KilledAfterFirstWrite>(inner));
+    ::_exit(1);  // the pass never got as far as its first write
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // The next launch's pass finishes the work; the other device then has each line once, as written.
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
+  EXPECT_FALSE(desk->cloud->has_pending_changes());
+  laptop->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(laptop->cloud->state().status, CloudSync::Status::idle) << laptop->cloud->state().failure;
+  EXPECT_EQ(title(*laptop, "k1"), "Dune");
+  const auto lines = [](Device& device) {
+    return bridge::CollectionBase::open(device.library->collection_path(kCollection), false)
+        ->line("cards", "k1");
+  };
+  EXPECT_EQ(lines(*laptop), lines(*desk));
+}
+
+TEST_F(CloudPassesTest, TooManyDeletionsAreHeldAskedAboutThenPutBackOrLetGo) {
+  auto desk = device("desk"), laptop = device("laptop");
+  connect(*desk, true);
+  connect(*laptop, false);
+  desk->write_card("k1", "Dune");
+  const auto base = bridge::CollectionBase::open(desk->library->collection_path(kCollection), false);
+  const std::string by = desk->library->device_id();
+  std::string lists, tombstones;
+  for (int i = 0; i < 100; ++i) {
+    lists += (i ? "," : "") + (R"("l)" + std::to_string(i) + R"(":{"name":"x","updatedAt":")" +
+                               scheduler->now_text() + R"(","updatedBy":")" + by + R"("})");
+    if (i < 60)
+      tombstones += (i ? "," : "") + (R"("lists/l)" + std::to_string(i) + R"(":{"deletedAt":")" +
+                                      scheduler->now_text() + R"(","deletedBy":")" + by + R"("})");
+  }
+  base->write(R"({"lists":{)" + lists + "}}", scheduler->now_text(), by);
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+
+  std::vector<CloudSync::HeldQuestion> asked;
+  std::function<void(bool)> answer;
+  desk->cloud->set_held_asker([&](const CloudSync::HeldQuestion& question, std::function<void(bool)> then) {
+    asked.push_back(question);
+    answer = std::move(then);
+  });
+  const auto delete_sixty = [&] {
+    scheduler->advance(Milliseconds(1'000));
+    base->write(R"({"tombstones":{)" + tombstones + "}}", scheduler->now_text(), by);
+    desk->cloud->sync_now(false);
+    scheduler->run_until_idle();
+  };
+  delete_sixty();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].journal, kCollection);
+  EXPECT_EQ(asked[0].message, "Delete everywhere what was deleted in “Books”?");
+  EXPECT_NE(asked[0].explanation.find("lists: 60"), std::string::npos) << asked[0].explanation;
+
+  // Put back: the lines are here again, and the pass that follows holds nothing.
+  answer(false);
+  scheduler->run_until_idle();
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(base->line("lists", "l0"));
+  EXPECT_TRUE(desk->cloud->let_go().empty());
+
+  // Let go: the next pass sends them, and the other device loses them too.
+  delete_sixty();
+  ASSERT_EQ(asked.size(), 2u);
+  answer(true);
+  EXPECT_EQ(desk->cloud->let_go(), std::set<std::string>{kCollection});
+  scheduler->run_until_idle();
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_TRUE(desk->cloud->let_go().empty());
+  laptop->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  const auto other = bridge::CollectionBase::open(laptop->library->collection_path(kCollection), false);
+  EXPECT_FALSE(other->line("lists", "l0"));
+  EXPECT_TRUE(other->line("lists", "l99"));
+}
+
+TEST_F(CloudPassesTest, ALargeImageIsFetchedOnDemandOnceAtATime) {
+  auto desk = device("desk"), laptop = device("laptop");
+  connect(*desk, true);
+  connect(*laptop, false);
+  desk->write_card("k1", "Dune");
+  const std::optional<std::string> name = core_services::ImageFolder(desk->library->images_path(kCollection))
+                                              .add(core_services::testing::photo_jpeg(1600, 1200));
+  ASSERT_TRUE(name);
+  const std::string by = desk->library->device_id(), at = scheduler->now_text();
+  bridge::CollectionBase::open(desk->library->collection_path(kCollection), false)
+      ->write(R"({"fields":{"img":{"familyId":"F","label":"Cover","type":"image","rank":2,"updatedAt":")" +
+                  at + R"(","updatedBy":")" + by +
+                  R"("}},"values":{"k1.img":{"cardId":"k1","fieldId":"img","value":")" + *name +
+                  R"(","updatedAt":")" + at + R"(","updatedBy":")" + by + R"("}}})",
+              at, by);
+  for (Device* each : {desk.get(), laptop.get()}) {
+    each->cloud->sync_now(false);
+    scheduler->run_until_idle();
+    ASSERT_EQ(each->cloud->state().status, CloudSync::Status::idle) << each->cloud->state().failure;
+  }
+
+  // Two asks before the first ends make one fetch; the image is then in the laptop's folder.
+  laptop->cloud->start_fetching_large(*name, kCollection);
+  laptop->cloud->start_fetching_large(*name, kCollection);
+  EXPECT_EQ(laptop->cloud->fetching(), std::set<std::string>{*name});
+  EXPECT_EQ(scheduler->background_count(), 1u);
+  scheduler->run_until_idle();
+  EXPECT_TRUE(laptop->cloud->fetching().empty());
+  std::optional<std::optional<std::string>> path;
+  laptop->cloud->large_image(*name, kCollection, [&](std::optional<std::string> at) { path = at; });
+  scheduler->run_until_idle();
+  ASSERT_TRUE(path && *path);
+  EXPECT_TRUE(fs::exists(**path));
+
+  // An image the account does not have, and no session at all, give nothing.
+  const std::string unknown(64, 'a');
+  path.reset();
+  laptop->cloud->large_image(unknown, kCollection, [&](std::optional<std::string> at) { path = at; });
+  scheduler->run_until_idle();
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, std::nullopt);
+  std::optional<std::optional<bridge::BroughtBack>> brought;
+  laptop->cloud->bring_back(unknown, kCollection,
+                            [&](std::optional<bridge::BroughtBack> what) { brought = what; });
+  scheduler->run_until_idle();
+  ASSERT_TRUE(brought);
+  EXPECT_EQ(*brought, bridge::BroughtBack::nowhere);
+  bool fetched_all = false;
+  laptop->cloud->fetch_all_large(kCollection, {}, [&] { fetched_all = true; });
+  scheduler->run_until_idle();
+  EXPECT_TRUE(fetched_all);
+  laptop->cloud->sign_out();
+  laptop->cloud->start_fetching_large(*name, kCollection);
+  EXPECT_TRUE(laptop->cloud->fetching().empty());
+}
+
+TEST(HeldDeletionsText, CountsLargestFirstWithTheTablesPhrases) {
+  phrases::use_locale({});
+  EXPECT_EQ(CloudSync::held_summary({{"cards", 3}, {"values", 12}}), "values: 12 and cards: 3");
+  EXPECT_EQ(CloudSync::held_summary({{"cards", 3}, {"values", 12}, {"oddities", 1}}),
+            "values: 12, cards: 3 and lines: 1");
+  auto scheduler = std::make_shared<ManualScheduler>();
+  const CloudSync cloud(
+      CloudSync::Setup{"d", scheduler->scheduling(), std::make_shared<MemoryPreferences>(), ""});
+  const CloudSync::HeldQuestion meta =
+      cloud.held_question({{"collections", 2}}, bridge::metaJournal(), std::string("Could not."));
+  EXPECT_EQ(meta.message, "Delete everywhere what was deleted in the list of collections?");
+  EXPECT_TRUE(meta.explanation.starts_with("Could not.\n\n")) << meta.explanation;
+}
+
+TEST_F(CloudPassesTest, APreviewListsTheAccountsCollectionsAndLeavesNoBaseBehind) {
+  auto desk = device("desk"), laptop = device("laptop");
+  using Listing = std::expected<bridge::AccountPreview, CloudError>;
+  std::optional<Listing> listing;
+  laptop->cloud->preview_account([&](Listing answer) { listing = std::move(answer); });
+  scheduler->run_until_idle();
+  ASSERT_TRUE(listing && !*listing);
+  EXPECT_EQ(listing->error(), CloudError::of("unauthenticated", 401));
+
+  connect(*desk, true);
+  desk->write_card("k1", "Dune");
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  // The newly connected device waits for its review: the preview reads, and nothing is exchanged.
+  laptop->cloud->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(laptop->cloud->awaiting_review());
+  listing.reset();
+  laptop->cloud->preview_account([&](Listing answer) { listing = std::move(answer); });
+  scheduler->run_until_idle();
+  ASSERT_TRUE(listing && *listing) << listing->error().detail();
+  ASSERT_EQ((*listing)->collections.size(), 1u);
+  EXPECT_EQ((*listing)->collections[0].id, kCollection);
+  EXPECT_EQ((*listing)->collections[0].name, "Books");
+  EXPECT_TRUE(fs::is_empty(laptop->folder / "importing"));
+  EXPECT_TRUE(laptop->library->collections.get().empty());
+}
+
+TEST_F(CloudPassesTest, ChangesArePlannedQuietlyButNeverLaterThanTheBound) {
+  auto desk = device("desk");
+  connect(*desk, true);
+  const std::int64_t before = desk->cloud->passes_run();
+  // A change every 3 seconds: each plans the pass 5 seconds later, but no later than 30 after the first.
+  for (int second = 0; second < 27; second += 3) {
+    desk->cloud->note_change();
+    scheduler->advance(Milliseconds(3'000));
+    ASSERT_EQ(desk->cloud->passes_run(), before) << second;
+  }
+  desk->cloud->note_change();  // at 27 seconds: planned for 30, the bound, not 32
+  scheduler->advance(Milliseconds(2'999));
+  EXPECT_EQ(desk->cloud->passes_run(), before);
+  scheduler->advance(Milliseconds(1));
+  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+
+  // Three requests during a pass give one more pass after it.
+  scheduler->run_until_idle();
+  desk->cloud->sync_now(false);
+  ASSERT_TRUE(desk->cloud->running());
+  desk->cloud->sync_now(false);
+  desk->cloud->sync_now(false);
+  desk->cloud->sync_now(true);
+  scheduler->run_until_idle();
+  EXPECT_EQ(desk->cloud->passes_run(), before + 3);
+  EXPECT_FALSE(desk->cloud->running());
+}
+
+TEST_F(CloudPassesTest, ProgressFollowsTheCoresEventsAndShowsLateOnAFilledLibrary) {
+  using bridge::SyncEvent;
+  using bridge::SyncStage;
+  auto desk = device("desk");
+  desk->cloud->handle_event({SyncEvent::Planned{{}}});
+  ASSERT_TRUE(desk->cloud->progress());
+  EXPECT_TRUE(desk->cloud->progress()->items.empty());
+  EXPECT_FALSE(desk->cloud->shows_progress());
+  EXPECT_EQ(scheduler->delayed_count(), 0u);
+
+  // An empty library shows its first collections coming at once, under their ids until they are named.
+  desk->cloud->handle_event({SyncEvent::Planned{{kCollection}}});
+  EXPECT_TRUE(desk->cloud->shows_progress());
+  desk->cloud->handle_event({SyncEvent::Step{kCollection, {SyncStage::ReceivingCards{5, 1, 2}}}});
+  const SyncProgress::Item& item = desk->cloud->progress()->items.at(0);
+  EXPECT_EQ(item.name, kCollection);
+  EXPECT_EQ(item.cards, 5);
+  EXPECT_TRUE(desk->cloud->progress()->receiving);
+  desk->cloud->handle_event({SyncEvent::Step{kCollection, {SyncStage::Sending{1, 2}}}});
+  EXPECT_FALSE(desk->cloud->progress()->receiving);
+  desk->cloud->handle_event({SyncEvent::Finished{kCollection}});
+  EXPECT_TRUE(desk->cloud->progress()->items.at(0).finished);
+
+  // With collections, a second later.
+  desk->write_card("k1", "Dune");
+  desk->library->refresh_collections();
+  scheduler->run_until_idle();
+  desk->cloud->handle_event({SyncEvent::Planned{{kCollection}}});
+  EXPECT_EQ(desk->cloud->progress()->items.at(0).name, "Books");
+  EXPECT_FALSE(desk->cloud->shows_progress());
+  scheduler->advance(Milliseconds(999));
+  EXPECT_FALSE(desk->cloud->shows_progress());
+  scheduler->advance(Milliseconds(1));
+  EXPECT_TRUE(desk->cloud->shows_progress());
+}
+
+TEST_F(CloudPassesTest, AnOpenEditHoldsPassesWhileTheApplicationIsActive) {
+  auto desk = device("desk");
+  connect(*desk, true);
+  const std::int64_t before = desk->cloud->passes_run();
+  const int editor = 0;
+  desk->cloud->note_editing(true, &editor);
+  desk->cloud->sync_now(false);
+  EXPECT_EQ(desk->cloud->passes_run(), before);
+  // Closing the edit plans the pass 5 seconds later.
+  scheduler->advance(Milliseconds(10'000));
+  desk->cloud->note_editing(false, &editor);
+  scheduler->advance(Milliseconds(4'999));
+  EXPECT_EQ(desk->cloud->passes_run(), before);
+  scheduler->advance(Milliseconds(1));
+  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+
+  // Held again: a forced request never waits.
+  scheduler->run_until_idle();
+  desk->cloud->note_editing(true, &editor);
+  desk->cloud->sync_now(false);
+  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+  desk->cloud->sync_now(true);
+  EXPECT_EQ(desk->cloud->passes_run(), before + 2);
+  scheduler->run_until_idle();
+
+  // An edit opened 120 seconds ago with nothing noted since holds nothing back.
+  scheduler->advance(Milliseconds(119'999));
+  desk->cloud->sync_now(false);
+  EXPECT_EQ(desk->cloud->passes_run(), before + 2);
+  scheduler->advance(Milliseconds(1));
+  desk->cloud->sync_now(false);
+  EXPECT_EQ(desk->cloud->passes_run(), before + 3);
+  scheduler->run_until_idle();
+}
+
+TEST_F(CloudPassesTest, TriggersOfAMonitoredSession) {
+  auto desk = device("desk");
+  connect(*desk, true);
+  desk->cloud->start_monitoring();
+  const std::int64_t before = desk->cloud->passes_run();
+  // Coming to the front before any attempt starts nothing; the network coming back does.
+  desk->cloud->application_active(false);
+  desk->cloud->application_active(true);
+  desk->cloud->network_usable(true);
+  EXPECT_EQ(desk->cloud->passes_run(), before);
+  desk->cloud->network_usable(false);
+  desk->cloud->network_usable(true);
+  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+  scheduler->run_until_idle();
+
+  // Active 59 seconds after the last attempt: nothing; 60: a pass.
+  scheduler->advance(Milliseconds(59'000));
+  desk->cloud->application_active(false);
+  desk->cloud->application_active(true);
+  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+  scheduler->advance(Milliseconds(1'000));
+  desk->cloud->application_active(false);
+  desk->cloud->application_active(true);
+  EXPECT_EQ(desk->cloud->passes_run(), before + 2);
+  scheduler->run_until_idle();
+
+  // The front timer acts only while active; the heartbeat whatever the state.
+  desk->cloud->application_active(false);
+  scheduler->advance(Milliseconds(839'999));
+  EXPECT_EQ(desk->cloud->passes_run(), before + 2);
+  scheduler->advance(Milliseconds(1));
+  EXPECT_EQ(desk->cloud->passes_run(), before + 3);
+  desk->cloud->did_wake();
+  EXPECT_EQ(desk->cloud->passes_run(), before + 4);
+  scheduler->run_until_idle();
+
+  // A pass held by an open edit starts when the application goes to the background.
+  desk->cloud->application_active(true);
+  const int editor = 0;
+  desk->cloud->note_editing(true, &editor);
+  desk->cloud->sync_now(false);
+  EXPECT_EQ(desk->cloud->passes_run(), before + 4);
+  desk->cloud->application_active(false);
+  EXPECT_EQ(desk->cloud->passes_run(), before + 5);
+  scheduler->run_until_idle();
+
+  // Sign-out stops the timers.
+  desk->cloud->sign_out();
+  EXPECT_FALSE(desk->cloud->monitoring());
+  scheduler->advance(Milliseconds(2'000'000));
+  EXPECT_EQ(desk->cloud->passes_run(), before + 5);
+}
+
+TEST_F(CloudPassesTest, TheQuitWaitsForALastPushOnlyWithChangesAndANetwork) {
+  auto desk = device("desk");
+  connect(*desk, true);
+  bool done = false;
+  desk->cloud->push_before_quit(Milliseconds(5'000), [&] { done = true; });
+  scheduler->run_until_idle();
+  EXPECT_TRUE(done);  // nothing pending
+
+  desk->write_card("k1", "Dune");
+  desk->cloud->note_change();
+  const std::int64_t before = desk->cloud->passes_run();
+  done = false;
+  desk->cloud->push_before_quit(Milliseconds(5'000), [&] { done = true; });
+  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+  EXPECT_FALSE(done);
+  scheduler->run_until_idle();
+  scheduler->advance(Milliseconds(100));
+  EXPECT_TRUE(done);
+
+  desk->cloud->note_change();
+  desk->cloud->network_usable(false);
+  done = false;
+  desk->cloud->push_before_quit(Milliseconds(5'000), [&] { done = true; });
+  scheduler->run_until_idle();
+  EXPECT_TRUE(done);
+  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+}
+
+TEST_F(CloudPassesTest, FailedPassesWaitForRetryAfterThenTheTimingsDelays) {
+  auto desk = device("desk");
+  connect(*desk, true);
+  // A busy service with its Retry-After, then one that does not answer at all.
+  ASSERT_TRUE(service.fail_next(1, 503, 17));
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  EXPECT_EQ(desk->cloud->state().status, CloudSync::Status::failed);
+  EXPECT_EQ(desk->cloud->failures(), 1);
+  EXPECT_EQ(desk->cloud->retry_at(), scheduler->now() + 17'000);
+  ASSERT_TRUE(desk->cloud->trouble());
+  EXPECT_TRUE(std::holds_alternative<SyncTrouble::Waiting>(desk->cloud->trouble()->value));
+  const std::optional<std::string> since = desk->cloud->trouble_since();
+  EXPECT_TRUE(since);
+
+  desk->defaults->set_text("cloudURL", "https://127.0.0.1:1/v1");
+  scheduler->advance(Milliseconds(17'000));
+  EXPECT_EQ(desk->cloud->failures(), 2);
+  EXPECT_EQ(desk->cloud->state().failure, CloudSync::server_error_text(CloudError::of("network", 0)));
+  // The second failure without Retry-After waits the timing's second delay; the trouble keeps its start.
+  EXPECT_EQ(desk->cloud->retry_at(), scheduler->now() + 60'000);
+  EXPECT_EQ(desk->cloud->trouble_since(), since);
+
+  desk->defaults->set_text("cloudURL", service.base_url());
+  scheduler->advance(Milliseconds(60'000));
+  EXPECT_EQ(desk->cloud->state().status, CloudSync::Status::idle);
+  EXPECT_EQ(desk->cloud->failures(), 0);
+  EXPECT_EQ(desk->cloud->trouble_since(), std::nullopt);
+  EXPECT_EQ(desk->cloud->trouble(), std::nullopt);
+  EXPECT_EQ(desk->cloud->retry_at(), std::nullopt);
+}
+
+TEST_F(CloudPassesTest, ARemovedDeviceIsSignedOutWithItsCauseAndRetriesNothing) {
+  auto desk = device("desk"), laptop = device("laptop");
+  connect(*desk, true);
+  connect(*laptop, false);
+  bool removed = false;
+  desk->cloud->remove_device(laptop->library->device_id(), [&] { removed = true; });
+  scheduler->run_until_idle();
+  ASSERT_TRUE(removed);
+
+  laptop->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  EXPECT_FALSE(laptop->cloud->has_session());
+  EXPECT_EQ(laptop->cloud->sign_out_cause(), CloudSync::SignOutCause::removed);
+  EXPECT_EQ(laptop->defaults->text("cloudEmail." + laptop->library->device_id() + ".reason"), "removed");
+  EXPECT_EQ(laptop->cloud->state().status, CloudSync::Status::failed);
+  EXPECT_EQ(laptop->cloud->retry_at(), std::nullopt);
+  EXPECT_EQ(scheduler->delayed_count(), 0u);
+}
+
+}  // namespace
+}  // namespace quillex::app

@@ -1,0 +1,20 @@
+#pragma once
+
+// The question about deletions a pass held back, as an application-modal alert: "Delete them everywhere"
+// (the default) or "Put them back"; any other way out of it puts back.
+
+#include <functional>
+
+#include "Quillex5/model/account/cloud_sync.hpp"
+
+class QMessageBox;
+class QWidget;
+
+namespace quillex::app {
+
+// The alert of the question, not shown, owned by the caller.
+QMessageBox* held_deletions_alert(const CloudSync::HeldQuestion& question, QWidget* parent);
+// Asks the question and waits for the answer.
+void ask_held_deletions(const CloudSync::HeldQuestion& question, std::function<void(bool everywhere)> answer);
+
+}  // namespace quillex::app

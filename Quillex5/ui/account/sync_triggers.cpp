@@ -1,0 +1,60 @@
+#include "Quillex5/ui/account/sync_triggers.hpp"
+
+#include <time.h>
+
+#include <QGuiApplication>
+#include <QNetworkInformation>
+#include <QTimer>
+
+#include "Quillex5/model/account/cloud_sync.hpp"
+
+namespace quillex::app {
+
+namespace {
+
+constexpr int kWakeLookMilliseconds = 5'000;
+// A gap this large between the two clocks since the last look means the computer slept.
+constexpr std::int64_t kSleptMilliseconds = 2'000;
+
+std::int64_t milliseconds_of(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1'000 + now.tv_nsec / 1'000'000;
+}
+
+// How long the computer has slept since it started.
+std::int64_t slept_milliseconds() {
+  return milliseconds_of(CLOCK_BOOTTIME) - milliseconds_of(CLOCK_MONOTONIC);
+}
+
+}  // namespace
+
+SyncTriggers::SyncTriggers(std::weak_ptr<CloudSync> cloud) : context_(std::make_unique<QObject>()) {
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, context_.get(),
+                   [cloud](Qt::ApplicationState state) {
+                     if (const auto held = cloud.lock())
+                       held->application_active(state == Qt::ApplicationActive);
+                   });
+  if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+    QObject::connect(
+        QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, context_.get(),
+        [cloud](QNetworkInformation::Reachability reachability) {
+          // A backend that cannot tell counts as usable: the pass finds out by itself.
+          if (const auto held = cloud.lock())
+            held->network_usable(reachability != QNetworkInformation::Reachability::Disconnected);
+        });
+  }
+  auto* look = new QTimer(context_.get());
+  look->setInterval(kWakeLookMilliseconds);
+  QObject::connect(look, &QTimer::timeout, context_.get(), [cloud, slept = slept_milliseconds()]() mutable {
+    const std::int64_t now = slept_milliseconds();
+    const bool woke = now - slept >= kSleptMilliseconds;
+    slept = now;
+    if (const auto held = cloud.lock(); held && woke) held->did_wake();
+  });
+  look->start();
+}
+
+SyncTriggers::~SyncTriggers() = default;
+
+}  // namespace quillex::app

@@ -1,0 +1,27 @@
+#pragma once
+
+// The platform's news that the account object's automatic passes follow: the application becoming active or
+// not, the network becoming usable after it was not, and the computer waking (seen as the gap that sleeping
+// opens between the clock that counts a suspend and the one that does not, looked at every few seconds).
+// Made on the main thread once the application exists; everything it tells arrives on the main thread.
+
+#include <memory>
+
+class QObject;
+
+namespace quillex::app {
+
+class CloudSync;
+
+class SyncTriggers {
+ public:
+  explicit SyncTriggers(std::weak_ptr<CloudSync> cloud);
+  ~SyncTriggers();
+  SyncTriggers(const SyncTriggers&) = delete;
+  SyncTriggers& operator=(const SyncTriggers&) = delete;
+
+ private:
+  std::unique_ptr<QObject> context_;
+};
+
+}  // namespace quillex::app
