@@ -104,10 +104,12 @@ TEST_F(RowsTest, AGroupedPaneOrdersRowsByGroupEachCardOnce) {
   grouped.grouped = true;
   grouped.group = {"G"};
   model->rows().set_panes({grouped});
+  auto cards = std::make_shared<Grouping::CardTexts>();
+  cards->insert("c1", {Grouping::Text("sf"), Grouping::Text("classic")});
+  cards->insert("c2", {Grouping::Text("bd")});
+  cards->insert("c3", {Grouping::Text("SF")});
   auto texts = model->groups().texts();
-  texts["G"] = {{"c1", {Grouping::Text("sf"), Grouping::Text("classic")}},
-                {"c2", {Grouping::Text("bd")}},
-                {"c3", {Grouping::Text("SF")}}};
+  texts["G"] = cards;
   model->groups().set_texts(texts);
   model->show_rows(Milliseconds(0));
   scheduler->run_until_idle();

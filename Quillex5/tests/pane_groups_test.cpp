@@ -4,9 +4,13 @@
 // that selects what the core's rule selects.
 #include "Quillex5/model/table/pane_groups.hpp"
 
+#include <QHeaderView>
+
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/ui/table/rows_table.hpp"
 #include "QuillexCore/store/undo_manager.hpp"
 #include "QuillexCore/values/model_values.hpp"
 
@@ -142,6 +146,78 @@ TEST_F(PaneGroupsTest, RenamingATextGroupWritesEveryCardAndNoValueIsNeverRenamed
   EXPECT_EQ(model->collection().store()->content("c5").values.at("S").canonical(), "\"Tome 2\"");
   EXPECT_EQ(model->groups().open_group(), groups.front().id);
   EXPECT_EQ(described().front(), "Tome 2: c2 c5");
+}
+
+TEST_F(PaneGroupsTest, ACardWriteMovesTheCardBetweenGroupsWithoutReadingAgain) {
+  group_by("Series");
+  const auto field = [&](const std::string& id) {
+    return *std::ranges::find(model->rows().source_fields(), id, &Field::id);
+  };
+  // A change of case alone keeps the card's groups; another value moves it.
+  EXPECT_FALSE(pane_groups::update_group_texts(*model, "c3", {{"S", JSONValue("tome 9")}}, {}));
+  EXPECT_FALSE(
+      pane_groups::update_group_texts(*model, "c3", {{"S", JSONValue("Tome 9")}}, {{"G", {"Blue"}}}));
+  card_changes::set_value(*model, JSONValue("tome 10"), field("S"), "c4");
+  scheduler->run_until_idle();
+  EXPECT_EQ(described(), (std::vector<std::string>{"tome 2: c2 c5", "Tome 9: c3", "Tome 10: c1 c4"}));
+  // Emptying the field sends the card to the no-value group.
+  card_changes::set_value(*model, JSONValue(""), field("S"), "c1");
+  scheduler->run_until_idle();
+  EXPECT_EQ(described(),
+            (std::vector<std::string>{"tome 2: c2 c5", "Tome 9: c3", "tome 10: c4", "No value: c1"}));
+
+  // Tags written to a card follow too.
+  group_by("Tags");
+  card_changes::set_items(*model, {"Green", "blue"}, field("G"), "c5");
+  scheduler->run_until_idle();
+  EXPECT_EQ(described(),
+            (std::vector<std::string>{"Blue: c1 c2 c5", "Green: c5", "red: c1 c3", "No value: c4"}));
+  EXPECT_EQ(pane_groups::group_text(*model, "c5"), "Green, blue");
+}
+
+TEST_F(PaneGroupsTest, TheTableShowsTheGroupedColumnFirstOrElseAGroupCellAndScrollsToARevealedCard) {
+  application();
+  group_by("Series");
+  const auto labels = [&](const RowsTable& table) {
+    std::vector<std::string> out;
+    for (const Column& column : table.cards()->columns()) out.push_back(column.label);
+    return out;
+  };
+  RowsTable table(model);
+  ASSERT_TRUE(pane_settings::grouped_column(*model));
+  EXPECT_EQ(labels(table).front(), "Series");
+  EXPECT_FALSE(pane_settings::grouped_field_label(*model));
+
+  // Grouped by a field no column shows: the table ends with the group cells under its label.
+  group_by("Tags");
+  auto columns = model->rows().row_columns();
+  for (auto& [family, fields] : columns.fields)
+    for (auto& field : fields)
+      if (field && field->id == "G") field.reset();
+  model->rows().set_row_columns(columns);
+  EXPECT_EQ(pane_settings::grouped_field_label(*model), "Tags");
+  ASSERT_EQ(labels(table).back(), "Tags");
+  const int last = table.cards()->columnCount() - 1;
+  const auto cell = [&](const std::string& card) {
+    return table.cards()->index(*table.cards()->row_of(card), last).data().toString().toStdString();
+  };
+  EXPECT_EQ(cell("c1"), "Blue, red");
+  EXPECT_EQ(cell("c4"), "");
+
+  // A revealed card is scrolled into view once per request.
+  table.resize(400, table.horizontalHeader()->height() + table.rowHeight(0) * 2);
+  const std::string far(table.cards()->card_at(table.cards()->rowCount() - 1));
+  const auto seen = [&] {
+    const QRect row = table.visualRect(table.cards()->index(*table.cards()->row_of(far), 0));
+    return table.viewport()->rect().intersects(row);
+  };
+  EXPECT_FALSE(seen());
+  model->chosen().reveal(far);
+  EXPECT_TRUE(seen());
+  table.scrollToTop();
+  EXPECT_FALSE(seen());
+  model->chosen().reveal(far);
+  EXPECT_TRUE(seen());
 }
 
 TEST_F(PaneGroupsTest, AListMadeOfAGroupSelectsWhatTheCoresRuleSelects) {

@@ -7,6 +7,7 @@
 #include "Quillex5/model/card/card_display.hpp"
 #include "Quillex5/model/card/card_lines.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/table/pane_groups.hpp"
 #include "QuillexCore/values/display.hpp"
 #include "QuillexCore/values/model_values.hpp"
 #include "uuid/uuid.hpp"
@@ -140,6 +141,7 @@ void new_card(AppModel& model, const std::string& family) {
   model.show_rows(Milliseconds(0));
   model.set_selected_cards({card});
   ChosenCards& chosen = model.chosen();
+  chosen.reveal(card);
   chosen.set_focus(focus_of(collection.fields()));
   chosen.set_editing(true);
   if (auto edition = chosen.edition()) {
@@ -200,13 +202,24 @@ void refresh_row(AppModel& model, const std::string& card) {
   if (columns.created && in_all != rows.all().end() && *columns.created >= 0 &&
       *columns.created < static_cast<std::int64_t>(in_all->cells.size()))
     created = in_all->cells[*columns.created];
+  bool image_changed = false;
   if (const auto image = columns.images.find(**family); image != columns.images.end()) {
     const auto value = content->values.find(image->second.id);
-    rows.set_image(card, value != content->values.end() && value->second.as_string()
-                             ? std::optional(*value->second.as_string())
-                             : std::nullopt);
+    const std::optional<std::string> shown = value != content->values.end() && value->second.as_string()
+                                                 ? std::optional(*value->second.as_string())
+                                                 : std::nullopt;
+    const auto before = rows.images().find(card);
+    image_changed = (before == rows.images().end() ? std::nullopt : std::optional(before->second)) != shown;
+    rows.set_image(card, shown);
   }
   rows.update_cells(card, cells(columns, **family, content->values, content->items, created));
+  // The groups follow the write without reading the base again: a card that moved to other groups orders
+  // the rows anew (which regroups), a new row image only redraws the groups.
+  if (pane_groups::update_group_texts(model, card, content->values, content->items) &&
+      pane_groups::grouped_pane(model))
+    model.show_rows(Milliseconds(0));
+  else if (image_changed)
+    pane_groups::compute_groups(model);
 }
 
 }  // namespace quillex::app::card_rows

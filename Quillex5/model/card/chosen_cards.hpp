@@ -45,8 +45,15 @@ struct CardTabChoice {
   bool operator==(const CardTabChoice&) const = default;
 };
 
+// A card the views scroll into view; a higher count asks again for the same card.
+struct RevealRequest {
+  std::string card;
+  std::int64_t count = 0;
+  bool operator==(const RevealRequest&) const = default;
+};
+
 // `Reread`: the card was read anew (a write, an undo, a sync), and the views of its reading rebuild.
-enum class ChosenChange { Cards, Lead, Content, Editing, Focus, Tab, Families, MultiEdit, Reread };
+enum class ChosenChange { Cards, Lead, Content, Editing, Focus, Tab, Families, MultiEdit, Reread, Reveal };
 using ChosenChanges = Changes<ChosenChange>;
 
 class ChosenCards final : public NoticedPart<ChosenChange> {
@@ -71,6 +78,12 @@ class ChosenCards final : public NoticedPart<ChosenChange> {
   bool multi_editing() const { return multi_editing_; }
   const MultiEdit& multi_edit() const { return multi_edit_; }
   const std::optional<std::string>& multi_edit_failure() const { return multi_edit_failure_; }
+  const std::optional<RevealRequest>& reveal_request() const { return reveal_; }
+  // Asks the views to scroll the card into view, again when it is the card asked for last.
+  void reveal(const std::string& card) {
+    reveal_ = RevealRequest{card, reveal_ ? reveal_->count + 1 : 1};
+    notices_.note(ChosenChange::Reveal);
+  }
   // The title of the card command: the edit of several cards, else Edit or Done.
   std::string edit_title() const;
   std::string chosen_cards_phrase() const;
@@ -112,6 +125,7 @@ class ChosenCards final : public NoticedPart<ChosenChange> {
   bool multi_editing_ = false;
   MultiEdit multi_edit_;
   std::optional<std::string> multi_edit_failure_;
+  std::optional<RevealRequest> reveal_;
   Delayed choosing_;
 };
 

@@ -57,8 +57,13 @@ void AppModel::show_rows(Milliseconds after) {
     request.created_instants = rows_.created_instants();
   }
   const auto grouped = std::ranges::find_if(rows_.panes(), &Pane::grouped);
-  if (grouped != rows_.panes().end())
-    if (const auto* texts = groups_.texts_of(grouped->group)) request.group_texts = *texts;
+  if (grouped != rows_.panes().end()) {
+    request.group_texts = groups_.texts_of(grouped->group);
+    if (request.group_texts) {
+      request.group_images = rows_.images();
+      request.no_value = phrases::text("group.noValue");
+    }
+  }
   if (request.sort) request.sorted = rows_.sorted_rows(*request.sort, request.by_creation);
   const bool filtered = !request.search.empty() || request.sort.has_value();
   // Rows neither searched, sorted nor grouped are the rows as read: nothing to compute. The others share
@@ -70,15 +75,18 @@ void AppModel::show_rows(Milliseconds after) {
   if (request.sort && request.search.empty() && !request.group_texts && !request.sorted)
     keep = std::pair(*request.sort, request.by_creation);
   auto shared = std::make_shared<RowsRequest>(std::move(request));
+  // The groups made to order the rows, handed to the grouping of the panes that follows.
+  auto grouped_rows = std::make_shared<std::optional<OrderedGroups>>();
   const Delayed task = new_task();
   showing_ = task;
-  const auto start = [this, task, shared, filtered, as_read, keep] {
+  const auto start = [this, task, shared, grouped_rows, filtered, as_read, keep] {
     if (task.is_cancelled()) return;
     const std::int64_t started = scheduling().clock->now();
     context_.in_background<RowList>(
-        task, [shared] { return filter_and_sort(std::move(*shared)); },
-        [this, started, filtered, as_read, keep](Outcome<RowList> rows) {
+        task, [shared, grouped_rows] { return filter_and_sort(std::move(*shared), grouped_rows.get()); },
+        [this, started, grouped_rows, filtered, as_read, keep](Outcome<RowList> rows) {
           if (!rows) return;
+          groups_.keep_ordered(std::move(*grouped_rows));
           if (keep) rows_.keep_sorted(keep->first, keep->second, *rows);
           publish_rows(as_read ? std::nullopt : std::optional(std::move(*rows)), started, filtered);
         });

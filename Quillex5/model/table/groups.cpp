@@ -12,12 +12,11 @@ void Groups::collection_closed() {
   forget_texts();
 }
 
-const std::map<std::string, std::vector<Grouping::Text>>* Groups::texts_of(
-    const std::vector<std::string>& fields) const {
+Groups::CardTexts Groups::texts_of(const std::vector<std::string>& fields) const {
   std::string key;
   for (const std::string& field : fields) key += (key.empty() ? "" : ",") + field;
   const auto found = texts_.find(key);
-  return found == texts_.end() ? nullptr : &found->second;
+  return found == texts_.end() ? nullptr : found->second;
 }
 
 void Groups::set_texts(Texts texts) {
@@ -32,7 +31,14 @@ void Groups::merge_texts(Texts texts) {
 
 void Groups::set_card_texts(const std::string& key, const std::string& card,
                             std::vector<Grouping::Text> texts) {
-  texts_[key][card] = std::move(texts);
+  CardTexts& held = texts_[key];
+  // Alone with the texts, the write changes them in place; else it changes a copy, so that the work that
+  // still reads them sees them whole.
+  auto own = held.use_count() == 1
+                 ? std::const_pointer_cast<Grouping::CardTexts>(held)
+                 : std::make_shared<Grouping::CardTexts>(held ? *held : Grouping::CardTexts());
+  own->insert(card, std::move(texts));
+  held = std::move(own);
   notices_.note(GroupsChange::Texts);
 }
 
@@ -77,6 +83,7 @@ void Groups::open(std::optional<std::string> group) {
 void Groups::clear() {
   const NoticeHold held(notices_);
   grouping_.cancel();
+  ordered_.reset();
   set_groups({});
   open(std::nullopt);
 }

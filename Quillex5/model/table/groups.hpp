@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Quillex5/model/observation.hpp"
@@ -26,10 +28,24 @@ namespace quillex::app {
 enum class GroupsChange { Texts, Groups, CardGroups, Holding, Open, Status };
 using GroupsChanges = Changes<GroupsChange>;
 
+// The groups worked out while the rows were ordered by them, kept for the grouping of the panes that follows
+// over the same rows.
+struct OrderedGroups {
+  std::shared_ptr<const Grouping::CardTexts> texts;  // the texts they were made of
+  std::map<std::string, std::string> images;         // the row images they were made with
+  std::vector<Grouping::Group> groups;
+  // No card stands in two groups: each group's cards are in the order of the rows shown, as a grouping of
+  // those rows would give them.
+  bool one_group_per_card = false;
+};
+
 class Groups final : public NoticedPart<GroupsChange> {
  public:
-  // Grouping key (the grouped fields joined by commas) → card → its texts for the grouping.
-  using Texts = std::map<std::string, std::map<std::string, std::vector<Grouping::Text>>>;
+  // Grouping key (the grouped fields joined by commas) → card → its texts for the grouping. The texts of a
+  // key are shared, never copied, with the work that orders and groups the rows; a write to a card copies
+  // them only while such work still holds them.
+  using CardTexts = std::shared_ptr<const Grouping::CardTexts>;
+  using Texts = std::map<std::string, CardTexts>;
   // Per pane, card → the positions of its groups.
   using CardGroups = std::vector<std::map<std::string, std::vector<std::int64_t>>>;
 
@@ -37,8 +53,7 @@ class Groups final : public NoticedPart<GroupsChange> {
 
   const Texts& texts() const { return texts_; }
   // The texts of a grouping key; none when they were not read.
-  const std::map<std::string, std::vector<Grouping::Text>>* texts_of(
-      const std::vector<std::string>& fields) const;
+  CardTexts texts_of(const std::vector<std::string>& fields) const;
   const std::vector<std::vector<Grouping::Group>>& groups() const { return groups_; }
   const CardGroups& card_groups() const { return card_groups_; }
   // The groups of the first pane holding a chosen card.
@@ -57,6 +72,9 @@ class Groups final : public NoticedPart<GroupsChange> {
   void set_status(std::string status);
   // The grouping under way; a newer one cancels it.
   void start_grouping(Delayed task);
+  // The groups the last ordering of the rows made, until the grouping of the panes takes them.
+  void keep_ordered(std::optional<OrderedGroups> groups) { ordered_ = std::move(groups); }
+  std::optional<OrderedGroups> take_ordered() { return std::exchange(ordered_, std::nullopt); }
   // The cards' texts were read anew: the texts held are stale.
   void forget_texts();
   // New groups are news even when equal: their cards may have moved.
@@ -76,6 +94,7 @@ class Groups final : public NoticedPart<GroupsChange> {
   std::string status_;
   std::int64_t generation_ = 0;
   Delayed grouping_;
+  std::optional<OrderedGroups> ordered_;
 };
 
 }  // namespace quillex::app

@@ -61,23 +61,30 @@ struct Grouped {
   Groups::CardGroups card_groups;
 };
 
-Grouped group_panes(
-    const std::vector<std::string>& order,
-    const std::vector<std::optional<std::map<std::string, std::vector<Grouping::Text>>>>& texts,
-    const std::map<std::string, std::string>& images, const std::string& no_value) {
+// What one pane groups: nothing, the groups already made while ordering the rows, or its texts to group.
+struct PaneWork {
+  Groups::CardTexts texts;
+  std::optional<std::vector<Grouping::Group>> made;
+};
+
+Grouped group_panes(const std::vector<std::string>& order, std::vector<PaneWork> panes,
+                    const std::map<std::string, std::string>& images, const std::string& no_value) {
   Grouped out;
-  Grouping::CardImages shown_images;
-  for (const auto& [card, image] : images) shown_images.insert(card, image);
-  for (const auto& pane : texts) {
+  std::optional<Grouping::CardImages> shown_images;
+  for (auto& pane : panes) {
     std::vector<Grouping::Group> groups;
     std::map<std::string, std::vector<std::int64_t>> cards;
-    if (pane) {
-      Grouping::CardTexts card_texts;
-      for (const auto& [card, list] : *pane) card_texts.insert(card, list);
-      groups = Grouping::groups(order, card_texts, shown_images, no_value);
-      for (std::size_t i = 0; i < groups.size(); ++i)
-        for (const std::string& card : groups[i].cards) cards[card].push_back(static_cast<std::int64_t>(i));
+    if (pane.made) {
+      groups = std::move(*pane.made);
+    } else if (pane.texts) {
+      if (!shown_images) {
+        shown_images.emplace();
+        for (const auto& [card, image] : images) shown_images->insert(card, image);
+      }
+      groups = Grouping::groups(order, *pane.texts, *shown_images, no_value);
     }
+    for (std::size_t i = 0; i < groups.size(); ++i)
+      for (const std::string& card : groups[i].cards) cards[card].push_back(static_cast<std::int64_t>(i));
     out.groups.push_back(std::move(groups));
     out.card_groups.push_back(std::move(cards));
   }
@@ -146,12 +153,11 @@ std::string key_of(const std::vector<std::string>& fields) {
 std::string group_text(const AppModel& model, const std::string& card) {
   const auto pane = grouped_pane(model);
   if (!pane) return {};
-  const auto* texts = model.groups().texts_of(pane->group);
-  if (!texts) return {};
-  const auto found = texts->find(card);
-  if (found == texts->end()) return {};
+  const auto texts = model.groups().texts_of(pane->group);
+  const auto* found = texts ? texts->get(card) : nullptr;
+  if (!found) return {};
   std::string joined;
-  for (const auto& text : found->second) joined += (joined.empty() ? "" : ", ") + text.shown;
+  for (const auto& text : *found) joined += (joined.empty() ? "" : ", ") + text.shown;
   return joined;
 }
 
@@ -175,16 +181,22 @@ void load_group_texts(AppModel& model) {
       CollectionStore store(path, false);
       Groups::Texts read;
       for (const std::string& key : keys) {
-        auto& cards = read[key];
+        auto cards = std::make_shared<Grouping::CardTexts>();
         for (const std::string& id : split_key(key)) {
           const auto found = fields.find(id);
           if (found == fields.end()) continue;
-          for (const auto& row : store.group_texts(found->second, trashed)) {
+          auto rows = store.group_texts(found->second, trashed);
+          cards->reserve(rows.size());
+          // A card read twice (under a later field of the key) takes the later texts.
+          for (auto& row : rows) {
             std::vector<Grouping::Text> texts;
+            texts.reserve(row.cells.size());
             for (const std::string& cell : row.cells) texts.emplace_back(cell);
-            cards[row.id] = std::move(texts);
+            cards->append(row.id, std::move(texts));
           }
         }
+        cards->settle();  // indexed here, never by a reader on another thread
+        read[key] = std::move(cards);
       }
       return read;
     });
@@ -199,13 +211,21 @@ void load_group_texts(AppModel& model) {
 }
 
 void compute_groups(AppModel& model) {
-  std::vector<std::optional<std::map<std::string, std::vector<Grouping::Text>>>> texts;
+  // The groups made while the rows shown were ordered serve a pane grouped by the same texts and images,
+  // when no card stood in two groups: they are what grouping the rows shown would give.
+  auto ordered = model.groups().take_ordered();
+  bool reusable = ordered && ordered->one_group_per_card && ordered->images == model.rows().images();
+  std::vector<PaneWork> panes;
   bool any = false;
   for (const Pane& pane : model.rows().panes()) {
-    const auto* read =
-        core_services::ViewValues::shows_groups(pane) ? model.groups().texts_of(pane.group) : nullptr;
-    texts.push_back(read ? std::optional(*read) : std::nullopt);
-    any = any || read;
+    PaneWork work;
+    if (core_services::ViewValues::shows_groups(pane)) work.texts = model.groups().texts_of(pane.group);
+    if (work.texts && reusable && ordered->texts == work.texts) {
+      work.made = std::move(ordered->groups);
+      reusable = false;
+    }
+    any = any || work.texts;
+    panes.push_back(std::move(work));
   }
   if (!any) {
     model.groups().start_grouping(Delayed());
@@ -220,17 +240,22 @@ void compute_groups(AppModel& model) {
     return;
   }
   std::vector<std::string> order;
-  order.reserve(model.rows().shown().size());
-  for (const auto& row : model.rows().shown()) order.push_back(row.id);
+  if (std::ranges::any_of(panes, [](const PaneWork& pane) { return pane.texts && !pane.made; })) {
+    order.reserve(model.rows().shown().size());
+    for (const auto& row : model.rows().shown()) order.push_back(row.id);
+  }
   const Delayed task = new_task();
   model.groups().start_grouping(task);
   const std::int64_t started = model.scheduling().clock->now();
   const std::string no_value = phrases::text("group.noValue");
   const std::weak_ptr<AppModel> weak = model.weak_from_this();
+  auto images = std::ranges::any_of(panes, [](const PaneWork& pane) { return pane.texts && !pane.made; })
+                    ? model.rows().images()
+                    : std::map<std::string, std::string>();
   hand_off(
       model.scheduling(), weak, task,
-      [order = std::move(order), texts = std::move(texts), images = model.rows().images(), no_value] {
-        return group_panes(order, texts, images, no_value);
+      [order = std::move(order), panes = std::move(panes), images = std::move(images), no_value]() mutable {
+        return group_panes(order, std::move(panes), images, no_value);
       },
       [weak, started](Grouped grouped) {
         const auto model = weak.lock();
@@ -265,9 +290,8 @@ bool update_group_texts(AppModel& model, const std::string& card,
       }
     }
     const auto& cards = model.groups().texts().at(key);
-    const auto old = cards.find(card);
-    if ((old == cards.end() ? std::vector<std::string>() : keys_of(old->second)) != keys_of(texts))
-      changed = true;
+    const auto* old = cards ? cards->get(card) : nullptr;
+    if ((old ? keys_of(*old) : std::vector<std::string>()) != keys_of(texts)) changed = true;
     model.groups().set_card_texts(key, card, std::move(texts));
   }
   return changed;
@@ -332,6 +356,7 @@ std::optional<std::string> step_in_open_group(AppModel& model, std::int64_t offs
   }
   const std::string card = group->cards[target];
   model.set_selected_cards({card});
+  model.chosen().reveal(card);
   return card;
 }
 

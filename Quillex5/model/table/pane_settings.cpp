@@ -71,6 +71,36 @@ std::optional<std::string> group_label(const AppModel& model, std::size_t pane) 
   return std::nullopt;
 }
 
+std::optional<std::int64_t> grouped_column(const AppModel& model) {
+  const auto pane = pane_groups::grouped_pane(model);
+  if (!pane) return std::nullopt;
+  const auto& fields = model.rows().row_columns().fields;
+  for (const Column& column : model.rows().table_columns()) {
+    if (column.index < 0) continue;
+    const auto at = static_cast<std::size_t>(column.index);
+    for (const auto& [family, shown] : fields)
+      if (at < shown.size() && shown[at] &&
+          std::ranges::find(pane->group, shown[at]->id) != pane->group.end())
+        return column.index;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> grouped_field_label(const AppModel& model) {
+  const auto pane = pane_groups::grouped_pane(model);
+  if (!pane || grouped_column(model)) return std::nullopt;
+  for (const Field& field : pane_groups::groupable_fields(model))
+    if (std::ranges::find(pane->group, field.id) != pane->group.end()) return field.label;
+  return std::nullopt;
+}
+
+std::vector<Column> sort_columns(const AppModel& model) {
+  std::vector<Column> columns = model.rows().table_columns();
+  if (const auto grouped = grouped_column(model))
+    std::ranges::stable_partition(columns, [&](const Column& column) { return column.index == *grouped; });
+  return columns;
+}
+
 double pane_size(const AppModel& model, std::size_t pane) {
   const auto& panes = model.rows().panes();
   return pane < panes.size() ? panes[pane].size.value_or(150) : 150;

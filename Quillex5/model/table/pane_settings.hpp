@@ -10,6 +10,7 @@
 // Main thread only. A pane index outside the panes is ignored.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,12 @@ std::vector<std::string> group_field_ids(const AppModel& model, const std::strin
 // The labels of the groupable fields, each once, in their order.
 std::vector<std::string> group_field_labels(const AppModel& model);
 std::optional<std::string> group_label(const AppModel& model, std::size_t pane);
+// The table column that shows the field the grouped pane groups by.
+std::optional<std::int64_t> grouped_column(const AppModel& model);
+// The label of that field when no table column shows it: the table then shows its group cells.
+std::optional<std::string> grouped_field_label(const AppModel& model);
+// The table's columns, the one showing the grouped field first.
+std::vector<Column> sort_columns(const AppModel& model);
 // A pane's thumbnail size; 150 when it has none.
 double pane_size(const AppModel& model, std::size_t pane);
 

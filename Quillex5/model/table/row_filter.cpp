@@ -7,6 +7,12 @@
 #include <utility>
 
 namespace quillex::app {
+namespace {
+
+// A row already placed at an earlier group.
+constexpr std::uint32_t kNotAgain = 0xFFFFFFFF;
+
+}  // namespace
 
 RowList sorted_by(const RowList& rows, const ColumnSort& sort, bool by_creation,
                   const std::map<std::string, std::string>& created_instants) {
@@ -24,7 +30,7 @@ RowList sorted_by(const RowList& rows, const ColumnSort& sort, bool by_creation,
   return rows.picked(indexes);
 }
 
-RowList filter_and_sort(RowsRequest request) {
+RowList filter_and_sort(RowsRequest request, std::optional<OrderedGroups>* grouped) {
   RowList kept = std::move(request.rows);
   // Stable orders: the rows kept from the sorted rows are those rows sorted.
   const bool presorted = request.sort && request.sorted && request.sorted->storage() == kept.storage() &&
@@ -46,18 +52,29 @@ RowList filter_and_sort(RowsRequest request) {
     kept = sorted_by(kept, *request.sort, request.by_creation, request.created_instants);
   if (request.group_texts) {
     std::vector<std::string> order;
+    order.reserve(kept.size());
     for (const CardRow& row : kept) order.push_back(row.id);
-    Grouping::CardTexts texts;
-    for (const auto& [card, card_texts] : *request.group_texts) texts.insert(card, card_texts);
-    const auto cards = Grouping::cards_once(Grouping::groups(order, texts, {}, ""));
-    std::unordered_map<std::string, std::size_t> at;
-    for (std::size_t i = 0; i < kept.size(); ++i) at.emplace(kept[i].id, i);
-    RowList::Order grouped;
-    grouped.reserve(kept.size());
-    for (const std::string& card : cards)
-      if (const auto found = at.find(card); found != at.end())
-        grouped.push_back(static_cast<std::uint32_t>(found->second));
-    kept = kept.picked(grouped);
+    Grouping::CardImages images;
+    for (const auto& [card, image] : request.group_images) images.insert(card, image);
+    OrderedGroups made{request.group_texts, std::move(request.group_images),
+                       Grouping::groups(order, *request.group_texts, images, request.no_value), false};
+    std::size_t placed = 0;
+    for (const auto& group : made.groups) placed += group.cards.size();
+    made.one_group_per_card = placed == order.size();
+    // Row positions by id, the ids read in place; each card at its first group.
+    std::unordered_map<std::string_view, std::uint32_t> at;
+    at.reserve(kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) at.emplace(kept[i].id, static_cast<std::uint32_t>(i));
+    RowList::Order by_group;
+    by_group.reserve(kept.size());
+    for (const auto& group : made.groups)
+      for (const std::string& card : group.cards)
+        if (const auto found = at.find(card); found != at.end() && found->second != kNotAgain) {
+          by_group.push_back(found->second);
+          found->second = kNotAgain;
+        }
+    kept = kept.picked(by_group);
+    if (grouped) *grouped = std::move(made);
   }
   return kept;
 }

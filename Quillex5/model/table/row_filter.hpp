@@ -5,10 +5,12 @@
 // never copy a row, so that they run off the main thread on a request of their own.
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/table/groups.hpp"
 #include "Quillex5/model/table/row_list.hpp"
 #include "Quillex5/model/table/search_keys.hpp"
 #include "Quillex5/model/table/table_values.hpp"
@@ -27,11 +29,16 @@ struct RowsRequest {
   // The sort is on the creation column, whose key is each card's creation instant.
   bool by_creation = false;
   std::map<std::string, std::string> created_instants;
-  std::optional<std::map<std::string, std::vector<Grouping::Text>>> group_texts;
+  // The texts of the grouped pane, shared with the window's groups part.
+  std::shared_ptr<const Grouping::CardTexts> group_texts;
+  // What the groups are made with, so that those made for the order serve the panes too.
+  std::map<std::string, std::string> group_images;
+  std::string no_value;
 };
 
-// The rows kept by the search, in the order of the sort and then of the groups.
-RowList filter_and_sort(RowsRequest request);
+// The rows kept by the search, in the order of the sort and then of the groups; the groups made for that
+// order go to `grouped` when given.
+RowList filter_and_sort(RowsRequest request, std::optional<OrderedGroups>* grouped = nullptr);
 // The rows in the order of one column, or of their cards' creation instants, over the same storage.
 RowList sorted_by(const RowList& rows, const ColumnSort& sort, bool by_creation,
                   const std::map<std::string, std::string>& created_instants);

@@ -15,12 +15,25 @@
 #include "Quillex5/model/browsing/card_drag.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/table/pane_groups.hpp"
+#include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/table/card_menus.hpp"
 
 namespace quillex::app {
 namespace {
+
+// The column of the group cells, shown last when no column shows the field the grouped pane groups by.
+constexpr std::string_view kGroupCellColumn = "group";
+
+std::vector<Column> table_shown_columns(const AppModel& model) {
+  std::vector<Column> columns = pane_settings::sort_columns(model);
+  if (const auto label = pane_settings::grouped_field_label(model))
+    columns.push_back(Column{std::string(kGroupCellColumn), -1, *label, std::nullopt});
+  return columns;
+}
 
 constexpr int star_size = 12;
 constexpr int star_gap = 2;
@@ -31,7 +44,16 @@ CardTable::CardTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowI
     : model_(std::move(model)),
       shared_(shared ? std::move(shared) : std::make_shared<SharedRowIds>()),
       ids_(std::make_shared<RowIds>(std::vector<CardRow>{})) {
-  tokens_ = {model_->rows().observe([this](RowsChanges changed) { follow(changed); })};
+  tokens_ = {model_->rows().observe([this](RowsChanges changed) { follow(changed); }),
+             model_->groups().observe([this](GroupsChanges changed) {
+               // New group texts redraw the group cells.
+               if (changed.has(GroupsChange::Texts) && !columns_.empty() &&
+                   columns_.back().id == kGroupCellColumn && ids_->size() > 0) {
+                 const int last = static_cast<int>(columns_.size()) - 1;
+                 emit dataChanged(createIndex(0, last),
+                                  createIndex(static_cast<int>(ids_->size()) - 1, last));
+               }
+             })};
   reset();
 }
 
@@ -74,7 +96,8 @@ std::shared_ptr<const RowIds> SharedRowIds::of(const RowList& rows) {
 // it was told of; new cells of the same cards redraw them.
 void CardTable::follow(RowsChanges changed) {
   const SourceRows& rows = model_->rows();
-  if (changed.has(RowsChange::Columns) && columns_ != rows.table_columns()) return reset();
+  if (changed.has(RowsChange::Columns) || changed.has(RowsChange::Panes) || changed.has(RowsChange::Source))
+    if (columns_ != table_shown_columns(*model_)) return reset();
   if (!changed.has(RowsChange::Shown)) return;
   if (!ids_->same_as(rows.shown())) return reset();
   if (ids_->size() > 0 && !columns_.empty())
@@ -86,7 +109,7 @@ void CardTable::reset() {
   beginResetModel();
   ids_ = shared_->of(model_->rows().shown());
   positions_.reset();
-  columns_ = model_->rows().table_columns();
+  columns_ = table_shown_columns(*model_);
   endResetModel();
 }
 
@@ -118,6 +141,8 @@ QVariant CardTable::data(const QModelIndex& index, int role) const {
     return {};
   const CardRow& row = rows[index.row()];
   const Column& column = columns_[index.column()];
+  if (column.id == kGroupCellColumn)
+    return role == Qt::DisplayRole ? QVariant(q(pane_groups::group_text(*model_, row.id))) : QVariant();
   const std::int64_t cell = column.index;
   const bool present = cell >= 0 && cell < static_cast<std::int64_t>(row.cells.size());
   if (role == Qt::DisplayRole) return present ? q(row.cells[cell]) : QString();
@@ -135,7 +160,8 @@ QVariant CardTable::headerData(int section, Qt::Orientation orientation, int rol
 }
 
 void CardTable::sort(int column, Qt::SortOrder order) {
-  if (column < 0 || column >= static_cast<int>(columns_.size())) return;
+  if (column < 0 || column >= static_cast<int>(columns_.size()) || columns_[column].id == kGroupCellColumn)
+    return;
   model_->set_sort_order({SortComparator{columns_[column].id, order == Qt::AscendingOrder}});
 }
 
@@ -229,7 +255,8 @@ void RowsTable::follow_model() {
   connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
     const auto shown = cards_->shown_sort();
     const bool reverse = shown && shown->first == section && shown->second == Qt::AscendingOrder;
-    if (section >= 0 && section < static_cast<int>(cards_->columns().size()))
+    if (section >= 0 && section < static_cast<int>(cards_->columns().size()) &&
+        cards_->columns()[section].id != kGroupCellColumn)
       model_->sort(cards_->columns()[section].index, !reverse);
   });
   connect(header, &QHeaderView::sectionMoved, this, [this] {
@@ -274,13 +301,26 @@ void RowsTable::follow_model() {
       scrollTo(cards_->index(*at, std::max(0, currentIndex().column())));
     }
   };
+  // A request is followed once: asked again with the same count, even once its card is shown, it moves
+  // nothing.
+  const auto reveal = [this] {
+    const auto& asked = model_->chosen().reveal_request();
+    if (!asked || asked == revealed_) return;
+    revealed_ = asked;
+    if (const auto at = cards_->row_of(asked->card)) {
+      updateGeometries();
+      scrollTo(cards_->index(*at, std::max(0, currentIndex().column())), QAbstractItemView::PositionAtCenter);
+    }
+  };
   connect(cards_, &QAbstractItemModel::modelReset, this, show_sort);
   connect(cards_, &QAbstractItemModel::modelReset, this, show_chosen);
+  connect(cards_, &QAbstractItemModel::modelReset, this, reveal);
   tokens_ = {model_->rows().observe([show_sort](RowsChanges changed) {
                if (changed.has(RowsChange::Sort)) show_sort();
              }),
-             model_->chosen().observe([show_chosen](ChosenChanges changed) {
+             model_->chosen().observe([show_chosen, reveal](ChosenChanges changed) {
                if (changed.has(ChosenChange::Cards)) show_chosen();
+               if (changed.has(ChosenChange::Reveal)) reveal();
              })};
 }
 
@@ -312,7 +352,8 @@ void RowsTable::columns_moved() {
   std::vector<std::int64_t> order;
   for (int visual = 0; visual < header->count(); ++visual) {
     const int section = header->logicalIndex(visual);
-    if (section >= 0 && section < static_cast<int>(cards_->columns().size()))
+    if (section >= 0 && section < static_cast<int>(cards_->columns().size()) &&
+        cards_->columns()[section].id != kGroupCellColumn)
       order.push_back(cards_->columns()[section].index);
   }
   model_->reorder_columns(order);
@@ -358,7 +399,11 @@ QMenu* RowsTable::row_menu(const QPoint& at) {
     if (!selectionModel()->isRowSelected(clicked.row(), {}))
       selectionModel()->select(clicked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     card_menus::add_card_actions(*row_menu_, *model_, model_->chosen().selected());
+    row_menu_->addSeparator();
   }
+  // Below the last row the menu holds this item alone.
+  row_menu_->addAction(q(shared_texts::split(model_->rows().panes().size() > 1)),
+                       [this] { pane_settings::split_panes(*model_); });
   return row_menu_;
 }
 

@@ -129,6 +129,8 @@ class RowsTable final : public QTableView {
   // Widths the user gave, by column label: kept while the window lives, through new readings and orders.
   std::map<QString, int> widths_;
   bool syncing_ = false;
+  // The last reveal request followed.
+  std::optional<RevealRequest> revealed_;
   std::vector<Observers::Token> tokens_;
 };
 

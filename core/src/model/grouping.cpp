@@ -17,6 +17,10 @@ std::vector<Group> groups(const std::vector<std::string>& cards, const CardTexts
                           const CardSamples& samples, std::string_view without_value) {
   std::vector<Group> all;
   platform_text::KeyedMap<std::size_t> index;
+  // As many groups as cards at most: the index never grows while the cards are walked.
+  index.reserve(cards.size() + 1);
+  // Most groupings have no samples: no card is then looked up for one.
+  const bool with_samples = !samples.empty();
   const auto add = [&](const std::string& card, std::string_view key, std::string_view shown) {
     std::size_t& slot = index.index_or_insert(key);
     if (slot == 0) {
@@ -26,7 +30,7 @@ std::vector<Group> groups(const std::vector<std::string>& cards, const CardTexts
     Group& group = all[slot - 1];
     if (!group.cards.empty() && group.cards.back() == card) return;
     group.cards.push_back(card);
-    if (group.samples.size() < kMaxSamples) {
+    if (with_samples && group.samples.size() < kMaxSamples) {
       if (const std::string* sample = samples.get(card)) group.samples.push_back(*sample);
     }
   };
