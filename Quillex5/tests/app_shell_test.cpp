@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -14,13 +15,17 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "Quillex5/model/browsing/family_renaming.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
@@ -28,6 +33,7 @@
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/window_toolbar.hpp"
@@ -280,10 +286,68 @@ TEST_F(AppShellTest, TheCollectionsSheetRenamesTrashesAndPutsBack) {
   EXPECT_FALSE(window.sheets()->sheet(Sheet::ManagingCollections));
 }
 
+// The sheets from the keyboard alone: Tab walks them in reading order, Escape cancels, Return answers the
+// default button, and a question before a deletion answers Cancel to Return.
+TEST_F(AppShellTest, TheSheetsAnswerTheKeyboard) {
+  CollectionWindow& window = open_window();
+  const auto focused_after_tab = [] {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    return QApplication::focusWidget();
+  };
+  window.model()->sheets().show(Sheet::CreatingCollection, true);
+  auto* sheet = static_cast<NewCollectionSheet*>(window.sheets()->sheet(Sheet::CreatingCollection));
+  ASSERT_TRUE(sheet);
+  QApplication::setActiveWindow(sheet);
+  sheet->cards()->setFocus();
+  EXPECT_EQ(focused_after_tab(), sheet->name_field());
+  EXPECT_EQ(focused_after_tab(), sheet->samples_switch());
+  QTest::keyClick(sheet, Qt::Key_Escape);
+  WAIT_FOR(!window.sheets()->sheet(Sheet::CreatingCollection), 5000);
+  EXPECT_FALSE(window.model()->sheets().shown(Sheet::CreatingCollection));
+
+  // Arrow keys choose a card, and Return in the name creates the collection.
+  window.model()->sheets().show(Sheet::CreatingCollection, true);
+  sheet = static_cast<NewCollectionSheet*>(window.sheets()->sheet(Sheet::CreatingCollection));
+  QApplication::setActiveWindow(sheet);
+  sheet->cards()->setFocus();
+  QTest::keyClick(sheet->cards(), Qt::Key_Right);
+  EXPECT_EQ(sheet->name_field()->text().toStdString(),
+            sheet->cards()->currentRow() == 0 ? "Books" : "Stamps");
+  QTest::keyClick(sheet->name_field(), Qt::Key_Return);
+  WAIT_FOR(window.model()->collection().id() && !window.model()->rows().loading(), 10000);
+  EXPECT_FALSE(window.sheets()->sheet(Sheet::CreatingCollection));
+
+  // The new family sheet creates on Return with its name as proposed.
+  window.model()->sheets().show(Sheet::CreatingFamily, true);
+  auto* family = static_cast<NewFamilySheet*>(window.sheets()->sheet(Sheet::CreatingFamily));
+  ASSERT_TRUE(family);
+  const std::size_t families = window.model()->collection().families().size();
+  QApplication::setActiveWindow(family);
+  QTest::keyClick(family->name_field(), Qt::Key_Return);
+  WAIT_FOR(window.model()->collection().families().size() == families + 1, 5000);
+
+  // Return before a deletion keeps the collection; Escape closes the collections sheet.
+  window.model()->sheets().show(Sheet::ManagingCollections, true);
+  auto* collections = static_cast<CollectionsSheet*>(window.sheets()->sheet(Sheet::ManagingCollections));
+  ASSERT_TRUE(collections);
+  collections->ask_deletion(library_->collections().front());
+  auto* ask = qobject_cast<QMessageBox*>(collections->open_dialog());
+  ASSERT_TRUE(ask);
+  EXPECT_NE(ask->defaultButton(), ask->findChild<QPushButton*>("deleteCollection"));
+  QApplication::setActiveWindow(ask);
+  QTest::keyClick(ask, Qt::Key_Return);
+  WAIT_FOR(!collections->open_dialog(), 5000);
+  EXPECT_TRUE(library_->trashed_collections().empty());
+  QApplication::setActiveWindow(collections);
+  QTest::keyClick(collections, Qt::Key_Escape);
+  WAIT_FOR(!window.model()->sheets().shown(Sheet::ManagingCollections), 5000);
+}
+
 TEST_F(AppShellTest, TheCollectionsSubmenuMarksTheWindowsCollectionAndOffersTheOthers) {
   CollectionWindow& window = open_window();
-  create_from_card(window, 1);
   create_from_card(window, 0);
+  create_from_card(window, 1);
+  // Every collection in the library's order, not the most recent first.
   QMenu* menu = window.menus()->collections_menu();
   std::vector<std::pair<std::string, bool>> items;
   QMenu* others = nullptr;
@@ -293,16 +357,16 @@ TEST_F(AppShellTest, TheCollectionsSubmenuMarksTheWindowsCollectionAndOffersTheO
     else if (!item->isSeparator())
       items.emplace_back(item->text().toStdString(), item->isChecked());
   }
-  EXPECT_EQ(items, (std::vector<std::pair<std::string, bool>>{{"Books", true}, {"Stamps", false}}));
+  EXPECT_EQ(items, (std::vector<std::pair<std::string, bool>>{{"Books", false}, {"Stamps", true}}));
   ASSERT_TRUE(others);
   ASSERT_EQ(others->actions().size(), 1);
-  EXPECT_EQ(others->actions().front()->text(), "Stamps");
+  EXPECT_EQ(others->actions().front()->text(), "Books");
   EXPECT_TRUE(window.menus()->action("newWindow")->isEnabled());
 
   // Choosing the other collection opens it in this window, as no other window shows it.
-  menu->actions()[1]->trigger();
-  WAIT_FOR(window.model()->collection_entry() && window.model()->collection_entry()->name == "Stamps", 5000);
-  EXPECT_TRUE(window.menus()->collections_menu()->actions()[1]->isChecked());
+  menu->actions()[0]->trigger();
+  WAIT_FOR(window.model()->collection_entry() && window.model()->collection_entry()->name == "Books", 5000);
+  EXPECT_TRUE(window.menus()->collections_menu()->actions()[0]->isChecked());
 }
 
 TEST_F(AppShellTest, TheMenuBarsKeysActOnTheWindow) {
@@ -405,29 +469,81 @@ TEST_F(AppShellTest, ThePickerAndThePlusMenuReachTheCollectionsAndTheSheets) {
   EXPECT_TRUE(window.sheets()->sheet(Sheet::CreatingFamily));
 }
 
-TEST_F(AppShellTest, AFamilysRowMenuRenamesItAndOffersANewFamily) {
+TEST_F(AppShellTest, TheSidebarShowsAllCardsAndItsSectionsAndAFamilysRowMenuRenamesAndRecolours) {
   CollectionWindow& window = open_window();
   create_from_card(window, 0);
   const auto& families = window.model()->collection().families();
   const auto book = *std::ranges::find(families, "Book", &core_services::Family::name);
   SidebarView& sidebar = *window.sidebar();
-  QMenu* menu = sidebar.menu_for(sidebar.tree()->index_of(SidebarItem{SidebarKind::Family, book.id}));
+  SidebarTree& tree = *sidebar.tree();
+  // Two families: their section under the all-cards row, whose menu then customises no family.
+  std::vector<std::string> rows;
+  const std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+    for (int row = 0; row < tree.rowCount(parent); ++row) {
+      rows.push_back(tree.index(row, 0, parent).data().toString().toStdString());
+      walk(tree.index(row, 0, parent));
+    }
+  };
+  walk({});
+  EXPECT_EQ(rows, (std::vector<std::string>{"All cards", "Families", "Book", "Author", "Lists", "Trash"}));
+  EXPECT_FALSE(tree.flags(tree.find("Families")) & Qt::ItemIsSelectable);
+  sidebar.setCurrentIndex(tree.find("All cards"));
+  WAIT_FOR(window.model()->rows().source() && window.model()->rows().source()->kind == SourceKind::All, 5000);
+  QMenu* menu = sidebar.menu_for(tree.find("All cards"));
   const auto entry = [&](const QString& text) -> QAction* {
     for (QAction* action : menu->actions())
       if (action->text() == text) return action;
     return nullptr;
   };
+  EXPECT_TRUE(entry("Publish the Site\u2026"));
+  EXPECT_FALSE(entry("Customise \u201cBook\u201d cards\u2026"));
+
+  menu = sidebar.menu_for(tree.find("Book"));
   ASSERT_TRUE(entry("Customise \u201cBook\u201d cards\u2026"));
   EXPECT_FALSE(entry("Customise \u201cBook\u201d cards\u2026")->isEnabled());
-  ASSERT_TRUE(entry("Rename\u2026"));
-  entry("Rename\u2026")->trigger();
-  QDialog* dialog = sidebar.open_dialog();
-  ASSERT_TRUE(dialog);
-  dialog->findChild<QLineEdit*>()->setText("  Novel ");
-  dialog->accept();
-  WAIT_FOR(family_names(window) == (std::vector<std::string>{"Author", "Novel"}), 5000);
 
-  menu = sidebar.menu_for(sidebar.tree()->index_of(SidebarItem{SidebarKind::Family, book.id}));
+  // The rename dialog is the window's: Escape renames nothing, Return renames with the name trimmed.
+  const auto rename = [&](const QString& typed, int key) {
+    menu = sidebar.menu_for(tree.find("Book"));
+    ASSERT_TRUE(entry("Rename\u2026"));
+    entry("Rename\u2026")->trigger();
+    QDialog* dialog = window.sheets()->family_rename();
+    ASSERT_TRUE(dialog);
+    auto* field = dialog->findChild<QLineEdit*>();
+    EXPECT_EQ(field->text(), "Book");
+    field->selectAll();
+    QTest::keyClicks(field, typed);
+    QTest::keyClick(field, static_cast<Qt::Key>(key));
+    WAIT_FOR(!window.sheets()->family_rename(), 5000);
+    EXPECT_FALSE(window.model()->part<FamilyRenaming>().renaming());
+  };
+  rename("Novel", Qt::Key_Escape);
+  rename("   ", Qt::Key_Return);
+  EXPECT_EQ(family_names(window), (std::vector<std::string>{"Author", "Book"}));
+  rename("  Novel ", Qt::Key_Return);
+  WAIT_FOR(family_names(window) == (std::vector<std::string>{"Author", "Novel"}), 5000);
+  // A rename asked of a family whose collection the window lets go of closes with it.
+  window.model()->part<FamilyRenaming>().ask(book);
+  ASSERT_TRUE(window.sheets()->family_rename());
+  window.model()->part<FamilyRenaming>().cancel();
+  WAIT_FOR(!window.sheets()->family_rename(), 5000);
+
+  // Its icon: the picker opens beside the row, and each choice is written at once.
+  menu = sidebar.menu_for(tree.find("Novel"));
+  ASSERT_TRUE(entry("Change icon\u2026"));
+  entry("Change icon\u2026")->trigger();
+  IconPicker* picker = sidebar.icon_picker();
+  ASSERT_TRUE(picker);
+  auto* star = picker->findChild<QAbstractButton*>("icon:star");
+  ASSERT_TRUE(star);
+  star->click();
+  WAIT_FOR(std::ranges::any_of(
+               window.model()->collection().families(),
+               [](const auto& family) { return family.icon == std::optional<std::string>("star"); }),
+           5000);
+  picker->close();
+
+  menu = sidebar.menu_for(tree.find("Novel"));
   ASSERT_TRUE(entry("New family\u2026"));
   entry("New family\u2026")->trigger();
   EXPECT_TRUE(window.sheets()->sheet(Sheet::CreatingFamily));
@@ -500,7 +616,15 @@ TEST_F(AppShellTest, TheAboutWindowShowsTheVersionAndTheCredits) {
   EXPECT_TRUE(about->findChild<QLabel*>("version")->text().startsWith("Version " QUILLEX_TEST_VERSION));
   EXPECT_EQ(about->findChild<QLabel*>("productName")->text().toStdString(), "Quillex 5");
   EXPECT_TRUE(about->findChild<QWidget*>("credits")->findChildren<QLabel*>().size() >= 3);
-  about->close();
+  // Escape closes it, as the close keys close the settings window.
+  QPointer<AboutWindow> shown = about;
+  QApplication::setActiveWindow(about);
+  QTest::keyClick(about, Qt::Key_Escape);
+  WAIT_FOR(!shown, 5000);
+  QPointer<SettingsWindow> settings = show_settings_window(defaults_);
+  QApplication::setActiveWindow(settings);
+  QTest::keySequence(settings, QKeySequence::Close);
+  WAIT_FOR(!settings, 5000);
 }
 
 }  // namespace

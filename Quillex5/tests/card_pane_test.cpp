@@ -32,6 +32,7 @@
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
@@ -108,8 +109,9 @@ bool shows(const QTableView& table, const QString& text) {
 
 void show_books(CollectionWindow& window) {
   WAIT_FOR(!window.model()->collection().families().empty(), 20000);
-  window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
-  WAIT_FOR((window.table()->model()->rowCount()) == (30), 20000);
+  window.sidebar()->setCurrentIndex(
+      window.sidebar()->tree()->find(QString::fromStdString(shared_texts::all_cards())));
+  WAIT_FOR(!window.model()->rows().loading() && window.table()->model()->rowCount() == 30, 20000);
 }
 
 // Double-clicks the reading view of the field and answers its text input once it has appeared.
@@ -171,6 +173,8 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
     lines.tables["layouts"][family.id] = JSONValue(line);
     store->put_lines(lines);
   }
+  // Written behind the window's back: it reads the family's layouts again.
+  model.reread_family();
   show_books(window);
   CardArea& area = card_area(window);
   CardPane& pane = *area.pane();

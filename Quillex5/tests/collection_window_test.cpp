@@ -75,11 +75,19 @@ class CollectionWindowTest : public ::testing::Test {
     return window;
   }
 
-  static std::vector<QString> names(QTreeView& tree) {
+  // The rows' texts, at every depth, in the order shown.
+  static std::vector<QString> names(QTreeView& tree, const QModelIndex& parent = {}) {
     std::vector<QString> shown;
-    for (int row = 0; row < tree.model()->rowCount(); ++row)
-      shown.push_back(tree.model()->index(row, 0).data().toString());
+    for (int row = 0; row < tree.model()->rowCount(parent); ++row) {
+      const QModelIndex at = tree.model()->index(row, 0, parent);
+      shown.push_back(at.data().toString());
+      std::ranges::copy(names(tree, at), std::back_inserter(shown));
+    }
     return shown;
+  }
+  // The all-cards row: with a single family, what shows its cards.
+  static QModelIndex all_cards(CollectionWindow& window) {
+    return window.sidebar()->tree()->find(QString::fromStdString(shared_texts::all_cards()));
   }
   static std::vector<QString> column(QTableView& table, int at) {
     std::vector<QString> cells;
@@ -100,14 +108,14 @@ class CollectionWindowTest : public ::testing::Test {
         10000));
     return window;
   }
-  // Shows the first family and waits for its rows.
+  // Shows all the cards of the collection's one family and waits for its rows.
   static void show_family(CollectionWindow& window) {
-    window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
+    window.sidebar()->setCurrentIndex(all_cards(window));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           const auto& source = window.model()->rows().source();
-          return source && source->kind == AppModel::SourceKind::Family &&
-                 !window.model()->rows().loading() && window.table()->model()->rowCount() == 30;
+          return source && source->kind == AppModel::SourceKind::All && !window.model()->rows().loading() &&
+                 window.table()->model()->rowCount() == 30;
         },
         10000));
   }
@@ -159,20 +167,19 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   EXPECT_EQ(library_->demo_asked(), 0);
   EXPECT_EQ(window.windowTitle().toStdString(), library_->collections().front().name);
 
+  // One family needs no section of its own: its cards are all the cards, under the Lists the trash.
   const std::vector<QString> sidebar = names(*window.sidebar());
-  ASSERT_GE(sidebar.size(), 2u);
-  EXPECT_EQ(sidebar.front(), "Livre");
-  EXPECT_EQ(sidebar.back().toStdString(), shared_texts::trash());
+  EXPECT_EQ(sidebar, (std::vector<QString>{"All cards", "Lists", "Trash"}));
 
-  // Choosing the family fills the table with its thirty cards and says so in the status bar.
-  window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
-  EXPECT_EQ(window.model()->rows().sidebar_selection()->kind, AppModel::SidebarKind::Family);
-  WAIT_FOR(window.model()->rows().source() &&
-               window.model()->rows().source()->kind == AppModel::SourceKind::Family,
-           10000);
+  // Choosing all cards fills the table with the thirty cards and says so in the status bar.
+  window.sidebar()->setCurrentIndex(all_cards(window));
+  EXPECT_EQ(window.model()->rows().sidebar_selection()->kind, AppModel::SidebarKind::Collection);
+  WAIT_FOR(
+      window.model()->rows().source() && window.model()->rows().source()->kind == AppModel::SourceKind::All,
+      10000);
   WAIT_FOR(window.table()->model()->rowCount() == 30, 10000);
   ASSERT_GT(window.table()->model()->columnCount(), 0);
-  WAIT_FOR(window.status_label()->text().startsWith("Livre: 30"), 5000);
+  WAIT_FOR(window.status_label()->text().startsWith("All cards: 30"), 5000);
 
   // A header click sorts by that column, a second one reverses the order.
   QHeaderView* header = window.table()->horizontalHeader();
@@ -207,15 +214,15 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   EXPECT_EQ(window.model()->rows().shown()[selected.front().row()].id, chosen);
   EXPECT_EQ(window.model()->chosen().selected(), std::set<std::string>{chosen});
 
-  // The order is kept with the family: a window opened later shows it again.
+  // The order is kept with the source: a window opened later shows it again.
   const std::vector<AppModel::SortComparator> order = window.model()->rows().sort_order();
   QTest::qWait(700);
   window.close();
   CollectionWindow& again = open_window();
   WAIT_FOR(!again.model()->collection().families().empty(), 10000);
-  again.sidebar()->setCurrentIndex(again.sidebar()->model()->index(0, 0));
+  again.sidebar()->setCurrentIndex(all_cards(again));
   WAIT_FOR(
-      again.model()->rows().source() && again.model()->rows().source()->kind == AppModel::SourceKind::Family,
+      again.model()->rows().source() && again.model()->rows().source()->kind == AppModel::SourceKind::All,
       10000);
   EXPECT_EQ(again.model()->rows().sort_order(), order);
   WAIT_FOR(column(*again.table(), 0) == ascending, 5000);
@@ -502,7 +509,7 @@ TEST_F(CardCommandsWindowTest, AUserFillsAListAndTrashesPutsBackAndErasesCardsFr
   EXPECT_FALSE(entry(menu, "Remove from “To read”"));
   ASSERT_TRUE(entry(menu, "Move to trash…"));
 
-  // Rows dragged onto the list join it once; plain text is refused, and so is a family row.
+  // Rows dragged onto the list join it once; plain text is refused, and so is the all-cards row.
   table.selectionModel()->select(QItemSelection(table.model()->index(3, 0), table.model()->index(4, 0)),
                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   std::unique_ptr<QMimeData> dragged(
@@ -513,7 +520,7 @@ TEST_F(CardCommandsWindowTest, AUserFillsAListAndTrashesPutsBackAndErasesCardsFr
   QMimeData plain;
   plain.setText("c1\nc2");
   EXPECT_FALSE(tree.canDropMimeData(&plain, Qt::CopyAction, -1, -1, list_row));
-  EXPECT_FALSE(tree.canDropMimeData(dragged.get(), Qt::CopyAction, -1, -1, tree.index(0, 0)));
+  EXPECT_FALSE(tree.canDropMimeData(dragged.get(), Qt::CopyAction, -1, -1, all_cards(window)));
   EXPECT_TRUE(tree.dropMimeData(dragged.get(), Qt::CopyAction, -1, -1, list_row));
   WAIT_FOR(window.status_label()->text() == "Cards added to “To read”: 2", 5000);
   window.sidebar()->setCurrentIndex(list_row);
@@ -551,9 +558,12 @@ TEST_F(CardCommandsWindowTest, AUserFillsAListAndTrashesPutsBackAndErasesCardsFr
            5000);
   EXPECT_FALSE(tree.canDropMimeData(dragged.get(), Qt::CopyAction, -1, -1, trash_row));
   menu = table.row_menu(row_point(table, 0));
-  ASSERT_EQ(menu->actions().size(), 1);
+  ASSERT_EQ(menu->actions().size(), 3);  // Put back, then the split item after a separator
+  EXPECT_EQ(menu->actions().back()->text(), "Split the list");
   menu->actions().front()->trigger();
   WAIT_FOR(table.model()->rowCount() == 1, 5000);
+  // Below the last row, the split item alone.
+  EXPECT_EQ(table.row_menu(QPoint(5, table.viewport()->height() - 2))->actions().size(), 1);
 
   // The trash's menu empties it after its question.
   QAction* empty = entry(window.sidebar()->menu_for(trash_row), "Empty the trash…");

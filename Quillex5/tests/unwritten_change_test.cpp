@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/library_quit.hpp"
@@ -80,7 +81,8 @@ struct Session {
     window->open_initial_collection();
     [&] {
       WAIT_FOR(!window->model()->collection().families().empty(), 20000);
-      window->sidebar()->setCurrentIndex(window->sidebar()->model()->index(0, 0));
+      window->sidebar()->setCurrentIndex(
+          window->sidebar()->tree()->find(QString::fromStdString(shared_texts::all_cards())));
       WAIT_FOR((window->table()->model()->rowCount()) == (30), 20000);
       window->table()->selectRow(0);
     }();

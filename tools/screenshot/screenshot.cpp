@@ -10,14 +10,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
-#include <QPushButton>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -26,11 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/browsing/family_renaming.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/browsing/list_editor.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
@@ -61,7 +64,8 @@ bool wait_for(const std::function<bool()>& done) {
 }
 
 bool show_family(CollectionWindow& window) {
-  window.sidebar()->setCurrentIndex(window.sidebar()->model()->index(0, 0));
+  window.sidebar()->setCurrentIndex(
+      window.sidebar()->tree()->find(QString::fromStdString(shared_texts::all_cards())));
   return wait_for(
       [&] { return !window.model()->rows().loading() && window.table()->model()->rowCount() > 0; });
 }
@@ -213,6 +217,16 @@ const std::vector<State>& states() {
          extra = sheet;
          return wait_for([&] { return sheet->isVisible(); });
        }},
+      {"family-rename", "the rename dialog of the first family", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         AppModel& model = *window.model();
+         if (!wait_for([&] { return !model.collection().families().empty(); })) return false;
+         model.part<FamilyRenaming>().ask(model.collection().families().front());
+         QDialog* dialog = window.sheets()->family_rename();
+         if (!dialog) return false;
+         extra = centred(window, dialog);
+         return wait_for([&] { return dialog->isVisible(); });
+       }},
       {"collections", "the collections sheet", false,
        [](CollectionWindow& window, QWidget*& extra) {
          extra = open_sheet(window, Sheet::ManagingCollections);
@@ -222,6 +236,18 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*& extra) {
          extra = show_settings_window(window_defaults(window));
          return wait_for([&] { return extra->isVisible(); });
+       }},
+      {"held-deletions", "the question about deletions a pass held back", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         const std::unordered_map<std::string, std::int64_t> counts{{"values", 12}, {"cards", 3}};
+         const CloudSync cloud(CloudSync::Setup{"screenshot", {}, nullptr, ""});
+         // Without a library the collection is named by its id.
+         const CloudSync::HeldQuestion question = cloud.held_question(counts, "Books", std::nullopt);
+         QMessageBox* alert = held_deletions_alert(question, &window);
+         alert->setWindowModality(Qt::NonModal);
+         alert->show();
+         extra = centred(window, alert);
+         return wait_for([&] { return alert->isVisible(); });
        }},
       {"about", "the about window", false,
        [](CollectionWindow&, QWidget*& extra) {

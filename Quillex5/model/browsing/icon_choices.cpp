@@ -43,4 +43,6 @@ std::string default_symbol(const CardList& list) {
   return list.kind == model::lists::ListKind::Simple ? "bookmark" : "gearshape";
 }
 
+std::string default_symbol(const Family&) { return "rectangle.portrait"; }
+
 }  // namespace quillex::app::icon_choices

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the icon picker offers: the themes of symbols, the named colours, the page it opens on, whether an
-// icon takes a colour, and the default symbol of a list. The older edition's pictures and drawings are the
-// list icon catalogue's (list_icons.hpp).
+// icon takes a colour, and the default symbol of a list or a family. The older edition's pictures and
+// drawings are the list icon catalogue's (list_icons.hpp).
 //
 //   for (const auto& theme : icon_choices::symbol_themes()) add_section(theme.name, theme.symbols);
 
@@ -28,5 +28,7 @@ const std::vector<std::string>& colors();
 bool takes_color(const std::optional<std::string>& icon);
 // "bookmark" for a simple list, "gearshape" for a smart one.
 std::string default_symbol(const CardList& list);
+// "rectangle.portrait" for every family.
+std::string default_symbol(const Family& family);
 
 }  // namespace quillex::app::icon_choices

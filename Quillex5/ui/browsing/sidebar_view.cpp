@@ -2,17 +2,15 @@
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 
 #include <QDialog>
-#include <QDialogButtonBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
+#include "Quillex5/model/browsing/family_renaming.hpp"
 #include "Quillex5/model/browsing/icon_choices.hpp"
 #include "Quillex5/model/browsing/list_icons.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
@@ -21,9 +19,11 @@
 #include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/list_editor.hpp"
 #include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
+#include "quillex/bridge/generated/bridge.hpp"
 
 namespace quillex::app {
 namespace {
@@ -71,12 +71,21 @@ void SidebarTree::add_level(const std::optional<std::string>& folder, int parent
 void SidebarTree::rebuild() {
   nodes_.clear();
   roots_.clear();
-  if (!model_->collection().id()) return;
-  for (const Family& family : model_->collection().families())
-    add(Node{Kind::Family, family.id, family.name, list_icons::symbol_name(family), family.color}, -1);
+  const OpenCollection& collection = model_->collection();
+  if (!collection.id()) return;
+  add(Node{Kind::AllCards, *collection.id(), shared_texts::all_cards(), "tray.full", std::nullopt}, -1);
+  // One family needs no section: all cards are its cards.
+  if (collection.families().size() >= 2) {
+    const int families =
+        add(Node{Kind::Header, families_header, phrases::text("sidebar.families"), "", {}}, -1);
+    for (const Family& family : collection.families())
+      add(Node{Kind::Family, family.id, family.name, list_icons::symbol_name(family), family.color},
+          families);
+  }
+  const int lists = add(Node{Kind::Header, lists_header, phrases::text("sidebar.lists"), "", {}}, -1);
   std::set<std::string> placed;
-  add_level(std::nullopt, -1, placed);
-  add(Node{Kind::Trash, "", shared_texts::trash(), "trash", std::nullopt}, -1);
+  add_level(std::nullopt, lists, placed);
+  add(Node{Kind::Trash, "", shared_texts::trash(), "trash", std::nullopt}, lists);
 }
 
 std::optional<std::pair<SidebarTree::Kind, std::string>> SidebarTree::row(const QModelIndex& index) const {
@@ -95,7 +104,10 @@ std::optional<SidebarItem> SidebarTree::item(const QModelIndex& index) const {
       return SidebarItem{SidebarKind::List, shown->second};
     case Kind::Trash:
       return SidebarItem{SidebarKind::Trash, ""};
+    case Kind::AllCards:
+      return SidebarItem{SidebarKind::Collection, shown->second};
     case Kind::Folder:
+    case Kind::Header:
       break;
   }
   return std::nullopt;
@@ -109,10 +121,18 @@ QModelIndex SidebarTree::index_of(const SidebarItem& wanted) const {
   return {};
 }
 
-QModelIndex SidebarTree::folder_index(const std::string& id) const {
+QModelIndex SidebarTree::folder_index(const std::string& id) const { return opening_index(Kind::Folder, id); }
+
+QModelIndex SidebarTree::opening_index(Kind kind, const std::string& id) const {
   for (std::size_t node = 0; node < nodes_.size(); ++node)
-    if (nodes_[node].kind == Kind::Folder && nodes_[node].id == id)
+    if (nodes_[node].kind == kind && nodes_[node].id == id)
       return createIndex(nodes_[node].row, 0, static_cast<quintptr>(node));
+  return {};
+}
+
+QModelIndex SidebarTree::find(const QString& text) const {
+  for (std::size_t node = 0; node < nodes_.size(); ++node)
+    if (q(nodes_[node].name) == text) return createIndex(nodes_[node].row, 0, static_cast<quintptr>(node));
   return {};
 }
 
@@ -141,13 +161,24 @@ QVariant SidebarTree::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const Node& node = nodes_[index.internalId()];
   if (role == Qt::DisplayRole) return q(node.name);
+  if (node.kind == Kind::Header) {
+    if (role == Qt::FontRole) {
+      QFont font;
+      font.setPointSizeF(font.pointSizeF() * 0.85);
+      font.setWeight(QFont::DemiBold);
+      return font;
+    }
+    if (role == Qt::ForegroundRole) return QPalette().color(QPalette::PlaceholderText);
+    return {};
+  }
   if (role == Qt::DecorationRole) return icons::icon(node.symbol, icons::color_of(node.color));
   return {};
 }
 
 Qt::ItemFlags SidebarTree::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
-  if (nodes_[index.internalId()].kind == Kind::Folder) return Qt::ItemIsEnabled;
+  const Kind kind = nodes_[index.internalId()].kind;
+  if (kind == Kind::Folder || kind == Kind::Header) return Qt::ItemIsEnabled;
   const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   return takes_cards(index) ? flags | Qt::ItemIsDropEnabled : flags;
 }
@@ -213,6 +244,10 @@ void SidebarView::follow_model() {
   };
   // Folders stay open or closed as the user left them, through every new reading of the lists.
   connect(tree_, &QAbstractItemModel::modelReset, this, [this, show_selection] {
+    for (const char* header : {SidebarTree::families_header, SidebarTree::lists_header})
+      if (!collapsed_.contains(header))
+        if (const QModelIndex at = tree_->opening_index(SidebarTree::Kind::Header, header); at.isValid())
+          expand(at);
     for (const ListFolder& folder : model_->collection().folders())
       if (!collapsed_.contains(folder.id))
         if (const QModelIndex at = tree_->folder_index(folder.id); at.isValid()) expand(at);
@@ -250,6 +285,8 @@ QMenu* SidebarView::menu_for(const QModelIndex& index) {
     add_list_entries(*menu_, *list);
   else if (shown && shown->first == SidebarTree::Kind::Trash)
     add_trash_entries(*menu_);
+  else if (shown && shown->first == SidebarTree::Kind::AllCards)
+    add_collection_entries(*menu_);
   else if (const auto family = std::ranges::find(collection.families(), shown ? shown->second : "", &Family::id);
            shown && shown->first == SidebarTree::Kind::Family && family != collection.families().end())
     add_family_entries(*menu_, *family);
@@ -258,18 +295,40 @@ QMenu* SidebarView::menu_for(const QModelIndex& index) {
   return menu_;
 }
 
-// A family's row: customising its cards (with the layout builder, not built yet), renaming it, and a new
-// family, then what every menu ends with.
+// A family's row: customising its cards (with the layout builder, not built yet), renaming it (the window's
+// rename dialog), its icon, and a new family, then what every menu ends with.
 void SidebarView::add_family_entries(QMenu& menu, const Family& family) {
   menu.addAction(q(shared_texts::customize(family)))->setEnabled(false);
   connect(menu.addAction(q(phrases::text("common.renameEllipsis"))), &QAction::triggered, this,
-          [this, family] {
-            ask_name(phrases::text("family.rename"), family.name, phrases::text("common.rename"),
-                     [this, family](const std::string& name) { model_->rename_family(family, name); });
-          });
+          [this, family] { model_->part<FamilyRenaming>().ask(family); });
+  connect(menu.addAction(q(phrases::text("common.changeIcon"))), &QAction::triggered, this, [this, family] {
+    // The family is read again at each choice: the picker stays open over several.
+    pick_icon(tree_->index_of({SidebarKind::Family, family.id}), family.icon, family.color,
+              icon_choices::default_symbol(family),
+              [this, id = family.id](const std::optional<std::string>& icon,
+                                     const std::optional<std::string>& color) {
+                const auto& families = model_->collection().families();
+                if (const auto now = std::ranges::find(families, id, &Family::id); now != families.end())
+                  model_->set_family_appearance(*now, icon, color);
+              });
+  });
   menu.addSeparator();
   connect(menu.addAction(q(phrases::text("family.newEllipsis"))), &QAction::triggered, this,
           [this] { model_->sheets().show(Sheet::CreatingFamily, true); });
+  add_menu_end(menu, std::nullopt);
+}
+
+// The export and the site have screens of their own, not built yet; so has the layout builder.
+void SidebarView::add_collection_entries(QMenu& menu) {
+  const auto entry = model_->collection_entry();
+  menu.addAction(q(phrases::archive_export(entry ? entry->name : "", bridge::archiveConstants().extension)))
+      ->setEnabled(false);
+  menu.addAction(q(phrases::text("publish.menu")))->setEnabled(false);
+  menu.addSeparator();
+  if (const auto& families = model_->collection().families(); families.size() == 1) {
+    menu.addAction(q(shared_texts::customize(families.front())))->setEnabled(false);
+    menu.addSeparator();
+  }
   add_menu_end(menu, std::nullopt);
 }
 
@@ -309,19 +368,13 @@ void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
   connect(edit, &QAction::triggered, this, [this, list] { show_dialog(new ListEditor(model_, list, this)); });
   connect(menu.addAction(q(phrases::text("common.changeIcon"))), &QAction::triggered, this, [this, list] {
     // The list is read again at each choice: the picker stays open over several.
-    const std::string id = list.id;
-    auto* picker = new IconPicker(
-        list.icon, list.color, icon_choices::default_symbol(list),
-        [this, id](const std::optional<std::string>& icon, const std::optional<std::string>& color) {
-          if (const auto now = model_->collection().list(id)) model_->set_list_appearance(*now, icon, color);
-        },
-        this);
-    picker->setAttribute(Qt::WA_DeleteOnClose);
-    picker_ = picker;
-    const QModelIndex row = tree_->index_of({SidebarKind::List, id});
-    const QRect bounds = visualRect(row);
-    picker->move(viewport()->mapToGlobal(QPoint(bounds.right(), bounds.top())));
-    picker->show();
+    pick_icon(tree_->index_of({SidebarKind::List, list.id}), list.icon, list.color,
+              icon_choices::default_symbol(list),
+              [this, id = list.id](const std::optional<std::string>& icon,
+                                   const std::optional<std::string>& color) {
+                if (const auto now = model_->collection().list(id))
+                  model_->set_list_appearance(*now, icon, color);
+              });
   });
   if (!model_->collection().folders().empty()) {
     QMenu* move = menu.addMenu(q(phrases::text("list.moveTo")));
@@ -347,6 +400,18 @@ void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
   });
   menu.addSeparator();
   add_menu_end(menu, list.folder_id);
+}
+
+void SidebarView::pick_icon(const QModelIndex& row, const std::optional<std::string>& icon,
+                            const std::optional<std::string>& color, const std::string& default_symbol,
+                            IconPicker::Choose choose) {
+  if (picker_) picker_->close();
+  auto* picker = new IconPicker(icon, color, default_symbol, std::move(choose), this);
+  picker->setAttribute(Qt::WA_DeleteOnClose);
+  picker_ = picker;
+  const QRect bounds = visualRect(row);
+  picker->move(viewport()->mapToGlobal(QPoint(bounds.right(), bounds.top())));
+  picker->show();
 }
 
 void SidebarView::add_menu_end(QMenu& menu, const std::optional<std::string>& folder) {
@@ -375,20 +440,9 @@ void SidebarView::add_menu_end(QMenu& menu, const std::optional<std::string>& fo
 
 void SidebarView::ask_name(const std::string& title, const std::string& name, const std::string& confirm,
                            std::function<void(const std::string&)> save) {
-  auto* dialog = new QDialog(this);
-  dialog->setWindowTitle(q(title));
-  auto* column = new QVBoxLayout(dialog);
-  column->addWidget(new QLabel(q(title)));
-  auto* field = new QLineEdit(q(name));
-  field->setPlaceholderText(q(phrases::text("common.name")));
-  field->selectAll();
-  column->addWidget(field);
-  auto* buttons = new QDialogButtonBox;
-  buttons->addButton(q(confirm), QDialogButtonBox::AcceptRole)->setDefault(true);
-  buttons->addButton(q(phrases::text("common.cancel")), QDialogButtonBox::RejectRole);
-  column->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  const NameDialog asked = name_dialog(this, title, "", name, confirm);
+  QDialog* dialog = asked.dialog;
+  QLineEdit* field = asked.field;
   // Only spaces around the name go; a name left empty closes the dialog without a change.
   connect(dialog, &QDialog::accepted, this, [field, save = std::move(save)] {
     const std::string typed = field->text().toStdString();

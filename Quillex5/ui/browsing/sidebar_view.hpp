@@ -1,8 +1,9 @@
 #pragma once
 
-// The sidebar: the families, the lists in their folders and the trash, with each row's menu (new lists and
-// folders, renaming, moving and deleting) and the small dialogs those open. Folders are never chosen, only
-// opened and closed; every change goes through the window model.
+// The sidebar: the all-cards row, the families, the lists in their folders and the trash, with each row's
+// menu (new lists and folders, renaming, moving and deleting, icons) and the small dialogs those open.
+// Folders and section headers are never chosen, only opened and closed; every change goes through the
+// window model.
 
 #include <QAbstractItemModel>
 #include <QDialog>
@@ -22,10 +23,15 @@ class QMimeData;
 
 namespace quillex::app {
 
-// The sidebar's tree: the families, then the lists and folders as the folders nest them, then the trash.
+// The sidebar's tree, with a collection open: the all-cards row; the "Families" header over the families
+// when there are two or more; the "Lists" header over the lists and folders as the folders nest them, then
+// the trash.
 class SidebarTree final : public QAbstractItemModel {
  public:
-  enum class Kind { Family, List, Folder, Trash };
+  enum class Kind { AllCards, Header, Family, List, Folder, Trash };
+  // The ids of the two section headers, which no folder id takes.
+  static constexpr const char* families_header = "#families";
+  static constexpr const char* lists_header = "#lists";
 
   explicit SidebarTree(std::shared_ptr<AppModel> model);
 
@@ -35,6 +41,10 @@ class SidebarTree final : public QAbstractItemModel {
   // The kind and id of a row.
   std::optional<std::pair<Kind, std::string>> row(const QModelIndex& index) const;
   QModelIndex folder_index(const std::string& id) const;
+  // The row of a header or folder of that id.
+  QModelIndex opening_index(Kind kind, const std::string& id) const;
+  // The first row, at any depth, that shows that text.
+  QModelIndex find(const QString& text) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -84,7 +94,7 @@ class SidebarView final : public QTreeView {
   QMenu* menu_for(const QModelIndex& index);
   // The dialog open now (a folder's or a list's name, a deletion question), if any.
   QDialog* open_dialog() const { return dialog_; }
-  // The icon picker of a list, while it is open.
+  // The icon picker of a family or a list, while it is open.
   IconPicker* icon_picker() const { return picker_; }
 
  private:
@@ -96,6 +106,12 @@ class SidebarView final : public QTreeView {
   // Emptying the trash, which asks first, or shows the empty trash.
   void add_trash_entries(QMenu& menu);
   void add_family_entries(QMenu& menu, const Family& family);
+  // The all-cards row's menu: the collection's export and site, its one family's customising.
+  void add_collection_entries(QMenu& menu);
+  // Opens the icon picker beside the row; one picker at a time.
+  void pick_icon(const QModelIndex& row, const std::optional<std::string>& icon,
+                 const std::optional<std::string>& color, const std::string& default_symbol,
+                 IconPicker::Choose choose);
   // A name dialog: `save` gets the trimmed name when it is not empty.
   void ask_name(const std::string& title, const std::string& name, const std::string& confirm,
                 std::function<void(const std::string&)> save);

@@ -2,14 +2,12 @@
 
 #include "Quillex5/ui/table/group_dialogs.hpp"
 
-#include <QDialogButtonBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/table/group_renaming.hpp"
+#include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -30,30 +28,12 @@ void GroupDialogs::show_rename() {
     return;
   }
   if (rename_) rename_->close();
-  auto* dialog = new QDialog(over_->window());
+  const NameDialog asked =
+      name_dialog(over_->window(), phrases::text("group.renameTitle"),
+                  model_->part<GroupRenaming>().rename_hint(), group->name, phrases::text("common.rename"));
+  QDialog* dialog = asked.dialog;
+  QLineEdit* field = asked.field;
   dialog->setObjectName("groupRename");
-  dialog->setWindowTitle(q(phrases::text("group.renameTitle")));
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setWindowModality(Qt::WindowModal);
-  auto* column = new QVBoxLayout(dialog);
-  auto* title = new QLabel(q(phrases::text("group.renameTitle")));
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
-  column->addWidget(title);
-  auto* hint = new QLabel(q(model_->part<GroupRenaming>().rename_hint()));
-  hint->setWordWrap(true);
-  column->addWidget(hint);
-  auto* field = new QLineEdit(q(group->name));
-  field->setPlaceholderText(q(phrases::text("common.name")));
-  field->selectAll();
-  column->addWidget(field);
-  auto* buttons = new QDialogButtonBox;
-  buttons->addButton(q(phrases::text("common.cancel")), QDialogButtonBox::RejectRole)->setAutoDefault(false);
-  buttons->addButton(q(phrases::text("common.rename")), QDialogButtonBox::AcceptRole)->setDefault(true);
-  column->addWidget(buttons);
-  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   connect(dialog, &QDialog::finished, this, [this, dialog, field](int result) {
     if (rename_ != dialog) return;
     rename_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
+#include <QShortcut>
 #include <string>
 
 #include "Quillex5/ui/qt_text.hpp"
@@ -38,11 +39,14 @@ inline QFrame* divider() {
 }
 
 // Shows the application's one window of a kind, made by `make` when there is none, and brings it forward.
+// Escape and the usual close keys close it.
 template <class Window, class Make>
 Window* show_once(QPointer<Window>& shown, Make make) {
   if (!shown) {
     shown = make();
     shown->setAttribute(Qt::WA_DeleteOnClose);
+    for (const QKeySequence& keys : {QKeySequence(QKeySequence::Close), QKeySequence(Qt::Key_Escape)})
+      QObject::connect(new QShortcut(keys, shown), &QShortcut::activated, shown.data(), &QWidget::close);
   }
   shown->show();
   shown->raise();

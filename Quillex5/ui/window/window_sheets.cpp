@@ -2,7 +2,11 @@
 #include "Quillex5/ui/window/window_sheets.hpp"
 
 #include <QDialog>
+#include <QLineEdit>
 
+#include "Quillex5/model/browsing/family_renaming.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 
 namespace quillex::app {
@@ -23,8 +27,12 @@ WindowSheets::WindowSheets(std::shared_ptr<AppModel> model, std::shared_ptr<Libr
                if (!changed.has(CollectionChange::Opened) || model_->collection().id() == collection_) return;
                collection_ = model_->collection().id();
                model_->sheets().show(Sheet::CreatingFamily, false);
+             }),
+             model_->part<FamilyRenaming>().observe([this](Changes<FamilyRenamingChange> changed) {
+               if (changed.has(FamilyRenamingChange::Renaming)) follow_rename();
              })};
   follow();
+  follow_rename();
 }
 
 QDialog* WindowSheets::sheet(Sheet which) const {
@@ -66,6 +74,37 @@ void WindowSheets::follow() {
       closing->reject();
     }
   }
+}
+
+// The rename dialog: its field writes the name into the model as it is typed; Return renames, Escape
+// cancels, and a dialog closed by the model (another collection shown) renames nothing.
+void WindowSheets::follow_rename() {
+  FamilyRenaming& renaming = model_->part<FamilyRenaming>();
+  if (!renaming.renaming()) {
+    if (QDialog* closing = rename_) {
+      rename_ = nullptr;
+      closing->reject();
+    }
+    return;
+  }
+  if (rename_) return;
+  const NameDialog asked = name_dialog(window_, phrases::text("family.rename"), "", renaming.name(),
+                                       phrases::text("common.rename"));
+  QDialog* dialog = asked.dialog;
+  dialog->setObjectName("familyRename");
+  connect(asked.field, &QLineEdit::textEdited, this,
+          [this](const QString& text) { model_->part<FamilyRenaming>().type(text.toStdString()); });
+  connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+    if (rename_ != dialog) return;
+    rename_ = nullptr;
+    FamilyRenaming& asked = model_->part<FamilyRenaming>();
+    if (result == QDialog::Accepted)
+      asked.rename();
+    else
+      asked.cancel();
+  });
+  rename_ = dialog;
+  dialog->open();
 }
 
 }  // namespace quillex::app

@@ -2,9 +2,9 @@
 
 // The sheets of a collection window, each shown while its flag of the window model is set and clearing it
 // when it closes, however it closes: the new collection sheet, the collections sheet and the new family
-// sheet. Any view (the menus, the sidebar, the view without a collection) opens a sheet by setting the
-// model, never by holding a dialog of its own. A new family sheet does not outlive the collection it was
-// opened for.
+// sheet, and the family rename dialog, shown while the model asks a family's rename. Any view (the menus,
+// the sidebar, the view without a collection) opens a sheet by setting the model, never by holding a dialog
+// of its own. A new family sheet does not outlive the collection it was opened for.
 
 #include <QObject>
 #include <QPointer>
@@ -28,15 +28,19 @@ class WindowSheets final : public QObject {
 
   // The sheet shown for that flag, if any.
   QDialog* sheet(Sheet which) const;
+  // The family rename dialog, while it is shown.
+  QDialog* family_rename() const { return rename_; }
 
  private:
   void follow();
   QDialog* make(Sheet which);
+  void follow_rename();
 
   std::shared_ptr<AppModel> model_;
   std::shared_ptr<Library> library_;
   QWidget* window_;
   std::map<Sheet, QPointer<QDialog>> shown_;
+  QPointer<QDialog> rename_;
   std::optional<std::string> collection_;
   std::vector<Observers::Token> tokens_;
 };
