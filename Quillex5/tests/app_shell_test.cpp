@@ -158,7 +158,9 @@ TEST_F(AppShellTest, AFirstLaunchOffersANewCollectionThatOpensInTheWindow) {
   EXPECT_TRUE(empty.deleted_button()->isHidden());
   EXPECT_TRUE(empty.reason()->isHidden());
 
-  QTest::mouseClick(empty.new_collection_button(), Qt::LeftButton);
+  // The view takes the focus: Return asks for a new collection.
+  WAIT_FOR(empty.new_collection_button()->hasFocus(), 5000);
+  QTest::keyClick(empty.new_collection_button(), Qt::Key_Return);
   auto* sheet = static_cast<NewCollectionSheet*>(window.sheets()->sheet(Sheet::CreatingCollection));
   ASSERT_TRUE(sheet);
   // Nothing chosen: Create and the samples switch are off; the empty collection's card comes last.

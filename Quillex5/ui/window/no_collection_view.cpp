@@ -36,7 +36,9 @@ NoCollectionView::NoCollectionView(std::shared_ptr<AppModel> model, std::shared_
   reason_->setAlignment(Qt::AlignCenter);
   reason_->setStyleSheet("color: #b3261e;");
   new_collection_ = new QPushButton(q(shared_texts::new_collection()));
+  // The one thing to do here: Return does it.
   new_collection_->setDefault(true);
+  new_collection_->setAutoDefault(true);
   deleted_ = new QPushButton(q(phrases::text("collection.trashShow")));
   account_ = new QPushButton(q(phrases::text("settings.alreadyAccount")));
   account_->setFlat(true);
@@ -55,6 +57,11 @@ NoCollectionView::NoCollectionView(std::shared_ptr<AppModel> model, std::shared_
                if (changed.has(SheetsChange::Busy)) show_state();
              })};
   show_state();
+}
+
+void NoCollectionView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  new_collection_->setFocus();
 }
 
 void NoCollectionView::show_state() {

@@ -26,6 +26,10 @@ class NoCollectionView final : public QWidget {
   QPushButton* deleted_button() const { return deleted_; }
   QPushButton* account_button() const { return account_; }
 
+ protected:
+  // Shown, it puts the focus on "New collection…".
+  void showEvent(QShowEvent* event) override;
+
  private:
   void show_state();
 
