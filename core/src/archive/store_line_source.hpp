@@ -35,6 +35,10 @@ class StoreLineSource final : public LineSource {
       std::span<const store::StoredCard> cards) override {
     return store_.card_lines(cards);
   }
+  store::sqlite::Result<model::lines::LineState> cards_only(
+      std::span<const store::StoredCard> cards) override {
+    return store_.card_lines(cards, true);
+  }
   // "COMMIT"; nothing was written, so its failure is ignored.
   void end() override;
 

@@ -251,6 +251,16 @@ store::sqlite::Result<std::vector<store::StoredCard>> LineSource::numbered_cards
   return cards;
 }
 
+store::sqlite::Result<LineState> LineSource::cards_only(std::span<const store::StoredCard> cards) {
+  auto lines = card_lines(cards);
+  if (!lines) return lines;
+  LineState only;
+  if (const LineState::Lines* card_lines = lines->table("cards")) {
+    for (auto [id, line] : *card_lines) only.put_line("cards", id, line);
+  }
+  return only;
+}
+
 store::sqlite::Result<void> LineSource::each_whole_line(const WholeLineVisit& visit) {
   auto whole = whole_lines();
   if (!whole) return std::unexpected(std::move(whole.error()));
@@ -323,18 +333,19 @@ ArchiveResult<LineState> Reading::batch_lines(std::size_t first, std::size_t end
   return lines_of(positions);
 }
 
-ArchiveResult<LineState> Reading::stored_lines(std::span<const std::size_t> positions) {
+ArchiveResult<LineState> Reading::stored_lines(std::span<const std::size_t> positions, bool only_cards) {
   std::vector<store::StoredCard> stored;
   for (const std::size_t at : positions) {
     if (cards_[at].stored) stored.push_back(*cards_[at].stored);
   }
   if (stored.empty()) return LineState{};
-  auto read = source_->card_lines(stored);
+  auto read = only_cards ? source_->cards_only(stored) : source_->card_lines(stored);
   if (!read) return io(read.error().message);
   return std::move(*read);
 }
 
-bool Reading::shares_a_key(const LineState& stored, std::span<const std::size_t> positions) const {
+bool Reading::shares_a_key(const LineState& stored, std::span<const std::size_t> positions,
+                           bool only_cards) const {
   if (stored.tables.empty()) return false;
   // The few tables of the stored lines, compared by name before any id is looked up.
   std::vector<std::pair<std::string_view, const LineState::Lines*>> tables;
@@ -349,6 +360,7 @@ bool Reading::shares_a_key(const LineState& stored, std::span<const std::size_t>
     const std::vector<HeldLine>* held = held_lines(cards_[at].id);
     if (held == nullptr) continue;
     for (const HeldLine& line : *held) {
+      if (only_cards && line.table != "cards") continue;
       for (const auto& [table, table_lines] : tables) {
         if (table == line.table && table_lines->contains(line.id)) return true;
       }
@@ -357,18 +369,20 @@ bool Reading::shares_a_key(const LineState& stored, std::span<const std::size_t>
   return false;
 }
 
-void Reading::put_held(LineState& state, std::span<const std::size_t> positions) const {
+void Reading::put_held(LineState& state, std::span<const std::size_t> positions, bool only_cards) const {
   for (const std::size_t at : positions) {
     if (!cards_[at].held_whole) continue;
     if (const std::vector<HeldLine>* held = held_lines(cards_[at].id)) {
-      for (const HeldLine& line : *held) state.put_line(line.table, line.id, line.line);
+      for (const HeldLine& line : *held) {
+        if (!only_cards || line.table == "cards") state.put_line(line.table, line.id, line.line);
+      }
     }
   }
 }
 
 ArchiveResult<LineState> Reading::lines_of(std::span<const std::size_t> positions) {
-  auto state = stored_lines(positions);
-  if (state) put_held(*state, positions);
+  auto state = stored_lines(positions, false);
+  if (state) put_held(*state, positions, false);
   return state;
 }
 

@@ -86,6 +86,9 @@ class LineSource {
   // The card, value, element and membership lines of these cards.
   virtual store::sqlite::Result<model::lines::LineState> card_lines(
       std::span<const store::StoredCard> cards) = 0;
+  // Their "cards" lines alone, for a walk that looks at nothing else: a source that reads its tables apart
+  // leaves the others unread.
+  virtual store::sqlite::Result<model::lines::LineState> cards_only(std::span<const store::StoredCard> cards);
   // After the last read, on every path; cannot fail.
   virtual void end() = 0;
 };
@@ -159,7 +162,14 @@ class Reading {
   // table in the order in which that state holds them (the tables may come interleaved). For a walk that
   // only looks at the lines, it puts none of the lines kept whole into a state.
   template <class Visit>
-  ArchiveResult<void> each_line_of(std::span<const std::size_t> positions, Visit&& visit);
+  ArchiveResult<void> each_line_of(std::span<const std::size_t> positions, Visit&& visit) {
+    return each_line_in(positions, false, visit);
+  }
+  // The "cards" lines alone of `each_line_of`: the source reads none of the cards' other lines.
+  template <class Visit>
+  ArchiveResult<void> each_card_line_of(std::span<const std::size_t> positions, Visit&& visit) {
+    return each_line_in(positions, true, visit);
+  }
   // The lines of the cards [first, end), given to their cards: the line of "cards" to the card of its id,
   // any other to the card of its "cardId". A line of none of them is refused.
   ArchiveResult<BatchCards> batch_cards(std::size_t first, std::size_t end);
@@ -176,12 +186,18 @@ class Reading {
   };
 
   explicit Reading(LineSource& source) : source_(&source) {}
+  // `only_cards` below: the "cards" lines alone.
+  template <class Visit>
+  ArchiveResult<void> each_line_in(std::span<const std::size_t> positions, bool only_cards, Visit& visit);
   // The lines of the cards at these positions that the source keeps apart from the lines kept whole.
-  ArchiveResult<model::lines::LineState> stored_lines(std::span<const std::size_t> positions);
+  ArchiveResult<model::lines::LineState> stored_lines(std::span<const std::size_t> positions,
+                                                      bool only_cards);
   // Whether a line kept whole of the cards at these positions has its key among the stored lines.
-  bool shares_a_key(const model::lines::LineState& stored, std::span<const std::size_t> positions) const;
+  bool shares_a_key(const model::lines::LineState& stored, std::span<const std::size_t> positions,
+                    bool only_cards) const;
   // The lines kept whole of the cards at these positions put into the state, in order.
-  void put_held(model::lines::LineState& state, std::span<const std::size_t> positions) const;
+  void put_held(model::lines::LineState& state, std::span<const std::size_t> positions,
+                bool only_cards) const;
   // The lines kept whole of the card, or nullptr.
   const std::vector<HeldLine>* held_lines(const std::string& card) const {
     const auto held = held_.find(card);
@@ -200,13 +216,14 @@ class Reading {
 };
 
 template <class Visit>
-ArchiveResult<void> Reading::each_line_of(std::span<const std::size_t> positions, Visit&& visit) {
-  auto state = stored_lines(positions);
+ArchiveResult<void> Reading::each_line_in(std::span<const std::size_t> positions, bool only_cards,
+                                          Visit& visit) {
+  auto state = stored_lines(positions, only_cards);
   if (!state) return std::unexpected(state.error());
   // A line kept whole under a key that a stored line holds too takes that line's place in the state: the
   // walk then goes through the state.
-  const bool shared_key = shares_a_key(*state, positions);
-  if (shared_key) put_held(*state, positions);
+  const bool shared_key = shares_a_key(*state, positions, only_cards);
+  if (shared_key) put_held(*state, positions, only_cards);
   for (auto [table, table_lines] : state->tables) {
     for (auto [id, line] : table_lines) visit(table, id, line);
   }
@@ -215,7 +232,8 @@ ArchiveResult<void> Reading::each_line_of(std::span<const std::size_t> positions
     if (!cards_[at].held_whole) continue;
     if (const std::vector<HeldLine>* held = held_lines(cards_[at].id)) {
       for (const HeldLine& line : *held) {
-        visit(std::string_view(line.table), std::string_view(line.id), line.line);
+        if (!only_cards || line.table == "cards")
+          visit(std::string_view(line.table), std::string_view(line.id), line.line);
       }
     }
   }

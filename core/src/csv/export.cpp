@@ -267,15 +267,18 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
     positions.clear();
     for (std::size_t at = first; at < end; ++at) positions.push_back(at);
     card_lines.assign(end - first, nullptr);
-    auto walked = reading->each_line_of(
-        positions, [&](std::string_view table, std::string_view id, const model::lines::SharedLine& line) {
-          if (!line) return;
-          if (table == "cards") {
-            if (const auto at = position_of(references, first, end, id)) card_lines[*at - first] = line;
-          } else if (!image_fields.empty()) {
-            cite(table, *line, image_fields, cited);
-          }
-        });
+    const auto visit = [&](std::string_view table, std::string_view id,
+                           const model::lines::SharedLine& line) {
+      if (!line) return;
+      if (table == "cards") {
+        if (const auto at = position_of(references, first, end, id)) card_lines[*at - first] = line;
+      } else if (!image_fields.empty()) {
+        cite(table, *line, image_fields, cited);
+      }
+    };
+    // Without image fields nothing but the cards' own lines counts here: their values wait for the writing.
+    auto walked = image_fields.empty() ? reading->each_card_line_of(positions, visit)
+                                       : reading->each_line_of(positions, visit);
     if (!walked) return std::unexpected(walked.error());
     for (std::size_t at = first; at < end; ++at) {
       if (card_lines[at - first]) sort_in(*card_lines[at - first], references[at].id, at, family_at, cards);

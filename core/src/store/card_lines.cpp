@@ -57,7 +57,7 @@ std::vector<Condition> member_conditions(std::span<const std::int64_t> cards,
   return reads;
 }
 
-sqlite::Result<LineState> CollectionStore::card_lines(std::span<const StoredCard> cards) {
+sqlite::Result<LineState> CollectionStore::card_lines(std::span<const StoredCard> cards, bool only_cards) {
   if (auto read = read_numbers(); !read) return std::unexpected(std::move(read.error()));
   std::vector<std::int64_t> numbers;
   for (const auto& card : cards) {
@@ -78,6 +78,7 @@ sqlite::Result<LineState> CollectionStore::card_lines(std::span<const StoredCard
       if (auto read = (this->*reader)(condition, state); !read)
         return std::unexpected(std::move(read.error()));
     }
+    if (only_cards) return state;
   }
 
   // No index of `member` leads with `card`: probing its key per (list, card) pair beats a scan of the whole

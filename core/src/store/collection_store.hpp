@@ -225,8 +225,10 @@ class CollectionStore {
   sqlite::Result<std::vector<std::int64_t>> member_lists(std::size_t limit);
 
   // Refresh; the card, value, element and membership lines of these cards, in a few bounded statements per
-  // group whatever its size. Cards without a number are not read: their lines are kept whole.
-  sqlite::Result<model::lines::LineState> card_lines(std::span<const StoredCard> cards);
+  // group whatever its size; with `only_cards`, their "cards" lines alone, the other tables not read. Cards
+  // without a number are not read: their lines are kept whole.
+  sqlite::Result<model::lines::LineState> card_lines(std::span<const StoredCard> cards,
+                                                     bool only_cards = false);
 
   // Erasures for good: a change of tombstones marked (at, by), a final one on what is erased and ordinary
   // ones on the lines that hang on it. They only read the base (but `erasure_of_cards` fills the choice of

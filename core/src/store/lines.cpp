@@ -140,21 +140,21 @@ sqlite::Result<void> number_identifiers(CollectionStore& store, LineRow<T>& row)
 template <const Table& T>
 sqlite::Result<bool> put_row(CollectionStore& store, std::string_view id, const json::Object& line,
                              std::int64_t at, std::int64_t by) {
-  // The pieces of the key: the id itself, or its cut into the table's pieces.
-  std::array<std::string_view, T.key_count> pieces;
-  std::optional<std::vector<std::string>> parts;
-  if constexpr (T.key_count == 1) {
-    pieces[0] = id;
-  } else {
-    parts = column_parts(T.lines, id);
-    if (!parts) return false;
-    for (std::size_t k = 0; k < T.key_count; ++k) pieces[k] = (*parts)[k];
-  }
-  LineRow<T> row;
-  if (!fill_row<T>(row, pieces, line, at, by)) return false;
-  if (auto numbered = number_identifiers<T>(store, row); !numbered)
+  // The pieces of the key: the id itself, or the cut of the id whose pieces the line's own key members
+  // name. Identifiers may hold dots ("csv-1.2" is a field of an imported table), so the id alone does not
+  // say where a piece ends; the members do, and the readers find the row again through every cut.
+  std::optional<LineRow<T>> filled;
+  column_rows::each_cut<T>(id, [&](const column_rows::Pieces<T>& pieces) {
+    LineRow<T> row;
+    if (!fill_row<T>(row, pieces, line, at, by)) return true;
+    filled = std::move(row);
+    return false;
+  });
+  if (!filled) return false;
+  if (auto numbered = number_identifiers<T>(store, *filled); !numbered)
     return std::unexpected(std::move(numbered.error()));
-  if (auto put = store.db().run(T.insert, row.cells); !put) return std::unexpected(std::move(put.error()));
+  if (auto put = store.db().run(T.insert, filled->cells); !put)
+    return std::unexpected(std::move(put.error()));
   return true;
 }
 

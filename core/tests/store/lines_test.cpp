@@ -229,8 +229,9 @@ TEST_F(Lines, LinesPassedOverOrRefused) {
   EXPECT_EQ(count("SELECT count(*) FROM line"), 1);
 }
 
-// Identifiers that hold "." or are empty would sit in columns where a later tombstone, which splits the id,
-// could not find them: such lines are kept whole.
+// Identifiers that hold "." or are empty (an imported table's fields are "csv-1.2") go into their columns,
+// cut where the line's own members say; a tombstone, a read and a second write find the row again through
+// every cut of the id.
 TEST_F(Lines, IdsThatDoNotSplitBackStayFindable) {
   struct Case {
     std::string_view table, id, members;
@@ -259,7 +260,8 @@ TEST_F(Lines, IdsThatDoNotSplitBackStayFindable) {
   }
   EXPECT_EQ(count("SELECT count(*) FROM val") + count("SELECT count(*) FROM item") +
                 count("SELECT count(*) FROM member"),
-            0);
+            std::ssize(cases));
+  EXPECT_EQ(count("SELECT count(*) FROM line"), 0);
 }
 
 // Another key whose pieces are the same must neither read nor remove a line kept in columns.
