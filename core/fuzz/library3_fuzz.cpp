@@ -20,6 +20,7 @@
 #include "library3/read.hpp"
 #include "library3/values.hpp"
 #include "platform_text/paths.hpp"
+#include "sqlite_cells.hpp"
 
 namespace {
 
@@ -57,71 +58,15 @@ CREATE TABLE ZLOAN (ZPHYSICALMEDIUM, ZBORROWER, ZDUEDATE);
 CREATE TABLE Z_2INCLUDEDSHELVES (Z_2INCLUDEDMEDIA, Z_8INCLUDEDSHELVES);
 )";
 
-// The cells of the store, cut from the input: each piece's first byte picks its SQL type.
-class Cells {
- public:
-  explicit Cells(std::string_view bytes) : bytes_(bytes) {}
-
-  void bind(sqlite3_stmt* statement, int at) {
-    const std::size_t end = std::min(bytes_.find('\x1f', from_), bytes_.size());
-    const std::string_view piece = bytes_.substr(from_, end - from_);
-    from_ = end < bytes_.size() ? end + 1 : 0;
-    const std::string_view rest = piece.empty() ? piece : piece.substr(1);
-    switch (piece.empty() ? 0 : piece[0] % 5) {
-      case 0:
-        sqlite3_bind_null(statement, at);
-        break;
-      case 1: {
-        std::int64_t whole = 0;
-        std::memcpy(&whole, rest.data(), std::min(rest.size(), sizeof whole));
-        sqlite3_bind_int64(statement, at, rest.size() < 3 ? whole % 8 : whole);
-        break;
-      }
-      case 2: {
-        double real = 0;
-        std::memcpy(&real, rest.data(), std::min(rest.size(), sizeof real));
-        sqlite3_bind_double(statement, at, real);
-        break;
-      }
-      case 3:
-        sqlite3_bind_text(statement, at, rest.data(), static_cast<int>(rest.size()), SQLITE_TRANSIENT);
-        break;
-      default:
-        sqlite3_bind_blob(statement, at, rest.data(), static_cast<int>(rest.size()), SQLITE_TRANSIENT);
-    }
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t from_ = 0;
-};
-
 void fill(const fs::path& path, std::string_view bytes) {
-  sqlite3* db = nullptr;
-  sqlite3_open(path.c_str(), &db);
-  // The store is written once and read at once: nothing needs to reach the disk, and one transaction
-  // keeps an input from costing fifteen commits.
-  sqlite3_exec(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN", nullptr, nullptr, nullptr);
-  sqlite3_exec(db, schema, nullptr, nullptr, nullptr);
-  Cells cells(bytes);
-  const std::pair<const char*, int> tables[] = {
+  static constexpr quillex::fuzzing::Insert tables[] = {
       {"INSERT INTO ZABSTRACTMEDIUM VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)", 9},
       {"INSERT INTO ZABSTRACTSYNOPSIS VALUES (?, ?, ?, ?, ?)", 5},
       {"INSERT INTO ZSHELF VALUES (?, ?, ?, ?, ?, ?, ?)", 7},
       {"INSERT INTO ZLOAN VALUES (?, ?, ?)", 3},
       {"INSERT INTO Z_2INCLUDEDSHELVES VALUES (?, ?)", 2},
   };
-  for (int round = 0; round < 3; ++round) {
-    for (const auto& [sql, count] : tables) {
-      sqlite3_stmt* statement = nullptr;
-      sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
-      for (int i = 1; i <= count; ++i) cells.bind(statement, i);
-      sqlite3_step(statement);
-      sqlite3_finalize(statement);
-    }
-  }
-  sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(db);
+  quillex::fuzzing::fill_file(path.c_str(), schema, tables, 3, bytes);
 }
 
 void check_lines(const quillex::import::SourceLines& made) {
