@@ -15,6 +15,7 @@ namespace quillex::app {
 namespace {
 
 constexpr std::int64_t kSecond = 1'000;
+constexpr std::int64_t kDaySeconds = 86'400;
 
 // A path the core can never make a base or a folder at: what an id that is no collection id is given.
 constexpr const char* kNowhere = "/dev/null/refused";
@@ -232,6 +233,7 @@ void CloudSync::pass_with(const std::optional<Account>& account) {
   request.device_id = setup_.device_id;
   request.account = account && account->app_account_token ? *account->app_account_token : email_.value_or("");
   request.now = setup_.scheduling.clock->now_text();
+  const std::int64_t request_now = setup_.scheduling.clock->now();
   sent_let_go_ = let_go_;
   // The core tells from its thread; the main queue keeps the order, and the end of the pass comes after.
   request.progress = [main = setup_.scheduling.main,
@@ -241,6 +243,9 @@ void CloudSync::pass_with(const std::optional<Account>& account) {
     });
   };
   request.send_mass_deletion.assign(sent_let_go_.begin(), sent_let_go_.end());
+  // A collection's images are compared with the account's about once a day.
+  for (const auto& [collection, at] : compared_at_)
+    if (request_now - at < kDaySeconds * kSecond) request.compared_recently.push_back(collection);
   using Outcome = std::expected<bridge::SyncReport, CloudError>;
   core_call<Outcome>([request = std::move(request),
                       transport] { return core_services::core_sync::pass(request, transport); },
@@ -253,6 +258,9 @@ void CloudSync::pass_ended(const std::expected<bridge::SyncReport, CloudError>& 
     return after_pass();
   }
   for (const std::string& journal : sent_let_go_) let_go_.erase(journal);
+  std::optional<ShownProgress> shown;
+  if (shows_progress_)
+    shown = ShownProgress{progress_ ? progress_->items.size() : 0, progress_ && progress_->receiving};
   failures_ = 0;
   last_sync_ = setup_.scheduling.clock->now_text();
   save_text(".lastSync", last_sync_);
@@ -265,15 +273,7 @@ void CloudSync::pass_ended(const std::expected<bridge::SyncReport, CloudError>& 
   last_report_ = *outcome;
   if (const std::shared_ptr<Library> library = library_.lock()) library->apply_sync_report(*outcome);
   changed.notify();
-  refresh_pending([this, report = *outcome] { report_handled(report); });
-}
-
-void CloudSync::report_handled(const bridge::SyncReport& report) {
-  std::vector<std::pair<std::string, std::shared_ptr<bridge::HeldDeletions>>> held(
-      report.massDeletions.begin(), report.massDeletions.end());
-  std::ranges::sort(held, {}, &std::pair<std::string, std::shared_ptr<bridge::HeldDeletions>>::first);
-  ask_next_held(std::move(held), 0, std::exchange(not_put_back_, {}));
-  after_pass();
+  refresh_pending([this, report = *outcome, shown] { handle_report(report, shown); });
 }
 
 void CloudSync::handle_failure(const CloudError& error) {

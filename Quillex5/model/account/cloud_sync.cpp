@@ -123,6 +123,10 @@ void CloudSync::sign_out() {
   monitoring_ = false;
   retry_at_.reset();
   deadline_.reset();
+  compared_at_.clear();
+  images_only_small_.clear();
+  images_busy_since_.reset();
+  server_busy_ = false;
   apply(std::nullopt);
   has_pending_changes_ = false;
   state_ = State{Status::signed_out, {}};

@@ -115,6 +115,51 @@ class CloudSync final : public LibraryCloud,
   // The report of the latest successful pass.
   const std::optional<bridge::SyncReport>& last_report() const { return last_report_; }
 
+  // The end of a successful pass once its success is recorded and the bases counted again: its note, what
+  // it says of images, the trouble it calls for, then the questions about held deletions. `shown` holds the
+  // number of progress items the user saw, and whether the pass was receiving; none when none was shown.
+  struct ShownProgress {
+    std::size_t items = 0;
+    bool receiving = false;
+  };
+  void handle_report(const bridge::SyncReport& report, std::optional<ShownProgress> shown);
+
+  // What the latest reports said of images: when each collection was last compared with the account
+  // (milliseconds since 1970), how many of its images now exist here only in small size, and whether the
+  // account's image service has been busy for a minute or more. Kept in memory for the session.
+  const std::map<std::string, std::int64_t>& compared_at() const { return compared_at_; }
+  const std::map<std::string, std::int64_t>& images_only_small() const { return images_only_small_; }
+  bool server_busy() const { return server_busy_; }
+
+  // The warning that images wait for room on the account: at most once a week, never during a card edit or
+  // while the application is in the background.
+  struct Alert {
+    std::string message;
+    std::string informative;
+  };
+  static Alert images_full_alert(std::int64_t count);
+  // Shows an alert as a sheet of the main window; false when there is no window to show it on.
+  using AlertShower = std::function<bool(const Alert&)>;
+  void set_alert_shower(AlertShower show) { show_alert_ = std::move(show); }
+  // The title of the card one of these line keys ("values/<card>.<field>", "items/…") belongs to, read from
+  // the collection's base: its family's title field, cut to 60 characters. None on any failure.
+  static std::optional<std::string> card_title(const std::set<std::string>& lines,
+                                               const std::string& base_path);
+
+  // What the sync status texts are read from (sync_status.hpp), as they stand now.
+  struct StatusInputs {
+    bool signed_in = false;
+    std::optional<SignOutCause> sign_out_cause;
+    std::optional<SyncTrouble> trouble;
+    // Milliseconds since 1970.
+    std::optional<std::int64_t> trouble_since;
+    std::optional<std::int64_t> last_sync;
+    bool account_full = false;
+    bool pending_known = false;
+    std::int64_t now = 0;
+  };
+  StatusInputs status_inputs() const;
+
   // A question about deletions made here that a pass held back, journal by journal (a collection's id, or
   // the list of collections'): `answer(true)` deletes them everywhere, `answer(false)` puts them back.
   struct HeldQuestion {
@@ -246,8 +291,12 @@ class CloudSync final : public LibraryCloud,
   void plan(std::int64_t at);
   void run_pass();
   void read_account();
-  // The end of a successful pass once the bases are counted: the questions about held deletions.
-  void report_handled(const bridge::SyncReport& report);
+  void end_progress(const bridge::SyncReport& report, std::optional<ShownProgress> shown);
+  void note_images(const bridge::SyncReport& report);
+  void warn_images_full(std::int64_t count);
+  // The trouble of a text too long to leave, once its card's title is read off the main thread.
+  void name_too_heavy(const bridge::SyncReport& report, std::function<void()> then);
+  void ask_held_of(const bridge::SyncReport& report);
   void pass_with(const std::optional<Account>& account);
   void pass_ended(const std::expected<bridge::SyncReport, CloudError>& outcome);
   void handle_failure(const CloudError& error);
@@ -321,6 +370,11 @@ class CloudSync final : public LibraryCloud,
   Delayed showing_;
   std::optional<std::int64_t> drawn_at_;
   std::optional<SyncTrouble> trouble_;
+  std::map<std::string, std::int64_t> compared_at_;
+  std::map<std::string, std::int64_t> images_only_small_;
+  std::optional<std::int64_t> images_busy_since_;
+  bool server_busy_ = false;
+  AlertShower show_alert_;
   std::set<const void*> editing_;
   bool held_by_edition_ = false;
   std::int64_t last_touched_ = 0;

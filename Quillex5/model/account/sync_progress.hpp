@@ -42,11 +42,36 @@ struct SyncTrouble {
     std::string detail;
     bool operator==(const Waiting&) const = default;
   };
+  // One collection's pass failed while the others went on.
+  struct Collection {
+    std::string name;
+    std::string detail;
+    bool operator==(const Collection&) const = default;
+  };
+  // Images wait on this device because the account's image room is full.
+  struct ImagesFull {
+    std::int64_t count = 0;
+    bool operator==(const ImagesFull&) const = default;
+  };
+  // A text too long to leave stays here; `card` is the title of its card when one was read.
+  struct TooHeavy {
+    std::string collection;
+    std::optional<std::string> card;
+    bool operator==(const TooHeavy&) const = default;
+  };
   // The account has all its devices.
   struct Devices {
     bool operator==(const Devices&) const = default;
   };
-  std::variant<Waiting, Devices> value;
+  // A collection was changed by a newer version of the application.
+  struct Update {
+    bool operator==(const Update&) const = default;
+  };
+  // The account's image service has refused images as busy for too long.
+  struct ImagesBusy {
+    bool operator==(const ImagesBusy&) const = default;
+  };
+  std::variant<Waiting, Collection, ImagesFull, TooHeavy, Devices, Update, ImagesBusy> value;
   bool operator==(const SyncTrouble&) const = default;
 };
 

@@ -2,6 +2,7 @@
 
 #include "Quillex5/model/card/card_display.hpp"
 
+#include <unicode/calendar.h>
 #include <unicode/datefmt.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
@@ -129,6 +130,28 @@ std::string format_number(double number, bool grouped) {
 std::string format_instant(std::int64_t milliseconds) {
   std::unique_ptr<icu::DateFormat> writer(
       icu::DateFormat::createDateTimeInstance(icu::DateFormat::kLong, icu::DateFormat::kShort, current()));
+  if (!writer) return instant::text(milliseconds);
+  icu::UnicodeString out;
+  writer->format(static_cast<UDate>(milliseconds), out);
+  return utf8(out);
+}
+
+std::string format_recent_instant(std::int64_t milliseconds, std::int64_t now) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::Calendar> calendar(icu::Calendar::createInstance(current(), status));
+  bool today = false;
+  if (U_SUCCESS(status)) {
+    calendar->setTime(static_cast<UDate>(milliseconds), status);
+    const int year = calendar->get(UCAL_YEAR, status);
+    const int day = calendar->get(UCAL_DAY_OF_YEAR, status);
+    calendar->setTime(static_cast<UDate>(now), status);
+    today = U_SUCCESS(status) && calendar->get(UCAL_YEAR, status) == year &&
+            calendar->get(UCAL_DAY_OF_YEAR, status) == day;
+  }
+  std::unique_ptr<icu::DateFormat> writer(
+      today ? icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, current())
+            : icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
+                                                      current()));
   if (!writer) return instant::text(milliseconds);
   icu::UnicodeString out;
   writer->format(static_cast<UDate>(milliseconds), out);

@@ -41,6 +41,10 @@ std::string format_number(double number, bool grouped);
 // An instant (milliseconds since 1970) in the locale's long date and short time, in the local time zone.
 std::string format_instant(std::int64_t milliseconds);
 
+// An instant as a moment of recent activity: the short time alone when it falls on the same local day as
+// `now`, else the abbreviated date and the short time.
+std::string format_recent_instant(std::int64_t milliseconds, std::int64_t now);
+
 // The text a value reads as in a field of that type and role; `currency` for prices, `today` ("yyyy-MM-dd")
 // is unused here but kept by the loan's late test.
 std::string display_text(const std::optional<JSONValue>& value, std::optional<FieldType> type,

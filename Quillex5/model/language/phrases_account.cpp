@@ -61,6 +61,18 @@ std::string sync_collection_failed(std::string_view collection, std::string_view
 std::string sync_too_heavy_card(std::string_view card, std::string_view collection) {
   return filled("sync.tooHeavyCard", {{"card", card}, {"collection", collection}});
 }
+std::string sync_collection_line(std::string_view collection) {
+  return filled("sync.collectionLine", {{"collection", collection}});
+}
+std::string sync_collection_blocked(std::string_view collection) {
+  return filled("sync.collectionBlocked", {{"collection", collection}});
+}
+std::string sync_too_heavy(std::string_view collection) {
+  return filled("sync.tooHeavy", {{"collection", collection}});
+}
+std::string settings_sync_up_to_date(std::string_view when) {
+  return filled("settings.syncUpToDate", {{"when", when}});
+}
 std::string sync_only_small(std::int64_t count) { return with_count("sync.onlySmall", count); }
 std::string settings_images_use(std::string_view used, std::string_view limit) {
   return filled("settings.imagesUse", {{"used", used}, {"limit", limit}});

@@ -19,6 +19,7 @@
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
+#include "Quillex5/ui/account/images_full_alert.hpp"
 #include "Quillex5/ui/account/sync_triggers.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
@@ -127,6 +128,7 @@ class Shell {
     });
     cloud_->set_library(library_);
     cloud_->set_held_asker(ask_held_deletions);
+    cloud_->set_alert_shower(show_images_full_alert);
     library_->set_cloud(cloud_);
     cloud_->restore();
     triggers_ = std::make_unique<SyncTriggers>(cloud_);
