@@ -32,12 +32,15 @@ struct Received {
   std::vector<WebHeader> headers;
   std::string body;
   bool too_large = false;
+  // The bound of an answer that is no image, and of the last answer, by its type.
+  std::size_t page_bound = CurlWebTransport::kLargestAnswer;
+  std::size_t largest = CurlWebTransport::kLargestAnswer;
 };
 
 std::size_t take_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* received = static_cast<Received*>(user);
   const std::size_t length = size * count;
-  if (received->body.size() + length > CurlWebTransport::kLargestAnswer) {
+  if (received->body.size() + length > received->largest) {
     received->too_large = true;
     return 0;
   }
@@ -52,6 +55,7 @@ std::size_t take_header(char* data, std::size_t size, std::size_t count, void* u
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   if (line.starts_with("HTTP/")) {
     received->headers.clear();
+    received->largest = received->page_bound;
     return length;
   }
   const std::size_t colon = line.find(':');
@@ -59,6 +63,9 @@ std::size_t take_header(char* data, std::size_t size, std::size_t count, void* u
   std::string_view value = line.substr(colon + 1);
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+  if (same_name(line.substr(0, colon), "Content-Type") && value.size() >= 6 &&
+      same_name(value.substr(0, 6), "image/"))
+    received->largest = CurlWebTransport::kLargestImage;
   received->headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
   return length;
 }
@@ -92,6 +99,43 @@ curl_slist* header_list(const std::vector<WebHeader>& given) {
 
 }  // namespace
 
+// The connections and TLS sessions the handles of one transport share, each kind under its own lock.
+struct CurlWebTransport::Shared {
+  Shared() : share(curl_share_init()) {
+    if (!share) return;
+    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &Shared::lock);
+    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  }
+  ~Shared() {
+    if (share) curl_share_cleanup(share);
+  }
+  Shared(const Shared&) = delete;
+  Shared& operator=(const Shared&) = delete;
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Shared*>(user)->mutexes[index(data)].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) {
+    static_cast<Shared*>(user)->mutexes[index(data)].unlock();
+  }
+  static std::size_t index(curl_lock_data data) {
+    return static_cast<std::size_t>(data) < kKinds ? static_cast<std::size_t>(data) : 0;
+  }
+
+  static constexpr std::size_t kKinds = CURL_LOCK_DATA_LAST;
+  CURLSH* share;
+  std::mutex mutexes[kKinds];
+};
+
+CurlWebTransport::CurlWebTransport(std::size_t largest_page) : largest_page_(largest_page) {
+  initialise_once();
+  shared_ = std::make_shared<Shared>();
+}
+
 void CurlWebTransport::configure(CURL*) {}
 
 void AuthorityTransport::configure(CURL* handle) {
@@ -110,6 +154,7 @@ std::expected<WebResponse, WebUnreachable> CurlWebTransport::send(const boundary
   const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(header_list(request.headers),
                                                                             &curl_slist_free_all);
   Received received;
+  received.page_bound = received.largest = largest_page_;
   char error[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
@@ -120,12 +165,14 @@ std::expected<WebResponse, WebUnreachable> CurlWebTransport::send(const boundary
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(request.timeout_seconds));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kLargestImage));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &take_body);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &take_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &received);
+  if (shared_->share) curl_easy_setopt(curl, CURLOPT_SHARE, shared_->share);
   if (request.method == "POST") {
     curl_easy_setopt(curl, CURLOPT_POST, 1L);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
@@ -140,8 +187,8 @@ std::expected<WebResponse, WebUnreachable> CurlWebTransport::send(const boundary
   }
   configure(curl);
   const CURLcode code = curl_easy_perform(curl);
-  if (received.too_large)
-    return std::unexpected(WebUnreachable{"the answer is larger than any source gives"});
+  if (received.too_large || code == CURLE_FILESIZE_EXCEEDED)
+    return std::unexpected(WebUnreachable{kTooLarge});
   if (code != CURLE_OK) {
     return std::unexpected(WebUnreachable{error[0] != '\0' ? std::string(error) : curl_easy_strerror(code)});
   }

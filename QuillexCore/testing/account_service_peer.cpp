@@ -82,7 +82,7 @@ AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments) {
   std::stringstream text;
   text << file.rdbuf();
   authority_ = text.str();
-  transport_ = std::make_unique<AuthorityTransport>(authority_);
+  transport_ = std::make_unique<AuthorityTransport>(authority_, CurlWebTransport::kLargestImage);
 }
 
 AccountServicePeer::~AccountServicePeer() {

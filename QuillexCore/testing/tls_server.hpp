@@ -61,7 +61,7 @@ class TlsServer {
 
 // The application's transport trusting the test authority alone; peer verification stays on. Given a port,
 // it connects every host's address to 127.0.0.1 at that port, so that a source's own address reaches the
-// test server (whose certificate also names "openlibrary.org", the BDGest hosts and the phone relay).
+// test server (whose certificate also names the hosts of every source, their images and the phone relay).
 class TrustingTransport final : public AuthorityTransport {
  public:
   explicit TrustingTransport(std::string authority_pem, std::uint16_t every_host_to = 0);

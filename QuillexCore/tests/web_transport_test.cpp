@@ -17,6 +17,8 @@ Reply answer(const Received& request) {
   if (request.target == "/missing") return {404, {}, "nothing here"};
   if (request.target == "/moved") return {302, {{"Location", "/hello"}}, ""};
   if (request.target == "/large") return {200, {}, std::string(CurlWebTransport::kLargestAnswer + 1, 'x')};
+  if (request.target == "/image")
+    return {200, {{"Content-Type", "image/jpeg"}}, std::string(CurlWebTransport::kLargestAnswer + 1, 'x')};
   if (request.method == "POST") return {200, {}, "echo:" + request.body};
   return {200, {{"X-Answer", " yes "}, {"Retry-After", "2"}}, "hello"};
 }
@@ -58,6 +60,15 @@ TEST(CurlWebTransport, CarriesRequestsToALocalHttpsServer) {
 
   const auto large = transport.send({"GET", root + "/large", {}, "", 15});
   ASSERT_FALSE(large);
+  EXPECT_EQ(large.error().message, CurlWebTransport::kTooLarge) << "a page is bounded far below an image";
+  const auto image = transport.send({"GET", root + "/image", {}, "", 15});
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->body.size(), CurlWebTransport::kLargestAnswer + 1);
+  // The account's pages take the image bound whatever their type.
+  AuthorityTransport account(server.authority(), CurlWebTransport::kLargestImage);
+  const auto page = account.send({"GET", root + "/large", {}, "", 15});
+  ASSERT_TRUE(page) << page.error().message;
+  EXPECT_EQ(page->body.size(), CurlWebTransport::kLargestAnswer + 1);
 
   const std::vector<Received> received = server.received();
   ASSERT_GE(received.size(), 3u);

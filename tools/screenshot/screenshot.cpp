@@ -8,12 +8,15 @@
 // with 1 when the window does not reach its state within 20 seconds or the picture cannot be written.
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -45,7 +48,10 @@
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 #include "Quillex5/ui/window/settings_window.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
+#include "Quillex5/model/web/web_category.hpp"
+#include "Quillex5/ui/web/web_add_sheet.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
+#include "QuillexCore/services/web_transport_service.hpp"
 
 namespace {
 
@@ -139,6 +145,67 @@ struct State {
   // window's picture.
   std::function<bool(CollectionWindow&, QWidget*&)> reach;
 };
+
+// The sources as the pictures show them, answered in the process: Open Library finds three works, two with
+// covers, and the BnF is down.
+class CannedSources final : public quillex::core_services::CurlWebTransport {
+ public:
+  std::expected<quillex::boundary::WebResponse, quillex::boundary::WebUnreachable> send(
+      const quillex::boundary::WebRequest& request) override {
+    if (request.url.starts_with("https://openlibrary.org/search.json?"))
+      return quillex::boundary::WebResponse{
+          200,
+          {},
+          R"({"numFound":30,"start":0,"docs":[)"
+          R"({"key":"/works/OL1W","title":"Dune","author_name":["Frank Herbert"],"first_publish_year":1965,"cover_i":1,"publisher":["Chilton Books"]},)"
+          R"({"key":"/works/OL2W","title":"Dune Messiah","author_name":["Frank Herbert"],"first_publish_year":1969,"cover_i":2},)"
+          R"({"key":"/works/OL3W","title":"Children of Dune","author_name":["Frank Herbert"],"first_publish_year":1976})"
+          R"(]})"};
+    if (request.url.starts_with("https://covers.openlibrary.org/"))
+      return quillex::boundary::WebResponse{200, {{"Content-Type", "image/jpeg"}}, cover(request.url)};
+    if (request.url.starts_with("https://catalogue.bnf.fr/"))
+      return quillex::boundary::WebResponse{500, {}, "down"};
+    return quillex::boundary::WebResponse{404, {}, ""};
+  }
+
+ private:
+  static std::string cover(const std::string& url) {
+    QImage image(120, 180, QImage::Format_RGB32);
+    image.fill(url.find("/1-") != std::string::npos ? QColor(0xc8, 0x7f, 0x3a) : QColor(0x3a, 0x6f, 0xc8));
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter, "DUNE");
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes.toStdString();
+  }
+};
+
+// The sheet over the first family, made a family of books, searched for "Dune".
+WebAddSheet* web_searched(CollectionWindow& window) {
+  AppModel& model = *window.model();
+  if (!wait_for([&] { return !model.collection().families().empty(); })) return nullptr;
+  set_web_category(model, "book", model.collection().families().front().id);
+  WebAddServices services{
+      shown_defaults(), [](const std::string&) { return std::optional<std::string>(); }, "en",
+      std::make_shared<quillex::core_services::WebTransportService>(std::make_unique<CannedSources>())};
+  auto* sheet = new WebAddSheet(window.model(), services, &window);
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->show();
+  sheet->search_field()->setText("Dune");
+  sheet->state().set_query("Dune");
+  sheet->state().submit();
+  const WebAddState& state = sheet->state();
+  if (!wait_for([&] {
+        return std::ranges::none_of(state.results(), [](const WebResults& entry) { return entry.loading; }) &&
+               state.thumbnails().size() == 2;
+      }))
+    return nullptr;
+  return sheet;
+}
 
 const std::vector<State>& states() {
   static const std::vector<State> all = {
@@ -334,6 +401,29 @@ const std::vector<State>& states() {
          extra = sidebar.icon_picker();
          return extra && wait_for([&] { return extra->isVisible(); });
        }},
+      {"web-category", "the add-from-the-web sheet asking what the first family holds", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         AppModel& model = *window.model();
+         if (!wait_for([&] { return !model.collection().families().empty(); })) return false;
+         extra = open_sheet(window, Sheet::AddingFromWeb);
+         return extra && wait_for([&] { return extra->isVisible(); });
+       }},
+      {"web-results", "the add-from-the-web sheet searched, one result chosen, a source down", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         WebAddSheet* sheet = web_searched(window);
+         if (!sheet) return false;
+         sheet->state().toggle_choice(*sheet->hit_at(0));
+         extra = sheet;
+         return wait_for([&] { return sheet->basket_list()->count() == 1 && sheet->isVisible(); });
+       }},
+      {"web-preview", "the preview bubble of a result of the add-from-the-web sheet", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         WebAddSheet* sheet = web_searched(window);
+         if (!sheet) return false;
+         sheet->preview(0);
+         extra = sheet;
+         return wait_for([&] { return sheet->preview_bubble() && sheet->preview_bubble()->isVisible(); });
+       }},
   };
   return all;
 }
@@ -426,6 +516,11 @@ int main(int argc, char** argv) {
     if (extra) {
       QPainter painter(&picture);
       painter.drawPixmap(window.mapFromGlobal(extra->mapToGlobal(QPoint(0, 0))), extra->grab());
+      // A popup it shows (a bubble) over it.
+      for (QWidget* popup : extra->findChildren<QWidget*>()) {
+        if (popup->isWindow() && popup->isVisible())
+          painter.drawPixmap(window.mapFromGlobal(popup->mapToGlobal(QPoint(0, 0))), popup->grab());
+      }
     }
     QDir().mkpath(QFileInfo(QString::fromStdString(out)).absolutePath());
     if (picture.isNull() || !picture.save(QString::fromStdString(out), "PNG"))

@@ -125,12 +125,13 @@ std::optional<std::string> service_address(const core_services::Preferences& def
 
 std::unique_ptr<boundary::WebTransport> account_transport(const core_services::Preferences& defaults) {
   const std::optional<std::string> file = defaults.text(authority_key);
-  if (!file || file->empty()) return std::make_unique<core_services::CurlWebTransport>();
+  constexpr std::size_t kAnswer = core_services::CurlWebTransport::kLargestImage;
+  if (!file || file->empty()) return std::make_unique<core_services::CurlWebTransport>(kAnswer);
   std::ifstream stream(*file, std::ios::binary);
   if (!stream) return nullptr;
   std::stringstream pem;
   pem << stream.rdbuf();
-  return std::make_unique<core_services::AuthorityTransport>(pem.str());
+  return std::make_unique<core_services::AuthorityTransport>(pem.str(), kAnswer);
 }
 
 }  // namespace quillex::app::cloud_config

@@ -10,6 +10,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/model/window/toolbar_items.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -48,8 +49,9 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
   auto* menu = new QMenu(new_card_);
   new_card_entry_ =
       menu->addAction(q(shared_texts::new_card()), this, [this] { card_rows::new_card(*model_); });
-  // Adding from the web comes with its own sheet, not built yet.
-  menu->addAction(q(phrases::text("web.menu")))->setEnabled(false);
+  menu->addAction(q(phrases::text("web.menu")), this, [this] {
+    if (can_add_from_web(*model_)) model_->sheets().show(Sheet::AddingFromWeb, true);
+  });
   new_card_->setMenu(menu);
   connect(new_card_, &QToolButton::clicked, this, [this] { card_rows::new_card(*model_); });
 

@@ -11,6 +11,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
@@ -143,8 +144,9 @@ void WindowMenus::add_collection_menu(QAction* new_card) {
     new_card->setObjectName("newCard");
     collection->addAction(new_card);
   }
-  add(*collection, "addFromWeb", phrases::text("web.menu"), nullptr)
-      ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+  add(*collection, "addFromWeb", phrases::text("web.menu"), [this] {
+    if (can_add_from_web(*model_)) model_->sheets().show(Sheet::AddingFromWeb, true);
+  })->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
   add(*collection, "newFamily", phrases::text("family.newEllipsis"),
       [this] { model_->sheets().show(Sheet::CreatingFamily, true); });
   collection->addSeparator();

@@ -7,13 +7,31 @@
 #include "Quillex5/model/browsing/family_renaming.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/name_dialog.hpp"
+#include "Quillex5/ui/web/web_add_sheet.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
+#include "QuillexCore/platform/keychain.hpp"
 
 namespace quillex::app {
 namespace {
 
 constexpr Sheet window_sheets[] = {Sheet::CreatingCollection, Sheet::ManagingCollections,
-                                   Sheet::CreatingFamily};
+                                   Sheet::CreatingFamily, Sheet::AddingFromWeb};
+
+// What the add-from-the-web sheet reads around it: the user defaults, the user's keys of the sources from
+// the keychain (each read once for the sheet), the interface language and a transport of its own.
+WebAddServices web_add_services(const Library& library) {
+  auto keys = std::make_shared<std::map<std::string, std::optional<std::string>>>();
+  return {library.defaults(),
+          [keys](const std::string& source) {
+            const auto found = keys->find(source);
+            if (found != keys->end()) return found->second;
+            std::optional<std::string> key =
+                core_services::Keychain::read("com.lanternwick.quillex5.web", source);
+            if (key && key->empty()) key.reset();
+            return keys->emplace(source, std::move(key)).first->second;
+          },
+          phrases::locale().language, std::make_shared<core_services::WebTransportService>()};
+}
 
 }  // namespace
 
@@ -27,6 +45,7 @@ WindowSheets::WindowSheets(std::shared_ptr<AppModel> model, std::shared_ptr<Libr
                if (!changed.has(CollectionChange::Opened) || model_->collection().id() == collection_) return;
                collection_ = model_->collection().id();
                model_->sheets().show(Sheet::CreatingFamily, false);
+               model_->sheets().show(Sheet::AddingFromWeb, false);
              }),
              model_->part<FamilyRenaming>().observe([this](Changes<FamilyRenamingChange> changed) {
                if (changed.has(FamilyRenamingChange::Renaming)) follow_rename();
@@ -48,6 +67,8 @@ QDialog* WindowSheets::make(Sheet which) {
       return new CollectionsSheet(model_, *library_, window_);
     case Sheet::CreatingFamily:
       return new NewFamilySheet(model_, *library_, window_);
+    case Sheet::AddingFromWeb:
+      return new WebAddSheet(model_, web_add_services(*library_), window_);
     default:
       return nullptr;
   }

@@ -1,10 +1,11 @@
 #pragma once
 
 // The sheets of a collection window, each shown while its flag of the window model is set and clearing it
-// when it closes, however it closes: the new collection sheet, the collections sheet and the new family
-// sheet, and the family rename dialog, shown while the model asks a family's rename. Any view (the menus,
-// the sidebar, the view without a collection) opens a sheet by setting the model, never by holding a dialog
-// of its own. A new family sheet does not outlive the collection it was opened for.
+// when it closes, however it closes: the new collection sheet, the collections sheet, the new family sheet
+// and the add-from-the-web sheet, and the family rename dialog, shown while the model asks a family's
+// rename. Any view (the menus, the sidebar, the view without a collection) opens a sheet by setting the
+// model, never by holding a dialog of its own. A new family sheet and an add-from-the-web sheet do not
+// outlive the collection they were opened for.
 
 #include <QObject>
 #include <QPointer>

@@ -97,6 +97,9 @@ std::expected<record::Record, WebTrouble> whole_record(const record::Record& cho
                                                        connectors::web::Pause& pause) {
   const connectors::sources::Source* source = connectors::sources::source(chosen.source);
   if (!source) return std::unexpected(WebTrouble::unreadable("no source " + chosen.source));
+  // A source whose searches give whole records has nothing more to read: the record is already whole,
+  // whatever the chosen result said. Only a source with a detail request can lack the key it needs.
+  if (source->gives_whole()) return chosen;
   connectors::sources::Ask ask{
       chosen.category.value_or(""), std::string(arguments.language), {}, std::nullopt};
   for (const WebKey& key : arguments.keys) {

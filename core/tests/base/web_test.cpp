@@ -143,6 +143,16 @@ TEST_F(WebBaseTest, WritesNothingWhenStoppedOrWhenNothingCame) {
   EXPECT_EQ(failed.failed.size(), 1u);
   EXPECT_FALSE(failed.undo);
   EXPECT_EQ(ok(web_known(base(), "F")).sources.size(), 0u);
+
+  // A record said not whole, of a source whose searches give whole records, is added as it came; one that
+  // must be read whole from its source still needs that source's key.
+  Observer partial;
+  const WebAdded taken = ok(add({{record("5"), false, std::nullopt},
+                                 {R"({"source":"tmdb","id":"6","title":"T6"})", false, std::nullopt}},
+                                partial));
+  EXPECT_EQ(taken.cards.size(), 1u);
+  EXPECT_EQ(taken.failed, (std::vector<WebFailed>{{1, WebTrouble{WebTrouble::KeyMissing{}}}}));
+  EXPECT_TRUE(transport.sent.empty());
 }
 
 }  // namespace

@@ -1,0 +1,135 @@
+#include <algorithm>
+
+#include "Quillex5/model/web/web_add_state.hpp"
+#include "uuid/uuid.hpp"
+
+namespace quillex::app {
+
+void WebAddState::set_badge_kind(std::optional<std::string> kind) {
+  if (kind == badge_kind_) return;
+  badge_kind_ = std::move(kind);
+  note(WebAddChange::Badges);
+}
+
+std::optional<std::string> WebAddState::narrowing_kind() const {
+  if (badges_.empty()) return std::nullopt;
+  const bridge::WebBadge& last = badges_.back();
+  for (const bridge::WebSource& source : sources()) {
+    if (source.id != last.source) continue;
+    const auto found = std::ranges::find(source.badges, last.kind);
+    if (found == source.badges.end() || found + 1 == source.badges.end()) return std::nullopt;
+    return *(found + 1);
+  }
+  return std::nullopt;
+}
+
+std::vector<bridge::WebBadge> WebAddState::narrowing_badges(const std::string& kind,
+                                                            const std::string& source) const {
+  const std::size_t rank = kind_rank(kind, source).value_or(0);
+  std::vector<bridge::WebBadge> narrowing;
+  for (const bridge::WebBadge& badge : badges_) {
+    if (badge.source == source && kind_rank(badge.kind, source).value_or(0) < rank)
+      narrowing.push_back(badge);
+  }
+  return narrowing;
+}
+
+void WebAddState::find_badges(const std::string& kind, const std::string& text, bool from_field) {
+  badge_search_.cancel();
+  badge_search_ = new_task();
+  std::vector<bridge::WebSource> asked = sources();
+  std::erase_if(asked, [&](const bridge::WebSource& source) {
+    return std::ranges::find(source.badges, kind) == source.badges.end();
+  });
+  finding_badges_ = true;
+  choosing_.reset();
+  note(WebAddChange::Badges);
+  auto choice = std::make_shared<WebBadgeChoice>(WebBadgeChoice{uuid::new_(), kind, text, from_field, {}});
+  for (const bridge::WebSource& source : asked) choice->results.push_back({source, {}, false, 0, false, {}});
+  auto left = std::make_shared<std::size_t>(asked.size());
+  const Delayed task = badge_search_;
+  const auto settle = [this, task, choice] {
+    if (task.is_cancelled()) return;
+    finding_badges_ = false;
+    const bool whole = std::ranges::none_of(
+        choice->results, [](const WebBadgeResults& entry) { return entry.more || entry.trouble; });
+    const std::vector<bridge::WebBadge> found = choice->all_badges();
+    if (whole && found.size() == 1) {
+      take_badge(found.front());
+      return;
+    }
+    choosing_ = *choice;
+    note(WebAddChange::Badges);
+  };
+  if (asked.empty()) {
+    settle();
+    return;
+  }
+  for (std::size_t place = 0; place < asked.size(); ++place) {
+    calls_.badges(request(asked[place], text, 0, narrowing_badges(kind, asked[place].id)), kind,
+                  services_.transport, [choice, left, place, settle](bridge::WebBadgePage page) {
+                    WebBadgeResults& entry = choice->results[place];
+                    entry.badges = std::move(page.badges);
+                    entry.more = page.more;
+                    entry.trouble = std::move(page.trouble);
+                    if (--*left == 0) settle();
+                  });
+  }
+}
+
+void WebAddState::more_badges(const std::string& source) {
+  if (!choosing_) return;
+  const auto found = std::ranges::find_if(
+      choosing_->results, [&](const WebBadgeResults& entry) { return entry.source.id == source; });
+  if (found == choosing_->results.end()) return;
+  found->loading = true;
+  const std::uint32_t asked = found->page + 1;
+  note(WebAddChange::Badges);
+  const std::string id = choosing_->id;
+  const std::string text = choosing_->text;
+  calls_.badges(request(found->source, text, asked, narrowing_badges(choosing_->kind, source)),
+                choosing_->kind, services_.transport,
+                [this, id, text, source, asked](bridge::WebBadgePage page) {
+                  if (!choosing_ || choosing_->id != id || choosing_->text != text) return;
+                  for (WebBadgeResults& entry : choosing_->results) {
+                    if (entry.source.id != source) continue;
+                    entry.badges.insert(entry.badges.end(), page.badges.begin(), page.badges.end());
+                    entry.more = page.more;
+                    entry.trouble = page.trouble;
+                    entry.page = asked;
+                    entry.loading = false;
+                  }
+                  note(WebAddChange::Badges);
+                });
+}
+
+void WebAddState::take_badge(const bridge::WebBadge& badge) {
+  const NoticeHold held(notices_);
+  choosing_.reset();
+  const std::size_t rank = kind_rank(badge.kind, badge.source).value_or(0);
+  std::erase_if(badges_, [&](const bridge::WebBadge& own) {
+    return own.source == badge.source && kind_rank(own.kind, own.source).value_or(0) >= rank;
+  });
+  badges_.push_back(badge);
+  badge_kind_.reset();
+  query_.clear();
+  note({WebAddChange::Badges, WebAddChange::Query});
+  if (narrowing_kind()) {
+    reset_search();
+  } else {
+    search("");
+  }
+}
+
+void WebAddState::remove_badge(const bridge::WebBadge& badge) {
+  const NoticeHold held(notices_);
+  const std::size_t rank = kind_rank(badge.kind, badge.source).value_or(0);
+  std::erase_if(badges_, [&](const bridge::WebBadge& own) {
+    return own.source == badge.source && kind_rank(own.kind, own.source).value_or(0) >= rank;
+  });
+  choosing_.reset();
+  note(WebAddChange::Badges);
+  reset_search();
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,99 @@
+#include "Quillex5/model/web/web_labels.hpp"
+
+#include <type_traits>
+#include <variant>
+#include <vector>
+
+#include "Quillex5/model/language/phrases.hpp"
+
+namespace quillex::app {
+
+namespace {
+
+std::string web_joined(const std::vector<std::string>& parts, const std::string& between) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    text += (text.empty() ? "" : between) + part;
+  }
+  return text;
+}
+
+const std::string kWebDot = " \u00B7 ";
+
+}  // namespace
+
+std::string web_trouble_text(const bridge::WebTrouble& trouble, const bridge::WebSource& source) {
+  const auto with_source = [&](const char* key) { return phrases::filled(key, {{"source", source.name}}); };
+  return std::visit(
+      [&]<class Kind>(const Kind& kind) -> std::string {
+        using T = bridge::WebTrouble;
+        if constexpr (std::is_same_v<Kind, T::Unreachable>) return with_source("web.unreachable");
+        if constexpr (std::is_same_v<Kind, T::Failed>)
+          return phrases::filled("web.failed",
+                                 {{"source", source.name}, {"status", std::to_string(kind.status)}});
+        if constexpr (std::is_same_v<Kind, T::KeyMissing>)
+          return with_source(source.account ? "web.accountMissing" : "web.keyMissing");
+        if constexpr (std::is_same_v<Kind, T::KeyRefused>)
+          return with_source(source.account ? "web.accountRefused" : "web.keyRefused");
+        if constexpr (std::is_same_v<Kind, T::Busy>) return with_source("web.busy");
+        return with_source("web.unreadable");
+      },
+      trouble.value);
+}
+
+std::string complement_trouble_text(const bridge::WebTrouble& trouble, const std::string& source) {
+  const char* key = "web.complementFailed";
+  if (std::holds_alternative<bridge::WebTrouble::KeyMissing>(trouble.value) ||
+      std::holds_alternative<bridge::WebTrouble::KeyRefused>(trouble.value))
+    key = "web.complementKeyRefused";
+  if (std::holds_alternative<bridge::WebTrouble::Busy>(trouble.value)) key = "web.complementBusy";
+  return phrases::filled(key, {{"source", source}});
+}
+
+std::string badge_kind_text(const std::string& kind) {
+  if (kind == "author") return phrases::text("web.badgeAuthor");
+  if (kind == "series") return phrases::text("web.badgeSeries");
+  return kind;
+}
+
+std::string badge_prompt_text(const std::optional<std::string>& kind) {
+  return phrases::text(kind == "author" ? "web.badgeAuthorPrompt" : "web.searchPrompt");
+}
+
+std::string badge_choose_text(const std::string& kind) {
+  return phrases::text(kind == "series" ? "web.badgeSeriesChoose" : "web.badgeAuthorChoose");
+}
+
+std::string badge_none_text(const std::string& kind, const std::string& text) {
+  return phrases::filled(kind == "series" ? "web.badgeSeriesNone" : "web.badgeAuthorNone", {{"text", text}});
+}
+
+std::string badge_details(const bridge::WebBadge& badge) {
+  std::string dates;
+  if (badge.born) dates = std::to_string(*badge.born);
+  if (badge.died) dates += "\u2013" + std::to_string(*badge.died);
+  std::string count;
+  if (badge.count)
+    count = phrases::filled(badge.kind == "series" ? "web.badgeVolumes" : "web.badgeAlbums",
+                            {{"count", phrases::number(*badge.count)}});
+  std::string people;
+  for (const std::string& name : badge.people) people += (people.empty() ? "" : ", ") + name;
+  return web_joined(
+      {badge.country.value_or(""), dates, count, badge.state.value_or(""), badge.genre.value_or(""), people},
+      kWebDot);
+}
+
+std::string not_taken_label(const bridge::WebNotTaken& datum) {
+  if (datum.key == "editionDate" && datum.value)
+    return phrases::filled("web.editionYear", {{"year", *datum.value}});
+  return datum.role.value_or(datum.key);
+}
+
+std::string hit_details(const bridge::WebHit& hit) {
+  std::string people;
+  for (const std::string& name : hit.people) people += (people.empty() ? "" : ", ") + name;
+  return web_joined({people, hit.year ? std::to_string(*hit.year) : "", hit.publisher.value_or("")}, kWebDot);
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,211 @@
+// The add-from-the-web model on virtual time, over a real collection base and a local HTTPS server.
+#include "Quillex5/model/web/web_add_state.hpp"
+
+#include <filesystem>
+
+#include "Quillex5/model/web/web_category.hpp"
+#include "Quillex5/model/web/web_labels.hpp"
+#include "Quillex5/model/web/web_sources.hpp"
+#include "Quillex5/tests/web_add_fixture.hpp"
+
+namespace quillex::app {
+namespace {
+
+using WebAddStateTest = testing::WebAddTest;
+
+TEST_F(WebAddStateTest, OpensOnTheRememberedFamilyWithItsTickedSourcesInTheUsersOrder) {
+  defaults->set_text("webSourceOrder", "openlibrary\nnowhere\n");
+  auto books = state("B");
+  EXPECT_EQ(books->family_id(), "B");
+  EXPECT_EQ(books->category(), "book");
+  ASSERT_EQ(books->results().size(), 2u);
+  EXPECT_EQ(books->results()[0].source.id, "openlibrary");
+  EXPECT_EQ(books->results()[1].source.id, "bnf");
+  EXPECT_FALSE(books->results()[0].loading);
+  EXPECT_EQ(books->labels().at("t"), "Title");
+
+  save_web_source_choice(*defaults, "openlibrary", false);
+  books->set_family_id("X");
+  EXPECT_EQ(defaults->text("webFamily.web"), "X") << "a family chosen in the sheet is remembered";
+  EXPECT_EQ(books->category(), std::nullopt);
+  EXPECT_FALSE(books->can_search());
+  EXPECT_FALSE(books->category_has_sources());
+  books->set_family_id("B");
+  EXPECT_EQ(books->sources().size(), 1u) << "only the BnF stays ticked";
+  EXPECT_TRUE(books->category_has_sources());
+
+  defaults->set_text("webSourceChoices", "openlibrary=maybe\n");
+  EXPECT_EQ(books->sources().size(), 2u) << "ticks not all of their form give the defaults";
+  EXPECT_EQ(state("gone")->family_id(), "B") << "a family that is gone gives the first";
+}
+
+TEST_F(WebAddStateTest, ATextSearchFillsEachSourceAsItAnswersAndAFailingOneKeepsItsTrouble) {
+  auto books = state();
+  books->set_query("  Dune ");
+  books->submit();
+  ASSERT_EQ(books->results().size(), 2u);
+  EXPECT_TRUE(books->results()[0].loading && books->results()[1].loading);
+  scheduler->run_until_idle();
+
+  const WebResults& bnf = books->results()[0];
+  const WebResults& library = books->results()[1];
+  EXPECT_EQ(books->searched_text(), "Dune");
+  EXPECT_FALSE(bnf.loading);
+  ASSERT_TRUE(bnf.trouble);
+  EXPECT_EQ(web_trouble_text(*bnf.trouble, bnf.source), "BnF answered with an error (500).");
+  EXPECT_EQ(titles(library.hits), (std::vector<std::string>{"Dune", "Dune Messiah"}));
+  EXPECT_EQ(books->thumbnails().size(), 1u) << "the cover of Dune Messiah, fetched once";
+
+  EXPECT_EQ(titles(books->sorted_hits(WebSort::Image)), (std::vector<std::string>{"Dune Messiah", "Dune"}));
+  EXPECT_EQ(titles(books->sorted_hits(WebSort::Oldest)), (std::vector<std::string>{"Dune", "Dune Messiah"}));
+  EXPECT_EQ(titles(books->sorted_hits(WebSort::Newest)), (std::vector<std::string>{"Dune Messiah", "Dune"}));
+  EXPECT_EQ(titles(books->sorted_hits(WebSort::Source)), (std::vector<std::string>{"Dune", "Dune Messiah"}));
+
+  const std::optional<bridge::WebPreview> preview = books->preview(library.hits[1]);
+  ASSERT_TRUE(preview);
+  ASSERT_FALSE(preview->values.empty());
+  EXPECT_EQ(preview->values[0].text, "Dune Messiah");
+}
+
+TEST_F(WebAddStateTest, ANewerSearchDropsThePagesOfTheOlder) {
+  auto books = state();
+  books->search("Dune");
+  scheduler->run_background();
+  books->search("Lune");
+  scheduler->run_until_idle();
+  EXPECT_EQ(titles(books->results()[1].hits), (std::vector<std::string>{"Lune"}));
+  EXPECT_EQ(books->searched_text(), "Lune");
+}
+
+TEST_F(WebAddStateTest, ThumbnailsThatAreNotOfHttpsAreNeverFetched) {
+  auto books = state();
+  const std::size_t before = server.received().size();
+  std::vector<bridge::WebHit> hits;
+  for (const char* address :
+       {"javascript:alert(1)", "data:image/png;base64,AAAA", "http://covers.openlibrary.org/b/id/1-M.jpg"}) {
+    bridge::WebHit hit{};
+    hit.source = "openlibrary";
+    hit.id = address;
+    hit.thumbnail = address;
+    hits.push_back(hit);
+  }
+  books->fetch_thumbnails(hits);
+  scheduler->run_until_idle();
+  EXPECT_EQ(server.received().size(), before);
+  EXPECT_EQ(books->no_thumbnail().size(), 3u);
+  for (const bridge::WebHit& hit : hits) EXPECT_EQ(books->has_image(hit), false);
+}
+
+TEST_F(WebAddStateTest, ATypedCodeGoesToTheBasketAndSettlesOnItsOneResult) {
+  auto books = state();
+  books->set_query("978-2-203-00101-5");
+  books->submit();
+  EXPECT_EQ(books->query(), "");
+  ASSERT_EQ(books->scans().size(), 1u);
+  EXPECT_EQ(books->outcome(books->scans()[0]).kind, WebScanOutcome::Kind::Searching);
+  books->add_scan("2203001011", true);
+  EXPECT_EQ(books->scans().size(), 1u) << "its ISBN-10 is the same book";
+  books->add_scan("Not a code", false);
+  scheduler->run_until_idle();
+
+  ASSERT_EQ(books->scans().size(), 2u);
+  const WebScanOutcome outcome = books->outcome(books->scans()[0]);
+  ASSERT_EQ(outcome.kind, WebScanOutcome::Kind::Chosen);
+  EXPECT_EQ(outcome.hit->title, "Objectif Lune");
+  EXPECT_EQ(books->outcome(books->scans()[1]).kind, WebScanOutcome::Kind::NotACode);
+  const std::vector<WebBasketLine> lines = books->basket_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].id(), "item/openlibrary/" + outcome.hit->id);
+  EXPECT_EQ(lines[1].id(), "code/" + books->scans()[1].id);
+
+  books->remove_line(lines[0]);
+  EXPECT_TRUE(books->chosen().empty()) << "removing the scan's line takes its result out";
+  EXPECT_EQ(books->scans().size(), 1u);
+}
+
+TEST_F(WebAddStateTest, AddsTheChosenResultsAsCardsInOneUndoStepWithTheirCovers) {
+  auto books = state();
+  books->add_scan("9782203001015", false);
+  books->search("Dune");
+  scheduler->run_until_idle();
+  books->toggle_choice(books->results()[1].hits[1]);
+  ASSERT_EQ(books->chosen().size(), 2u);
+  std::optional<bool> finished;
+  books->set_finished([&](bool whole) { finished = whole; });
+  const std::int64_t before = model->collection().store()->card_count("B");
+
+  ASSERT_TRUE(books->add());
+  EXPECT_FALSE(books->add()) << "one add at a time";
+  EXPECT_EQ(books->adding(), (std::pair<std::int64_t, std::int64_t>(0, 2)));
+  scheduler->run_until_idle();
+
+  EXPECT_EQ(finished, true);
+  EXPECT_EQ(books->adding(), std::nullopt);
+  EXPECT_TRUE(books->chosen().empty());
+  EXPECT_TRUE(books->scans().empty());
+  EXPECT_EQ(model->collection().store()->card_count("B"), before + 2);
+  EXPECT_EQ(model->chosen().selected().size(), 2u) << "the new cards are chosen in the window";
+  EXPECT_TRUE(books->is_known(books->results()[1].hits[1]));
+  const std::filesystem::path images = folder_ / "collections" / "web.images";
+  std::size_t stored = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(images))
+    stored += entry.is_regular_file() ? 1 : 0;
+  EXPECT_GE(stored, 2u) << "both covers are stored";
+
+  ASSERT_TRUE(manager->can_undo());
+  EXPECT_EQ(manager->undo_action_name(), "Add from the Web");
+  manager->undo();
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->collection().store()->card_count("B"), before);
+}
+
+TEST_F(WebAddStateTest, AStoppedAddWritesNothingAndKeepsTheBasket) {
+  auto books = state();
+  books->search("Dune");
+  scheduler->run_until_idle();
+  books->toggle_chosen(books->results()[1].hits);
+  const std::int64_t before = model->collection().store()->card_count("B");
+  ASSERT_TRUE(books->add());
+  books->stop_add();
+  scheduler->run_until_idle();
+  EXPECT_EQ(books->adding(), std::nullopt);
+  EXPECT_EQ(books->chosen().size(), 2u);
+  EXPECT_EQ(model->collection().store()->card_count("B"), before);
+  EXPECT_FALSE(manager->can_undo());
+}
+
+TEST_F(WebAddStateTest, AFilmWithoutImageIsCompletedBySecondSourceBeforeItIsAdded) {
+  auto films = state("V");
+  ASSERT_EQ(films->sources().size(), 2u);
+  films->search("Alien");
+  scheduler->run_until_idle();
+  const auto bnf = std::ranges::find_if(films->results(),
+                                        [](const WebResults& entry) { return entry.source.id == "bnf"; });
+  ASSERT_NE(bnf, films->results().end());
+  ASSERT_FALSE(bnf->hits.empty());
+  const bridge::WebHit film = bnf->hits[0];
+  const auto fill = films->fills().find(web_hit_key(film));
+  ASSERT_NE(fill, films->fills().end());
+  EXPECT_EQ(fill->second.by, "tmdb");
+  ASSERT_EQ(fill->second.step, WebFill::Step::Done);
+  EXPECT_TRUE(films->hit_to_add(film).thumbnail.has_value()) << "the poster comes from TMDB";
+  films->remove_fill(film);
+  EXPECT_EQ(films->hit_to_add(film), film);
+  films->restore_fill(film);
+  EXPECT_NE(films->hit_to_add(film), film);
+}
+
+TEST_F(WebAddStateTest, TheCategoryIsOneUndoStepOfTheFamilysLine) {
+  EXPECT_EQ(web_category(*model, "X"), std::nullopt);
+  set_web_category(*model, "comics", "X");
+  EXPECT_EQ(web_category(*model, "X"), "comics");
+  EXPECT_EQ(manager->undo_action_name(), "What it holds");
+  manager->undo();
+  scheduler->run_until_idle();
+  EXPECT_EQ(web_category(*model, "X"), std::nullopt);
+  EXPECT_EQ(web_category_name("tcg_card"), "Collectible cards");
+  EXPECT_EQ(web_category_name("boardgame"), "boardgame");
+}
+
+}  // namespace
+}  // namespace quillex::app
