@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "editions/first_source.hpp"
 #include "import/source_files.hpp"
 #include "memory_file.hpp"
 #include "zip/crc.hpp"
@@ -48,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (whole && read.has_value() == false && file.size <= limit)
         fail("a stream passed where a read failed");
     }
+    // Named below a top folder, as a zipped first-edition collection is read.
+    auto below = import::SourceFiles::zip(path, "top");
+    if (!below || below->files().size() != files->files().size()) fail("a top folder changed the listing");
   }
+  // Whether a ZIP is a first-edition collection is asked of any file found on the disk.
+  if (import::quillex1::Quillex1Source::recognizes(path))
+    (void)import::quillex1::Quillex1Source::collection_name(path);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -35,6 +36,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/window/archive_flow.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/browsing/list_editor.hpp"
@@ -44,6 +46,7 @@
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
+#include "Quillex5/ui/window/archive_sheets.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 #include "Quillex5/ui/window/settings_window.hpp"
@@ -115,7 +118,9 @@ std::shared_ptr<quillex::core_services::Preferences>& shown_defaults() {
   return defaults;
 }
 
-std::shared_ptr<quillex::core_services::Preferences> window_defaults(CollectionWindow&) { return shown_defaults(); }
+std::shared_ptr<quillex::core_services::Preferences> window_defaults(CollectionWindow&) {
+  return shown_defaults();
+}
 
 // Two collection models of the resources, so that the sheets that offer them have some to show.
 void write_models(const QString& resources) {
@@ -128,11 +133,33 @@ void write_models(const QString& resources) {
   write("index.json",
         R"([{"id":"books","name":"Books","families":["Book","Author","Series","Publisher"],"samples":12},)"
         R"({"id":"stamps","name":"Stamps","families":["Stamp"],"samples":0}])");
-  write("books.json", R"({"id":"books","name":"Books","state":{"families":{"book":{"name":"Book"},)"
-                      R"("author":{"name":"Author"}},"fields":{"t":{"familyId":"book","label":"Title","type":"text"},)"
-                      R"("b":{"familyId":"author","label":"Born","type":"text"}}}})");
+  write("books.json",
+        R"({"id":"books","name":"Books","state":{"families":{"book":{"name":"Book"},)"
+        R"("author":{"name":"Author"}},"fields":{"t":{"familyId":"book","label":"Title","type":"text"},)"
+        R"("b":{"familyId":"author","label":"Born","type":"text"}}}})");
   write("stamps.json", R"({"id":"stamps","name":"Stamps","state":{"families":{"stamp":{"name":"Stamp"}},)"
                        R"("fields":{"c":{"familyId":"stamp","label":"Country","type":"text"}}}})");
+}
+
+// The demo collection exported as an archive beside the data folder, the export's notice closed; its path.
+std::string exported_demo(CollectionWindow& window) {
+  ArchiveFlow& flow = window.model()->part<ArchiveFlow>();
+  const auto collection = flow.open_collection();
+  if (!collection) return "";
+  const std::string file = window.model()->library().importing_folder() + "-demo.quillex";
+  flow.start_export(collection->first, collection->second, file);
+  if (!wait_for([&] { return flow.notice().has_value(); })) return "";
+  flow.close_notice(false);
+  return file;
+}
+
+// The sheet of the window's exchange flows that `which` gives, once shown.
+bool exchange_sheet(CollectionWindow& window, QWidget*& extra, QWidget* (*which)(ArchiveSheets&)) {
+  auto* sheets = window.exchange();
+  if (!sheets) return false;
+  if (!wait_for([&] { return which(*sheets) && which(*sheets)->isVisible(); })) return false;
+  extra = centred(window, which(*sheets));
+  return true;
 }
 
 struct State {
@@ -424,6 +451,61 @@ const std::vector<State>& states() {
          extra = sheet;
          return wait_for([&] { return sheet->preview_bubble() && sheet->preview_bubble()->isVisible(); });
        }},
+      {"csv-export", "the CSV export sheet of the collection", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         window.exchange()->ask_csv_export();
+         return exchange_sheet(window, extra,
+                               [](ArchiveSheets& s) -> QWidget* { return s.csv_export_sheet(); });
+       }},
+      {"archive-progress", "the progress sheet of an archive export just started", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         ArchiveFlow& flow = window.model()->part<ArchiveFlow>();
+         const auto collection = flow.open_collection();
+         if (!collection) return false;
+         flow.start_export(collection->first, collection->second,
+                           window.model()->library().importing_folder() + "-progress.quillex");
+         auto* sheet = window.exchange()->progress_sheet();
+         if (!sheet) return false;
+         extra = centred(window, sheet);
+         return sheet->isVisible();
+       }},
+      {"archive-preview", "the preview of an archive about to be imported", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         const std::string file = exported_demo(window);
+         if (file.empty()) return false;
+         window.model()->part<ArchiveFlow>().open(file, std::nullopt);
+         return exchange_sheet(window, extra, [](ArchiveSheets& s) -> QWidget* { return s.preview_sheet(); });
+       }},
+      {"csv-preview", "the preview of a CSV file with a refused value", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         const QString file =
+             QFileInfo(QString::fromStdString(window.model()->library().importing_folder())).absolutePath() +
+             "/Films.csv";
+         QFile csv(file);
+         if (!csv.open(QIODevice::WriteOnly)) return false;
+         csv.write(
+             "Title [text],Year [number],Genre [choice: Drama; Comedy]\nAlien,1979,Horror\n"
+             "Brazil,nineteen,Comedy\nAmélie,2001,Comedy\n");
+         csv.close();
+         window.model()->part<ArchiveFlow>().open(file.toStdString(), "csv");
+         return exchange_sheet(window, extra, [](ArchiveSheets& s) -> QWidget* { return s.preview_sheet(); });
+       }},
+      {"import-sheet", "the import sheet, its formats listed", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         window.exchange()->show_import_choices();
+         return exchange_sheet(window, extra, [](ArchiveSheets& s) -> QWidget* { return s.import_sheet(); });
+       }},
+      {"archive-refused", "the alert of a file that is no collection", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         const QString file =
+             QString::fromStdString(window.model()->library().importing_folder() + "-notes.bin");
+         QFile notes(file);
+         if (!notes.open(QIODevice::WriteOnly)) return false;
+         notes.write("not a collection");
+         notes.close();
+         window.model()->part<ArchiveFlow>().open(file.toStdString(), std::nullopt);
+         return exchange_sheet(window, extra, [](ArchiveSheets& s) -> QWidget* { return s.notice(); });
+       }},
   };
   return all;
 }
@@ -494,6 +576,8 @@ int main(int argc, char** argv) {
   auto scheduler = std::make_shared<QtScheduler>();
   const std::string folder = data.path().toStdString();
   write_models(data.path());
+  for (const char* resource : {"import-formats.json", "quillex4-labels.json"})
+    QFile::copy(QStringLiteral(QUILLEX_SHARED_APP "/") + resource, data.path() + "/" + resource);
   auto library = std::make_shared<Library>(
       Library::Setup{folder, folder, defaults, scheduler->scheduling(), nullptr, true});
   auto link =

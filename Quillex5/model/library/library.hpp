@@ -188,6 +188,9 @@ class Library {
   std::optional<std::string> model_path(const std::string& model) const;
   // The model images folder; none when missing.
   std::optional<std::string> model_images_path() const;
+  // The resources folder; none when missing.
+  std::optional<std::string> resources() const;
+  std::string importing_folder() const { return place("importing"); }
 
   // Renaming, illustrating and following the passes.
   std::expected<void, std::string> rename_collection(const std::string& id, const std::string& name);

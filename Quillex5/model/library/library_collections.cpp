@@ -164,6 +164,12 @@ std::optional<std::string> Library::model_images_path() const {
   return folder.string();
 }
 
+std::optional<std::string> Library::resources() const {
+  std::error_code unknown;
+  if (setup_.resources.empty() || !fs::is_directory(setup_.resources, unknown)) return std::nullopt;
+  return setup_.resources;
+}
+
 std::expected<void, std::string> Library::patch_line(const std::string& id,
                                                      const std::function<void(JSONObject&)>& change) {
   if (!meta_) return {};

@@ -45,6 +45,12 @@ class LibraryLink final : public AppLibrary {
     return library_->model_path(model);
   }
   std::optional<std::string> model_images_path() const override { return library_->model_images_path(); }
+  std::optional<std::string> resources() const override { return library_->resources(); }
+  std::string importing_folder() const override { return library_->importing_folder(); }
+  std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
+                                                core_services::JSONObject line) override {
+    return library_->adopt(base, images, std::move(line));
+  }
 
   void note_recent(const std::string& collection) override { library_->note_recent(collection); }
   void note_card_count(std::int64_t cards, const std::string& collection) override {

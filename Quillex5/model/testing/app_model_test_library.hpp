@@ -42,6 +42,24 @@ class TestLibrary final : public AppLibrary {
   }
   std::optional<std::string> model_path(const std::string&) const override { return std::nullopt; }
   std::optional<std::string> model_images_path() const override { return std::nullopt; }
+  std::optional<std::string> resources() const override { return resources_folder; }
+  std::string importing_folder() const override { return (folder_ / "importing").string(); }
+  // Listed under a new id, its line kept for the test to read.
+  std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
+                                                core_services::JSONObject line) override {
+    const std::string id = "adopted-" + std::to_string(adopted.size() + 1);
+    std::error_code failed;
+    std::filesystem::rename(base, collection_file(id), failed);
+    if (!failed) std::filesystem::rename(images, folder_ / "collections" / (id + ".images"), failed);
+    if (failed) return std::unexpected(failed.message());
+    const core_services::JSONValue* name = line.find("name");
+    entries.push_back({id, name && name->as_string() ? *name->as_string() : "", 0, std::nullopt});
+    adopted.emplace_back(id, std::move(line));
+    return id;
+  }
+  std::string collection_file(const std::string& id) const {
+    return (folder_ / "collections" / (id + ".sqlite")).string();
+  }
   void note_recent(const std::string& collection) override { recent.push_back(collection); }
   void note_card_count(std::int64_t cards, const std::string& collection) override {
     counts[collection] = cards;
@@ -54,6 +72,8 @@ class TestLibrary final : public AppLibrary {
   void set_meta(std::shared_ptr<core_services::CollectionStore> meta) { meta_ = std::move(meta); }
 
   std::vector<Entry> entries;
+  std::optional<std::string> resources_folder;
+  std::vector<std::pair<std::string, core_services::JSONObject>> adopted;
   std::vector<std::string> recent;
   std::map<std::string, std::int64_t> counts;
   int refreshes = 0;

@@ -72,6 +72,15 @@ class AppLibrary {
   // none when missing.
   virtual std::optional<std::string> model_path(const std::string& model) const = 0;
   virtual std::optional<std::string> model_images_path() const = 0;
+  // The application's resources folder (the import catalogue, the labels of older editions); none when
+  // missing.
+  virtual std::optional<std::string> resources() const = 0;
+  // Where an import stages its new collection; emptied at each start of the library.
+  virtual std::string importing_folder() const = 0;
+  // Moves a prepared base and image folder in under a new id and lists them with the given line; the new
+  // id, or why not.
+  virtual std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
+                                                        core_services::JSONObject line) = 0;
 
   virtual void note_recent(const std::string& collection) = 0;
   virtual void note_card_count(std::int64_t cards, const std::string& collection) = 0;

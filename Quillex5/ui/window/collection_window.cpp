@@ -23,6 +23,7 @@
 #include "Quillex5/ui/table/arrow_keys.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
 #include "Quillex5/ui/table/window_toolbar.hpp"
+#include "Quillex5/ui/window/archive_sheets.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
@@ -86,6 +87,8 @@ void CollectionWindow::make_widgets() {
   no_collection_ = new NoCollectionView(model_, library_);
   panes_->set_no_collection_view(no_collection_);
   sheets_ = new WindowSheets(model_, library_, this);
+  exchange_ = new ArchiveSheets(model_, library_->defaults(), this);
+  menus_->set_exchange(exchange_);
   new ArrowKeys(model_, this);
 
   status_ = new QLabel(q(model_->writing().status()));

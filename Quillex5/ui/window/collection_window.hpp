@@ -35,6 +35,7 @@ class StatusRow;
 class WindowToolbar;
 class WindowMenus;
 class WindowSheets;
+class ArchiveSheets;
 
 class CollectionWindow final : public QMainWindow {
  public:
@@ -56,6 +57,7 @@ class CollectionWindow final : public QMainWindow {
   WindowToolbar* toolbar() const { return toolbar_; }
   StatusRow* status_row() const { return status_row_; }
   WindowSheets* sheets() const { return sheets_; }
+  ArchiveSheets* exchange() const { return exchange_; }
   NoCollectionView* no_collection_view() const { return no_collection_; }
   // The alert about a change not written yet, while the model holds its trouble.
   QMessageBox* save_trouble_alert() const { return trouble_; }
@@ -91,6 +93,7 @@ class CollectionWindow final : public QMainWindow {
   WindowToolbar* toolbar_ = nullptr;
   StatusRow* status_row_ = nullptr;
   WindowSheets* sheets_ = nullptr;
+  ArchiveSheets* exchange_ = nullptr;
   NoCollectionView* no_collection_ = nullptr;
   QPointer<QMessageBox> trouble_;
   std::vector<Observers::Token> tokens_;

@@ -15,6 +15,7 @@
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
+#include "Quillex5/ui/window/archive_sheets.hpp"
 #include "Quillex5/ui/window/settings_window.hpp"
 
 namespace quillex::app {
@@ -92,14 +93,23 @@ void WindowMenus::add_file_menu() {
   collections_->setObjectName("collections");
   connect(collections_, &QMenu::aboutToShow, this, [this] { fill_collections(*collections_); });
   file->addSeparator();
-  // Archives and CSV files come with their own screens, not built yet.
-  add(*file, "importArchive", shared_texts::import_archive(), nullptr);
-  add(*file, "exportArchive", "", nullptr);
+  // Archives, CSV files and other programs' collections go through the window's exchange sheets.
+  const auto exchange_sheets = [this](auto act) {
+    return [this, act] {
+      if (exchange_) act(*exchange_);
+    };
+  };
+  add(*file, "importArchive", shared_texts::import_archive(),
+      exchange_sheets([](ArchiveSheets& sheets) { sheets.choose_import_file("quillex5"); }));
+  add(*file, "exportArchive", "",
+      exchange_sheets([](ArchiveSheets& sheets) { sheets.choose_export_file(); }));
   QMenu* exchange = file->addMenu(q(phrases::text("importExport.menu")));
-  add(*exchange, "importCsv", phrases::text("csv.importMenu"), nullptr);
-  add(*exchange, "importOther", phrases::text("import.menu"), nullptr);
+  add(*exchange, "importCsv", phrases::text("csv.importMenu"),
+      exchange_sheets([](ArchiveSheets& sheets) { sheets.choose_import_file("csv"); }));
+  add(*exchange, "importOther", phrases::text("import.menu"),
+      exchange_sheets([](ArchiveSheets& sheets) { sheets.show_import_choices(); }));
   exchange->addSeparator();
-  add(*exchange, "exportCsv", "", nullptr);
+  add(*exchange, "exportCsv", "", exchange_sheets([](ArchiveSheets& sheets) { sheets.ask_csv_export(); }));
   file->addSeparator();
   add(*file, "manageCollections", shared_texts::manage_collections(),
       [this] { model_->sheets().show(Sheet::ManagingCollections, true); });
@@ -196,6 +206,11 @@ void WindowMenus::refresh() {
       ->setText(q(phrases::filled(
           "archive.export", {{"name", name}, {"fileExtension", bridge::archiveConstants().extension}})));
   action("exportCsv")->setText(q(phrases::filled("csv.exportMenu", {{"name", name}})));
+  action("importArchive")->setEnabled(true);
+  action("importCsv")->setEnabled(true);
+  action("importOther")->setEnabled(true);
+  action("exportArchive")->setEnabled(open);
+  action("exportCsv")->setEnabled(open);
   action("manageCollections")
       ->setEnabled(!library_->collections().empty() || !library_->trashed_collections().empty());
   action("settings")->setEnabled(true);

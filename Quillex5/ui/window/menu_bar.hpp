@@ -24,6 +24,8 @@ class QMenu;
 
 namespace quillex::app {
 
+class ArchiveSheets;
+
 class WindowMenus final : public QObject {
  public:
   // `new_card` is the card area's new-card command, placed in the Collection menu.
@@ -39,6 +41,8 @@ class WindowMenus final : public QObject {
 
   // What Quit does: the application's quit decision. Closes every window when unset.
   std::function<void()> quit;
+  // The window's exchange sheets, which the import and export commands open.
+  void set_exchange(ArchiveSheets* sheets) { exchange_ = sheets; }
 
   // Titles and enabled states from the model as it is now.
   void refresh();
@@ -58,6 +62,7 @@ class WindowMenus final : public QObject {
   std::shared_ptr<Library> library_;
   std::shared_ptr<LibraryWindow> link_;
   QAction* new_card_ = nullptr;
+  ArchiveSheets* exchange_ = nullptr;
   QMenu* collections_ = nullptr;
   std::vector<Observers::Token> tokens_;
 };

@@ -156,17 +156,53 @@ ImportResult<void> repair_base(const fs::path& copy, const json::Value& project)
 
 Format Quillex1Source::format() { return format_of<Quillex1Source>("quillex1"); }
 
+namespace {
+
+// A first-edition folder zipped: its files at the root of the ZIP or in its single top folder. The top
+// folder's name, empty for the root; none when the ZIP holds no first-edition collection.
+std::optional<std::string> zipped_top(const fs::path& path) {
+  auto listed = SourceFiles::zip(path);
+  if (!listed) return std::nullopt;
+  std::optional<std::string> top;
+  for (const ListedFile& file : listed->files()) {
+    if (file.name == base_name) {
+      top = "";
+      break;
+    }
+    const std::size_t slash = file.name.find('/');
+    if (slash != std::string::npos && slash > 0 && std::string_view(file.name).substr(slash + 1) == base_name)
+      top = file.name.substr(0, slash);
+  }
+  if (!top) return std::nullopt;
+  const std::string below = top->empty() ? "" : *top + "/";
+  bool mask = false;
+  for (const ListedFile& file : listed->files()) {
+    if (file.name == below + "quillex_project.xml") return std::nullopt;
+    const std::string_view name(file.name);
+    if (name.starts_with(below + "mask/") && name.find('/', below.size() + 5) == std::string_view::npos &&
+        has_extension(name, "xml"))
+      mask = true;
+  }
+  if (!mask) return std::nullopt;
+  return top;
+}
+
+}  // namespace
+
 bool Quillex1Source::recognizes(const fs::path& path) {
-  return archive::disk::is_real_folder(path) && has_entry(path / base_name) &&
-         !has_entry(path / "quillex_project.xml") && holds_a_mask(path);
+  if (!archive::disk::is_real_folder(path)) return zipped_top(path).has_value();
+  return has_entry(path / base_name) && !has_entry(path / "quillex_project.xml") && holds_a_mask(path);
 }
 
 std::string Quillex1Source::collection_name(const fs::path& path) {
   const fs::path named = path.has_filename() ? path : path.parent_path();
-  return name_without_extension(platform_text::utf8_lossy_text(named.filename().native()), {"quillex"});
+  const std::string name = platform_text::utf8_lossy_text(named.filename().native());
+  if (archive::disk::is_real_folder(path)) return name_without_extension(name, {"quillex"});
+  return name_without_extension(name_without_extension(name, {"zip"}), {"quillex"});
 }
 
 std::optional<std::int64_t> Quillex1Source::modified(const fs::path& path) {
+  if (!archive::disk::is_real_folder(path)) return std::nullopt;
   return modified_ms(path / base_name);
 }
 
@@ -175,9 +211,14 @@ ImportResult<std::unique_ptr<Quillex1Source>> Quillex1Source::open(const OpenReq
   if (!labels) return std::unexpected(std::move(labels.error()));
   const auto not_this_format = std::unexpected(ImportProblem::of(ImportProblem::Kind::NotAnArchive));
   if (!recognizes(request.path)) return not_this_format;
-  platform_text::KeyedSet<> tops;
-  for (std::string_view top : {"mask", "datas", "interface.xml"}) tops.insert(top);
-  auto listed = SourceFiles::folder(request.path, tops);
+  std::expected<SourceFiles, ListFailure> listed = std::unexpected(ListFailure::NotAFolder);
+  if (archive::disk::is_real_folder(request.path)) {
+    platform_text::KeyedSet<> tops;
+    for (std::string_view top : {"mask", "datas", "interface.xml"}) tops.insert(top);
+    listed = SourceFiles::folder(request.path, tops);
+  } else {
+    listed = SourceFiles::zip(request.path, *zipped_top(request.path));
+  }
   if (!listed) return not_this_format;
   return std::make_unique<Quillex1Source>(request.path, std::move(*listed), request.language,
                                           std::make_shared<const fourth::Labels>(std::move(*labels)),

@@ -160,7 +160,8 @@ std::expected<SourceFiles, ListFailure> SourceFiles::folder(
   return SourceFiles(std::move(files), std::move(unread), std::move(form));
 }
 
-std::expected<SourceFiles, ListFailure> SourceFiles::zip(const std::filesystem::path& path) {
+std::expected<SourceFiles, ListFailure> SourceFiles::zip(const std::filesystem::path& path,
+                                                         std::string_view top) {
   auto opened = zip::ZipFile::open(path);
   if (!opened) {
     return std::unexpected(opened.error() == zip::OpenFailure::NotAZip ? ListFailure::NotAZip
@@ -168,8 +169,11 @@ std::expected<SourceFiles, ListFailure> SourceFiles::zip(const std::filesystem::
   }
   std::vector<ListedFile> files;
   files.reserve(opened->entries().size());
+  const std::string below = top.empty() ? std::string() : std::string(top) + "/";
   for (const zip::ZipEntry& entry : opened->entries()) {
-    files.push_back({entry.name, entry.uncompressed_size, files.size()});
+    const bool inside = !below.empty() && entry.name.size() > below.size() && entry.name.starts_with(below);
+    files.push_back(
+        {inside ? entry.name.substr(below.size()) : entry.name, entry.uncompressed_size, files.size()});
   }
   return SourceFiles(std::move(files), {}, std::move(*opened));
 }

@@ -62,7 +62,10 @@ class SourceFiles {
   static std::expected<SourceFiles, ListFailure> folder(
       const std::filesystem::path& path,
       const std::optional<platform_text::KeyedSet<>>& top_names = std::nullopt);
-  static std::expected<SourceFiles, ListFailure> zip(const std::filesystem::path& path);
+  // With a `top` folder, the entries below "<top>/" are named without it, as if the folder had been zipped
+  // from inside.
+  static std::expected<SourceFiles, ListFailure> zip(const std::filesystem::path& path,
+                                                     std::string_view top = {});
 
   const std::vector<ListedFile>& files() const { return files_; }
   // The parts of a folder that could not be listed ("a/b/").

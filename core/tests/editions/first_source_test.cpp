@@ -189,6 +189,51 @@ TEST(FirstEditionImport, BringsAFolderWithItsFamilyListsCardsImagesAndFiles) {
   EXPECT_FALSE(sqlite::columns(*original, "book")->contains("reserved_loan"));
 }
 
+// The same collection zipped by Python's zipfile, from inside its folder or with the folder at the top of
+// the ZIP, imports as the folder does.
+TEST(FirstEditionImport, BringsTheFolderZippedWithOrWithoutItsTopFolder) {
+  TempDir dir;
+  const fs::path root = collection(dir.path());
+  const fs::path labels = labels_file(dir.path());
+  for (const bool with_top : {false, true}) {
+    const fs::path zipped = dir / (with_top ? "Books.quillex.zip" : "Inside.zip");
+    ASSERT_TRUE(quillex::testing::python_zip(
+        zipped, "import os\nroot = " + std::string("'") + root.string() + "'\n" +
+                    "with zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                    "    for folder, _, names in os.walk(root):\n"
+                    "        for name in names:\n"
+                    "            path = os.path.join(folder, name)\n"
+                    "            inside = os.path.relpath(path, os.path.dirname(root) if " +
+                    (with_top ? "True" : "False") +
+                    " else root)\n"
+                    "            z.write(path, inside)\n"));
+    EXPECT_TRUE(import_recognizes(formats, "quillex1", zipped.string())) << zipped;
+    EXPECT_EQ(import_collection_name(formats, "quillex1", zipped.string()), with_top ? "Books" : "Inside");
+    EXPECT_FALSE(import_modified(formats, "quillex1", zipped.string()));
+    auto source = ImportSource::open(formats, "quillex1", request(zipped, labels));
+    ASSERT_TRUE(source) << source.error().text();
+    auto preview = (*source)->preview();
+    ASSERT_TRUE(preview) << preview.error().text();
+    EXPECT_EQ(preview->cards, 2u);
+    EXPECT_EQ(preview->images, 2u);
+    auto staging = Staging::begin(dir / (with_top ? "top" : "inside"));
+    ASSERT_TRUE(staging);
+    auto counts = quillex::testing::import_into(**source, *staging);
+    ASSERT_TRUE(counts) << counts.error().text();
+    EXPECT_EQ(counts->at("cards"), 2);
+    EXPECT_EQ(counts->at("families"), 2);
+    EXPECT_TRUE(fs::exists(staging->images() / images::name_of("\xFF\xD8\xFF\x02")));
+  }
+  // A ZIP of a fourth-edition collection, or of two first-edition folders, is not one.
+  const fs::path two = dir / "two.zip";
+  ASSERT_TRUE(quillex::testing::python_zip(two,
+                                           "with zipfile.ZipFile(out, 'w') as z:\n"
+                                           "    for top in ('a', 'b'):\n"
+                                           "        z.writestr(top + '/x/datas/db.sqlite3', b'')\n"
+                                           "        z.writestr(top + '/x/mask/book.xml', b'<mask/>')\n"));
+  EXPECT_FALSE(import_recognizes(formats, "quillex1", two.string()));
+}
+
 TEST(FirstEditionSource, RecognisesNamesAndRefusesWhatIsNotAFirstEditionFolder) {
   TempDir dir;
   const fs::path labels = labels_file(dir.path());

@@ -1,0 +1,497 @@
+// The export and import flows of a collection window.
+#include "Quillex5/model/window/archive_flow.hpp"
+
+#include <filesystem>
+
+#include "Quillex5/model/language/app_language.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+#include "QuillexCore/store/collection_import.hpp"
+#include "uuid/uuid.hpp"
+
+namespace quillex::app {
+namespace {
+
+namespace fs = std::filesystem;
+using core_services::ArchiveProblem;
+using Kind = core_services::ArchiveProblem::Kind;
+
+// What background work gives back: its value, or what it threw.
+template <class T>
+struct Attempted {
+  std::optional<T> value;
+  std::exception_ptr failure;
+};
+
+template <class Work>
+auto attempted(Work& work) -> Attempted<decltype(work())> {
+  try {
+    return {work(), nullptr};
+  } catch (...) {
+    return {std::nullopt, std::current_exception()};
+  }
+}
+
+// The failure's own words: an archive problem's sentence, else the description it carries.
+std::string described(const std::exception_ptr& failure) {
+  if (!failure) return "";
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
+std::optional<ArchiveProblem> archive_problem_of(const std::exception_ptr& failure) {
+  if (!failure) return std::nullopt;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ArchiveProblem& problem) {
+    return problem;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+ArchiveNotice titled(std::string title) {
+  return ArchiveNotice{std::move(title), "", std::nullopt, std::nullopt, {}};
+}
+
+// A base made empty where the work will write, opened patient: it waits for a busy base.
+core_services::CollectionStore new_store(const std::string& path) {
+  bridge::CollectionBase::open(path, false);
+  return core_services::CollectionStore(path, true);
+}
+
+// Tried as an archive unless a folder, then by each reader in turn; a reader that does not know the file
+// passes it on, any other failure ends the preview.
+ArchivePreview make_preview(const std::string& path, const std::optional<std::string>& chosen,
+                            const std::optional<std::string>& resources, const std::string& language) {
+  std::error_code unknown;
+  const bool folder = fs::is_directory(path, unknown);
+  if (!folder) {
+    try {
+      return {path,
+              core_services::ArchiveCore::manifest_of(path),
+              core_services::ImportFormats::quillex5,
+              chosen,
+              false,
+              std::nullopt};
+    } catch (const ArchiveProblem& problem) {
+      if (problem.kind != Kind::not_an_archive) throw;
+    }
+  }
+  if (!resources) throw ArchiveProblem(Kind::not_an_archive);
+  for (const core_services::ImportReader& reader : core_services::ImportReader::all()) {
+    std::shared_ptr<bridge::ImportSource> source;
+    try {
+      source = reader.open(path, *resources, language);
+    } catch (const ArchiveProblem& problem) {
+      if (problem.kind == Kind::not_an_archive) continue;
+      throw;
+    }
+    return {path,
+            core_services::preview_of(*source),
+            reader.format,
+            chosen,
+            folder && reader.format != core_services::ImportFormats::csv,
+            source->csvDetails()};
+  }
+  throw ArchiveProblem(Kind::not_an_archive);
+}
+
+std::string import_title(const std::string& name) {
+  return phrases::filled("archive.importing", {{"name", name}});
+}
+
+}  // namespace
+
+std::string ArchiveFlow::problem_text(const ArchiveProblem& problem) {
+  switch (problem.kind) {
+    case Kind::damaged_cards:
+      return phrases::filled("archive.problem.damagedCards", {{"lost", std::to_string(problem.lost)},
+                                                              {"total", std::to_string(problem.total)}});
+    case Kind::not_an_archive:
+      return phrases::text("archive.problem.notAnArchive");
+    case Kind::incomplete:
+      return phrases::text("archive.problem.incomplete");
+    case Kind::newer_version:
+      return phrases::text("archive.problem.newerVersion");
+    case Kind::damaged_structure:
+      return phrases::text("archive.problem.damagedStructure");
+    case Kind::in_use:
+      return phrases::text("archive.problem.inUse");
+    case Kind::wrong_counts:
+      return phrases::text("archive.problem.wrongCounts");
+    case Kind::too_large_for_file_system:
+      return phrases::text("archive.problem.tooLarge");
+    case Kind::no_room:
+      return phrases::text("archive.problem.noRoom");
+    case Kind::not_renamed:
+    case Kind::cancelled:
+      return "";
+  }
+  return "";
+}
+
+std::string ArchiveFlow::counts_text(const char* key, std::int64_t done, std::int64_t total) {
+  return phrases::filled(key, {{"done", std::to_string(done)}, {"total", std::to_string(total)}});
+}
+
+bool ArchiveFlow::reported(std::int64_t done, std::int64_t total) {
+  const std::int64_t step = total > 399 ? total / 200 : 1;
+  return done == total || done % step == 0;
+}
+
+std::optional<std::pair<std::string, std::string>> ArchiveFlow::open_collection() const {
+  const auto id = model_.collection().id();
+  if (!id) return std::nullopt;
+  const auto entry = model_.library().entry(*id);
+  if (!entry) return std::nullopt;
+  return std::pair(entry->id, entry->name);
+}
+
+std::string ArchiveFlow::proposed_file_name(const std::string& name) const {
+  return core_services::ArchiveCore::file_name(name);
+}
+
+std::shared_ptr<ArchiveProgress> ArchiveFlow::begin(std::string title, std::string detail) {
+  progress_ = std::make_shared<ArchiveProgress>();
+  progress_->title = std::move(title);
+  progress_->detail = std::move(detail);
+  notices_.note(ArchiveFlowChange::Progress);
+  return progress_;
+}
+
+void ArchiveFlow::end(std::optional<ArchiveNotice> notice) {
+  const auto held = hold();
+  progress_.reset();
+  notices_.note(ArchiveFlowChange::Progress);
+  if (notice) set_notice(std::move(*notice));
+}
+
+void ArchiveFlow::set_notice(ArchiveNotice notice) {
+  notice_ = std::move(notice);
+  notices_.note(ArchiveFlowChange::Notice);
+}
+
+void ArchiveFlow::close_notice(bool go_on) {
+  if (!notice_) return;
+  ArchiveNotice closed = std::move(*notice_);
+  notice_.reset();
+  notices_.note(ArchiveFlowChange::Notice);
+  if (go_on && closed.go_on)
+    closed.go_on->second();
+  else if (!go_on && closed.go_on && closed.on_cancel)
+    closed.on_cancel();
+}
+
+void ArchiveFlow::stop() const {
+  if (progress_) progress_->stop->stop();
+}
+
+core_services::ArchiveReport ArchiveFlow::reporter(const std::shared_ptr<ArchiveProgress>& progress,
+                                                   const char* key) {
+  return [progress = std::weak_ptr(progress), owner = model_.weak_from_this(),
+          main = model_.scheduling().main, flow = this, key](std::int64_t done, std::int64_t total) {
+    if (!reported(done, total)) return;
+    main->post([progress, owner, flow, key, done, total] {
+      const auto alive = owner.lock();
+      const auto shown = progress.lock();
+      if (!alive || !shown) return;
+      shown->done = done;
+      shown->total = total;
+      shown->detail = counts_text(key, done, total);
+      if (flow->progress_ == shown) flow->notices_.note(ArchiveFlowChange::Progress);
+    });
+  };
+}
+
+void ArchiveFlow::start_export(const std::string& id, const std::string& name,
+                               const std::string& destination) {
+  auto progress =
+      begin(phrases::filled("archive.exporting", {{"name", name}}), phrases::text("archive.fetchingImages"));
+  export_lacking(id, name, progress,
+                 [this, id, name, destination, progress] { write_archive(id, name, destination, progress); });
+}
+
+// Counts the images still lacking; a stop ends quietly, and lacking images ask first.
+void ArchiveFlow::export_lacking(const std::string& id, const std::string& name,
+                                 std::shared_ptr<ArchiveProgress> progress, std::function<void()> write) {
+  const std::string base = model_.collection_file(id);
+  const std::string images = (fs::path(model_.library().collections_folder()) / (id + ".images")).string();
+  auto work = [base, images] {
+    return core_services::ArchiveCore::lacking_images(core_services::CollectionStore(base, true),
+                                                      core_services::ImageFolder(images));
+  };
+  hand_off(
+      model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
+      [this, progress, write = std::move(write), name](Attempted<std::vector<std::string>> lacking) {
+        if (!lacking.value) return end_export(lacking.failure, "", "");
+        if (progress->stop->is_stopped()) return end(std::nullopt);
+        if (lacking.value->empty()) return write();
+        end(ArchiveNotice{
+            phrases::filled("archive.lacking",
+                            {{"count", phrases::number(static_cast<std::int64_t>(lacking.value->size()))}}),
+            phrases::text("archive.lackingAsk"),
+            std::nullopt,
+            std::pair(phrases::text("archive.exportWithout"),
+                      [this, progress, write] {
+                        progress_ = progress;
+                        notices_.note(ArchiveFlowChange::Progress);
+                        write();
+                      }),
+            {}});
+      });
+}
+
+void ArchiveFlow::write_archive(const std::string& id, const std::string& name,
+                                const std::string& destination, std::shared_ptr<ArchiveProgress> progress) {
+  progress->detail = phrases::text("archive.writing");
+  notices_.note(ArchiveFlowChange::Progress);
+  core_services::JSONObject collection;
+  if (const auto meta = model_.library().meta()) {
+    try {
+      if (const auto line = meta->line("collections", id); line && line->as_object())
+        collection = *line->as_object();
+    } catch (const std::exception&) {
+    }
+  }
+  const core_services::ArchiveCore::WriteRequest request{
+      destination, std::move(collection), "linux",
+      "",          model_.device_id(),    model_.scheduling().clock->now_text()};
+  auto work = [base = model_.collection_file(id),
+               images = (fs::path(model_.library().collections_folder()) / (id + ".images")).string(),
+               request, report = reporter(progress, "archive.progress"), stop = progress->stop] {
+    return core_services::ArchiveCore::write(core_services::CollectionStore(base, true),
+                                             core_services::ImageFolder(images), request, report,
+                                             [stop] { return stop->is_stopped(); });
+  };
+  const fs::path target(destination);
+  hand_off(
+      model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
+      [this, name, target](Attempted<core_services::ArchiveManifest> written) {
+        if (written.value) {
+          ArchiveNotice done = titled(phrases::filled("archive.exported", {{"name", name}}));
+          done.show_file = target.string();
+          return end(std::move(done));
+        }
+        end_export(written.failure, target.filename().string() + ".partial", target.parent_path().string());
+      });
+}
+
+void ArchiveFlow::end_export(const std::exception_ptr& failure, const std::string& partial_name,
+                             const std::string& folder) {
+  const auto problem = archive_problem_of(failure);
+  if (problem && problem->kind == Kind::cancelled) return end(std::nullopt);
+  if (problem && problem->kind == Kind::not_renamed) {
+    ArchiveNotice kept = titled(phrases::filled("archive.problem.notRenamed", {{"name", partial_name}}));
+    kept.show_file = (fs::path(folder) / partial_name).string();
+    return end(std::move(kept));
+  }
+  if (problem) return end(titled(problem_text(*problem)));
+  end(titled(phrases::filled("archive.problem.exportFailed", {{"error", described(failure)}})));
+}
+
+void ArchiveFlow::ask_csv_export(const std::optional<std::string>& remembered,
+                                 const std::string& decimal_separator) {
+  const auto collection = open_collection();
+  if (!collection) return;
+  bridge::CsvSeparator separator = core_services::CsvBridge::default_separator(decimal_separator);
+  if (remembered == "semicolon") separator = bridge::CsvSeparator::semicolon;
+  if (remembered == "comma") separator = bridge::CsvSeparator::comma;
+  if (remembered == "tab") separator = bridge::CsvSeparator::tab;
+  csv_export_ = CsvExportAsk{collection->first, collection->second, separator};
+  notices_.note(ArchiveFlowChange::CsvExport);
+}
+
+void ArchiveFlow::dismiss_csv_export() {
+  if (!csv_export_) return;
+  csv_export_.reset();
+  notices_.note(ArchiveFlowChange::CsvExport);
+}
+
+void ArchiveFlow::start_csv_export(const std::string& id, const std::string& name, const std::string& folder,
+                                   bridge::CsvSeparator separator) {
+  auto progress =
+      begin(phrases::filled("csv.exporting", {{"name", name}}), phrases::text("archive.fetchingImages"));
+  export_lacking(id, name, progress, [this, id, name, folder, separator, progress] {
+    write_csv(id, name, folder, separator, progress);
+  });
+}
+
+void ArchiveFlow::write_csv(const std::string& id, const std::string& name, const std::string& folder,
+                            bridge::CsvSeparator separator, std::shared_ptr<ArchiveProgress> progress) {
+  progress->detail.clear();
+  notices_.note(ArchiveFlowChange::Progress);
+  auto work = [base = model_.collection_file(id),
+               images = (fs::path(model_.library().collections_folder()) / (id + ".images")).string(), name,
+               folder, separator, language = AppLanguage::current(),
+               report = reporter(progress, "csv.progress"), stop = progress->stop] {
+    return core_services::CsvBridge::write(core_services::CollectionStore(base, true),
+                                           core_services::ImageFolder(images), name, folder, separator,
+                                           language, report, [stop] { return stop->is_stopped(); });
+  };
+  hand_off(
+      model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
+      [this, name, folder](Attempted<bridge::CsvWritten> written) {
+        if (written.value) {
+          ArchiveNotice done = titled(phrases::filled("csv.exported", {{"name", name}}));
+          done.show_file = written.value->folder;
+          return end(std::move(done));
+        }
+        end_export(written.failure, core_services::CsvBridge::folder_name(name) + ".partial", folder);
+      });
+}
+
+void ArchiveFlow::open(const std::string& path, std::optional<std::string> chosen) {
+  auto work = [path, chosen, resources = model_.library().resources(), language = AppLanguage::current()] {
+    return make_preview(path, chosen, resources, language);
+  };
+  hand_off(
+      model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
+      [this](Attempted<ArchivePreview> made) {
+        if (made.value) {
+          preview_ = std::move(made.value);
+          return notices_.note(ArchiveFlowChange::Preview);
+        }
+        const auto problem = archive_problem_of(made.failure);
+        set_notice(titled(
+            problem ? problem_text(*problem)
+                    : phrases::filled("archive.problem.importFailed", {{"error", described(made.failure)}})));
+      });
+}
+
+void ArchiveFlow::dismiss_preview() {
+  if (!preview_) return;
+  preview_.reset();
+  notices_.note(ArchiveFlowChange::Preview);
+}
+
+void ArchiveFlow::import_preview(ArchivePreview preview, bool accepting_loss) {
+  if (preview.format != core_services::ImportFormats::quillex5) return import_source(std::move(preview));
+  const std::string name = preview.manifest.name();
+  auto progress = begin(import_title(name), "");
+  const std::string staging = (fs::path(model_.library().importing_folder()) / uuid::new_()).string();
+  auto work = [staging, path = preview.path, accepting_loss, report = reporter(progress, "archive.progress"),
+               stop = progress->stop] {
+    fs::create_directories(fs::path(staging) / "images");
+    auto store = new_store((fs::path(staging) / "base.sqlite").string());
+    return core_services::ArchiveCore::import_into(
+        path, store, core_services::ImageFolder((fs::path(staging) / "images").string()), accepting_loss,
+        report, [stop] { return stop->is_stopped(); });
+  };
+  hand_off(
+      model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
+      [this, preview, staging, name](Attempted<bridge::ArchiveImportReport> imported) {
+        const auto problem = archive_problem_of(imported.failure);
+        if (problem && problem->kind == Kind::damaged_cards) {
+          std::error_code ignored;
+          fs::remove_all(staging, ignored);
+          ArchiveNotice ask = titled(problem_text(*problem));
+          ask.text = phrases::text("archive.problem.damagedCardsAsk");
+          ask.go_on = std::pair(phrases::text("archive.problem.importOthers"),
+                                [this, preview] { import_preview(preview, true); });
+          return end(std::move(ask));
+        }
+        if (!imported.value) return fail_import(imported.failure, staging);
+        core_services::JSONObject line = preview.manifest.collection;
+        if (name.empty()) line.set("name", fs::path(preview.path).stem().string());
+        if (!adopt_and_open(staging, std::move(line))) return;
+        std::vector<std::string> lines;
+        const auto& report = *imported.value;
+        if (const auto images =
+                static_cast<std::int64_t>(report.damagedImages.size() + report.imagesMissing.size()))
+          lines.push_back(phrases::filled("archive.reportImages", {{"count", phrases::number(images)}}));
+        if (report.lostCards > 0)
+          lines.push_back(
+              phrases::filled("archive.reportCards", {{"count", phrases::number(report.lostCards)}}));
+        if (lines.empty()) return;
+        ArchiveNotice told = titled(phrases::filled("archive.report", {{"name", name}}));
+        for (const std::string& line_text : lines) told.text += (told.text.empty() ? "" : "\n") + line_text;
+        set_notice(std::move(told));
+      });
+}
+
+void ArchiveFlow::import_source(ArchivePreview preview) {
+  const std::string name = preview.manifest.name();
+  auto progress = begin(import_title(name), "");
+  const std::string staging = (fs::path(model_.library().importing_folder()) / uuid::new_()).string();
+  auto work = [staging, preview, resources = model_.library().resources(), language = AppLanguage::current(),
+               at = model_.scheduling().clock->now_text(), by = model_.device_id(),
+               images = reporter(progress, "archive.progress"),
+               files = reporter(progress, "archive.progressFiles"), stop = progress->stop] {
+    const auto reader = core_services::ImportReader::of(preview.format);
+    if (!reader || !resources) throw ArchiveProblem(Kind::not_an_archive);
+    fs::create_directories(fs::path(staging) / "images");
+    auto store = new_store((fs::path(staging) / "base.sqlite").string());
+    const auto source = reader->open(preview.path, *resources, language);
+    return core_services::CollectionImport::run(
+        *source, store, core_services::ImageFolder((fs::path(staging) / "images").string()), staging, at, by,
+        [images, files](core_services::ImportStep step, std::int64_t done, std::int64_t total) {
+          (step == core_services::ImportStep::images ? images : files)(done, total);
+        },
+        [stop] { return stop->is_stopped(); });
+  };
+  hand_off(
+      model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
+      [this, preview, staging, name](Attempted<core_services::ImportReport> imported) {
+        if (!imported.value) return fail_import(imported.failure, staging);
+        const auto& report = *imported.value;
+        std::optional<std::string> kept;
+        if (report.other_files > 0) {
+          try {
+            const char* home = std::getenv("HOME");
+            const fs::path documents = fs::path(home ? home : ".") / "Documents";
+            kept = core_services::CollectionImport::keep_other_files(
+                staging, documents.string(), phrases::filled("archive.otherFilesFolder", {{"name", name}}));
+          } catch (...) {
+            return fail_import(std::current_exception(), staging);
+          }
+        }
+        if (!adopt_and_open(staging, preview.manifest.collection)) return;
+        std::vector<std::string> lines;
+        if (report.other_files > 0)
+          lines.push_back(
+              phrases::filled("archive.reportOtherFiles", {{"count", phrases::number(report.other_files)}}));
+        if (!report.unread.empty())
+          lines.push_back(
+              phrases::filled("archive.reportUnread",
+                              {{"count", phrases::number(static_cast<std::int64_t>(report.unread.size()))}}));
+        if (lines.empty()) return;
+        ArchiveNotice told = titled(phrases::filled(
+            report.unread.empty() ? "archive.reportImported" : "archive.report", {{"name", name}}));
+        for (const std::string& line_text : lines) told.text += (told.text.empty() ? "" : "\n") + line_text;
+        told.show_file = kept;
+        set_notice(std::move(told));
+      });
+}
+
+// The new collection joins the library and opens in this window; false when adopting it failed the import.
+bool ArchiveFlow::adopt_and_open(const std::string& staging, core_services::JSONObject line) {
+  const fs::path folder(staging);
+  const auto adopted = model_.library().adopt((folder / "base.sqlite").string(), (folder / "images").string(),
+                                              std::move(line));
+  if (!adopted) {
+    fail_import(std::make_exception_ptr(std::runtime_error(adopted.error())), staging);
+    return false;
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+  end(std::nullopt);
+  model_.set_sidebar_selection(SidebarItem{SidebarKind::Collection, *adopted});
+  return true;
+}
+
+void ArchiveFlow::fail_import(const std::exception_ptr& failure, const std::string& staging) {
+  std::error_code ignored;
+  fs::remove_all(staging, ignored);
+  const auto problem = archive_problem_of(failure);
+  if (problem && problem->kind == Kind::cancelled) return end(std::nullopt);
+  if (problem) return end(titled(problem_text(*problem)));
+  end(titled(phrases::filled("archive.problem.importFailed", {{"error", described(failure)}})));
+}
+
+}  // namespace quillex::app

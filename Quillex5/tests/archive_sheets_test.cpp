@@ -1,0 +1,139 @@
+// The exchange sheets of a window, offscreen, over the flows of a window model on virtual time.
+#include "Quillex5/ui/window/archive_sheets.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QWidget>
+#include <fstream>
+
+#include "Quillex5/model/window/archive_flow.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
+
+namespace quillex::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArchiveSheetsTest : public WindowTest {
+ protected:
+  ArchiveSheetsTest() {
+    application();
+    library->resources_folder = QUILLEX_TEST_RESOURCES;
+    window = std::make_unique<QWidget>();
+    window->show();
+    sheets = new ArchiveSheets(model, nullptr, window.get());
+    Shelf lines;
+    lines.family("books", "Books", 1).field("title", "books", "Title", "text", 1);
+    lines.field("cover", "books", "Cover", "image", 2);
+    shelf("c1", lines);
+    core_services::ImageFolder images((folder_ / "collections" / "c1.images").string());
+    const std::string cover = *images.add(core_services::testing::photo_jpeg(64, 48));
+    lines.card("dune", "books", "2026-01-01T00:00:00.000Z", {{"title", "Dune"}, {"cover", cover}});
+    core_services::CollectionStore(model->collection_file("c1"), false).put_lines(lines.lines);
+    library->entries.push_back({"c1", "Books", 1, std::nullopt});
+  }
+  ~ArchiveSheetsTest() override { window.reset(); }
+
+  ArchiveFlow& flow() { return model->part<ArchiveFlow>(); }
+
+  void click(QWidget* parent, const char* name) {
+    ASSERT_TRUE(parent);
+    auto* button = parent->findChild<QPushButton*>(name);
+    ASSERT_TRUE(button) << name;
+    QTest::mouseClick(button, Qt::LeftButton);
+  }
+
+  std::unique_ptr<QWidget> window;
+  ArchiveSheets* sheets = nullptr;
+};
+
+TEST_F(ArchiveSheetsTest, ExportShowsProgressThenTheNoticeAndTheImportGoesThroughThePreviewSheet) {
+  const std::string file = (folder_ / "Books.quillex").string();
+  flow().start_export("c1", "Books", file);
+  ASSERT_TRUE(sheets->progress_sheet());
+  EXPECT_TRUE(sheets->progress_sheet()->isVisible());
+  scheduler->run_until_idle();
+  QTRY_VERIFY(!sheets->progress_sheet());
+  ASSERT_TRUE(sheets->notice());
+  EXPECT_EQ(sheets->notice()->text(), "“Books” has been exported.");
+  EXPECT_TRUE(sheets->notice()->findChild<QPushButton*>("showFile"));
+  sheets->notice()->done(QMessageBox::Cancel);
+  QTRY_VERIFY(!flow().notice());
+
+  flow().open(file, std::nullopt);
+  scheduler->run_until_idle();
+  QTRY_VERIFY(sheets->preview_sheet());
+  EXPECT_EQ(sheets->preview_sheet()->width(), 420);
+  click(sheets->preview_sheet(), "import");
+  QTRY_VERIFY(sheets->progress_sheet());
+  scheduler->run_until_idle();
+  QTRY_VERIFY(!sheets->progress_sheet());
+  ASSERT_EQ(library->adopted.size(), 1u);
+  EXPECT_EQ(model->collection().id(), library->adopted[0].first);
+}
+
+TEST_F(ArchiveSheetsTest, CancelOnTheProgressSheetLeavesTheLibraryAsItWas) {
+  const std::string file = (folder_ / "Books.quillex").string();
+  flow().start_export("c1", "Books", file);
+  scheduler->run_until_idle();
+  flow().close_notice(false);
+  flow().open(file, std::nullopt);
+  scheduler->run_until_idle();
+  QTRY_VERIFY(sheets->preview_sheet());
+  click(sheets->preview_sheet(), "import");
+  QTRY_VERIFY(sheets->progress_sheet());
+  auto* cancel = sheets->progress_sheet()->findChild<QPushButton*>();
+  ASSERT_TRUE(cancel);
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  scheduler->run_until_idle();
+  QTRY_VERIFY(!sheets->progress_sheet());
+  EXPECT_FALSE(sheets->notice());
+  EXPECT_TRUE(library->adopted.empty());
+  std::error_code none;
+  EXPECT_TRUE(!fs::exists(folder_ / "importing", none) || fs::is_empty(folder_ / "importing", none));
+}
+
+TEST_F(ArchiveSheetsTest, CsvExportSheetStartsOnTheLocaleSeparatorAndTheExportWritesTheCoresFiles) {
+  open("c1");
+  sheets->ask_csv_export();
+  ASSERT_TRUE(sheets->csv_export_sheet());
+  const auto* comma = sheets->csv_export_sheet()->findChild<QRadioButton*>("comma");
+  ASSERT_TRUE(comma);
+  EXPECT_TRUE(comma->isChecked());
+  sheets->csv_export_sheet()->reject();
+  QTRY_VERIFY(!flow().csv_export());
+
+  const fs::path into = folder_ / "out";
+  fs::create_directories(into);
+  flow().start_csv_export("c1", "Books", into.string(), bridge::CsvSeparator::semicolon);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(flow().notice());
+  EXPECT_EQ(flow().notice()->title, "“Books” is exported as CSV.");
+  const fs::path written = *flow().notice()->show_file;
+  EXPECT_EQ(written, into / "Books (CSV)");
+  EXPECT_TRUE(fs::exists(written / "Books.csv"));
+  EXPECT_TRUE(fs::exists(written / "images" / "Books" / "Dune.jpg"));
+}
+
+TEST_F(ArchiveSheetsTest, ACsvPreviewIsWideAndListsItsRefusalsWithTheImportWithoutButton) {
+  const fs::path csv = folder_ / "films.csv";
+  std::ofstream(csv) << "Title [text],Year [number]\nAlien,1979\nBrazil,nineteen\n";
+  flow().open(csv.string(), "csv");
+  scheduler->run_until_idle();
+  QTRY_VERIFY(sheets->preview_sheet());
+  EXPECT_EQ(sheets->preview_sheet()->width(), 560);
+  EXPECT_TRUE(sheets->preview_sheet()->findChild<QWidget*>("csvDetails"));
+  EXPECT_TRUE(sheets->preview_sheet()->findChild<QWidget*>("refusals"));
+  EXPECT_EQ(sheets->preview_sheet()->findChild<QPushButton*>("import")->text(),
+            "Import Without What Is Refused");
+  sheets->preview_sheet()->reject();
+  QTRY_VERIFY(!flow().preview());
+}
+
+}  // namespace
+}  // namespace quillex::app::testing

@@ -1,0 +1,454 @@
+// The sheets, panels and alert of a window's exchange flows, driven by its `ArchiveFlow`.
+#include "Quillex5/ui/window/archive_sheets.hpp"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/window/archive_flow.hpp"
+#include "Quillex5/model/window/import_choices.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/window/import_sheet.hpp"
+#include "QuillexCore/store/collection_import.hpp"
+
+namespace quillex::app {
+namespace {
+
+constexpr const char* separator_key = "csvSeparator";
+
+QLabel* wrapped(const std::string& text, QWidget* parent, bool secondary = false) {
+  auto* label = new QLabel(q(text), parent);
+  label->setWordWrap(true);
+  if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
+  return label;
+}
+
+QLabel* headline(const std::string& text, QWidget* parent) {
+  QLabel* label = wrapped(text, parent);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  return label;
+}
+
+QDialog* sheet(QWidget* window, const char* name, int width) {
+  auto* dialog = new QDialog(window);
+  dialog->setObjectName(name);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->setFixedWidth(width);
+  auto* column = new QVBoxLayout(dialog);
+  column->setContentsMargins(20, 20, 20, 20);
+  column->setSpacing(12);
+  return dialog;
+}
+
+// A format's name for the user: the application's own, the catalogue's words, or none.
+std::optional<std::string> format_display_name(const std::string& format) {
+  if (format == core_services::ImportFormats::quillex5) return std::string("Quillex");
+  const std::string key = "import.format." + format + ".name";
+  std::string name = phrases::text(key);
+  if (name == key) return std::nullopt;
+  return name;
+}
+
+std::string long_date(const std::string& instant) {
+  const QDateTime read = QDateTime::fromString(q(instant), Qt::ISODateWithMs);
+  if (!read.isValid()) return instant;
+  return QLocale().toString(read.toLocalTime().date(), QLocale::LongFormat).toStdString();
+}
+
+std::string joined(const std::vector<std::string>& texts, const std::string& between) {
+  std::string out;
+  for (const std::string& text : texts) out += (out.empty() ? "" : between) + text;
+  return out;
+}
+
+// What a CSV source holds: its families with their fields, the images to download, and what is refused.
+QWidget* csv_details(const bridge::CsvPreview& details, QWidget* parent) {
+  auto* view = new QWidget(parent);
+  view->setObjectName("csvDetails");
+  auto* column = new QVBoxLayout(view);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  auto* families = new QWidget(view);
+  auto* blocks = new QVBoxLayout(families);
+  blocks->setContentsMargins(0, 0, 0, 0);
+  blocks->setSpacing(8);
+  std::size_t fields = 0;
+  for (const bridge::CsvFamilyPreview& family : details.families) {
+    fields += family.fields.size();
+    blocks->addWidget(headline(
+        phrases::filled(
+            "csv.previewFamily",
+            {{"name", family.name}, {"count", phrases::number(static_cast<std::int64_t>(family.cards))}}),
+        families));
+    std::vector<std::string> written;
+    for (const bridge::CsvFieldPreview& field : family.fields)
+      written.push_back(phrases::filled(field.title ? "csv.previewTitleField" : "csv.previewField",
+                                        {{"name", field.name}, {"type", field.typeLabel}}));
+    blocks->addWidget(wrapped(joined(written, " \u00B7 "), families, true));
+    for (const bridge::CsvFieldPreview& field : family.fields)
+      if (!field.choicesAdded.empty())
+        blocks->addWidget(
+            wrapped(phrases::filled("csv.previewChoicesAdded",
+                                    {{"field", field.name}, {"choices", joined(field.choicesAdded, ", ")}}),
+                    families, true));
+  }
+  if (fields > 30) {
+    auto* scroll = new QScrollArea(view);
+    scroll->setWidget(families);
+    scroll->setWidgetResizable(true);
+    scroll->setMaximumHeight(200);
+    column->addWidget(scroll);
+  } else {
+    column->addWidget(families);
+  }
+  if (details.imagesToDownload != 0)
+    column->addWidget(wrapped(
+        phrases::filled("csv.previewImages",
+                        {{"found", phrases::number(static_cast<std::int64_t>(details.imagesFound))},
+                         {"download", phrases::number(static_cast<std::int64_t>(details.imagesToDownload))}}),
+        view));
+  if (!details.refusals.empty()) {
+    column->addWidget(headline(
+        "\u26A0 " +
+            phrases::filled("csv.previewRefused",
+                            {{"count", phrases::number(static_cast<std::int64_t>(details.refusals.size()))}}),
+        view));
+    column->addWidget(wrapped(phrases::text("csv.previewRefusedHelp"), view, true));
+    std::vector<std::string> messages;
+    for (const bridge::CsvRefusal& refusal : details.refusals) messages.push_back(refusal.message);
+    const QString list = q(joined(messages, "\n"));
+    auto* text = new QPlainTextEdit(list, view);
+    text->setObjectName("refusals");
+    text->setReadOnly(true);
+    text->setMaximumHeight(160);
+    column->addWidget(text);
+    auto* copy = new QPushButton(q(phrases::text("csv.copyRefusals")), view);
+    copy->setObjectName("copyRefusals");
+    QObject::connect(copy, &QPushButton::clicked, view, [list] { QApplication::clipboard()->setText(list); });
+    column->addWidget(copy, 0, Qt::AlignLeft);
+  }
+  return view;
+}
+
+}  // namespace
+
+ArchiveSheets::ArchiveSheets(std::shared_ptr<AppModel> model,
+                             std::shared_ptr<core_services::Preferences> defaults, QWidget* window)
+    : QObject(window), model_(std::move(model)), defaults_(std::move(defaults)), window_(window) {
+  tokens_ = {model_->part<ArchiveFlow>().observe([this](ArchiveFlowChanges changed) {
+               if (changed.has(ArchiveFlowChange::CsvExport)) follow_csv_export();
+               if (changed.has(ArchiveFlowChange::Preview)) follow_preview();
+               if (changed.has(ArchiveFlowChange::Progress)) follow_progress();
+               if (changed.has(ArchiveFlowChange::Notice)) follow_notice();
+             }),
+             model_->part<ImportChoices>().observe([this](ImportChoicesChanges changed) {
+               if (changed.has(ImportChoicesChange::Shown)) follow_import_sheet();
+             })};
+  follow();
+}
+
+void ArchiveSheets::follow() {
+  follow_csv_export();
+  follow_preview();
+  follow_progress();
+  follow_notice();
+  follow_import_sheet();
+}
+
+void ArchiveSheets::choose_export_file() {
+  ArchiveFlow& flow = model_->part<ArchiveFlow>();
+  const auto collection = flow.open_collection();
+  if (!collection) return;
+  const QString type = q("*." + core_services::CollectionArchive::file_extension());
+  const QString chosen =
+      QFileDialog::getSaveFileName(window_, QString(), q(flow.proposed_file_name(collection->second)), type);
+  if (chosen.isEmpty()) return;
+  flow.start_export(collection->first, collection->second, chosen.toStdString());
+}
+
+void ArchiveSheets::choose_import_file(const char* format) {
+  const auto resources = model_->library().resources();
+  if (!resources) return;
+  std::vector<core_services::ImportFormat> formats;
+  try {
+    formats = core_services::ImportFormats::shipped(*resources, core_services::ImportFormats::platform);
+  } catch (const std::exception&) {
+    return;
+  }
+  const auto found = std::ranges::find_if(formats, [&](const auto& offered) {
+    return std::string_view(format) == core_services::ImportFormats::quillex5 ? offered.is_the_app
+                                                                              : offered.id == format;
+  });
+  if (found != formats.end()) run_open_panel(*found);
+}
+
+// A file of the format's extensions, or a folder when the format takes folders and no extension.
+void ArchiveSheets::run_open_panel(const core_services::ImportFormat& format) {
+  QStringList patterns;
+  for (const std::string& extension : format.extensions) patterns << q("*." + extension);
+  QString chosen;
+  if (!patterns.isEmpty())
+    chosen = QFileDialog::getOpenFileName(window_, QString(), QString(), patterns.join(' '));
+  else if (format.folders)
+    chosen = QFileDialog::getExistingDirectory(window_);
+  if (chosen.isEmpty()) return;
+  std::optional<std::string> id;
+  if (!format.is_the_app) id = format.id;
+  model_->part<ArchiveFlow>().open(chosen.toStdString(), id);
+}
+
+void ArchiveSheets::show_import_choices() { model_->part<ImportChoices>().show(); }
+
+// The import sheet follows the model; once it has gone, the open panel it asked for, if any.
+void ArchiveSheets::follow_import_sheet() {
+  ImportChoices& choices = model_->part<ImportChoices>();
+  if (!choices.shown()) {
+    if (QDialog* closing = import_sheet_) closing->reject();
+    return;
+  }
+  if (import_sheet_) return;
+  auto* dialog = new ImportSheet(model_, window_);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  connect(dialog, &QDialog::finished, this, [this, dialog] {
+    if (import_sheet_ != dialog) return;
+    import_sheet_ = nullptr;
+    const auto panel = model_->part<ImportChoices>().dismissed();
+    if (panel)
+      QMetaObject::invokeMethod(
+          this, [this, format = *panel] { run_open_panel(format); }, Qt::QueuedConnection);
+  });
+  import_sheet_ = dialog;
+  dialog->open();
+}
+
+void ArchiveSheets::ask_csv_export() {
+  model_->part<ArchiveFlow>().ask_csv_export(defaults_ ? defaults_->text(separator_key) : std::nullopt,
+                                             QLocale().decimalPoint().toStdString());
+}
+
+// The progress of the job under way: its sheet stays until the flow ends the job; only Cancel stops it.
+void ArchiveSheets::follow_progress() {
+  const ArchiveProgress* progress = model_->part<ArchiveFlow>().progress();
+  if (!progress) {
+    if (QDialog* closing = progress_) {
+      progress_ = nullptr;
+      closing->done(QDialog::Accepted);
+    }
+    return;
+  }
+  if (!progress_) {
+    QDialog* dialog = sheet(window_, "archiveProgress", 420);
+    auto* column = static_cast<QVBoxLayout*>(dialog->layout());
+    auto* title = headline(progress->title, dialog);
+    title->setObjectName("title");
+    column->addWidget(title);
+    bar_ = new QProgressBar(dialog);
+    bar_->setTextVisible(false);
+    column->addWidget(bar_);
+    detail_ = wrapped("", dialog, true);
+    detail_->setObjectName("detail");
+    column->addWidget(detail_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, dialog);
+    buttons->button(QDialogButtonBox::Cancel)->setText(q(phrases::text("common.cancel")));
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { model_->part<ArchiveFlow>().stop(); });
+    column->addWidget(buttons);
+    // Escape stops the job like Cancel; the sheet itself stays until the flow ends it.
+    connect(dialog, &QDialog::rejected, this, [this] {
+      if (!model_->part<ArchiveFlow>().progress()) return;
+      model_->part<ArchiveFlow>().stop();
+    });
+    progress_ = dialog;
+    dialog->open();
+  }
+  progress_->findChild<QLabel*>("title")->setText(q(progress->title));
+  bar_->setRange(
+      0, progress->total < 1 ? 0 : static_cast<int>(std::min<std::int64_t>(progress->total, INT32_MAX)));
+  if (progress->total >= 1) bar_->setValue(static_cast<int>(std::min(progress->done, progress->total)));
+  detail_->setText(q(progress->detail));
+}
+
+void ArchiveSheets::follow_preview() {
+  const auto& preview = model_->part<ArchiveFlow>().preview();
+  if (!preview) {
+    if (QDialog* closing = preview_) {
+      preview_ = nullptr;
+      closing->reject();
+    }
+    return;
+  }
+  if (preview_) return;
+  QDialog* dialog = sheet(window_, "archivePreview", preview->csv ? 560 : 420);
+  auto* column = static_cast<QVBoxLayout*>(dialog->layout());
+  const std::string name = preview->manifest.name();
+  column->addWidget(headline(phrases::filled("archive.previewTitle", {{"name", name}}), dialog));
+  if (preview->chosen && *preview->chosen != preview->format) {
+    const auto chosen = format_display_name(*preview->chosen);
+    const auto format = format_display_name(preview->format);
+    if (chosen && format)
+      column->addWidget(wrapped(
+          "\u24D8 " + phrases::filled("archive.previewOther", {{"chosen", *chosen}, {"format", *format}}),
+          dialog));
+  }
+  const bool exported = !preview->in_place && !preview->csv;
+  column->addWidget(
+      wrapped(phrases::filled(exported ? "archive.previewCounts" : "archive.previewCountsModified",
+                              {{"cards", std::to_string(preview->manifest.counts.cards)},
+                               {"images", std::to_string(preview->manifest.counts.images)},
+                               {"date", long_date(preview->manifest.exported_at)}}),
+              dialog));
+  column->addWidget(wrapped(phrases::text("archive.previewNew"), dialog, true));
+  if (preview->csv) column->addWidget(csv_details(*preview->csv, dialog));
+  auto* buttons = new QDialogButtonBox(dialog);
+  buttons->addButton(q(phrases::text("common.cancel")), QDialogButtonBox::RejectRole);
+  const bool refused = preview->csv && !preview->csv->refusals.empty();
+  QPushButton* import = buttons->addButton(
+      q(phrases::text(refused ? "csv.importWithout" : "archive.importButton")), QDialogButtonBox::AcceptRole);
+  import->setObjectName("import");
+  import->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  column->addWidget(buttons);
+  connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+    if (preview_ != dialog) return;
+    preview_ = nullptr;
+    ArchiveFlow& flow = model_->part<ArchiveFlow>();
+    const auto shown = flow.preview();
+    flow.dismiss_preview();
+    if (result == QDialog::Accepted && shown) flow.import_preview(*shown, false);
+  });
+  preview_ = dialog;
+  dialog->open();
+}
+
+// The alert that ends a flow: a continuing button and Cancel, or a button that shows the file and OK.
+void ArchiveSheets::follow_notice() {
+  const auto& notice = model_->part<ArchiveFlow>().notice();
+  if (!notice) {
+    if (QMessageBox* closing = notice_) {
+      notice_ = nullptr;
+      closing->done(QMessageBox::Cancel);
+    }
+    return;
+  }
+  if (notice_) return;
+  auto* box = new QMessageBox(window_);
+  box->setObjectName("archiveNotice");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  box->setText(q(notice->title));
+  box->setInformativeText(q(notice->text));
+  QPushButton* go_on = nullptr;
+  QPushButton* show = nullptr;
+  if (notice->go_on) {
+    go_on = box->addButton(q(notice->go_on->first), QMessageBox::AcceptRole);
+    go_on->setObjectName("goOn");
+    box->addButton(q(phrases::text("common.cancel")), QMessageBox::RejectRole);
+  } else {
+    if (notice->show_file) {
+      show = box->addButton(q(phrases::text("archive.showFile")), QMessageBox::ActionRole);
+      show->setObjectName("showFile");
+    }
+    box->addButton(q(phrases::text("common.ok")), QMessageBox::RejectRole);
+  }
+  const std::optional<std::string> file = notice->show_file;
+  connect(box, &QMessageBox::finished, this, [this, box, go_on, show, file] {
+    if (notice_ != box) return;
+    notice_ = nullptr;
+    if (show && box->clickedButton() == show && file)
+      QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(q(*file)).absolutePath()));
+    model_->part<ArchiveFlow>().close_notice(go_on && box->clickedButton() == go_on);
+  });
+  notice_ = box;
+  box->open();
+}
+
+// The CSV export question; Export keeps the separator chosen, then the folder panel opens once the sheet
+// has gone.
+void ArchiveSheets::follow_csv_export() {
+  const auto& ask = model_->part<ArchiveFlow>().csv_export();
+  if (!ask) {
+    if (QDialog* closing = csv_export_) {
+      csv_export_ = nullptr;
+      closing->reject();
+    }
+    return;
+  }
+  if (csv_export_) return;
+  QDialog* dialog = sheet(window_, "csvExport", 420);
+  auto* column = static_cast<QVBoxLayout*>(dialog->layout());
+  column->addWidget(headline(phrases::filled("csv.exportTitle", {{"name", ask->name}}), dialog));
+  column->addWidget(wrapped(
+      phrases::filled("csv.exportText", {{"folder", core_services::CsvBridge::folder_name(ask->name)}}),
+      dialog));
+  column->addWidget(new QLabel(q(phrases::text("csv.separator")), dialog));
+  auto* group = new QButtonGroup(dialog);
+  const std::pair<bridge::CsvSeparator, const char*> offered[] = {
+      {bridge::CsvSeparator::semicolon, "semicolon"},
+      {bridge::CsvSeparator::comma, "comma"},
+      {bridge::CsvSeparator::tab, "tab"}};
+  for (const auto& [separator, word] : offered) {
+    auto* choice = new QRadioButton(q(phrases::text(std::string("csv.separator.") + word)), dialog);
+    choice->setObjectName(word);
+    choice->setChecked(separator == ask->separator);
+    group->addButton(choice, static_cast<int>(separator));
+    column->addWidget(choice);
+  }
+  column->addWidget(wrapped(phrases::text("csv.separatorHelp"), dialog, true));
+  auto* buttons = new QDialogButtonBox(dialog);
+  buttons->addButton(q(phrases::text("common.cancel")), QDialogButtonBox::RejectRole);
+  QPushButton* export_button =
+      buttons->addButton(q(phrases::text("csv.exportButton")), QDialogButtonBox::AcceptRole);
+  export_button->setObjectName("export");
+  export_button->setDefault(true);
+  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+  column->addWidget(buttons);
+  const std::string id = ask->id;
+  const std::string name = ask->name;
+  connect(dialog, &QDialog::finished, this, [this, dialog, group, id, name](int result) {
+    if (csv_export_ != dialog) return;
+    csv_export_ = nullptr;
+    model_->part<ArchiveFlow>().dismiss_csv_export();
+    if (result != QDialog::Accepted) return;
+    const auto separator = static_cast<bridge::CsvSeparator>(group->checkedId());
+    const char* words[] = {"semicolon", "comma", "tab"};
+    if (defaults_) defaults_->set_text(separator_key, words[static_cast<int>(separator)]);
+    QMetaObject::invokeMethod(
+        this, [this, id, name, separator] { choose_csv_folder(id, name, separator); }, Qt::QueuedConnection);
+  });
+  csv_export_ = dialog;
+  dialog->open();
+}
+
+void ArchiveSheets::choose_csv_folder(const std::string& id, const std::string& name,
+                                      bridge::CsvSeparator separator) {
+  const QString folder = QFileDialog::getExistingDirectory(
+      window_,
+      q(phrases::filled("csv.exportText", {{"folder", core_services::CsvBridge::folder_name(name)}})));
+  if (folder.isEmpty()) return;
+  model_->part<ArchiveFlow>().start_csv_export(id, name, folder.toStdString(), separator);
+}
+
+}  // namespace quillex::app

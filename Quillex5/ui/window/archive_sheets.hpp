@@ -1,0 +1,68 @@
+#pragma once
+
+// The sheets of a window's exchange flows, each shown while its field of the window's `ArchiveFlow` is set:
+// the CSV export question, the preview of a file about to be imported (with what a CSV holds), the progress
+// of a long job with its Cancel, and the alert that ends a flow. The open and save panels are the platform's
+// file dialogs; they hand the chosen paths to the flow.
+
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <QProgressBar>
+#include <memory>
+#include <vector>
+
+#include "Quillex5/model/window/app_model.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
+#include "QuillexCore/store/collection_import.hpp"
+
+class QWidget;
+
+namespace quillex::app {
+
+class ArchiveSheets final : public QObject {
+ public:
+  ArchiveSheets(std::shared_ptr<AppModel> model, std::shared_ptr<core_services::Preferences> defaults,
+                QWidget* window);
+
+  QDialog* preview_sheet() const { return preview_; }
+  QDialog* progress_sheet() const { return progress_; }
+  QDialog* csv_export_sheet() const { return csv_export_; }
+  QMessageBox* notice() const { return notice_; }
+
+  // The save panel of the open collection's archive, then its export.
+  void choose_export_file();
+  // The open panel of a format of the catalogue ("quillex5" or "csv"), then the file's preview.
+  void choose_import_file(const char* format);
+  // The CSV export question, on the separator chosen last.
+  void ask_csv_export();
+  // The import sheet, "Import from Another App".
+  void show_import_choices();
+  QDialog* import_sheet() const { return import_sheet_; }
+
+ private:
+  void follow();
+  void follow_progress();
+  void follow_preview();
+  void follow_notice();
+  void follow_csv_export();
+  void follow_import_sheet();
+  void run_open_panel(const core_services::ImportFormat& format);
+  void choose_csv_folder(const std::string& id, const std::string& name, bridge::CsvSeparator separator);
+
+  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<core_services::Preferences> defaults_;
+  QWidget* window_;
+  QPointer<QDialog> progress_;
+  QPointer<QProgressBar> bar_;
+  QPointer<QLabel> detail_;
+  QPointer<QDialog> preview_;
+  QPointer<QMessageBox> notice_;
+  QPointer<QDialog> csv_export_;
+  QPointer<QDialog> import_sheet_;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,266 @@
+// The import sheet's three pages over the window's import choices.
+#include "Quillex5/ui/window/import_sheet.hpp"
+
+#include <QDateTime>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/window/import_choices.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+namespace {
+
+QLabel* sheet_headline(const std::string& text, QWidget* parent) {
+  auto* label = new QLabel(q(text), parent);
+  label->setWordWrap(true);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  return label;
+}
+
+QVBoxLayout* page_column(QWidget* page) {
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(12);
+  return column;
+}
+
+QPushButton* sheet_button(const std::string& text, const char* name, QWidget* parent) {
+  auto* button = new QPushButton(q(text), parent);
+  button->setObjectName(name);
+  button->setAutoDefault(false);
+  return button;
+}
+
+std::string home_written(const std::string& path) {
+  const QString home = QDir::homePath();
+  QString shown = q(path);
+  if (shown.startsWith(home)) shown = "~" + shown.mid(home.size());
+  return shown.toStdString();
+}
+
+}  // namespace
+
+ImportSheet::ImportSheet(std::shared_ptr<AppModel> model, QWidget* window)
+    : QDialog(window), model_(std::move(model)) {
+  setObjectName("importSheet");
+  setFixedSize(560, 620);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(20, 20, 20, 20);
+  pages_ = new QStackedWidget(this);
+  pages_->addWidget(make_formats_page());
+  pages_->addWidget(make_searching_page());
+  pages_->addWidget(make_found_page());
+  column->addWidget(pages_);
+  tokens_ = {model_->part<ImportChoices>().observe([this](ImportChoicesChanges changed) {
+    if (changed.has(ImportChoicesChange::Formats)) follow_formats();
+    if (changed.has(ImportChoicesChange::Page)) follow_page();
+  })};
+  follow_formats();
+  follow_page();
+  query_->setFocus();
+}
+
+QWidget* ImportSheet::make_formats_page() {
+  auto* page = new QWidget(this);
+  auto* column = page_column(page);
+  column->addWidget(sheet_headline(phrases::text("import.title"), page));
+  query_ = new QLineEdit(page);
+  query_->setObjectName("query");
+  query_->setPlaceholderText(q(phrases::text("import.search")));
+  connect(query_, &QLineEdit::textEdited, this,
+          [this](const QString& text) { model_->part<ImportChoices>().set_query(text.toStdString()); });
+  column->addWidget(query_);
+  formats_ = new QListWidget(page);
+  formats_->setObjectName("formats");
+  formats_->setWordWrap(true);
+  formats_->setIconSize(QSize(32, 32));
+  formats_->setSpacing(6);
+  connect(formats_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    if (item) model_->part<ImportChoices>().select(item->data(Qt::UserRole).toString().toStdString());
+  });
+  connect(formats_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    model_->part<ImportChoices>().open_format(item->data(Qt::UserRole).toString().toStdString());
+  });
+  column->addWidget(formats_, 1);
+  no_match_ = new QLabel(page);
+  no_match_->setAlignment(Qt::AlignCenter);
+  no_match_->setForegroundRole(QPalette::PlaceholderText);
+  column->addWidget(no_match_);
+  auto* missing = new QLabel(q("\u2709 " + phrases::text("import.missingFormat")), page);
+  missing->setWordWrap(true);
+  missing->setForegroundRole(QPalette::PlaceholderText);
+  column->addWidget(missing);
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  QPushButton* cancel = sheet_button(phrases::text("common.cancel"), "cancel", page);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  choose_ = sheet_button(phrases::text("import.choose"), "choose", page);
+  connect(choose_, &QPushButton::clicked, this, [this] {
+    ImportChoices& choices = model_->part<ImportChoices>();
+    if (const auto format = choices.selected_format()) choices.choose_file(*format);
+  });
+  search_ = sheet_button(phrases::text("import.searchHere"), "searchHere", page);
+  connect(search_, &QPushButton::clicked, this, [this] {
+    ImportChoices& choices = model_->part<ImportChoices>();
+    if (const auto format = choices.selected_format()) choices.search(*format);
+  });
+  row->addWidget(cancel);
+  row->addWidget(choose_);
+  row->addWidget(search_);
+  column->addLayout(row);
+  return page;
+}
+
+QWidget* ImportSheet::make_searching_page() {
+  auto* page = new QWidget(this);
+  auto* column = page_column(page);
+  column->addWidget(sheet_headline(phrases::text("import.searching"), page));
+  auto* bar = new QProgressBar(page);
+  bar->setRange(0, 0);
+  bar->setTextVisible(false);
+  column->addWidget(bar);
+  column->addStretch(1);
+  auto* row = new QHBoxLayout;
+  QPushButton* back = sheet_button(phrases::text("import.back"), "back", page);
+  connect(back, &QPushButton::clicked, this, [this] { model_->part<ImportChoices>().back(); });
+  QPushButton* cancel = sheet_button(phrases::text("common.cancel"), "cancel", page);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  row->addWidget(back);
+  row->addStretch(1);
+  row->addWidget(cancel);
+  column->addLayout(row);
+  return page;
+}
+
+QWidget* ImportSheet::make_found_page() {
+  auto* page = new QWidget(this);
+  auto* column = page_column(page);
+  found_title_ = sheet_headline("", page);
+  column->addWidget(found_title_);
+  found_query_ = new QLineEdit(page);
+  found_query_->setObjectName("foundQuery");
+  found_query_->setPlaceholderText(q(phrases::text("import.foundSearch")));
+  connect(found_query_, &QLineEdit::textEdited, this,
+          [this](const QString& text) { model_->part<ImportChoices>().set_found_query(text.toStdString()); });
+  column->addWidget(found_query_);
+  found_ = new QListWidget(page);
+  found_->setObjectName("found");
+  connect(found_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    model_->part<ImportChoices>().choose_found_row(
+        item ? std::optional(item->data(Qt::UserRole).toString().toStdString()) : std::nullopt);
+  });
+  connect(found_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    model_->part<ImportChoices>().import_found(item->data(Qt::UserRole).toString().toStdString());
+  });
+  column->addWidget(found_, 1);
+  found_none_ = new QLabel(page);
+  found_none_->setWordWrap(true);
+  column->addWidget(found_none_);
+  auto* row = new QHBoxLayout;
+  QPushButton* back = sheet_button(phrases::text("import.back"), "back", page);
+  connect(back, &QPushButton::clicked, this, [this] { model_->part<ImportChoices>().back(); });
+  QPushButton* cancel = sheet_button(phrases::text("common.cancel"), "cancel", page);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  found_choose_ = sheet_button(phrases::text("import.choose"), "choose", page);
+  connect(found_choose_, &QPushButton::clicked, this, [this] {
+    ImportChoices& choices = model_->part<ImportChoices>();
+    if (choices.page_format()) choices.choose_file(*choices.page_format());
+  });
+  continue_ = sheet_button(phrases::text("import.continue"), "continue", page);
+  connect(continue_, &QPushButton::clicked, this, [this] {
+    ImportChoices& choices = model_->part<ImportChoices>();
+    if (choices.chosen_found()) choices.import_found(*choices.chosen_found());
+  });
+  row->addWidget(back);
+  row->addStretch(1);
+  row->addWidget(cancel);
+  row->addWidget(found_choose_);
+  row->addWidget(continue_);
+  column->addLayout(row);
+  return page;
+}
+
+// The matching formats, the chosen one current; the buttons follow what it offers.
+void ImportSheet::follow_formats() {
+  const ImportChoices& choices = model_->part<ImportChoices>();
+  const auto matching = choices.matching_formats();
+  const QSignalBlocker quiet(formats_);
+  formats_->clear();
+  for (const auto& format : matching) {
+    std::string text = ImportChoices::format_name(format.id).value_or(format.id);
+    if (const auto description = ImportChoices::format_text(format.id)) text += "\n" + *description;
+    auto* item = new QListWidgetItem(q(text), formats_);
+    item->setData(Qt::UserRole, q(format.id));
+    item->setIcon(QIcon::fromTheme(format.icon.empty() ? "text-x-generic" : q(format.icon),
+                                   QIcon::fromTheme("text-x-generic")));
+    if (choices.selected() == format.id) formats_->setCurrentItem(item);
+  }
+  no_match_->setText(matching.empty() && !choices.formats().empty()
+                         ? q(phrases::filled("import.noMatch", {{"query", choices.query()}}))
+                         : QString());
+  const auto selected = choices.selected_format();
+  const bool searchable = selected && ImportChoices::searchable(*selected);
+  choose_->setEnabled(selected.has_value());
+  search_->setVisible(searchable);
+  search_->setDefault(searchable);
+  choose_->setDefault(!searchable);
+}
+
+void ImportSheet::follow_page() {
+  const ImportChoices& choices = model_->part<ImportChoices>();
+  switch (choices.page()) {
+    case ImportChoices::Page::formats:
+      pages_->setCurrentIndex(0);
+      return;
+    case ImportChoices::Page::searching:
+      pages_->setCurrentIndex(1);
+      return;
+    case ImportChoices::Page::found:
+      break;
+  }
+  pages_->setCurrentIndex(2);
+  const std::string format =
+      choices.page_format()
+          ? ImportChoices::format_name(choices.page_format()->id).value_or(choices.page_format()->id)
+          : "";
+  found_title_->setText(q(phrases::filled("import.foundTitle", {{"format", format}})));
+  const bool any = !choices.found().empty();
+  found_query_->setVisible(any);
+  found_->setVisible(any);
+  continue_->setVisible(any);
+  continue_->setEnabled(choices.chosen_found().has_value());
+  continue_->setDefault(any);
+  found_none_->setText(any ? QString()
+                           : q(phrases::filled("import.foundNone", {{"format", format}}) + "\n" +
+                               phrases::text("import.foundNoneHelp")));
+  const QSignalBlocker quiet(found_);
+  found_->clear();
+  for (const FoundCollection& found : choices.matching_found()) {
+    std::string text = found.name;
+    if (found.modified) {
+      const QDateTime when = QDateTime::fromMSecsSinceEpoch(*found.modified);
+      const std::string date = (QLocale().toString(when.date(), QLocale::LongFormat) + " " +
+                                QLocale().toString(when.time(), QLocale::ShortFormat))
+                                   .toStdString();
+      text += "\n" + phrases::filled("import.foundModified", {{"date", date}});
+    }
+    text += "\n" + home_written(QFileInfo(q(found.path)).absolutePath().toStdString());
+    auto* item = new QListWidgetItem(q(text), found_);
+    item->setData(Qt::UserRole, q(found.path));
+    if (choices.chosen_found() == found.path) found_->setCurrentItem(item);
+  }
+}
+
+}  // namespace quillex::app

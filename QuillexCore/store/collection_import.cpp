@@ -1,0 +1,336 @@
+// The catalogue of import formats, the core's readers, and the run of an import into a new collection.
+#include "QuillexCore/store/collection_import.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "QuillexCore/values/json_value.hpp"
+#include "QuillexCore/values/line_state.hpp"
+
+namespace quillex::core_services {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> texts_of(const JSONValue* value) {
+  std::vector<std::string> out;
+  if (const auto* items = value ? value->as_array() : nullptr)
+    for (const JSONValue& item : *items)
+      if (const auto* text = item.as_string()) out.push_back(*text);
+  return out;
+}
+
+[[noreturn]] void catalogue_invalid() { throw ArchiveIoError(ImportFormats::file_name); }
+
+ImportFormat format_of_record(const JSONValue& record) {
+  const JSONValue* id = record.find("id");
+  const JSONValue* choose = record.find("choose");
+  if (!record.as_object() || !id || !id->as_string() || !choose || !choose->as_object()) catalogue_invalid();
+  ImportFormat format;
+  format.id = *id->as_string();
+  const JSONValue* name = record.find("name");
+  format.is_the_app = name && name->as_string() && *name->as_string() == "app";
+  if (const JSONValue* icon = record.find("icon"); icon && icon->as_string())
+    format.icon = *icon->as_string();
+  format.aliases = texts_of(record.find("aliases"));
+  format.platforms = texts_of(record.find("platforms"));
+  format.extensions = texts_of(choose->find("extensions"));
+  const JSONValue* folders = choose->find("folders");
+  format.folders = folders && folders->as_bool() && *folders->as_bool();
+  if (const JSONValue* search = record.find("search"); search && search->as_object())
+    for (const auto& [key, member] : *search->as_object())
+      if (member.value.as_object()) format.searched_on.push_back(member.key);
+  return format;
+}
+
+// The images stored, and what they left: entries mapped to stored names, images kept as files, labels unread.
+struct StoredImages {
+  std::unordered_map<std::uint64_t, std::string> names;
+  std::vector<bridge::SourceFile> not_images;
+  std::vector<std::string> unread;
+};
+
+// Groups of sixteen images, each prepared at both sizes and written together; an image that does not read
+// or decode costs that image only.
+StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge::SourceImage>& images,
+                          const ImageFolder& folder, const CollectionImport::Progress& progress,
+                          const ArchiveStopped& stopped) {
+  StoredImages stored;
+  const auto total = static_cast<std::int64_t>(images.size());
+  progress(ImportStep::images, 0, total);
+  std::int64_t others = 0;
+  for (std::size_t start = 0; start < images.size(); start += 16) {
+    if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
+    std::vector<ImageFolder::WholeImage> files;
+    std::vector<std::pair<std::uint64_t, std::string>> pairs;
+    for (std::size_t at = start; at < std::min(images.size(), start + 16); ++at) {
+      const bridge::SourceImage& image = images[at];
+      std::optional<ImageFolder::Prepared> picture;
+      try {
+        const bridge::Bytes bytes = source.read(image.entry);
+        picture = ImageFolder::prepared(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+      } catch (const std::exception&) {
+        stored.unread.push_back(image.label);
+        ++others;
+        continue;
+      }
+      if (!picture) {
+        if (image.asFile)
+          stored.not_images.push_back(*image.asFile);
+        else
+          stored.unread.push_back(image.label);
+        ++others;
+        continue;
+      }
+      for (ImageFolder::WholeImage& file : picture->images)
+        if (!folder.has(file.name, file.size)) files.push_back(std::move(file));
+      pairs.emplace_back(image.entry, picture->name);
+    }
+    folder.write(files);
+    for (auto& [entry, name] : pairs) stored.names[entry] = std::move(name);
+    progress(ImportStep::images, static_cast<std::int64_t>(stored.names.size()) + others, total);
+  }
+  return stored;
+}
+
+// The model and cards a source's lines answer, as the collection model the core makes lines of.
+LineState new_collection_lines(const std::string& answer, const std::string& at, const std::string& by) {
+  const JSONValue whole = JSONValue::read(answer);
+  if (!whole.as_object()) throw ArchiveProblem(ArchiveProblem::Kind::damaged_structure);
+  const auto tables_of = [&](const char* half) {
+    JSONObject tables;
+    if (const JSONValue* member = whole.find(half); member && member->as_object())
+      for (const auto& [key, table] : *member->as_object())
+        if (table.value.as_object()) tables.set(table.key, table.value);
+    return tables;
+  };
+  JSONObject model;
+  model.set("id", "");
+  model.set("name", "");
+  model.set("state", tables_of("model"));
+  model.set("samples", tables_of("cards"));
+  const std::string text = JSONValue(std::move(model)).canonical();
+  return LineState::parse(
+      bridge::collectionModelLines(bridge::Bytes(text.begin(), text.end()), at, by, true, std::nullopt));
+}
+
+// A name made unique among those taken, compared in lower case: "name (2).ext" and on.
+std::string unique_name(const std::string& cleaned, std::set<std::string>& taken) {
+  const auto lowered = [](std::string text) {
+    std::ranges::transform(text, text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+  };
+  const fs::path path(cleaned);
+  const std::string stem = path.stem().string();
+  const std::string extension = path.extension().string();
+  std::string name = cleaned;
+  for (int number = 2; taken.contains(lowered(name)); ++number)
+    name = stem + " (" + std::to_string(number) + ")" + extension;
+  taken.insert(lowered(name));
+  return name;
+}
+
+const std::string* text_member(const JSONValue* line, const char* key) {
+  const JSONValue* value = line ? line->find(key) : nullptr;
+  return value ? value->as_string() : nullptr;
+}
+
+// Files kept beside the cards, one folder per family and per card; a file the source cannot give costs
+// that file only.
+std::int64_t keep_files(bridge::ImportSource& source, const std::vector<bridge::SourceFile>& files,
+                        const LineState& lines, const fs::path& target,
+                        const CollectionImport::Progress& progress, const ArchiveStopped& stopped,
+                        std::vector<std::string>& unread) {
+  const auto table = [&](const char* name) -> const std::map<std::string, JSONValue>* {
+    const auto found = lines.tables.find(name);
+    return found == lines.tables.end() ? nullptr : &found->second;
+  };
+  std::map<std::string, std::string> title_fields;
+  if (const auto* fields = table("fields"))
+    for (const auto& [id, line] : *fields)
+      if (const auto* role = text_member(&line, "role"); role && *role == "title")
+        if (const auto* family = text_member(&line, "familyId")) title_fields[*family] = id;
+  const auto total = static_cast<std::int64_t>(files.size());
+  progress(ImportStep::files, 0, total);
+  std::map<fs::path, std::set<std::string>> taken;
+  std::int64_t kept = 0;
+  std::int64_t done = 0;
+  for (const bridge::SourceFile& file : files) {
+    if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
+    std::string family = file.family;
+    if (const auto* families = table("families"))
+      if (const auto found = families->find(file.family); found != families->end())
+        if (const auto* name = text_member(&found->second, "name")) family = *name;
+    std::string card = file.cardLabel;
+    if (const auto field = title_fields.find(file.family); field != title_fields.end())
+      if (const auto* values = table("values"))
+        if (const auto found = values->find(file.card + "|" + field->second); found != values->end())
+          if (const auto* title = text_member(&found->second, "value"); title && !title->empty())
+            card = bridge::archiveNameOf(*title) + " (" + file.cardLabel + ")";
+    const fs::path folder = target / bridge::archiveNameOf(family) / bridge::archiveNameOf(card);
+    fs::create_directories(folder);
+    const std::string name = unique_name(bridge::archiveNameOf(file.name), taken[folder]);
+    try {
+      source.copy(file.entry, (folder / name).string());
+      ++kept;
+    } catch (...) {
+      try {
+        rethrow_as_application_error(std::current_exception());
+      } catch (const SourceError&) {
+        unread.push_back(file.label);
+      }
+    }
+    progress(ImportStep::files, ++done, total);
+  }
+  return kept;
+}
+
+}  // namespace
+
+namespace ImportFormats {
+
+std::vector<ImportFormat> shipped(const std::string& resources, const std::string& platform) {
+  std::ifstream in(fs::path(resources) / file_name, std::ios::binary);
+  if (!in) throw ArchiveIoError(std::string("cannot read ") + file_name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const JSONValue catalogue = JSONValue::read(text.str());
+  const JSONValue* formats = catalogue.find("formats");
+  if (!formats || !formats->as_array()) catalogue_invalid();
+  std::vector<ImportFormat> offered;
+  for (const JSONValue& record : *formats->as_array()) {
+    ImportFormat format = format_of_record(record);
+    if (std::ranges::find(format.platforms, platform) != format.platforms.end())
+      offered.push_back(std::move(format));
+  }
+  return offered;
+}
+
+}  // namespace ImportFormats
+
+namespace {
+class ImageNamesOfTheSystem final : public bridge::ImportPlatform {
+ public:
+  bool mayBeAnImage(const std::string& file_name) override {
+    return ReadableImageFormats::system().accepts(file_name);
+  }
+};
+}  // namespace
+
+const std::vector<ImportReader>& ImportReader::all() {
+  static const std::vector<ImportReader> readers = {{ImportFormats::quillex4},
+                                                    {ImportFormats::quillex1},
+                                                    {ImportFormats::delicious_library3},
+                                                    {ImportFormats::csv}};
+  return readers;
+}
+
+std::optional<ImportReader> ImportReader::of(const std::string& format) {
+  for (const ImportReader& reader : all())
+    if (reader.format == format) return reader;
+  return std::nullopt;
+}
+
+bool ImportReader::recognizes(const std::string& path) const {
+  return bridge::importRecognizes(format, path);
+}
+
+std::shared_ptr<bridge::ImportSource> ImportReader::open(const std::string& path,
+                                                         const std::string& resources,
+                                                         const std::string& language) const {
+  try {
+    return bridge::ImportSource::open(format, path, (fs::path(resources) / labels_file).string(), language,
+                                      std::make_shared<ImageNamesOfTheSystem>());
+  } catch (...) {
+    rethrow_as_application_error(std::current_exception());
+  }
+}
+
+ArchiveManifest preview_of(bridge::ImportSource& source) {
+  bridge::SourcePreview preview;
+  try {
+    preview = source.preview();
+  } catch (...) {
+    rethrow_as_application_error(std::current_exception());
+  }
+  ArchiveManifest manifest;
+  manifest.version = CollectionArchive::current_version();
+  manifest.exported_at = preview.exportedAt;
+  manifest.platform = preview.platform;
+  manifest.collection.set("name", preview.name);
+  manifest.counts.cards = static_cast<std::int64_t>(preview.cards);
+  manifest.counts.trashedCards = static_cast<std::int64_t>(preview.trashedCards);
+  manifest.counts.images = static_cast<std::int64_t>(preview.images);
+  return manifest;
+}
+
+namespace CollectionImport {
+
+std::string other_files(const std::string& staging) { return (fs::path(staging) / "files").string(); }
+
+ImportReport run(bridge::ImportSource& source, CollectionStore& store, const ImageFolder& folder,
+                 const std::string& staging, const std::string& at, const std::string& by, Progress progress,
+                 ArchiveStopped stopped) {
+  const fs::path scratch = fs::path(staging) / "source";
+  fs::create_directories(scratch);
+  struct RemovesScratch {
+    fs::path folder;
+    ~RemovesScratch() {
+      std::error_code ignored;
+      fs::remove_all(folder, ignored);
+    }
+  } removes{scratch};
+  try {
+    const bridge::SourceContents contents = source.contents(scratch.string(), at, by);
+    StoredImages stored = store_images(source, contents.images, folder, progress, stopped);
+    std::vector<std::string> unread = contents.unread;
+    unread.insert(unread.end(), stored.unread.begin(), stored.unread.end());
+    const LineState lines = new_collection_lines(source.lines(stored.names), at, by);
+    std::vector<bridge::SourceFile> files = contents.files;
+    files.insert(files.end(), stored.not_images.begin(), stored.not_images.end());
+    const std::int64_t kept =
+        keep_files(source, files, lines, other_files(staging), progress, stopped, unread);
+    if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
+    store.put_lines(lines);
+    const auto counts = store.line_counts();
+    for (const char* table : {"cards", "values", "items", "listMembers"}) {
+      const auto held = counts.find(table);
+      const auto written = lines.tables.find(table);
+      if ((held == counts.end() ? 0 : held->second) !=
+          static_cast<std::int64_t>(written == lines.tables.end() ? 0 : written->second.size()))
+        throw ArchiveProblem(ArchiveProblem::Kind::wrong_counts);
+    }
+    std::set<std::string> distinct;
+    for (const auto& [entry, name] : stored.names) distinct.insert(name);
+    std::ranges::sort(unread);
+    const auto cards = counts.find("cards");
+    return {cards == counts.end() ? 0 : cards->second, static_cast<std::int64_t>(distinct.size()), kept,
+            std::move(unread)};
+  } catch (const bridge::ImportProblem&) {
+    rethrow_as_application_error(std::current_exception());
+  }
+}
+
+std::string keep_other_files(const std::string& staging, const std::string& parent, const std::string& name) {
+  fs::create_directories(parent);
+  const std::string cleaned = bridge::archiveNameOf(name);
+  fs::path target = fs::path(parent) / cleaned;
+  for (int number = 2; fs::exists(target); ++number)
+    target = fs::path(parent) / (cleaned + " (" + std::to_string(number) + ")");
+  std::error_code across;
+  fs::rename(other_files(staging), target, across);
+  if (across) {
+    fs::copy(other_files(staging), target, fs::copy_options::recursive);
+    fs::remove_all(other_files(staging));
+  }
+  return target.string();
+}
+
+}  // namespace CollectionImport
+
+}  // namespace quillex::core_services
