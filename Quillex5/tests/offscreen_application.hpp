@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include "Quillex5/ui/site/site_preview.hpp"
+
 namespace quillex::app {
 
 inline QApplication& application() {
@@ -13,6 +15,7 @@ inline QApplication& application() {
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
   if (auto* running = qobject_cast<QApplication*>(QCoreApplication::instance())) return *running;
+  prepare_site_preview();
   static QApplication* app = new QApplication(argc, argv);
   return *app;
 }

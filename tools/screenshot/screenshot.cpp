@@ -49,6 +49,8 @@
 #include "Quillex5/ui/window/archive_sheets.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
+#include "Quillex5/ui/site/site_preview.hpp"
+#include "Quillex5/ui/site/site_sheet.hpp"
 #include "Quillex5/ui/window/settings_window.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
 #include "Quillex5/model/web/web_category.hpp"
@@ -105,6 +107,15 @@ QWidget* centred(CollectionWindow& window, QWidget* dialog) {
   dialog->adjustSize();
   dialog->move(window.mapToGlobal(QPoint((window.width() - dialog->width()) / 2, 60)));
   return dialog;
+}
+
+// The site sheet of the window, shown, with the site's texts among the resources for its publication.
+SiteSheet* open_site_sheet(CollectionWindow& window) {
+  QFile::link(QUILLEX_SOURCE_DIR "/shared/strings",
+              QString::fromStdString(window.model()->library().data_folder()) + "/strings");
+  window.model()->sheets().show(Sheet::EditingSite, true);
+  auto* sheet = dynamic_cast<SiteSheet*>(window.sheets()->sheet(Sheet::EditingSite));
+  return sheet && wait_for([&] { return sheet->isVisible(); }) ? sheet : nullptr;
 }
 
 // Opens a sheet of the window through its model, as the menus do, and answers it once shown.
@@ -506,6 +517,61 @@ const std::vector<State>& states() {
          window.model()->part<ArchiveFlow>().open(file.toStdString(), std::nullopt);
          return exchange_sheet(window, extra, [](ArchiveSheets& s) -> QWidget* { return s.notice(); });
        }},
+      {"site-content", "the site sheet's content pane, some lists chosen", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         auto* sheet = open_site_sheet(window);
+         if (!sheet) return false;
+         sheet->sheet().edit([](quillex::bridge::SiteSettings& settings) { settings.everything = false; });
+         extra = centred(window, sheet);
+         return true;
+       }},
+      {"site-online", "the site sheet's online pane, SFTP by key with no server yet", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         auto* sheet = open_site_sheet(window);
+         if (!sheet) return false;
+         sheet->sheet().edit([](quillex::bridge::SiteSettings& settings) {
+           settings.destination = quillex::bridge::SiteDestination::server;
+           settings.server.transfer = quillex::bridge::SiteTransfer::sftp;
+           settings.server.authentication = quillex::bridge::SiteAuthentication::key;
+           settings.server.user = "me";
+         });
+         sheet->sheet().set_pane(SitePane::Online);
+         extra = centred(window, sheet);
+         return true;
+       }},
+      {"site-options", "the site sheet's options pane", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         auto* sheet = open_site_sheet(window);
+         if (!sheet) return false;
+         sheet->sheet().set_pane(SitePane::Options);
+         extra = centred(window, sheet);
+         return true;
+       }},
+      {"site-fields", "the private-fields sheet over the site sheet", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         auto* sheet = open_site_sheet(window);
+         if (!sheet) return false;
+         sheet->findChild<QPushButton*>("chooseFields")->click();
+         QDialog* fields = sheet->fields_sheet();
+         if (!fields || !wait_for([&] { return fields->isVisible(); })) return false;
+         extra = centred(window, fields);
+         return true;
+       }},
+      {"site-published", "the site sheet after a publication to a folder", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         auto* sheet = open_site_sheet(window);
+         if (!sheet) return false;
+         const std::string out = window.model()->library().data_folder() + "/published";
+         QDir().mkpath(QString::fromStdString(out));
+         sheet->sheet().edit([&](quillex::bridge::SiteSettings& settings) {
+           settings.destination = quillex::bridge::SiteDestination::folder;
+           settings.folder = out;
+         });
+         sheet->sheet().set_pane(SitePane::Online);
+         sheet->publish_button()->click();
+         extra = centred(window, sheet);
+         return wait_for([&] { return !sheet->sheet().publication().running(); });
+       }},
   };
   return all;
 }
@@ -567,6 +633,7 @@ int main(int argc, char** argv) {
 
   // Pictures are taken offscreen whether or not a display is there.
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  prepare_site_preview();
   QApplication app(argc, argv);
   QTemporaryDir data;
   if (!data.isValid()) return fail("no temporary folder");

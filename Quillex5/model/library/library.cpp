@@ -331,3 +331,19 @@ void Library::clean_up_at_launch() {
 }
 
 }  // namespace quillex::app
+
+namespace quillex::app {
+
+SitePublication& Library::site_publication() {
+  if (!site_publication_)
+    site_publication_ = SitePublication::make(
+        {.scheduling = setup_.scheduling,
+         .strings = (fs::path(setup_.resources) / "strings").string(),
+         .generator = std::string(QUILLEX_APP_DISPLAY_NAME) + " " + QUILLEX_APP_VERSION + " (Linux)",
+         .ask = {},
+         .ended = {},
+         .check = {}});
+  return *site_publication_;
+}
+
+}  // namespace quillex::app

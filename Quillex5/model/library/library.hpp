@@ -26,6 +26,7 @@
 
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/window/app_model_library.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/store/collection_store.hpp"
@@ -221,6 +222,10 @@ class Library {
   using Measurement = std::function<void(const std::shared_ptr<LibraryWindow>&)>;
   void start_measurement(const std::shared_ptr<LibraryWindow>& window, Measurement run);
 
+  // The application's one publication of a site, made on first asking; its texts are the resources'
+  // "strings" folder.
+  SitePublication& site_publication();
+
   std::optional<std::int64_t> last_field_trash_check() const { return last_field_trash_check_; }
   std::optional<std::int64_t> last_collection_trash_check() const { return last_collection_trash_check_; }
   std::int64_t demo_asked() const { return demo_asked_; }
@@ -247,6 +252,7 @@ class Library {
   std::int64_t demo_asked_ = 0;
   bool measuring_ = false;
   std::optional<core_services::CollectionStore> meta_;
+  std::shared_ptr<SitePublication> site_publication_;
   std::shared_ptr<bridge::FieldDrafts> drafts_;
   std::optional<std::string> drafts_refused_;
   std::optional<std::int64_t> last_field_trash_check_;

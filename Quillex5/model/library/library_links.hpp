@@ -24,6 +24,7 @@ class LibraryLink final : public AppLibrary {
       : library_(std::move(library)), settings_(std::move(settings)) {}
 
   const std::string& device_id() const override { return library_->device_id(); }
+  std::string data_folder() const override { return library_->data_folder(); }
   std::string collections_folder() const override;
   std::shared_ptr<bridge::FieldDrafts> drafts() const override;
   std::optional<std::string> drafts_refusal() const override;

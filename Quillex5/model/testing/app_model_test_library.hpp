@@ -21,6 +21,7 @@ class TestLibrary final : public AppLibrary {
   }
 
   const std::string& device_id() const override { return device_; }
+  std::string data_folder() const override { return folder_.string(); }
   std::string collections_folder() const override { return (folder_ / "collections").string(); }
   std::shared_ptr<bridge::FieldDrafts> drafts() const override { return drafts_; }
   std::optional<std::string> drafts_refusal() const override { return std::nullopt; }

@@ -52,6 +52,8 @@ class AppLibrary {
   virtual ~AppLibrary() = default;
 
   virtual const std::string& device_id() const = 0;
+  // The application's data folder, which holds each collection's site folder "sites/<id>".
+  virtual std::string data_folder() const = 0;
   // The folder that holds each collection's base "<id>.sqlite" and image folder "<id>.images".
   virtual std::string collections_folder() const = 0;
   // The drafts base, or nothing when it could not be opened; then `drafts_refusal` says why, when known.

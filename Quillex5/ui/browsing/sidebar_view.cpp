@@ -318,12 +318,13 @@ void SidebarView::add_family_entries(QMenu& menu, const Family& family) {
   add_menu_end(menu, std::nullopt);
 }
 
-// The export and the site have screens of their own, not built yet; so has the layout builder.
+// The export has a screen of its own, not built yet; so has the layout builder.
 void SidebarView::add_collection_entries(QMenu& menu) {
   const auto entry = model_->collection_entry();
   menu.addAction(q(phrases::archive_export(entry ? entry->name : "", bridge::archiveConstants().extension)))
       ->setEnabled(false);
-  menu.addAction(q(phrases::text("publish.menu")))->setEnabled(false);
+  connect(menu.addAction(q(phrases::text("publish.menu"))), &QAction::triggered, this,
+          [this] { model_->sheets().show(Sheet::EditingSite, true); });
   menu.addSeparator();
   if (const auto& families = model_->collection().families(); families.size() == 1) {
     menu.addAction(q(shared_texts::customize(families.front())))->setEnabled(false);

@@ -21,6 +21,7 @@
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/account/images_full_alert.hpp"
 #include "Quillex5/ui/account/sync_triggers.hpp"
+#include "Quillex5/ui/site/site_preview.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
@@ -177,6 +178,7 @@ int run_application(int argc, char** argv) {
   std::optional<InstanceStart> launch = start_instance(folder, InstanceRequest::new_window());
   if (launch->handed_over) return *launch->handed_over ? 0 : 1;
 
+  prepare_site_preview();
   QApplication app(argc, argv);
   // A new interface language takes effect in a new instance, started once this one has let go of the data
   // folder: its windows, library, hand-over server and lock are gone by then.

@@ -160,7 +160,8 @@ void WindowMenus::add_collection_menu(QAction* new_card) {
   add(*collection, "newFamily", phrases::text("family.newEllipsis"),
       [this] { model_->sheets().show(Sheet::CreatingFamily, true); });
   collection->addSeparator();
-  add(*collection, "publish", phrases::text("publish.menu"), nullptr);
+  add(*collection, "publish", phrases::text("publish.menu"),
+      [this] { model_->sheets().show(Sheet::EditingSite, true); });
   add(*collection, "appearance", shared_texts::appearance(), nullptr);
   add(*collection, "customize", shared_texts::customize(std::nullopt), nullptr);
 }
@@ -230,6 +231,7 @@ void WindowMenus::refresh() {
     new_card_->setText(q(shared_texts::new_card() + (families.size() >= 2 ? "\u2026" : "")));
   }
   action("newFamily")->setEnabled(open);
+  action("publish")->setEnabled(open);
   action("appearance")
       ->setText(q(open && model_->collection_entry()
                       ? phrases::filled("collection.appearanceOf", {{"collection", name}})

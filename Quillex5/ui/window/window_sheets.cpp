@@ -8,6 +8,8 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/web/web_add_sheet.hpp"
+#include "Quillex5/ui/site/site_alerts.hpp"
+#include "Quillex5/ui/site/site_sheet.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 
@@ -15,7 +17,8 @@ namespace quillex::app {
 namespace {
 
 constexpr Sheet window_sheets[] = {Sheet::CreatingCollection, Sheet::ManagingCollections,
-                                   Sheet::CreatingFamily, Sheet::AddingFromWeb};
+                                   Sheet::CreatingFamily, Sheet::AddingFromWeb,
+                                   Sheet::EditingSite};
 
 // What the add-from-the-web sheet reads around it: the user defaults, the user's keys of the sources from
 // the keychain (each read once for the sheet), the interface language and a transport of its own.
@@ -38,6 +41,7 @@ WebAddServices web_add_services(const Library& library) {
 WindowSheets::WindowSheets(std::shared_ptr<AppModel> model, std::shared_ptr<Library> library, QWidget* window)
     : QObject(window), model_(std::move(model)), library_(std::move(library)), window_(window) {
   collection_ = model_->collection().id();
+  use_site_alerts(library_->site_publication());
   tokens_ = {model_->sheets().observe([this](SheetsChanges changed) {
                if (changed.has(SheetsChange::Shown)) follow();
              }),
@@ -69,6 +73,8 @@ QDialog* WindowSheets::make(Sheet which) {
       return new NewFamilySheet(model_, *library_, window_);
     case Sheet::AddingFromWeb:
       return new WebAddSheet(model_, web_add_services(*library_), window_);
+    case Sheet::EditingSite:
+      return new SiteSheet(model_, library_->site_publication(), window_);
     default:
       return nullptr;
   }

@@ -1,0 +1,218 @@
+// The publication of a collection's site and the connection trial, run on the background runner.
+#include "Quillex5/model/site/site_publication.hpp"
+
+#include <filesystem>
+#include <future>
+
+#include "Quillex5/model/language/app_language.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/window/window_work.hpp"
+
+namespace quillex::app {
+namespace {
+
+// A blocking core call's outcome: its result, or the publication problem it threw (any other failure as an
+// input-output problem with its text).
+template <class Result, class Call>
+std::variant<Result, bridge::PublishProblem> site_attempt(Call call) {
+  try {
+    return call();
+  } catch (const bridge::PublishProblem& problem) {
+    return problem;
+  } catch (const std::exception& failure) {
+    return bridge::PublishProblem(bridge::PublishProblem::Io{failure.what()});
+  }
+}
+
+// The collection's base and image folder, and the collection as its site names it.
+struct SiteSources {
+  std::string base;
+  std::string images;
+  bridge::SiteCollection collection;
+};
+
+SiteSources site_sources(AppLibrary& library, const std::string& id, const std::string& name) {
+  const std::filesystem::path collections = library.collections_folder();
+  return {
+      (collections / (id + ".sqlite")).string(),
+      (collections / (id + ".images")).string(),
+      {.name = name, .color = std::nullopt, .currency = library.currency(), .illustration = std::nullopt}};
+}
+
+}  // namespace
+
+// What the core calls during one run, from its own thread.
+class SitePublication::Watcher final : public bridge::PublishObserver {
+ public:
+  Watcher(std::weak_ptr<SitePublication> publication, std::shared_ptr<MainQueue> main, CancelFlag stop)
+      : publication_(std::move(publication)), main_(std::move(main)), stop_(std::move(stop)) {}
+
+  void progress(const bridge::PublishProgress& progress) override {
+    main_->post([publication = publication_, progress] {
+      if (const auto held = publication.lock()) held->note_progress(progress);
+    });
+  }
+  bool isCancelled() override { return *stop_; }
+  bool trustCertificate(const bridge::CertificateQuestion& question) override { return ask(question); }
+  bool trustHostKey(const bridge::HostKeyQuestion& question) override { return ask(question); }
+
+ private:
+  // Holds the promise of one answer: the first answer keeps it, and an answer never given is a refusal, so
+  // that the waiting core thread always goes on.
+  class Answer {
+   public:
+    std::future<bool> future() { return promise_.get_future(); }
+    void give(bool trusted) {
+      if (!std::exchange(given_, true)) promise_.set_value(trusted);
+    }
+    ~Answer() { give(false); }
+
+   private:
+    std::promise<bool> promise_;
+    bool given_ = false;
+  };
+
+  bool ask(const Question& question) {
+    if (*stop_) return false;
+    auto answer = std::make_shared<Answer>();
+    std::future<bool> answered = answer->future();
+    main_->post([publication = publication_, question, answer]() mutable {
+      const auto held = publication.lock();
+      if (!held || !held->setup_.ask) return;
+      held->setup_.ask(question, [answer = std::move(answer)](bool trusted) { answer->give(trusted); });
+    });
+    return answered.get();
+  }
+
+  std::weak_ptr<SitePublication> publication_;
+  std::shared_ptr<MainQueue> main_;
+  CancelFlag stop_;
+};
+
+std::shared_ptr<SitePublication> SitePublication::make(Setup setup) {
+  return std::make_shared<SitePublication>(Making{}, std::move(setup));
+}
+
+SitePublication::SitePublication(Making, Setup setup) : setup_(std::move(setup)) {}
+
+void SitePublication::set_alerts(Ask ask, std::function<void(const SitePublication&)> ended) {
+  setup_.ask = std::move(ask);
+  setup_.ended = std::move(ended);
+}
+
+std::string SitePublication::site_folder(const std::string& data_folder, const std::string& collection_id) {
+  return (std::filesystem::path(data_folder) / "sites" / collection_id).string();
+}
+
+std::shared_ptr<SitePublication::Watcher> SitePublication::watcher(CancelFlag stop) {
+  return std::make_shared<Watcher>(weak_from_this(), setup_.scheduling.main, std::move(stop));
+}
+
+void SitePublication::publish(const std::shared_ptr<AppModel>& model, const std::string& collection_id,
+                              const std::string& collection_name, const bridge::SiteSettings& settings,
+                              std::optional<std::string> secret) {
+  if (running()) return;
+  stop_ = fresh_cancel_flag();
+  collection_id_ = collection_id;
+  collection_name_ = collection_name;
+  settings_ = settings;
+  model_ = model;
+  set_state(Running{});
+
+  AppLibrary& library = model->library();
+  SiteSources sources = site_sources(library, collection_id, collection_name);
+  bridge::PublishRequest request{.folder = site_folder(library.data_folder(), collection_id),
+                                 .base = std::move(sources.base),
+                                 .images = std::move(sources.images),
+                                 .collection = std::move(sources.collection),
+                                 .strings = setup_.strings,
+                                 .language = AppLanguage::current(),
+                                 .today = today_key(setup_.scheduling.clock->now()),
+                                 .now = setup_.scheduling.clock->now_text(),
+                                 .generator = setup_.generator,
+                                 .secret = std::move(secret),
+                                 .resendAll = false};
+  hand_off(
+      setup_.scheduling, weak_from_this(), new_task(),
+      [request = std::move(request), observer = watcher(stop_), check = setup_.check] {
+        return site_attempt<bridge::PublishReport>([&] {
+          return bridge::publishSite(request, observer, check ? std::optional(check) : std::nullopt);
+        });
+      },
+      [this](Outcome outcome) { finish(std::move(outcome)); });
+}
+
+void SitePublication::stop() { *stop_ = true; }
+
+void SitePublication::note_progress(const bridge::PublishProgress& progress) {
+  if (running()) set_state(Running{progress});
+}
+
+void SitePublication::finish(Outcome outcome) {
+  if (auto* report = std::get_if<bridge::PublishReport>(&outcome))
+    set_state(Done{std::move(*report)});
+  else
+    set_state(Failed{std::get<bridge::PublishProblem>(std::move(outcome))});
+  const auto model = model_.lock();
+  if (model && model->sheets().shown(Sheet::EditingSite)) return;
+  if (setup_.ended) setup_.ended(*this);
+}
+
+void SitePublication::try_connection(const std::string& data_folder, const std::string& collection_id,
+                                     const bridge::SiteSettings& settings,
+                                     std::optional<std::string> secret) {
+  set_trial(Trying{});
+  hand_off(
+      setup_.scheduling, weak_from_this(), new_task(),
+      [folder = site_folder(data_folder, collection_id), settings, secret = std::move(secret),
+       observer = watcher(fresh_cancel_flag())] {
+        return site_attempt<bridge::ConnectionTrial>(
+            [&] { return bridge::trySiteConnection(folder, settings, secret, observer); });
+      },
+      [this](TrialOutcome outcome) {
+        if (auto* found = std::get_if<bridge::ConnectionTrial>(&outcome))
+          set_trial(Found{std::move(*found)});
+        else
+          set_trial(Failed{std::get<bridge::PublishProblem>(std::move(outcome))});
+      });
+}
+
+void SitePublication::forget_trial() {
+  if (std::holds_alternative<Found>(trial_) || std::holds_alternative<Failed>(trial_)) set_trial(Idle{});
+}
+
+bridge::SitePreviewRequest SitePublication::preview_request(AppModel& model, const std::string& collection_id,
+                                                            const std::string& collection_name,
+                                                            const bridge::SiteSettings& settings) const {
+  AppLibrary& library = model.library();
+  SiteSources sources = site_sources(library, collection_id, collection_name);
+  return {.folder =
+              (std::filesystem::path(site_folder(library.data_folder(), collection_id)) / "preview").string(),
+          .base = std::move(sources.base),
+          .images = std::move(sources.images),
+          .collection = std::move(sources.collection),
+          .strings = setup_.strings,
+          .today = today_key(setup_.scheduling.clock->now()),
+          .settings = settings};
+}
+
+std::variant<bridge::SitePreview, std::string> SitePublication::write_preview(
+    const bridge::SitePreviewRequest& request) {
+  try {
+    return bridge::sitePreview(request);
+  } catch (const bridge::SiteProblem& problem) {
+    return problem.message;
+  } catch (const std::exception& failure) {
+    return std::string(failure.what());
+  }
+}
+
+void SitePublication::set_state(State state) {
+  if (replace_value(state_, std::move(state))) notices_.note(SitePublicationChange::State);
+}
+
+void SitePublication::set_trial(Trial trial) {
+  if (replace_value(trial_, std::move(trial))) notices_.note(SitePublicationChange::Trial);
+}
+
+}  // namespace quillex::app

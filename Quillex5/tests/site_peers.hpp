@@ -1,0 +1,105 @@
+#pragma once
+
+// The servers of the publication's tests, started for a test on 127.0.0.1 and killed at its end: asyncssh's
+// SFTP server and pyftpdlib over TLS, each signing in the user "site" with the password "secret".
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillex::app::testing {
+
+// A server process of the core's publication tests, started with its arguments; its port is the one it
+// writes into `port_file` once it listens.
+class PeerProcess {
+ public:
+  PeerProcess(std::vector<std::string> arguments, const std::filesystem::path& port_file) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // The servers log each command: the test's output keeps only its own.
+      const int quiet = ::open("/dev/null", O_WRONLY);
+      ::dup2(quiet, STDOUT_FILENO);
+      ::dup2(quiet, STDERR_FILENO);
+      std::vector<char*> argv;
+      for (std::string& argument : arguments) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    for (int tries = 0; tries < 400 && port == 0; ++tries) {
+      std::ifstream in(port_file);
+      if (int read = 0; in >> read)
+        port = static_cast<std::uint16_t>(read);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+  }
+  ~PeerProcess() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  PeerProcess(const PeerProcess&) = delete;
+  PeerProcess& operator=(const PeerProcess&) = delete;
+
+  std::uint16_t port = 0;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A server of the core's fixtures serving `root`, with an empty "www" in it, once `prepare` (the making of
+// its key or certificate, a shell command) has succeeded. `arguments` come after the root and before the
+// port file.
+class ServerPeer {
+ public:
+  ServerPeer(const std::filesystem::path& folder, const char* script, const std::string& prepare,
+             const std::vector<std::string>& arguments)
+      : root(folder / "root") {
+    std::filesystem::create_directories(root / "www");
+    std::vector<std::string> command{"/usr/bin/python3",
+                                     std::string(QUILLEX_SOURCE_DIR) + "/core/tests/site/fixtures/" + script,
+                                     root.string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    command.push_back((folder / "port").string());
+    if (std::system((prepare + " >/dev/null 2>&1").c_str()) == 0) process_.emplace(command, folder / "port");
+    port = process_ ? process_->port : 0;
+  }
+
+  std::filesystem::path root;
+  std::uint16_t port = 0;
+
+ private:
+  std::optional<PeerProcess> process_;
+};
+
+// asyncssh's SFTP server with a host key of its own.
+struct SftpPeer : ServerPeer {
+  explicit SftpPeer(const std::filesystem::path& folder)
+      : ServerPeer(folder, "sftp_server.py",
+                   "ssh-keygen -q -t ed25519 -N '' -f '" + (folder / "host_key").string() + "' </dev/null",
+                   {(folder / "host_key").string()}) {}
+};
+
+// pyftpdlib over explicit TLS, with a certificate it signed itself.
+struct FtpsPeer : ServerPeer {
+  explicit FtpsPeer(const std::filesystem::path& folder)
+      : ServerPeer(folder, "ftp_server.py",
+                   "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -addext "
+                   "subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout '" +
+                       (folder / "key.pem").string() + "' -out '" + (folder / "cert.pem").string() + "'",
+                   {(folder / "cert.pem").string(), (folder / "key.pem").string()}) {}
+};
+
+}  // namespace quillex::app::testing

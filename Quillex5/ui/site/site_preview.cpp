@@ -1,0 +1,146 @@
+// The site preview sheet.
+#include "Quillex5/ui/site/site_preview.hpp"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
+#include "Quillex5/model/site/site_texts.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/ui/window/shell_widgets.hpp"
+
+namespace quillex::app {
+namespace {
+
+constexpr int site_phone_width = 390;
+
+}  // namespace
+
+void prepare_site_preview() {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+SitePreviewSheet::SitePreviewSheet(std::shared_ptr<AppModel> model, SitePublication& publication,
+                                   const std::string& collection_id, const std::string& name,
+                                   const bridge::SiteSettings& settings, QWidget* parent)
+    : QDialog(parent) {
+  setObjectName("sitePreviewSheet");
+  setWindowTitle(q(phrases::text("publish.previewTitle")));
+  setMinimumSize(640, 520);
+  resize(1100, 760);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(20, 12, 20, 12);
+  header->setSpacing(12);
+  header->addWidget(shell_widgets::title(phrases::text("publish.previewTitle")));
+  header->addStretch();
+  widths_ = new QTabBar;
+  widths_->setObjectName("widths");
+  widths_->addTab(q(phrases::text("publish.previewComputer")));
+  widths_->addTab(q(phrases::text("publish.previewPhone")));
+  connect(widths_, &QTabBar::currentChanged, this, [this] { fit_width(); });
+  header->addWidget(widths_);
+  browser_ = new QPushButton(q(phrases::text("publish.previewBrowser")));
+  browser_->setObjectName("browser");
+  browser_->setEnabled(false);
+  connect(browser_, &QPushButton::clicked, this, [this] {
+    if (written_) QDesktopServices::openUrl(QUrl::fromLocalFile(q(written_->index)));
+  });
+  header->addWidget(browser_);
+  auto* close = new QPushButton(q(phrases::text("publish.close")));
+  close->setObjectName("close");
+  close->setDefault(true);
+  connect(close, &QPushButton::clicked, this, &QDialog::reject);
+  header->addWidget(close);
+  layout->addLayout(header);
+  layout->addWidget(shell_widgets::divider());
+
+  stages_ = new QStackedWidget;
+  auto* preparing = new QWidget;
+  auto* waiting = new QVBoxLayout(preparing);
+  waiting->addStretch();
+  auto* spinner = new QProgressBar;
+  spinner->setRange(0, 0);
+  spinner->setMaximumWidth(200);
+  waiting->addWidget(spinner, 0, Qt::AlignHCenter);
+  waiting->addWidget(shell_widgets::secondary(phrases::text("publish.previewPreparing")), 0,
+                     Qt::AlignHCenter);
+  waiting->addStretch();
+  stages_->addWidget(preparing);
+  auto* shown = new QWidget;
+  auto* centred = new QHBoxLayout(shown);
+  centred->setContentsMargins(0, 0, 0, 0);
+  view_ = new QWebEngineView;
+  view_->setObjectName("page");
+  centred->addWidget(view_);
+  stages_->addWidget(shown);
+  failure_ = new QLabel;
+  failure_->setObjectName("failure");
+  failure_->setWordWrap(true);
+  failure_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+  failure_->setContentsMargins(16, 16, 16, 16);
+  QPalette red = failure_->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  failure_->setPalette(red);
+  stages_->addWidget(failure_);
+  layout->addWidget(stages_, 1);
+  layout->addWidget(shell_widgets::divider());
+
+  auto* footer = new QHBoxLayout;
+  footer->setContentsMargins(20, 10, 20, 10);
+  note_ = shell_widgets::secondary(site_texts::preview_note(std::nullopt));
+  note_->setObjectName("note");
+  footer->addWidget(note_, 1);
+  layout->addLayout(footer);
+
+  const auto request = publication.preview_request(*model, collection_id, name, settings);
+  hand_off(
+      model->scheduling(), alive_, new_task(), [request] { return SitePublication::write_preview(request); },
+      [this](std::variant<bridge::SitePreview, std::string> outcome) {
+        if (auto* preview = std::get_if<bridge::SitePreview>(&outcome))
+          show_written(std::move(*preview));
+        else
+          show_failure(std::get<std::string>(outcome));
+      });
+}
+
+void SitePreviewSheet::show_written(bridge::SitePreview preview) {
+  written_ = std::move(preview);
+  browser_->setEnabled(true);
+  note_->setText(q(site_texts::preview_note(written_->missingImages)));
+  view_->load(QUrl::fromLocalFile(q(written_->index)));
+  stages_->setCurrentIndex(1);
+  fit_width();
+}
+
+void SitePreviewSheet::show_failure(const std::string& text) {
+  failure_->setText(q(phrases::filled("publish.previewFailed", {{"error", text}})));
+  stages_->setCurrentIndex(2);
+}
+
+// A phone's width is centred in the area; a computer's fills it.
+void SitePreviewSheet::fit_width() {
+  const bool phone = widths_->currentIndex() == 1;
+  view_->setMinimumWidth(phone ? site_phone_width : 0);
+  view_->setMaximumWidth(phone ? site_phone_width : QWIDGETSIZE_MAX);
+  view_->parentWidget()->layout()->setAlignment(view_, phone ? Qt::AlignHCenter : Qt::Alignment());
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,57 @@
+#pragma once
+
+// The preview of a collection's site: the core writes the whole site with the settings shown (saved or not)
+// into the site folder's "preview" in the background, and the written index page is shown in an embedded web
+// view at the width of a computer or of a phone. Nothing is sent anywhere. A sheet closed while the site is
+// written lets the writing finish; its result goes nowhere.
+
+#include <QDialog>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "quillex/bridge/generated/bridge.hpp"
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTabBar;
+class QWebEngineView;
+
+namespace quillex::app {
+
+class AppModel;
+class SitePublication;
+
+// Called before the application object is made: the web view shares the application's GL contexts, and a
+// process of the superuser runs its renderer without Chromium's sandbox, which refuses to start as root.
+void prepare_site_preview();
+
+class SitePreviewSheet final : public QDialog {
+ public:
+  SitePreviewSheet(std::shared_ptr<AppModel> model, SitePublication& publication,
+                   const std::string& collection_id, const std::string& name,
+                   const bridge::SiteSettings& settings, QWidget* parent);
+
+  // The written preview, once ready.
+  const std::optional<bridge::SitePreview>& written() const { return written_; }
+  QLabel* failure() const { return failure_; }
+  QWebEngineView* view() const { return view_; }
+  QTabBar* widths() const { return widths_; }
+
+ private:
+  void show_written(bridge::SitePreview preview);
+  void show_failure(const std::string& text);
+  void fit_width();
+
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  std::optional<bridge::SitePreview> written_;
+  QTabBar* widths_ = nullptr;
+  QPushButton* browser_ = nullptr;
+  QStackedWidget* stages_ = nullptr;
+  QWebEngineView* view_ = nullptr;
+  QLabel* failure_ = nullptr;
+  QLabel* note_ = nullptr;
+};
+
+}  // namespace quillex::app
