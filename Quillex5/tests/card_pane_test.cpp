@@ -39,6 +39,10 @@
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
+#include "Quillex5/ui/card/floating_panel.hpp"
+#include "Quillex5/ui/card/loan_views.hpp"
+#include "Quillex5/ui/card/multi_card_view.hpp"
+#include "Quillex5/ui/card/tags_field.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
@@ -132,6 +136,21 @@ QLineEdit* edit_field(CardPane& pane, const Field& field) {
 void retype(QLineEdit& input, const QString& text) {
   QTest::keyClick(&input, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClicks(&input, text);
+}
+
+// Chooses that many rows from the top of the table.
+void choose_first_rows(CollectionWindow& window, int count) {
+  window.table()->selectionModel()->select(
+      QItemSelection(window.table()->model()->index(0, 0), window.table()->model()->index(count - 1, 0)),
+      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// A widget of that class the window shows now, if any: the card's views have no meta-object of their own.
+template <class Widget>
+Widget* shown_widget(QWidget& window) {
+  for (QWidget* widget : window.findChildren<QWidget*>())
+    if (auto* found = dynamic_cast<Widget*>(widget); found && found->isVisible()) return found;
+  return nullptr;
 }
 
 class CardPaneTest : public ::testing::Test {
@@ -581,6 +600,109 @@ TEST_F(CardPaneTest, TypedTextOfAKilledProcessIsWrittenAtTheNextLaunch) {
   EXPECT_EQ(sqlite3_column_int64(count, 0), 0);
   sqlite3_finalize(count);
   sqlite3_close(db);
+}
+
+TEST_F(CardPaneTest, SeveralChosenCardsAreEditedFromTheSheetAsOneStep) {
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  show_books(window);
+  AppModel& model = *window.model();
+  CardPane& pane = *card_area(window).pane();
+  choose_first_rows(window, 3);
+  WAIT_FOR(pane.chosen_cards()->isVisible(), 5000);
+  const std::set<std::string> cards = model.chosen().selected();
+  ASSERT_EQ(cards.size(), 3u);
+  EXPECT_EQ(pane.chosen_cards()->edit_button()->text().toStdString(), phrases::multi_edit_chosen(3));
+
+  QTest::mouseClick(pane.chosen_cards()->edit_button(), Qt::LeftButton);
+  MultiCardDetail* sheet = nullptr;
+  WAIT_FOR((sheet = shown_widget<MultiCardDetail>(window)) && !sheet->rows().empty(), 5000);
+  EXPECT_FALSE(sheet->apply_button()->isEnabled());
+  const Field publisher = field_labelled(model, "Éditeur");
+  QLineEdit* input = nullptr;
+  WAIT_FOR((input = sheet->findChild<QWidget*>(QString::fromStdString("multi." + publisher.id))
+                        ->findChild<QLineEdit*>("draft")),
+           5000);
+  QTest::keyClicks(input, "Maison");
+  EXPECT_TRUE(sheet->apply_button()->isEnabled());
+  // Return in a tags row puts the tag on all the cards and leaves the sheet open.
+  const Field genres = field_labelled(model, "Genres");
+  auto* tag = sheet->findChild<QWidget*>(QString::fromStdString("multi." + genres.id))
+                  ->findChild<QLineEdit*>("newTag");
+  QTest::keyClicks(tag, "Signed");
+  QTest::keyClick(tag, Qt::Key_Return);
+  EXPECT_TRUE(sheet->isVisible());
+  EXPECT_EQ(model.chosen().multi_edit().added.at(genres.id), std::vector<std::string>{"Signed"});
+  QTest::mouseClick(sheet->apply_button(), Qt::LeftButton);
+  WAIT_FOR(model.writing().status() == phrases::status_edited(3) && !shown_widget<MultiCardDetail>(window),
+           10000);
+  for (const std::string& card : cards) {
+    const auto content = model.collection().store()->content(card);
+    EXPECT_EQ(content.values.at(publisher.id), JSONValue("Maison")) << card;
+    EXPECT_NE(std::ranges::find(content.items.at(genres.id), "Signed"), content.items.at(genres.id).end())
+        << card;
+  }
+}
+
+TEST_F(CardPaneTest, ATagIsAddedAtItsSeparatorAndRemovedByItsChip) {
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  show_books(window);
+  AppModel& model = *window.model();
+  CardPane& pane = *card_area(window).pane();
+  const std::string card = choose_row(window, 0);
+  model.chosen().start_editing(std::nullopt);
+  const Field genres = field_labelled(model, "Genres");
+  TagsField* tags = nullptr;
+  WAIT_FOR((tags = dynamic_cast<TagsField*>(
+                pane.findChild<QWidget*>(QString::fromStdString("tags." + genres.id)))) &&
+               tags->isVisible(),
+           5000);
+  QTest::keyClicks(tags->input(), "Noir;");
+  const auto holds = [&](const std::string& tag) {
+    const auto held = model.collection().store()->content(card).items;
+    const auto found = held.find(genres.id);
+    return found != held.end() && std::ranges::find(found->second, tag) != found->second.end();
+  };
+  WAIT_FOR(holds("Noir"), 5000);
+  EXPECT_TRUE(tags->input()->text().isEmpty());
+  QToolButton* remove = nullptr;
+  WAIT_FOR((remove = [&]() -> QToolButton* {
+             for (auto* button : tags->findChildren<QToolButton*>("removeTag"))
+               if (button->accessibleName() ==
+                   QString::fromStdString(phrases::filled("card.tagRemove", {{"tag", "Noir"}})))
+                 return button;
+             return nullptr;
+           }()),
+           5000);
+  QTest::mouseClick(remove, Qt::LeftButton);
+  WAIT_FOR(!holds("Noir"), 5000);
+}
+
+TEST_F(CardPaneTest, TheLendSheetLendsAndTheFloatingPanelFollowsItsCardUntilTheCollectionCloses) {
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  show_books(window);
+  AppModel& model = *window.model();
+  choose_first_rows(window, 2);
+  WAIT_FOR(model.chosen().selected().size() == 2, 5000);
+  model.chosen().set_lending(model.chosen().selected());
+  LendSheet* sheet = nullptr;
+  WAIT_FOR((sheet = shown_widget<LendSheet>(window)), 5000);
+  EXPECT_FALSE(sheet->lend_button()->isEnabled());
+  QTest::keyClicks(sheet->borrower(), "  Ann  ");
+  QTest::keyClick(sheet->borrower(), Qt::Key_Return);
+  WAIT_FOR(!model.chosen().lending() && model.writing().status() == phrases::status_lent(2, "Ann"), 10000);
+
+  const std::string card = *model.chosen().selected().begin();
+  model.show_floating_card(card);
+  FloatingPanel* panel = FloatingPanel::existing();
+  ASSERT_TRUE(panel);
+  WAIT_FOR(panel->isVisible() && panel->card_view(), 5000);
+  card_changes::set_value(model, JSONValue("Elsewhere"), field_labelled(model, "Titre"), card);
+  WAIT_FOR(panel->windowTitle() == "Elsewhere", 5000);
+  model.close_collection();
+  WAIT_FOR(!panel->isVisible(), 5000);
 }
 
 }  // namespace

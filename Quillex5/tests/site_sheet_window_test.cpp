@@ -17,6 +17,7 @@
 #include <QWebEngineView>
 #include <filesystem>
 
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"

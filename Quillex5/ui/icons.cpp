@@ -111,6 +111,13 @@ const std::map<std::string, std::string>& drawings() {
       {"plus", "plus-lg"},
       {"pencil", "pencil"},
       {"checkmark", "check-lg"},
+      // Chips, clear buttons and marks of the card views.
+      {"xmark", "x-lg"},
+      {"xmark.circle", "x-circle"},
+      {"xmark.circle.fill", "x-circle-fill"},
+      {"pencil.circle.fill", "pencil-fill"},
+      {"arrow.uturn.backward", "arrow-counterclockwise"},
+      {"exclamationmark.triangle.fill", "exclamation-triangle-fill"},
       {"sidebar.trailing", "layout-sidebar-reverse"},
       {"macwindow.on.rectangle", "window-stack"},
       {"rectangle.split.1x2", "window-split"},

@@ -43,6 +43,8 @@ struct CardsSummary {
   bool is_empty(const std::string& field) const;
   // The chosen cards hold the same value, or all nothing; never for a field with items.
   bool agrees(const std::string& field) const;
+
+  bool operator==(const CardsSummary&) const = default;
 };
 
 struct ChosenCards {

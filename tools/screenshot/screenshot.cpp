@@ -7,9 +7,12 @@
 // `--help` lists the states. Exits with 2, writing nothing, on an argument or state it does not know, and
 // with 1 when the window does not reach its state within 20 seconds or the picture cannot be written.
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QCheckBox>
+#include <QCompleter>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -43,6 +46,10 @@
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
+#include "Quillex5/ui/card/floating_panel.hpp"
+#include "Quillex5/ui/card/loan_views.hpp"
+#include "Quillex5/ui/card/multi_card_view.hpp"
+#include "Quillex5/ui/card/tags_field.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
@@ -100,6 +107,31 @@ bool show_first_card(CollectionWindow& window) {
   AppModel& model = *window.model();
   model.set_selected_cards({model.rows().shown().front().id});
   return wait_for([&] { return card_shown(window, false); });
+}
+
+// A widget of that class the window shows now, if any (the card's views have no meta-object of their own).
+template <class Widget>
+Widget* shown_widget(CollectionWindow& window) {
+  for (QWidget* widget : window.findChildren<QWidget*>())
+    if (auto* found = dynamic_cast<Widget*>(widget); found && found->isVisible()) return found;
+  return nullptr;
+}
+
+// The first dialog of that kind the window shows.
+template <class Dialog>
+Dialog* shown_dialog(CollectionWindow& window) {
+  Dialog* found = nullptr;
+  wait_for([&] { return (found = shown_widget<Dialog>(window)) != nullptr; });
+  return found;
+}
+
+// Chooses the first three cards of the first family and waits for the card pane to show them.
+bool choose_three(CollectionWindow& window) {
+  if (!show_family(window)) return false;
+  AppModel& model = *window.model();
+  const auto& rows = model.rows().shown();
+  model.set_selected_cards({rows[0].id, rows[1].id, rows[2].id});
+  return wait_for([&] { return shown_widget<ChosenCardsView>(window) && model.chosen().families(); });
 }
 
 // A dialog placed in the middle of the window, to be drawn over its picture.
@@ -571,6 +603,66 @@ const std::vector<State>& states() {
          sheet->publish_button()->click();
          extra = centred(window, sheet);
          return wait_for([&] { return !sheet->sheet().publication().running(); });
+       }},
+      {"several-cards", "three cards of the first family chosen, shown in the card pane", false,
+       [](CollectionWindow& window, QWidget*&) { return choose_three(window); }},
+      {"multi-editor", "the editor of those three cards, a tag put on all and a field cleared", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!choose_three(window)) return false;
+         AppModel& model = *window.model();
+         model.start_multi_edit();
+         auto* editor = shown_dialog<MultiCardDetail>(window);
+         if (!editor || !wait_for([&] { return !editor->rows().empty(); })) return false;
+         for (const Field& field : model.collection().fields())
+           if (field.kind() == quillex::model::schema::FieldType::Tags)
+             model.chosen().change_multi_edit(
+                 [&](MultiEdit& edit) { edit.added[field.id].push_back("Signed"); });
+         editor->resize(760, 600);
+         extra = centred(window, editor);
+         return wait_for(
+             [&] { return editor->apply_button()->isEnabled() && editor->rows().front()->isVisible(); });
+       }},
+      {"tags-field", "the first card edited, letters typed in a tags field with its suggestions", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_first_card(window)) return false;
+         window.model()->edit_command();
+         if (!wait_for([&] { return card_shown(window, true); })) return false;
+         // Typing waits for the known texts of the field, read in the background; the card's views may be
+         // made anew meanwhile, so the field is looked for at each try.
+         TagsField* tags = nullptr;
+         if (!wait_for([&] {
+               tags = shown_widget<TagsField>(window);
+               if (!tags) return false;
+               tags->input()->setFocus();
+               tags->input()->setText("r");
+               tags->input()->textEdited("r");
+               return !tags->suggested().empty();
+             }))
+           return false;
+         extra = tags->completer()->popup();
+         return wait_for([&] { return extra->isVisible(); });
+       }},
+      {"lend-sheet", "the lend sheet of three chosen cards, a borrower typed and a return planned", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!choose_three(window)) return false;
+         window.model()->chosen().set_lending(window.model()->chosen().selected());
+         auto* sheet = shown_dialog<LendSheet>(window);
+         if (!sheet) return false;
+         sheet->borrower()->setText("Ann");
+         sheet->has_back()->setChecked(true);
+         extra = centred(window, sheet);
+         return wait_for([&] { return sheet->lend_button()->isEnabled(); });
+       }},
+      {"floating-panel", "the first card in the floating card panel, over the window", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_family(window)) return false;
+         AppModel& model = *window.model();
+         model.show_floating_card(model.rows().shown().front().id);
+         FloatingPanel* panel = FloatingPanel::existing();
+         if (!panel || !wait_for([&] { return panel->isVisible() && panel->card_view(); })) return false;
+         panel->move(window.mapToGlobal(QPoint(window.width() - panel->width() - 20, 60)));
+         extra = panel;
+         return wait_for([&] { return !panel->card_view()->cells().empty(); });
        }},
   };
   return all;

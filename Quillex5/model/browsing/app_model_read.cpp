@@ -164,8 +164,10 @@ void AppModel::reread() {
   collection_.read_lists();
   collection_.read_families();
   read_chosen_card();
+  reload_floating_card(std::nullopt);
   refresh_content(false);
   if (sheets_.shown(Sheet::Building)) reread_family();
+  if (chosen_.multi_editing()) summarize_chosen();
 }
 
 void AppModel::report_card_count() {

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
@@ -14,6 +15,37 @@ void AppModel::set_selected_cards(std::set<std::string> cards) {
   groups_.follow_choice(chosen_.selected());
   read_chosen_card();
   read_chosen_families();
+  // The panel stands in for a hidden card pane: it follows the choice.
+  if (floating_card_ && sheets_.shown(Sheet::FloatingPanel) &&
+      rows_.view_settings().card_shown == std::optional<bool>(false))
+    floating_card_->follow(chosen_.selected());
+}
+
+FloatingCard& AppModel::make_floating_card() {
+  if (!floating_card_) floating_card_ = FloatingCard::make(shared_from_this());
+  return *floating_card_;
+}
+
+void AppModel::show_floating_card(const std::string& card) {
+  FloatingCard& floating = make_floating_card();
+  if (floating.shown_card() != card || !sheets_.shown(Sheet::FloatingPanel)) floating.show(card);
+  sheets_.show(Sheet::FloatingPanel, true);
+}
+
+bool AppModel::can_open_chosen() const {
+  return !chosen_.selected().empty() && !sheets_.shown(Sheet::Building);
+}
+
+void AppModel::open_chosen() {
+  if (!can_open_chosen()) return;
+  if (chosen_.selected().size() >= 2)
+    start_multi_edit();
+  else
+    show_floating_card(*chosen_.selected().begin());
+}
+
+void AppModel::reload_floating_card(const std::optional<std::string>& card) {
+  if (floating_card_ && (!card || floating_card_->shown_card() == card)) floating_card_->reload(false);
 }
 
 void AppModel::read_chosen_card() {
@@ -38,10 +70,19 @@ void AppModel::read_chosen_families() {
 }
 
 void AppModel::start_multi_edit() {
-  if (!sheets_.shown(Sheet::Building)) chosen_.start_multi_edit();
+  if (sheets_.shown(Sheet::Building) || chosen_.selected().size() < 2) return;
+  const auto held = hold_parts();
+  chosen_.start_multi_edit();
+  summarize_chosen();
+}
+
+bool AppModel::panel_is_edit_target() const {
+  return floating_card_ && floating_card_->shown_card() && sheets_.shown(Sheet::FloatingPanel) &&
+         rows_.view_settings().card_shown == std::optional<bool>(false) && !floating_card_->selection_count();
 }
 
 bool AppModel::can_toggle_editing() const {
+  if (panel_is_edit_target()) return !sheets_.shown(Sheet::Building);
   const std::size_t count = chosen_.selected().size();
   const bool building = sheets_.shown(Sheet::Building);
   if (count >= 2) return !building;
@@ -58,6 +99,14 @@ bool AppModel::can_toggle_editing() const {
 }
 
 void AppModel::edit_command() {
+  // The panel's first width is compact.
+  if (panel_is_edit_target()) {
+    if (floating_card_->editing_card())
+      floating_card_->toggle_editing();
+    else
+      floating_card_->start_editing_first_field(true);
+    return;
+  }
   if (chosen_.selected().size() >= 2)
     start_multi_edit();
   else

@@ -12,17 +12,23 @@
 namespace quillex::app::card_lines {
 namespace {
 
-JSONValue marked(JSONValue::Object line, const AppModel& model, const std::string& at) {
+JSONValue marked(JSONValue::Object line, const std::string& device, const std::string& at) {
   line.set("updatedAt", at);
-  line.set("updatedBy", model.device_id());
+  line.set("updatedBy", device);
   return JSONValue(std::move(line));
 }
+JSONValue marked(JSONValue::Object line, const AppModel& model, const std::string& at) {
+  return marked(std::move(line), model.device_id(), at);
+}
 
-core_services::Tombstone tombstone(const AppModel& model, const std::string& at) {
+core_services::Tombstone tombstone(const std::string& device, const std::string& at) {
   core_services::Tombstone gone;
   gone.deleted_at = at;
-  gone.deleted_by = model.device_id();
+  gone.deleted_by = device;
   return gone;
+}
+core_services::Tombstone tombstone(const AppModel& model, const std::string& at) {
+  return tombstone(model.device_id(), at);
 }
 
 // Spaces and tabs off both ends; line breaks stay.
@@ -40,17 +46,22 @@ std::string item_id(const std::string& card, const std::string& field, const std
 
 LineState value_change(const AppModel& model, const std::optional<JSONValue>& value, const std::string& card,
                        const Field& field, const std::string& at) {
-  const std::string id = card + "." + field.id;
+  return value_change(model.device_id(), value, card, field.id, at);
+}
+
+LineState value_change(const std::string& device, const std::optional<JSONValue>& value,
+                       const std::string& card, const std::string& field, const std::string& at) {
+  const std::string id = card + "." + field;
   LineState change;
   if (!value) {
-    change.tombstones[LineState::key("values", id)] = tombstone(model, at);
+    change.tombstones[LineState::key("values", id)] = tombstone(device, at);
     return change;
   }
   JSONValue::Object line;
   line.set("cardId", card);
-  line.set("fieldId", field.id);
+  line.set("fieldId", field);
   line.set("value", *value);
-  change.tables["values"][id] = marked(std::move(line), model, at);
+  change.tables["values"][id] = marked(std::move(line), device, at);
   return change;
 }
 

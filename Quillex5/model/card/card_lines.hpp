@@ -21,6 +21,9 @@ namespace quillex::app::card_lines {
 // tombstone when `value` is none.
 LineState value_change(const AppModel& model, const std::optional<JSONValue>& value, const std::string& card,
                        const Field& field, const std::string& at);
+// The same marked by that device, for work off the main thread.
+LineState value_change(const std::string& device, const std::optional<JSONValue>& value,
+                       const std::string& card, const std::string& field, const std::string& at);
 // The whole list of item lines of the card and field, ranked from 1, with a tombstone for every text the
 // card holds now that the list lacks. Texts are trimmed of spaces and tabs; empty ones are dropped.
 LineState items_change(const AppModel& model, const std::vector<std::string>& texts, const std::string& card,

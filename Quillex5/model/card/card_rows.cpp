@@ -189,6 +189,7 @@ std::vector<std::string> cells(const RowColumns& columns, const std::string& fam
 void refresh_row(AppModel& model, const std::string& card) {
   const auto held = model.hold_parts();
   if (model.chosen().shown_card() == card) model.read_chosen_card();
+  model.reload_floating_card(card);
   const auto& store = model.collection().store();
   if (!store) return;
   const auto content = attempt([&] { return store->content(card); });

@@ -144,6 +144,24 @@ void FloatingCard::follow(const std::set<std::string>& selection) {
   change(edit_focus_, std::nullopt);
 }
 
+void FloatingCard::start_editing_first_field(bool compact) {
+  using model::schema::FieldType;
+  const CardLayout drawn = layout(compact);
+  if (!drawn.tabs.empty())
+    for (const auto& item : drawn.tabs.front().items) {
+      const auto id = item.field();
+      if (!id) continue;
+      const auto field = std::ranges::find(card_fields_, std::string(*id), &Field::id);
+      if (field == card_fields_.end()) continue;
+      const auto type = field->kind();
+      if (type == FieldType::Text || type == FieldType::LongText || type == FieldType::Tags ||
+          type == FieldType::Number || type == FieldType::Price || type == FieldType::Date ||
+          type == FieldType::DateTime || type == FieldType::Url)
+        return start_editing(field->id);
+    }
+  toggle_editing();
+}
+
 std::optional<std::int64_t> FloatingCard::selection_count() const {
   const auto app = app_.lock();
   if (!app) return std::nullopt;

@@ -141,6 +141,9 @@ class FloatingCard final : public CardSource, public std::enable_shared_from_thi
   void reload(bool new_generation);
   // Follows the window's choice: shows a single other card, or ends editing for none or several.
   void follow(const std::set<std::string>& selection);
+  // Starts editing on the first field of the layout's first tab that takes typed text; without one,
+  // editing starts with no field focused.
+  void start_editing_first_field(bool compact);
   // The number of chosen cards the panel shows in place of its card; none when it shows its card.
   std::optional<std::int64_t> selection_count() const;
   void set_editing_card(bool editing);

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "Quillex5/model/card/card_changes.hpp"
@@ -124,6 +125,11 @@ void keep(const std::string& text, const Field& field, const std::string& card, 
   keep_content(content_of(text, field), field, card, model);
 }
 
+void keep_value(const std::optional<JSONValue>& value, const Field& field, const std::string& card,
+                AppModel& model) {
+  keep_content({Content::Kind::Value, value, {}}, field, card, model);
+}
+
 void forget(const Field& field, const std::string& card, AppModel& model) {
   const auto& collection = model.collection().id();
   const auto drafts = model.library().drafts();
@@ -185,6 +191,65 @@ void remove_tag(const std::string& text, const Field& field, const std::string& 
   if (!held || std::ranges::find(*held, text) == held->end()) return;
   std::erase(*held, text);
   card_changes::set_items(model, *held, field, card);
+}
+
+std::vector<Known> known_values(const std::string& path, const Field& field) {
+  struct Count {
+    std::int64_t cards = 0;
+    std::map<std::string, std::int64_t> forms;
+  };
+  std::map<std::string, Count> counted;
+  for (const CardRow& row : CollectionStore(path, false).group_texts(field, false))
+    for (const std::string& cell : row.cells) {
+      const Grouping::Text text(cell);
+      if (text.key == Grouping::none) continue;
+      Count& count = counted[text.key];
+      ++count.cards;
+      ++count.forms[text.shown];
+    }
+  std::vector<std::pair<std::int64_t, Known>> ranked;
+  for (const auto& [key, count] : counted) {
+    const auto form = std::ranges::max_element(count.forms, [](const auto& a, const auto& b) {
+      return a.second < b.second || (a.second == b.second && a.first > b.first);
+    });
+    ranked.push_back({count.cards, Known{form->first, key}});
+  }
+  std::ranges::stable_sort(ranked, [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second.name < b.second.name;
+  });
+  std::vector<Known> out;
+  for (auto& [cards, known] : ranked) out.push_back(std::move(known));
+  return out;
+}
+
+std::vector<std::string> suggestions(const std::vector<Known>& known, const std::string& typed,
+                                     const std::vector<std::string>& tags) {
+  const Grouping::Text wanted(typed);
+  if (wanted.key == Grouping::none) return {};
+  std::set<std::string> taken;
+  for (const std::string& tag : tags) taken.insert(Grouping::Text(tag).key);
+  std::vector<std::string> starting, containing;
+  for (const Known& entry : known) {
+    if (taken.contains(entry.key)) continue;
+    const auto at = entry.key.find(wanted.key);
+    if (at == std::string::npos) continue;
+    (at == 0 ? starting : containing).push_back(entry.name);
+  }
+  starting.insert(starting.end(), containing.begin(), containing.end());
+  if (starting.size() > 6) starting.resize(6);
+  return starting;
+}
+
+std::vector<std::string> tag_parts(const std::string& typed) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= typed.size()) {
+    const std::size_t end = std::min(typed.find(';', start), typed.size());
+    const Grouping::Text piece(typed.substr(start, end - start));
+    if (!piece.shown.empty()) parts.push_back(piece.shown);
+    start = end + 1;
+  }
+  return parts;
 }
 
 }  // namespace quillex::app::typed_text

@@ -68,6 +68,9 @@ Content content_of(const std::string& text, const Field& field);
 
 // Keeps the change the text would write as the field's draft; a refused text keeps nothing.
 void keep(const std::string& text, const Field& field, const std::string& card, AppModel& model);
+// Keeps that value (none: its erasure) as the field's draft, for editors that build values of their own.
+void keep_value(const std::optional<JSONValue>& value, const Field& field, const std::string& card,
+                AppModel& model);
 void forget(const Field& field, const std::string& card, AppModel& model);
 // Writes what the text becomes as one undoable change, or says on the status line that it was refused.
 void commit(const std::string& text, const Field& field, const std::string& card, AppModel& model);
@@ -80,5 +83,21 @@ void keep_tags(const std::string& text, const Field& field, const std::string& c
 bool add_tags(const std::vector<std::string>& texts, const Field& field, const std::string& card,
               AppModel& model);
 void remove_tag(const std::string& text, const Field& field, const std::string& card, AppModel& model);
+
+// A text a tags field already holds somewhere: as shown (its most used form) and folded.
+struct Known {
+  std::string name;
+  std::string key;
+  bool operator==(const Known&) const = default;
+};
+// The distinct texts of the field over the cards out of the trash, the most used first, then by text; blank
+// ones skipped, one per folded key. Reads through a store of its own on `path`, off the main thread.
+std::vector<Known> known_values(const std::string& path, const Field& field);
+// At most six known texts holding the typed one once folded, those that begin with it first, none the card
+// holds already; none for a blank text.
+std::vector<std::string> suggestions(const std::vector<Known>& known, const std::string& typed,
+                                     const std::vector<std::string>& tags);
+// Splits typed text into tags at every ";", each trimmed, empty ones dropped.
+std::vector<std::string> tag_parts(const std::string& typed);
 
 }  // namespace quillex::app::typed_text

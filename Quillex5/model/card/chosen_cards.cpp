@@ -12,11 +12,15 @@
 
 namespace quillex::app {
 
-ChosenCards::~ChosenCards() { choosing_.cancel(); }
+ChosenCards::~ChosenCards() {
+  choosing_.cancel();
+  summarizing_.cancel();
+}
 
 void ChosenCards::collection_closed() {
   const NoticeHold held(notices_);
   choose({}, {});
+  set_lending(std::nullopt);
   set_editing(false);
   take_content({}, {});
 }
@@ -48,7 +52,10 @@ bool ChosenCards::choose(std::set<std::string> cards, const RowList& rows) {
   if (replace_value(multi_edit_, MultiEdit{})) notices_.note(ChosenChange::MultiEdit);
   set_multi_editing(false);
   choosing_.cancel();
+  summarizing_.cancel();
   if (replace_value(families_, std::nullopt)) notices_.note(ChosenChange::Families);
+  bool dropped = replace_value(summary_, std::nullopt);
+  if (replace_value(common_fields_, std::nullopt) || dropped) notices_.note(ChosenChange::Summary);
   return true;
 }
 
@@ -141,6 +148,46 @@ void ChosenCards::set_multi_editing(bool editing) {
   if (!replace_value(multi_editing_, editing)) return;
   notices_.note(ChosenChange::MultiEdit);
   context_.library->note_editing(editing_ || multi_editing_, this);
+}
+
+void ChosenCards::change_multi_edit(const std::function<void(MultiEdit&)>& change) {
+  MultiEdit edit = multi_edit_;
+  change(edit);
+  if (replace_value(multi_edit_, std::move(edit))) notices_.note(ChosenChange::MultiEdit);
+}
+
+void ChosenCards::set_multi_edit_failure(std::optional<std::string> failure) {
+  if (replace_value(multi_edit_failure_, std::move(failure))) notices_.note(ChosenChange::MultiEdit);
+}
+
+void ChosenCards::summarize(const std::string& path,
+                            std::function<void(const core_services::ChosenCards&)> then) {
+  summarizing_.cancel();
+  const NoticeHold held(notices_);
+  bool dropped = replace_value(summary_, std::nullopt);
+  if (replace_value(common_fields_, std::nullopt) || dropped) notices_.note(ChosenChange::Summary);
+  if (selected_.size() < 2 || path.empty()) return;
+  const std::vector<std::string> cards(selected_.begin(), selected_.end());
+  summarizing_ = new_task();
+  context_.in_background<core_services::ChosenCards>(
+      summarizing_, [path, cards] { return CollectionStore::chosen(path, cards); },
+      [then = std::move(then)](Outcome<core_services::ChosenCards> answer) {
+        if (answer) then(*answer);
+      });
+}
+
+void ChosenCards::take_summary(core_services::CardsSummary summary, std::optional<std::vector<Field>> common,
+                               std::vector<Family> families) {
+  const NoticeHold held(notices_);
+  summary_ = std::move(summary);
+  common_fields_ = std::move(common);
+  ++summary_generation_;
+  notices_.note(ChosenChange::Summary);
+  if (replace_value(families_, std::optional(std::move(families)))) notices_.note(ChosenChange::Families);
+}
+
+void ChosenCards::set_lending(std::optional<std::set<std::string>> cards) {
+  if (replace_value(lending_, std::move(cards))) notices_.note(ChosenChange::Lending);
 }
 
 void ChosenCards::read_families(const std::string& path, std::vector<Family> known) {

@@ -2,7 +2,7 @@
 
 // The cards a window has chosen and what follows from them: the lead card, the values of the single chosen
 // card, its edition (the snapshot taken when editing began, the field to focus, the tab shown), the edit of
-// several cards and the families they belong to.
+// several cards with the summary of what they hold, the families they belong to, and the cards being lent.
 //
 //   model.set_selected_cards({"c1"});            // the window reads the card into this part
 //   model.chosen().start_editing("title-field");
@@ -53,7 +53,21 @@ struct RevealRequest {
 };
 
 // `Reread`: the card was read anew (a write, an undo, a sync), and the views of its reading rebuild.
-enum class ChosenChange { Cards, Lead, Content, Editing, Focus, Tab, Families, MultiEdit, Reread, Reveal };
+// `Summary`: what several chosen cards hold was read anew (or dropped), and the editor's rows are made anew.
+enum class ChosenChange {
+  Cards,
+  Lead,
+  Content,
+  Editing,
+  Focus,
+  Tab,
+  Families,
+  MultiEdit,
+  Summary,
+  Lending,
+  Reread,
+  Reveal
+};
 using ChosenChanges = Changes<ChosenChange>;
 
 class ChosenCards final : public NoticedPart<ChosenChange> {
@@ -78,6 +92,13 @@ class ChosenCards final : public NoticedPart<ChosenChange> {
   bool multi_editing() const { return multi_editing_; }
   const MultiEdit& multi_edit() const { return multi_edit_; }
   const std::optional<std::string>& multi_edit_failure() const { return multi_edit_failure_; }
+  // What the chosen cards hold, counted; none while it is read or when it could not be.
+  const std::optional<core_services::CardsSummary>& summary() const { return summary_; }
+  // The fields by which cards of several families are edited together; none for cards of one family.
+  const std::optional<std::vector<Field>>& common_fields() const { return common_fields_; }
+  std::int64_t summary_generation() const { return summary_generation_; }
+  // The cards the lend sheet lends; none while it is not shown.
+  const std::optional<std::set<std::string>>& lending() const { return lending_; }
   const std::optional<RevealRequest>& reveal_request() const { return reveal_; }
   // Asks the views to scroll the card into view, again when it is the card asked for last.
   void reveal(const std::string& card) {
@@ -103,6 +124,15 @@ class ChosenCards final : public NoticedPart<ChosenChange> {
   void set_tab(std::optional<CardTabChoice> tab);
   void start_multi_edit();
   void set_multi_editing(bool editing);
+  // The rows of the editor change the pending edit in place; the views are told when it changed.
+  void change_multi_edit(const std::function<void(MultiEdit&)>& change);
+  void set_multi_edit_failure(std::optional<std::string> failure);
+  // Drops the summary; then reads it in the background through a store of its own on `path` (none without
+  // a path), for two chosen cards or more. `then` gets the answer on the main thread unless a newer choice or read came.
+  void summarize(const std::string& path, std::function<void(const core_services::ChosenCards&)> then);
+  void take_summary(core_services::CardsSummary summary, std::optional<std::vector<Field>> common,
+                    std::vector<Family> families);
+  void set_lending(std::optional<std::set<std::string>> cards);
   // Reads in the background, through a store of its own on `path`, which of `known` the chosen cards belong
   // to; a newer choice drops the answer.
   void read_families(const std::string& path, std::vector<Family> known);
@@ -125,8 +155,13 @@ class ChosenCards final : public NoticedPart<ChosenChange> {
   bool multi_editing_ = false;
   MultiEdit multi_edit_;
   std::optional<std::string> multi_edit_failure_;
+  std::optional<core_services::CardsSummary> summary_;
+  std::optional<std::vector<Field>> common_fields_;
+  std::int64_t summary_generation_ = 0;
+  std::optional<std::set<std::string>> lending_;
   std::optional<RevealRequest> reveal_;
   Delayed choosing_;
+  Delayed summarizing_;
 };
 
 }  // namespace quillex::app

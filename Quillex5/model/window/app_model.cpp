@@ -58,6 +58,7 @@ void AppModel::close_collection() {
   reading_.cancel();
   const auto held = hold_parts();
   for (WindowPart* part : all_parts()) part->collection_closed();
+  floating_card_.reset();
 }
 
 void AppModel::create_collection(const std::string& name, std::int64_t cards, CreationWork work) {

@@ -48,6 +48,8 @@
 
 namespace quillex::app {
 
+class FloatingCard;
+
 class AppModel : public std::enable_shared_from_this<AppModel> {
  public:
   using SidebarKind = app::SidebarKind;
@@ -186,6 +188,21 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void read_chosen_card();
   void start_multi_edit();
   bool can_toggle_editing() const;
+  // Several chosen cards (card/app_model_multi.cpp): reads what they hold, counted, in the background, and
+  // shows their family when they are all of one; writes the pending edit to all of them in one transaction
+  // off the main thread as one undo step, or says why not on the status line and under the editor.
+  void summarize_chosen();
+  void apply_multi_edit();
+  // The card of the floating card panel, made on first asking; the panel shows it while
+  // `sheets().shown(Sheet::FloatingPanel)`. Showing a card there opens the panel on it.
+  const std::shared_ptr<FloatingCard>& floating_card() const { return floating_card_; }
+  FloatingCard& make_floating_card();
+  void show_floating_card(const std::string& card);
+  // The command of the chosen cards: one opens in the panel, several are edited together.
+  bool can_open_chosen() const;
+  void open_chosen();
+  // Reads the floating card again when it shows that card (or whatever it shows, for none).
+  void reload_floating_card(const std::optional<std::string>& card);
   void edit_command();
   bool can_edit() const;
 
@@ -230,6 +247,8 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void write_erasure(const std::function<LineState(CollectionStore&, const std::string&)>& erasure);
   void publish_rows(std::optional<RowList> rows, std::int64_t started, bool filtered);
   void read_chosen_families();
+  // With the card pane hidden, the edit command acts on the card the floating panel shows.
+  bool panel_is_edit_target() const;
 
   WindowContext context_;
   OpenCollection collection_;
@@ -240,6 +259,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   Sheets sheets_;
   std::map<std::type_index, std::unique_ptr<WindowPart>> added_;
   std::function<void()> bring_to_front_;
+  std::shared_ptr<FloatingCard> floating_card_;
 
   Delayed reading_;
   Delayed showing_;

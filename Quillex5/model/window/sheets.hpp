@@ -26,6 +26,8 @@ enum class Sheet {
   ChoosingNewCardFamily,
   Building,
   Statistics,
+  // The floating card panel, open on this window's floating card.
+  FloatingPanel,
 };
 
 enum class SheetsChange { Busy, Shown };
@@ -34,7 +36,10 @@ using SheetsChanges = Changes<SheetsChange>;
 class Sheets final : public NoticedPart<SheetsChange> {
  public:
   // The statistics of a collection let go of close.
-  void collection_closed() override { show(Sheet::Statistics, false); }
+  void collection_closed() override {
+    show(Sheet::Statistics, false);
+    show(Sheet::FloatingPanel, false);
+  }
 
   bool busy() const { return busy_; }
   bool shown(Sheet sheet) const { return shown_.contains(sheet); }

@@ -27,8 +27,11 @@
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_display.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
+#include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/card/loan_views.hpp"
+#include "Quillex5/ui/card/tags_field.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "QuillexCore/values/display.hpp"
@@ -141,9 +144,20 @@ FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
     case FieldType::Date:
     case FieldType::DateTime:
     case FieldType::Url:
-    case FieldType::Tags:
       build_text_editor(*type_);
       break;
+    case FieldType::Tags: {
+      auto* tags = new TagsField(source_, field_, this);
+      input_ = tags->input();
+      column->addWidget(tags);
+      break;
+    }
+    case FieldType::Loan: {
+      auto* loan = new LoanEditor(source_, field_, this);
+      input_ = loan->borrower();
+      column->addWidget(loan);
+      break;
+    }
     case FieldType::Choice:
       build_choice();
       break;
@@ -168,9 +182,8 @@ FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
       build_stars();
       break;
     case FieldType::Image:
-    case FieldType::Gallery:
-    case FieldType::Loan: {
-      // Images, galleries and loans have editors of their own; until they come, the value shows as read.
+    case FieldType::Gallery: {
+      // Images and galleries have editors of their own; until they come, the value shows as read.
       const auto value = value_of(source_, field_);
       std::string text =
           value ? card_display::display_text(value, type_, field_.role, source_.app().library().currency())
@@ -197,13 +210,6 @@ void FieldEditor::withdraw_refusal() {
 }
 
 std::string FieldEditor::stored_text() const {
-  if (type_ == FieldType::Tags) {
-    const auto items = source_.card_items().find(field_.id);
-    std::string joined;
-    if (items != source_.card_items().end())
-      for (const std::string& item : items->second) joined += (joined.empty() ? "" : "; ") + item;
-    return joined;
-  }
   const auto value = value_of(source_, field_);
   return value ? core_services::Display::text(*value) : "";
 }
@@ -529,6 +535,7 @@ QWidget* FieldReader::value_view() {
   column->setSpacing(2);
   if (text.size() > limits.read_bytes) column->addWidget(new TextCutNote(text, true, box));
   column->addWidget(plain(q(std::string(TextLimits::read(text)))));
+  if (type == FieldType::Loan && loans::is_late(source_.app(), value)) column->addWidget(late_label(box));
   return box;
 }
 

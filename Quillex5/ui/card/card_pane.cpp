@@ -21,6 +21,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
+#include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -329,8 +330,7 @@ CardPane::CardPane(std::shared_ptr<AppModel> model, QWidget* parent)
   setObjectName("cardPane");
   stack_ = new QStackedLayout(this);
   none_ = unavailable(phrases::text("multi.noneChosen"), phrases::text("card.chooseHint"), this);
-  several_ = new QLabel(this);
-  several_->setAlignment(Qt::AlignCenter);
+  several_ = new ChosenCardsView(model_, this);
   one_ = new QWidget(this);
   auto* column = new QVBoxLayout(one_);
   column->setContentsMargins(0, 0, 0, 0);
@@ -358,7 +358,6 @@ void CardPane::show_state() {
   if (chosen == 0) {
     stack_->setCurrentWidget(none_);
   } else if (chosen >= 2) {
-    several_->setText(q(phrases::multi_chosen(static_cast<std::int64_t>(chosen))));
     stack_->setCurrentWidget(several_);
   } else {
     stack_->setCurrentWidget(one_);

@@ -27,6 +27,8 @@ class QTabBar;
 
 namespace quillex::app {
 
+class ChosenCardsView;
+
 // The grid of one card page: each widget in its cell, columns sharing the width, rows as tall as their cells
 // need.
 class CardGridLayout final : public QLayout {
@@ -122,6 +124,7 @@ class CardPane final : public QWidget {
   CardSource& source() { return *source_; }
   CardView* card_view() const { return card_; }
   EditionBar* edition_bar() const { return bar_; }
+  ChosenCardsView* chosen_cards() const { return several_; }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -134,7 +137,7 @@ class CardPane final : public QWidget {
   std::unique_ptr<WindowCardSource> source_;
   QStackedLayout* stack_ = nullptr;
   QWidget* none_ = nullptr;
-  QLabel* several_ = nullptr;
+  ChosenCardsView* several_ = nullptr;
   QWidget* one_ = nullptr;
   CardView* card_ = nullptr;
   EditionBar* bar_ = nullptr;

@@ -24,6 +24,8 @@
 #include "Quillex5/model/window/toolbar_items.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
+#include "Quillex5/ui/card/card_sheets.hpp"
+#include "Quillex5/ui/card/floating_panel.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/table/card_questions_view.hpp"
 #include "Quillex5/ui/table/group_dialogs.hpp"
@@ -152,6 +154,8 @@ CardArea::CardArea(QMainWindow& window, std::shared_ptr<AppModel> model,
   add_commands(window);
   new ToastLabel(model_, this);
   new CardQuestionsView(model_, this);
+  new CardSheets(model_, this);
+  new FloatingPanelFollower(model_, this);
   new GroupDialogs(model_, this);
   // The card pane stands only while it has a source's card to show.
   const auto follow_pane = [this](auto) {

@@ -1,11 +1,13 @@
-// The menu of chosen cards: put back, lists and the trash.
+// The menu of chosen cards: put back, lists, the floating panel, loans and the trash.
 
 #include "Quillex5/ui/table/card_menus.hpp"
 
 #include <memory>
 
 #include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app::card_menus {
@@ -37,6 +39,20 @@ void add_card_actions(QMenu& menu, AppModel& model, const std::set<std::string>&
       if (const auto held = weak.lock()) list_members::remove_cards(*held, cards, *list);
     });
   if (!menu.isEmpty()) menu.addSeparator();
+  if (cards.size() == 1)
+    act(menu.addAction(q(shared_texts::open_in_panel())), [weak, card = *cards.begin()] {
+      if (const auto held = weak.lock()) held->show_floating_card(card);
+    });
+  const loans::Actions offered = loans::actions(model, cards);
+  if (offered.lend)
+    act(menu.addAction(q(phrases::text("loan.lend"))), [weak, cards] {
+      if (const auto held = weak.lock()) held->chosen().set_lending(cards);
+    });
+  if (offered.mark_returned)
+    act(menu.addAction(q(phrases::text("loan.markReturned"))), [weak, cards] {
+      if (const auto held = weak.lock()) loans::mark_returned(*held, cards);
+    });
+  if (cards.size() == 1 || offered.lend || offered.mark_returned) menu.addSeparator();
   const auto count = static_cast<std::int64_t>(cards.size());
   act(menu.addAction(q(count == 1 ? phrases::text("trash.putInOne") : phrases::trash_put_in(count))),
       [weak, cards] {

@@ -73,7 +73,7 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
   connect(card_pane_, &QToolButton::clicked, this,
           [this] { model_->save_card_shown(model_->rows().view_settings().card_shown == false); });
   open_in_panel_ = tool("openInPanel");
-  // The floating card panel is not built yet: the button shows its title and stays disabled.
+  connect(open_in_panel_, &QToolButton::clicked, this, [this] { model_->open_chosen(); });
 
   for (QWidget* item : std::initializer_list<QWidget*>{new_card_, empty_trash_}) place(item);
   auto* left = new QWidget;
@@ -118,9 +118,7 @@ void WindowToolbar::refresh() {
   empty_trash_->setEnabled(!model_->rows().shown().empty());
   show_item(*edit_, toolbar_items::edit_button(*model_));
   show_item(*card_pane_, toolbar_items::card_pane_switch(*model_));
-  toolbar_items::Item panel = toolbar_items::open_in_panel(*model_);
-  panel.enabled = false;
-  show_item(*open_in_panel_, panel);
+  show_item(*open_in_panel_, toolbar_items::open_in_panel(*model_));
   // A toolbar lays its items out again only when asked: titles that grew would be elided.
   layout()->invalidate();
   layout()->activate();

@@ -85,9 +85,9 @@ void WindowMenus::add_file_menu() {
     if (!first) return QApplication::beep();
     if (library_->open_window) library_->open_window(*first);
   })->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
-  // The floating card panel is not built yet.
-  add(*file, "openInPanel", shared_texts::open_in_panel(), nullptr)
-      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  add(*file, "openInPanel", shared_texts::open_in_panel(), [this] {
+    model_->open_chosen();
+  })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   file->addSeparator();
   collections_ = file->addMenu(q(shared_texts::collections()));
   collections_->setObjectName("collections");
@@ -203,6 +203,7 @@ void WindowMenus::refresh() {
   action("newWindow")
       ->setEnabled(library_->collections().size() >= 2 && !library_->collections_to_open().empty());
   action("openInPanel")->setText(q(model_->chosen().chosen_cards_phrase()));
+  action("openInPanel")->setEnabled(model_->can_open_chosen());
   action("exportArchive")
       ->setText(q(phrases::filled(
           "archive.export", {{"name", name}, {"fileExtension", bridge::archiveConstants().extension}})));

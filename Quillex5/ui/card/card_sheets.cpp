@@ -1,0 +1,39 @@
+// The editor of several cards and the lend sheet, following the window model.
+
+#include "Quillex5/ui/card/card_sheets.hpp"
+
+#include "Quillex5/ui/card/loan_views.hpp"
+#include "Quillex5/ui/card/multi_card_view.hpp"
+
+namespace quillex::app {
+
+CardSheets::CardSheets(std::shared_ptr<AppModel> model, QWidget* over)
+    : QObject(over), model_(std::move(model)), over_(over) {
+  tokens_ = {model_->chosen().observe([this](ChosenChanges changed) {
+    if (changed.any({ChosenChange::MultiEdit, ChosenChange::Lending})) follow();
+  })};
+  follow();
+}
+
+MultiCardDetail* CardSheets::editor() const { return editor_; }
+LendSheet* CardSheets::lend_sheet() const { return lend_; }
+
+void CardSheets::follow() {
+  const ChosenCards& chosen = model_->chosen();
+  if (chosen.multi_editing() && !editor_) {
+    editor_ = new MultiCardDetail(model_, over_);
+    editor_->setAttribute(Qt::WA_DeleteOnClose);
+    editor_->open();
+  } else if (!chosen.multi_editing() && editor_) {
+    editor_->close();
+  }
+  if (chosen.lending() && !lend_) {
+    lend_ = new LendSheet(model_, *chosen.lending(), over_);
+    lend_->setAttribute(Qt::WA_DeleteOnClose);
+    lend_->open();
+  } else if (!chosen.lending() && lend_) {
+    lend_->close();
+  }
+}
+
+}  // namespace quillex::app

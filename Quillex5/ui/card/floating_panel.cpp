@@ -1,0 +1,205 @@
+// The floating card panel and the follower that opens it for a window.
+
+#include "Quillex5/ui/card/floating_panel.hpp"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Quillex5/model/card/card_edition.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/card/card_pane.hpp"
+#include "Quillex5/ui/card/multi_card_view.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+
+namespace {
+
+// Below this width the card takes its compact layout.
+constexpr int panel_wide_from = 600;
+
+}  // namespace
+
+namespace {
+QPointer<FloatingPanel>& the_floating_panel() {
+  static QPointer<FloatingPanel> panel;
+  return panel;
+}
+}  // namespace
+
+FloatingPanel& FloatingPanel::shared() {
+  if (!the_floating_panel()) the_floating_panel() = new FloatingPanel;
+  return *the_floating_panel();
+}
+
+FloatingPanel* FloatingPanel::existing() { return the_floating_panel(); }
+
+FloatingPanel::FloatingPanel() : QWidget(nullptr, Qt::Tool) {
+  setObjectName("floatingPanel");
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setMinimumSize(320, 360);
+  resize(520, 640);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+}
+
+bool FloatingPanel::shows(const AppModel& model) const { return model_.lock().get() == &model; }
+
+void FloatingPanel::present(const std::shared_ptr<AppModel>& model) {
+  if (!model->floating_card()) return;
+  if (model_.lock() != model || card_source_ != model->floating_card()) {
+    if (const auto before = model_.lock(); before && before != model)
+      before->sheets().show(Sheet::FloatingPanel, false);
+    model_ = model;
+    card_source_ = model->floating_card();
+    build();
+  }
+  aside_ = false;
+  refresh();
+  show();
+  raise();
+  activateWindow();
+}
+
+void FloatingPanel::close_for(const AppModel& model) {
+  if (!shows(model)) return;
+  hide();
+  tokens_.clear();
+  delete content_;
+  content_ = nullptr;
+  card_ = nullptr;
+  card_source_.reset();
+  model_.reset();
+  aside_ = false;
+}
+
+void FloatingPanel::set_aside(bool aside, const AppModel& model) {
+  if (!shows(model)) return;
+  if (aside && isVisible()) {
+    hide();
+    aside_ = true;
+  } else if (!aside && aside_) {
+    aside_ = false;
+    show();
+  }
+}
+
+void FloatingPanel::build() {
+  tokens_.clear();
+  delete content_;
+  const auto model = model_.lock();
+  content_ = new QWidget(this);
+  layout()->addWidget(content_);
+  auto* column = new QVBoxLayout(content_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  const auto count = card_source_->selection_count();
+  if (count) {
+    column->addWidget(*count == 0
+                          ? static_cast<QWidget*>(new QLabel(q(phrases::text("multi.noneChosen")), content_))
+                          : new ChosenCardsView(model, content_));
+    card_ = nullptr;
+  } else {
+    auto* bar = new QWidget(content_);
+    bar->setObjectName("panelBar");
+    bar->setAutoFillBackground(true);
+    bar->setBackgroundRole(QPalette::AlternateBase);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 6, 12, 6);
+    title_ = new QLabel(bar);
+    QFont font = title_->font();
+    font.setBold(true);
+    title_->setFont(font);
+    row->addWidget(title_, 1);
+    cancel_ = new QPushButton(icons::icon("xmark"), q(shared_texts::cancel()), bar);
+    cancel_->setToolTip(q(phrases::text("card.cancelEditHelp")));
+    connect(cancel_, &QPushButton::clicked, this, [this] { cancel_edition(*card_source_); });
+    row->addWidget(cancel_);
+    edit_ = new QPushButton(bar);
+    edit_->setObjectName("panelEdit");
+    edit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    connect(edit_, &QPushButton::clicked, this, [this] { card_source_->toggle_editing(); });
+    row->addWidget(edit_);
+    column->addWidget(bar);
+    card_ = new CardView(*card_source_, width() < panel_wide_from, content_);
+    column->addWidget(card_, 1);
+  }
+  tokens_ = card_source_->observe([this](CardNotice) { refresh(); });
+  tokens_.push_back(model->chosen().observe([this](ChosenChanges changed) {
+    if (!changed.has(ChosenChange::Cards)) return;
+    // Rebuilt after the notice: the views told now must not go while they are told.
+    QTimer::singleShot(0, this, [this] {
+      if (!card_source_) return;
+      if (card_source_->selection_count().has_value() != (card_ == nullptr)) build();
+      refresh();
+    });
+  }));
+  content_->show();
+}
+
+void FloatingPanel::refresh() {
+  if (!card_source_) return;
+  const auto count = card_source_->selection_count();
+  const std::string title = !count       ? card_source_->title()
+                            : *count > 0 ? phrases::multi_chosen(*count)
+                                         : phrases::text("multi.noneChosen");
+  setWindowTitle(q(title));
+  if (!card_) return;
+  title_->setText(q(card_source_->title()));
+  const bool editing = card_source_->editing_card();
+  cancel_->setVisible(editing);
+  edit_->setText(q(editing ? shared_texts::done() : phrases::text("card.edit")));
+  edit_->setIcon(icons::icon(editing ? "checkmark" : "pencil"));
+  edit_->setToolTip(q(editing ? done_help(*card_source_) : phrases::text("card.editHelp")));
+  edit_->setEnabled(!card_source_->title().empty() && (!editing || done_enabled(*card_source_)));
+  // The card is gone: the panel closes.
+  if (card_source_->shown_card() && card_source_->title().empty())
+    QTimer::singleShot(0, this, [model = model_] {
+      if (const auto held = model.lock()) held->sheets().show(Sheet::FloatingPanel, false);
+    });
+}
+
+void FloatingPanel::closeEvent(QCloseEvent* event) {
+  if (const auto model = model_.lock()) model->sheets().show(Sheet::FloatingPanel, false);
+  QWidget::closeEvent(event);
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (card_) card_->set_compact(event->size().width() < panel_wide_from);
+}
+
+FloatingPanelFollower::FloatingPanelFollower(std::shared_ptr<AppModel> model, QObject* parent)
+    : QObject(parent), model_(std::move(model)) {
+  tokens_ = {
+      model_->sheets().observe([this](SheetsChanges changed) {
+        if (changed.has(SheetsChange::Shown)) follow();
+      }),
+      model_->chosen().observe([this](ChosenChanges changed) {
+        if (changed.has(ChosenChange::MultiEdit) && multi_editing_ != model_->chosen().multi_editing()) {
+          multi_editing_ = model_->chosen().multi_editing();
+          if (FloatingPanel* panel = FloatingPanel::existing()) panel->set_aside(multi_editing_, *model_);
+        }
+      })};
+}
+
+FloatingPanelFollower::~FloatingPanelFollower() {
+  if (FloatingPanel* panel = FloatingPanel::existing()) panel->close_for(*model_);
+}
+
+void FloatingPanelFollower::follow() {
+  if (model_->sheets().shown(Sheet::FloatingPanel))
+    FloatingPanel::shared().present(model_);
+  else if (FloatingPanel* panel = FloatingPanel::existing())
+    panel->close_for(*model_);
+}
+
+}  // namespace quillex::app

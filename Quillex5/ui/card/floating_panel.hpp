@@ -1,0 +1,80 @@
+#pragma once
+
+// The floating card panel: one tool window for the whole application that floats over the collection
+// windows and shows the floating card of the window that last asked for it, read or edited as in the card
+// pane. It stands in for a hidden card pane (showing several chosen cards as the pane would), steps aside
+// while its window edits several cards, and closes when its window's panel flag goes: the close button, the
+// collection closing, or its card gone.
+//
+//   new FloatingPanelFollower(model, window);   // each collection window: opens and closes the panel
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "Quillex5/model/card/card_source.hpp"
+
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+
+namespace quillex::app {
+
+class CardView;
+
+class FloatingPanel final : public QWidget {
+ public:
+  // The one panel, made on first asking.
+  static FloatingPanel& shared();
+  // The panel when it was made; never makes it.
+  static FloatingPanel* existing();
+
+  // Shows the window's floating card; the window that had the panel before loses it.
+  void present(const std::shared_ptr<AppModel>& model);
+  // Empties and hides the panel when it shows that window's card.
+  void close_for(const AppModel& model);
+  // Hides the panel while that window edits several cards, and brings it back after.
+  void set_aside(bool aside, const AppModel& model);
+
+  CardView* card_view() const { return card_; }
+  QPushButton* edit_button() const { return edit_; }
+  bool shows(const AppModel& model) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  FloatingPanel();
+  void build();
+  void refresh();
+
+  std::weak_ptr<AppModel> model_;
+  std::shared_ptr<FloatingCard> card_source_;
+  bool aside_ = false;
+  QWidget* content_ = nullptr;
+  QLabel* title_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* edit_ = nullptr;
+  CardView* card_ = nullptr;
+  std::vector<Observers::Token> tokens_;
+};
+
+// Opens the panel while the window's flag says so, closes it when the flag goes, and steps it aside while
+// the window edits several cards.
+class FloatingPanelFollower final : public QObject {
+ public:
+  FloatingPanelFollower(std::shared_ptr<AppModel> model, QObject* parent);
+  ~FloatingPanelFollower() override;
+
+ private:
+  void follow();
+
+  std::shared_ptr<AppModel> model_;
+  bool multi_editing_ = false;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

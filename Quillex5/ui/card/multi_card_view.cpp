@@ -1,0 +1,515 @@
+// The view of several chosen cards and the sheet that edits them all at once.
+
+#include "Quillex5/ui/card/multi_card_view.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Quillex5/model/browsing/list_icons.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/card/flow_layout.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+
+namespace {
+
+QLabel* multi_label(const std::string& text, QWidget* parent, bool secondary = false) {
+  auto* label = new QLabel(q(text), parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
+  return label;
+}
+
+void set_weight(QLabel* label, bool bold, double scale = 1.0) {
+  QFont font = label->font();
+  font.setBold(bold);
+  if (scale != 1.0) font.setPointSizeF(font.pointSizeF() * scale);
+  label->setFont(font);
+}
+
+QToolButton* chip_button(const std::string& symbol, const std::string& help, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setIcon(icons::icon(symbol, {}, 12));
+  button->setAutoRaise(true);
+  button->setToolTip(q(help));
+  button->setAccessibleName(q(help));
+  return button;
+}
+
+// Which fields the sheet lists: the shared ones of several families, else the family's.
+std::vector<Field> listed_fields(const AppModel& model, const std::string& search) {
+  const auto& common = model.chosen().common_fields();
+  const std::vector<Field>& all = common ? *common : model.collection().fields();
+  if (search.empty()) return all;
+  const std::string wanted = core_services::Folding::fold(search);
+  std::vector<Field> kept;
+  for (const Field& field : all)
+    if (core_services::Folding::fold(field.label).find(wanted) != std::string::npos) kept.push_back(field);
+  return kept;
+}
+
+}  // namespace
+
+ChosenCardsView::ChosenCardsView(std::shared_ptr<AppModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
+  setObjectName("chosenCards");
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(12);
+  column->addStretch(1);
+  auto* picture = new QLabel(this);
+  picture->setPixmap(
+      icons::icon("rectangle.stack", palette().color(QPalette::PlaceholderText), 64).pixmap(64));
+  picture->setAlignment(Qt::AlignCenter);
+  column->addWidget(picture);
+  count_ = multi_label("", this);
+  count_->setAlignment(Qt::AlignCenter);
+  set_weight(count_, true, 1.3);
+  column->addWidget(count_);
+  families_ = new QVBoxLayout;
+  families_->setSpacing(4);
+  column->addLayout(families_);
+  edit_ = new QPushButton(this);
+  edit_->setObjectName("editChosen");
+  connect(edit_, &QPushButton::clicked, this, [this] { model_->start_multi_edit(); });
+  column->addSpacing(6);
+  column->addWidget(edit_, 0, Qt::AlignCenter);
+  column->addStretch(1);
+  const auto changed = [this](auto) { refresh(); };
+  tokens_ = {model_->chosen().observe(changed), model_->sheets().observe(changed),
+             model_->rows().observe(changed)};
+  refresh();
+}
+
+void ChosenCardsView::refresh() {
+  const auto count = static_cast<std::int64_t>(model_->chosen().selected().size());
+  count_->setText(q(phrases::multi_chosen(count)));
+  edit_->setText(q(phrases::multi_edit_chosen(count)));
+  edit_->setEnabled(count >= 2 && !model_->sheets().shown(Sheet::Building));
+  while (QLayoutItem* item = families_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const auto& families = model_->chosen().families();
+  if (!families) return;
+  for (const Family& family : *families) {
+    if (families->size() < 2 && !model_->rows().shows_family(family.id)) continue;
+    const QColor secondary = palette().color(QPalette::PlaceholderText);
+    const QColor tint = icons::color_of(family.color);
+    families_->addWidget(icons::icon_label(list_icons::symbol_name(family), tint.isValid() ? tint : secondary,
+                                           q(family.name), secondary, this),
+                         0, Qt::AlignCenter);
+  }
+}
+
+void ChosenCardsView::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  QAction* edit = menu.addAction(edit_->text(), this, [this] { model_->start_multi_edit(); });
+  edit->setEnabled(edit_->isEnabled());
+  menu.exec(event->globalPos());
+}
+
+MultiFieldRow::MultiFieldRow(std::shared_ptr<AppModel> model, Field field, QWidget* parent)
+    : QWidget(parent),
+      model_(std::move(model)),
+      field_(std::move(field)),
+      editor_(multi_field::editor_of(field_)) {
+  setObjectName(q("multi." + field_.id));
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(9, 0, 0, 0);
+  column->setSpacing(4);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(4);
+  label_ = multi_label(field_.label, this);
+  if (editor_ != multi_field::Editor::Checkbox) header->addWidget(label_);
+  changed_ = new QLabel(this);
+  changed_->setPixmap(icons::icon("pencil.circle.fill", palette().color(QPalette::Highlight), 12).pixmap(12));
+  changed_->setToolTip(q(phrases::text("multi.changedHelp")));
+  header->addWidget(changed_);
+  header->addStretch(1);
+  clear_ = chip_button("xmark.circle", phrases::text("multi.clearHelp"), this);
+  clear_->setObjectName("clear");
+  connect(clear_, &QToolButton::clicked, this, [this] {
+    change([this](MultiEdit& edit) { multi_field::clear(edit, row()); });
+    if (text_) text_->clear();
+  });
+  header->addWidget(clear_);
+  column->addLayout(header);
+  column->addWidget(build_editor());
+  tokens_ = {model_->chosen().observe([this](ChosenChanges changed) {
+    if (changed.has(ChosenChange::MultiEdit)) refresh();
+  })};
+  refresh();
+}
+
+multi_field::Row MultiFieldRow::row() const {
+  static const core_services::CardsSummary none;
+  const auto& summary = model_->chosen().summary();
+  return {field_, summary ? *summary : none, model_->chosen().multi_edit()};
+}
+
+void MultiFieldRow::change(const std::function<void(MultiEdit&)>& change) {
+  model_->chosen().change_multi_edit(change);
+}
+
+QWidget* MultiFieldRow::build_editor() {
+  auto* box = new QWidget(this);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  switch (editor_) {
+    case multi_field::Editor::Text: {
+      text_ = new QLineEdit(box);
+      text_->setObjectName("draft");
+      text_->setText(q(row().draft()));
+      connect(text_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        change([this, typed](MultiEdit& edit) { multi_field::stage(edit, row(), typed.toStdString()); });
+      });
+      column->addWidget(text_);
+      break;
+    }
+    case multi_field::Editor::Choice: {
+      choice_ = new QComboBox(box);
+      connect(choice_, &QComboBox::activated, this, [this](int index) {
+        const std::string chosen = choice_->itemData(index).toString().toStdString();
+        change([this, chosen](MultiEdit& edit) { multi_field::choose(edit, row(), chosen); });
+      });
+      column->addWidget(choice_);
+      break;
+    }
+    case multi_field::Editor::Checkbox: {
+      auto* line = new QHBoxLayout;
+      check_ = new QCheckBox(q(field_.label), box);
+      connect(check_, &QCheckBox::clicked, this, [this](bool on) {
+        change([this, on](MultiEdit& edit) { multi_field::check(edit, row(), on); });
+      });
+      differs_ = multi_label(phrases::text("multi.differentValues"), box, true);
+      line->addWidget(check_);
+      line->addWidget(differs_);
+      line->addStretch(1);
+      column->addLayout(line);
+      break;
+    }
+    case multi_field::Editor::Stars: {
+      auto* line = new QHBoxLayout;
+      line->setSpacing(2);
+      for (std::int64_t n = 1; n <= std::max<std::int64_t>(field_.stars, 1); ++n) {
+        auto* star = new QToolButton(box);
+        star->setAutoRaise(true);
+        star->setAccessibleName(q(phrases::card_stars_name(std::to_string(n), std::to_string(field_.stars))));
+        connect(star, &QToolButton::clicked, this, [this, n] {
+          change([this, n](MultiEdit& edit) { multi_field::set_stars(edit, row(), n); });
+        });
+        stars_.push_back(star);
+        line->addWidget(star);
+      }
+      differs_ = multi_label(phrases::text("multi.differentValues"), box, true);
+      line->addWidget(differs_);
+      line->addStretch(1);
+      column->addLayout(line);
+      break;
+    }
+    case multi_field::Editor::Tags: {
+      tags_ = new QWidget(box);
+      chips_ = new FlowLayout(tags_, 4);
+      column->addWidget(tags_);
+      more_ = new QPushButton(box);
+      more_->setFlat(true);
+      connect(more_, &QPushButton::clicked, this, [this] {
+        shown_tags_ += 200;
+        refresh_tags();
+      });
+      column->addWidget(more_, 0, Qt::AlignLeft);
+      new_tag_ = new QLineEdit(box);
+      new_tag_->setObjectName("newTag");
+      new_tag_->setPlaceholderText(q(phrases::text("multi.addTag")));
+      new_tag_->installEventFilter(this);
+      column->addWidget(new_tag_);
+      break;
+    }
+    case multi_field::Editor::None: {
+      auto* note = multi_label(phrases::text("multi.notEditable"), box, true);
+      column->addWidget(note);
+      break;
+    }
+  }
+  return box;
+}
+
+void MultiFieldRow::refresh() {
+  const multi_field::Row now = row();
+  const bool changed = now.changed();
+  QFont font = label_->font();
+  font.setBold(changed);
+  label_->setFont(font);
+  label_->setForegroundRole(changed ? QPalette::Highlight : QPalette::PlaceholderText);
+  changed_->setVisible(changed);
+  clear_->setVisible(now.can_clear());
+  if (text_) text_->setPlaceholderText(q(now.prompt()));
+  if (choice_) {
+    const QSignalBlocker quiet(choice_);
+    choice_->clear();
+    if (now.mixed())
+      choice_->addItem(q(phrases::text("multi.differentValues")), QString(multi_field::mixed_marker));
+    choice_->addItem("—", QString());
+    for (const std::string& option : field_.choices) choice_->addItem(q(option), q(option));
+    choice_->setCurrentIndex(std::max(0, choice_->findData(q(now.choice()))));
+  }
+  if (check_) check_->setChecked(now.checked());
+  if (differs_) differs_->setVisible(now.mixed() && !changed);
+  const std::int64_t filled = now.stars();
+  for (std::size_t i = 0; i < stars_.size(); ++i)
+    stars_[i]->setText(static_cast<std::int64_t>(i) < filled ? "★" : "☆");
+  if (chips_) refresh_tags();
+  update();
+}
+
+void MultiFieldRow::refresh_tags() {
+  const multi_field::Row now = row();
+  const multi_field::TagList list = multi_field::tags(now, shown_tags_);
+  chips_->clear();
+  const auto chip = [this](const std::string& text, bool strong, bool struck) {
+    auto* box = new QFrame(tags_);
+    box->setObjectName("chip");
+    box->setAccessibleName(q(text));
+    const QColor accent = palette().color(QPalette::Highlight);
+    box->setStyleSheet(QString("QFrame#chip { border-radius: 9px; background: rgba(%1,%2,%3,%4); }")
+                           .arg(accent.red())
+                           .arg(accent.green())
+                           .arg(accent.blue())
+                           .arg(strong ? 0.18 : 0.06));
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(6, 2, 6, 2);
+    line->setSpacing(3);
+    auto* label = multi_label(text, box, !strong);
+    label->setWordWrap(false);
+    QFont font = label->font();
+    font.setStrikeOut(struck);
+    label->setFont(font);
+    line->addWidget(label);
+    chips_->addWidget(box);
+    return line;
+  };
+  for (const multi_field::TagChip& tag : list.listed) {
+    QHBoxLayout* line = chip(tag.text, tag.on_all && !tag.removed, tag.removed);
+    QWidget* box = line->parentWidget();
+    if (!tag.removed && !tag.on_all) {
+      line->addWidget(
+          multi_label(std::to_string(tag.cards) + "/" + std::to_string(now.summary.count), box, true));
+      auto* put = chip_button("plus", phrases::filled("multi.putTag", {{"tag", tag.text}}), box);
+      put->setObjectName("put");
+      connect(
+          put, &QToolButton::clicked, this,
+          [this, text = tag.text] {
+            change([this, text](MultiEdit& edit) { multi_field::put_tag(edit, field_, text); });
+          },
+          Qt::QueuedConnection);
+      line->addWidget(put);
+    }
+    auto* toggle =
+        tag.removed
+            ? chip_button("arrow.uturn.backward", phrases::filled("multi.keepTag", {{"tag", tag.text}}), box)
+            : chip_button("xmark", phrases::filled("multi.removeTag", {{"tag", tag.text}}), box);
+    toggle->setObjectName("remove");
+    connect(
+        toggle, &QToolButton::clicked, this,
+        [this, text = tag.text] {
+          change([this, text](MultiEdit& edit) { multi_field::toggle_removal(edit, field_, text); });
+        },
+        Qt::QueuedConnection);
+    line->addWidget(toggle);
+    box->show();
+  }
+  for (const std::string& text : list.added) {
+    QHBoxLayout* line = chip(text, true, false);
+    QWidget* box = line->parentWidget();
+    box->setStyleSheet("QFrame#chip { border-radius: 9px; border: 1px solid palette(highlight); }");
+    auto* drop = chip_button("xmark", "", box);
+    connect(
+        drop, &QToolButton::clicked, this,
+        [this, text] {
+          change([this, text](MultiEdit& edit) { multi_field::drop_added(edit, field_, text); });
+        },
+        Qt::QueuedConnection);
+    line->addWidget(drop);
+    box->show();
+  }
+  more_->setVisible(list.others > 0);
+  const std::int64_t more = std::min<std::int64_t>(200, list.others);
+  more_->setText(q(phrases::multi_show_more(std::to_string(more), phrases::number(list.others))));
+  tags_->updateGeometry();
+}
+
+bool MultiFieldRow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != new_tag_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  const std::string typed = new_tag_->text().toStdString();
+  new_tag_->clear();
+  change([this, typed](MultiEdit& edit) { multi_field::add_tag(edit, field_, typed); });
+  return true;
+}
+
+void MultiFieldRow::paintEvent(QPaintEvent* event) {
+  QWidget::paintEvent(event);
+  if (!row().mixed()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(palette().color(QPalette::Highlight));
+  painter.drawRoundedRect(QRectF(0, 0, 3, height()), 1.5, 1.5);
+}
+
+MultiCardDetail::MultiCardDetail(std::shared_ptr<AppModel> model, QWidget* parent)
+    : QDialog(parent), model_(std::move(model)) {
+  setObjectName("multiCardDetail");
+  setWindowModality(Qt::WindowModal);
+  setMinimumSize(640, 440);
+  resize(760, 640);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(16, 10, 16, 10);
+  auto* titles = new QVBoxLayout;
+  title_ = multi_label("", this);
+  set_weight(title_, true);
+  families_ = multi_label("", this, true);
+  changed_ = multi_label("", this);
+  changed_->setForegroundRole(QPalette::Highlight);
+  titles->addWidget(title_);
+  titles->addWidget(families_);
+  titles->addWidget(changed_);
+  header->addLayout(titles, 1);
+  progress_ = new QProgressBar(this);
+  progress_->setRange(0, 0);
+  progress_->setMaximumWidth(60);
+  header->addWidget(progress_);
+  cancel_ = new QPushButton(q(shared_texts::cancel()), this);
+  cancel_->setAutoDefault(false);
+  connect(cancel_, &QPushButton::clicked, this, &MultiCardDetail::reject);
+  header->addWidget(cancel_);
+  apply_ = new QPushButton(this);
+  apply_->setObjectName("apply");
+  apply_->setDefault(true);
+  connect(apply_, &QPushButton::clicked, this, [this] { model_->apply_multi_edit(); });
+  header->addWidget(apply_);
+  column->addLayout(header);
+  failure_ = multi_label("", this);
+  failure_->setStyleSheet("color: red");
+  failure_->setContentsMargins(16, 0, 16, 8);
+  column->addWidget(failure_);
+  search_ = new QLineEdit(this);
+  search_->setObjectName("fieldSearch");
+  search_->setPlaceholderText(q(phrases::text("multi.searchField")));
+  search_->setClearButtonEnabled(true);
+  search_->setFixedWidth(220);
+  connect(search_, &QLineEdit::textChanged, this, [this] { rebuild(); });
+  auto* searching = new QHBoxLayout;
+  searching->setContentsMargins(16, 0, 16, 10);
+  searching->addWidget(search_);
+  searching->addStretch(1);
+  column->addLayout(searching);
+  auto* line = new QFrame(this);
+  line->setFrameShape(QFrame::HLine);
+  column->addWidget(line);
+  auto* scroll = new QScrollArea(this);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  content_ = new QWidget;
+  new QVBoxLayout(content_);
+  scroll->setWidget(content_);
+  column->addWidget(scroll, 1);
+  tokens_ = {model_->chosen().observe([this](ChosenChanges changed) {
+               if (changed.any({ChosenChange::Summary, ChosenChange::Families})) rebuild();
+               refresh_header();
+             }),
+             model_->sheets().observe([this](SheetsChanges) { refresh_header(); })};
+  rebuild();
+  refresh_header();
+  search_->setFocus();
+}
+
+void MultiCardDetail::refresh_header() {
+  const auto count = static_cast<std::int64_t>(model_->chosen().selected().size());
+  const MultiEdit& edit = model_->chosen().multi_edit();
+  const bool busy = model_->sheets().busy();
+  setWindowTitle(q(phrases::multi_edit_title(count)));
+  title_->setText(q(phrases::multi_edit_title(count)));
+  const auto& families = model_->chosen().families();
+  const auto several = families ? static_cast<std::int64_t>(families->size()) : 0;
+  families_->setVisible(several > 1);
+  families_->setText(q(phrases::multi_families(several)));
+  changed_->setVisible(!edit.is_empty());
+  changed_->setText(q(phrases::multi_fields_changed(static_cast<std::int64_t>(edit.fields().size()))));
+  progress_->setVisible(busy);
+  cancel_->setEnabled(!busy);
+  apply_->setText(q(phrases::multi_apply(count)));
+  apply_->setEnabled(!edit.is_empty() && !busy);
+  const auto& failure = model_->chosen().multi_edit_failure();
+  failure_->setVisible(failure.has_value());
+  failure_->setText(q(failure.value_or("")));
+}
+
+void MultiCardDetail::rebuild() {
+  auto* column = static_cast<QVBoxLayout*>(content_->layout());
+  while (QLayoutItem* item = column->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  rows_.clear();
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(14);
+  const auto count = static_cast<std::int64_t>(model_->chosen().selected().size());
+  const auto centred = [&](const std::string& title, const std::string& hint) {
+    column->addStretch(1);
+    auto* heading = multi_label(title, content_);
+    heading->setAlignment(Qt::AlignCenter);
+    set_weight(heading, true, 1.2);
+    column->addWidget(heading);
+    if (!hint.empty()) {
+      auto* more = multi_label(hint, content_, true);
+      more->setAlignment(Qt::AlignCenter);
+      column->addWidget(more);
+    }
+    column->addStretch(1);
+  };
+  if (!model_->chosen().summary()) return centred(phrases::multi_reading(count), "");
+  const auto& common = model_->chosen().common_fields();
+  if (common && common->empty())
+    return centred(phrases::text("multi.noCommonField"), phrases::text("multi.noCommonFieldHint"));
+  const std::string search = search_->text().trimmed().toStdString();
+  const std::vector<Field> fields = listed_fields(*model_, search);
+  if (fields.empty()) return centred(phrases::filled("search.noResults", {{"search", search}}), "");
+  for (const Field& field : fields) {
+    auto* row = new MultiFieldRow(model_, field, content_);
+    rows_.push_back(row);
+    column->addWidget(row);
+    row->show();
+  }
+  column->addStretch(1);
+}
+
+void MultiCardDetail::reject() {
+  model_->chosen().change_multi_edit([](MultiEdit& edit) { edit = MultiEdit{}; });
+  model_->chosen().set_multi_editing(false);
+  QDialog::reject();
+}
+
+}  // namespace quillex::app
