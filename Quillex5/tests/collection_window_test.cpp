@@ -734,7 +734,5 @@ TEST_F(CardCommandsWindowTest, RenamingAGroupAsksBeforeItMergesIntoAnother) {
   EXPECT_EQ(merged->cards.size(), groups[0].cards.size() + groups[1].cards.size());
 }
 
-#undef WAIT_FOR
-
 }  // namespace
 }  // namespace quillex::app

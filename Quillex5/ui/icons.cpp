@@ -109,6 +109,14 @@ const std::map<std::string, std::string>& drawings() {
       {"minus.circle", "dash-circle"},
       // The window's commands.
       {"plus", "plus-lg"},
+      // The image wells and the image viewer.
+      {"xmark", "x-lg"},
+      {"photo.badge.plus", "file-earmark-image"},
+      {"photo.on.rectangle", "images"},
+      {"chevron.left", "chevron-left"},
+      {"chevron.right", "chevron-right"},
+      {"plus.magnifyingglass", "zoom-in"},
+      {"minus.magnifyingglass", "zoom-out"},
       {"pencil", "pencil"},
       {"checkmark", "check-lg"},
       // Chips, clear buttons and marks of the card views.

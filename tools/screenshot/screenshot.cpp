@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QCheckBox>
 #include <QCompleter>
+#include <QLinearGradient>
+#include <QScrollArea>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,6 +38,7 @@
 #include "Quillex5/model/browsing/family_renaming.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
@@ -50,6 +53,8 @@
 #include "Quillex5/ui/card/loan_views.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/card/tags_field.hpp"
+#include "Quillex5/ui/images/image_viewer.hpp"
+#include "Quillex5/ui/images/image_wells.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
@@ -132,6 +137,85 @@ bool choose_three(CollectionWindow& window) {
   const auto& rows = model.rows().shown();
   model.set_selected_cards({rows[0].id, rows[1].id, rows[2].id});
   return wait_for([&] { return shown_widget<ChosenCardsView>(window) && model.chosen().families(); });
+}
+
+// A photo-like picture as JPEG bytes: a gradient of the hue with a few shapes over it.
+std::string sample_photo(int hue, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QLinearGradient sky(0, 0, width, height);
+  sky.setColorAt(0, QColor::fromHsv(hue, 120, 250));
+  sky.setColorAt(1, QColor::fromHsv((hue + 40) % 360, 200, 120));
+  painter.fillRect(image.rect(), sky);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBrush(QColor::fromHsv((hue + 180) % 360, 160, 230));
+  painter.setPen(Qt::NoPen);
+  painter.drawEllipse(QPointF(width * 0.7, height * 0.35), width * 0.12, width * 0.12);
+  painter.setBrush(QColor::fromHsv((hue + 20) % 360, 180, 70));
+  painter.drawRect(QRectF(0, height * 0.72, width, height * 0.28));
+  painter.end();
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 88);
+  return bytes.toStdString();
+}
+
+// The widgets of a class without a meta-object of its own, found by their C++ type.
+template <class Widget>
+std::vector<Widget*> widgets_in(QWidget& window) {
+  std::vector<Widget*> found;
+  for (QWidget* widget : window.findChildren<QWidget*>())
+    if (auto* typed = dynamic_cast<Widget*>(widget); typed && typed->isVisible()) found.push_back(typed);
+  return found;
+}
+
+// Whether the card pane shows its cover and six photos, all read.
+bool pictures_shown(CollectionWindow& window) {
+  const auto pictures = widgets_in<StoredPicture>(window);
+  return pictures.size() == 7 &&
+         std::ranges::all_of(pictures, [](StoredPicture* picture) { return picture->shown(); });
+}
+
+// The first card with a cover and a gallery of six photos, the gallery field added to its family.
+bool show_illustrated_card(CollectionWindow& window) {
+  if (!show_first_card(window)) return false;
+  AppModel& model = *window.model();
+  const std::string family = model.collection().families().front().id;
+  {
+    quillex::core_services::JSONValue::Object line;
+    line.set("familyId", family);
+    line.set("label", "Photos");
+    line.set("type", "gallery");
+    line.set("rank", 200);
+    line.set("updatedAt", "2026-01-01T00:00:00.000Z");
+    line.set("updatedBy", "pc-screenshot");
+    quillex::core_services::LineState lines;
+    lines.tables["fields"]["photos"] = quillex::core_services::JSONValue(line);
+    model.collection().store()->put_lines(lines);
+  }
+  model.reread_family();
+  if (!wait_for([&] {
+        return std::ranges::any_of(model.collection().fields(),
+                                   [](const Field& field) { return field.id == "photos"; });
+      }))
+    return false;
+  const auto by_label = [&](const std::string& label) {
+    return *std::ranges::find(model.collection().fields(), label, &Field::label);
+  };
+  const std::string card = *model.chosen().shown_card();
+  card_images::put_images(model, {ImageInput::data(sample_photo(200, 1400, 2000))}, by_label("Couverture"),
+                          card, model.collection().id());
+  if (!wait_for([&] { return !model.sheets().busy(); })) return false;
+  std::vector<ImageInput> photos;
+  for (int k = 0; k < 6; ++k) photos.push_back(ImageInput::data(sample_photo(k * 55, 1600, 1100)));
+  card_images::put_images(model, std::move(photos), by_label("Photos"), card, model.collection().id());
+  return wait_for([&] {
+    const auto items = model.chosen().items().find("photos");
+    if (model.sheets().busy() || items == model.chosen().items().end() || items->second.size() != 6)
+      return false;
+    return pictures_shown(window);
+  });
 }
 
 // A dialog placed in the middle of the window, to be drawn over its picture.
@@ -330,6 +414,39 @@ const std::vector<State>& states() {
            const auto& edition = model.chosen().edition();
            return computed && edition && edition->is_new && card_shown(window, true);
          });
+       }},
+      {"card-images", "that card with a cover and a gallery of photos, read in the card pane", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_illustrated_card(window)) return false;
+         // The gallery shows lower on the card: scrolled into view.
+         for (auto* page : window.findChildren<QScrollArea*>("cardPage"))
+           for (GalleryWell* gallery : widgets_in<GalleryWell>(*page))
+             page->ensureWidgetVisible(gallery, 10, 10);
+         return true;
+       }},
+      {"gallery-editing", "that card being edited, its gallery with remove marks and the add tile", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_illustrated_card(window)) return false;
+         window.model()->edit_command();
+         if (!wait_for([&] { return card_shown(window, true); })) return false;
+         for (auto* page : window.findChildren<QScrollArea*>("cardPage"))
+           for (GalleryWell* gallery : widgets_in<GalleryWell>(*page))
+             page->ensureWidgetVisible(gallery, 10, 10);
+         return wait_for([&] { return pictures_shown(window); });
+       }},
+      {"image-viewer", "the image viewer on the second photo of that card's gallery", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_illustrated_card(window)) return false;
+         const auto galleries = widgets_in<GalleryWell>(window);
+         if (galleries.empty() || galleries.front()->thumbnails().size() < 2) return false;
+         GalleryWell* gallery = galleries.front();
+         ImageViewer& viewer = ImageViewer::shared();
+         auto* pane = dynamic_cast<CardPane*>(window.findChild<QWidget*>("cardPane"));
+         viewer.show_image(gallery->thumbnails()[1]->name(), gallery->field(), pane->source());
+         viewer.resize(900, 640);
+         viewer.move(window.mapToGlobal(QPoint(150, 60)));
+         extra = &viewer;
+         return wait_for([&] { return viewer.isVisible() && viewer.zoom()->has_image(); });
        }},
       {"no-collection", "the window of a library with no collection", true,
        [](CollectionWindow& window, QWidget*&) {

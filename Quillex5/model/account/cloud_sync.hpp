@@ -199,7 +199,7 @@ class CloudSync final : public LibraryCloud,
                    std::function<void(std::optional<std::string>)> done);
   // What an undo could bring back of an image; none without an answer.
   void bring_back(const std::string& name, const std::string& collection,
-                  std::function<void(std::optional<bridge::BroughtBack>)> done);
+                  std::function<void(std::optional<bridge::BroughtBack>)> done) override;
   // Every large size the collection cites and lacks; `progress` (here, cited) is told on the core's thread.
   void fetch_all_large(const std::string& collection,
                        std::function<void(std::int64_t, std::int64_t)> progress, std::function<void()> done);

@@ -79,6 +79,11 @@ class LibraryCloud {
   virtual void note_change() = 0;
   // The editor `key` opened (true) or closed its card edit: an open edit holds passes back.
   virtual void note_editing(bool, const void*) {}
+  // What can be had of an image an undo needs, into the collection's image folder; none unreachable.
+  virtual void bring_back(const std::string&, const std::string&,
+                          std::function<void(std::optional<bridge::BroughtBack>)> done) {
+    done(std::nullopt);
+  }
 };
 
 class Library {
@@ -152,6 +157,13 @@ class Library {
   }
   void note_editing(bool editing, const void* key) {
     if (setup_.cloud) setup_.cloud->note_editing(editing, key);
+  }
+  void bring_back_image(const std::string& name, const std::string& collection,
+                        std::function<void(std::optional<bridge::BroughtBack>)> done) {
+    if (setup_.cloud)
+      setup_.cloud->bring_back(name, collection, std::move(done));
+    else
+      done(std::nullopt);
   }
   core_services::CollectionStore* meta() { return meta_ ? &*meta_ : nullptr; }
   // The drafts base, or why it is not open.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "Quillex5/model/images/stored_images.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 
 namespace quillex::app {
@@ -90,7 +91,10 @@ void WindowLink::reopen_store() {
 }
 
 void WindowLink::images_arrived() {
-  if (const auto model = model_.lock()) model->rows().images_arrived();
+  if (const auto model = model_.lock()) {
+    model->rows().images_arrived();
+    model->part<StoredImages>().images_arrived();
+  }
 }
 
 void WindowLink::mark_fresh(const std::vector<std::string>& cards) {

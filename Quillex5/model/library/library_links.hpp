@@ -60,6 +60,10 @@ class LibraryLink final : public AppLibrary {
   void refresh_collections() override { library_->refresh_collections(); }
   void note_change() override { library_->note_change(); }
   void note_editing(bool editing, const void* key) override { library_->note_editing(editing, key); }
+  void bring_back_image(const std::string& name, const std::string& collection,
+                        std::function<void(std::optional<bridge::BroughtBack>)> done) override {
+    library_->bring_back_image(name, collection, std::move(done));
+  }
 
  private:
   std::shared_ptr<Library> library_;

@@ -68,6 +68,12 @@ class TestLibrary final : public AppLibrary {
   void refresh_collections() override { ++refreshes; }
   void note_change() override { ++changes; }
   void note_editing(bool editing, const void*) override { this->editing = editing; }
+  // What the account answers for an image an undo needs: none (unreachable) unless set for its name.
+  void bring_back_image(const std::string& name, const std::string&,
+                        std::function<void(std::optional<bridge::BroughtBack>)> done) override {
+    const auto found = brought_back.find(name);
+    done(found == brought_back.end() ? std::nullopt : found->second);
+  }
 
   void drop_drafts() { drafts_.reset(); }
   void set_meta(std::shared_ptr<core_services::CollectionStore> meta) { meta_ = std::move(meta); }
@@ -77,6 +83,7 @@ class TestLibrary final : public AppLibrary {
   std::vector<std::pair<std::string, core_services::JSONObject>> adopted;
   std::vector<std::string> recent;
   std::map<std::string, std::int64_t> counts;
+  std::map<std::string, std::optional<bridge::BroughtBack>> brought_back;
   int refreshes = 0;
   int changes = 0;
   bool editing = false;

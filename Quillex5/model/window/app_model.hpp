@@ -82,6 +82,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   const std::string& device_id() const { return context_.device_id; }
   const Scheduling& scheduling() const { return context_.scheduling; }
   std::string collection_file(const std::string& id) const { return context_.collection_file(id); }
+  std::string images_folder(const std::string& id) const { return context_.images_folder(id); }
 
   // The parts.
   OpenCollection& collection() { return collection_; }

@@ -91,6 +91,14 @@ class AppLibrary {
   // The cloud sync object: a change was written; a window holds an edit open or no longer does.
   virtual void note_change() = 0;
   virtual void note_editing(bool editing, const void* window) = 0;
+  // What can be had of an image an undo needs into the collection's image folder, told on the main queue:
+  // none when the account cannot be reached (always, without a sync driver).
+  virtual void bring_back_image(const std::string& name, const std::string& collection,
+                                std::function<void(std::optional<bridge::BroughtBack>)> done) {
+    (void)name;
+    (void)collection;
+    done(std::nullopt);
+  }
 };
 
 }  // namespace quillex::app

@@ -27,6 +27,10 @@ struct WindowContext {
   std::string collection_file(const std::string& id) const {
     return (std::filesystem::path(library->collections_folder()) / (id + ".sqlite")).string();
   }
+  // The image folder of a collection of the library.
+  std::string images_folder(const std::string& id) const {
+    return (std::filesystem::path(library->collections_folder()) / (id + ".images")).string();
+  }
   std::string elapsed_text(std::int64_t since) const {
     return app::elapsed_text(since, scheduling.clock->now());
   }

@@ -43,6 +43,7 @@ Writing::~Writing() {
 void Writing::collection_closed() {
   if (const auto manager = undo_manager()) manager->remove_all_actions();
   undo_keeper_->forget();
+  undo_only_small_.clear();
 }
 
 void Writing::write_undoable(const LineState& change, const LinePatch& patch, const std::string& at,
@@ -189,22 +190,24 @@ void Writing::forget_draft(const std::string& collection, const std::string& key
   if (const auto drafts = context_.library->drafts()) attempt([&] { drafts->forget(collection, key); });
 }
 
-void Writing::register_step(const std::string& name, std::function<void()> step) {
+void Writing::register_step(const std::string& name, std::function<void()> step, const void* target) {
   const auto manager = undo_manager();
   if (!manager) return;
   const bool running = manager->is_undoing() || manager->is_redoing();
   if (!running) undo_keeper_->settle();
   const bool own_group = !running && manager->grouping_level() == 0;
   if (own_group) manager->begin_group();
-  manager->register_undo(this, [owner = context_.owner, step = std::move(step)] {
+  manager->register_undo(target ? target : this, [owner = context_.owner, step = std::move(step)] {
     if (const auto held = owner.lock()) step();
   });
   manager->set_action_name(name);
   if (own_group) manager->end_group();
 }
 
-void Writing::register_undo(const std::shared_ptr<UndoRecord>& record, const std::string& name) {
-  register_step(name, [this, record, name] { undo(record, name); });
+void Writing::register_undo(const std::shared_ptr<UndoRecord>& record, const std::string& name,
+                            const void* kept) {
+  register_step(
+      name, [this, record, name] { undo(record, name); }, kept);
 }
 
 void Writing::undo(const std::shared_ptr<UndoRecord>& record, const std::string& name) {
@@ -213,29 +216,84 @@ void Writing::undo(const std::shared_ptr<UndoRecord>& record, const std::string&
       std::ranges::any_of(unsaved_, [&](const Unsaved& entry) { return entry.undo == record; });
   // A change that was dropped has nothing to undo.
   if (!record->is_written() && !queued) return;
-  const auto put_back = [this, manager, name, record] {
-    undo_keeper_->keep(manager, name, [owner = context_.owner, this, name, record] {
-      if (const auto held = owner.lock()) register_undo(record, name);
+  // Its address marks this step once put back, so that a step whose image is gone can leave the stacks.
+  auto kept = std::make_shared<const int>(0);
+  const auto put_back = [this, manager, name, record, kept] {
+    undo_keeper_->keep(manager, name, [owner = context_.owner, this, name, record, kept] {
+      if (const auto held = owner.lock()) register_undo(record, name, kept.get());
     });
   };
-  const auto store = target_().store;
-  if (!unsaved_.empty() || !record->is_written() || !store) {
+  const auto target = target_();
+  if (!unsaved_.empty() || !record->is_written() || !target.store) {
     put_back();
     return;
   }
+  const auto images =
+      target.collection ? std::optional(context_.images_folder(*target.collection)) : std::nullopt;
   const NoticeHold held(notices_);
   const Outcome<core_services::UndoOutcome> undone = attempt([&] {
-    return store->undo(*record, context_.scheduling.clock->now_text(), context_.device_id, std::nullopt, {});
+    return target.store->undo(*record, context_.scheduling.clock->now_text(), context_.device_id, images,
+                              undo_only_small_);
   });
   const auto* inverse = undone ? std::get_if<std::shared_ptr<UndoRecord>>(&*undone) : nullptr;
   if (!inverse) {
-    if (!undone) set_status(phrases::filled("status.saveFailed", {{"error", undone.error().text}}));
     put_back();
+    if (!undone)
+      set_status(phrases::filled("status.undoFailed", {{"error", undone.error().text}}));
+    else if (const auto* lacking = std::get_if<std::set<std::string>>(&*undone); lacking && target.collection)
+      bring_back_images({lacking->begin(), lacking->end()}, *target.collection, kept);
     return;
   }
   register_undo(*inverse, name);
   context_.library->note_change();
   written_();
+}
+
+// The images asked for one after the other, until one cannot be reached; a name the account does not have
+// takes the step off the stacks for good.
+void Writing::bring_back_images(std::vector<std::string> names, std::string collection,
+                                std::shared_ptr<const int> kept) {
+  set_status(phrases::text("image.reading"));
+  struct Asking {
+    std::vector<std::string> names;
+    std::size_t next = 0;
+    std::set<std::string> only_small;
+    bool nowhere = false;
+    bool unreachable = false;
+  };
+  auto asking = std::make_shared<Asking>(Asking{std::move(names)});
+  auto ask = std::make_shared<std::function<void()>>();
+  *ask = [this, owner = context_.owner, asking, collection, kept, weak_ask = std::weak_ptr(ask)] {
+    if (!owner.lock()) return;
+    if (asking->next < asking->names.size() && !asking->unreachable) {
+      const std::string name = asking->names[asking->next++];
+      context_.library->bring_back_image(
+          name, collection,
+          [owner, asking, name, ask = weak_ask.lock()](std::optional<bridge::BroughtBack> outcome) {
+            if (!owner.lock()) return;
+            if (!outcome)
+              asking->unreachable = true;
+            else if (*outcome == bridge::BroughtBack::nowhere)
+              asking->nowhere = true;
+            else if (*outcome == bridge::BroughtBack::onlySmall)
+              asking->only_small.insert(name);
+            (*ask)();
+          });
+      return;
+    }
+    if (target_().collection != collection) return;
+    if (asking->nowhere) {
+      undo_keeper_->settle();
+      if (const auto manager = undo_manager()) manager->remove_all_actions(kept.get());
+      set_status(phrases::text("image.undoGone"));
+    } else if (asking->unreachable) {
+      set_status(phrases::text("image.undoNeedsConnection"));
+    } else {
+      undo_only_small_.insert(asking->only_small.begin(), asking->only_small.end());
+      set_status(phrases::text(asking->only_small.empty() ? "image.undoReady" : "image.undoOnlySmall"));
+    }
+  };
+  (*ask)();
 }
 
 bool Writing::holds_unkept_changes() const {

@@ -82,10 +82,16 @@ class Writing final : public NoticedPart<WritingChange> {
                       const std::string& name);
   void write(const LineState& change, const LinePatch& patch, const std::string& at,
              std::shared_ptr<UndoRecord> undo);
-  // Registers the undo of a written change as a step of that name.
-  void register_undo(const std::shared_ptr<UndoRecord>& record, const std::string& name);
-  // Runs the undo of a written change; kept by the undo keeper while changes wait to be written.
+  // Registers the undo of a written change as a step of that name; a step put back is marked by its
+  // `kept` holder, so that it alone can later leave the stacks.
+  void register_undo(const std::shared_ptr<UndoRecord>& record, const std::string& name,
+                     const void* kept = nullptr);
+  // Runs the undo of a written change; kept by the undo keeper while changes wait to be written. A change
+  // that would name an image whose large size the folder lacks writes nothing: the images are asked for,
+  // the status tells what came, and the user undoes again.
   void undo(const std::shared_ptr<UndoRecord>& record, const std::string& name);
+  // The images known to exist only in small size, which an undo may name without their large size.
+  const std::set<std::string>& undo_only_small() const { return undo_only_small_; }
   // Drops the queued changes of that collection with their drafts.
   void forget_unsaved(const std::string& collection);
 
@@ -109,7 +115,9 @@ class Writing final : public NoticedPart<WritingChange> {
             std::shared_ptr<UndoRecord> undo);
   void queue(const std::string& collection, const LineState& change, const LinePatch& patch,
              const std::string& at, std::shared_ptr<UndoRecord> undo);
-  void register_step(const std::string& name, std::function<void()> step);
+  void register_step(const std::string& name, std::function<void()> step, const void* target);
+  void bring_back_images(std::vector<std::string> names, std::string collection,
+                         std::shared_ptr<const int> kept);
   void start_retrying();
   void retry_first();
   void written_from_queue(const Unsaved& entry, const std::shared_ptr<UndoRecord>& written);
@@ -127,6 +135,7 @@ class Writing final : public NoticedPart<WritingChange> {
   std::function<void(const std::string&)> announce_;
 
   std::vector<Unsaved> unsaved_;
+  std::set<std::string> undo_only_small_;
   bool retrying_ = false;
   // Failures met in a row by the queue's first entry; sets the pause before the next attempt.
   int failures_in_row_ = 0;

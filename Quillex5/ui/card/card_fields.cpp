@@ -33,6 +33,7 @@
 #include "Quillex5/ui/card/loan_views.hpp"
 #include "Quillex5/ui/card/tags_field.hpp"
 #include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/images/image_wells.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "QuillexCore/values/display.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
@@ -183,14 +184,9 @@ FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
       break;
     case FieldType::Image:
     case FieldType::Gallery: {
-      // Images and galleries have editors of their own; until they come, the value shows as read.
-      const auto value = value_of(source_, field_);
-      std::string text =
-          value ? card_display::display_text(value, type_, field_.role, source_.app().library().currency())
-                : "";
-      if (const auto items = source_.card_items().find(field_.id); items != source_.card_items().end())
-        for (const std::string& item : items->second) text += (text.empty() ? "" : ", ") + item;
-      column->addWidget(caption(text, this));
+      auto* well = make_image_field(source_, field_, true, this);
+      input_ = well;
+      column->addWidget(well);
       break;
     }
   }
@@ -498,6 +494,8 @@ QWidget* FieldReader::value_view() {
     label->setObjectName("value");
     return label;
   };
+  if (type == FieldType::Image || type == FieldType::Gallery)
+    return make_image_field(source_, field_, false, this);
   if (type && type->holds_items()) {
     QString chips;
     if (const auto items = source_.card_items().find(field_.id); items != source_.card_items().end())

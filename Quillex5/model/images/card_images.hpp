@@ -1,0 +1,93 @@
+#pragma once
+
+// The window model's side of card images: where a stored image's file is, storing images given as files,
+// bytes or names already stored into the open collection's image folder and setting them on an image or a
+// gallery field as one undoable change, taking an image off a field and reordering a gallery.
+//
+//   card_images::put_images(model, {ImageInput::file("/tmp/a.png")}, cover, card, model.collection().id());
+//   card_images::move_image(model, name, std::nullopt, gallery, card);   // to the end
+//
+// Main thread only; reading, reduction, digests and folder writes run on the background runner, and a
+// request made for a collection the window no longer shows writes nothing.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/card/card_source.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+#include "QuillexCore/store/image_folder.hpp"
+
+namespace quillex::app {
+
+// One image to put on a card.
+struct ImageInput {
+  enum class Kind { stored, file, data };
+  Kind kind = Kind::data;
+  // `stored`: the image's name, and the file of its large size in the folder that holds it.
+  std::string name;
+  std::string path;
+  // `data`: the image's bytes.
+  std::string bytes;
+
+  static ImageInput stored(std::string name, std::string path) {
+    return {Kind::stored, std::move(name), std::move(path), {}};
+  }
+  static ImageInput file(std::string path) { return {Kind::file, {}, std::move(path), {}}; }
+  static ImageInput data(std::string bytes) { return {Kind::data, {}, {}, std::move(bytes)}; }
+  bool operator==(const ImageInput&) const = default;
+};
+
+namespace card_images {
+
+using Size = core_services::ImageFolder::Size;
+
+// A file read whole is refused past this size: no image a camera makes comes near it.
+inline constexpr std::uintmax_t max_file_bytes = 512ull << 20;
+
+// The image folder of the collection the window has open; none without one.
+std::optional<std::string> folder_path(const AppModel& model);
+// Whether the field holds a list of images.
+bool is_gallery(const Field& field);
+
+// The file of the image at that size; for the large size of an image held only as a thumbnail, the
+// thumbnail's file. None when no collection is open.
+std::optional<std::string> image_path(const AppModel& model, const std::string& name, Size size);
+
+// The file of an image handed out of the collection (dragged, copied): its large size, else its thumbnail,
+// which the status line says will stay small.
+std::optional<std::string> outgoing_image_path(AppModel& model, const std::string& name);
+
+// Stores the inputs, then sets them on the field of the card: a gallery gets those it lacks at its end, an
+// image field the first one. `collection`, when given, is the collection the request was made for.
+void put_images(AppModel& model, std::vector<ImageInput> inputs, const Field& field, const std::string& card,
+                const std::optional<std::string>& collection);
+// Erases an image field's value, or drops every occurrence of the name from a gallery.
+void remove_image(AppModel& model, const std::string& name, const Field& field, const std::string& card);
+// Moves the gallery's image before another one, or to the end with none; nothing when it would not move.
+void move_image(AppModel& model, const std::string& name, const std::optional<std::string>& before,
+                const Field& field, const std::string& card);
+// The image to move another before when it lands on `target`'s left half, or its right half (`after`):
+// none for the end of the list.
+std::optional<std::string> gallery_insertion_name(const std::string& target,
+                                                  const std::vector<std::string>& items, bool after);
+
+// A drop or a paste onto the well of a field of the card the source shows. Off the main thread, inputs whose
+// bytes the folder already holds become its stored images. Then a gallery's own single image dropped back
+// onto it is moved before `move`'s image, or to the end (a paste gives no move); an image field given the
+// image it shows changes nothing; anything else is put on the card for the collection open at the start.
+struct GalleryMove {
+  std::optional<std::string> before;
+};
+void store_request(CardSource& source, const Field& field, std::vector<ImageInput> inputs,
+                   std::optional<GalleryMove> move);
+
+// The name of the image the bytes are, in the folder: the name of the bytes themselves when they are a
+// large size it holds, else nothing. Any thread.
+std::optional<std::string> known_name(const core_services::ImageFolder& folder, const std::string& bytes);
+// The bytes of a file, whole, or nothing when it cannot be read or is too large. Any thread.
+std::optional<std::string> read_file(const std::string& path);
+
+}  // namespace card_images
+}  // namespace quillex::app

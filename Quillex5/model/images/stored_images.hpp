@@ -1,0 +1,83 @@
+#pragma once
+
+// The loading of stored images for the views of a collection window: a file of the image folder is read and
+// decoded off the main thread, at most at the side a view draws it, and kept in a cache shared by the
+// window's views, so that redrawing, scrolling back or opening the same card again reads nothing. When
+// large sizes arrive from the account the image generation grows, the cache empties and the views ask again.
+//
+//   auto& images = model.part<StoredImages>();
+//   if (auto picture = images.cached(path, 256)) show(*picture);
+//   else loading = images.load(path, 256, decoder, [this](auto picture) { show(picture); });
+//
+// Main thread only; the decoder is the platform's and runs on the background runner.
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "Quillex5/model/scheduling.hpp"
+#include "Quillex5/model/window/window_part.hpp"
+
+namespace quillex::app {
+
+class AppModel;
+
+// A picture the platform decoded, shared by every view that shows it.
+class Picture {
+ public:
+  virtual ~Picture() = default;
+  virtual int width() const = 0;
+  virtual int height() const = 0;
+};
+
+// The picture of a file's bytes, no larger than `side` on its longest side (0: as large as it is); none when
+// the bytes are no picture the platform decodes. Called off the main thread.
+using PictureDecoder = std::function<std::shared_ptr<const Picture>(const std::string& bytes, int side)>;
+
+enum class StoredImagesChange { Generation };
+
+class StoredImages final : public NoticedPart<StoredImagesChange> {
+ public:
+  // Decoded pixels the cache holds at most, as 4 bytes a pixel.
+  static constexpr std::int64_t cache_bytes = 256ll << 20;
+
+  explicit StoredImages(AppModel& model);
+  ~StoredImages() override;
+
+  void collection_closed() override;
+
+  // Grows by one each time large sizes arrived for the collection shown.
+  std::int64_t generation() const { return generation_; }
+  void images_arrived();
+
+  // The picture of the file at that side when the cache holds it.
+  std::shared_ptr<const Picture> cached(const std::string& path, int side);
+  // Reads and decodes the file off the main thread, then tells `shown` its picture (none when it cannot be
+  // read or decoded) on the main queue. Cancelling the handle drops the answer: a view that moved on to
+  // another file never shows the old one.
+  Delayed load(const std::string& path, int side, PictureDecoder decode,
+               std::function<void(std::shared_ptr<const Picture>)> shown);
+
+ private:
+  using Key = std::tuple<std::string, int, std::int64_t>;
+  struct Entry {
+    std::shared_ptr<const Picture> picture;
+    std::list<Key>::iterator use;
+  };
+  void keep(const Key& key, std::shared_ptr<const Picture> picture);
+
+  AppModel& model_;
+  std::int64_t generation_ = 0;
+  std::map<Key, Entry> cache_;
+  // Least recently used first.
+  std::list<Key> uses_;
+  std::int64_t held_bytes_ = 0;
+  // Held by the loads in flight: an answer for a window model gone is dropped.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,226 @@
+// The image and gallery wells of a card and the image viewer, offscreen on Qt's event loop, over a real base
+// and image folder with photos made by libvips: a dropped image stored, shown, replaced and removed, each
+// undone; a text file named .jpg and a damaged photo refused with their text; a gallery filled by one drop,
+// reordered by dragging a thumbnail onto another, emptied by its remove marks; the viewer opened on a
+// thumbnail, stepped through the card's images and zoomed by keys and the wheel.
+#include "Quillex5/ui/images/image_wells.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+#include <QToolButton>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/card_images_fixture.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/images/image_viewer.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
+
+namespace quillex::app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+namespace samples = core_services::testing;
+
+// Drops the data on the widget at that place; whether the well took it.
+bool drop_on(QWidget& widget, QMimeData& data, QPoint at = {12, 12}) {
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &drop);
+  return drop.isAccepted();
+}
+
+class ImageWellsTest : public ::testing::Test {
+ protected:
+  ImageWellsTest()
+      : folder_(fs::temp_directory_path() /
+                ("quillex-wells-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {
+    application();
+    phrases::use_locale({});
+    card_display::use_locale("en_US");
+    library = std::make_shared<TestLibrary>(folder_);
+    model = AppModel::make(library, scheduler->scheduling());
+    const std::string path = model->collection_file("books");
+    bridge::CollectionBase::open(path, false);
+    core_services::CollectionStore(path, false).put_lines(illustrated_books().lines);
+  }
+  ~ImageWellsTest() override {
+    ImageViewer::shared().close();
+    source.reset();
+    model.reset();
+    fs::remove_all(folder_);
+  }
+
+  // The card chosen and edited in the window.
+  void edit_card() {
+    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
+    WAIT_FOR(!model->collection().families().empty() && !model->rows().loading(), 10000);
+    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+    WAIT_FOR(model->collection().fields().size() == 3 && !model->rows().loading(), 10000);
+    manager = std::make_shared<core_services::UndoManager>();
+    model->writing().set_undo_manager(manager);
+    model->set_selected_cards({"c1"});
+    WAIT_FOR(model->chosen().values().contains("T"), 10000);
+    source = std::make_unique<WindowCardSource>(model);
+    source->start_editing(std::nullopt);
+  }
+  Field field(const std::string& id) const {
+    return *std::ranges::find(model->collection().fields(), id, &Field::id);
+  }
+  std::string dropped(const std::string& name, const std::string& bytes) {
+    return dropped_file(folder_ / "drops", name, bytes);
+  }
+  static QMimeData* files(const std::vector<std::string>& paths) {
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const std::string& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    data->setUrls(urls);
+    return data;
+  }
+  std::optional<std::string> cover() const { return shown_cover(*model); }
+  std::vector<std::string> gallery() const { return shown_gallery(*model); }
+  std::size_t folder_files() const { return image_files(*model); }
+
+  inline static int made_ = 0;
+  fs::path folder_;
+  std::shared_ptr<TestLibrary> library;
+  std::shared_ptr<QtScheduler> scheduler = std::make_shared<QtScheduler>();
+  std::shared_ptr<AppModel> model;
+  std::shared_ptr<core_services::UndoManager> manager;
+  std::unique_ptr<WindowCardSource> source;
+};
+
+TEST_F(ImageWellsTest, ADroppedImageIsShownReplacedAndRemovedEachOneUndoStep) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  const auto photos = samples::photo_jpegs(2, 1600, 1200);
+  ImageWell well(*source, field("C"), true);
+  well.resize(400, 300);
+  well.show();
+  EXPECT_TRUE(well.findChild<QWidget*>("dropPlaceholder")->isVisible());
+
+  std::unique_ptr<QMimeData> first(files({dropped("first.jpg", photos[0])}));
+  ASSERT_TRUE(drop_on(well, *first));
+  WAIT_FOR(cover(), 10000);
+  const std::string name = *cover();
+  WAIT_FOR(well.picture()->shown(), 10000);
+  EXPECT_EQ(folder_files(), 2u);
+  EXPECT_EQ(well.picture()->picture_size(), QSize(1024, 768));
+
+  // Dropping the image it shows changes nothing; another one replaces it.
+  std::unique_ptr<QMimeData> again(
+      image_mime(name, card_images::image_path(*model, name, card_images::Size::large)));
+  ASSERT_TRUE(drop_on(well, *again));
+  std::unique_ptr<QMimeData> second(files({dropped("second.jpeg", photos[1])}));
+  ASSERT_TRUE(drop_on(well, *second));
+  WAIT_FOR(cover() != name, 10000);
+  const std::string replaced = *cover();
+  manager->undo();
+  WAIT_FOR(cover() == name, 10000);
+  EXPECT_EQ(manager->undo_action_name(), "typing in “Cover”");
+  manager->redo();
+  WAIT_FOR(cover() == replaced, 10000);
+
+  // The remove mark takes it off in one step.
+  QTest::mouseClick(well.findChild<QToolButton*>("remove"), Qt::LeftButton);
+  WAIT_FOR(!cover(), 10000);
+  WAIT_FOR(well.findChild<QWidget*>("dropPlaceholder")->isVisible(), 5000);
+  manager->undo();
+  WAIT_FOR(cover() == replaced, 10000);
+  EXPECT_EQ(folder_files(), 4u);
+}
+
+TEST_F(ImageWellsTest, ATextFileOrADamagedPhotoIsRefusedWithItsText) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  ImageWell well(*source, field("C"), true);
+  well.resize(400, 300);
+  well.show();
+  const std::string photo = samples::photo_jpeg(800, 600);
+  for (const auto& [file, bytes] : {std::pair<std::string, std::string>{"letter.jpg", "Dear reader,\n"},
+                                    {"cut.jpg", photo.substr(0, 200)}}) {
+    model->writing().set_status("");
+    std::unique_ptr<QMimeData> data(files({dropped(file, bytes)}));
+    ASSERT_TRUE(drop_on(well, *data));
+    WAIT_FOR(model->writing().status() == "This is not an image.", 10000);
+    EXPECT_FALSE(cover());
+  }
+  EXPECT_EQ(folder_files(), 0u);
+  EXPECT_FALSE(manager->can_undo());
+  // A file no codec reads by its name is not even taken by the drop; nor is any drop outside editing.
+  std::unique_ptr<QMimeData> notes(files({dropped("notes.txt", "hello")}));
+  EXPECT_FALSE(drop_on(well, *notes));
+  ImageWell reading(*source, field("C"), false);
+  std::unique_ptr<QMimeData> photo_file(files({dropped("p.jpg", photo)}));
+  EXPECT_FALSE(drop_on(reading, *photo_file));
+}
+
+TEST_F(ImageWellsTest, AGalleryTakesSeveralImagesReordersAndRemovesThemAndTheViewerStepsThroughThem) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  const auto photos = samples::photo_jpegs(3, 1200, 900);
+  GalleryWell well(*source, field("G"), true);
+  well.resize(600, 200);
+  well.show();
+  std::unique_ptr<QMimeData> three(
+      files({dropped("a.jpg", photos[0]), dropped("b.jpg", photos[1]), dropped("c.jpg", photos[2])}));
+  ASSERT_TRUE(drop_on(well, *three));
+  WAIT_FOR(well.thumbnails().size() == 3, 10000);
+  const std::vector<std::string> names = gallery();
+  for (GalleryThumbnail* thumbnail : well.thumbnails()) WAIT_FOR(thumbnail->picture()->shown(), 10000);
+
+  // The first thumbnail dragged onto the right half of the last one goes to the end.
+  const QRect last = well.thumbnails()[2]->geometry();
+  std::unique_ptr<QMimeData> moved(image_mime(names[0], std::nullopt));
+  ASSERT_TRUE(drop_on(well, *moved, QPoint(last.right() - 5, last.center().y())));
+  WAIT_FOR(gallery() == (std::vector<std::string>{names[1], names[2], names[0]}), 10000);
+  WAIT_FOR(well.thumbnails()[2]->name() == names[0], 5000);
+  // And back before the first one on its left half.
+  const QRect front = well.thumbnails()[0]->geometry();
+  std::unique_ptr<QMimeData> back(image_mime(names[0], std::nullopt));
+  ASSERT_TRUE(drop_on(well, *back, QPoint(front.left() + 5, front.center().y())));
+  WAIT_FOR(gallery() == names, 10000);
+
+  // The viewer opens on a thumbnail among the card's images, steps, zooms and follows a removal.
+  ImageViewer& viewer = ImageViewer::shared();
+  const QPoint second = well.thumbnails()[1]->geometry().center();
+  QTest::mouseDClick(&well, Qt::LeftButton, Qt::NoModifier, second);
+  WAIT_FOR(viewer.isVisible(), 5000);
+  ASSERT_EQ(viewer.entries().size(), 3u);
+  EXPECT_EQ(viewer.index(), 1u);
+  EXPECT_EQ(viewer.windowTitle().toStdString(), "Dune — 2 of 3");
+  WAIT_FOR(viewer.zoom()->has_image(), 10000);
+  EXPECT_EQ(viewer.status(), ViewerStatus::none);
+  EXPECT_TRUE(viewer.zoom()->fitted());
+  const double fit = viewer.zoom()->magnification();
+  QTest::keyClick(&viewer, Qt::Key_Equal, Qt::ControlModifier);
+  EXPECT_NEAR(viewer.zoom()->magnification(), fit * viewed_images::zoom_step, 1e-9);
+  EXPECT_FALSE(viewer.zoom()->fitted());
+  QTest::keyClick(&viewer, Qt::Key_Z);
+  EXPECT_TRUE(viewer.zoom()->fitted());
+  QWheelEvent wheel(QPointF(100, 100), viewer.zoom()->viewport()->mapToGlobal(QPointF(100, 100)), QPoint(),
+                    QPoint(0, 240), Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(viewer.zoom()->viewport(), &wheel);
+  EXPECT_NEAR(viewer.zoom()->magnification(), fit * 1.21, 1e-6);
+  QTest::keyClick(&viewer, Qt::Key_Right);
+  EXPECT_EQ(viewer.index(), 2u);
+  QTest::keyClick(&viewer, Qt::Key_Right);
+  EXPECT_EQ(viewer.index(), 0u);
+  WAIT_FOR(viewer.zoom()->has_image() && viewer.zoom()->fitted(), 10000);
+
+  // Removing the image shown moves the viewer to the image now in its place.
+  QTest::mouseClick(well.thumbnails()[0]->findChild<QToolButton*>("remove"), Qt::LeftButton);
+  WAIT_FOR(gallery().size() == 2, 10000);
+  WAIT_FOR(well.thumbnails().size() == 2, 5000);
+  WAIT_FOR(viewer.entries().size() == 2, 5000);
+  EXPECT_EQ(viewer.entries()[viewer.index()].fingerprint, names[1]);
+  manager->undo();
+  WAIT_FOR(gallery() == names, 10000);
+}
+
+}  // namespace
+}  // namespace quillex::app::testing

@@ -1,0 +1,419 @@
+// The image viewer window and its zoomable picture.
+
+#include "Quillex5/ui/images/image_viewer.hpp"
+
+#include <QContextMenuEvent>
+#include <QGestureEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPinchGesture>
+#include <QScrollBar>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <cmath>
+
+#include "Quillex5/model/images/card_images.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/platform/pointers.hpp"
+#include "Quillex5/platform/qt_pictures.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+namespace {
+
+using Size = card_images::Size;
+
+QToolButton* viewer_button(const std::string& symbol, const std::string& label, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setIcon(icons::icon(symbol, {}, 18));
+  button->setToolTip(q(phrases::text(label)));
+  button->setAccessibleName(q(phrases::text(label)));
+  button->setAutoRaise(true);
+  return button;
+}
+
+}  // namespace
+
+// --- PictureView
+
+void PictureView::paintEvent(QPaintEvent* event) {
+  if (!picture_) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QImage& image = image_of(*picture_);
+  // Only the part in view is scaled, so that a large magnification costs no more than the view's size.
+  const QRectF target = event->rect();
+  const double sx = static_cast<double>(image.width()) / width();
+  const double sy = static_cast<double>(image.height()) / height();
+  painter.drawImage(target, image,
+                    QRectF(target.x() * sx, target.y() * sy, target.width() * sx, target.height() * sy));
+}
+
+// --- ZoomView
+
+ZoomView::ZoomView(QWidget* parent) : QScrollArea(parent), picture_(new PictureView(this)) {
+  setObjectName("zoomView");
+  setAlignment(Qt::AlignCenter);
+  setWidgetResizable(false);
+  setWidget(picture_);
+  setBackgroundRole(QPalette::Dark);
+  setFrameShape(QFrame::NoFrame);
+  viewport()->grabGesture(Qt::PinchGesture);
+  grabGesture(Qt::PinchGesture);
+}
+
+Zoom ZoomView::zoom() const {
+  const auto& picture = picture_->picture();
+  return Zoom{picture ? static_cast<double>(picture->width()) : 0,
+              picture ? static_cast<double>(picture->height()) : 0,
+              static_cast<double>(maximumViewportSize().width()),
+              static_cast<double>(maximumViewportSize().height()), placeholder_};
+}
+
+void ZoomView::show_picture(std::shared_ptr<const Picture> picture, bool placeholder) {
+  placeholder_ = placeholder || !picture;
+  picture_->set_picture(std::move(picture));
+  fitted_ = true;
+  apply(zoom().fit(), std::nullopt);
+  viewport()->setCursor(cursor_of(Pointer::arrow));
+}
+
+void ZoomView::zoom_to(double target, std::optional<QPointF> about) {
+  if (!has_image()) return;
+  const Zoom limits = zoom();
+  const double clamped = limits.clamped(target);
+  fitted_ = limits.is_fit(clamped);
+  apply(clamped, about);
+}
+
+void ZoomView::apply(double magnification, std::optional<QPointF> about) {
+  const QPointF anchor = about.value_or(QPointF(viewport()->width() / 2.0, viewport()->height() / 2.0));
+  // The picture's point under the anchor stays under it.
+  const QPointF point = (anchor - QPointF(picture_->pos())) / std::max(magnification_, 1e-9);
+  magnification_ = magnification;
+  const Zoom current = zoom();
+  picture_->resize(std::max(1, static_cast<int>(std::lround(current.width * magnification))),
+                   std::max(1, static_cast<int>(std::lround(current.height * magnification))));
+  horizontalScrollBar()->setValue(static_cast<int>(std::lround(point.x() * magnification - anchor.x())));
+  verticalScrollBar()->setValue(static_cast<int>(std::lround(point.y() * magnification - anchor.y())));
+  const bool overflows =
+      picture_->width() > viewport()->width() + 1 || picture_->height() > viewport()->height() + 1;
+  viewport()->setCursor(cursor_of(has_image() && overflows ? Pointer::open_hand : Pointer::arrow));
+  if (changed) changed();
+}
+
+void ZoomView::resizeEvent(QResizeEvent* event) {
+  QScrollArea::resizeEvent(event);
+  if (fitted_)
+    apply(zoom().fit(), std::nullopt);
+  else
+    apply(zoom().clamped(magnification_), std::nullopt);
+}
+
+void ZoomView::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier) || !has_image()) {
+    QScrollArea::wheelEvent(event);
+    return;
+  }
+  const double steps = event->angleDelta().y() / 120.0;
+  zoom_to(magnification_ * std::pow(1.1, steps), event->position());
+  event->accept();
+}
+
+bool ZoomView::event(QEvent* event) {
+  if (event->type() == QEvent::Gesture) {
+    if (auto* pinch =
+            static_cast<QPinchGesture*>(static_cast<QGestureEvent*>(event)->gesture(Qt::PinchGesture))) {
+      zoom_to(magnification_ * pinch->scaleFactor(),
+              viewport()->mapFromGlobal(pinch->centerPoint().toPoint()));
+      event->accept();
+      return true;
+    }
+  }
+  if (event->type() == QEvent::NativeGesture) {
+    const auto* gesture = static_cast<QNativeGestureEvent*>(event);
+    if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+      zoom_to(magnification_ * (1 + gesture->value()), viewport()->mapFromGlobal(gesture->globalPosition()));
+      return true;
+    }
+  }
+  return QScrollArea::event(event);
+}
+
+bool ZoomView::viewportEvent(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonDblClick: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      zoom_to(fitted_ ? 1 : zoom().fit(), mouse->position());
+      return true;
+    }
+    case QEvent::MouseButtonPress: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() != Qt::LeftButton) break;
+      panning_ = mouse->globalPosition().toPoint();
+      if (viewport()->cursor().shape() == Qt::OpenHandCursor)
+        viewport()->setCursor(cursor_of(Pointer::closed_hand));
+      return true;
+    }
+    case QEvent::MouseMove: {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (!panning_) break;
+      const QPoint delta = mouse->globalPosition().toPoint() - *panning_;
+      panning_ = mouse->globalPosition().toPoint();
+      horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
+      verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+      return true;
+    }
+    case QEvent::MouseButtonRelease:
+      panning_.reset();
+      if (viewport()->cursor().shape() == Qt::ClosedHandCursor)
+        viewport()->setCursor(cursor_of(Pointer::open_hand));
+      break;
+    case QEvent::Gesture:
+      return this->event(event);
+    default:
+      break;
+  }
+  return QScrollArea::viewportEvent(event);
+}
+
+// --- ImageViewer
+
+ImageViewer& ImageViewer::shared() {
+  // Made at first use and kept for the life of the program, as the one viewer.
+  static ImageViewer* viewer = new ImageViewer;
+  return *viewer;
+}
+
+ImageViewer::ImageViewer() : QWidget(nullptr, Qt::Window) {
+  setObjectName("imageViewer");
+  setAttribute(Qt::WA_QuitOnClose, false);
+  resize(960, 720);
+  setMinimumSize(420, 320);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* bar = new QHBoxLayout;
+  bar->setContentsMargins(8, 4, 8, 4);
+  previous_ = viewer_button("chevron.left", "imageViewer.previous", this);
+  previous_->setObjectName("previous");
+  next_ = viewer_button("chevron.right", "imageViewer.next", this);
+  next_->setObjectName("next");
+  auto* zoom_out = viewer_button("minus.magnifyingglass", "imageViewer.zoomOut", this);
+  auto* zoom_in = viewer_button("plus.magnifyingglass", "imageViewer.zoomIn", this);
+  slider_ = new QSlider(Qt::Horizontal, this);
+  slider_->setObjectName("zoomSlider");
+  slider_->setRange(0, 1000);
+  slider_->setFixedWidth(140);
+  bar->addWidget(previous_);
+  bar->addWidget(next_);
+  bar->addStretch(1);
+  bar->addWidget(zoom_out);
+  bar->addWidget(slider_);
+  bar->addWidget(zoom_in);
+  column->addLayout(bar);
+  zoom_ = new ZoomView(this);
+  column->addWidget(zoom_, 1);
+  status_label_ = new QLabel(this);
+  status_label_->setObjectName("viewerStatus");
+  status_label_->setAlignment(Qt::AlignCenter);
+  status_label_->setWordWrap(true);
+  status_label_->setStyleSheet(
+      "QLabel { background: rgba(40, 40, 40, 210); color: white; border-radius: 10px; padding: 10px 14px; }");
+  status_label_->hide();
+
+  connect(previous_, &QToolButton::clicked, this, [this] { previous(); });
+  connect(next_, &QToolButton::clicked, this, [this] { next(); });
+  connect(zoom_out, &QToolButton::clicked, this,
+          [this] { zoom_->zoom_to(zoom_->magnification() / viewed_images::zoom_step); });
+  connect(zoom_in, &QToolButton::clicked, this,
+          [this] { zoom_->zoom_to(zoom_->magnification() * viewed_images::zoom_step); });
+  connect(slider_, &QSlider::valueChanged, this, [this](int value) {
+    if (sliding_) return;
+    sliding_ = true;
+    zoom_->zoom_to(zoom_->zoom().at_slider(value / 1000.0));
+    sliding_ = false;
+  });
+  zoom_->changed = [this] { update_zoom_controls(); };
+}
+
+void ImageViewer::show_image(const std::string& fingerprint, const Field& field, CardSource& source) {
+  const auto found = viewed_images::locate(source, fingerprint, field.id);
+  if (!found) return;
+  AppModel& app = source.app();
+  if (!app.collection().id() || !source.shown_card()) return;
+  const auto shared = app.shared_from_this();
+  model_ = shared;
+  collection_ = app.collection().id();
+  card_ = FloatingCard::make(shared);
+  card_->show(*source.shown_card());
+  entries_ = found->first;
+  index_ = found->second;
+  // The card read again after each change the window makes to its cards.
+  tokens_ = {app.chosen().observe([this](auto) { refresh(); }),
+             app.writing().observe([this](WritingChanges changed) {
+               if (changed.has(WritingChange::Queue)) refresh();
+             })};
+  load();
+  show();
+  raise();
+  activateWindow();
+  setFocus();
+}
+
+void ImageViewer::refresh() {
+  const auto app = model();
+  if (!isVisible() || !app || !card_ || app->collection().id() != collection_) return;
+  card_->reload(false);
+  std::vector<ViewedImage> fresh = viewed_images::images_of(*card_);
+  const auto current = index_ < entries_.size() ? std::optional(entries_[index_]) : std::nullopt;
+  const auto place = viewed_images::position(current, fresh, index_);
+  if (!place) {
+    close();
+    return;
+  }
+  entries_ = std::move(fresh);
+  index_ = *place;
+  if (current && entries_[index_].same_image(*current))
+    update_title();
+  else
+    load();
+}
+
+void ImageViewer::previous() {
+  if (entries_.size() < 2) return;
+  index_ = (index_ + entries_.size() - 1) % entries_.size();
+  load();
+}
+
+void ImageViewer::next() {
+  if (entries_.size() < 2) return;
+  index_ = (index_ + 1) % entries_.size();
+  load();
+}
+
+void ImageViewer::load() {
+  loading_.cancel();
+  if (index_ >= entries_.size()) return;
+  update_title();
+  const auto app = model();
+  if (!app || !collection_) return;
+  if (app->collection().id() != collection_) {
+    shown_picture(nullptr, true, ViewerStatus::missing);
+    return;
+  }
+  const std::string& name = entries_[index_].fingerprint;
+  const core_services::ImageFolder folder(*card_images::folder_path(*app));
+  StoredImages& images = app->part<StoredImages>();
+  const bool large = folder.has(name, Size::large);
+  const std::string path = folder.path(name, large ? Size::large : Size::thumbnail);
+  // Without its large size here the thumbnail stands in; the account's large sizes come through the sync
+  // driver, which tells the window when one arrived.
+  const auto shown = [this, large](std::shared_ptr<const Picture> picture) {
+    const ViewerStatus status =
+        large ? (picture ? ViewerStatus::none : ViewerStatus::unreadable) : ViewerStatus::missing;
+    shown_picture(std::move(picture), !large, status);
+  };
+  if (auto cached = images.cached(path, 0)) {
+    shown(std::move(cached));
+    return;
+  }
+  if (!large) set_status(ViewerStatus::reading);
+  loading_ = images.load(path, 0, decode_picture, shown);
+}
+
+void ImageViewer::shown_picture(std::shared_ptr<const Picture> picture, bool placeholder,
+                                ViewerStatus status) {
+  zoom_->show_picture(std::move(picture), placeholder);
+  set_status(status);
+}
+
+void ImageViewer::set_status(ViewerStatus status) {
+  status_ = status;
+  status_label_->setText(q(viewed_images::status_text(status)));
+  status_label_->setVisible(status != ViewerStatus::none);
+  place_status();
+}
+
+void ImageViewer::place_status() {
+  status_label_->setMaximumWidth(std::max(0, width() - 32));
+  status_label_->adjustSize();
+  status_label_->move((width() - status_label_->width()) / 2, height() - 16 - status_label_->height());
+  status_label_->raise();
+}
+
+void ImageViewer::update_title() {
+  if (index_ >= entries_.size()) return;
+  const ViewedImage& entry = entries_[index_];
+  QString title = q(entry.title);
+  if (entries_.size() >= 2)
+    title += " — " +
+             q(phrases::image_viewer_position(phrases::number(static_cast<std::int64_t>(index_ + 1)),
+                                              phrases::number(static_cast<std::int64_t>(entries_.size()))));
+  setWindowTitle(title);
+  zoom_->picture()->setAccessibleName(q(entry.title));
+  previous_->setEnabled(entries_.size() >= 2);
+  next_->setEnabled(entries_.size() >= 2);
+}
+
+void ImageViewer::update_zoom_controls() {
+  slider_->setEnabled(zoom_->has_image());
+  if (sliding_) return;
+  sliding_ = true;
+  slider_->setValue(
+      static_cast<int>(std::lround(zoom_->zoom().slider_position(zoom_->magnification()) * 1000)));
+  sliding_ = false;
+}
+
+void ImageViewer::keyPressEvent(QKeyEvent* event) {
+  const auto modifiers = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  const double magnification = zoom_->magnification();
+  if (modifiers == Qt::ControlModifier && (event->key() == Qt::Key_Plus || event->key() == Qt::Key_Equal))
+    zoom_->zoom_to(magnification * viewed_images::zoom_step);
+  else if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_Minus)
+    zoom_->zoom_to(magnification / viewed_images::zoom_step);
+  else if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_0)
+    zoom_->zoom_to(1);
+  else if (modifiers == Qt::ControlModifier && event->key() == Qt::Key_9)
+    zoom_->zoom_to(zoom_->zoom().fit());
+  else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Z)
+    zoom_->zoom_to(zoom_->fitted() ? 1 : zoom_->zoom().fit());
+  else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Left)
+    previous();
+  else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Right)
+    next();
+  else {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+void ImageViewer::contextMenuEvent(QContextMenuEvent* event) {
+  if (!zoom_->picture()->picture()) return;
+  QMenu menu(this);
+  const bool real = zoom_->has_image();
+  const auto add = [&](const char* key, std::function<void()> run) {
+    menu.addAction(q(phrases::text(key)), this, std::move(run))->setEnabled(real);
+  };
+  add("imageViewer.zoomIn", [this] { zoom_->zoom_to(zoom_->magnification() * viewed_images::zoom_step); });
+  add("imageViewer.zoomOut", [this] { zoom_->zoom_to(zoom_->magnification() / viewed_images::zoom_step); });
+  add("imageViewer.actualSize", [this] { zoom_->zoom_to(1); });
+  add("imageViewer.zoomToFit", [this] { zoom_->zoom_to(zoom_->zoom().fit()); });
+  menu.exec(event->globalPos());
+}
+
+void ImageViewer::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  place_status();
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,130 @@
+#pragma once
+
+// The image viewer: one window for the whole application that shows the images of one card large, one at a
+// time, with previous and next, zoom (toolbar, slider, keys, the wheel with Ctrl and pinching) and the state
+// of loading the shown image. The wells open it on an image; it follows its card as the card changes and
+// closes when the card has no image left.
+//
+//   ImageViewer::shared().show_image(name, field, source);
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/card/card_source.hpp"
+#include "Quillex5/model/images/stored_images.hpp"
+#include "Quillex5/model/images/viewed_images.hpp"
+
+class QSlider;
+class QToolButton;
+
+namespace quillex::app {
+
+// The picture drawn at the zoom view's magnification.
+class PictureView final : public QWidget {
+ public:
+  explicit PictureView(QWidget* parent) : QWidget(parent) {}
+  void set_picture(std::shared_ptr<const Picture> picture) {
+    picture_ = std::move(picture);
+    update();
+  }
+  const std::shared_ptr<const Picture>& picture() const { return picture_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::shared_ptr<const Picture> picture_;
+};
+
+// A scroll view with magnification over one picture: fitted to the view until the user zooms, centred when
+// smaller than the view, zoomed about the pointer by the wheel with Ctrl and by pinching, panned by dragging.
+class ZoomView final : public QScrollArea {
+ public:
+  explicit ZoomView(QWidget* parent);
+
+  // Shows a picture (none: nothing), fitted; a placeholder stands in for the image and does not zoom past its
+  // actual size.
+  void show_picture(std::shared_ptr<const Picture> picture, bool placeholder);
+  bool has_image() const { return picture_->picture() && !placeholder_; }
+  double magnification() const { return magnification_; }
+  bool fitted() const { return fitted_; }
+  Zoom zoom() const;
+  // Zooms to the target, kept within the limits, about a point of the viewport (none: its centre).
+  void zoom_to(double target, std::optional<QPointF> about = std::nullopt);
+  PictureView* picture() const { return picture_; }
+  // Called after every showing and change of magnification.
+  std::function<void()> changed;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+
+ private:
+  void apply(double magnification, std::optional<QPointF> about);
+
+  PictureView* picture_;
+  bool placeholder_ = true;
+  bool fitted_ = true;
+  double magnification_ = 1;
+  std::optional<QPoint> panning_;
+};
+
+class ImageViewer final : public QWidget {
+ public:
+  // The one viewer, made at first use.
+  static ImageViewer& shared();
+
+  // Opens the viewer on that image of the card the source shows; nothing when the card does not hold it.
+  void show_image(const std::string& fingerprint, const Field& field, CardSource& source);
+  // Reads the viewer's card again and keeps the place; closes when no image is left.
+  void refresh();
+  void previous();
+  void next();
+
+  const std::vector<ViewedImage>& entries() const { return entries_; }
+  std::size_t index() const { return index_; }
+  ViewerStatus status() const { return status_; }
+  ZoomView* zoom() const { return zoom_; }
+  QLabel* status_label() const { return status_label_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  ImageViewer();
+  void load();
+  void shown_picture(std::shared_ptr<const Picture> picture, bool placeholder, ViewerStatus status);
+  void set_status(ViewerStatus status);
+  void update_title();
+  void update_zoom_controls();
+  void place_status();
+  std::shared_ptr<AppModel> model() const { return model_.lock(); }
+
+  ZoomView* zoom_;
+  QLabel* status_label_;
+  QSlider* slider_;
+  QToolButton* previous_;
+  QToolButton* next_;
+  bool sliding_ = false;
+  std::weak_ptr<AppModel> model_;
+  std::optional<std::string> collection_;
+  std::shared_ptr<FloatingCard> card_;
+  std::vector<ViewedImage> entries_;
+  std::size_t index_ = 0;
+  ViewerStatus status_ = ViewerStatus::none;
+  Delayed loading_;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,685 @@
+// The image well and the gallery well of a card, and what they share.
+
+#include "Quillex5/ui/images/image_wells.hpp"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QUrl>
+#include <algorithm>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/platform/pointers.hpp"
+#include "Quillex5/platform/qt_pictures.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/images/image_viewer.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+namespace {
+
+using Size = card_images::Size;
+
+// The side the well decodes its large image at: sharp in a card pane, never the full 2048 pixels.
+constexpr int well_side = 1024;
+// The thumbnails' side while the card is read, and while it is edited; the margin around each.
+constexpr int reading_side = 96;
+constexpr int editing_side = 84;
+constexpr int thumbnail_margin = 3;
+
+// The raw image formats a drop or the clipboard may carry, taken as they are.
+constexpr const char* raw_image_types[] = {"image/jpeg", "image/png", "image/tiff",
+                                           "image/webp", "image/gif", "image/bmp"};
+
+QToolButton* pastille(const std::string& symbol, const std::string& help, QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setIcon(icons::icon(symbol, Qt::white, 12));
+  button->setToolTip(q(phrases::text(help)));
+  button->setFixedSize(22, 22);
+  button->setCursor(cursor_of(Pointer::arrow));
+  button->setStyleSheet(
+      "QToolButton { background: rgba(0, 0, 0, 150); border-radius: 11px; border: none; }"
+      "QToolButton:hover { background: rgba(0, 0, 0, 200); }");
+  return button;
+}
+
+std::string file_name_of(CardSource& source, const Field& field) {
+  return viewed_images::image_file_name(source, field) + ".jpg";
+}
+
+}  // namespace
+
+std::vector<ImageInput> image_inputs(const QMimeData& data) {
+  std::vector<ImageInput> inputs;
+  if (data.hasFormat(image_name_type)) {
+    const std::string name = data.data(image_name_type).toStdString();
+    const auto urls = data.urls();
+    if (core_services::ImageName::is_name(name))
+      inputs.push_back(ImageInput::stored(
+          name, urls.isEmpty() ? std::string() : urls.front().toLocalFile().toStdString()));
+    return inputs;
+  }
+  if (data.hasUrls()) {
+    for (const QUrl& url : data.urls()) {
+      if (!url.isLocalFile()) continue;
+      const QString path = url.toLocalFile();
+      if (core_services::ReadableImageFormats::system().accepts(QFileInfo(path).fileName().toStdString()))
+        inputs.push_back(ImageInput::file(path.toStdString()));
+    }
+    return inputs;
+  }
+  for (const char* type : raw_image_types)
+    if (data.hasFormat(type)) {
+      inputs.push_back(ImageInput::data(data.data(type).toStdString()));
+      return inputs;
+    }
+  if (data.hasImage()) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (qvariant_cast<QImage>(data.imageData()).save(&buffer, "PNG"))
+      inputs.push_back(ImageInput::data(bytes.toStdString()));
+  }
+  return inputs;
+}
+
+QMimeData* image_mime(const std::string& name, const std::optional<std::string>& path) {
+  auto* data = new QMimeData;
+  data->setData(image_name_type, QByteArray::fromStdString(name));
+  if (path) {
+    data->setUrls({QUrl::fromLocalFile(q(*path))});
+    QFile file(q(*path));
+    if (file.open(QIODevice::ReadOnly)) data->setData("image/jpeg", file.readAll());
+  }
+  return data;
+}
+
+void paste_images(CardSource& source, const Field& field) {
+  const QMimeData* data = QApplication::clipboard()->mimeData();
+  auto inputs = data ? image_inputs(*data) : std::vector<ImageInput>{};
+  if (inputs.empty()) {
+    source.app().writing().set_status(phrases::text("image.clipboardEmpty"));
+    return;
+  }
+  card_images::store_request(source, field, std::move(inputs), std::nullopt);
+}
+
+// --- StoredPicture
+
+StoredPicture::StoredPicture(AppModel& model, int side, bool fill, QWidget* parent)
+    : QWidget(parent), model_(model), side_(side), fill_(fill) {
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  generation_ = model_.part<StoredImages>().observe([this](auto) { load(); });
+}
+
+StoredPicture::~StoredPicture() { loading_.cancel(); }
+
+void StoredPicture::set_path(const std::optional<std::string>& path) {
+  if (path == path_ && (picture_ || !loading_.is_cancelled())) return;
+  path_ = path;
+  load();
+}
+
+QSize StoredPicture::picture_size() const {
+  return picture_ ? QSize(picture_->width(), picture_->height()) : QSize();
+}
+
+void StoredPicture::load() {
+  loading_.cancel();
+  if (!path_) {
+    picture_.reset();
+    update();
+    return;
+  }
+  StoredImages& images = model_.part<StoredImages>();
+  if (auto cached = images.cached(*path_, side_)) {
+    picture_ = std::move(cached);
+    update();
+    return;
+  }
+  // The picture shown stays until the new one is read.
+  loading_ = images.load(*path_, side_, decode_picture, [this](std::shared_ptr<const Picture> picture) {
+    loading_ = Delayed();
+    picture_ = std::move(picture);
+    update();
+  });
+}
+
+void StoredPicture::paintEvent(QPaintEvent*) {
+  if (!picture_) return;
+  const QImage& image = image_of(*picture_);
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  const QSize scaled =
+      image.size().scaled(size(), fill_ ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+  if (fill_) {
+    const QRect target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2, scaled.width(),
+                       scaled.height());
+    painter.drawImage(target, image);
+  } else {
+    painter.drawImage(QRect(QPoint(0, 0), scaled), image);
+  }
+}
+
+// --- DropPlaceholder
+
+DropPlaceholder::DropPlaceholder(bool several, std::function<void()> choose, QWidget* parent)
+    : QWidget(parent),
+      text_(q(phrases::text(several ? "image.dropSeveral" : "image.dropOne"))),
+      choose_(std::move(choose)) {
+  setObjectName("dropPlaceholder");
+  setMinimumHeight(72);
+  setCursor(cursor_of(Pointer::arrow));
+}
+
+void DropPlaceholder::set_targeted(bool targeted) {
+  targeted_ = targeted;
+  update();
+}
+
+void DropPlaceholder::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor accent = palette().color(QPalette::Highlight);
+  const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
+  if (targeted_) {
+    QColor fill = accent;
+    fill.setAlphaF(0.15);
+    painter.setBrush(fill);
+  }
+  QPen pen(targeted_ ? accent : palette().color(QPalette::Mid), 1.5, Qt::DashLine);
+  painter.setPen(pen);
+  painter.drawRoundedRect(frame, 6, 6);
+  const QRect symbol(width() / 2 - 12, height() / 2 - 24, 24, 24);
+  icons::icon("photo", palette().color(QPalette::PlaceholderText), 24).paint(&painter, symbol);
+  painter.setPen(palette().color(QPalette::PlaceholderText));
+  painter.drawText(rect().adjusted(4, height() / 2 + 4, -4, 0), Qt::AlignHCenter | Qt::AlignTop, text_);
+}
+
+void DropPlaceholder::mouseReleaseEvent(QMouseEvent*) {
+  if (choose_) choose_();
+}
+
+// --- ImageFieldBase
+
+ImageFieldBase::ImageFieldBase(CardSource& source, Field field, bool editing, QWidget* parent)
+    : QWidget(parent), source_(source), field_(std::move(field)), editing_(editing) {
+  setAcceptDrops(editing_);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void ImageFieldBase::choose() {
+  const bool several = card_images::is_gallery(field_);
+  auto* dialog = new QFileDialog(window());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  QStringList patterns;
+  for (const std::string& extension : core_services::ReadableImageFormats::system().extensions())
+    patterns << "*." + q(extension);
+  dialog->setNameFilter(q(phrases::text("image.add")) + " (" + patterns.join(' ') + ")");
+  QPointer<ImageFieldBase> self(this);
+  connect(dialog, &QFileDialog::filesSelected, this, [self](const QStringList& files) {
+    if (!self) return;
+    const auto card = self->source_.shown_card();
+    if (!card) return;
+    std::vector<ImageInput> inputs;
+    for (const QString& file : files) inputs.push_back(ImageInput::file(file.toStdString()));
+    card_images::put_images(self->source_.app(), std::move(inputs), self->field_, *card, std::nullopt);
+  });
+  dialog->open();
+}
+
+void ImageFieldBase::dragEnterEvent(QDragEnterEvent* event) {
+  if (!editing_ || image_inputs(*event->mimeData()).empty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  hovered(event->position().toPoint());
+}
+
+void ImageFieldBase::dragMoveEvent(QDragMoveEvent* event) {
+  event->acceptProposedAction();
+  hovered(event->position().toPoint());
+}
+
+void ImageFieldBase::dragLeaveEvent(QDragLeaveEvent*) { hovered(std::nullopt); }
+
+void ImageFieldBase::dropEvent(QDropEvent* event) {
+  hovered(std::nullopt);
+  auto inputs = image_inputs(*event->mimeData());
+  if (!editing_ || inputs.empty()) {
+    event->ignore();
+    return;
+  }
+  event->acceptProposedAction();
+  dropped(std::move(inputs), event->position().toPoint());
+}
+
+void ImageFieldBase::copy_image(const std::string& name) {
+  const auto path = card_images::outgoing_image_path(source_.app(), name);
+  QApplication::clipboard()->setMimeData(image_mime(name, path));
+}
+
+void ImageFieldBase::export_image(const std::string& name) {
+  const auto path = card_images::image_path(source_.app(), name, Size::large);
+  if (!path) return;
+  auto* dialog = new QFileDialog(window());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->selectFile(q(file_name_of(source_, field_)));
+  connect(dialog, &QFileDialog::fileSelected, dialog, [source = *path](const QString& target) {
+    QFile::remove(target);
+    QFile::copy(q(source), target);
+  });
+  dialog->open();
+}
+
+void ImageFieldBase::drag_out(const std::string& name) {
+  auto* drag = new QDrag(this);
+  const auto path = card_images::outgoing_image_path(source_.app(), name);
+  drag->setMimeData(image_mime(name, path));
+  if (const auto thumbnail = card_images::image_path(source_.app(), name, Size::thumbnail))
+    drag->setPixmap(QPixmap(q(*thumbnail)).scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+void ImageFieldBase::show_viewer(const std::string& name) {
+  ImageViewer::shared().show_image(name, field_, source_);
+}
+
+// --- ImageWell
+
+ImageWell::ImageWell(CardSource& source, Field field, bool editing, QWidget* parent)
+    : ImageFieldBase(source, std::move(field), editing, parent) {
+  setObjectName(q("imageWell." + field_.id));
+  setMinimumHeight(editing_ ? 120 : 160);
+  setToolTip(q(phrases::text("image.doubleClickToEnlarge")));
+  picture_ = new StoredPicture(source_.app(), well_side, false, this);
+  placeholder_ = new DropPlaceholder(
+      false, [this] { choose(); }, this);
+  if (editing_) {
+    pastilles_ = new QWidget(this);
+    auto* row = new QHBoxLayout(pastilles_);
+    row->setContentsMargins(6, 6, 6, 6);
+    row->setSpacing(6);
+    auto* replace = pastille("photo.badge.plus", "image.replace", pastilles_);
+    replace->setObjectName("replace");
+    connect(replace, &QToolButton::clicked, this, [this] { choose(); });
+    auto* remove_button = pastille("xmark", "image.remove", pastilles_);
+    remove_button->setObjectName("remove");
+    connect(remove_button, &QToolButton::clicked, this, [this] { remove(); });
+    row->addWidget(replace);
+    row->addWidget(remove_button);
+    pastilles_->adjustSize();
+  }
+  tokens_ = source_.observe([this](CardNotice) { refresh(); });
+  refresh();
+}
+
+std::optional<std::string> ImageWell::image_name() const {
+  const auto value = source_.card_values().find(field_.id);
+  if (value == source_.card_values().end() || !value->second.as_string()) return std::nullopt;
+  return *value->second.as_string();
+}
+
+void ImageWell::refresh() {
+  const auto name = image_name();
+  picture_->setVisible(name.has_value());
+  placeholder_->setVisible(!name);
+  if (pastilles_) pastilles_->setVisible(name.has_value());
+  picture_->set_path(name ? card_images::image_path(source_.app(), *name, Size::large) : std::nullopt);
+  setCursor(cursor_of(name && editing_ ? Pointer::open_hand : Pointer::arrow));
+  place_pastilles();
+}
+
+void ImageWell::remove() {
+  const auto name = image_name();
+  const auto card = source_.shown_card();
+  if (!editing_ || !name || !card) return;
+  card_images::remove_image(source_.app(), *name, field_, *card);
+}
+
+void ImageWell::dropped(std::vector<ImageInput> inputs, QPoint) {
+  card_images::store_request(source_, field_, std::move(inputs), std::nullopt);
+}
+
+void ImageWell::hovered(std::optional<QPoint> at) {
+  targeted_ = at.has_value();
+  placeholder_->set_targeted(targeted_);
+  update();
+}
+
+void ImageWell::resizeEvent(QResizeEvent*) {
+  picture_->setGeometry(rect());
+  placeholder_->setGeometry(rect());
+  place_pastilles();
+}
+
+void ImageWell::place_pastilles() {
+  if (!pastilles_) return;
+  // Over the picture's top trailing corner, which sits at the top leading corner of the well.
+  const QSize shown = picture_->picture_size().scaled(size(), Qt::KeepAspectRatio);
+  const int right = shown.isValid() && !shown.isEmpty() ? shown.width() : width();
+  pastilles_->move(std::max(0, right - pastilles_->width()), 0);
+  pastilles_->raise();
+}
+
+void ImageWell::paintEvent(QPaintEvent*) {
+  if (!(targeted_ || hasFocus()) || !image_name()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+  painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+}
+
+void ImageWell::keyPressEvent(QKeyEvent* event) {
+  const auto name = image_name();
+  if (event->key() == Qt::Key_Space && name) {
+    show_viewer(*name);
+  } else if (event->matches(QKeySequence::Copy) && name) {
+    copy_image(*name);
+  } else if (event->matches(QKeySequence::Paste) && editing_) {
+    paste_images(source_, field_);
+  } else if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && editing_ && name) {
+    remove();
+  } else {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+void ImageWell::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (const auto name = image_name()) show_viewer(*name);
+  event->accept();
+}
+
+void ImageWell::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  if (event->button() == Qt::LeftButton) pressed_at_ = event->position().toPoint();
+  event->accept();
+}
+
+void ImageWell::mouseMoveEvent(QMouseEvent* event) {
+  const auto name = image_name();
+  if (!pressed_at_ || !name ||
+      (event->position().toPoint() - *pressed_at_).manhattanLength() < QApplication::startDragDistance())
+    return;
+  pressed_at_.reset();
+  drag_out(*name);
+}
+
+void ImageWell::contextMenuEvent(QContextMenuEvent* event) {
+  const auto name = image_name();
+  QMenu menu(this);
+  if (editing_)
+    menu.addAction(q(phrases::text(name ? "image.replaceEllipsis" : "image.choose")), this,
+                   [this] { choose(); });
+  if (name) menu.addAction(q(phrases::text("common.copy")), this, [this, name] { copy_image(*name); });
+  if (editing_)
+    menu.addAction(q(phrases::text("common.paste")), this, [this] { paste_images(source_, field_); });
+  if (name) {
+    menu.addAction(q(phrases::text("common.exportEllipsis")), this, [this, name] { export_image(*name); });
+    if (editing_) {
+      menu.addSeparator();
+      menu.addAction(q(phrases::text("image.remove")), this, [this] { remove(); });
+    }
+  }
+  if (!menu.isEmpty()) menu.exec(event->globalPos());
+}
+
+// --- GalleryThumbnail
+
+GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, AppModel& model, std::string name, int side,
+                                   QWidget* parent)
+    : QWidget(parent), name_(std::move(name)) {
+  setObjectName(q("thumbnail." + name_));
+  // Presses, clicks and menus on the picture go on to the well, which knows every thumbnail.
+  setFixedSize(side + 2 * thumbnail_margin, side + 2 * thumbnail_margin);
+  picture_ = new StoredPicture(model, 256, true, this);
+  picture_->setGeometry(thumbnail_margin, thumbnail_margin, side, side);
+  QPainterPath round;
+  round.addRoundedRect(QRectF(0, 0, side, side), 6, 6);
+  picture_->setMask(QRegion(round.toFillPolygon().toPolygon()));
+  picture_->set_path(card_images::image_path(model, name_, Size::thumbnail));
+  if (well.editing()) {
+    auto* remove_button = pastille("xmark", "image.removeThis", this);
+    remove_button->setObjectName("remove");
+    remove_button->move(width() - remove_button->width() - 2 * thumbnail_margin, 2 * thumbnail_margin);
+    QObject::connect(remove_button, &QToolButton::clicked, this, [&well, this] {
+      if (auto* gallery = dynamic_cast<GalleryWell*>(&well)) gallery->remove(name_);
+    });
+  }
+}
+
+void GalleryThumbnail::set_mark(std::optional<bool> after) {
+  mark_ = after;
+  update();
+}
+
+void GalleryThumbnail::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QColor accent = palette().color(QPalette::Highlight);
+  if (property("selected").toBool()) {
+    painter.setPen(QPen(accent, 2));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
+  }
+  if (mark_) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(accent);
+    painter.drawRoundedRect(QRectF(*mark_ ? width() - 3 : 0, 0, 3, height()), 1.5, 1.5);
+  }
+}
+
+// --- GalleryWell
+
+GalleryWell::GalleryWell(CardSource& source, Field field, bool editing, QWidget* parent)
+    : ImageFieldBase(source, std::move(field), editing, parent) {
+  setObjectName(q("galleryWell." + field_.id));
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  placeholder_ = new DropPlaceholder(
+      true, [this] { choose(); }, this);
+  if (editing_) {
+    add_ = new QToolButton(this);
+    add_->setObjectName("addImages");
+    add_->setIcon(icons::icon("plus", palette().color(QPalette::Highlight), 22));
+    add_->setToolTip(q(phrases::text("image.add")));
+    add_->setStyleSheet(
+        "QToolButton { border: 1px dashed palette(mid); border-radius: 6px; background: transparent; }"
+        "QToolButton:hover { border-color: palette(highlight); }");
+    connect(add_, &QToolButton::clicked, this, [this] { choose(); });
+  }
+  tokens_ = source_.observe([this](CardNotice) { refresh(); });
+  refresh();
+}
+
+std::vector<std::string> GalleryWell::names() const {
+  const auto items = source_.card_items().find(field_.id);
+  return items == source_.card_items().end() ? std::vector<std::string>{} : items->second;
+}
+
+int GalleryWell::cell() const { return (editing_ ? editing_side : reading_side) + 2 * thumbnail_margin; }
+
+void GalleryWell::refresh() {
+  const auto names_now = names();
+  if (names_now != shown_) {
+    shown_ = names_now;
+    // A thumbnail lives as long as its image is in the gallery: a move keeps its loaded picture.
+    std::vector<GalleryThumbnail*> kept;
+    for (const std::string& name : shown_) {
+      const auto found = std::ranges::find(thumbnails_, name, &GalleryThumbnail::name);
+      if (found != thumbnails_.end()) {
+        kept.push_back(*found);
+        thumbnails_.erase(found);
+      } else {
+        kept.push_back(new GalleryThumbnail(*this, source_.app(), name, cell() - 2 * thumbnail_margin, this));
+        kept.back()->show();
+      }
+    }
+    for (GalleryThumbnail* gone : thumbnails_) delete gone;
+    thumbnails_ = std::move(kept);
+    selected_.reset();
+    updateGeometry();
+  }
+  placeholder_->setVisible(shown_.empty());
+  if (add_) add_->setVisible(!shown_.empty());
+  arrange(width());
+}
+
+int GalleryWell::heightForWidth(int width) const {
+  if (shown_.empty()) return 96;
+  const int columns = std::max(1, (width - 2) / cell());
+  const auto count = static_cast<int>(shown_.size()) + (add_ ? 1 : 0);
+  return 2 + ((count + columns - 1) / columns) * cell();
+}
+
+QSize GalleryWell::sizeHint() const { return {6 * cell() + 2, heightForWidth(6 * cell() + 2)}; }
+
+void GalleryWell::arrange(int width) {
+  placeholder_->setGeometry(rect());
+  const int columns = std::max(1, (width - 2) / cell());
+  std::size_t place = 0;
+  const auto put = [&](QWidget* widget) {
+    const int column = static_cast<int>(place % columns);
+    const int row = static_cast<int>(place / columns);
+    widget->move(1 + column * cell(), 1 + row * cell());
+    ++place;
+  };
+  for (GalleryThumbnail* thumbnail : thumbnails_) put(thumbnail);
+  if (add_ && !shown_.empty()) {
+    add_->setFixedSize(cell() - 2 * thumbnail_margin, cell() - 2 * thumbnail_margin);
+    put(add_);
+    add_->move(add_->pos() + QPoint(thumbnail_margin, thumbnail_margin));
+  }
+}
+
+void GalleryWell::resizeEvent(QResizeEvent*) { arrange(width()); }
+
+std::optional<std::pair<std::size_t, bool>> GalleryWell::thumbnail_at(QPoint at) const {
+  for (std::size_t i = 0; i < thumbnails_.size(); ++i)
+    if (thumbnails_[i]->geometry().contains(at))
+      return std::pair{i, at.x() - thumbnails_[i]->x() > thumbnails_[i]->width() / 2};
+  return std::nullopt;
+}
+
+void GalleryWell::remove(const std::string& name) {
+  const auto card = source_.shown_card();
+  if (!editing_ || !card) return;
+  card_images::remove_image(source_.app(), name, field_, *card);
+}
+
+void GalleryWell::dropped(std::vector<ImageInput> inputs, QPoint at) {
+  // On a thumbnail, a gallery image moves before it (its left half) or after it; elsewhere to the end.
+  std::optional<std::string> before;
+  if (const auto target = thumbnail_at(at))
+    before = card_images::gallery_insertion_name(thumbnails_[target->first]->name(), shown_, target->second);
+  card_images::store_request(source_, field_, std::move(inputs), card_images::GalleryMove{before});
+}
+
+void GalleryWell::hovered(std::optional<QPoint> at) {
+  const auto target = at ? thumbnail_at(*at) : std::nullopt;
+  for (std::size_t i = 0; i < thumbnails_.size(); ++i)
+    thumbnails_[i]->set_mark(target && target->first == i ? std::optional(target->second) : std::nullopt);
+  targeted_ = at.has_value();
+  placeholder_->set_targeted(targeted_);
+}
+
+void GalleryWell::keyPressEvent(QKeyEvent* event) {
+  const auto chosen =
+      selected_ && *selected_ < shown_.size() ? std::optional(shown_[*selected_]) : std::nullopt;
+  if (event->key() == Qt::Key_Space && chosen) {
+    show_viewer(*chosen);
+  } else if (event->matches(QKeySequence::Copy) && chosen) {
+    copy_image(*chosen);
+  } else if (event->matches(QKeySequence::Paste) && editing_) {
+    paste_images(source_, field_);
+  } else if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && editing_ && chosen) {
+    remove(*chosen);
+  } else if ((event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) && !thumbnails_.empty()) {
+    const std::size_t last = thumbnails_.size() - 1;
+    selected_ = !selected_                     ? std::size_t{0}
+                : event->key() == Qt::Key_Left ? (*selected_ == 0 ? 0 : *selected_ - 1)
+                                               : std::min(last, *selected_ + 1);
+    for (std::size_t i = 0; i < thumbnails_.size(); ++i) {
+      thumbnails_[i]->setProperty("selected", selected_ == i);
+      thumbnails_[i]->update();
+    }
+  } else {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+}
+
+void GalleryWell::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (const auto target = thumbnail_at(event->position().toPoint()))
+    show_viewer(thumbnails_[target->first]->name());
+  event->accept();
+}
+
+void GalleryWell::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  const auto target = thumbnail_at(event->position().toPoint());
+  selected_ = target ? std::optional(target->first) : std::nullopt;
+  for (std::size_t i = 0; i < thumbnails_.size(); ++i) {
+    thumbnails_[i]->setProperty("selected", selected_ == i);
+    thumbnails_[i]->update();
+  }
+  pressed_at_ =
+      event->button() == Qt::LeftButton && target ? std::optional(event->position().toPoint()) : std::nullopt;
+  event->accept();
+}
+
+void GalleryWell::mouseMoveEvent(QMouseEvent* event) {
+  if (!pressed_at_ ||
+      (event->position().toPoint() - *pressed_at_).manhattanLength() < QApplication::startDragDistance())
+    return;
+  const auto target = thumbnail_at(*pressed_at_);
+  pressed_at_.reset();
+  if (target) drag_out(thumbnails_[target->first]->name());
+}
+
+void GalleryWell::contextMenuEvent(QContextMenuEvent* event) {
+  const auto target = thumbnail_at(event->pos());
+  QMenu menu(this);
+  if (target) {
+    const std::string name = thumbnails_[target->first]->name();
+    menu.addAction(q(phrases::text("common.copy")), this, [this, name] { copy_image(name); });
+    menu.addAction(q(phrases::text("common.exportEllipsis")), this, [this, name] { export_image(name); });
+    if (editing_) {
+      menu.addSeparator();
+      menu.addAction(q(phrases::text("image.removeThis")), this, [this, name] { remove(name); });
+    }
+  } else if (editing_) {
+    menu.addAction(q(phrases::text("image.addEllipsis")), this, [this] { choose(); });
+    menu.addAction(q(phrases::text("common.paste")), this, [this] { paste_images(source_, field_); });
+  }
+  if (!menu.isEmpty()) menu.exec(event->globalPos());
+}
+
+QWidget* make_image_field(CardSource& source, const Field& field, bool editing, QWidget* parent) {
+  if (card_images::is_gallery(field)) return new GalleryWell(source, field, editing, parent);
+  return new ImageWell(source, field, editing, parent);
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,203 @@
+#pragma once
+
+// The image and gallery fields of a card: the image well shows the field's one image large, the gallery well
+// its images as square thumbnails that wrap in rows. While the card is edited they take dropped files and
+// pasted images, choose files, replace, remove and reorder; in every state an image enlarges in the image
+// viewer, copies and drags out. Every change goes through the window model (card_images); the wells store
+// and write nothing themselves.
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/card/card_source.hpp"
+#include "Quillex5/model/images/card_images.hpp"
+#include "Quillex5/model/images/stored_images.hpp"
+
+class QLabel;
+class QMimeData;
+class QToolButton;
+
+namespace quillex::app {
+
+// The drag and clipboard type of an image of a collection: its name, so that it is not imported again.
+inline constexpr const char* image_name_type = "application/x-quillex-image-name";
+
+// The images a drop or a paste offers, in order: an image of a collection by its name, local files whose
+// extension the codec reads, else the image data itself.
+std::vector<ImageInput> image_inputs(const QMimeData& data);
+// The drag and clipboard contents of a stored image: its name, its file and, when it reads, its bytes.
+QMimeData* image_mime(const std::string& name, const std::optional<std::string>& path);
+// Puts the clipboard's images on the field; "The clipboard holds no image." when it holds none.
+void paste_images(CardSource& source, const Field& field);
+
+// One stored image file, read and decoded off the main thread at most at `side`, drawn fitted into the top
+// leading corner or filling the widget (cropped). It reloads when the window's image generation grows.
+class StoredPicture final : public QWidget {
+ public:
+  StoredPicture(AppModel& model, int side, bool fill, QWidget* parent = nullptr);
+  ~StoredPicture() override;
+
+  void set_path(const std::optional<std::string>& path);
+  // Whether a picture is shown.
+  bool shown() const { return picture_ != nullptr; }
+  QSize picture_size() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void load();
+
+  AppModel& model_;
+  int side_;
+  bool fill_;
+  std::optional<std::string> path_;
+  std::shared_ptr<const Picture> picture_;
+  Delayed loading_;
+  Observers::Token generation_;
+};
+
+// The placeholder of an empty field: a dashed frame saying where images go; a click chooses files.
+class DropPlaceholder final : public QWidget {
+ public:
+  DropPlaceholder(bool several, std::function<void()> choose, QWidget* parent = nullptr);
+  void set_targeted(bool targeted);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  QString text_;
+  std::function<void()> choose_;
+  bool targeted_ = false;
+};
+
+// What both wells share: the card source, the field, the editing state, the open panel and the drops.
+class ImageFieldBase : public QWidget {
+ public:
+  ImageFieldBase(CardSource& source, Field field, bool editing, QWidget* parent);
+
+  const Field& field() const { return field_; }
+  bool editing() const { return editing_; }
+  // The open panel, for one image or several; the chosen files go to the window model.
+  void choose();
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  // The well's own answer to a drop at that place; `targeted` while a drag hovers.
+  virtual void dropped(std::vector<ImageInput> inputs, QPoint at) = 0;
+  virtual void hovered(std::optional<QPoint> at) = 0;
+  // Copies the image to the clipboard, and exports it, from its large size.
+  void copy_image(const std::string& name);
+  void export_image(const std::string& name);
+  // Starts dragging the image out.
+  void drag_out(const std::string& name);
+  void show_viewer(const std::string& name);
+
+  CardSource& source_;
+  Field field_;
+  bool editing_;
+  std::vector<Observers::Token> tokens_;
+};
+
+// The well of an image field.
+class ImageWell final : public ImageFieldBase {
+ public:
+  ImageWell(CardSource& source, Field field, bool editing, QWidget* parent = nullptr);
+
+  // The image name the field holds; none when its value is no text.
+  std::optional<std::string> image_name() const;
+  StoredPicture* picture() const { return picture_; }
+  void remove();
+
+ protected:
+  void dropped(std::vector<ImageInput> inputs, QPoint at) override;
+  void hovered(std::optional<QPoint> at) override;
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void refresh();
+  void place_pastilles();
+
+  StoredPicture* picture_ = nullptr;
+  DropPlaceholder* placeholder_ = nullptr;
+  QWidget* pastilles_ = nullptr;
+  bool targeted_ = false;
+  std::optional<QPoint> pressed_at_;
+};
+
+// One thumbnail of a gallery well.
+class GalleryThumbnail final : public QWidget {
+ public:
+  GalleryThumbnail(ImageFieldBase& well, AppModel& model, std::string name, int side, QWidget* parent);
+  const std::string& name() const { return name_; }
+  StoredPicture* picture() const { return picture_; }
+  // The drop mark on the leading or trailing edge; none hides it.
+  void set_mark(std::optional<bool> after);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::string name_;
+  StoredPicture* picture_;
+  std::optional<bool> mark_;
+};
+
+// The well of a gallery field.
+class GalleryWell final : public ImageFieldBase {
+ public:
+  GalleryWell(CardSource& source, Field field, bool editing, QWidget* parent = nullptr);
+
+  std::vector<std::string> names() const;
+  const std::vector<GalleryThumbnail*>& thumbnails() const { return thumbnails_; }
+  void remove(const std::string& name);
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+  QSize sizeHint() const override;
+
+ protected:
+  void dropped(std::vector<ImageInput> inputs, QPoint at) override;
+  void hovered(std::optional<QPoint> at) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void refresh();
+  void arrange(int width);
+  int cell() const;
+  // The thumbnail at that place, and whether the place is on its trailing half.
+  std::optional<std::pair<std::size_t, bool>> thumbnail_at(QPoint at) const;
+
+  std::vector<std::string> shown_;
+  std::vector<GalleryThumbnail*> thumbnails_;
+  QToolButton* add_ = nullptr;
+  DropPlaceholder* placeholder_ = nullptr;
+  std::optional<std::size_t> selected_;
+  std::optional<QPoint> pressed_at_;
+  bool targeted_ = false;
+};
+
+// The view of an image or gallery field: the gallery well for a gallery, the image well otherwise.
+QWidget* make_image_field(CardSource& source, const Field& field, bool editing, QWidget* parent);
+
+}  // namespace quillex::app
