@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QToolButton>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -43,6 +44,8 @@
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/window/archive_flow.hpp"
+#include "Quillex5/model/roles/role_review.hpp"
+#include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/browsing/list_editor.hpp"
@@ -55,6 +58,8 @@
 #include "Quillex5/ui/card/tags_field.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
+#include "Quillex5/ui/roles/role_proposal_sheet.hpp"
+#include "Quillex5/ui/statistics/stats_cards.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
@@ -91,6 +96,20 @@ bool show_family(CollectionWindow& window) {
       window.sidebar()->tree()->find(QString::fromStdString(shared_texts::all_cards())));
   return wait_for(
       [&] { return !window.model()->rows().loading() && window.table()->model()->rowCount() > 0; });
+}
+
+// Shows the statistics of the first family's cards, found by `search` when given, once computed.
+bool show_statistics(CollectionWindow& window, const std::optional<std::string>& search) {
+  if (!show_family(window)) return false;
+  AppModel& model = *window.model();
+  if (search) {
+    model.set_search(*search);
+    if (!wait_for([&] { return !model.rows().loading() && model.rows().shown().empty(); })) return false;
+  }
+  auto& statistics = model.part<SourceStatistics>();
+  statistics.set_shown(true);
+  return wait_for(
+      [&] { return statistics.report() && window.pane_area()->shown() == PaneArea::Shown::Statistics; });
 }
 
 // Whether the card pane shows the single chosen card, all its cells built as editors or as reading views.
@@ -447,6 +466,30 @@ const std::vector<State>& states() {
          viewer.move(window.mapToGlobal(QPoint(150, 60)));
          extra = &viewer;
          return wait_for([&] { return viewer.isVisible() && viewer.zoom()->has_image(); });
+       }},
+      {"statistics", "the statistics pane of the first family's cards", false,
+       [](CollectionWindow& window, QWidget*&) { return show_statistics(window, std::nullopt); }},
+      {"statistics-empty", "the statistics pane of a search that finds no card", false,
+       [](CollectionWindow& window, QWidget*&) { return show_statistics(window, "zzzz-none"); }},
+      {"statistics-menu", "the statistics pane with the curve card's field menu open", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_statistics(window, std::nullopt)) return false;
+         auto* card = window.findChild<StatsCard*>("statsCard3");
+         if (!card || !card->field_menu()) return false;
+         QMenu* menu = card->field_menu()->menu();
+         menu->popup(card->field_menu()->mapToGlobal(QPoint(0, card->field_menu()->height())));
+         extra = menu;
+         return wait_for([&] { return menu->isVisible(); });
+       }},
+      {"roles", "the review of the first family's field roles", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_family(window)) return false;
+         auto& review = window.model()->part<RoleReview>();
+         review.propose(review.source_families());
+         extra = window.role_sheet();
+         return wait_for([&] {
+           return review.proposals() && !review.proposals()->working && window.role_sheet()->isVisible();
+         });
        }},
       {"no-collection", "the window of a library with no collection", true,
        [](CollectionWindow& window, QWidget*&) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
@@ -112,7 +113,10 @@ void AppModel::apply_content(SourceContent content, std::int64_t started) {
   const bool same = rows_.source() == content.source;
   if (!same) {
     groups_.clear();
-    sheets_.show(Sheet::Statistics, false);
+    part<SourceStatistics>().forget();
+  } else {
+    // A card written, or the source read again: the statistics follow once a run of edits has ended.
+    part<SourceStatistics>().compute(SourceStatistics::kAfterWrite);
   }
   groups_.forget_texts();
   collection_.set_schema(std::move(content.schema));

@@ -67,7 +67,7 @@ void use_locale(const std::string& locale) {
 
 std::string locale() { return current().getName(); }
 
-std::optional<std::string> format_day(const std::string& text) {
+std::optional<double> read_day(const std::string& text) {
   UErrorCode status = U_ZERO_ERROR;
   icu::SimpleDateFormat reader(icu::UnicodeString("yyyy-MM-dd"), icu::Locale("en_US_POSIX"), status);
   if (U_FAILURE(status)) return std::nullopt;
@@ -77,7 +77,14 @@ std::optional<std::string> format_day(const std::string& text) {
   icu::ParsePosition position(0);
   const UDate date = reader.parse(input, position);
   if (position.getErrorIndex() >= 0 || position.getIndex() != input.length()) return std::nullopt;
+  return date;
+}
 
+std::optional<std::string> format_day(const std::string& text) {
+  const auto read = read_day(text);
+  if (!read) return std::nullopt;
+  const UDate date = *read;
+  UErrorCode status = U_ZERO_ERROR;
   const icu::Locale locale = current();
   std::unique_ptr<icu::DateFormat> writer;
   if (text.starts_with("-") || text.starts_with("0000")) {

@@ -31,6 +31,9 @@ using model::schema::FieldType;
 void use_locale(const std::string& locale);
 std::string locale();
 
+// The instant of a "yyyy-MM-dd" day at 00:00 UTC, in milliseconds since 1970, read strictly; none for a text
+// that is no such day.
+std::optional<double> read_day(const std::string& text);
 // A day text "yyyy-MM-dd" in the locale's long date style, read and written in UTC; a day before the year 1
 // (a text starting with "-" or "0000") with its era. None for a text that is no such day.
 std::optional<std::string> format_day(const std::string& text);

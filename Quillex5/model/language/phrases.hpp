@@ -123,6 +123,33 @@ std::string build_erase_many_fields_filled(std::int64_t count, std::string_view 
 std::string erased_family_type(std::string_view family, std::string_view type);
 std::string erased_dates(std::string_view erased, std::string_view leaves);
 
+// The statistics pane.
+std::string stats_status(std::int64_t count, std::string_view milliseconds);
+std::string stats_read_and_no_field(std::string_view read, std::string_view absent);
+std::string stats_all_of_list(std::int64_t count);
+std::string stats_in_period(std::int64_t count, std::string_view total);
+std::string stats_owned_and_wishes(std::int64_t count);
+std::string stats_estimated(std::int64_t count);
+std::string stats_paid_over(std::int64_t count);
+std::string stats_gain(std::int64_t count);
+std::string stats_loss(std::int64_t count);
+std::string stats_month_paid(std::int64_t count, std::string_view label, std::string_view paid);
+std::string stats_years_before(std::int64_t count);
+std::string stats_row_choose_help(std::int64_t count, std::string_view label);
+std::string stats_remark_day(std::int64_t count, std::string_view day);
+std::string stats_remark_month(std::string_view month, std::string_view ratio);
+std::string stats_remark_series(std::string_view series, std::string_view missing);
+std::string stats_remark_gain(std::string_view title, std::string_view ratio);
+std::string stats_remark_loan(std::string_view borrower, std::string_view title, std::string_view since);
+std::string stats_remark_loan_late(std::string_view borrower, std::string_view title, std::string_view since);
+std::string stats_series_count(std::int64_t count, std::string_view whole);
+std::string stats_missing_list_more(std::int64_t count, std::string_view numbers);
+std::string stats_people_count(std::int64_t count);
+std::string stats_lent(std::int64_t count);
+std::string stats_lent_late(std::int64_t count, std::string_view late);
+std::string stats_choose_lent(std::int64_t count);
+std::string stats_field_filled(std::int64_t count, std::string_view field, std::string_view total);
+
 // Account dialogs and the review on connect.
 std::string connect_forgot_code_intro(std::string_view digits, std::string_view code);
 std::string signup_error_password(std::string_view min, std::string_view max);

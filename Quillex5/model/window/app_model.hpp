@@ -105,6 +105,12 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
     if (found == added_.end()) found = added_.emplace(typeid(Part), std::make_unique<Part>(*this)).first;
     return static_cast<Part&>(*found->second);
   }
+  // The part when it was made, else none.
+  template <class Part>
+  const Part* made_part() const {
+    const auto found = added_.find(typeid(Part));
+    return found == added_.end() ? nullptr : static_cast<const Part*>(found->second.get());
+  }
   // Holds every part's notices while an operation spans them: each part's views are told once, after.
   [[nodiscard]] std::vector<NoticeHold> hold_parts();
 

@@ -5,6 +5,7 @@
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/statistics/source_statistics.hpp"
 
 namespace quillex::app::toolbar_items {
 namespace {
@@ -69,8 +70,9 @@ std::optional<Item> split_button(const AppModel& model) {
 }
 
 std::string second_status(const AppModel& model) {
-  // The statistics keep no status of their own yet: while they are shown the text stays empty.
-  return statistics_shown(model) ? std::string() : model.groups().status();
+  if (!statistics_shown(model)) return model.groups().status();
+  const auto* statistics = model.made_part<SourceStatistics>();
+  return statistics ? statistics->status() : std::string();
 }
 
 }  // namespace quillex::app::toolbar_items

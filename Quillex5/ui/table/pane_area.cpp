@@ -12,6 +12,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/statistics/stats_view.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 
 namespace quillex::app {
@@ -128,7 +129,9 @@ PaneArea::PaneArea(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
   const auto ids = std::make_shared<SharedRowIds>();
   for (int index = 0; index < 2; ++index) split_->addWidget(panes_[index] = new PaneBody(model_, index, ids));
 
-  for (QWidget* page : {progress_, no_collection_, no_source_, static_cast<QWidget*>(split_)})
+  statistics_ = new StatsView(model_);
+  for (QWidget* page : {progress_, no_collection_, no_source_, static_cast<QWidget*>(split_),
+                        static_cast<QWidget*>(statistics_)})
     pages_->addWidget(page);
   tokens_ = {model_->rows().observe([this](RowsChanges) { show_content(); }),
              model_->writing().observe([this](WritingChanges changed) {
@@ -136,6 +139,9 @@ PaneArea::PaneArea(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
              }),
              model_->collection().observe([this](CollectionChanges changed) {
                if (changed.has(CollectionChange::Opened)) show_content();
+             }),
+             model_->sheets().observe([this](SheetsChanges changed) {
+               if (changed.has(SheetsChange::Shown)) show_content();
              })};
   show_content();
 }
@@ -165,6 +171,9 @@ void PaneArea::show_content() {
     no_source_title_->setText(q(model_->empty_title()));
     no_source_hint_->setText(q(model_->empty_hint()));
     pages_->setCurrentWidget(no_source_);
+  } else if (model_->sheets().shown(Sheet::Statistics)) {
+    shown_ = Shown::Statistics;
+    pages_->setCurrentWidget(statistics_);
   } else {
     shown_ = Shown::Panes;
     panes_[1]->setVisible(rows.panes().size() >= 2);

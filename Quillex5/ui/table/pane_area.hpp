@@ -19,6 +19,7 @@ namespace quillex::app {
 
 class RowsTable;
 class SharedRowIds;
+class StatsView;
 
 // One pane: its cards and the message laid over them.
 class PaneBody final : public QWidget {
@@ -45,7 +46,7 @@ class PaneBody final : public QWidget {
 
 class PaneArea final : public QWidget {
  public:
-  enum class Shown { Progress, NoCollection, NoSource, Panes };
+  enum class Shown { Progress, NoCollection, NoSource, Panes, Statistics };
 
   explicit PaneArea(std::shared_ptr<AppModel> model);
   Shown shown() const { return shown_; }
@@ -54,6 +55,7 @@ class PaneArea final : public QWidget {
   RowsTable* table() const;
   QLabel* no_source_title() const { return no_source_title_; }
   QLabel* no_source_hint() const { return no_source_hint_; }
+  StatsView* statistics() const { return statistics_; }
   // The window's own view for no collection, in place of the plain one.
   void set_no_collection_view(QWidget* view);
 
@@ -70,6 +72,7 @@ class PaneArea final : public QWidget {
   QLabel* no_source_hint_ = nullptr;
   QSplitter* split_ = nullptr;
   PaneBody* panes_[2] = {nullptr, nullptr};
+  StatsView* statistics_ = nullptr;
   Shown shown_ = Shown::NoCollection;
   std::vector<Observers::Token> tokens_;
 };

@@ -9,6 +9,7 @@
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/model/window/toolbar_items.hpp"
@@ -138,7 +139,7 @@ StatusRow::StatusRow(std::shared_ptr<AppModel> model, QLabel* status) : model_(s
   row->addWidget(second_);
   const auto changed = [this](auto) { refresh(); };
   tokens_ = {model_->rows().observe(changed), model_->sheets().observe(changed),
-             model_->groups().observe(changed)};
+             model_->groups().observe(changed), model_->part<SourceStatistics>().observe(changed)};
   refresh();
 }
 

@@ -19,6 +19,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/roles/role_proposal_sheet.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/table/arrow_keys.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
@@ -89,6 +90,7 @@ void CollectionWindow::make_widgets() {
   sheets_ = new WindowSheets(model_, library_, this);
   exchange_ = new ArchiveSheets(model_, library_->defaults(), this);
   menus_->set_exchange(exchange_);
+  roles_ = new RoleProposalSheet(model_, this);
   new ArrowKeys(model_, this);
 
   status_ = new QLabel(q(model_->writing().status()));

@@ -32,6 +32,7 @@ class CollectionPicker;
 class NoCollectionView;
 class SidebarFooter;
 class StatusRow;
+class RoleProposalSheet;
 class WindowToolbar;
 class WindowMenus;
 class WindowSheets;
@@ -56,6 +57,7 @@ class CollectionWindow final : public QMainWindow {
   SidebarFooter* sidebar_footer() const { return footer_; }
   WindowToolbar* toolbar() const { return toolbar_; }
   StatusRow* status_row() const { return status_row_; }
+  RoleProposalSheet* role_sheet() const { return roles_; }
   WindowSheets* sheets() const { return sheets_; }
   ArchiveSheets* exchange() const { return exchange_; }
   NoCollectionView* no_collection_view() const { return no_collection_; }
@@ -92,6 +94,7 @@ class CollectionWindow final : public QMainWindow {
   SidebarFooter* footer_ = nullptr;
   WindowToolbar* toolbar_ = nullptr;
   StatusRow* status_row_ = nullptr;
+  RoleProposalSheet* roles_ = nullptr;
   WindowSheets* sheets_ = nullptr;
   ArchiveSheets* exchange_ = nullptr;
   NoCollectionView* no_collection_ = nullptr;

@@ -10,6 +10,7 @@
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
@@ -143,8 +144,12 @@ void WindowMenus::add_view_menu() {
     model_->save_card_shown(model_->rows().view_settings().card_shown == false);
   })->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
   add(*view, "split", shared_texts::split(false), [this] { pane_settings::split_panes(*model_); });
-  // The statistics and the sort menu come with their own screens.
-  add(*view, "statistics", phrases::text("stats.show"), nullptr);
+  QAction* statistics = add(*view, "statistics", phrases::text("stats.show"), [this] {
+    auto& shown = model_->part<SourceStatistics>();
+    shown.set_shown(!shown.shown());
+  });
+  statistics->setCheckable(true);
+  // The sort menu comes with its own screen.
   add(*view, "sortBy", phrases::text("sort.by"), nullptr);
 }
 
@@ -226,6 +231,8 @@ void WindowMenus::refresh() {
   const bool two_panes = rows.panes().size() > 1;
   action("split")->setText(q(shared_texts::split(two_panes)));
   action("split")->setEnabled(source && !building && !statistics);
+  action("statistics")->setEnabled(source && !building);
+  action("statistics")->setChecked(statistics);
 
   if (new_card_) {
     const auto families = card_rows::new_card_families(*model_);

@@ -10,6 +10,7 @@
 //   menus->quit = [] { ... };
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,7 +62,9 @@ class WindowMenus final : public QObject {
   std::shared_ptr<AppModel> model_;
   std::shared_ptr<Library> library_;
   std::shared_ptr<LibraryWindow> link_;
-  QAction* new_card_ = nullptr;
+  // Owned by the card area, which the window may delete first: a change told while the window closes finds
+  // it gone.
+  QPointer<QAction> new_card_;
   ArchiveSheets* exchange_ = nullptr;
   QMenu* collections_ = nullptr;
   std::vector<Observers::Token> tokens_;

@@ -1,0 +1,111 @@
+#pragma once
+
+// The statistics of the source a window shows: which fields each measure reads, the computation of the
+// core's report over the rows shown (off the main thread, the latest request only), and what the pane
+// draws from it: the report, the bars of fields to fill in, a generation, the time taken and a status.
+//
+//   auto& statistics = model.part<SourceStatistics>();
+//   statistics.set_shown(true);              // the pane takes the panes' place and computes at once
+//   statistics.choose_period(Period::ThisYear);
+//   statistics.choose_cards(month.cards);    // leaves the pane for the cards' rows
+//
+// A computation starts when the pane is shown, when the rows shown change, 0.6 s after the source's content
+// was read again (a run of edits computes once) and after a choice of field or period; each cancels the
+// one before. Main thread only.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/window/app_model.hpp"
+#include "QuillexCore/values/statistics_values.hpp"
+#include "model/roles.hpp"
+
+namespace quillex::app {
+
+namespace Statistics = core_services::Statistics;
+
+// One bar of the card of fields to fill in: the counted fields of one label, over their families.
+struct StatisticsFill {
+  std::string label;
+  std::int64_t filled = 0;
+  std::int64_t total = 0;
+  bool operator==(const StatisticsFill&) const = default;
+};
+
+enum class StatisticsChange { Report, Status };
+using StatisticsChanges = Changes<StatisticsChange>;
+
+// The role catalogue of the interface language, read once; empty when it does not read.
+const std::vector<model::roles::Role>& shipped_roles();
+
+class SourceStatistics final : public NoticedPart<StatisticsChange> {
+ public:
+  using Measure = Statistics::Measure;
+  using Period = Statistics::Period;
+
+  // How long a write waits before the statistics follow it.
+  static constexpr Milliseconds kAfterWrite{600};
+
+  explicit SourceStatistics(AppModel& model) : model_(model) {}
+  void collection_closed() override { forget(); }
+
+  bool shown() const;
+  const std::optional<Statistics::Report>& report() const { return report_; }
+  const std::vector<StatisticsFill>& filled() const { return filled_; }
+  std::int64_t generation() const { return generation_; }
+  const std::string& status() const { return status_; }
+  std::int64_t last_compute() const { return last_compute_; }
+
+  // Shows or hides the pane in place of the panes; nothing without a source or when already so.
+  void set_shown(bool shown);
+  // Cancels the computation under way, then, when the pane is shown, starts a new one after `after`.
+  void compute(Milliseconds after);
+  // Another source is shown: no report and the pane hidden.
+  void forget();
+
+  // The fields a measure reads: those chosen in the view settings, else one per family by role or type.
+  std::vector<Field> fields(Measure measure) const;
+  bool has_chosen_fields(Measure measure) const;
+  // The labels of the source's fields whose type the measure accepts, each once, in the fields' order.
+  std::vector<std::string> offered_labels(Measure measure) const;
+  // The ids of the source's fields with the label, the first of each family.
+  std::vector<std::string> field_ids(const std::string& label) const;
+  // The measure's name in menus and captions.
+  static std::string measure_label(Measure measure);
+  // Which fields a card of these measures reads, and which measures read none; none when it has no measures.
+  std::optional<std::string> caption(const std::vector<Measure>& measures) const;
+
+  Period period() const;
+  static std::string period_name(Period period);
+  // "Cards in the list" for all, else the report's count out of the rows shown.
+  std::string count_text() const;
+  // Saves the choice in the view settings and computes again when they changed.
+  void choose_period(Period period);
+  // The fields of that label for the measure; none goes back to the role's field.
+  void choose_fields(Measure measure, const std::optional<std::string>& label);
+
+  // Chooses those of the cards that are shown and leaves the pane for them; nothing when none is shown.
+  void choose_cards(const std::vector<std::string>& cards);
+
+ private:
+  struct Computed {
+    Statistics::Report report;
+    std::vector<StatisticsFill> filled;
+    std::int64_t milliseconds = 0;
+    std::int64_t cards = 0;
+  };
+  void start();
+
+  AppModel& model_;
+  std::optional<Statistics::Report> report_;
+  std::vector<StatisticsFill> filled_;
+  std::int64_t generation_ = 0;
+  std::string status_;
+  std::int64_t last_compute_ = 0;
+  Delayed waiting_;
+  Delayed computing_;
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,190 @@
+// The statistics of the source a window shows: the report equals the core's for the same rows, fields and
+// period; the choices of period and field change it; fills add up by label; a click on cards leaves the pane.
+#include "Quillex5/model/statistics/source_statistics.hpp"
+
+#include "Quillex5/model/statistics/statistics_cards.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
+
+namespace quillex::app::testing {
+namespace {
+
+using Measure = Statistics::Measure;
+using Period = Statistics::Period;
+
+class SourceStatisticsTest : public WindowTest {
+ protected:
+  SourceStatistics& statistics() { return model->part<SourceStatistics>(); }
+
+  std::string field_id(const std::string& label) const {
+    for (const Field& field : model->rows().source_fields())
+      if (field.label == label) return field.id;
+    ADD_FAILURE() << "no field " << label;
+    return {};
+  }
+
+  // The core's own statistics of the rows shown, each measure read from the field of that label.
+  Statistics::Report core_report(const std::map<std::string, std::string>& labels,
+                                 const std::string& period) {
+    std::map<std::string, std::vector<std::string>> fields;
+    for (const auto& [measure, label] : labels) fields[measure] = {field_id(label)};
+    std::vector<std::string> counted;
+    for (const Field& field : model->rows().source_fields()) counted.push_back(field.id);
+    return core_services::CollectionStore::statistics(model->collection_file("demo"), shown_ids(), fields,
+                                                      counted, period, today_key(scheduler->now()))
+        .report;
+  }
+
+  const std::map<std::string, std::string> demo_fields = {{"title", "Titre"},
+                                                          {"series", "Série"},
+                                                          {"number", "Tome"},
+                                                          {"people", "Auteurs"},
+                                                          {"year", "Année"},
+                                                          {"purchasePrice", "Prix d'achat"},
+                                                          {"purchaseDate", "Date d'achat"},
+                                                          {"value", "Cote"},
+                                                          {"wish", "Souhaité"},
+                                                          {"split", "Langue"},
+                                                          {"loan", "Prêt"}};
+};
+
+TEST_F(SourceStatisticsTest, ThePaneShowsTheCoresReportOfTheRowsShownAndFollowsThePeriodAndTheFieldMenu) {
+  open(demo("demo", 400));
+  ASSERT_EQ(model->rows().shown().size(), 400u);
+  statistics().set_shown(true);
+  EXPECT_TRUE(model->sheets().shown(Sheet::Statistics));
+  scheduler->run_until_idle();
+  ASSERT_TRUE(statistics().report());
+  EXPECT_EQ(*statistics().report(), core_report(demo_fields, "all"));
+  EXPECT_EQ(statistics().generation(), 1);
+  EXPECT_EQ(statistics().status(), "Card statistics: 400, in 0 ms");
+  EXPECT_EQ(statistics().count_text(), "Cards in the list: 400");
+
+  statistics().choose_period(Period::ThisYear);
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->rows().view_settings().period, "thisYear");
+  EXPECT_EQ(*statistics().report(), core_report(demo_fields, "thisYear"));
+  EXPECT_EQ(statistics().count_text(),
+            "Cards added in the period: " + std::to_string(statistics().report()->count) + ", out of 400");
+
+  // Split reads the first choice field by default; the menu offers choice, text, tags and stars labels.
+  EXPECT_EQ(statistics().fields(Measure::Split).front().label, "Langue");
+  const auto offered = statistics().offered_labels(Measure::Split);
+  EXPECT_NE(std::ranges::find(offered, "Format"), offered.end());
+  EXPECT_NE(std::ranges::find(offered, "Genres"), offered.end());
+  EXPECT_EQ(std::ranges::find(offered, "Tome"), offered.end());
+  statistics().choose_fields(Measure::Split, "Format");
+  scheduler->run_until_idle();
+  EXPECT_TRUE(statistics().has_chosen_fields(Measure::Split));
+  auto by_format = demo_fields;
+  by_format["split"] = "Format";
+  EXPECT_EQ(*statistics().report(), core_report(by_format, "thisYear"));
+  EXPECT_EQ(statistics().generation(), 3);
+
+  // Choosing what is already chosen saves nothing and computes nothing.
+  statistics().choose_fields(Measure::Split, "Format");
+  scheduler->run_until_idle();
+  EXPECT_EQ(statistics().generation(), 3);
+  statistics().choose_fields(Measure::Split, std::nullopt);
+  statistics().choose_period(Period::All);
+  scheduler->run_until_idle();
+  EXPECT_EQ(*statistics().report(), core_report(demo_fields, "all"));
+  EXPECT_EQ(statistics().caption({Measure::PurchaseDate, Measure::Value, Measure::PurchasePrice}),
+            "Read from “Date d'achat”, “Cote” and “Prix d'achat”");
+}
+
+TEST_F(SourceStatisticsTest, ASearchComputesAgainAtOnceAndARereadAfterAPause) {
+  open(demo("demo", 50));
+  statistics().set_shown(true);
+  scheduler->run_until_idle();
+  ASSERT_EQ(statistics().generation(), 1);
+  model->set_search("zzzz-nothing");
+  scheduler->advance(Milliseconds(1000));
+  scheduler->run_until_idle();
+  EXPECT_EQ(statistics().generation(), 2);
+  EXPECT_EQ(statistics().report()->count, 0);
+  EXPECT_EQ(statistics().status(), "Card statistics: 0, in 0 ms");
+
+  // A run of writes computes once, 0.6 s after the last.
+  model->set_search("");
+  scheduler->advance(Milliseconds(1000));
+  scheduler->run_until_idle();
+  const auto before = statistics().generation();
+  for (int write = 0; write < 3; ++write) {
+    statistics().compute(SourceStatistics::kAfterWrite);
+    scheduler->advance(Milliseconds(200));
+    scheduler->run_until_idle();
+  }
+  EXPECT_EQ(statistics().generation(), before);
+  scheduler->advance(Milliseconds(399));
+  scheduler->run_until_idle();
+  EXPECT_EQ(statistics().generation(), before);
+  scheduler->advance(Milliseconds(1));
+  scheduler->run_until_idle();
+  EXPECT_EQ(statistics().generation(), before + 1);
+  EXPECT_EQ(statistics().report()->count, 50);
+}
+
+Shelf two_families_with_a_price() {
+  Shelf shelf;
+  shelf.family("B", "Books", 1).field("BP", "B", "Price", "price", 1).field("BC", "B", "Kind", "choice", 2);
+  shelf.family("F", "Films", 2).field("FP", "F", "Price", "price", 1).field("FX", "F", "Price", "text", 2);
+  for (int i = 0; i < 10; ++i) {
+    const std::string id = "b" + std::to_string(i);
+    if (i < 4)
+      shelf.card(id, "B", "2024-01-03T10:00:00.000Z", {{"BP", 5}});
+    else
+      shelf.card(id, "B", "2024-01-03T10:00:00.000Z", {});
+  }
+  for (int i = 0; i < 5; ++i)
+    shelf.card("f" + std::to_string(i), "F", "2024-01-03T10:00:00.000Z", {{"FP", 2}});
+  return shelf;
+}
+
+TEST_F(SourceStatisticsTest, FieldsOfOneLabelMakeOneFillAndChosenFieldsOverrideTheDefault) {
+  open(shelf("shelf", two_families_with_a_price()));
+  ASSERT_EQ(model->rows().shown().size(), 15u);
+  statistics().set_shown(true);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(statistics().report());
+  // Two price fields of the films share the label: their family counts twice.
+  EXPECT_EQ(statistics().filled(), (std::vector<StatisticsFill>{{"Price", 9, 20}, {"Kind", 0, 10}}));
+  EXPECT_EQ(statistics_cards::fill_rows(statistics().filled()).front().label, "Kind");
+
+  // No field has a role: the value reads nothing, and the caption says so with the role's name.
+  EXPECT_TRUE(statistics().fields(Measure::Value).empty());
+  EXPECT_EQ(statistics().fields(Measure::Split).size(), 1u);
+  EXPECT_EQ(statistics().field_ids("Price"), (std::vector<std::string>{"BP", "FP"}));
+  ASSERT_TRUE(model->save_statistics_fields("value", std::vector<std::string>{"gone"}));
+  EXPECT_TRUE(statistics().fields(Measure::Value).empty());
+  ASSERT_TRUE(model->save_statistics_fields("value", std::vector<std::string>{"FP", "FX"}));
+  EXPECT_EQ(statistics().fields(Measure::Value).size(), 2u);
+}
+
+TEST_F(SourceStatisticsTest, ChoosingCardsKeepsThoseShownAndLeavesThePane) {
+  open(shelf("shelf", two_families_with_a_price()));
+  statistics().set_shown(true);
+  scheduler->run_until_idle();
+  statistics().choose_cards({"gone", "also-gone"});
+  EXPECT_TRUE(statistics().shown());
+  statistics().choose_cards({"gone", "nope", "f3"});
+  EXPECT_FALSE(statistics().shown());
+  EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"f3"}));
+  ASSERT_TRUE(model->chosen().reveal_request());
+  EXPECT_EQ(model->chosen().reveal_request()->card, "f3");
+  EXPECT_EQ(model->writing().status(), "Cards chosen: 1");
+}
+
+TEST_F(SourceStatisticsTest, HidingThePaneWhileItComputesPublishesNothing) {
+  // Without a source the pane does not show.
+  statistics().set_shown(true);
+  EXPECT_FALSE(statistics().shown());
+  open(shelf("shelf", two_families_with_a_price()));
+  statistics().set_shown(true);
+  statistics().set_shown(false);
+  scheduler->run_until_idle();
+  EXPECT_FALSE(statistics().report());
+  EXPECT_EQ(statistics().generation(), 0);
+}
+
+}  // namespace
+}  // namespace quillex::app::testing

@@ -1,0 +1,167 @@
+// The statistics pane in a collection window, offscreen: the View menu shows it in place of the panes, the
+// period bar and the field menu change what it reads, a click on a statistic chooses its cards, and the
+// fields button opens the review of field roles.
+#include "Quillex5/ui/statistics/stats_view.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/roles/role_review.hpp"
+#include "Quillex5/model/statistics/source_statistics.hpp"
+#include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/browsing/sidebar_view.hpp"
+#include "Quillex5/ui/roles/role_proposal_sheet.hpp"
+#include "Quillex5/ui/statistics/stats_cards.hpp"
+#include "Quillex5/ui/table/pane_area.hpp"
+#include "Quillex5/ui/window/collection_window.hpp"
+
+namespace quillex::app {
+namespace {
+
+class StatsViewTest : public ::testing::Test {
+ protected:
+  StatsViewTest()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("quillex-stats-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {
+    application();
+    phrases::use_locale({});
+    defaults_->set_text("demo", "30");
+    library_ = std::make_shared<Library>(Library::Setup{folder_.string(), folder_.string(), defaults_,
+                                                        scheduler_->scheduling(), nullptr, true});
+    link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
+    window_ = std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(), std::nullopt);
+    window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    window_->resize(1200, 800);
+    window_->show();
+    window_->open_initial_collection();
+  }
+  ~StatsViewTest() override {
+    window_.reset();
+    library_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  AppModel& model() { return *window_->model(); }
+  SourceStatistics& statistics() { return model().part<SourceStatistics>(); }
+  QAction* view_action(const char* name) { return window_->findChild<QAction*>(name); }
+
+  inline static int made_ = 0;
+  std::filesystem::path folder_;
+  std::shared_ptr<core_services::MemoryPreferences> defaults_ =
+      std::make_shared<core_services::MemoryPreferences>();
+  std::shared_ptr<QtScheduler> scheduler_ = std::make_shared<QtScheduler>();
+  std::shared_ptr<Library> library_;
+  std::shared_ptr<LibraryLink> link_;
+  std::unique_ptr<CollectionWindow> window_;
+};
+
+TEST_F(StatsViewTest, TheViewMenuShowsThePaneWhoseControlsChangeWhatItReads) {
+  WAIT_FOR(model().rows().source() && !model().rows().loading() && model().rows().shown().size() == 30,
+           10000);
+  QAction* show = view_action("statistics");
+  ASSERT_TRUE(show);
+  ASSERT_TRUE(show->isEnabled());
+  show->trigger();
+  WAIT_FOR(window_->pane_area()->shown() == PaneArea::Shown::Statistics && statistics().report(), 10000);
+  EXPECT_TRUE(show->isChecked());
+  EXPECT_EQ(statistics().report()->count, 30);
+
+  StatsView* pane = window_->pane_area()->statistics();
+  auto* period = pane->findChild<QComboBox*>("statsPeriod");
+  ASSERT_TRUE(period);
+  EXPECT_EQ(period->count(), 4);
+  EXPECT_EQ(period->currentText().toStdString(), "All");
+  const auto count = period->parentWidget()->findChildren<QLabel*>();
+  EXPECT_NE(
+      std::ranges::find_if(count, [](QLabel* label) { return label->text() == "Cards in the list: 30"; }),
+      count.end());
+  const auto before = statistics().generation();
+  period->setCurrentIndex(2);
+  emit period->activated(2);
+  WAIT_FOR(statistics().generation() == before + 1, 10000);
+  EXPECT_EQ(model().rows().view_settings().period, "thisYear");
+
+  // The split card's field menu reads another field, and its title follows.
+  auto* split =
+      pane->findChild<StatsCard*>(QString("statsCard%1").arg(static_cast<int>(StatsContentKind::Split)));
+  ASSERT_TRUE(split);
+  QMenu* menu = split->field_menu()->menu();
+  emit menu->aboutToShow();
+  QMenu* sub = menu->actions().front()->menu();
+  ASSERT_TRUE(sub);
+  EXPECT_EQ(sub->title().toStdString(), "Breakdown: Langue");
+  QAction* format = nullptr;
+  for (QAction* entry : sub->actions())
+    if (entry->text() == "Format") format = entry;
+  ASSERT_TRUE(format);
+  format->trigger();
+  WAIT_FOR(statistics().generation() == before + 2, 10000);
+  EXPECT_EQ(statistics().fields(Statistics::Measure::Split).front().label, "Format");
+  EXPECT_EQ(split->findChildren<QLabel*>().front()->text().toStdString(), "By “Format”");
+
+  // The fields button opens the review of the roles, which Cancel closes.
+  auto* fields = pane->findChild<QPushButton*>("statsYourFields");
+  ASSERT_TRUE(fields);
+  fields->click();
+  RoleProposalSheet* sheet = window_->role_sheet();
+  WAIT_FOR(sheet->isVisible() && model().part<RoleReview>().proposals() &&
+               !model().part<RoleReview>().proposals()->working,
+           10000);
+  EXPECT_FALSE(sheet->save_button()->isEnabled());
+  sheet->reject();
+  WAIT_FOR(!model().part<RoleReview>().proposals() && !sheet->isVisible(), 5000);
+
+  show->trigger();
+  WAIT_FOR(window_->pane_area()->shown() == PaneArea::Shown::Panes, 5000);
+}
+
+TEST_F(StatsViewTest, AClickOnAMonthChoosesItsCardsAndLeavesThePane) {
+  WAIT_FOR(model().rows().source() && !model().rows().loading() && model().rows().shown().size() == 30,
+           10000);
+  statistics().set_shown(true);
+  WAIT_FOR(statistics().report() && !statistics().report()->months.empty(), 10000);
+  StatsView* pane = window_->pane_area()->statistics();
+  auto* calendar =
+      pane->findChild<StatsCard*>(QString("statsCard%1").arg(static_cast<int>(StatsContentKind::Calendar)));
+  ASSERT_TRUE(calendar);
+  auto* grid = calendar->findChild<QWidget*>("statsContent");
+  ASSERT_TRUE(grid);
+  WAIT_FOR(grid->isVisible() && grid->height() > 0, 5000);
+  // Drawing the grid places its cells.
+  grid->grab();
+  // The cells of the most recent year start below the caption and the initials, after the year's column.
+  const auto& month = statistics().report()->months;
+  std::int64_t latest = 0;
+  for (const auto& entry : month) latest = std::max(latest, entry.year);
+  const auto first = std::ranges::find_if(month, [&](const auto& entry) { return entry.year == latest; });
+  ASSERT_NE(first, month.end());
+  bool chosen = false;
+  for (int x = 0; x < grid->width() && !chosen; x += 4) {
+    for (int y = 0; y < 80 && !chosen; y += 3) {
+      QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), grid->mapToGlobal(QPointF(x, y)),
+                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(grid, &press);
+      chosen = !statistics().shown();
+    }
+  }
+  ASSERT_TRUE(chosen);
+  EXPECT_FALSE(model().chosen().selected().empty());
+  WAIT_FOR(window_->pane_area()->shown() == PaneArea::Shown::Panes, 5000);
+}
+
+}  // namespace
+}  // namespace quillex::app

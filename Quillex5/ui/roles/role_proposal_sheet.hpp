@@ -1,0 +1,40 @@
+#pragma once
+
+// The sheet of the review of field roles: for each family and each of the nine roles, a menu of the fields
+// that may carry it with the current choice, the "suggested" mark of a choice read from the field's name, a
+// few values of the chosen field; Cancel closes, Save writes the changes as one undo step. It draws the
+// window's `RoleReview` and calls its operations; it opens while the review holds proposals and closes when
+// it holds none.
+
+#include <QDialog>
+#include <memory>
+#include <vector>
+
+#include "Quillex5/model/observation.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+
+class QPushButton;
+class QScrollArea;
+class QStackedLayout;
+
+namespace quillex::app {
+
+class RoleProposalSheet final : public QDialog {
+ public:
+  RoleProposalSheet(std::shared_ptr<AppModel> model, QWidget* parent);
+  QPushButton* save_button() const { return save_; }
+
+ private:
+  void follow();
+  void rebuild();
+
+  std::shared_ptr<AppModel> model_;
+  QStackedLayout* pages_ = nullptr;
+  QWidget* progress_ = nullptr;
+  QWidget* no_family_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QPushButton* save_ = nullptr;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,106 @@
+#pragma once
+
+// The cards of the statistics pane: the frame every card shares (title, field menu, caption of the fields
+// it reads) and the drawn contents, each reading the window's statistics when it paints. A drawn element that
+// stands for cards chooses them on a click and says so in its tooltip.
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/statistics/source_statistics.hpp"
+
+class QLabel;
+class QToolButton;
+
+namespace quillex::app {
+
+// A content drawn with QPainter whose height follows its width.
+class PaintedContent : public QWidget {
+ public:
+  explicit PaintedContent(std::shared_ptr<AppModel> model);
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return content_height(width); }
+  QSize sizeHint() const override { return {340, content_height(340)}; }
+
+ protected:
+  // Something of the content that takes the pointer: a click chooses `cards` (when there are any) or runs
+  // `action`.
+  struct Hit {
+    QRect rect;
+    std::string key;
+    std::vector<std::string> cards;
+    QString help;
+    std::function<void()> action;
+  };
+
+  virtual int content_height(int width) const = 0;
+  virtual void draw(QPainter& painter, int width) = 0;
+  SourceStatistics& statistics() const { return model_->part<SourceStatistics>(); }
+  const Statistics::Report& report() const;
+  std::string currency() const;
+  // The key of the element under the pointer, empty when none.
+  const std::string& hovered() const { return hovered_; }
+  void add_hit(Hit hit) { hits_.push_back(std::move(hit)); }
+  // A line of secondary text: what a card says when its list is empty.
+  int draw_note(QPainter& painter, int y, int width, const QString& text, bool secondary = true);
+  QColor accent() const;
+  QColor secondary() const;
+
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+  std::shared_ptr<AppModel> model_;
+
+ private:
+  const Hit* hit_at(QPoint point) const;
+
+  std::vector<Hit> hits_;
+  std::string hovered_;
+};
+
+// The frame of a card: its title, the menu of the fields its measures read, the caption and the content.
+class StatsCard final : public QWidget {
+ public:
+  StatsCard(std::shared_ptr<AppModel> model, std::function<QString()> title,
+            std::vector<Statistics::Measure> measures, QWidget* content);
+  // Reads the title and caption again.
+  void refresh();
+  QToolButton* field_menu() const { return menu_button_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void fill_menu();
+
+  std::shared_ptr<AppModel> model_;
+  std::function<QString()> title_text_;
+  std::vector<Statistics::Measure> measures_;
+  QLabel* title_ = nullptr;
+  QLabel* caption_ = nullptr;
+  QToolButton* menu_button_ = nullptr;
+  QWidget* content_ = nullptr;
+};
+
+// The contents, by card.
+enum class StatsContentKind {
+  Hero,
+  Remarks,
+  Calendar,
+  Curve,
+  Series,
+  People,
+  Decades,
+  Split,
+  Top,
+  Loans,
+  Fill
+};
+PaintedContent* make_stats_content(StatsContentKind kind, std::shared_ptr<AppModel> model);
+
+}  // namespace quillex::app

@@ -1,0 +1,212 @@
+#include "Quillex5/ui/statistics/stats_view.hpp"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/roles/role_review.hpp"
+#include "Quillex5/model/statistics/source_statistics.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/statistics/stats_cards.hpp"
+
+namespace quillex::app {
+
+using Measure = Statistics::Measure;
+using Period = Statistics::Period;
+
+// The column of the pane: the period bar, the hero card, the remarks, the cards and the today cards.
+class StatsContent final : public QWidget {
+ public:
+  explicit StatsContent(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(14);
+    column->addLayout(period_bar());
+    column->addWidget(card("stats.cardCollection", {Measure::Value, Measure::PurchasePrice, Measure::Wish},
+                           StatsContentKind::Hero));
+    remarks_ = make_stats_content(StatsContentKind::Remarks, model_);
+    column->addWidget(remarks_);
+    auto* middle = new CardColumns(340, 14);
+    middle->add(card("stats.cardArrivals", {Measure::PurchaseDate}, StatsContentKind::Calendar));
+    middle->add(card("stats.cardValue", {Measure::PurchaseDate, Measure::Value, Measure::PurchasePrice},
+                     StatsContentKind::Curve));
+    middle->add(card("stats.cardSeries", {Measure::Series, Measure::Number}, StatsContentKind::Series));
+    middle->add(card("stats.cardPeople", {Measure::People}, StatsContentKind::People));
+    middle->add(card("stats.cardDecades", {Measure::Year}, StatsContentKind::Decades));
+    middle->add(card(
+        [this] {
+          const auto fields = model_->part<SourceStatistics>().fields(Measure::Split);
+          return q(fields.empty() ? phrases::text("stats.split")
+                                  : phrases::filled("stats.cardSplit", {{"field", fields.front().label}}));
+        },
+        {Measure::Split}, StatsContentKind::Split));
+    middle->add(card("stats.cardTop", {Measure::Value, Measure::Title}, StatsContentKind::Top));
+    column->addWidget(middle);
+    auto* today = new QLabel(q(phrases::text("stats.today")));
+    today->setForegroundRole(QPalette::PlaceholderText);
+    QFont semibold = today->font();
+    semibold.setWeight(QFont::DemiBold);
+    today->setFont(semibold);
+    today->setContentsMargins(0, 6, 0, 0);
+    column->addWidget(today);
+    auto* lower = new CardColumns(340, 14);
+    lower->add(card("stats.cardLoans", {Measure::Loan}, StatsContentKind::Loans));
+    lower->add(card("stats.cardFields", {}, StatsContentKind::Fill));
+    column->addWidget(lower);
+    column->addStretch(1);
+    columns_ = {middle, lower};
+  }
+
+  void refresh() {
+    auto& statistics = model_->part<SourceStatistics>();
+    period_->setCurrentIndex(static_cast<int>(static_cast<Period::Kind>(statistics.period())));
+    count_->setText(q(statistics.count_text()));
+    for (StatsCard* card : cards_) card->refresh();
+    remarks_->setVisible(statistics.report() &&
+                         remarks_->heightForWidth(std::max(remarks_->width(), 340)) > 0);
+    remarks_->updateGeometry();
+    for (CardColumns* columns : columns_) {
+      columns->updateGeometry();
+      columns->relayout();
+    }
+    layout()->invalidate();
+  }
+
+  const std::vector<StatsCard*>& cards() const { return cards_; }
+  QComboBox* period() const { return period_; }
+
+ private:
+  QLayout* period_bar() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    period_ = new QComboBox;
+    period_->setObjectName("statsPeriod");
+    period_->setToolTip(q(phrases::text("stats.periodHelp")));
+    for (const Period period : Statistics::all_periods)
+      period_->addItem(q(SourceStatistics::period_name(period)));
+    connect(period_, &QComboBox::activated, this, [this](int index) {
+      model_->part<SourceStatistics>().choose_period(
+          Statistics::all_periods[static_cast<std::size_t>(index)]);
+    });
+    count_ = new QLabel;
+    count_->setForegroundRole(QPalette::PlaceholderText);
+    auto* fields = new QPushButton(q(phrases::text("stats.yourFields")));
+    fields->setObjectName("statsYourFields");
+    fields->setToolTip(q(phrases::text("stats.yourFieldsHelp")));
+    connect(fields, &QPushButton::clicked, this, [this] {
+      auto& review = model_->part<RoleReview>();
+      review.propose(review.source_families());
+    });
+    row->addWidget(period_);
+    row->addWidget(count_);
+    row->addStretch(1);
+    row->addWidget(fields);
+    return row;
+  }
+
+  StatsCard* card(std::function<QString()> title, std::vector<Measure> measures, StatsContentKind kind) {
+    auto* made =
+        new StatsCard(model_, std::move(title), std::move(measures), make_stats_content(kind, model_));
+    made->setObjectName(QString("statsCard%1").arg(static_cast<int>(kind)));
+    cards_.push_back(made);
+    return made;
+  }
+  StatsCard* card(const char* key, std::vector<Measure> measures, StatsContentKind kind) {
+    return card([key] { return q(phrases::text(key)); }, std::move(measures), kind);
+  }
+
+  std::shared_ptr<AppModel> model_;
+  QComboBox* period_ = nullptr;
+  QLabel* count_ = nullptr;
+  PaintedContent* remarks_ = nullptr;
+  std::vector<StatsCard*> cards_;
+  std::vector<CardColumns*> columns_;
+};
+
+StatsView::StatsView(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+  setObjectName("statsView");
+  pages_ = new QStackedLayout(this);
+  progress_ = new QWidget;
+  auto* centred = new QVBoxLayout(progress_);
+  auto* busy = new QProgressBar;
+  busy->setRange(0, 0);
+  busy->setMaximumWidth(160);
+  centred->addStretch(1);
+  centred->addWidget(busy, 0, Qt::AlignCenter);
+  centred->addStretch(1);
+  pages_->addWidget(progress_);
+  scroll_ = new QScrollArea;
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setBackgroundRole(QPalette::Window);
+  content_ = new StatsContent(model_);
+  content_->setMaximumWidth(1400);
+  scroll_->setWidget(content_);
+  pages_->addWidget(scroll_);
+  tokens_ = {model_->part<SourceStatistics>().observe([this](StatisticsChanges) { refresh(); }),
+             model_->rows().observe([this](RowsChanges) { refresh(); })};
+  refresh();
+}
+
+void StatsView::refresh() {
+  const bool ready = model_->part<SourceStatistics>().report().has_value();
+  pages_->setCurrentWidget(ready ? static_cast<QWidget*>(scroll_) : progress_);
+  if (ready) content_->refresh();
+}
+
+int CardColumns::columns(int width, int minimum, int spacing) {
+  const int count = (width + spacing) / (minimum + spacing);
+  return count < 2 ? 1 : count;
+}
+
+CardColumns::CardColumns(int minimum, int spacing) : minimum_(minimum), spacing_(spacing) {
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+}
+
+void CardColumns::add(QWidget* card) {
+  card->setParent(this);
+  cards_.push_back(card);
+}
+
+std::vector<QRect> CardColumns::frames(int width) const {
+  const int count = columns(width, minimum_, spacing_);
+  const int column_width = (width - (count - 1) * spacing_) / count;
+  std::vector<int> heights(static_cast<std::size_t>(count), 0);
+  std::vector<QRect> placed;
+  for (QWidget* card : cards_) {
+    const auto shortest = static_cast<std::size_t>(std::ranges::min_element(heights) - heights.begin());
+    const int height = card->heightForWidth(column_width);
+    placed.emplace_back(static_cast<int>(shortest) * (column_width + spacing_), heights[shortest],
+                        column_width, height);
+    heights[shortest] += height + spacing_;
+  }
+  return placed;
+}
+
+int CardColumns::heightForWidth(int width) const {
+  int bottom = 0;
+  for (const QRect& frame : frames(std::max(width, 10))) bottom = std::max(bottom, frame.bottom() + 1);
+  return bottom;
+}
+
+void CardColumns::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  relayout();
+}
+
+void CardColumns::relayout() {
+  const auto placed = frames(width());
+  for (std::size_t i = 0; i < cards_.size(); ++i) cards_[i]->setGeometry(placed[i]);
+}
+
+}  // namespace quillex::app
