@@ -61,11 +61,11 @@ class PeerProcess {
 
 // A server of the core's fixtures serving `root`, with an empty "www" in it, once `prepare` (the making of
 // its key or certificate, a shell command) has succeeded. `arguments` come after the root and before the
-// port file.
+// port file, `last` after it.
 class ServerPeer {
  public:
   ServerPeer(const std::filesystem::path& folder, const char* script, const std::string& prepare,
-             const std::vector<std::string>& arguments)
+             const std::vector<std::string>& arguments, const std::vector<std::string>& last = {})
       : root(folder / "root") {
     std::filesystem::create_directories(root / "www");
     std::vector<std::string> command{"/usr/bin/python3",
@@ -73,6 +73,7 @@ class ServerPeer {
                                      root.string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     command.push_back((folder / "port").string());
+    command.insert(command.end(), last.begin(), last.end());
     if (std::system((prepare + " >/dev/null 2>&1").c_str()) == 0) process_.emplace(command, folder / "port");
     port = process_ ? process_->port : 0;
   }
@@ -99,7 +100,12 @@ struct FtpsPeer : ServerPeer {
                    "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost -addext "
                    "subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout '" +
                        (folder / "key.pem").string() + "' -out '" + (folder / "cert.pem").string() + "'",
-                   {(folder / "cert.pem").string(), (folder / "key.pem").string()}) {}
+                   {(folder / "cert.pem").string(), (folder / "key.pem").string()},
+                   {(folder / "hold").string()}),
+        hold(folder / "hold") {}
+
+  // While this file exists, each file the server stores takes a little longer.
+  std::filesystem::path hold;
 };
 
 }  // namespace quillex::app::testing

@@ -379,11 +379,13 @@ TEST_F(SitePublicationPeerTest, AnUnknownKeyIsAskedAboutAndAWrongPasswordIsRefus
   EXPECT_TRUE(fs::exists(sftp.root / "www" / "index.html"));
 }
 
-// Over FTPS each file goes on a connection of its own: the stop lands while files are sent. The certificate
-// the server signed itself is asked about once, then trusted.
+// Over FTPS each file goes on a connection of its own: the stop lands while files are sent (the server stores
+// them slowly until then, so that it lands however fast the machine is). The certificate the server signed
+// itself is asked about once, then trusted.
 TEST_F(SitePublicationPeerTest, AStopWhileSendingIsResumedByTheNextPublication) {
   ASSERT_NE(ftps.port, 0);
   demo("c1", 300);
+  std::ofstream(ftps.hold).put('\n');
   bool stopped = false;
   const auto token = publication->observe([&](Changes<SitePublicationChange>) {
     const auto* running = std::get_if<SitePublication::Running>(&publication->state());
@@ -395,6 +397,7 @@ TEST_F(SitePublicationPeerTest, AStopWhileSendingIsResumedByTheNextPublication) 
   });
   start("secret", bridge::SiteTransfer::ftps);
   WAIT_FOR(finished(), 30000);
+  fs::remove(ftps.hold);
   ASSERT_TRUE(stopped);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_TRUE(asked[0].text.starts_with("The server “127.0.0.1” shows a certificate it signed itself."))
