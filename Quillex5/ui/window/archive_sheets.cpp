@@ -25,6 +25,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/archive_flow.hpp"
 #include "Quillex5/model/window/import_choices.hpp"
+#include "Quillex5/ui/labels.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/window/import_sheet.hpp"
 #include "QuillexCore/store/collection_import.hpp"
@@ -38,14 +39,6 @@ QLabel* wrapped(const std::string& text, QWidget* parent, bool secondary = false
   auto* label = new QLabel(q(text), parent);
   label->setWordWrap(true);
   if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
-  return label;
-}
-
-QLabel* headline(const std::string& text, QWidget* parent) {
-  QLabel* label = wrapped(text, parent);
-  QFont font = label->font();
-  font.setBold(true);
-  label->setFont(font);
   return label;
 }
 
@@ -96,7 +89,7 @@ QWidget* csv_details(const bridge::CsvPreview& details, QWidget* parent) {
   std::size_t fields = 0;
   for (const bridge::CsvFamilyPreview& family : details.families) {
     fields += family.fields.size();
-    blocks->addWidget(headline(
+    blocks->addWidget(sheet_headline(
         phrases::filled(
             "csv.previewFamily",
             {{"name", family.name}, {"count", phrases::number(static_cast<std::int64_t>(family.cards))}}),
@@ -129,7 +122,7 @@ QWidget* csv_details(const bridge::CsvPreview& details, QWidget* parent) {
                          {"download", phrases::number(static_cast<std::int64_t>(details.imagesToDownload))}}),
         view));
   if (!details.refusals.empty()) {
-    column->addWidget(headline(
+    column->addWidget(sheet_headline(
         "\u26A0 " +
             phrases::filled("csv.previewRefused",
                             {{"count", phrases::number(static_cast<std::int64_t>(details.refusals.size()))}}),
@@ -261,7 +254,7 @@ void ArchiveSheets::follow_progress() {
   if (!progress_) {
     QDialog* dialog = sheet(window_, "archiveProgress", 420);
     auto* column = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* title = headline(progress->title, dialog);
+    auto* title = sheet_headline(progress->title, dialog);
     title->setObjectName("title");
     column->addWidget(title);
     bar_ = new QProgressBar(dialog);
@@ -302,7 +295,7 @@ void ArchiveSheets::follow_preview() {
   QDialog* dialog = sheet(window_, "archivePreview", preview->csv ? 560 : 420);
   auto* column = static_cast<QVBoxLayout*>(dialog->layout());
   const std::string name = preview->manifest.name();
-  column->addWidget(headline(phrases::filled("archive.previewTitle", {{"name", name}}), dialog));
+  column->addWidget(sheet_headline(phrases::filled("archive.previewTitle", {{"name", name}}), dialog));
   if (preview->chosen && *preview->chosen != preview->format) {
     const auto chosen = format_display_name(*preview->chosen);
     const auto format = format_display_name(preview->format);
@@ -398,7 +391,7 @@ void ArchiveSheets::follow_csv_export() {
   if (csv_export_) return;
   QDialog* dialog = sheet(window_, "csvExport", 420);
   auto* column = static_cast<QVBoxLayout*>(dialog->layout());
-  column->addWidget(headline(phrases::filled("csv.exportTitle", {{"name", ask->name}}), dialog));
+  column->addWidget(sheet_headline(phrases::filled("csv.exportTitle", {{"name", ask->name}}), dialog));
   column->addWidget(wrapped(
       phrases::filled("csv.exportText", {{"folder", core_services::CsvBridge::folder_name(ask->name)}}),
       dialog));

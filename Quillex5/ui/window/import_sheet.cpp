@@ -15,19 +15,11 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/import_choices.hpp"
+#include "Quillex5/ui/labels.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
 namespace {
-
-QLabel* sheet_headline(const std::string& text, QWidget* parent) {
-  auto* label = new QLabel(q(text), parent);
-  label->setWordWrap(true);
-  QFont font = label->font();
-  font.setBold(true);
-  label->setFont(font);
-  return label;
-}
 
 QVBoxLayout* page_column(QWidget* page) {
   auto* column = new QVBoxLayout(page);
