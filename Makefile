@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 GENERATOR := -G Ninja
 
-.PHONY: deps configure build test bench fuzz run account-service clean
+.PHONY: deps configure build test bench fuzz tsan run account-service clean
 
 deps:
 	@scripts/install-deps
@@ -22,6 +22,14 @@ bench: deps
 	@cmake --build $(BUILD)/bench -j $(JOBS) --target core_bench app_bench
 	@$(BUILD)/bench/core/bench/core_bench
 	@$(BUILD)/bench/Quillex5/bench/app_bench
+
+# Runs the tests of the core and the bindings under ThreadSanitizer (outside CI: its build and run take long);
+# what libraries built without it do inside is suppressed in tools/sanitizers/tsan.supp.
+tsan: deps
+	@cmake -S . -B $(BUILD)/tsan $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug -DQUILLEX_SANITIZE=thread >/dev/null
+	@cmake --build $(BUILD)/tsan -j $(JOBS)
+	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$(CURDIR)/tools/sanitizers/tsan.supp" \
+		ctest --test-dir $(BUILD)/tsan --output-on-failure -j $(JOBS) --timeout 1800
 
 # Fuzzes each reader of outside input (every <folder>/fuzz/<name>_fuzz.cpp of the core, the bindings and the
 # application) with libFuzzer for FUZZ_TIME seconds. New inputs gather in $(BUILD)/fuzz/corpus/<name>; the

@@ -35,12 +35,14 @@ using core_services::testing::SecretServicePeer;
 TEST(SyncTiming, ShippedSettingsAndRefusedOnes) {
   const cloud_config::SyncTiming& shipped = cloud_config::sync_timing();
   EXPECT_EQ(shipped,
-            (cloud_config::SyncTiming{5, 30, 60, 120, 900, {30, 60, 120, 240, 480, 900}, 86400, 604800}));
+            (cloud_config::SyncTiming{5, 30, 60, 120, 900, {30, 60, 120, 240, 480, 900}, 86400, 604800, 2592000,
+                                      2592000}));
   const std::string good =
-      R"({"timing":{"afterChange":{"quietSeconds":1,"maxSeconds":2},"foregroundAfterSeconds":3,)"
+      R"({"timing":{"fieldTrashSeconds":9,"collectionTrashSeconds":10,)"
+      R"("afterChange":{"quietSeconds":1,"maxSeconds":2},"foregroundAfterSeconds":3,)"
       R"("foregroundEverySeconds":4,"backgroundEverySeconds":5,"retrySeconds":[6],"stalledAfterSeconds":7,)"
       R"("imagesFullWarnEverySeconds":8}})";
-  EXPECT_EQ(cloud_config::timing_of_settings(good), (cloud_config::SyncTiming{1, 2, 3, 4, 5, {6}, 7, 8}));
+  EXPECT_EQ(cloud_config::timing_of_settings(good), (cloud_config::SyncTiming{1, 2, 3, 4, 5, {6}, 7, 8, 9, 10}));
   const auto with = [&](const std::string& from, const std::string& to) {
     std::string text = good;
     text.replace(text.find(from), from.size(), to);
@@ -49,6 +51,8 @@ TEST(SyncTiming, ShippedSettingsAndRefusedOnes) {
   for (const std::string& refused :
        {with("[6]", "[]"), with("[6]", "[6.5]"), with("[6]", "[-1]"), with("[6]", "6"),
         with(R"("maxSeconds":2)", R"("maxSeconds":"2")"), with(R"(,"stalledAfterSeconds":7)", ""),
+        with(R"("fieldTrashSeconds":9)", R"("fieldTrashSeconds":-9)"), with(R"("quietSeconds":1)", R"("quietSeconds":1.5)"),
+        with(R"("collectionTrashSeconds":10,)", ""),
         std::string("{}"), std::string("[")})
     EXPECT_EQ(cloud_config::timing_of_settings(refused), std::nullopt) << refused;
 }

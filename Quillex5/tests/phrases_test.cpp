@@ -12,7 +12,6 @@
 
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
-#include "Quillex5/model/library/trash_delays.hpp"
 #include "foundation/embedded.hpp"
 #include "json/reader.hpp"
 
@@ -135,15 +134,6 @@ TEST_F(PhrasesTest, OperatorNamesAreLookedUpOnlyForTheKnownNamesWithTheirCase) {
   EXPECT_EQ(shared_texts::operator_name("sounds"), "sounds");
   phrases::use_locale({"fr", " ", "-"});
   EXPECT_EQ(shared_texts::operator_name("late"), "prêté, en retard");
-}
-
-TEST(TrashDelaysTest, TheShippedDelaysAndRefusedDocuments) {
-  EXPECT_EQ(TrashDelays::embedded().field_seconds, 2'592'000);
-  EXPECT_EQ(TrashDelays::embedded().collection_seconds, 2'592'000);
-  for (const char* refused : {"{}", R"({"timing":{"fieldTrashSeconds":1}})",
-                              R"({"timing":{"fieldTrashSeconds":-1,"collectionTrashSeconds":1}})",
-                              R"({"timing":{"fieldTrashSeconds":1.5,"collectionTrashSeconds":1}})", "[", ""})
-    EXPECT_FALSE(TrashDelays::from_file(refused)) << refused;
 }
 
 // The platform's side of the language choice, as a test gives it.

@@ -21,6 +21,13 @@ std::optional<std::int64_t> whole_member(const json::Read& object, std::string_v
   return static_cast<std::int64_t>(*number);
 }
 
+// A delay: a whole number of seconds, never negative.
+std::optional<std::int64_t> delay_of(const json::Read& seconds) {
+  const std::optional<double> number = seconds.as_number();
+  if (!number || std::trunc(*number) != *number || *number < 0 || *number >= 9.2e18) return std::nullopt;
+  return static_cast<std::int64_t>(*number);
+}
+
 // The host of an address "scheme://host[:port]/…", without its port.
 std::string_view host_of(std::string_view address) {
   const std::size_t start = address.find("://");
@@ -52,19 +59,22 @@ std::optional<SyncTiming> timing_of_settings(std::string_view settings) {
   for (const auto& [object, key, field] :
        {std::tuple{after, "quietSeconds", &out.quiet_seconds},
         {after, "maxSeconds", &out.max_seconds},
+        {timing, "fieldTrashSeconds", &out.field_trash_seconds},
+        {timing, "collectionTrashSeconds", &out.collection_trash_seconds},
         {timing, "foregroundAfterSeconds", &out.foreground_after_seconds},
         {timing, "foregroundEverySeconds", &out.foreground_every_seconds},
         {timing, "backgroundEverySeconds", &out.background_every_seconds},
         {timing, "stalledAfterSeconds", &out.stalled_after_seconds},
         {timing, "imagesFullWarnEverySeconds", &out.images_full_warn_every_seconds}}) {
-    const std::optional<std::int64_t> seconds = whole_member(*object, key);
+    const json::Read* member = object->get(key);
+    const std::optional<std::int64_t> seconds = member ? delay_of(*member) : std::nullopt;
     if (!seconds) return std::nullopt;
     *field = *seconds;
   }
   for (const json::Read& retry : *retries->as_array()) {
-    const std::optional<double> number = retry.as_number();
-    if (!number || std::trunc(*number) != *number || *number < 0 || *number >= 9.2e18) return std::nullopt;
-    out.retry_seconds.push_back(static_cast<std::int64_t>(*number));
+    const std::optional<std::int64_t> seconds = delay_of(retry);
+    if (!seconds) return std::nullopt;
+    out.retry_seconds.push_back(*seconds);
   }
   return out;
 }

@@ -32,7 +32,8 @@ struct AccountLimits {
   bool operator==(const AccountLimits&) const = default;
 };
 
-// When passes of the account run, in seconds: the "timing" of the synchronisation settings ("sync.json").
+// When passes of the account run, and how long trashed fields and collections stay before they go for good on
+// every device, in seconds: the "timing" of the synchronisation settings ("sync.json").
 struct SyncTiming {
   // A pass this long after the latest local change, and never later than `max_seconds` after the first.
   std::int64_t quiet_seconds = 0;
@@ -44,10 +45,13 @@ struct SyncTiming {
   std::vector<std::int64_t> retry_seconds;
   std::int64_t stalled_after_seconds = 0;
   std::int64_t images_full_warn_every_seconds = 0;
+  std::int64_t field_trash_seconds = 0;
+  std::int64_t collection_trash_seconds = 0;
   bool operator==(const SyncTiming&) const = default;
 };
 
-// The timing of a settings text; none when a key is missing, not a whole number, or the retries are empty.
+// The timing of a settings text; none when a key is missing or not a whole number of seconds from 0, or the
+// retries are empty.
 std::optional<SyncTiming> timing_of_settings(std::string_view settings);
 // The embedded settings' timing, read at first use; without it the application stops.
 const SyncTiming& sync_timing();

@@ -9,7 +9,7 @@
 
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/library/trash_delays.hpp"
+#include "Quillex5/model/account/cloud_config.hpp"
 #include "QuillexCore/services/codec_service.hpp"
 #include "json/reader.hpp"
 #include "model/ordering.hpp"
@@ -156,9 +156,9 @@ Library::Library(Setup setup) : setup_(std::move(setup)) {
 
 void Library::finish_launch(bool listed) {
   if (listed) clean_up_at_launch();
-  const TrashDelays& delays = TrashDelays::embedded();
-  erase_old_trashed_fields(delays.field_seconds);
-  erase_old_trashed_collections(delays.collection_seconds);
+  const cloud_config::SyncTiming& delays = cloud_config::sync_timing();
+  erase_old_trashed_fields(delays.field_trash_seconds);
+  erase_old_trashed_collections(delays.collection_trash_seconds);
 }
 
 std::string Library::place(std::string_view name) const {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "Quillex5/model/library/library.hpp"
-#include "Quillex5/model/library/trash_delays.hpp"
+#include "Quillex5/model/account/cloud_config.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 #include "instant/instant.hpp"
 
@@ -26,11 +26,11 @@ bool is_due(const std::optional<std::int64_t>& last, std::int64_t now) {
 }  // namespace
 
 void Library::check_trashes() {
-  const TrashDelays& delays = TrashDelays::embedded();
+  const cloud_config::SyncTiming& delays = cloud_config::sync_timing();
   if (is_due(last_field_trash_check_, setup_.scheduling.clock->now()))
-    erase_old_trashed_fields(delays.field_seconds);
+    erase_old_trashed_fields(delays.field_trash_seconds);
   if (is_due(last_collection_trash_check_, setup_.scheduling.clock->now()))
-    erase_old_trashed_collections(delays.collection_seconds);
+    erase_old_trashed_collections(delays.collection_trash_seconds);
 }
 
 void Library::erase_old_trashed_fields(std::int64_t delay_seconds) {
