@@ -6,10 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 
-#include "Quillex5/model/testing/app_model_test_library.hpp"
+#include "Quillex5/bench/demo_library.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/model/window/archive_flow.hpp"
@@ -24,29 +23,12 @@ using quillex::app::ManualScheduler;
 namespace bridge = quillex::bridge;
 namespace core_services = quillex::core_services;
 
-constexpr std::uint64_t card_count = 10'000;
+constexpr std::uint64_t card_count = quillex::app::bench::DemoLibrary::card_count;
 
-struct Demo {
-  fs::path root;
-  std::shared_ptr<quillex::app::testing::TestLibrary> library;
-  std::string base;
+struct Demo : quillex::app::bench::DemoLibrary {
   std::string archive;
 
-  Demo() {
-    std::random_device random;
-    root = fs::temp_directory_path() / ("quillex-exchange-bench-" + std::to_string(random()));
-    library = std::make_shared<quillex::app::testing::TestLibrary>(root);
-    base = library->collection_file("demo");
-    bridge::CollectionBase::open(base, false);
-    core_services::DemoCollection::write(core_services::CollectionStore(base, false), card_count, "bench", 7,
-                                         {});
-    library->entries.push_back({"demo", "Demo", static_cast<std::int64_t>(card_count), std::nullopt});
-    archive = (root / "demo.quillex").string();
-  }
-  ~Demo() {
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-  }
+  Demo() : DemoLibrary("quillex-exchange-bench") { archive = (root / "demo.quillex").string(); }
 };
 
 Demo& demo() {

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,6 +73,12 @@ struct Scheduling {
   std::shared_ptr<BackgroundRunner> background;
 };
 
+// Runs `each` for 0 … count − 1 on the calling thread and on up to `width` − 1 helpers of the runner, and
+// returns once every call ended. The calling thread takes items too, so the call ends even when no helper
+// ever gets a turn (a busy runner, a test's runner that waits for the test). Called off the main thread.
+void run_in_parallel(BackgroundRunner& runner, std::size_t count, std::size_t width,
+                     const std::function<void(std::size_t)>& each);
+
 // A handle for a task that nothing has cancelled yet.
 inline Delayed new_task() { return Delayed(fresh_cancel_flag()); }
 
@@ -83,7 +90,8 @@ inline Delayed new_task() { return Delayed(fresh_cancel_flag()); }
 //   hand_off(scheduling, weak_from_this(), task, [store] { return store->count(); },
 //            [this](std::size_t count) { show(count); });
 template <class Work, class Then>
-void hand_off(const Scheduling& scheduling, std::weak_ptr<const void> owner, Delayed task, Work work, Then then) {
+void hand_off(const Scheduling& scheduling, std::weak_ptr<const void> owner, Delayed task, Work work,
+              Then then) {
   using Result = std::invoke_result_t<Work&>;
   scheduling.background->run([owner = std::move(owner), main = scheduling.main, task, work = std::move(work),
                               then = std::move(then)]() mutable {

@@ -8,6 +8,7 @@
 
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
+#include "QuillexCore/testing/tls_server.hpp"
 
 namespace quillex::app::testing {
 namespace {
@@ -202,6 +203,158 @@ TEST_F(ArchiveFlowTest, ImportsACsvWrittenByPythonAsANewCollection) {
   ASSERT_EQ(library->adopted.size(), 1u);
   EXPECT_EQ(counts(library->adopted[0].first)["cards"], 2u);
   EXPECT_TRUE(staging_empty());
+}
+
+TEST_F(ArchiveFlowTest, AnExportBringsTheLargeImagesOnlyTheAccountHoldsBeforeCountingWhatLacks) {
+  const std::string id = books();
+  const core_services::ImageFolder images((folder_ / "collections" / "c1.images").string());
+  const std::string large = images.path(cover, core_services::ImageFolder::Size::large);
+  std::ifstream in(large, std::ios::binary);
+  library->account_large[cover] = std::string(std::istreambuf_iterator<char>(in), {});
+  fs::remove(large);
+
+  // Stopped while the images come: nothing is fetched past the stop, nothing written, nothing asked.
+  const std::string stopped = (folder_ / "stopped.quillex").string();
+  flow().stop();
+  flow().start_export(id, "Books", stopped);
+  flow().stop();
+  scheduler->run_until_idle();
+  EXPECT_FALSE(flow().progress());
+  EXPECT_FALSE(flow().notice());
+  EXPECT_FALSE(fs::exists(stopped));
+
+  // Fetched first, the image no longer lacks: the archive is written without the question.
+  const std::string file = exported(id);
+  EXPECT_EQ(library->fetched_all, (std::vector<std::string>{id, id}));
+  ASSERT_TRUE(flow().notice());
+  EXPECT_EQ(flow().notice()->title, "“Books” has been exported.");
+  EXPECT_TRUE(images.has(cover, core_services::ImageFolder::Size::large));
+  EXPECT_TRUE(fs::exists(file));
+}
+
+TEST_F(ArchiveFlowTest, ACsvsImagesByWebAddressComeOverHttpsAndAFailureIsALineOfTheReport) {
+  const std::string photo = core_services::testing::photo_jpeg(40, 30);
+  core_services::testing::TlsServer server([&](const core_services::testing::Received& asked) {
+    if (asked.target == "/cover.jpg")
+      return core_services::testing::Reply{200, {{"Content-Type", "image/jpeg"}}, photo};
+    return core_services::testing::Reply{404, {}, "gone"};
+  });
+  flow().set_web_transport(std::make_shared<core_services::testing::TrustingTransport>(server.authority()));
+  const std::string at = "://127.0.0.1:" + std::to_string(server.port());
+  const fs::path csv = folder_ / "films.csv";
+  std::ofstream(csv) << "Title [text],Poster [image]\n"
+                     << "Alien,https" << at << "/cover.jpg\n"
+                     << "Brazil,https" << at << "/missing.jpg\n"
+                     << "Heat,http" << at << "/cover.jpg\n";
+  flow().open(csv.string(), "csv");
+  scheduler->run_until_idle();
+  ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
+  flow().import_preview(*flow().preview(), false);
+  scheduler->run_until_idle();
+
+  ASSERT_EQ(library->adopted.size(), 1u);
+  const std::string copy = library->adopted[0].first;
+  EXPECT_EQ(counts(copy)["cards"], 3u);
+  ASSERT_TRUE(flow().notice());
+  EXPECT_EQ(flow().notice()->text, phrases::filled("archive.reportUnread", {{"count", phrases::number(2)}}));
+  const auto received = server.received();
+  ASSERT_EQ(received.size(), 2u);  // the plain-http address is never asked
+  const auto prepared = core_services::ImageFolder::prepared(photo);
+  ASSERT_TRUE(prepared);
+  EXPECT_TRUE(core_services::ImageFolder((folder_ / "collections" / (copy + ".images")).string())
+                  .has(prepared->name, core_services::ImageFolder::Size::thumbnail));
+  EXPECT_TRUE(staging_empty());
+}
+
+// A fourth-edition collection folder (its project, its base and a cover) and a Delicious
+// Library 3 store (its Core Data tables, two media, one cover), each made by Python's sqlite3 as those
+// programs leave them.
+constexpr const char* older_sources_script = R"(
+import os, sqlite3, sys
+root, cover = sys.argv[1], open(sys.argv[2], 'rb').read()
+books = os.path.join(root, 'Books')
+os.makedirs(os.path.join(books, 'datas', 'book', '1'))
+open(os.path.join(books, 'quillex_project.xml'), 'w').write('''<?xml version="1.0" encoding="UTF-8"?>
+<project><mask_data_set><masks><ITEM class="MaskData"><name val="book"/><items>
+ <ITEM class="MaskItem_String_Data"><db_name val="title"/></ITEM>
+ <ITEM class="MaskItem_Image_Data"><db_name val="cover"/></ITEM>
+</items></ITEM></masks></mask_data_set></project>''')
+db = sqlite3.connect(os.path.join(books, 'datas', 'db.sqlite3'))
+db.executescript("""CREATE TABLE book (id INTEGER PRIMARY KEY, title TEXT, reserved_trash_tag INTEGER,
+  reserved_date_creation INTEGER);
+INSERT INTO book VALUES (1, 'Dune', 0, 86400), (2, 'Emma', 0, 86400);""")
+db.commit(); db.close()
+open(os.path.join(books, 'datas', 'book', '1', 'cover'), 'wb').write(cover)
+db = sqlite3.connect(os.path.join(root, 'Home Items.deliciouslibrary3'))
+db.executescript("""
+CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME VARCHAR, Z_SUPER INTEGER, Z_MAX INTEGER);
+INSERT INTO Z_PRIMARYKEY VALUES (1, 'AbstractMedium', 0, 0), (2, 'PhysicalMedium', 1, 0),
+  (3, 'WishlistMedium', 1, 0), (4, 'AbstractSynopsis', 0, 0), (5, 'Synopsis', 4, 0), (6, 'Review', 4, 0),
+  (7, 'Shelf', 0, 0), (8, 'YourShelf', 7, 0), (9, 'SmartShelf', 7, 0), (10, 'Person', 7, 0), (11, 'Loan', 0, 0);
+CREATE TABLE ZABSTRACTMEDIUM (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZTYPE VARCHAR,
+  ZCREATIONDATE TIMESTAMP, ZCOVERIMAGEDATAHOLDER INTEGER, ZUSERSYNOPSIS INTEGER, ZTITLE VARCHAR,
+  ZCREATORSCOMPOSITESTRING VARCHAR, ZPUBLISHERSCOMPOSITESTRING VARCHAR, ZGENRESCOMPOSITESTRING VARCHAR,
+  ZPUBLISHDATE TIMESTAMP, ZPAGES INTEGER, ZMINUTES INTEGER, ZEAN VARCHAR, ZISBN VARCHAR, ZRATING INTEGER,
+  ZPRICE VARCHAR, ZSIGNED INTEGER, ZNOTES VARCHAR, ZPLATFORMSCOMPOSITESTRING VARCHAR);
+CREATE TABLE ZCOVERIMAGEDATAHOLDER (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZCOMPRESSEDIMAGEDATA BLOB);
+CREATE TABLE ZABSTRACTSYNOPSIS (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZCONCEPTUALMEDIUM INTEGER,
+  ZORDER INTEGER, ZHTMLSTRING VARCHAR);
+CREATE TABLE ZSHELF (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZNAME VARCHAR, ZFIRSTNAME VARCHAR,
+  ZLASTNAME VARCHAR, ZPREDICATESTRING VARCHAR, ZORDER INTEGER);
+CREATE TABLE ZLOAN (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZPHYSICALMEDIUM INTEGER, ZBORROWER INTEGER,
+  ZDUEDATE TIMESTAMP);
+CREATE TABLE Z_2INCLUDEDSHELVES (Z_2INCLUDEDMEDIA INTEGER, Z_8INCLUDEDSHELVES INTEGER,
+  PRIMARY KEY (Z_2INCLUDEDMEDIA, Z_8INCLUDEDSHELVES));
+INSERT INTO ZABSTRACTMEDIUM (Z_PK, Z_ENT, ZTYPE, ZCOVERIMAGEDATAHOLDER, ZTITLE) VALUES
+  (1, 2, 'Book', 1, 'Dune'), (2, 2, 'Movie', NULL, 'Alien');
+""")
+db.execute('INSERT INTO ZCOVERIMAGEDATAHOLDER VALUES (1, 1, ?)', (cover,))
+db.commit(); db.close()
+)";
+
+TEST_F(ArchiveFlowTest, AFourthEditionFolderAndADeliciousLibrary3StoreImportThroughTheSheet) {
+  const fs::path cover = folder_ / "cover.jpg";
+  std::ofstream(cover, std::ios::binary) << core_services::testing::photo_jpeg(64, 48);
+  std::ofstream(folder_ / "older.py") << older_sources_script;
+  ASSERT_EQ(std::system(("/usr/bin/python3 '" + (folder_ / "older.py").string() + "' '" + folder_.string() +
+                         "' '" + cover.string() + "'")
+                            .c_str()),
+            0);
+  const struct {
+    fs::path path;
+    const char* format;
+    bool in_place;
+  } sources[] = {{folder_ / "Books", "quillex4", true},
+                 {folder_ / "Home Items.deliciouslibrary3", "deliciouslibrary3", false}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.format);
+    const std::size_t before = library->adopted.size();
+    flow().open(source.path.string(), source.format);
+    scheduler->run_until_idle();
+    ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
+    EXPECT_EQ(flow().preview()->format, source.format);
+    EXPECT_EQ(flow().preview()->in_place, source.in_place);
+    EXPECT_EQ(flow().preview()->manifest.counts.cards, 2);
+
+    // Stopped: nothing reaches the library; then imported whole, the cover stored.
+    flow().import_preview(*flow().preview(), false);
+    flow().stop();
+    scheduler->run_until_idle();
+    EXPECT_EQ(library->adopted.size(), before);
+    EXPECT_TRUE(staging_empty());
+    flow().import_preview(*flow().preview(), false);
+    scheduler->run_until_idle();
+    ASSERT_EQ(library->adopted.size(), before + 1) << (flow().notice() ? flow().notice()->title : "");
+    const std::string copy = library->adopted.back().first;
+    EXPECT_EQ(model->collection().id(), copy);
+    EXPECT_EQ(counts(copy)["cards"], 2u);
+    // The one cover, at its two sizes.
+    const auto files = std::distance(fs::directory_iterator(folder_ / "collections" / (copy + ".images")),
+                                     fs::directory_iterator());
+    EXPECT_EQ(files, 2);
+    EXPECT_TRUE(staging_empty());
+    flow().close_notice(false);
+  }
 }
 
 TEST_F(ArchiveFlowTest, ProgressReachesTheSheetAboutTwoHundredTimesPerCount) {

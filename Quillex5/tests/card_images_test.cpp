@@ -247,6 +247,56 @@ TEST_F(CardImagesTest, AnUndoNamingAnImageGoneWaitsForItAndRunsOnceItCameBackSma
   EXPECT_EQ(cover(), first);
 }
 
+TEST_F(CardImagesTest, ALargeSizeMissingHereIsAskedOfTheAccountAndItsNamedCopyIsKnownBack) {
+  const auto photos = samples::photo_jpegs(1, 800, 600);
+  put({ImageInput::file(dropped("a.jpg", photos[0]))}, "C");
+  const std::string name = *cover();
+  const ImageFolder folder(*card_images::folder_path(*model));
+  const std::string large = folder.path(name, ImageFolder::Size::large);
+  const std::string thumbnail = folder.path(name, ImageFolder::Size::thumbnail);
+  const std::string bytes = file_bytes(large);
+  fs::remove(large);
+
+  // Shown from its thumbnail while the large size is asked for in the background.
+  EXPECT_EQ(card_images::image_path(*model, name, ImageFolder::Size::large), thumbnail);
+  EXPECT_EQ(library->fetch_started, std::vector<std::string>{name});
+
+  // Acting on it: without the account the missing action runs and the status comes back; with it, the
+  // action gets the large size fetched.
+  model->writing().set_status("Kept");
+  int missing = 0;
+  std::optional<std::string> acted;
+  const auto act = [&] {
+    card_images::with_large_image(
+        *model, name, [&] { ++missing; }, [&](const std::string& path) { acted = path; });
+  };
+  act();
+  EXPECT_EQ(missing, 1);
+  EXPECT_FALSE(acted);
+  EXPECT_EQ(model->writing().status(), "Kept");
+  library->account_large[name] = bytes;
+  act();
+  EXPECT_EQ(acted, large);
+  EXPECT_EQ(missing, 1);
+  EXPECT_EQ(file_bytes(large), bytes);
+
+  // A named copy of the thumbnail gives way to the large size, and is known back as the stored image.
+  const auto copy = card_images::named_image_copy(name, "Dune.jpg", thumbnail);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(fs::path(*copy).filename(), "Dune.jpg");
+  EXPECT_EQ(file_bytes(*copy), file_bytes(thumbnail));
+  EXPECT_EQ(card_images::named_image_copy(name, "Dune.jpg", large), copy);
+  EXPECT_EQ(file_bytes(*copy), bytes);
+  EXPECT_EQ(card_images::named_image_copy(name, "Dune.jpg", thumbnail), copy);
+  EXPECT_EQ(file_bytes(*copy), bytes);
+  EXPECT_EQ(card_images::image_input_for(*copy), ImageInput::stored(name, *copy));
+  EXPECT_EQ(card_images::image_input_for(large), ImageInput::file(large));
+  for (const char* refused : {"", "..", "a/b.jpg"})
+    EXPECT_FALSE(card_images::named_image_copy(name, refused, large)) << refused;
+  EXPECT_FALSE(card_images::named_image_copy("not-an-image-name", "x.jpg", large));
+  fs::remove_all(fs::path(*copy).parent_path());
+}
+
 TEST_F(CardImagesTest, AnUndoWhoseImageIsNowhereLeavesTheStacks) {
   const auto photos = samples::photo_jpegs(2, 600, 400);
   put({ImageInput::file(dropped("a.jpg", photos[0]))}, "C");

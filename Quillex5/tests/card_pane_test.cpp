@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -618,12 +619,32 @@ TEST_F(CardPaneTest, SeveralChosenCardsAreEditedFromTheSheetAsOneStep) {
   MultiCardDetail* sheet = nullptr;
   WAIT_FOR((sheet = shown_widget<MultiCardDetail>(window)) && !sheet->rows().empty(), 5000);
   EXPECT_FALSE(sheet->apply_button()->isEnabled());
+  // Cards of one family: their fields on the family's wide layout, each tab titled when there are several.
+  const CardLayout layout = model.collection().shown_layout(false);
+  const auto titles = sheet->findChildren<QLabel*>("multiTabTitle");
+  ASSERT_EQ(titles.size(), layout.tabs.size() > 1 ? qsizetype(layout.tabs.size()) : 0);
+  for (qsizetype i = 0; i < titles.size(); ++i)
+    EXPECT_EQ(titles[i]->text().toStdString(), card_display::tab_title(layout.tabs[std::size_t(i)].title));
+  // A search lists the fields it keeps, without the layout.
+  auto* search = sheet->findChild<QLineEdit*>("fieldSearch");
+  QTest::keyClicks(search, "editeu");
+  WAIT_FOR(sheet->rows().size() == 1 && sheet->findChildren<QLabel*>("multiTabTitle").empty(), 5000);
+  search->clear();
+  WAIT_FOR(sheet->rows().size() > 1, 5000);
   const Field publisher = field_labelled(model, "Éditeur");
   QLineEdit* input = nullptr;
   WAIT_FOR((input = sheet->findChild<QWidget*>(QString::fromStdString("multi." + publisher.id))
                         ->findChild<QLineEdit*>("draft")),
            5000);
+  // A text past the field limit is refused whole, and a note says so until a change is taken.
+  input->insert(QString(17000, 'x'));
+  EXPECT_TRUE(input->text().isEmpty());
+  auto* full = input->parentWidget()->findChild<QLabel*>("fieldFull");
+  ASSERT_TRUE(full);
+  EXPECT_TRUE(full->isVisible());
+  EXPECT_TRUE(model.chosen().multi_edit().is_empty());
   QTest::keyClicks(input, "Maison");
+  EXPECT_FALSE(full->isVisible());
   EXPECT_TRUE(sheet->apply_button()->isEnabled());
   // Return in a tags row puts the tag on all the cards and leaves the sheet open.
   const Field genres = field_labelled(model, "Genres");
@@ -690,6 +711,9 @@ TEST_F(CardPaneTest, TheLendSheetLendsAndTheFloatingPanelFollowsItsCardUntilTheC
   LendSheet* sheet = nullptr;
   WAIT_FOR((sheet = shown_widget<LendSheet>(window)), 5000);
   EXPECT_FALSE(sheet->lend_button()->isEnabled());
+  sheet->borrower()->insert(QString(17000, 'x'));
+  EXPECT_TRUE(sheet->borrower()->text().isEmpty());
+  EXPECT_TRUE(sheet->findChild<QLabel*>("fieldFull")->isVisible());
   QTest::keyClicks(sheet->borrower(), "  Ann  ");
   QTest::keyClick(sheet->borrower(), Qt::Key_Return);
   WAIT_FOR(!model.chosen().lending() && model.writing().status() == phrases::status_lent(2, "Ann"), 10000);
@@ -699,10 +723,43 @@ TEST_F(CardPaneTest, TheLendSheetLendsAndTheFloatingPanelFollowsItsCardUntilTheC
   FloatingPanel* panel = FloatingPanel::existing();
   ASSERT_TRUE(panel);
   WAIT_FOR(panel->isVisible() && panel->card_view(), 5000);
+  const QString title = panel->windowTitle();
   card_changes::set_value(model, JSONValue("Elsewhere"), field_labelled(model, "Titre"), card);
   WAIT_FOR(panel->windowTitle() == "Elsewhere", 5000);
+  // The panel's Undo takes back the window's step.
+  panel->undo_action()->trigger();
+  WAIT_FOR(panel->windowTitle() == title, 5000);
+  panel->redo_action()->trigger();
+  WAIT_FOR(panel->windowTitle() == "Elsewhere", 5000);
+  // Hidden while the application is inactive, back when it is active again.
+  panel->application_state_changed(Qt::ApplicationInactive);
+  EXPECT_FALSE(panel->isVisible());
+  panel->application_state_changed(Qt::ApplicationActive);
+  EXPECT_TRUE(panel->isVisible());
   model.close_collection();
   WAIT_FOR(!panel->isVisible(), 5000);
+  panel->application_state_changed(Qt::ApplicationInactive);
+  panel->application_state_changed(Qt::ApplicationActive);
+  EXPECT_FALSE(panel->isVisible()) << "a panel closed stays closed";
+}
+
+TEST_F(CardPaneTest, TheFloatingPanelTakesTheFrameKeptAtItsLastHiding) {
+  application();
+  const auto defaults = std::make_shared<core_services::MemoryPreferences>();
+  FloatingPanel::keep_frame_in(defaults);
+  delete FloatingPanel::existing();
+  FloatingPanel& first = FloatingPanel::shared();
+  EXPECT_EQ(first.size(), QSize(520, 640));
+  EXPECT_EQ(first.minimumSize(), QSize(320, 360));
+  first.show();
+  first.resize(700, 500);
+  first.hide();
+  ASSERT_TRUE(defaults->text(FloatingPanel::frame_key));
+  delete &first;
+  FloatingPanel& next = FloatingPanel::shared();
+  EXPECT_EQ(next.size(), QSize(700, 500));
+  delete &next;
+  FloatingPanel::keep_frame_in(nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 
 #include "Quillex5/model/account/cloud_config.hpp"
@@ -114,6 +115,23 @@ class CloudPassesTest : public ::testing::Test {
     const std::optional<std::string> line = base->line("values", card + ".t");
     const std::size_t at = line ? line->find(R"("value":")") : std::string::npos;
     return at == std::string::npos ? std::string() : line->substr(at + 9, line->find('"', at + 9) - at - 9);
+  }
+
+  // A card "k1" whose cover is a new image of the device; the image's name.
+  std::optional<std::string> covered_card(Device& device) {
+    device.write_card("k1", "Dune");
+    const std::optional<std::string> name =
+        core_services::ImageFolder(device.library->images_path(kCollection))
+            .add(core_services::testing::photo_jpeg(1600, 1200));
+    if (!name) return std::nullopt;
+    const std::string by = device.library->device_id(), at = scheduler->now_text();
+    bridge::CollectionBase::open(device.library->collection_path(kCollection), false)
+        ->write(R"({"fields":{"img":{"familyId":"F","label":"Cover","type":"image","rank":2,"updatedAt":")" +
+                    at + R"(","updatedBy":")" + by +
+                    R"("}},"values":{"k1.img":{"cardId":"k1","fieldId":"img","value":")" + *name +
+                    R"(","updatedAt":")" + at + R"(","updatedBy":")" + by + R"("}}})",
+                at, by);
+    return name;
   }
 
   SecretServicePeer keyring;
@@ -291,17 +309,8 @@ TEST_F(CloudPassesTest, ALargeImageIsFetchedOnDemandOnceAtATime) {
   auto desk = device("desk"), laptop = device("laptop");
   connect(*desk, true);
   connect(*laptop, false);
-  desk->write_card("k1", "Dune");
-  const std::optional<std::string> name = core_services::ImageFolder(desk->library->images_path(kCollection))
-                                              .add(core_services::testing::photo_jpeg(1600, 1200));
+  const std::optional<std::string> name = covered_card(*desk);
   ASSERT_TRUE(name);
-  const std::string by = desk->library->device_id(), at = scheduler->now_text();
-  bridge::CollectionBase::open(desk->library->collection_path(kCollection), false)
-      ->write(R"({"fields":{"img":{"familyId":"F","label":"Cover","type":"image","rank":2,"updatedAt":")" +
-                  at + R"(","updatedBy":")" + by +
-                  R"("}},"values":{"k1.img":{"cardId":"k1","fieldId":"img","value":")" + *name +
-                  R"(","updatedAt":")" + at + R"(","updatedBy":")" + by + R"("}}})",
-              at, by);
   for (Device* each : {desk.get(), laptop.get()}) {
     each->cloud->sync_now(false);
     scheduler->run_until_idle();
@@ -335,12 +344,58 @@ TEST_F(CloudPassesTest, ALargeImageIsFetchedOnDemandOnceAtATime) {
   ASSERT_TRUE(brought);
   EXPECT_EQ(*brought, bridge::BroughtBack::nowhere);
   bool fetched_all = false;
-  laptop->cloud->fetch_all_large(kCollection, {}, [&] { fetched_all = true; });
+  laptop->cloud->fetch_all_large(kCollection, {}, {}, [&] { fetched_all = true; });
   scheduler->run_until_idle();
   EXPECT_TRUE(fetched_all);
   laptop->cloud->sign_out();
   laptop->cloud->start_fetching_large(*name, kCollection);
   EXPECT_TRUE(laptop->cloud->fetching().empty());
+}
+
+TEST_F(CloudPassesTest, LargeSizesTheAccountHoldsLeaveAFullCacheAfterAPassAndComeBackBeforeAnExport) {
+  auto desk = device("desk");
+  connect(*desk, true);
+  const std::optional<std::string> name = covered_card(*desk);
+  ASSERT_TRUE(name);
+  const core_services::ImageFolder folder(desk->library->images_path(kCollection));
+  // Sent, then kept: the cache is far under its limit.
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
+  EXPECT_TRUE(folder.has(*name, core_services::ImageFolder::Size::large));
+
+  // A limit of nothing: after the next pass the large size leaves, its thumbnail stays.
+  desk->defaults->set_text("largeImagesKeptBytes", "0");
+  EXPECT_EQ(desk->cloud->large_images_kept(), 0);
+  desk->cloud->sync_now(true);
+  scheduler->run_until_idle();
+  EXPECT_FALSE(folder.has(*name, core_services::ImageFolder::Size::large));
+  EXPECT_TRUE(folder.has(*name, core_services::ImageFolder::Size::thumbnail));
+
+  // Fetched back whole before an export, its progress told as (here, cited).
+  std::vector<std::pair<std::int64_t, std::int64_t>> told;
+  std::mutex lock;
+  bool fetched = false;
+  desk->cloud->fetch_all_large(
+      kCollection,
+      [&](std::int64_t here, std::int64_t cited) {
+        const std::lock_guard held(lock);
+        told.emplace_back(here, cited);
+      },
+      [] { return false; }, [&] { fetched = true; });
+  scheduler->run_until_idle();
+  EXPECT_TRUE(fetched);
+  EXPECT_TRUE(folder.has(*name, core_services::ImageFolder::Size::large));
+  ASSERT_FALSE(told.empty());
+  using Counts = std::pair<std::int64_t, std::int64_t>;
+  EXPECT_EQ(told.front(), Counts(0, 1));
+  EXPECT_EQ(told.back(), Counts(1, 1));
+
+  // A limit that is no whole number counts as the default.
+  for (const char* odd : {"-1", "lots", "", "99999999999999999999"}) {
+    desk->defaults->set_text("largeImagesKeptBytes", odd);
+    EXPECT_EQ(desk->cloud->large_images_kept(), CloudSync::large_images_kept_bytes) << odd;
+  }
 }
 
 TEST(HeldDeletionsText, CountsLargestFirstWithTheTablesPhrases) {

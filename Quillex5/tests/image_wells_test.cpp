@@ -115,7 +115,7 @@ TEST_F(ImageWellsTest, ADroppedImageIsShownReplacedAndRemovedEachOneUndoStep) {
 
   // Dropping the image it shows changes nothing; another one replaces it.
   std::unique_ptr<QMimeData> again(
-      image_mime(name, card_images::image_path(*model, name, card_images::Size::large)));
+      image_mime(name, card_images::image_path(*model, name, card_images::Size::large), "Image.jpg"));
   ASSERT_TRUE(drop_on(well, *again));
   std::unique_ptr<QMimeData> second(files({dropped("second.jpeg", photos[1])}));
   ASSERT_TRUE(drop_on(well, *second));
@@ -175,13 +175,13 @@ TEST_F(ImageWellsTest, AGalleryTakesSeveralImagesReordersAndRemovesThemAndTheVie
 
   // The first thumbnail dragged onto the right half of the last one goes to the end.
   const QRect last = well.thumbnails()[2]->geometry();
-  std::unique_ptr<QMimeData> moved(image_mime(names[0], std::nullopt));
+  std::unique_ptr<QMimeData> moved(image_mime(names[0], std::nullopt, "Image.jpg"));
   ASSERT_TRUE(drop_on(well, *moved, QPoint(last.right() - 5, last.center().y())));
   WAIT_FOR(gallery() == (std::vector<std::string>{names[1], names[2], names[0]}), 10000);
   WAIT_FOR(well.thumbnails()[2]->name() == names[0], 5000);
   // And back before the first one on its left half.
   const QRect front = well.thumbnails()[0]->geometry();
-  std::unique_ptr<QMimeData> back(image_mime(names[0], std::nullopt));
+  std::unique_ptr<QMimeData> back(image_mime(names[0], std::nullopt, "Image.jpg"));
   ASSERT_TRUE(drop_on(well, *back, QPoint(front.left() + 5, front.center().y())));
   WAIT_FOR(gallery() == names, 10000);
 

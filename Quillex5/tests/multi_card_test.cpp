@@ -208,6 +208,35 @@ TEST(MultiFieldRow, PreparesTheChangeOfEachFieldType) {
   EXPECT_FALSE(cover.can_clear());
 }
 
+TEST(MultiCardDetail, ShowsTheLayoutForOneFamilyAndTheListForASearchOrSeveralFamilies) {
+  using multi_field::Content;
+  const std::vector<Field> fields{{.id = "T", .label = "Éditeur", .type_name = "text"},
+                                  {.id = "N", .label = "Pages", .type_name = "number"}};
+  const std::optional<std::vector<Field>> one_family;
+  const std::optional<std::vector<Field>> shared{{fields[1]}};
+  const std::optional<CardsSummary> summary = CardsSummary{};
+  const auto listed = [&](const std::optional<std::vector<Field>>& common, const std::string& search) {
+    std::vector<std::string> ids;
+    for (const Field& field : multi_field::listed_fields(common, fields, search)) ids.push_back(field.id);
+    return ids;
+  };
+  EXPECT_EQ(listed(one_family, ""), (std::vector<std::string>{"T", "N"}));
+  EXPECT_EQ(listed(one_family, "EDIT"), std::vector<std::string>{"T"}) << "case and accents ignored";
+  EXPECT_EQ(listed(shared, ""), std::vector<std::string>{"N"});
+  EXPECT_TRUE(listed(one_family, "zz").empty());
+
+  const auto content = [&](const std::optional<CardsSummary>& read,
+                           const std::optional<std::vector<Field>>& common, const std::string& search) {
+    return multi_field::content_of(read, common, multi_field::listed_fields(common, fields, search), search);
+  };
+  EXPECT_EQ(content(std::nullopt, one_family, ""), Content::Reading);
+  EXPECT_EQ(content(summary, std::vector<Field>{}, ""), Content::NoCommonField);
+  EXPECT_EQ(content(summary, one_family, ""), Content::Layout);
+  EXPECT_EQ(content(summary, one_family, "pag"), Content::List);
+  EXPECT_EQ(content(summary, shared, ""), Content::List);
+  EXPECT_EQ(content(summary, one_family, "zz"), Content::NoResult);
+}
+
 TEST(MultiFieldRow, ListsTagsByHowManyCardsCarryThem) {
   Field tags{.id = "G", .label = "Tags", .type_name = "tags"};
   CardsSummary summary;

@@ -44,8 +44,16 @@ TEST_F(PhrasesTest, EachValueLandsInItsNamedPlaceAndIsInsertedUnchanged) {
   EXPECT_EQ(phrases::status_cards_added(3, "50% {count} %s"), "Cards added to “50% {count} %s”: 3");
   EXPECT_EQ(phrases::build_compact_caption("2", "480", "{state}"),
             "Compact layout: 2 columns, below 480 points wide; {state}");
+  EXPECT_EQ(phrases::web_adding("3", "12"), "Adding: 3 of 12");
+  EXPECT_EQ(phrases::web_source_plus("Books", "Covers"), "Books + Covers");
+  EXPECT_EQ(phrases::publish_certificate_other_name("example.org", "*.host.net"),
+            "The server “example.org” shows a certificate made for “*.host.net”. This is common with shared "
+            "hosts.");
+  EXPECT_EQ(phrases::web_basket(1234), "To add: 1,234");
+  EXPECT_EQ(phrases::roles_model_found(2), "The on-device model suggests fields, to be checked: 2.");
   phrases::use_locale({"fr", " ", "-"});
   EXPECT_EQ(phrases::status_read(1200, "Livres", "2.0 s"), "Livres : 1 200, en 2.0 s");
+  EXPECT_EQ(phrases::web_basket(1200), "À ajouter : 1 200");
 }
 
 TEST_F(PhrasesTest, AMissingKeyGivesTheKeyItself) {

@@ -1,5 +1,6 @@
 // The review of field roles: it opens with the roles the labels propose, choices move a field between roles,
-// saving writes the changed "role" keys as one undo step, and no language model is offered here.
+// saving writes the changed "role" keys as one undo step, no language model is offered here, and a model
+// plugged in is offered, asked once and its suggestions placed.
 #include "Quillex5/model/roles/role_review.hpp"
 
 #include "Quillex5/model/statistics/source_statistics.hpp"
@@ -161,6 +162,62 @@ TEST_F(RoleReviewTest, SavingWithoutAChangeWritesNothingAndAReviewOfNoFamilyIsEm
   review().apply();
   EXPECT_EQ(model->writing().status(), status);
   EXPECT_FALSE(manager->can_undo());
+}
+
+// A model that answers from canned replies: the reply for the field the prompt asks about, else none.
+class CannedModel final : public core_services::RoleModel::LanguageModel {
+ public:
+  explicit CannedModel(std::map<std::string, std::string> replies) : replies_(std::move(replies)) {}
+  std::optional<core_services::RoleModel::Unavailable> unavailable() const override { return std::nullopt; }
+  std::expected<std::string, std::string> respond(const std::string&, const std::string& prompt,
+                                                  const core_services::RoleModel::AnswerFormat&) override {
+    for (const auto& [label, answer] : replies_)
+      if (prompt.find("Le champ : « " + label + " »") != std::string::npos) return answer;
+    return std::string("aucun");
+  }
+
+ private:
+  std::map<std::string, std::string> replies_;
+};
+
+TEST(RoleProposalsModelArea, FollowsTheStateOfTheSearch) {
+  using Area = RoleProposals::ModelArea;
+  const auto area = [](auto change) {
+    RoleProposals proposals;
+    proposals.working = false;
+    change(proposals);
+    return proposals.model_area();
+  };
+  EXPECT_EQ(area([](RoleProposals& p) { p.working = true; }), Area::None);
+  EXPECT_EQ(area([](RoleProposals& p) {
+              p.unavailable = core_services::RoleModel::Unavailable::System;
+              p.asking = true;
+            }),
+            Area::None);
+  EXPECT_EQ(area([](RoleProposals& p) { p.asking = true; }), Area::Searching);
+  EXPECT_EQ(area([](RoleProposals& p) { p.asked = true, p.model_found = 2; }), Area::Found);
+  EXPECT_EQ(area([](RoleProposals& p) { p.asked = true; }), Area::NothingMore);
+  // Not asked, and no role left that a free field could fill.
+  EXPECT_EQ(area([](RoleProposals&) {}), Area::None);
+}
+
+TEST_F(RoleReviewTest, APluggedModelIsOfferedAskedOnceAndItsSuggestionIsUsed) {
+  review().set_language_model(
+      std::make_shared<CannedModel>(std::map<std::string, std::string>{{"Sous-titre", "series"}}));
+  review().propose({"B"});
+  scheduler->run_until_idle();
+  EXPECT_EQ(review().proposals()->model_area(), RoleProposals::ModelArea::Offer);
+  ASSERT_FALSE(slot("B", "series").chosen);
+  review().ask_model();
+  EXPECT_EQ(review().proposals()->model_area(), RoleProposals::ModelArea::Searching);
+  scheduler->run_until_idle();
+  EXPECT_EQ(review().proposals()->model_area(), RoleProposals::ModelArea::Found);
+  EXPECT_EQ(review().proposals()->model_found, 1);
+  EXPECT_EQ(slot("B", "series").suggestion, "S");
+  review().ask_model();
+  EXPECT_FALSE(review().proposals()->asking) << "asked once per sheet";
+  review().use_suggestion("series", "B");
+  EXPECT_EQ(slot("B", "series").chosen, "S");
 }
 
 }  // namespace

@@ -116,5 +116,28 @@ TEST(QtSchedulerTest, PostedAndDelayedTasksRunOnTheMainThreadAndCancelledOnesNev
   EXPECT_FALSE(cancelled_ran);
 }
 
+TEST(RunInParallelTest, EveryItemRunsOnceWhetherOrNotTheHelpersGetATurn) {
+  // Helpers that never get a turn before the call ends: the calling thread takes every item, and the
+  // helpers, run later, find nothing left.
+  ManualScheduler manual;
+  std::vector<int> runs(5, 0);
+  run_in_parallel(manual, runs.size(), 4, [&](std::size_t at) { ++runs[at]; });
+  EXPECT_EQ(runs, std::vector<int>(5, 1));
+  EXPECT_EQ(manual.background_count(), 3u);
+  manual.run_until_idle();
+  EXPECT_EQ(runs, std::vector<int>(5, 1));
+
+  // Qt's pool: the items spread over threads, each still run once, all ended when the call returns.
+  application();
+  QtScheduler pool;
+  std::vector<std::atomic<int>> counted(200);
+  run_in_parallel(pool, counted.size(), 4, [&](std::size_t at) {
+    QThread::usleep(50);
+    ++counted[at];
+  });
+  for (const auto& each : counted) EXPECT_EQ(each.load(), 1);
+  run_in_parallel(pool, 0, 4, [](std::size_t) { ADD_FAILURE(); });
+}
+
 }  // namespace
 }  // namespace quillex::app

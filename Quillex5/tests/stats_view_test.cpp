@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +28,7 @@
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/roles/role_proposal_sheet.hpp"
 #include "Quillex5/ui/statistics/stats_cards.hpp"
+#include "Quillex5/ui/statistics/stats_period_bar.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 
@@ -94,6 +96,27 @@ TEST_F(StatsViewTest, TheViewMenuShowsThePaneWhoseControlsChangeWhatItReads) {
   emit period->activated(2);
   WAIT_FOR(statistics().generation() == before + 1, 10000);
   EXPECT_EQ(model().rows().view_settings().period, "thisYear");
+
+  // The period bar takes the first arrangement that fits its width; a still picture keeps the name and count.
+  auto* bar = dynamic_cast<StatsPeriodBar*>(pane->findChild<QWidget*>("statsPeriodBar"));
+  ASSERT_TRUE(bar);
+  EXPECT_TRUE(bar->segments()[2]->isChecked());
+  bar->resize(2000, bar->heightForWidth(2000));
+  EXPECT_EQ(bar->arrangement(), statistics_formats::PeriodBarLayout::SegmentedRow);
+  EXPECT_TRUE(bar->segments().front()->isVisible());
+  EXPECT_FALSE(bar->menu()->isVisible());
+  bar->resize(150, bar->heightForWidth(150));
+  EXPECT_EQ(bar->arrangement(), statistics_formats::PeriodBarLayout::MenuColumn);
+  EXPECT_FALSE(bar->segments().front()->isVisible());
+  EXPECT_TRUE(bar->menu()->isVisible());
+  EXPECT_GT(bar->heightForWidth(150), bar->heightForWidth(2000));
+  pane->set_still(true);
+  EXPECT_FALSE(bar->menu()->isVisible());
+  EXPECT_FALSE(bar->fields_button()->isVisible());
+  EXPECT_TRUE(bar->count()->isVisible());
+  pane->set_still(false);
+  // The figures and bars settle.
+  WAIT_FOR(!pane->moving(), 5000);
 
   // The split card's field menu reads another field, and its title follows.
   auto* split =

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "Quillex5/model/statistics/shipped_roles.hpp"
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/web/web_labels.hpp"
 #include "Quillex5/model/web/web_sources.hpp"
@@ -205,6 +206,28 @@ TEST_F(WebAddStateTest, TheCategoryIsOneUndoStepOfTheFamilysLine) {
   EXPECT_EQ(web_category(*model, "X"), std::nullopt);
   EXPECT_EQ(web_category_name("tcg_card"), "Collectible cards");
   EXPECT_EQ(web_category_name("boardgame"), "boardgame");
+}
+
+TEST(WebLabels, RolesAreNamedFromTheCatalogueWithItsImportRolesReadOnce) {
+  const auto& catalogue = shipped_roles_with_import();
+  ASSERT_GT(catalogue.size(), shipped_roles().size());
+  for (std::size_t i = 0; i < shipped_roles().size(); ++i) EXPECT_EQ(catalogue[i].id, shipped_roles()[i].id);
+  EXPECT_EQ(&shipped_roles_with_import(), &catalogue) << "read once";
+  const auto publisher = role_label(catalogue, "publisher");
+  ASSERT_TRUE(publisher);
+  EXPECT_NE(*publisher, "publisher");
+  EXPECT_FALSE(role_label(shipped_roles(), "publisher")) << "an import role";
+
+  EXPECT_EQ(not_taken_label({"editor", "publisher", std::nullopt}), *publisher);
+  EXPECT_EQ(not_taken_label({"editor", "no-such-role", std::nullopt}), "editor");
+  EXPECT_EQ(not_taken_label({"editor", std::nullopt, std::nullopt}), "editor");
+  bridge::WebBadge badge;
+  badge.kind = "author";
+  badge.country = "FR";
+  badge.roles = {"no-such-role", "publisher"};
+  EXPECT_EQ(badge_details(badge), "FR \u00B7 " + *publisher);
+  badge.roles = {"no-such-role"};
+  EXPECT_EQ(badge_details(badge), "FR");
 }
 
 }  // namespace

@@ -97,6 +97,7 @@ const std::map<std::string, std::string>& drawings() {
       {"checkmark.seal", "patch-check"},
       {"eye", "eye"},
       {"sparkles", "stars"},
+      {"wand.and.stars", "magic"},
       {"bolt", "lightning"},
       {"flame", "fire"},
       {"arrow.left.arrow.right", "arrow-left-right"},

@@ -136,6 +136,29 @@ std::expected<std::int64_t, CloudError> fetch_all_large(
                            });
 }
 
+std::expected<std::uint64_t, CloudError> trim_large_cache(const std::string& api,
+                                                          const std::optional<std::string>& token,
+                                                          std::shared_ptr<boundary::WebTransport> transport,
+                                                          const std::vector<CachedFolder>& folders,
+                                                          std::int64_t limit) {
+  return as_cloud_result([&]() -> std::uint64_t {
+    std::vector<bridge::CachedCollection> collections;
+    collections.reserve(folders.size());
+    for (const CachedFolder& each : folders)
+      collections.push_back(
+          {each.base, bridge::CollectionImages::open(each.images_folder, std::make_shared<CodecService>())});
+    const std::vector<bridge::CacheCandidate> candidates = bridge::largeCacheCandidates(collections, limit);
+    if (candidates.empty()) return 0;
+    std::vector<std::string> names;
+    names.reserve(candidates.size());
+    for (const bridge::CacheCandidate& candidate : candidates) names.push_back(candidate.name);
+    bridge::AccountImages account(std::make_shared<CloudTransportService>(api, token, std::move(transport)));
+    const std::vector<std::string> confirmed = account.confirmedOnAccount(names);
+    if (confirmed.empty()) return 0;
+    return bridge::largeCacheRemove(candidates, confirmed, collections);
+  });
+}
+
 std::expected<bridge::AccountPreview, CloudError> preview(const std::string& api,
                                                           const std::optional<std::string>& token,
                                                           std::shared_ptr<boundary::WebTransport> transport,

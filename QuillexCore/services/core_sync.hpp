@@ -89,6 +89,20 @@ std::expected<std::int64_t, CloudError> fetch_all_large(
     const ImageRequest& request, std::shared_ptr<boundary::WebTransport> transport, const std::string& base,
     std::function<void(std::int64_t, std::int64_t)> progress, std::function<bool()> stop);
 
+// Keeps the large sizes of the collections' image folders within `limit` bytes: the core proposes those
+// shown longest ago (only images a line cites, in collections with nothing left to send, no request), the
+// account confirms which of them it holds, and those leave, their thumbnails staying. How many left; a base
+// that cannot be read or a file that cannot be removed fails as the core's problem does.
+struct CachedFolder {
+  std::string base;
+  std::string images_folder;
+};
+std::expected<std::uint64_t, CloudError> trim_large_cache(const std::string& api,
+                                                          const std::optional<std::string>& token,
+                                                          std::shared_ptr<boundary::WebTransport> transport,
+                                                          const std::vector<CachedFolder>& folders,
+                                                          std::int64_t limit);
+
 // The error a failed core call stands for.
 CloudError cloud_error_of(const bridge::SyncProblem& problem);
 

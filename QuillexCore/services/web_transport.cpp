@@ -136,6 +136,12 @@ CurlWebTransport::CurlWebTransport(std::size_t largest_page) : largest_page_(lar
   shared_ = std::make_shared<Shared>();
 }
 
+std::unique_ptr<CurlWebTransport> CurlWebTransport::reading_public_pages(std::size_t largest_page) {
+  auto transport = std::make_unique<CurlWebTransport>(largest_page);
+  transport->plain_http_ = true;
+  return transport;
+}
+
 void CurlWebTransport::configure(CURL*) {}
 
 void AuthorityTransport::configure(CURL* handle) {
@@ -144,7 +150,7 @@ void AuthorityTransport::configure(CURL* handle) {
 }
 
 std::expected<WebResponse, WebUnreachable> CurlWebTransport::send(const boundary::WebRequest& request) {
-  if (!request.url.starts_with("https://")) {
+  if (!request.url.starts_with("https://") && !(plain_http_ && request.url.starts_with("http://"))) {
     return std::unexpected(WebUnreachable{"not an address of HTTPS: " + request.url});
   }
   initialise_once();
@@ -157,8 +163,9 @@ std::expected<WebResponse, WebUnreachable> CurlWebTransport::send(const boundary
   received.page_bound = received.largest = largest_page_;
   char error[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  const char* protocols = plain_http_ ? "http,https" : "https";
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

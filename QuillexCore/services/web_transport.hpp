@@ -6,8 +6,8 @@
 // and TLS sessions, so that a pass's many requests to one service pay for one handshake. It adds no header of
 // its own; a later header of a name replaces an earlier one. An answer is read up to a bound and no further:
 // an image up to the largest image, any other answer up to the transport's page bound (far below an image
-// for a catalogue source's pages); an answer above its bound is no answer, with its own message. `send` may be
-// called from several threads at once.
+// for a catalogue source's pages); an answer above its bound is no answer, with its own message. `send` may
+// be called from several threads at once.
 
 #include <cstddef>
 #include <expected>
@@ -34,6 +34,9 @@ class CurlWebTransport : public boundary::WebTransport {
   // `largest_page`: the bound of an answer that is no image. The account's answers (journal pages, images
   // under any type) take the image bound.
   explicit CurlWebTransport(std::size_t largest_page = kLargestAnswer);
+  // The one transport that also sends plain HTTP (and follows redirects to it): the read-back of the address
+  // of the user's own published site, a GET that carries no secret. Nothing else may use it.
+  static std::unique_ptr<CurlWebTransport> reading_public_pages(std::size_t largest_page = kLargestAnswer);
   std::expected<boundary::WebResponse, boundary::WebUnreachable> send(
       const boundary::WebRequest& request) override;
 
@@ -45,6 +48,7 @@ class CurlWebTransport : public boundary::WebTransport {
   struct Shared;
   std::shared_ptr<Shared> shared_;
   std::size_t largest_page_;
+  bool plain_http_ = false;
 };
 
 // The same transport trusting one certificate authority, given in PEM, in place of the system's store: the

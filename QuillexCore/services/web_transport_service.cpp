@@ -27,4 +27,11 @@ std::optional<bridge::Bytes> WebTransportService::thumbnail(const std::string& a
   return bridge::Bytes(answer->body.begin(), answer->body.end());
 }
 
+std::optional<bridge::Bytes> SiteAddressCheck::read(const std::string& address) {
+  std::expected<boundary::WebResponse, boundary::WebUnreachable> answer = transport_->send(
+      {"GET", address, {{"Cache-Control", "no-cache"}, {"Pragma", "no-cache"}}, {}, kAnswerSeconds});
+  if (!answer || answer->status != 200) return std::nullopt;
+  return bridge::Bytes(answer->body.begin(), answer->body.end());
+}
+
 }  // namespace quillex::core_services

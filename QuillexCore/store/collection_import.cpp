@@ -2,6 +2,7 @@
 #include "QuillexCore/store/collection_import.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -53,48 +54,83 @@ struct StoredImages {
   std::vector<std::string> unread;
 };
 
-// Groups of sixteen images, each prepared at both sizes and written together; an image that does not read
-// or decode costs that image only.
+// Groups of sixteen images, each read and prepared at both sizes side by side, then written together; an
+// image that does not read or decode costs that image only.
 StoredImages store_images(bridge::ImportSource& source, const std::vector<bridge::SourceImage>& images,
                           const ImageFolder& folder, const CollectionImport::Progress& progress,
-                          const ArchiveStopped& stopped) {
+                          const ArchiveStopped& stopped, const CollectionImport::Work& work) {
+  constexpr std::size_t group = 16;
   StoredImages stored;
   const auto total = static_cast<std::int64_t>(images.size());
   progress(ImportStep::images, 0, total);
   std::int64_t others = 0;
-  for (std::size_t start = 0; start < images.size(); start += 16) {
+  for (std::size_t start = 0; start < images.size(); start += group) {
     if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
-    std::vector<ImageFolder::WholeImage> files;
-    std::vector<std::pair<std::uint64_t, std::string>> pairs;
-    for (std::size_t at = start; at < std::min(images.size(), start + 16); ++at) {
-      const bridge::SourceImage& image = images[at];
-      std::optional<ImageFolder::Prepared> picture;
+    const std::size_t count = std::min(images.size() - start, group);
+    // Unset for an image that did not read; else its prepared picture, none when the bytes are no picture.
+    std::vector<std::optional<std::optional<ImageFolder::Prepared>>> prepared(count);
+    const auto prepare = [&](std::size_t at) {
       try {
-        const bridge::Bytes bytes = source.read(image.entry);
-        picture = ImageFolder::prepared(
+        const bridge::Bytes bytes = source.read(images[start + at].entry);
+        prepared[at] = ImageFolder::prepared(
             std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       } catch (const std::exception&) {
-        stored.unread.push_back(image.label);
-        ++others;
-        continue;
       }
-      if (!picture) {
-        if (image.asFile)
+    };
+    if (work.parallel)
+      work.parallel(count, count, prepare);
+    else
+      for (std::size_t at = 0; at < count; ++at) prepare(at);
+    std::vector<ImageFolder::WholeImage> files;
+    std::vector<std::pair<std::uint64_t, std::string>> pairs;
+    for (std::size_t at = 0; at < count; ++at) {
+      const bridge::SourceImage& image = images[start + at];
+      if (!prepared[at] || !*prepared[at]) {
+        if (prepared[at] && image.asFile)
           stored.not_images.push_back(*image.asFile);
         else
           stored.unread.push_back(image.label);
         ++others;
         continue;
       }
-      for (ImageFolder::WholeImage& file : picture->images)
+      ImageFolder::Prepared& picture = **prepared[at];
+      for (ImageFolder::WholeImage& file : picture.images)
         if (!folder.has(file.name, file.size)) files.push_back(std::move(file));
-      pairs.emplace_back(image.entry, picture->name);
+      pairs.emplace_back(image.entry, picture.name);
     }
     folder.write(files);
     for (auto& [entry, name] : pairs) stored.names[entry] = std::move(name);
     progress(ImportStep::images, static_cast<std::int64_t>(stored.names.size()) + others, total);
   }
   return stored;
+}
+
+bool is_import_https_address(const std::string& address) {
+  constexpr std::string_view scheme = "https://";
+  return address.size() > scheme.size() &&
+         std::equal(scheme.begin(), scheme.end(), address.begin(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+void fetch_import_download(const bridge::SourceDownload& download, boundary::WebTransport& web) {
+  if (!is_import_https_address(download.address)) return;
+  const auto answer = web.send({"GET", download.address, {}, {}, CollectionImport::download_seconds});
+  if (!answer || answer->status != 200) return;
+  const fs::path target(download.target);
+  const fs::path beside = target.string() + ".partial";
+  std::error_code failed;
+  fs::create_directories(target.parent_path(), failed);
+  {
+    std::ofstream out(beside, std::ios::binary | std::ios::trunc);
+    out.write(answer->body.data(), static_cast<std::streamsize>(answer->body.size()));
+    if (!out.flush()) {
+      out.close();
+      fs::remove(beside, failed);
+      return;
+    }
+  }
+  fs::rename(beside, target, failed);
+  if (failed) fs::remove(beside, failed);
 }
 
 // The model and cards a source's lines answer, as the collection model the core makes lines of.
@@ -273,9 +309,21 @@ namespace CollectionImport {
 
 std::string other_files(const std::string& staging) { return (fs::path(staging) / "files").string(); }
 
+void download_images(const std::vector<bridge::SourceDownload>& downloads, const Work& work,
+                     const ArchiveStopped& stopped) {
+  if (!work.web || downloads.empty()) return;
+  const auto each = [&](std::size_t at) {
+    if (!stopped()) fetch_import_download(downloads[at], *work.web);
+  };
+  if (work.parallel)
+    work.parallel(downloads.size(), downloads_at_once, each);
+  else
+    for (std::size_t at = 0; at < downloads.size(); ++at) each(at);
+}
+
 ImportReport run(bridge::ImportSource& source, CollectionStore& store, const ImageFolder& folder,
                  const std::string& staging, const std::string& at, const std::string& by, Progress progress,
-                 ArchiveStopped stopped) {
+                 ArchiveStopped stopped, const Work& work) {
   const fs::path scratch = fs::path(staging) / "source";
   fs::create_directories(scratch);
   struct RemovesScratch {
@@ -287,7 +335,9 @@ ImportReport run(bridge::ImportSource& source, CollectionStore& store, const Ima
   } removes{scratch};
   try {
     const bridge::SourceContents contents = source.contents(scratch.string(), at, by);
-    StoredImages stored = store_images(source, contents.images, folder, progress, stopped);
+    download_images(source.downloads(), work, stopped);
+    if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
+    StoredImages stored = store_images(source, contents.images, folder, progress, stopped, work);
     std::vector<std::string> unread = contents.unread;
     unread.insert(unread.end(), stored.unread.begin(), stored.unread.end());
     const LineState lines = new_collection_lines(source.lines(stored.names), at, by);

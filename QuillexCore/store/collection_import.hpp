@@ -23,6 +23,7 @@
 #include "QuillexCore/store/collection_store.hpp"
 #include "QuillexCore/store/image_folder.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
+#include "services/services.hpp"
 
 namespace quillex::core_services {
 
@@ -84,11 +85,29 @@ struct ImportReport {
 namespace CollectionImport {
 
 using Progress = std::function<void(ImportStep, std::int64_t done, std::int64_t total)>;
-// The source's images stored, its other files kept in "<staging>/files", then its lines written in one
-// transaction and their counts checked. `ArchiveProblem` cancelled when stopped; the base is then untouched.
+// How an import spreads its work: `parallel` runs `each` for 0 … count − 1, at most `width` at once, and
+// returns when every one ended (none: one after the other on the calling thread); `web` carries the images a
+// source names by web address (none: they are not fetched, and count as unread).
+struct Work {
+  std::function<void(std::size_t count, std::size_t width, const std::function<void(std::size_t)>& each)>
+      parallel;
+  std::shared_ptr<boundary::WebTransport> web;
+};
+// Images a source names by web address are fetched this many at a time, each waiting this long at most.
+inline constexpr std::size_t downloads_at_once = 4;
+inline constexpr std::uint32_t download_seconds = 60;
+// The source's images fetched and stored, its other files kept in "<staging>/files", then its lines written
+// in one transaction and their counts checked. An image that cannot be fetched or read is one unread line
+// of the report, never the end of the import. `ArchiveProblem` cancelled when stopped; the base is then
+// untouched.
 ImportReport run(bridge::ImportSource& source, CollectionStore& store, const ImageFolder& folder,
                  const std::string& staging, const std::string& at, const std::string& by, Progress progress,
-                 ArchiveStopped stopped);
+                 ArchiveStopped stopped, const Work& work = {});
+// Fetches each image a source names by address into its target, `downloads_at_once` at a time: only an
+// HTTPS address, answered 200 within the transport's bounds, leaves a file there (written beside it, then
+// renamed); anything else leaves none.
+void download_images(const std::vector<bridge::SourceDownload>& downloads, const Work& work,
+                     const ArchiveStopped& stopped);
 std::string other_files(const std::string& staging);
 // Moves the kept files into a new folder of `parent` named after the collection; its path.
 std::string keep_other_files(const std::string& staging, const std::string& parent, const std::string& name);

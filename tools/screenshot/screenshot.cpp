@@ -32,6 +32,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,9 +41,12 @@
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/images/card_images.hpp"
+#include "Quillex5/model/language/app_language.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/window/archive_flow.hpp"
 #include "Quillex5/model/roles/role_review.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
@@ -60,6 +64,8 @@
 #include "Quillex5/ui/images/image_wells.hpp"
 #include "Quillex5/ui/roles/role_proposal_sheet.hpp"
 #include "Quillex5/ui/statistics/stats_cards.hpp"
+#include "Quillex5/ui/statistics/stats_view.hpp"
+#include "Quillex5/ui/table/card_area.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
@@ -108,9 +114,26 @@ bool show_statistics(CollectionWindow& window, const std::optional<std::string>&
   }
   auto& statistics = model.part<SourceStatistics>();
   statistics.set_shown(true);
-  return wait_for(
-      [&] { return statistics.report() && window.pane_area()->shown() == PaneArea::Shown::Statistics; });
+  if (!wait_for(
+          [&] { return statistics.report() && window.pane_area()->shown() == PaneArea::Shown::Statistics; }))
+    return false;
+  // Drawn once, the figures roll and the bars grow: the picture waits for them to settle.
+  window.grab();
+  return wait_for([&] { return !window.pane_area()->statistics()->moving(); });
 }
+
+// A language model that gives the series role to the field labelled "Série", and no role to the others.
+class SuggestingModel final : public quillex::core_services::RoleModel::LanguageModel {
+ public:
+  std::optional<quillex::core_services::RoleModel::Unavailable> unavailable() const override {
+    return std::nullopt;
+  }
+  std::expected<std::string, std::string> respond(
+      const std::string&, const std::string& prompt,
+      const quillex::core_services::RoleModel::AnswerFormat&) override {
+    return std::string(prompt.find("Le champ : « Série »") != std::string::npos ? "series" : "aucun");
+  }
+};
 
 // Whether the card pane shows the single chosen card, all its cells built as editors or as reading views.
 bool card_shown(CollectionWindow& window, bool editing) {
@@ -156,6 +179,15 @@ bool choose_three(CollectionWindow& window) {
   const auto& rows = model.rows().shown();
   model.set_selected_cards({rows[0].id, rows[1].id, rows[2].id});
   return wait_for([&] { return shown_widget<ChosenCardsView>(window) && model.chosen().families(); });
+}
+
+// The lend sheet of the first three cards, "Ann" typed as the borrower; none when it did not show.
+LendSheet* lend_three(CollectionWindow& window) {
+  if (!choose_three(window)) return nullptr;
+  window.model()->chosen().set_lending(window.model()->chosen().selected());
+  auto* sheet = shown_dialog<LendSheet>(window);
+  if (sheet) sheet->borrower()->setText("Ann");
+  return sheet;
 }
 
 // A photo-like picture as JPEG bytes: a gradient of the hue with a few shapes over it.
@@ -259,6 +291,24 @@ QDialog* open_sheet(CollectionWindow& window, Sheet which) {
   return window.sheets()->sheet(which);
 }
 
+// The new collection sheet, shown with the model card of that row chosen.
+bool new_collection_chosen(CollectionWindow& window, QWidget*& extra, int row) {
+  auto* sheet = static_cast<NewCollectionSheet*>(open_sheet(window, Sheet::CreatingCollection));
+  if (!sheet) return false;
+  sheet->choose(row);
+  extra = sheet;
+  return wait_for([&] { return sheet->isVisible() && sheet->create_button()->isEnabled(); });
+}
+
+// The new family sheet, shown with the row of that tag chosen.
+bool new_family_chosen(CollectionWindow& window, QWidget*& extra, const std::string& tag) {
+  auto* sheet = static_cast<NewFamilySheet*>(open_sheet(window, Sheet::CreatingFamily));
+  if (!sheet) return false;
+  sheet->choose(tag);
+  extra = sheet;
+  return wait_for([&] { return sheet->isVisible(); });
+}
+
 std::shared_ptr<quillex::core_services::Preferences>& shown_defaults() {
   static std::shared_ptr<quillex::core_services::Preferences> defaults;
   return defaults;
@@ -317,7 +367,39 @@ struct State {
   // Brings the window there and answers whether it got there; `extra` may receive a popup to draw over the
   // window's picture.
   std::function<bool(CollectionWindow&, QWidget*&)> reach;
+  // Offers the collection models the program ships rather than the tool's two small ones.
+  bool shipped_models = false;
 };
+
+// The shipped model that the state of a model's card makes a collection from (--model).
+std::string& shown_model() {
+  static std::string id = "05_MODELE_books";
+  return id;
+}
+
+// The models the library read from the resources.
+std::vector<AppLibrary::ModelEntry>& shown_models() {
+  static std::vector<AppLibrary::ModelEntry> models;
+  return models;
+}
+
+// A collection made by the window from the shipped model of --model with its sample cards, its first card
+// read in the card pane.
+bool show_model_card(CollectionWindow& window) {
+  AppModel& model = *window.model();
+  const auto& models = shown_models();
+  const auto entry = std::ranges::find(models, shown_model(), &AppLibrary::ModelEntry::id);
+  if (entry == models.end()) return false;
+  model.create_collection(entry->name, 0, AppModel::create_from_model(*entry, entry->name, true));
+  if (!wait_for([&] {
+        const auto open = model.collection_entry();
+        return open && open->name == entry->name && !model.collection().families().empty();
+      }))
+    return false;
+  // As wide as the window lets the card pane be, so that a large --size shows the wide layout.
+  if (auto* area = dynamic_cast<CardArea*>(window.findChild<QWidget*>("cardArea"))) area->propose_width(900);
+  return show_first_card(window);
+}
 
 // The sources as the pictures show them, answered in the process: Open Library finds three works, two with
 // covers, and the BnF is down.
@@ -467,6 +549,30 @@ const std::vector<State>& states() {
          extra = &viewer;
          return wait_for([&] { return viewer.isVisible() && viewer.zoom()->has_image(); });
        }},
+      {"image-viewer-missing",
+       "the image viewer on a photo whose large size is neither here nor on an account: its thumbnail and "
+       "why",
+       false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_illustrated_card(window)) return false;
+         const auto galleries = widgets_in<GalleryWell>(window);
+         const auto folder = card_images::folder_path(*window.model());
+         if (galleries.empty() || galleries.front()->thumbnails().size() < 3 || !folder) return false;
+         GalleryWell* gallery = galleries.front();
+         const std::string name = gallery->thumbnails()[2]->name();
+         std::filesystem::remove(quillex::core_services::ImageFolder(*folder).path(
+             name, quillex::core_services::ImageFolder::Size::large));
+         ImageViewer& viewer = ImageViewer::shared();
+         auto* pane = dynamic_cast<CardPane*>(window.findChild<QWidget*>("cardPane"));
+         viewer.show_image(name, gallery->field(), pane->source());
+         viewer.resize(900, 640);
+         viewer.move(window.mapToGlobal(QPoint(150, 60)));
+         extra = &viewer;
+         return wait_for([&] {
+           return viewer.isVisible() && viewer.status() == ViewerStatus::missing &&
+                  viewer.zoom()->picture()->picture();
+         });
+       }},
       {"statistics", "the statistics pane of the first family's cards", false,
        [](CollectionWindow& window, QWidget*&) { return show_statistics(window, std::nullopt); }},
       {"statistics-empty", "the statistics pane of a search that finds no card", false,
@@ -491,6 +597,19 @@ const std::vector<State>& states() {
            return review.proposals() && !review.proposals()->working && window.role_sheet()->isVisible();
          });
        }},
+      {"roles-model", "the review of field roles, the series left empty and a model's suggestion", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_family(window)) return false;
+         auto& review = window.model()->part<RoleReview>();
+         review.set_language_model(std::make_shared<SuggestingModel>());
+         review.propose(review.source_families());
+         extra = window.role_sheet();
+         if (!wait_for([&] { return review.proposals() && !review.proposals()->working; })) return false;
+         // The series left without a field, for the model to find one.
+         review.choose_field(std::nullopt, "series", review.proposals()->groups.front().family.id);
+         review.ask_model();
+         return wait_for([&] { return review.proposals()->asked && window.role_sheet()->isVisible(); });
+       }},
       {"no-collection", "the window of a library with no collection", true,
        [](CollectionWindow& window, QWidget*&) {
          return wait_for([&] {
@@ -499,21 +618,21 @@ const std::vector<State>& states() {
          });
        }},
       {"new-collection", "the new collection sheet, a collection model chosen", false,
-       [](CollectionWindow& window, QWidget*& extra) {
-         auto* sheet = static_cast<NewCollectionSheet*>(open_sheet(window, Sheet::CreatingCollection));
-         if (!sheet) return false;
-         sheet->choose(0);
-         extra = sheet;
-         return wait_for([&] { return sheet->isVisible() && sheet->create_button()->isEnabled(); });
-       }},
+       [](CollectionWindow& window, QWidget*& extra) { return new_collection_chosen(window, extra, 0); }},
       {"new-family", "the new family sheet, a model's family chosen", false,
        [](CollectionWindow& window, QWidget*& extra) {
-         auto* sheet = static_cast<NewFamilySheet*>(open_sheet(window, Sheet::CreatingFamily));
-         if (!sheet) return false;
-         sheet->choose("books/author");
-         extra = sheet;
-         return wait_for([&] { return sheet->isVisible(); });
+         return new_family_chosen(window, extra, "books/author");
        }},
+      {"shipped-new-collection", "the new collection sheet over the shipped models, the comics chosen", false,
+       [](CollectionWindow& window, QWidget*& extra) { return new_collection_chosen(window, extra, 1); },
+       true},
+      {"shipped-new-family", "the new family sheet over the shipped models, the manga chosen", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         return new_family_chosen(window, extra, family_tag("06_MODELE_comics", "manga"));
+       },
+       true},
+      {"shipped-card", "a sample card of a shipped model (--model, books by default) in the card pane", false,
+       [](CollectionWindow& window, QWidget*&) { return show_model_card(window); }, true},
       {"family-rename", "the rename dialog of the first family", false,
        [](CollectionWindow& window, QWidget*& extra) {
          AppModel& model = *window.model();
@@ -804,14 +923,19 @@ const std::vector<State>& states() {
        }},
       {"lend-sheet", "the lend sheet of three chosen cards, a borrower typed and a return planned", false,
        [](CollectionWindow& window, QWidget*& extra) {
-         if (!choose_three(window)) return false;
-         window.model()->chosen().set_lending(window.model()->chosen().selected());
-         auto* sheet = shown_dialog<LendSheet>(window);
+         auto* sheet = lend_three(window);
          if (!sheet) return false;
-         sheet->borrower()->setText("Ann");
          sheet->has_back()->setChecked(true);
          extra = centred(window, sheet);
          return wait_for([&] { return sheet->lend_button()->isEnabled(); });
+       }},
+      {"lend-sheet-full", "the lend sheet refusing a borrower pasted past the field limit", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         auto* sheet = lend_three(window);
+         if (!sheet) return false;
+         sheet->borrower()->insert(QString(20000, 'x'));
+         extra = centred(window, sheet);
+         return wait_for([&] { return sheet->findChild<QWidget*>("fieldFull")->isVisible(); });
        }},
       {"floating-panel", "the first card in the floating card panel, over the window", false,
        [](CollectionWindow& window, QWidget*& extra) {
@@ -831,9 +955,11 @@ const std::vector<State>& states() {
 std::string usage() {
   std::string text =
       "usage: quillex_screenshot [--state STATE] [--out PICTURE.png] [--size WIDTHxHEIGHT]\n"
+      "                          [--model MODEL] [--language LANGUAGE]\n"
       "\n"
       "Builds a collection window in STATE, offscreen, and saves its picture as PNG\n"
-      "(by default: --state family --out window.png --size 1200x760).\n"
+      "(by default: --state family --out window.png --size 1200x760). MODEL is the id of a\n"
+      "shipped collection model (05_MODELE_books…); LANGUAGE is en (the default) or fr.\n"
       "\n"
       "States:\n";
   for (const State& state : states()) {
@@ -867,9 +993,11 @@ int main(int argc, char** argv) {
   std::string out = "window.png";
   int width = 1200;
   int height = 760;
+  std::string language = "en";
   for (std::size_t at = 0; at < arguments.size(); at += 2) {
     const std::string& key = arguments[at];
-    if (key != "--state" && key != "--out" && key != "--size") return refuse("no argument named " + key);
+    if (key != "--state" && key != "--out" && key != "--size" && key != "--model" && key != "--language")
+      return refuse("no argument named " + key);
     if (at + 1 == arguments.size()) return refuse(key + " wants a value");
     const std::string& value = arguments[at + 1];
     char after = 0;
@@ -877,11 +1005,19 @@ int main(int argc, char** argv) {
       state = value;
     else if (key == "--out")
       out = value;
+    else if (key == "--model")
+      shown_model() = value;
+    else if (key == "--language")
+      language = value;
     else if (std::sscanf(value.c_str(), "%dx%d%c", &width, &height, &after) != 2 || width <= 0 || height <= 0)
       return refuse("a size reads WIDTHxHEIGHT");
   }
   const auto chosen = std::ranges::find_if(states(), [&](const State& s) { return s.name == state; });
   if (chosen == states().end()) return refuse("no state named " + state);
+  if (const auto languages = AppLanguage::available();
+      std::ranges::find(languages, language) == languages.end())
+    return refuse("no interface language " + language);
+  quillex::app::phrases::use_locale({.language = language});
 
   // Pictures are taken offscreen whether or not a display is there.
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -894,11 +1030,16 @@ int main(int argc, char** argv) {
   if (!chosen->empty_library) defaults->set_text("demo", "60");
   auto scheduler = std::make_shared<QtScheduler>();
   const std::string folder = data.path().toStdString();
-  write_models(data.path());
+  if (chosen->shipped_models)
+    std::filesystem::copy(QUILLEX_SHIPPED_MODELS, folder + "/models",
+                          std::filesystem::copy_options::recursive);
+  else
+    write_models(data.path());
   for (const char* resource : {"import-formats.json", "quillex4-labels.json"})
     QFile::copy(QStringLiteral(QUILLEX_SHARED_APP "/") + resource, data.path() + "/" + resource);
   auto library = std::make_shared<Library>(
       Library::Setup{folder, folder, defaults, scheduler->scheduling(), nullptr, true});
+  shown_models() = library->models();
   auto link =
       std::make_shared<LibraryLink>(library, std::make_shared<quillex::core_services::AppSettings>(defaults));
   {

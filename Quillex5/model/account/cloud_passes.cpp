@@ -272,6 +272,7 @@ void CloudSync::pass_ended(const std::expected<bridge::SyncReport, CloudError>& 
   shows_progress_ = false;
   last_report_ = *outcome;
   if (const std::shared_ptr<Library> library = library_.lock()) library->apply_sync_report(*outcome);
+  trim_large_cache();
   changed.notify();
   refresh_pending([this, report = *outcome, shown] { handle_report(report, shown); });
 }

@@ -193,17 +193,27 @@ class CloudSync final : public LibraryCloud,
   // the collection reads its images again when one came. Nothing happens without a session, and no failure is
   // told: the image stays missing until a gesture asks again.
   // One background fetch at a time per image name.
-  void start_fetching_large(const std::string& name, const std::string& collection);
+  void start_fetching_large(const std::string& name, const std::string& collection) override;
   // Where the large size is now; none when the account lacks it or did not answer.
   void large_image(const std::string& name, const std::string& collection,
-                   std::function<void(std::optional<std::string>)> done);
+                   std::function<void(std::optional<std::string>)> done) override;
   // What an undo could bring back of an image; none without an answer.
   void bring_back(const std::string& name, const std::string& collection,
                   std::function<void(std::optional<bridge::BroughtBack>)> done) override;
-  // Every large size the collection cites and lacks; `progress` (here, cited) is told on the core's thread.
+  // Every large size the collection cites and lacks; `progress` (here, cited) is told on the core's thread,
+  // `stop` (may be empty) asked there between two groups of images: what came stays.
   void fetch_all_large(const std::string& collection,
-                       std::function<void(std::int64_t, std::int64_t)> progress, std::function<void()> done);
+                       std::function<void(std::int64_t, std::int64_t)> progress, std::function<bool()> stop,
+                       std::function<void()> done) override;
   const std::set<std::string>& fetching() const { return fetching_; }
+  // The bytes of large sizes this device keeps of the account's collections: the user default
+  // "largeImagesKeptBytes" when it holds a whole number of at least 0, else 2 GiB.
+  static constexpr std::int64_t large_images_kept_bytes = std::int64_t{2} << 30;
+  std::int64_t large_images_kept() const;
+  // Takes out of the listed collections' image folders the large sizes the account confirms it holds, those
+  // shown longest ago first, until they keep no more than that; after each successful pass. A failure changes
+  // nothing and is not told: the next pass tries again. `done` (may be empty) gets how many left.
+  void trim_large_cache(std::function<void(std::uint64_t)> done = {});
 
   // The library whose collections the passes carry: its data folder, and what it rereads after a pass.
   void set_library(std::weak_ptr<Library> library) { library_ = std::move(library); }

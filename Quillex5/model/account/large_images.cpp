@@ -1,6 +1,7 @@
 // Large images fetched from the account when a gesture needs one this device lacks: one image, one image an
-// undo brings back, or every image of a collection before an export. The core's calls run on the thread of
-// the core's calls; the window that shows the collection reads its images again when something came.
+// undo brings back, or every image of a collection before an export; and the cache of large sizes kept within
+// its limit. The core's calls run on the thread of the core's calls; the window that shows the collection
+// reads its images again when something came.
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/account/cloud_sync.hpp"
 #include "QuillexCore/services/core_sync.hpp"
@@ -78,7 +79,7 @@ void CloudSync::bring_back(const std::string& name, const std::string& collectio
 
 void CloudSync::fetch_all_large(const std::string& collection,
                                 std::function<void(std::int64_t, std::int64_t)> progress,
-                                std::function<void()> done) {
+                                std::function<bool()> stop, std::function<void()> done) {
   std::optional<ImageCall> call = image_call(collection);
   if (!call) {
     setup_.scheduling.main->post(std::move(done));
@@ -86,12 +87,44 @@ void CloudSync::fetch_all_large(const std::string& collection,
   }
   using Outcome = std::expected<std::int64_t, CloudError>;
   core_call<Outcome>(
-      [call = std::move(*call), progress = std::move(progress)] {
-        return core_sync::fetch_all_large(call.request, call.transport, call.base, progress, {});
+      [call = std::move(*call), progress = std::move(progress), stop = std::move(stop)] {
+        return core_sync::fetch_all_large(call.request, call.transport, call.base, progress, stop);
       },
       [collection, done = std::move(done)](CloudSync& self, Outcome) {
         self.tell_images_arrived(collection);
         done();
+      });
+}
+
+std::int64_t CloudSync::large_images_kept() const {
+  const std::optional<std::string> kept = setup_.defaults->text("largeImagesKeptBytes");
+  std::int64_t bytes = 0;
+  if (!kept || kept->empty() || kept->size() > 18 ||
+      kept->find_first_not_of("0123456789") != std::string::npos)
+    return large_images_kept_bytes;
+  for (const char digit : *kept) bytes = bytes * 10 + (digit - '0');
+  return bytes;
+}
+
+void CloudSync::trim_large_cache(std::function<void(std::uint64_t)> done) {
+  const std::shared_ptr<Library> library = library_.lock();
+  const std::optional<std::string> address = cloud_config::service_address(*setup_.defaults);
+  std::shared_ptr<boundary::WebTransport> transport = cloud_config::account_transport(*setup_.defaults);
+  if (!token_ || !library || !address || !transport) {
+    if (done) done(0);
+    return;
+  }
+  std::vector<core_sync::CachedFolder> folders;
+  for (const Library::CollectionEntry& entry : library->collections.get())
+    folders.push_back({library->collection_path(entry.id), library->images_path(entry.id)});
+  using Outcome = std::expected<std::uint64_t, CloudError>;
+  core_call<Outcome>(
+      [address = *address, token = token_, transport = std::move(transport), folders = std::move(folders),
+       limit = large_images_kept()] {
+        return core_sync::trim_large_cache(address, token, transport, folders, limit);
+      },
+      [done = std::move(done)](CloudSync&, Outcome outcome) {
+        if (done) done(outcome.value_or(0));
       });
 }
 

@@ -26,6 +26,26 @@ void erase_all(std::vector<std::string>& texts, const std::string& text) { std::
 
 }  // namespace
 
+Content content_of(const std::optional<CardsSummary>& summary,
+                   const std::optional<std::vector<Field>>& common, const std::vector<Field>& listed,
+                   const std::string& search) {
+  if (!summary) return Content::Reading;
+  if (common && common->empty()) return Content::NoCommonField;
+  if (!common && search.empty()) return Content::Layout;
+  return listed.empty() ? Content::NoResult : Content::List;
+}
+
+std::vector<Field> listed_fields(const std::optional<std::vector<Field>>& common,
+                                 const std::vector<Field>& fields, const std::string& search) {
+  const std::vector<Field>& all = common ? *common : fields;
+  if (search.empty()) return all;
+  const std::string wanted = core_services::Folding::fold(search);
+  std::vector<Field> kept;
+  for (const Field& field : all)
+    if (core_services::Folding::fold(field.label).find(wanted) != std::string::npos) kept.push_back(field);
+  return kept;
+}
+
 Editor editor_of(const Field& field) {
   const auto type = field.kind();
   if (!type) return Editor::None;
@@ -53,11 +73,16 @@ std::optional<std::optional<JSONValue>> Row::pending() const {
   return found->second;
 }
 
-std::optional<std::string> Row::common_text() const {
+std::optional<std::string> Row::common_whole_text() const {
   const auto value = common();
   if (!value) return std::nullopt;
-  return std::string(
-      model::field_limits::FieldLimits::embedded().shown(core_services::Display::text(*value)));
+  return core_services::Display::text(*value);
+}
+
+std::optional<std::string> Row::common_text() const {
+  const auto whole = common_whole_text();
+  if (!whole) return std::nullopt;
+  return std::string(model::field_limits::FieldLimits::embedded().shown(*whole));
 }
 
 bool Row::can_clear() const {

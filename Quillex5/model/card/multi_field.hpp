@@ -22,6 +22,18 @@ namespace quillex::app::multi_field {
 
 using core_services::CardsSummary;
 
+// What the editor of several cards shows under its header: the reading progress, the no-common-field view,
+// the family's layout (cards of one family and no search), the list of the fields kept by the search, or the
+// view of a search that kept none.
+enum class Content { Reading, NoCommonField, Layout, List, NoResult };
+Content content_of(const std::optional<CardsSummary>& summary,
+                   const std::optional<std::vector<Field>>& common, const std::vector<Field>& listed,
+                   const std::string& search);
+// The fields the list shows: those of several families' common ones, else the family's, kept when their
+// label holds the search (case and accents ignored).
+std::vector<Field> listed_fields(const std::optional<std::vector<Field>>& common,
+                                 const std::vector<Field>& fields, const std::string& search);
+
 // The editor a row shows for its field's type.
 enum class Editor { Text, Choice, Checkbox, Stars, Tags, None };
 Editor editor_of(const Field& field);
@@ -40,6 +52,8 @@ struct Row {
   // The pending change of the field's value: none for no change, a held none for a clear.
   std::optional<std::optional<JSONValue>> pending() const;
   bool changed() const { return edit.fields().contains(field.id); }
+  // The display text of the common value, whole; none without a common value.
+  std::optional<std::string> common_whole_text() const;
   // The display text of the common value, cut to the text limit; none without a common value.
   std::optional<std::string> common_text() const;
   bool can_clear() const;

@@ -17,6 +17,7 @@ namespace {
 
 using core_services::ImageFolder;
 namespace ImageName = core_services::ImageName;
+namespace fs = std::filesystem;
 
 // The card's items of the field as the store holds them; none without a store or when they cannot be read,
 // so that a failed read never becomes a gallery written without its other images.
@@ -166,9 +167,68 @@ std::optional<std::string> image_path(const AppModel& model, const std::string& 
   const auto directory = folder_path(model);
   if (!directory) return std::nullopt;
   const ImageFolder folder(*directory);
-  if (size == Size::large && !folder.has(name, Size::large) && folder.has(name, Size::thumbnail))
-    return folder.path(name, Size::thumbnail);
-  return folder.path(name, size);
+  if (size == Size::thumbnail || folder.has(name, Size::large)) return folder.path(name, size);
+  // The thumbnail stands in while the large size comes from the account; the window is told when it came.
+  model.library().start_fetching_large(name, *model.collection().id());
+  return folder.path(name, folder.has(name, Size::thumbnail) ? Size::thumbnail : Size::large);
+}
+
+void with_large_image(AppModel& model, const std::string& name, std::function<void()> missing,
+                      std::function<void(const std::string& path)> action) {
+  const auto& id = model.collection().id();
+  const auto directory = folder_path(model);
+  if (!id || !directory) return;
+  const ImageFolder folder(*directory);
+  if (folder.has(name, Size::large)) return action(folder.path(name, Size::large));
+  const std::string kept = model.writing().status();
+  model.writing().set_status(phrases::text("image.reading"));
+  model.library().large_image(
+      name, *id,
+      [weak = model.weak_from_this(), collection = *id, kept, missing = std::move(missing),
+       action = std::move(action)](std::optional<std::string> path) {
+        const auto alive = weak.lock();
+        if (!alive || alive->collection().id() != collection) return;
+        alive->writing().set_status(kept);
+        if (path)
+          action(*path);
+        else
+          missing();
+      });
+}
+
+std::string image_copy_folder() { return (fs::temp_directory_path() / "Quillex5 images").string(); }
+
+std::optional<std::string> named_image_copy(const std::string& name, const std::string& file_name,
+                                            const std::string& source) {
+  const fs::path leaf(file_name);
+  if (!ImageName::is_name(name) || file_name.empty() || leaf.filename() != leaf || file_name == "." ||
+      file_name == "..")
+    return std::nullopt;
+  const fs::path copy = fs::path(image_copy_folder()) / name / leaf;
+  std::error_code failed;
+  const auto size_of = [&failed](const fs::path& path) {
+    const std::uintmax_t size = fs::file_size(path, failed);
+    return failed ? std::uintmax_t{0} : size;
+  };
+  if (size_of(copy) < size_of(source)) {
+    fs::create_directories(copy.parent_path(), failed);
+    const fs::path beside = copy.string() + ".partial";
+    if (fs::copy_file(source, beside, fs::copy_options::overwrite_existing, failed))
+      fs::rename(beside, copy, failed);
+    fs::remove(beside, failed);
+  }
+  if (!fs::is_regular_file(copy, failed)) return std::nullopt;
+  return copy.string();
+}
+
+ImageInput image_input_for(const std::string& path) {
+  const fs::path file(path);
+  std::error_code failed;
+  const fs::path held = fs::weakly_canonical(file.parent_path().parent_path(), failed);
+  const fs::path copies = fs::weakly_canonical(image_copy_folder(), failed);
+  const std::string name = file.parent_path().filename().string();
+  if (!failed && held == copies && ImageName::is_name(name)) return ImageInput::stored(name, path);
+  return ImageInput::file(path);
 }
 
 std::optional<std::string> outgoing_image_path(AppModel& model, const std::string& name) {

@@ -11,6 +11,7 @@
 // request made for a collection the window no longer shows writes nothing.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,6 +73,24 @@ void move_image(AppModel& model, const std::string& name, const std::optional<st
 // none for the end of the list.
 std::optional<std::string> gallery_insertion_name(const std::string& target,
                                                   const std::vector<std::string>& items, bool after);
+
+// Acts on the large size of an image of the open collection: at once when it is here, else once the account
+// gave it, the status line saying meanwhile that the image is being read; `missing` when it cannot be had.
+// Nothing without an open collection; neither action runs when the window closed or changed collection.
+void with_large_image(AppModel& model, const std::string& name, std::function<void()> missing,
+                      std::function<void(const std::string& path)> action);
+
+// The folder of the named copies of images handed out of the application (dragged, copied):
+// "Quillex5 images" in the user's temporary folder.
+std::string image_copy_folder();
+// A copy of the image's file named `file_name` (with its extension) for the user, in a folder named after the
+// image so that the copy dropped or pasted back is known as that image. Written once and reused while it is
+// at least as large as its source (a thumbnail's copy gives way to the large size once it came). None when it
+// cannot be written or `file_name` is no plain file name.
+std::optional<std::string> named_image_copy(const std::string& name, const std::string& file_name,
+                                            const std::string& source);
+// What a file dropped or pasted stands for: a named copy the image it was made from, any other file itself.
+ImageInput image_input_for(const std::string& path);
 
 // A drop or a paste onto the well of a field of the card the source shows. Off the main thread, inputs whose
 // bytes the folder already holds become its stored images. Then a gallery's own single image dropped back

@@ -103,11 +103,11 @@ std::string filled(std::string_view key, std::initializer_list<Value> values) {
   return fill_places(text(key), std::span(values.begin(), values.size()));
 }
 
-namespace {
-
 std::string counted(std::string_view key, std::int64_t count) {
   return filled(key, {{"count", number(count)}});
 }
+
+namespace {
 
 std::string counted(std::string_view key, std::int64_t count, Value other) {
   const std::string written = number(count);

@@ -46,6 +46,8 @@ using Value = PlaceValue;
 // The key's text with each place named by a value replaced by that value, in one pass over the text. Places
 // no value names stay as they are; values whose place the text lacks are left out.
 std::string filled(std::string_view key, std::initializer_list<Value> values);
+// The key's text with its {count} written in the locale.
+std::string counted(std::string_view key, std::int64_t count);
 
 // About window and version line.
 std::string about_product_name(std::string_view app, std::string_view major);
@@ -122,6 +124,26 @@ std::string build_erase_one_field_filled(std::int64_t count, std::string_view da
 std::string build_erase_many_fields_filled(std::int64_t count, std::string_view days);
 std::string erased_family_type(std::string_view family, std::string_view type);
 std::string erased_dates(std::string_view erased, std::string_view leaves);
+
+// The add-from-the-web sheet.
+std::string web_failed(std::string_view source, std::string_view status);
+std::string web_source_plus(std::string_view base, std::string_view by);
+std::string web_badge_albums(std::int64_t count);
+std::string web_badge_volumes(std::int64_t count);
+std::string web_basket(std::int64_t count);
+std::string web_add_count(std::int64_t count);
+std::string web_adding(std::string_view done, std::string_view total);
+
+// The role proposals.
+std::string roles_model_found(std::int64_t count);
+
+// The site publication.
+std::string publish_step_sending(std::string_view done, std::string_view total);
+std::string publish_step_copying(std::string_view done, std::string_view total);
+std::string publish_not_shown(std::string_view address, std::string_view folder);
+std::string publish_missing_images(std::int64_t count);
+std::string publish_problem_refused(std::string_view path, std::string_view error);
+std::string publish_certificate_other_name(std::string_view host, std::string_view names);
 
 // The statistics pane.
 std::string stats_status(std::int64_t count, std::string_view milliseconds);

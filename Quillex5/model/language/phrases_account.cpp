@@ -4,14 +4,6 @@
 
 namespace quillex::app::phrases {
 
-namespace {
-
-std::string with_count(std::string_view key, std::int64_t count) {
-  return filled(key, {{"count", number(count)}});
-}
-
-}  // namespace
-
 std::string connect_forgot_code_intro(std::string_view digits, std::string_view code) {
   return filled("connect.forgotCodeIntro", {{"digits", digits}, {"code", code}});
 }
@@ -25,7 +17,7 @@ std::string devices_title(std::int64_t count, std::string_view limit) {
   const std::string written = number(count);
   return filled("devices.title", {{"count", written}, {"limit", limit}});
 }
-std::string review_count(std::int64_t count) { return with_count("review.count", count); }
+std::string review_count(std::int64_t count) { return counted("review.count", count); }
 std::string review_confirm_message(std::string_view to_account, std::string_view to_device) {
   return filled("review.confirmMessage", {{"toAccount", to_account}, {"toDevice", to_device}});
 }
@@ -38,20 +30,20 @@ std::string sync_sending_collection(std::int64_t count, std::string_view index) 
   const std::string written = number(count);
   return filled("sync.sendingCollection", {{"count", written}, {"index", index}});
 }
-std::string sync_stage_cards(std::int64_t count) { return with_count("sync.stageCards", count); }
+std::string sync_stage_cards(std::int64_t count) { return counted("sync.stageCards", count); }
 std::string sync_stage_images(std::string_view done, std::string_view total) {
   return filled("sync.stageImages", {{"done", done}, {"total", total}});
 }
 std::string sync_status_item(std::string_view collection, std::string_view stage) {
   return filled("sync.statusItem", {{"collection", collection}, {"stage", stage}});
 }
-std::string sync_done_received(std::int64_t count) { return with_count("sync.doneReceived", count); }
+std::string sync_done_received(std::int64_t count) { return counted("sync.doneReceived", count); }
 std::string sync_done_received_images(std::string_view cards, std::string_view images) {
   return filled("sync.doneReceivedImages", {{"cards", cards}, {"images", images}});
 }
-std::string sync_note_cards(std::int64_t count) { return with_count("sync.noteCards", count); }
-std::string sync_note_received(std::int64_t count) { return with_count("sync.noteReceived", count); }
-std::string sync_note_sent(std::int64_t count) { return with_count("sync.noteSent", count); }
+std::string sync_note_cards(std::int64_t count) { return counted("sync.noteCards", count); }
+std::string sync_note_received(std::int64_t count) { return counted("sync.noteReceived", count); }
+std::string sync_note_sent(std::int64_t count) { return counted("sync.noteSent", count); }
 std::string sync_stale_line_days(std::string_view days) {
   return filled("sync.staleLineDays", {{"days", days}});
 }
@@ -73,23 +65,23 @@ std::string sync_too_heavy(std::string_view collection) {
 std::string settings_sync_up_to_date(std::string_view when) {
   return filled("settings.syncUpToDate", {{"when", when}});
 }
-std::string sync_only_small(std::int64_t count) { return with_count("sync.onlySmall", count); }
+std::string sync_only_small(std::int64_t count) { return counted("sync.onlySmall", count); }
 std::string settings_images_use(std::string_view used, std::string_view limit) {
   return filled("settings.imagesUse", {{"used", used}, {"limit", limit}});
 }
-std::string sync_images_full_line(std::int64_t count) { return with_count("sync.imagesFullLine", count); }
-std::string sync_images_full(std::int64_t count) { return with_count("sync.imagesFull", count); }
-std::string sync_images_full_alert(std::int64_t count) { return with_count("sync.imagesFullAlert", count); }
+std::string sync_images_full_line(std::int64_t count) { return counted("sync.imagesFullLine", count); }
+std::string sync_images_full(std::int64_t count) { return counted("sync.imagesFull", count); }
+std::string sync_images_full_alert(std::int64_t count) { return counted("sync.imagesFullAlert", count); }
 
-std::string sync_held_cards(std::int64_t count) { return with_count("sync.heldCards", count); }
-std::string sync_held_values(std::int64_t count) { return with_count("sync.heldValues", count); }
-std::string sync_held_items(std::int64_t count) { return with_count("sync.heldItems", count); }
-std::string sync_held_fields(std::int64_t count) { return with_count("sync.heldFields", count); }
-std::string sync_held_families(std::int64_t count) { return with_count("sync.heldFamilies", count); }
-std::string sync_held_lists(std::int64_t count) { return with_count("sync.heldLists", count); }
-std::string sync_held_list_members(std::int64_t count) { return with_count("sync.heldListMembers", count); }
-std::string sync_held_collections(std::int64_t count) { return with_count("sync.heldCollections", count); }
-std::string sync_held_lines(std::int64_t count) { return with_count("sync.heldLines", count); }
+std::string sync_held_cards(std::int64_t count) { return counted("sync.heldCards", count); }
+std::string sync_held_values(std::int64_t count) { return counted("sync.heldValues", count); }
+std::string sync_held_items(std::int64_t count) { return counted("sync.heldItems", count); }
+std::string sync_held_fields(std::int64_t count) { return counted("sync.heldFields", count); }
+std::string sync_held_families(std::int64_t count) { return counted("sync.heldFamilies", count); }
+std::string sync_held_lists(std::int64_t count) { return counted("sync.heldLists", count); }
+std::string sync_held_list_members(std::int64_t count) { return counted("sync.heldListMembers", count); }
+std::string sync_held_collections(std::int64_t count) { return counted("sync.heldCollections", count); }
+std::string sync_held_lines(std::int64_t count) { return counted("sync.heldLines", count); }
 
 std::string sync_held(std::string_view table, std::int64_t count) {
   using Helper = std::string (*)(std::int64_t);
@@ -116,7 +108,7 @@ std::string archive_progress(std::string_view done, std::string_view total) {
 std::string archive_progress_files(std::string_view done, std::string_view total) {
   return filled("archive.progressFiles", {{"done", done}, {"total", total}});
 }
-std::string archive_lacking(std::int64_t count) { return with_count("archive.lacking", count); }
+std::string archive_lacking(std::int64_t count) { return counted("archive.lacking", count); }
 std::string archive_problem_damaged_cards(std::string_view lost, std::string_view total) {
   return filled("archive.problem.damagedCards", {{"lost", lost}, {"total", total}});
 }
@@ -130,11 +122,11 @@ std::string archive_preview_counts_modified(std::string_view cards, std::string_
                                             std::string_view date) {
   return filled("archive.previewCountsModified", {{"cards", cards}, {"images", images}, {"date", date}});
 }
-std::string archive_report_cards(std::int64_t count) { return with_count("archive.reportCards", count); }
-std::string archive_report_images(std::int64_t count) { return with_count("archive.reportImages", count); }
-std::string archive_report_unread(std::int64_t count) { return with_count("archive.reportUnread", count); }
+std::string archive_report_cards(std::int64_t count) { return counted("archive.reportCards", count); }
+std::string archive_report_images(std::int64_t count) { return counted("archive.reportImages", count); }
+std::string archive_report_unread(std::int64_t count) { return counted("archive.reportUnread", count); }
 std::string archive_report_other_files(std::int64_t count) {
-  return with_count("archive.reportOtherFiles", count);
+  return counted("archive.reportOtherFiles", count);
 }
 
 std::string csv_progress(std::string_view done, std::string_view total) {
@@ -143,7 +135,7 @@ std::string csv_progress(std::string_view done, std::string_view total) {
 std::string csv_preview_images(std::string_view found, std::string_view download) {
   return filled("csv.previewImages", {{"found", found}, {"download", download}});
 }
-std::string csv_preview_refused(std::int64_t count) { return with_count("csv.previewRefused", count); }
+std::string csv_preview_refused(std::int64_t count) { return counted("csv.previewRefused", count); }
 std::string csv_preview_family(std::int64_t count, std::string_view name) {
   const std::string written = number(count);
   return filled("csv.previewFamily", {{"count", written}, {"name", name}});

@@ -11,6 +11,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "QuillexCore/services/codec_service.hpp"
+#include "QuillexCore/services/web_transport_service.hpp"
 #include "json/reader.hpp"
 #include "model/ordering.hpp"
 #include "uuid/uuid.hpp"
@@ -342,7 +343,7 @@ SitePublication& Library::site_publication() {
          .generator = std::string(QUILLEX_APP_DISPLAY_NAME) + " " + QUILLEX_APP_VERSION + " (Linux)",
          .ask = {},
          .ended = {},
-         .check = {}});
+         .check = std::make_shared<core_services::SiteAddressCheck>()});
   return *site_publication_;
 }
 

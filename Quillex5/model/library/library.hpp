@@ -84,6 +84,19 @@ class LibraryCloud {
                           std::function<void(std::optional<bridge::BroughtBack>)> done) {
     done(std::nullopt);
   }
+  // The large size of an image a view shows from its thumbnail meanwhile: fetched once in the background.
+  virtual void start_fetching_large(const std::string&, const std::string&) {}
+  // Where the large size is once fetched into the collection's image folder; none unreachable.
+  virtual void large_image(const std::string&, const std::string&,
+                           std::function<void(std::optional<std::string>)> done) {
+    done(std::nullopt);
+  }
+  // Every large size the collection cites and this device lacks, before an export or a publication;
+  // `progress` (here, cited) is told on another thread, `stop` asked there between groups of images.
+  virtual void fetch_all_large(const std::string&, std::function<void(std::int64_t, std::int64_t)>,
+                               std::function<bool()>, std::function<void()> done) {
+    done();
+  }
 };
 
 class Library {
@@ -164,6 +177,24 @@ class Library {
       setup_.cloud->bring_back(name, collection, std::move(done));
     else
       done(std::nullopt);
+  }
+  void start_fetching_large(const std::string& name, const std::string& collection) {
+    if (setup_.cloud) setup_.cloud->start_fetching_large(name, collection);
+  }
+  void large_image(const std::string& name, const std::string& collection,
+                   std::function<void(std::optional<std::string>)> done) {
+    if (setup_.cloud)
+      setup_.cloud->large_image(name, collection, std::move(done));
+    else
+      done(std::nullopt);
+  }
+  void fetch_all_large(const std::string& collection,
+                       std::function<void(std::int64_t, std::int64_t)> progress, std::function<bool()> stop,
+                       std::function<void()> done) {
+    if (setup_.cloud)
+      setup_.cloud->fetch_all_large(collection, std::move(progress), std::move(stop), std::move(done));
+    else
+      done();
   }
   core_services::CollectionStore* meta() { return meta_ ? &*meta_ : nullptr; }
   // The drafts base, or why it is not open.

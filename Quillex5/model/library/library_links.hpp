@@ -64,6 +64,18 @@ class LibraryLink final : public AppLibrary {
                         std::function<void(std::optional<bridge::BroughtBack>)> done) override {
     library_->bring_back_image(name, collection, std::move(done));
   }
+  void start_fetching_large(const std::string& name, const std::string& collection) override {
+    library_->start_fetching_large(name, collection);
+  }
+  void large_image(const std::string& name, const std::string& collection,
+                   std::function<void(std::optional<std::string>)> done) override {
+    library_->large_image(name, collection, std::move(done));
+  }
+  void fetch_all_large(const std::string& collection,
+                       std::function<void(std::int64_t, std::int64_t)> progress, std::function<bool()> stop,
+                       std::function<void()> done) override {
+    library_->fetch_all_large(collection, std::move(progress), std::move(stop), std::move(done));
+  }
 
  private:
   std::shared_ptr<Library> library_;

@@ -92,6 +92,13 @@ std::int64_t RoleProposals::change_count() const {
   return count;
 }
 
+RoleProposals::ModelArea RoleProposals::model_area() const {
+  if (working || unavailable) return ModelArea::None;
+  if (asking) return ModelArea::Searching;
+  if (asked) return model_found > 0 ? ModelArea::Found : ModelArea::NothingMore;
+  return open_slot_count() > 0 ? ModelArea::Offer : ModelArea::None;
+}
+
 std::int64_t RoleProposals::open_slot_count() const {
   std::int64_t count = 0;
   for (const RoleGroup& group : groups) count += static_cast<std::int64_t>(group.open_slots().size());

@@ -62,6 +62,12 @@ struct RoleProposals {
 
   std::int64_t change_count() const;
   std::int64_t open_slot_count() const;
+
+  // What the sheet's bar says of the language model: nothing (while working, where no model can be asked,
+  // or with no role left to fill), the search under way, how many suggestions it placed or that it found
+  // nothing more, else the offer to search.
+  enum class ModelArea { None, Searching, Found, NothingMore, Offer };
+  ModelArea model_area() const;
 };
 
 enum class RoleReviewChange { Proposals };

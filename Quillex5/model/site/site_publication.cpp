@@ -132,6 +132,15 @@ void SitePublication::publish(const std::shared_ptr<AppModel>& model, const std:
                                  .generator = setup_.generator,
                                  .secret = std::move(secret),
                                  .resendAll = false};
+  // The large images only the account holds come first; the report names those still missing after.
+  library.fetch_all_large(
+      collection_id, {}, [stop = stop_] { return static_cast<bool>(*stop); },
+      [weak = weak_from_this(), request = std::move(request)]() mutable {
+        if (const auto self = weak.lock()) self->send(std::move(request));
+      });
+}
+
+void SitePublication::send(bridge::PublishRequest request) {
   hand_off(
       setup_.scheduling, weak_from_this(), new_task(),
       [request = std::move(request), observer = watcher(stop_), check = setup_.check] {

@@ -131,6 +131,7 @@ class SitePublication final : public std::enable_shared_from_this<SitePublicatio
   using TrialOutcome = std::variant<bridge::ConnectionTrial, bridge::PublishProblem>;
 
   std::shared_ptr<Watcher> watcher(CancelFlag stop);
+  void send(bridge::PublishRequest request);
   void note_progress(const bridge::PublishProgress& progress);
   void finish(Outcome outcome);
   void set_state(State state);

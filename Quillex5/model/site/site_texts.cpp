@@ -40,9 +40,10 @@ std::string step_text(const std::optional<bridge::PublishProgress>& progress, bo
     case bridge::PublishStep::connecting:
       return phrases::text(to_folder ? "publish.stepOpening" : "publish.stepConnecting");
     case bridge::PublishStep::sending:
-      return phrases::filled(
-          to_folder ? "publish.stepCopying" : "publish.stepSending",
-          {{"done", plain_number(progress->filesDone)}, {"total", plain_number(progress->filesTotal)}});
+      return to_folder ? phrases::publish_step_copying(plain_number(progress->filesDone),
+                                                       plain_number(progress->filesTotal))
+                       : phrases::publish_step_sending(plain_number(progress->filesDone),
+                                                       plain_number(progress->filesTotal));
     case bridge::PublishStep::replacing:
       return phrases::text("publish.stepReplacing");
     case bridge::PublishStep::erasing:
@@ -119,7 +120,7 @@ std::string problem_text(const PublishProblem& problem, const bridge::SiteSettin
     }
     std::string operator()(const PublishProblem::Full&) const { return phrases::text("publish.problemFull"); }
     std::string operator()(const PublishProblem::Refused& p) const {
-      return phrases::filled("publish.problemRefused", {{"path", p.path}, {"error", p.message}});
+      return phrases::publish_problem_refused(p.path, p.message);
     }
     std::string operator()(const PublishProblem::RenameRefused&) const {
       return phrases::text("publish.problemRename");
@@ -145,15 +146,14 @@ Report report_text(const bridge::PublishReport& report, const bridge::SiteSettin
     lines.push_back(phrases::text("publish.isOnline"));
   } else if (const auto* missing = std::get_if<bridge::SiteCheck::NotShown>(&report.check.value)) {
     const std::string folder = settings.server.folder.empty() ? "/" : settings.server.folder;
-    lines.push_back(phrases::filled("publish.notShown", {{"address", missing->address}, {"folder", folder}}));
+    lines.push_back(phrases::publish_not_shown(missing->address, folder));
     out.informational = false;
   } else {
     lines.push_back(phrases::text(to_folder(settings) ? "publish.inFolder" : "publish.sent"));
   }
   if (report.sentFiles == 0) lines.push_back(phrases::text("publish.unchanged"));
   if (!report.missingImages.empty())
-    lines.push_back(phrases::filled("publish.missingImages",
-                                    {{"count", phrases::number(std::int64_t(report.missingImages.size()))}}));
+    lines.push_back(phrases::publish_missing_images(std::int64_t(report.missingImages.size())));
   out.text = joined(lines, " ");
   return out;
 }
@@ -186,8 +186,7 @@ std::string language_name(const std::string& code) {
 std::string preview_note(std::optional<std::uint64_t> missing_images) {
   std::string note = phrases::text("publish.previewNote");
   if (missing_images && *missing_images > 0)
-    note += " " + phrases::filled("publish.missingImages",
-                                  {{"count", phrases::number(static_cast<std::int64_t>(*missing_images))}});
+    note += " " + phrases::publish_missing_images(static_cast<std::int64_t>(*missing_images));
   return note;
 }
 
@@ -202,8 +201,7 @@ Alert trust_alert(const Question& question) {
   std::string why;
   switch (certificate.reason) {
     case bridge::CertificateReason::otherName:
-      why = phrases::filled("publish.certificateOtherName",
-                            {{"host", certificate.host}, {"names", joined(certificate.names, ", ")}});
+      why = phrases::publish_certificate_other_name(certificate.host, joined(certificate.names, ", "));
       break;
     case bridge::CertificateReason::unknownIssuer:
       why = phrases::filled("publish.certificateUnknown", {{"host", certificate.host}});

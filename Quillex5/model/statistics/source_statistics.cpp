@@ -7,7 +7,6 @@
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/statistics/statistics_formats.hpp"
-#include "foundation/embedded.hpp"
 
 namespace quillex::app {
 namespace {
@@ -60,16 +59,6 @@ std::string joined_as_list(const std::vector<std::string>& texts) {
 }
 
 }  // namespace
-
-const std::vector<model::roles::Role>& shipped_roles() {
-  static const std::vector<model::roles::Role> roles = [] {
-    const auto document = embedded::document("app/roles.json");
-    if (!document) return std::vector<model::roles::Role>{};
-    auto decoded = model::roles::Role::decode(*document, std::nullopt, AppLanguage::current());
-    return decoded ? std::move(*decoded) : std::vector<model::roles::Role>{};
-  }();
-  return roles;
-}
 
 bool SourceStatistics::shown() const { return model_.sheets().shown(Sheet::Statistics); }
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/statistics/shipped_roles.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "QuillexCore/values/statistics_values.hpp"
 #include "model/roles.hpp"
@@ -36,9 +37,6 @@ struct StatisticsFill {
 
 enum class StatisticsChange { Report, Status };
 using StatisticsChanges = Changes<StatisticsChange>;
-
-// The role catalogue of the interface language, read once; empty when it does not read.
-const std::vector<model::roles::Role>& shipped_roles();
 
 class SourceStatistics final : public NoticedPart<StatisticsChange> {
  public:

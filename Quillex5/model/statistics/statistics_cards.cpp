@@ -108,26 +108,33 @@ std::optional<Remark> loan_remark(const Report& report, std::int64_t now) {
 
 }  // namespace
 
+std::string figure_text(Figure::Kind kind, double value, const std::string& currency) {
+  switch (kind) {
+    case Figure::Kind::Count:
+      return format_count(std::llround(value));
+    case Figure::Kind::Gain:
+      return "+" + format_amount(value, currency);
+    case Figure::Kind::Amount:
+    case Figure::Kind::Loss:
+      break;
+  }
+  return format_amount(value, currency);
+}
+
 std::vector<Figure> hero_figures(const Report& report, const std::string& currency) {
   std::vector<Figure> figures;
-  figures.push_back(
-      {Figure::Kind::Count, static_cast<double>(report.owned), format_count(report.owned),
-       report.wished < 1 ? phrases::text("stats.owned") : phrases::stats_owned_and_wishes(report.wished)});
+  const auto add = [&](Figure::Kind kind, double value, std::string caption) {
+    figures.push_back({kind, value, figure_text(kind, value, currency), std::move(caption)});
+  };
+  add(Figure::Kind::Count, static_cast<double>(report.owned),
+      report.wished < 1 ? phrases::text("stats.owned") : phrases::stats_owned_and_wishes(report.wished));
   if (report.worthCount > 0)
-    figures.push_back({Figure::Kind::Amount, report.worth, format_amount(report.worth, currency),
-                       phrases::stats_estimated(report.worthCount)});
+    add(Figure::Kind::Amount, report.worth, phrases::stats_estimated(report.worthCount));
   if (report.paidCount > 0)
-    figures.push_back({Figure::Kind::Amount, report.paid, format_amount(report.paid, currency),
-                       phrases::stats_paid_over(report.paidCount)});
-  if (report.gain) {
-    const double gain = *report.gain;
-    if (gain >= 0)
-      figures.push_back({Figure::Kind::Gain, gain, "+" + format_amount(gain, currency),
-                         phrases::stats_gain(report.gainCount)});
-    else
-      figures.push_back(
-          {Figure::Kind::Loss, gain, format_amount(gain, currency), phrases::stats_loss(report.gainCount)});
-  }
+    add(Figure::Kind::Amount, report.paid, phrases::stats_paid_over(report.paidCount));
+  if (report.gain)
+    add(*report.gain >= 0 ? Figure::Kind::Gain : Figure::Kind::Loss, *report.gain,
+        *report.gain >= 0 ? phrases::stats_gain(report.gainCount) : phrases::stats_loss(report.gainCount));
   return figures;
 }
 

@@ -26,6 +26,8 @@ struct Figure {
   std::string text;
   std::string caption;
 };
+// A figure's number written at a value: a count rounded to a whole, an amount, a gain with its sign.
+std::string figure_text(Figure::Kind kind, double value, const std::string& currency);
 // Owned (always), worth, paid, then gain or loss, each when the report has it.
 std::vector<Figure> hero_figures(const Report& report, const std::string& currency);
 

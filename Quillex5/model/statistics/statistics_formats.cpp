@@ -10,6 +10,7 @@
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -129,6 +130,14 @@ std::vector<Point> thin(const std::vector<Point>& points, std::size_t k) {
     kept.push_back(points[static_cast<std::size_t>(std::round(at))]);
   }
   return kept;
+}
+
+PeriodBarLayout period_bar_layout(const PeriodBarWidths& widths, double width) {
+  const double count_and_button = widths.count + widths.spacing + widths.button;
+  if (widths.segmented + widths.spacing + count_and_button <= width) return PeriodBarLayout::SegmentedRow;
+  if (std::max(widths.segmented, count_and_button) <= width) return PeriodBarLayout::SegmentedColumn;
+  if (widths.menu + widths.spacing + count_and_button <= width) return PeriodBarLayout::MenuRow;
+  return PeriodBarLayout::MenuColumn;
 }
 
 }  // namespace quillex::app::statistics_formats

@@ -42,4 +42,17 @@ std::optional<std::string> elapsed_since(const std::optional<std::string>& day, 
 // there are no more than k.
 std::vector<Point> thin(const std::vector<Point>& points, std::size_t k);
 
+// The arrangement of the period bar: the first that fits the width, from the segmented picker with the count
+// and the button on one row, through the segmented picker over them and the menu picker beside them, to
+// everything stacked under the menu picker.
+enum class PeriodBarLayout { SegmentedRow, SegmentedColumn, MenuRow, MenuColumn };
+struct PeriodBarWidths {
+  double segmented = 0;
+  double menu = 0;
+  double count = 0;
+  double button = 0;
+  double spacing = 12;
+};
+PeriodBarLayout period_bar_layout(const PeriodBarWidths& widths, double width);
+
 }  // namespace quillex::app::statistics_formats

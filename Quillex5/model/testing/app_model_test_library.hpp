@@ -4,6 +4,7 @@
 // folder and a real drafts base; it holds what a window asks of it and counts what it is told.
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -75,6 +76,36 @@ class TestLibrary final : public AppLibrary {
     done(found == brought_back.end() ? std::nullopt : found->second);
   }
 
+  // The account's large sizes: those of `account_large` (name, bytes) that the folder lacks come at once.
+  void start_fetching_large(const std::string& name, const std::string&) override {
+    fetch_started.push_back(name);
+  }
+  void large_image(const std::string& name, const std::string& collection,
+                   std::function<void(std::optional<std::string>)> done) override {
+    done(bring_large(name, collection));
+  }
+  void fetch_all_large(const std::string& collection,
+                       std::function<void(std::int64_t, std::int64_t)> progress, std::function<bool()> stop,
+                       std::function<void()> done) override {
+    fetched_all.push_back(collection);
+    std::int64_t here = 0;
+    const auto cited = static_cast<std::int64_t>(account_large.size());
+    for (const auto& [name, bytes] : account_large) {
+      if (stop && stop()) break;
+      if (bring_large(name, collection)) ++here;
+      if (progress) progress(here, cited);
+    }
+    done();
+  }
+  std::optional<std::string> bring_large(const std::string& name, const std::string& collection) const {
+    const auto found = account_large.find(name);
+    if (found == account_large.end()) return std::nullopt;
+    const core_services::ImageFolder folder((folder_ / "collections" / (collection + ".images")).string());
+    const std::string path = folder.path(name, core_services::ImageFolder::Size::large);
+    std::ofstream(path, std::ios::binary) << found->second;
+    return path;
+  }
+
   void drop_drafts() { drafts_.reset(); }
   void set_meta(std::shared_ptr<core_services::CollectionStore> meta) { meta_ = std::move(meta); }
 
@@ -84,6 +115,9 @@ class TestLibrary final : public AppLibrary {
   std::vector<std::string> recent;
   std::map<std::string, std::int64_t> counts;
   std::map<std::string, std::optional<bridge::BroughtBack>> brought_back;
+  std::map<std::string, std::string> account_large;
+  std::vector<std::string> fetch_started;
+  std::vector<std::string> fetched_all;
   int refreshes = 0;
   int changes = 0;
   bool editing = false;

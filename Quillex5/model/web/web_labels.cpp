@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/statistics/shipped_roles.hpp"
 
 namespace quillex::app {
 
@@ -30,8 +31,7 @@ std::string web_trouble_text(const bridge::WebTrouble& trouble, const bridge::We
         using T = bridge::WebTrouble;
         if constexpr (std::is_same_v<Kind, T::Unreachable>) return with_source("web.unreachable");
         if constexpr (std::is_same_v<Kind, T::Failed>)
-          return phrases::filled("web.failed",
-                                 {{"source", source.name}, {"status", std::to_string(kind.status)}});
+          return phrases::web_failed(source.name, std::to_string(kind.status));
         if constexpr (std::is_same_v<Kind, T::KeyMissing>)
           return with_source(source.account ? "web.accountMissing" : "web.keyMissing");
         if constexpr (std::is_same_v<Kind, T::KeyRefused>)
@@ -75,19 +75,24 @@ std::string badge_details(const bridge::WebBadge& badge) {
   if (badge.died) dates += "\u2013" + std::to_string(*badge.died);
   std::string count;
   if (badge.count)
-    count = phrases::filled(badge.kind == "series" ? "web.badgeVolumes" : "web.badgeAlbums",
-                            {{"count", phrases::number(*badge.count)}});
+    count = badge.kind == "series" ? phrases::web_badge_volumes(*badge.count)
+                                   : phrases::web_badge_albums(*badge.count);
+  std::vector<std::string> labels;
+  for (const std::string& role : badge.roles)
+    if (auto label = role_label(shipped_roles_with_import(), role)) labels.push_back(std::move(*label));
   std::string people;
   for (const std::string& name : badge.people) people += (people.empty() ? "" : ", ") + name;
-  return web_joined(
-      {badge.country.value_or(""), dates, count, badge.state.value_or(""), badge.genre.value_or(""), people},
-      kWebDot);
+  return web_joined({badge.country.value_or(""), dates, web_joined(labels, ", "), count,
+                     badge.state.value_or(""), badge.genre.value_or(""), people},
+                    kWebDot);
 }
 
 std::string not_taken_label(const bridge::WebNotTaken& datum) {
   if (datum.key == "editionDate" && datum.value)
     return phrases::filled("web.editionYear", {{"year", *datum.value}});
-  return datum.role.value_or(datum.key);
+  if (datum.role)
+    if (auto label = role_label(shipped_roles_with_import(), *datum.role)) return std::move(*label);
+  return datum.key;
 }
 
 std::string hit_details(const bridge::WebHit& hit) {

@@ -99,6 +99,28 @@ class AppLibrary {
     (void)collection;
     done(std::nullopt);
   }
+  // The account's large sizes into the collection's image folder, as the cloud sync object fetches them
+  // (nothing without one): one in the background while a view shows the thumbnail, one now (none when it
+  // cannot come, told on the main queue), or every one the collection lacks before an export or a
+  // publication (`progress` (here, cited) told on another thread, `stop` asked between groups of images).
+  virtual void start_fetching_large(const std::string& name, const std::string& collection) {
+    (void)name;
+    (void)collection;
+  }
+  virtual void large_image(const std::string& name, const std::string& collection,
+                           std::function<void(std::optional<std::string>)> done) {
+    (void)name;
+    (void)collection;
+    done(std::nullopt);
+  }
+  virtual void fetch_all_large(const std::string& collection,
+                               std::function<void(std::int64_t, std::int64_t)> progress,
+                               std::function<bool()> stop, std::function<void()> done) {
+    (void)collection;
+    (void)progress;
+    (void)stop;
+    done();
+  }
 };
 
 }  // namespace quillex::app

@@ -217,9 +217,21 @@ void ArchiveFlow::start_export(const std::string& id, const std::string& name,
                  [this, id, name, destination, progress] { write_archive(id, name, destination, progress); });
 }
 
-// Counts the images still lacking; a stop ends quietly, and lacking images ask first.
+// Brings the large images only the account holds, then counts those still lacking; a stop ends quietly,
+// and lacking images ask first.
 void ArchiveFlow::export_lacking(const std::string& id, const std::string& name,
                                  std::shared_ptr<ArchiveProgress> progress, std::function<void()> write) {
+  model_.library().fetch_all_large(
+      id, reporter(progress, "archive.progress"), [stop = progress->stop] { return stop->is_stopped(); },
+      [this, alive = model_.weak_from_this(), id, name, progress, write = std::move(write)]() mutable {
+        if (!alive.lock()) return;
+        if (progress->stop->is_stopped()) return end(std::nullopt);
+        count_lacking(id, name, std::move(progress), std::move(write));
+      });
+}
+
+void ArchiveFlow::count_lacking(const std::string& id, const std::string& name,
+                                std::shared_ptr<ArchiveProgress> progress, std::function<void()> write) {
   const std::string base = model_.collection_file(id);
   const std::string images = (fs::path(model_.library().collections_folder()) / (id + ".images")).string();
   auto work = [base, images] {
@@ -415,6 +427,12 @@ void ArchiveFlow::import_preview(ArchivePreview preview, bool accepting_loss) {
       });
 }
 
+std::shared_ptr<boundary::WebTransport> ArchiveFlow::web_transport() {
+  if (!web_)
+    web_ = std::make_shared<core_services::CurlWebTransport>(core_services::CurlWebTransport::kLargestImage);
+  return web_;
+}
+
 void ArchiveFlow::import_source(ArchivePreview preview) {
   const std::string name = preview.manifest.name();
   auto progress = begin(import_title(name), "");
@@ -422,7 +440,8 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
   auto work = [staging, preview, resources = model_.library().resources(), language = AppLanguage::current(),
                at = model_.scheduling().clock->now_text(), by = model_.device_id(),
                images = reporter(progress, "archive.progress"),
-               files = reporter(progress, "archive.progressFiles"), stop = progress->stop] {
+               files = reporter(progress, "archive.progressFiles"), stop = progress->stop,
+               runner = model_.scheduling().background, web = web_transport()] {
     const auto reader = core_services::ImportReader::of(preview.format);
     if (!reader || !resources) throw ArchiveProblem(Kind::not_an_archive);
     fs::create_directories(fs::path(staging) / "images");
@@ -433,7 +452,11 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
         [images, files](core_services::ImportStep step, std::int64_t done, std::int64_t total) {
           (step == core_services::ImportStep::images ? images : files)(done, total);
         },
-        [stop] { return stop->is_stopped(); });
+        [stop] { return stop->is_stopped(); },
+        {[runner](std::size_t count, std::size_t width, const std::function<void(std::size_t)>& each) {
+           run_in_parallel(*runner, count, width, each);
+         },
+         web});
   };
   hand_off(
       model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },

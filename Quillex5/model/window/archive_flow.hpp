@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Quillex5/model/window/window_part.hpp"
+#include "QuillexCore/services/web_transport.hpp"
 #include "QuillexCore/store/collection_archive.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 
@@ -123,6 +124,9 @@ class ArchiveFlow final : public NoticedPart<ArchiveFlowChange> {
   void close_notice(bool go_on);
   // The progress sheet's Cancel.
   void stop() const;
+  // What fetches the images a CSV names by web address (HTTPS only, bounded like an image): the system's
+  // certificates unless set otherwise.
+  void set_web_transport(std::shared_ptr<boundary::WebTransport> web) { web_ = std::move(web); }
 
  private:
   std::shared_ptr<ArchiveProgress> begin(std::string title, std::string detail);
@@ -132,6 +136,8 @@ class ArchiveFlow final : public NoticedPart<ArchiveFlowChange> {
   core_services::ArchiveReport reporter(const std::shared_ptr<ArchiveProgress>& progress, const char* key);
   void export_lacking(const std::string& id, const std::string& name,
                       std::shared_ptr<ArchiveProgress> progress, std::function<void()> write);
+  void count_lacking(const std::string& id, const std::string& name,
+                     std::shared_ptr<ArchiveProgress> progress, std::function<void()> write);
   void write_archive(const std::string& id, const std::string& name, const std::string& destination,
                      std::shared_ptr<ArchiveProgress> progress);
   void write_csv(const std::string& id, const std::string& name, const std::string& folder,
@@ -141,12 +147,14 @@ class ArchiveFlow final : public NoticedPart<ArchiveFlowChange> {
   void import_source(ArchivePreview preview);
   void fail_import(const std::exception_ptr& failure, const std::string& staging);
   bool adopt_and_open(const std::string& staging, core_services::JSONObject line);
+  std::shared_ptr<boundary::WebTransport> web_transport();
 
   AppModel& model_;
   std::optional<ArchivePreview> preview_;
   std::shared_ptr<ArchiveProgress> progress_;
   std::optional<ArchiveNotice> notice_;
   std::optional<CsvExportAsk> csv_export_;
+  std::shared_ptr<boundary::WebTransport> web_;
 };
 
 }  // namespace quillex::app

@@ -2,11 +2,14 @@
 
 #include "Quillex5/ui/card/floating_panel.hpp"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -15,6 +18,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
+#include "Quillex5/ui/card/window_undo.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -32,7 +36,15 @@ QPointer<FloatingPanel>& the_floating_panel() {
   static QPointer<FloatingPanel> panel;
   return panel;
 }
+std::shared_ptr<core_services::Preferences>& panel_frame_defaults() {
+  static std::shared_ptr<core_services::Preferences> defaults;
+  return defaults;
+}
 }  // namespace
+
+void FloatingPanel::keep_frame_in(std::shared_ptr<core_services::Preferences> defaults) {
+  panel_frame_defaults() = std::move(defaults);
+}
 
 FloatingPanel& FloatingPanel::shared() {
   if (!the_floating_panel()) the_floating_panel() = new FloatingPanel;
@@ -46,9 +58,48 @@ FloatingPanel::FloatingPanel() : QWidget(nullptr, Qt::Tool) {
   setAttribute(Qt::WA_QuitOnClose, false);
   setMinimumSize(320, 360);
   resize(520, 640);
+  // Centred first, so that a kept frame replaces the centred one.
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+  if (const auto& defaults = panel_frame_defaults())
+    if (const auto kept = defaults->text(frame_key))
+      restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*kept)));
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  // The panel's own Undo and Redo work on the steps of the window whose card it shows.
+  const auto take_back = [this](bool redo) {
+    if (const auto model = model_.lock()) window_undo::take_back(*model, redo);
+  };
+  undo_ = new QAction(this);
+  undo_->setShortcut(QKeySequence::Undo);
+  connect(undo_, &QAction::triggered, this, [take_back] { take_back(false); });
+  redo_ = new QAction(this);
+  redo_->setShortcut(QKeySequence::Redo);
+  connect(redo_, &QAction::triggered, this, [take_back] { take_back(true); });
+  addActions({undo_, redo_});
+  connect(qApp, &QGuiApplication::applicationStateChanged, this, &FloatingPanel::application_state_changed);
+}
+
+void FloatingPanel::application_state_changed(Qt::ApplicationState state) {
+  if (state != Qt::ApplicationActive) {
+    if (!isVisible()) return;
+    inactive_ = true;
+    hide();
+  } else if (inactive_) {
+    inactive_ = false;
+    if (card_source_ && !aside_) {
+      setAttribute(Qt::WA_ShowWithoutActivating, true);
+      show();
+      setAttribute(Qt::WA_ShowWithoutActivating, false);
+    }
+  }
+}
+
+void FloatingPanel::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (const auto& defaults = panel_frame_defaults())
+    defaults->set_text(frame_key, saveGeometry().toBase64().toStdString());
 }
 
 bool FloatingPanel::shows(const AppModel& model) const { return model_.lock().get() == &model; }
@@ -63,6 +114,7 @@ void FloatingPanel::present(const std::shared_ptr<AppModel>& model) {
     build();
   }
   aside_ = false;
+  inactive_ = false;
   refresh();
   show();
   raise();
@@ -79,6 +131,7 @@ void FloatingPanel::close_for(const AppModel& model) {
   card_source_.reset();
   model_.reset();
   aside_ = false;
+  inactive_ = false;
 }
 
 void FloatingPanel::set_aside(bool aside, const AppModel& model) {

@@ -12,10 +12,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "Quillex5/model/card/card_source.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
 
+class QAction;
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -30,6 +33,9 @@ class FloatingPanel final : public QWidget {
   static FloatingPanel& shared();
   // The panel when it was made; never makes it.
   static FloatingPanel* existing();
+  // Where the panel keeps its frame; the panel made next takes the frame kept there, else it is centred.
+  static void keep_frame_in(std::shared_ptr<core_services::Preferences> defaults);
+  static constexpr std::string_view frame_key = "Quillex5.FloatingCard";
 
   // Shows the window's floating card; the window that had the panel before loses it.
   void present(const std::shared_ptr<AppModel>& model);
@@ -41,9 +47,14 @@ class FloatingPanel final : public QWidget {
   CardView* card_view() const { return card_; }
   QPushButton* edit_button() const { return edit_; }
   bool shows(const AppModel& model) const;
+  // Hidden while the application is inactive, shown again when it comes back.
+  void application_state_changed(Qt::ApplicationState state);
+  QAction* undo_action() const { return undo_; }
+  QAction* redo_action() const { return redo_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -54,6 +65,9 @@ class FloatingPanel final : public QWidget {
   std::weak_ptr<AppModel> model_;
   std::shared_ptr<FloatingCard> card_source_;
   bool aside_ = false;
+  bool inactive_ = false;
+  QAction* undo_ = nullptr;
+  QAction* redo_ = nullptr;
   QWidget* content_ = nullptr;
   QLabel* title_ = nullptr;
   QPushButton* cancel_ = nullptr;

@@ -21,6 +21,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "Quillex5/ui/card/flow_layout.hpp"
+#include "Quillex5/ui/card/limited_text.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -61,13 +62,19 @@ LoanEditor::LoanEditor(CardSource& source, Field field, QWidget* parent)
   setObjectName(q("loan." + field_.id));
   kept_as_ = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
   auto* flow = new FlowLayout(this, 14);
-  borrower_ = new QLineEdit(this);
+  auto* borrower_box = new QWidget(this);
+  auto* borrower_column = new QVBoxLayout(borrower_box);
+  borrower_column->setContentsMargins(0, 0, 0, 0);
+  borrower_column->setSpacing(0);
+  borrower_ = new QLineEdit(borrower_box);
   borrower_->setObjectName("borrower");
   borrower_->setPlaceholderText(q(phrases::text("windows.loanBorrower")));
   borrower_->setAccessibleName(borrower_->placeholderText());
   borrower_->setMinimumWidth(180);
   borrower_->installEventFilter(this);
-  flow->addWidget(borrower_);
+  borrower_column->addWidget(borrower_);
+  borrower_column->addWidget(limit_text(borrower_));
+  flow->addWidget(borrower_box);
   connect(borrower_, &QLineEdit::textEdited, this, [this](const QString& text) {
     draft_.borrower = text.toStdString();
     if (draft_.is_lent() && draft_.lent_on.empty()) draft_.lent_on = today();
@@ -241,22 +248,23 @@ LendSheet::LendSheet(std::shared_ptr<AppModel> model, std::set<std::string> card
   borrower_->setFixedWidth(220);
   borrower_->setAccessibleName(to_whom->text());
   grid->addWidget(borrower_, 0, 1, Qt::AlignLeft);
-  grid->addWidget(new QLabel(q(phrases::text("windows.loanLent")), this), 1, 0, Qt::AlignRight);
+  grid->addWidget(limit_text(borrower_), 1, 1);
+  grid->addWidget(new QLabel(q(phrases::text("windows.loanLent")), this), 2, 0, Qt::AlignRight);
   lent_ = day_picker(this);
   lent_->setObjectName("lentOn");
   lent_->setAccessibleName(q(phrases::text("windows.loanLent")));
   lent_->setDate(qt_day(today));
-  grid->addWidget(lent_, 1, 1, Qt::AlignLeft);
+  grid->addWidget(lent_, 2, 1, Qt::AlignLeft);
   has_back_ = new QCheckBox(q(phrases::text("loan.backPlanned")), this);
   has_back_->setObjectName("hasBack");
-  grid->addWidget(has_back_, 2, 0, Qt::AlignRight);
+  grid->addWidget(has_back_, 3, 0, Qt::AlignRight);
   back_ = day_picker(this);
   back_->setObjectName("backOn");
   back_->setAccessibleName(has_back_->text());
   const auto now = *loan_days::day(today);
   back_->setDate(qt_day(loan_days::text(loan_days::default_back(now, now))));
   back_->setEnabled(false);
-  grid->addWidget(back_, 2, 1, Qt::AlignLeft);
+  grid->addWidget(back_, 3, 1, Qt::AlignLeft);
   connect(has_back_, &QCheckBox::toggled, back_, &QDateEdit::setEnabled);
   column->addLayout(grid);
 

@@ -16,15 +16,23 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <map>
 
 #include "Quillex5/model/browsing/list_icons.hpp"
+#include "Quillex5/model/card/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/card/card_fields.hpp"
+#include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/flow_layout.hpp"
+#include "Quillex5/ui/card/limited_text.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "QuillexCore/values/field_limit_values.hpp"
 
 namespace quillex::app {
+
+namespace TextLimits = core_services::TextLimits;
 
 namespace {
 
@@ -50,18 +58,6 @@ QToolButton* chip_button(const std::string& symbol, const std::string& help, QWi
   button->setToolTip(q(help));
   button->setAccessibleName(q(help));
   return button;
-}
-
-// Which fields the sheet lists: the shared ones of several families, else the family's.
-std::vector<Field> listed_fields(const AppModel& model, const std::string& search) {
-  const auto& common = model.chosen().common_fields();
-  const std::vector<Field>& all = common ? *common : model.collection().fields();
-  if (search.empty()) return all;
-  const std::string wanted = core_services::Folding::fold(search);
-  std::vector<Field> kept;
-  for (const Field& field : all)
-    if (core_services::Folding::fold(field.label).find(wanted) != std::string::npos) kept.push_back(field);
-  return kept;
 }
 
 }  // namespace
@@ -182,6 +178,9 @@ QWidget* MultiFieldRow::build_editor() {
         change([this, typed](MultiEdit& edit) { multi_field::stage(edit, row(), typed.toStdString()); });
       });
       column->addWidget(text_);
+      column->addWidget(limit_text(text_));
+      if (const auto whole = row().common_whole_text(); whole && TextLimits::is_too_long(*whole))
+        column->addWidget(new TextCutNote(*whole, false, box));
       break;
     }
     case multi_field::Editor::Choice: {
@@ -241,6 +240,7 @@ QWidget* MultiFieldRow::build_editor() {
       new_tag_->setPlaceholderText(q(phrases::text("multi.addTag")));
       new_tag_->installEventFilter(this);
       column->addWidget(new_tag_);
+      column->addWidget(limit_text(new_tag_));
       break;
     }
     case multi_field::Editor::None: {
@@ -490,20 +490,80 @@ void MultiCardDetail::rebuild() {
     }
     column->addStretch(1);
   };
-  if (!model_->chosen().summary()) return centred(phrases::multi_reading(count), "");
-  const auto& common = model_->chosen().common_fields();
-  if (common && common->empty())
-    return centred(phrases::text("multi.noCommonField"), phrases::text("multi.noCommonFieldHint"));
   const std::string search = search_->text().trimmed().toStdString();
-  const std::vector<Field> fields = listed_fields(*model_, search);
-  if (fields.empty()) return centred(phrases::filled("search.noResults", {{"search", search}}), "");
-  for (const Field& field : fields) {
-    auto* row = new MultiFieldRow(model_, field, content_);
-    rows_.push_back(row);
-    column->addWidget(row);
-    row->show();
+  const auto& chosen = model_->chosen();
+  const std::vector<Field> fields =
+      multi_field::listed_fields(chosen.common_fields(), model_->collection().fields(), search);
+  switch (multi_field::content_of(chosen.summary(), chosen.common_fields(), fields, search)) {
+    case multi_field::Content::Reading:
+      return centred(phrases::multi_reading(count), "");
+    case multi_field::Content::NoCommonField:
+      return centred(phrases::text("multi.noCommonField"), phrases::text("multi.noCommonFieldHint"));
+    case multi_field::Content::NoResult:
+      return centred(phrases::filled("search.noResults", {{"search", search}}), "");
+    case multi_field::Content::Layout:
+      column->setSpacing(20);
+      add_layout(*column);
+      break;
+    case multi_field::Content::List:
+      for (const Field& field : fields) add_row(field, *column, content_);
+      break;
   }
   column->addStretch(1);
+}
+
+MultiFieldRow* MultiCardDetail::add_row(const Field& field, QLayout& layout, QWidget* parent) {
+  auto* row = new MultiFieldRow(model_, field, parent);
+  rows_.push_back(row);
+  layout.addWidget(row);
+  row->show();
+  return row;
+}
+
+// The family's wide layout, tab under tab: a title over each when there are several, then its grid of rows.
+void MultiCardDetail::add_layout(QVBoxLayout& column) {
+  const CardLayout layout = model_->collection().shown_layout(false);
+  std::map<std::string, const Field*> by_id;
+  for (const Field& field : model_->collection().fields()) by_id.emplace(field.id, &field);
+  for (const auto& tab : layout.tabs) {
+    auto* block = new QWidget(content_);
+    block->setObjectName("multiTab");
+    auto* stack = new QVBoxLayout(block);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    if (layout.tabs.size() > 1) {
+      auto* title = multi_label(card_display::tab_title(tab.title), block);
+      title->setObjectName("multiTabTitle");
+      set_weight(title, true, 1.3);
+      stack->addWidget(title);
+      auto* line = new QFrame(block);
+      line->setFrameShape(QFrame::HLine);
+      stack->addWidget(line);
+    }
+    auto* sheet = new QWidget(block);
+    auto* grid = new CardGridLayout(layout.columns, 12, sheet);
+    for (const auto& item : tab.items) {
+      const GridCell cell{item.x, item.y, item.w, item.h};
+      if (const auto id = item.field()) {
+        const auto found = by_id.find(std::string(*id));
+        QWidget* shown = new QWidget(sheet);
+        if (found != by_id.end()) {
+          auto* own = new QVBoxLayout(shown);
+          own->setContentsMargins(0, 0, 0, 0);
+          add_row(*found->second, *own, shown);
+        }
+        grid->add(shown, cell);
+      } else {
+        auto* heading = multi_label(item.content.text, sheet);
+        set_weight(heading, true);
+        heading->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        grid->add(heading, cell);
+      }
+    }
+    stack->addWidget(sheet);
+    column.addWidget(block);
+    block->show();
+  }
 }
 
 void MultiCardDetail::reject() {

@@ -16,6 +16,7 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QProgressBar;
@@ -97,6 +98,8 @@ class MultiCardDetail final : public QDialog {
  private:
   void refresh_header();
   void rebuild();
+  MultiFieldRow* add_row(const Field& field, QLayout& layout, QWidget* parent);
+  void add_layout(QVBoxLayout& column);
 
   std::shared_ptr<AppModel> model_;
   QLabel* title_ = nullptr;

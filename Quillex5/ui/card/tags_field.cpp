@@ -15,6 +15,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/card/flow_layout.hpp"
+#include "Quillex5/ui/card/limited_text.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
@@ -37,6 +38,7 @@ TagsField::TagsField(CardSource& source, Field field, QWidget* parent)
   input_->setObjectName(q("input." + field_.id));
   input_->setPlaceholderText(q(phrases::text("card.tagAdd")));
   column->addWidget(input_);
+  column->addWidget(limit_text(input_));
   offered_ = new QStringListModel(this);
   completer_ = new QCompleter(offered_, this);
   completer_->setCompletionMode(QCompleter::UnfilteredPopupCompletion);

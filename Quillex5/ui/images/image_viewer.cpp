@@ -24,6 +24,7 @@
 #include "Quillex5/platform/pointers.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/images/image_wells.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -302,6 +303,7 @@ void ImageViewer::next() {
 
 void ImageViewer::load() {
   loading_.cancel();
+  ++load_serial_;
   if (index_ >= entries_.size()) return;
   update_title();
   const auto app = model();
@@ -314,20 +316,61 @@ void ImageViewer::load() {
   const core_services::ImageFolder folder(*card_images::folder_path(*app));
   StoredImages& images = app->part<StoredImages>();
   const bool large = folder.has(name, Size::large);
-  const std::string path = folder.path(name, large ? Size::large : Size::thumbnail);
-  // Without its large size here the thumbnail stands in; the account's large sizes come through the sync
-  // driver, which tells the window when one arrived.
-  const auto shown = [this, large](std::shared_ptr<const Picture> picture) {
-    const ViewerStatus status =
-        large ? (picture ? ViewerStatus::none : ViewerStatus::unreadable) : ViewerStatus::missing;
-    shown_picture(std::move(picture), !large, status);
+  if (large) return load_large(folder.path(name, Size::large));
+  // Without its large size here the thumbnail stands in while the account is asked for it.
+  set_status(ViewerStatus::reading);
+  const std::uint64_t serial = ++load_serial_;
+  const auto fetch = [this, serial, name, collection = *collection_,
+                      app = std::weak_ptr(app)](std::shared_ptr<const Picture> thumbnail) {
+    zoom_->show_picture(std::move(thumbnail), true);
+    const auto held = app.lock();
+    if (!held) return;
+    held->library().large_image(name, collection,
+                                [this, serial, alive = QPointer(this)](std::optional<std::string> path) {
+                                  if (!alive || serial != load_serial_) return;
+                                  if (path)
+                                    load_large(*path);
+                                  else
+                                    set_status(ViewerStatus::missing);
+                                });
   };
-  if (auto cached = images.cached(path, 0)) {
-    shown(std::move(cached));
-    return;
-  }
-  if (!large) set_status(ViewerStatus::reading);
+  const std::string thumbnail = folder.path(name, Size::thumbnail);
+  if (auto cached = images.cached(thumbnail, 0))
+    fetch(std::move(cached));
+  else
+    loading_ = images.load(thumbnail, 0, decode_picture, fetch);
+}
+
+void ImageViewer::load_large(const std::string& path) {
+  const auto app = model();
+  if (!app) return;
+  const auto shown = [this](std::shared_ptr<const Picture> picture) {
+    const ViewerStatus status = picture ? ViewerStatus::none : ViewerStatus::unreadable;
+    shown_picture(std::move(picture), false, status);
+  };
+  StoredImages& images = app->part<StoredImages>();
+  if (auto cached = images.cached(path, 0)) return shown(std::move(cached));
   loading_ = images.load(path, 0, decode_picture, shown);
+}
+
+// The shown image's large size, handed to `act`, while the window still shows the viewer's collection.
+void ImageViewer::with_shown_image(
+    const std::function<void(AppModel&, const std::string& name, const std::string& file_name)>& act) {
+  const auto app = model();
+  if (!app || !collection_ || app->collection().id() != collection_ || index_ >= entries_.size()) return;
+  act(*app, entries_[index_].fingerprint, entries_[index_].name + ".jpg");
+}
+
+void ImageViewer::copy_image() {
+  with_shown_image([this](AppModel& app, const std::string& name, const std::string& file_name) {
+    copy_large_image(app, name, file_name, this);
+  });
+}
+
+void ImageViewer::export_image() {
+  with_shown_image([this](AppModel& app, const std::string& name, const std::string& file_name) {
+    export_large_image(app, name, file_name, this);
+  });
 }
 
 void ImageViewer::shown_picture(std::shared_ptr<const Picture> picture, bool placeholder,
@@ -386,6 +429,8 @@ void ImageViewer::keyPressEvent(QKeyEvent* event) {
     zoom_->zoom_to(zoom_->zoom().fit());
   else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Z)
     zoom_->zoom_to(zoom_->fitted() ? 1 : zoom_->zoom().fit());
+  else if (event->matches(QKeySequence::Copy))
+    copy_image();
   else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Left)
     previous();
   else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Right)
@@ -408,6 +453,10 @@ void ImageViewer::contextMenuEvent(QContextMenuEvent* event) {
   add("imageViewer.zoomOut", [this] { zoom_->zoom_to(zoom_->magnification() / viewed_images::zoom_step); });
   add("imageViewer.actualSize", [this] { zoom_->zoom_to(1); });
   add("imageViewer.zoomToFit", [this] { zoom_->zoom_to(zoom_->zoom().fit()); });
+  // Sharing has no system picker here: the image leaves by Copy (a file and its bytes) or Export.
+  menu.addSeparator();
+  menu.addAction(q(phrases::text("common.copy")), this, [this] { copy_image(); });
+  menu.addAction(q(phrases::text("common.exportEllipsis")), this, [this] { export_image(); });
   menu.exec(event->globalPos());
 }
 

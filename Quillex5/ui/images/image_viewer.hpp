@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -89,6 +90,10 @@ class ImageViewer final : public QWidget {
   void refresh();
   void previous();
   void next();
+  // The shown image's large size to the clipboard (as its named copy and its bytes), or to a file the user
+  // chooses; fetched from the account when it is not here, else the alert that it cannot be had now.
+  void copy_image();
+  void export_image();
 
   const std::vector<ViewedImage>& entries() const { return entries_; }
   std::size_t index() const { return index_; }
@@ -104,6 +109,9 @@ class ImageViewer final : public QWidget {
  private:
   ImageViewer();
   void load();
+  void load_large(const std::string& path);
+  void with_shown_image(
+      const std::function<void(AppModel&, const std::string& name, const std::string& file_name)>& act);
   void shown_picture(std::shared_ptr<const Picture> picture, bool placeholder, ViewerStatus status);
   void set_status(ViewerStatus status);
   void update_title();
@@ -124,6 +132,8 @@ class ImageViewer final : public QWidget {
   std::size_t index_ = 0;
   ViewerStatus status_ = ViewerStatus::none;
   Delayed loading_;
+  // Grows with each load: the account's answer for an image no longer shown is dropped.
+  std::uint64_t load_serial_ = 0;
   std::vector<Observers::Token> tokens_;
 };
 

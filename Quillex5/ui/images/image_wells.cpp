@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,7 +81,7 @@ std::vector<ImageInput> image_inputs(const QMimeData& data) {
       if (!url.isLocalFile()) continue;
       const QString path = url.toLocalFile();
       if (core_services::ReadableImageFormats::system().accepts(QFileInfo(path).fileName().toStdString()))
-        inputs.push_back(ImageInput::file(path.toStdString()));
+        inputs.push_back(card_images::image_input_for(path.toStdString()));
     }
     return inputs;
   }
@@ -99,9 +100,11 @@ std::vector<ImageInput> image_inputs(const QMimeData& data) {
   return inputs;
 }
 
-QMimeData* image_mime(const std::string& name, const std::optional<std::string>& path) {
+QMimeData* image_mime(const std::string& name, const std::optional<std::string>& source,
+                      const std::string& file_name) {
   auto* data = new QMimeData;
   data->setData(image_name_type, QByteArray::fromStdString(name));
+  const auto path = source ? card_images::named_image_copy(name, file_name, *source) : std::nullopt;
   if (path) {
     data->setUrls({QUrl::fromLocalFile(q(*path))});
     QFile file(q(*path));
@@ -272,29 +275,52 @@ void ImageFieldBase::dropEvent(QDropEvent* event) {
   dropped(std::move(inputs), event->position().toPoint());
 }
 
+void show_large_missing(QWidget* parent) {
+  auto* alert = new QMessageBox(QMessageBox::Information, q(phrases::text("image.largeMissing")),
+                                q(phrases::text("image.largeMissing")), QMessageBox::Ok, parent);
+  alert->setInformativeText(q(phrases::text("image.largeMissingHelp")));
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->open();
+}
+
+void copy_large_image(AppModel& model, const std::string& name, const std::string& file_name,
+                      QWidget* parent) {
+  card_images::with_large_image(
+      model, name, [parent = QPointer(parent)] { show_large_missing(parent); },
+      [name, file_name](const std::string& path) {
+        QApplication::clipboard()->setMimeData(image_mime(name, path, file_name));
+      });
+}
+
+void export_large_image(AppModel& model, const std::string& name, const std::string& file_name,
+                        QWidget* parent) {
+  card_images::with_large_image(
+      model, name, [parent = QPointer(parent)] { show_large_missing(parent); },
+      [file_name, parent = QPointer(parent)](const std::string& path) {
+        auto* dialog = new QFileDialog(parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        dialog->selectFile(q(file_name));
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [path](const QString& target) {
+          QFile::remove(target);
+          QFile::copy(q(path), target);
+        });
+        dialog->open();
+      });
+}
+
 void ImageFieldBase::copy_image(const std::string& name) {
-  const auto path = card_images::outgoing_image_path(source_.app(), name);
-  QApplication::clipboard()->setMimeData(image_mime(name, path));
+  copy_large_image(source_.app(), name, file_name_of(source_, field_), window());
 }
 
 void ImageFieldBase::export_image(const std::string& name) {
-  const auto path = card_images::image_path(source_.app(), name, Size::large);
-  if (!path) return;
-  auto* dialog = new QFileDialog(window());
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setAcceptMode(QFileDialog::AcceptSave);
-  dialog->selectFile(q(file_name_of(source_, field_)));
-  connect(dialog, &QFileDialog::fileSelected, dialog, [source = *path](const QString& target) {
-    QFile::remove(target);
-    QFile::copy(q(source), target);
-  });
-  dialog->open();
+  export_large_image(source_.app(), name, file_name_of(source_, field_), window());
 }
 
 void ImageFieldBase::drag_out(const std::string& name) {
   auto* drag = new QDrag(this);
   const auto path = card_images::outgoing_image_path(source_.app(), name);
-  drag->setMimeData(image_mime(name, path));
+  drag->setMimeData(image_mime(name, path, file_name_of(source_, field_)));
   if (const auto thumbnail = card_images::image_path(source_.app(), name, Size::thumbnail))
     drag->setPixmap(QPixmap(q(*thumbnail)).scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);

@@ -30,8 +30,17 @@ inline constexpr const char* image_name_type = "application/x-quillex-image-name
 // The images a drop or a paste offers, in order: an image of a collection by its name, local files whose
 // extension the codec reads, else the image data itself.
 std::vector<ImageInput> image_inputs(const QMimeData& data);
-// The drag and clipboard contents of a stored image: its name, its file and, when it reads, its bytes.
-QMimeData* image_mime(const std::string& name, const std::optional<std::string>& path);
+// The drag and clipboard contents of a stored image: its name, the named copy of its file (`source`) called
+// `file_name` and, when it reads, its bytes.
+QMimeData* image_mime(const std::string& name, const std::optional<std::string>& source,
+                      const std::string& file_name);
+// Copy and Export of an image's large size for the wells and the viewer: the large size fetched from the
+// account when it is not here, else the alert that it cannot be had now.
+void copy_large_image(AppModel& model, const std::string& name, const std::string& file_name,
+                      QWidget* parent);
+void export_large_image(AppModel& model, const std::string& name, const std::string& file_name,
+                        QWidget* parent);
+void show_large_missing(QWidget* parent);
 // Puts the clipboard's images on the field; "The clipboard holds no image." when it holds none.
 void paste_images(CardSource& source, const Field& field);
 

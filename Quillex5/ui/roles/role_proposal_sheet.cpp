@@ -14,6 +14,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/roles/role_review.hpp"
+#include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -85,6 +86,27 @@ QWidget* slot_row(const std::shared_ptr<AppModel>& model, const RoleGroup& group
       line->setContentsMargins(150, 0, 0, 0);
       lines->addWidget(line);
     }
+  } else if (const Field* suggested = group.field(slot.suggestion)) {
+    auto* line = new QHBoxLayout;
+    line->setContentsMargins(150, 0, 0, 0);
+    line->setSpacing(6);
+    auto* sparkles = new QLabel;
+    sparkles->setPixmap(
+        icons::icon("sparkles", sparkles->palette().color(QPalette::PlaceholderText), 12).pixmap(12));
+    line->addWidget(sparkles);
+    auto* text = secondary_label(q(phrases::filled("roles.modelSuggests", {{"label", suggested->label}})));
+    text->setWordWrap(false);
+    line->addWidget(text);
+    auto* use = new QPushButton(q(phrases::text("roles.use")));
+    use->setObjectName(q("use." + group.family.id + "." + slot.role.id));
+    use->setFlat(true);
+    use->setCursor(Qt::PointingHandCursor);
+    QObject::connect(use, &QPushButton::clicked, use, [model, role = slot.role.id, family = group.family.id] {
+      model->part<RoleReview>().use_suggestion(role, family);
+    });
+    line->addWidget(use);
+    line->addStretch(1);
+    lines->addLayout(line);
   }
   return row;
 }
@@ -139,6 +161,20 @@ RoleProposalSheet::RoleProposalSheet(std::shared_ptr<AppModel> model, QWidget* p
   column->addWidget(pages, 1);
   auto* bar = new QHBoxLayout;
   bar->setSpacing(8);
+  model_busy_ = new QProgressBar;
+  model_busy_->setRange(0, 0);
+  model_busy_->setMaximumWidth(40);
+  bar->addWidget(model_busy_);
+  model_note_ = secondary_label(QString());
+  model_note_->setObjectName("modelNote");
+  model_note_->setWordWrap(false);
+  bar->addWidget(model_note_);
+  search_ = new QPushButton(icons::icon("sparkles"), q(phrases::text("roles.searchButton")));
+  search_->setObjectName("searchModel");
+  search_->setToolTip(q(phrases::text("roles.searchHelp")));
+  search_->setAutoDefault(false);
+  connect(search_, &QPushButton::clicked, this, [this] { model_->part<RoleReview>().ask_model(); });
+  bar->addWidget(search_);
   bar->addStretch(1);
   auto* cancel = new QPushButton(q(shared_texts::cancel()));
   save_ = new QPushButton(q(phrases::text("common.save")));
@@ -166,6 +202,7 @@ void RoleProposalSheet::follow() {
 void RoleProposalSheet::rebuild() {
   const auto& proposals = *model_->part<RoleReview>().proposals();
   save_->setEnabled(proposals.change_count() > 0);
+  show_model_area(proposals);
   if (proposals.working) return pages_->setCurrentWidget(progress_);
   if (proposals.groups.empty()) return pages_->setCurrentWidget(no_family_);
   auto* groups = new QWidget;
@@ -191,6 +228,21 @@ void RoleProposalSheet::rebuild() {
   scroll_->setWidget(groups);
   scroll_->verticalScrollBar()->setValue(scrolled);
   pages_->setCurrentWidget(scroll_);
+}
+
+}  // namespace quillex::app
+
+namespace quillex::app {
+
+void RoleProposalSheet::show_model_area(const RoleProposals& proposals) {
+  using Area = RoleProposals::ModelArea;
+  const Area area = proposals.model_area();
+  model_busy_->setVisible(area == Area::Searching);
+  search_->setVisible(area == Area::Offer);
+  model_note_->setVisible(area == Area::Searching || area == Area::Found || area == Area::NothingMore);
+  model_note_->setText(q(area == Area::Searching ? phrases::text("roles.searching")
+                         : area == Area::Found   ? phrases::roles_model_found(proposals.model_found)
+                                                 : phrases::text("roles.nothingMore")));
 }
 
 }  // namespace quillex::app

@@ -16,6 +16,8 @@
 #include "Quillex5/model/roles/role_review.hpp"
 #include "Quillex5/model/statistics/statistics_cards.hpp"
 #include "Quillex5/model/statistics/statistics_formats.hpp"
+#include "Quillex5/model/statistics/stats_motion.hpp"
+#include "Quillex5/platform/motion_setting.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -106,12 +108,11 @@ class HeroContent final : public PaintedContent {
     return scaled_font(font(), (plain ? 30 : 26) * 0.75, plain ? QFont::Bold : QFont::DemiBold);
   }
   QFont caption_font() const { return scaled_font(font(), font().pointSizeF() * 0.85); }
-  static QString number_text(const Figure& figure) {
-    const QString arrow = figure.kind == Figure::Kind::Gain   ? "↗ "
-                          : figure.kind == Figure::Kind::Loss ? "↘ "
-                                                              : "";
-    return arrow + q(figure.text);
+  static QString number_text(Figure::Kind kind, const std::string& text) {
+    const QString arrow = kind == Figure::Kind::Gain ? "↗ " : kind == Figure::Kind::Loss ? "↘ " : "";
+    return arrow + q(text);
   }
+  static QString number_text(const Figure& figure) { return number_text(figure.kind, figure.text); }
   // The width a figure wants: its number and its caption on one line each.
   int figure_width(const Figure& figure) const {
     return std::max(QFontMetrics(number_font(figure)).horizontalAdvance(number_text(figure)),
@@ -170,16 +171,23 @@ class HeroContent final : public PaintedContent {
   void draw(QPainter& painter, int width) override {
     const Placed placed = place(width);
     const auto figures = hero_figures(report(), currency());
+    // Each figure counts up from nothing when it first shows, then rolls to each new value.
+    rolling_.resize(figures.size());
+    bool moving = false;
     for (std::size_t i = 0; i < figures.size() && i < placed.figures.size(); ++i) {
       const Figure& figure = figures[i];
       const QRect at = placed.figures[i];
+      rolling_[i].go(figure.value, now(), kFigureRoll, calm());
+      moving = moving || rolling_[i].moving(now());
+      const QString number =
+          number_text(figure.kind, figure_text(figure.kind, rolling_[i].at(now()), currency()));
       QColor colour = palette().text().color();
       if (figure.kind == Figure::Kind::Gain) colour = QColor(52, 168, 83);
       if (figure.kind == Figure::Kind::Loss) colour = QColor(217, 48, 37);
       painter.setPen(colour);
       painter.setFont(number_font(figure));
       painter.drawText(QRect(at.left(), at.top(), at.width() + 60, 36), Qt::AlignLeft | Qt::AlignBottom,
-                       number_text(figure));
+                       number);
       painter.setPen(secondary());
       painter.setFont(caption_font());
       painter.drawText(QRect(at.left(), at.top() + 38, at.width(), at.height() - 38),
@@ -195,7 +203,10 @@ class HeroContent final : public PaintedContent {
       painter.setRenderHint(QPainter::Antialiasing);
       draw_area_curve(painter, values, QRectF(placed.curve).adjusted(1, 2, -1, -1), top, accent(), 0.35);
     }
+    keep_moving(moving);
   }
+
+  std::vector<RollingValue> rolling_;
 };
 
 // --- Remarks: tiles of short sentences in as many columns of 230 points as fit.
@@ -467,6 +478,14 @@ class BarListContent final : public PaintedContent {
     painter.setRenderHint(QPainter::Antialiasing);
     if (people_) draw_note(painter, 0, width, q(phrases::stats_people_count(report().peopleCount)), false);
     const double scale = bar_scale(bars(), others());
+    // The bars grow from nothing when the list first shows, then follow each change of the counts.
+    std::vector<double> shares;
+    for (const auto& bar : bars()) shares.push_back(static_cast<double>(bar.count) / scale);
+    if (others() > 0) shares.push_back(static_cast<double>(others()) / scale);
+    lengths_.follow(shares, now(), calm());
+    const std::vector<double> drawn = lengths_.at(now());
+    keep_moving(lengths_.moving(now()));
+    std::size_t index = 0;
     const int line = fontMetrics().height();
     int y = header();
     const auto row = [&](const std::string& label, std::int64_t count,
@@ -476,7 +495,7 @@ class BarListContent final : public PaintedContent {
       painter.drawText(QRect(0, y, 130, line), Qt::AlignLeft | Qt::AlignVCenter,
                        elided(fontMetrics(), label, 130));
       const QRectF area(138, y + (line - 14) / 2.0, std::max(0, width - 138 - 52), 14);
-      const double length = std::max(3.0, static_cast<double>(count) * area.width() / scale);
+      const double length = std::max(3.0, drawn[index++] * area.width());
       QColor fill = accent();
       fill.setAlphaF(cards.empty() ? 0.35f : hovered() == label ? 1.0f : 0.8f);
       if (cards.empty()) fill = QColor(secondary().red(), secondary().green(), secondary().blue(), 90);
@@ -499,6 +518,7 @@ class BarListContent final : public PaintedContent {
   }
 
   bool people_;
+  BarLengths lengths_;
 };
 
 // --- Series: how many numbers of each series are there, and which are missing.
@@ -756,6 +776,17 @@ PaintedContent::PaintedContent(std::shared_ptr<AppModel> model) : model_(std::mo
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
+  frames_.setInterval(16);
+  connect(&frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+std::int64_t PaintedContent::now() const { return model_->scheduling().clock->now(); }
+
+bool PaintedContent::calm() const { return still_ || system_reduces_motion(); }
+
+void PaintedContent::keep_moving(bool moving) {
+  if (moving && !frames_.isActive()) frames_.start();
+  if (!moving) frames_.stop();
 }
 
 const Statistics::Report& PaintedContent::report() const {

@@ -4,6 +4,7 @@
 // it reads) and the drawn contents, each reading the window's statistics when it paints. A drawn element that
 // stands for cards chooses them on a click and says so in its tooltip.
 
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -17,10 +18,15 @@ class QToolButton;
 
 namespace quillex::app {
 
-// A content drawn with QPainter whose height follows its width.
+// A content drawn with QPainter whose height follows its width. What moves (a figure rolling, bars growing)
+// follows the window's clock and is drawn again each frame until it settles; calm (the desktop's reduced
+// motion, or a still picture) draws the final state at once.
 class PaintedContent : public QWidget {
  public:
   explicit PaintedContent(std::shared_ptr<AppModel> model);
+  // A still picture: every change drawn in its final state.
+  void set_still(bool still) { still_ = still; }
+  bool moving() const { return frames_.isActive(); }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return content_height(width); }
   QSize sizeHint() const override { return {340, content_height(340)}; }
@@ -48,6 +54,10 @@ class PaintedContent : public QWidget {
   int draw_note(QPainter& painter, int y, int width, const QString& text, bool secondary = true);
   QColor accent() const;
   QColor secondary() const;
+  std::int64_t now() const;
+  bool calm() const;
+  // Draws again at the next frame while something moves.
+  void keep_moving(bool moving);
 
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
@@ -61,6 +71,8 @@ class PaintedContent : public QWidget {
 
   std::vector<Hit> hits_;
   std::string hovered_;
+  bool still_ = false;
+  QTimer frames_;
 };
 
 // The frame of a card: its title, the menu of the fields its measures read, the caption and the content.
@@ -71,6 +83,7 @@ class StatsCard final : public QWidget {
   // Reads the title and caption again.
   void refresh();
   QToolButton* field_menu() const { return menu_button_; }
+  QWidget* content() const { return content_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;

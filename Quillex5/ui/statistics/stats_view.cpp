@@ -1,10 +1,7 @@
 #include "Quillex5/ui/statistics/stats_view.hpp"
 
-#include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -12,15 +9,14 @@
 #include <algorithm>
 
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/roles/role_review.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/statistics/stats_cards.hpp"
+#include "Quillex5/ui/statistics/stats_period_bar.hpp"
 
 namespace quillex::app {
 
 using Measure = Statistics::Measure;
-using Period = Statistics::Period;
 
 // The column of the pane: the period bar, the hero card, the remarks, the cards and the today cards.
 class StatsContent final : public QWidget {
@@ -29,10 +25,12 @@ class StatsContent final : public QWidget {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    column->addLayout(period_bar());
+    bar_ = new StatsPeriodBar(model_);
+    column->addWidget(bar_);
     column->addWidget(card("stats.cardCollection", {Measure::Value, Measure::PurchasePrice, Measure::Wish},
                            StatsContentKind::Hero));
     remarks_ = make_stats_content(StatsContentKind::Remarks, model_);
+    painted_.push_back(remarks_);
     column->addWidget(remarks_);
     auto* middle = new CardColumns(340, 14);
     middle->add(card("stats.cardArrivals", {Measure::PurchaseDate}, StatsContentKind::Calendar));
@@ -67,8 +65,7 @@ class StatsContent final : public QWidget {
 
   void refresh() {
     auto& statistics = model_->part<SourceStatistics>();
-    period_->setCurrentIndex(static_cast<int>(static_cast<Period::Kind>(statistics.period())));
-    count_->setText(q(statistics.count_text()));
+    bar_->refresh();
     for (StatsCard* card : cards_) card->refresh();
     remarks_->setVisible(statistics.report() &&
                          remarks_->heightForWidth(std::max(remarks_->width(), 340)) > 0);
@@ -81,40 +78,20 @@ class StatsContent final : public QWidget {
   }
 
   const std::vector<StatsCard*>& cards() const { return cards_; }
-  QComboBox* period() const { return period_; }
-
- private:
-  QLayout* period_bar() {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(12);
-    period_ = new QComboBox;
-    period_->setObjectName("statsPeriod");
-    period_->setToolTip(q(phrases::text("stats.periodHelp")));
-    for (const Period period : Statistics::all_periods)
-      period_->addItem(q(SourceStatistics::period_name(period)));
-    connect(period_, &QComboBox::activated, this, [this](int index) {
-      model_->part<SourceStatistics>().choose_period(
-          Statistics::all_periods[static_cast<std::size_t>(index)]);
-    });
-    count_ = new QLabel;
-    count_->setForegroundRole(QPalette::PlaceholderText);
-    auto* fields = new QPushButton(q(phrases::text("stats.yourFields")));
-    fields->setObjectName("statsYourFields");
-    fields->setToolTip(q(phrases::text("stats.yourFieldsHelp")));
-    connect(fields, &QPushButton::clicked, this, [this] {
-      auto& review = model_->part<RoleReview>();
-      review.propose(review.source_families());
-    });
-    row->addWidget(period_);
-    row->addWidget(count_);
-    row->addStretch(1);
-    row->addWidget(fields);
-    return row;
+  StatsPeriodBar* period_bar() const { return bar_; }
+  void set_still(bool still) {
+    bar_->set_still(still);
+    for (PaintedContent* content : painted_) content->set_still(still);
+  }
+  bool moving() const {
+    return std::ranges::any_of(painted_, [](const PaintedContent* content) { return content->moving(); });
   }
 
+ private:
   StatsCard* card(std::function<QString()> title, std::vector<Measure> measures, StatsContentKind kind) {
-    auto* made =
-        new StatsCard(model_, std::move(title), std::move(measures), make_stats_content(kind, model_));
+    PaintedContent* content = make_stats_content(kind, model_);
+    painted_.push_back(content);
+    auto* made = new StatsCard(model_, std::move(title), std::move(measures), content);
     made->setObjectName(QString("statsCard%1").arg(static_cast<int>(kind)));
     cards_.push_back(made);
     return made;
@@ -124,9 +101,9 @@ class StatsContent final : public QWidget {
   }
 
   std::shared_ptr<AppModel> model_;
-  QComboBox* period_ = nullptr;
-  QLabel* count_ = nullptr;
+  StatsPeriodBar* bar_ = nullptr;
   PaintedContent* remarks_ = nullptr;
+  std::vector<PaintedContent*> painted_;
   std::vector<StatsCard*> cards_;
   std::vector<CardColumns*> columns_;
 };
@@ -155,6 +132,10 @@ StatsView::StatsView(std::shared_ptr<AppModel> model) : model_(std::move(model))
              model_->rows().observe([this](RowsChanges) { refresh(); })};
   refresh();
 }
+
+void StatsView::set_still(bool still) { content_->set_still(still); }
+
+bool StatsView::moving() const { return content_->moving(); }
 
 void StatsView::refresh() {
   const bool ready = model_->part<SourceStatistics>().report().has_value();

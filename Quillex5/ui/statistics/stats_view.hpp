@@ -24,6 +24,10 @@ class StatsView final : public QWidget {
   explicit StatsView(std::shared_ptr<AppModel> model);
   // The column of cards, once a report is there.
   StatsContent* content() const { return content_; }
+  // A still picture: every card drawn in its final state, the period bar without its controls.
+  void set_still(bool still);
+  // Whether a figure or a bar is still on its way.
+  bool moving() const;
 
  private:
   void refresh();

@@ -2,7 +2,6 @@
 #include "Quillex5/ui/table/card_area.hpp"
 
 #include <QAction>
-#include <QApplication>
 #include <QCursor>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -16,7 +15,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -26,6 +24,7 @@
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/card_sheets.hpp"
 #include "Quillex5/ui/card/floating_panel.hpp"
+#include "Quillex5/ui/card/window_undo.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/table/card_questions_view.hpp"
 #include "Quillex5/ui/table/group_dialogs.hpp"
@@ -203,12 +202,7 @@ void CardArea::add_commands(QMainWindow& window) {
   redo_->setShortcut(QKeySequence::Redo);
   // Typing not yet written is undone in its field first, as the menu says; then the window's steps.
   const auto take_back = [this](bool redo) {
-    if (FieldEditor* field = FieldEditor::holding(QApplication::focusWidget());
-        field && field->can_undo_typing(redo))
-      field->undo_typing(redo);
-    else if (const auto manager = model_->writing().undo_manager();
-             manager && (redo ? manager->can_redo() : manager->can_undo()))
-      redo ? manager->redo() : manager->undo();
+    window_undo::take_back(*model_, redo);
     show_undo_names();
   };
   connect(undo_, &QAction::triggered, this, [take_back] { take_back(false); });
@@ -253,24 +247,12 @@ void CardArea::ask_new_card_family() {
 }
 
 void CardArea::show_undo_names() {
-  const auto manager = model_->writing().undo_manager();
-  const FieldEditor* field = FieldEditor::holding(QApplication::focusWidget());
-  const auto step = [&](bool redo) -> std::optional<std::string> {
-    if (field && field->can_undo_typing(redo)) return card_changes::typing_name(field->field());
-    if (manager && (redo ? manager->can_redo() : manager->can_undo()))
-      return redo ? manager->redo_action_name() : manager->undo_action_name();
-    return std::nullopt;
-  };
-  const auto undo = step(false);
-  const auto redo = step(true);
+  const auto undo = window_undo::step_name(*model_, false);
+  const auto redo = window_undo::step_name(*model_, true);
   undo_->setEnabled(undo.has_value());
   redo_->setEnabled(redo.has_value());
-  const auto named = [](const char* plain, const char* with, const std::optional<std::string>& action) {
-    return q(!action || action->empty() ? phrases::text(plain)
-                                        : phrases::filled(with, {{"action", *action}}));
-  };
-  undo_->setText(named("menu.undo", "menu.undoAction", undo));
-  redo_->setText(named("menu.redo", "menu.redoAction", redo));
+  undo_->setText(window_undo::command_title(false, undo));
+  redo_->setText(window_undo::command_title(true, redo));
   new_card_->setEnabled(!card_rows::new_card_families(*model_).empty());
   edit_->setText(q(model_->chosen().edit_title()));
   edit_->setEnabled(model_->can_toggle_editing());

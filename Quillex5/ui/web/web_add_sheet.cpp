@@ -495,10 +495,9 @@ void WebAddSheet::show_results() {
       const std::string by =
           web_source_name(*state_->services().defaults, fill->second.by, state_->services().language);
       if (fill->second.step == WebFill::Step::Done)
-        text += "\n" + phrases::filled("web.sourcePlus",
-                                       {{"base", web_source_name(*state_->services().defaults, hit.source,
-                                                                 state_->services().language)},
-                                        {"by", by}});
+        text += "\n" + phrases::web_source_plus(web_source_name(*state_->services().defaults, hit.source,
+                                                                state_->services().language),
+                                                by);
       if (fill->second.step == WebFill::Step::Asking)
         text += "\n" + phrases::filled("web.complementAsking", {{"source", by}});
       if (fill->second.step == WebFill::Step::Failed && fill->second.trouble)
@@ -532,8 +531,7 @@ void WebAddSheet::show_results() {
 void WebAddSheet::show_basket() {
   basket_->clear();
   const std::vector<WebBasketLine> lines = state_->basket_lines();
-  basket_title_->setText(q(
-      phrases::filled("web.basket", {{"count", phrases::number(static_cast<std::int64_t>(lines.size()))}})));
+  basket_title_->setText(q(phrases::web_basket(static_cast<std::int64_t>(lines.size()))));
   if (lines.empty()) {
     auto* empty = new QListWidgetItem(q(phrases::text("web.basketEmpty")));
     empty->setFlags(Qt::NoItemFlags);
@@ -564,11 +562,10 @@ void WebAddSheet::show_basket() {
 
 void WebAddSheet::show_bottom() {
   const auto& adding = state_->adding();
-  progress_->setText(adding ? q(phrases::filled("web.adding", {{"done", std::to_string(adding->first)},
-                                                               {"total", std::to_string(adding->second)}}))
-                            : QString());
-  add_->setText(q(phrases::filled(
-      "web.addCount", {{"count", phrases::number(static_cast<std::int64_t>(state_->chosen().size()))}})));
+  progress_->setText(
+      adding ? q(phrases::web_adding(phrases::number(adding->first), phrases::number(adding->second)))
+             : QString());
+  add_->setText(q(phrases::web_add_count(static_cast<std::int64_t>(state_->chosen().size()))));
   add_->setEnabled(!state_->chosen().empty() && !adding);
   family_->setEnabled(!adding);
 }

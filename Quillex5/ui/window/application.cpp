@@ -21,6 +21,7 @@
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/account/images_full_alert.hpp"
 #include "Quillex5/ui/account/sync_triggers.hpp"
+#include "Quillex5/ui/card/floating_panel.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
@@ -122,6 +123,7 @@ class Shell {
                },
                [this] { request_quit(); }},
               library_, cloud_) {
+    FloatingPanel::keep_frame_in(defaults_);
     library_->open_window = [this](const std::string& id) { open_window(id); };
     cloud_->set_library_collections([library = std::weak_ptr<Library>(library_)] {
       const auto held = library.lock();
@@ -189,7 +191,8 @@ int run_application(int argc, char** argv) {
     std::optional<HandoverServer> server;
     if (launch->lock)
       server.emplace(folder, [&shell](const InstanceRequest& request) {
-        if (request.kind == InstanceRequest::Kind::NewWindow) shell.open_window(std::nullopt)->activateWindow();
+        if (request.kind == InstanceRequest::Kind::NewWindow)
+          shell.open_window(std::nullopt)->activateWindow();
       });
     set_settings_languages(std::make_shared<QtLanguages>([&] {
       relaunch = true;
