@@ -47,6 +47,8 @@ MODULES = [
     "base_web",
     "site",
     "publish",
+    "blog",
+    "usage",
     "boundary",
 ]
 

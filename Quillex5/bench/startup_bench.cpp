@@ -82,7 +82,9 @@ StartFolder& start_folder() {
 std::int64_t launch(const StartFolder& data) {
   const std::string root = data.folder.string();
   const std::string home = (data.folder / "home").string();
-  std::vector<std::string> arguments = {QUILLEX_APP, "-dataRoot", root, "-reportFirstPaint", "yes"};
+  // A measured launch does not count itself in the daily usage count.
+  std::vector<std::string> arguments = {QUILLEX_APP, "-dataRoot", root, "-reportFirstPaint", "yes",
+                                        "-usageCounting", "NO"};
   std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", "HOME=" + home,
                                           "XDG_CONFIG_HOME=" + home, "XDG_RUNTIME_DIR=" + home};
   std::vector<char*> argv, envp;

@@ -50,7 +50,8 @@ X509* new_certificate(EVP_PKEY* key, const char* name, X509* issuer, EVP_PKEY* i
         certificate, signer, NID_subject_alt_name,
         "DNS:localhost,IP:127.0.0.1,DNS:openlibrary.org,DNS:online.bdgest.com,DNS:api.bdgest.com,"
         "DNS:scan.quillex.app,DNS:covers.openlibrary.org,DNS:catalogue.bnf.fr,DNS:api.themoviedb.org,"
-        "DNS:image.tmdb.org,DNS:api.discogs.com,DNS:api.scryfall.com,DNS:api.pokemontcg.io");
+        "DNS:image.tmdb.org,DNS:api.discogs.com,DNS:api.scryfall.com,DNS:api.pokemontcg.io,"
+        "DNS:news.quillex.app,DNS:count.quillex.app");
     add_extension(certificate, signer, NID_ext_key_usage, "serverAuth");
   }
   X509_sign(certificate, issuer_key, EVP_sha256());

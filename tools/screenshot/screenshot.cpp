@@ -10,23 +10,23 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
-#include <QImage>
 #include <QCheckBox>
 #include <QCompleter>
-#include <QLinearGradient>
-#include <QScrollArea>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
+#include <QLinearGradient>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,12 @@
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/new_items.hpp"
-#include "Quillex5/model/window/archive_flow.hpp"
+#include "Quillex5/model/news/blog_news.hpp"
 #include "Quillex5/model/roles/role_review.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
+#include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/model/web/web_category.hpp"
+#include "Quillex5/model/window/archive_flow.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/browsing/list_editor.hpp"
@@ -60,24 +64,29 @@
 #include "Quillex5/ui/card/loan_views.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/card/tags_field.hpp"
+#include "Quillex5/ui/images/gallery_view.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
+#include "Quillex5/ui/images/patchwork_view.hpp"
+#include "Quillex5/ui/news/blog_button.hpp"
 #include "Quillex5/ui/roles/role_proposal_sheet.hpp"
+#include "Quillex5/ui/site/site_preview.hpp"
+#include "Quillex5/ui/site/site_sheet.hpp"
 #include "Quillex5/ui/statistics/stats_cards.hpp"
 #include "Quillex5/ui/statistics/stats_view.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
+#include "Quillex5/ui/table/group_bubble.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
+#include "Quillex5/ui/table/thumbnail_grid.hpp"
+#include "Quillex5/ui/table/window_toolbar.hpp"
+#include "Quillex5/ui/web/web_add_sheet.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/archive_sheets.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
-#include "Quillex5/ui/site/site_preview.hpp"
-#include "Quillex5/ui/site/site_sheet.hpp"
 #include "Quillex5/ui/window/settings_window.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
-#include "Quillex5/model/web/web_category.hpp"
-#include "Quillex5/ui/web/web_add_sheet.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/services/web_transport_service.hpp"
 
@@ -267,6 +276,31 @@ bool show_illustrated_card(CollectionWindow& window) {
       return false;
     return pictures_shown(window);
   });
+}
+
+// A cover on each of the first cards of the first family, each of its own hue; then the first family is
+// shown again, its pane a grid.
+bool show_covered_grid(CollectionWindow& window, int covers) {
+  if (!show_family(window)) return false;
+  AppModel& model = *window.model();
+  const auto cover = std::ranges::find(model.collection().fields(), std::string("Couverture"), &Field::label);
+  if (cover == model.collection().fields().end()) return false;
+  for (int k = 0; k < covers && k < static_cast<int>(model.rows().shown().size()); ++k) {
+    const std::string card = model.rows().shown()[static_cast<std::size_t>(k)].id;
+    card_images::put_images(model, {ImageInput::data(sample_photo(k * 37 % 360, 400 + k % 3 * 120, 600))},
+                            *cover, card, model.collection().id());
+    if (!wait_for([&] { return !model.sheets().busy() && model.rows().images().contains(card); }))
+      return false;
+  }
+  pane_settings::set_pane_view(model, quillex::model::views::PaneView::Grid, 0);
+  auto* pane = window.pane_area()->pane(0);
+  return wait_for([&] { return pane->grid() && pane->grid()->isVisible() && !model.rows().loading(); });
+}
+
+// Whether the grid painted every tile it shows with its thumbnail.
+bool grid_pictures_loaded(ThumbnailGrid& grid) {
+  grid.viewport()->repaint();
+  return grid.pictures().loading() == 0;
 }
 
 // A dialog placed in the middle of the window, to be drawn over its picture.
@@ -460,6 +494,32 @@ WebAddSheet* web_searched(CollectionWindow& window) {
       }))
     return nullptr;
   return sheet;
+}
+
+// The news button of the window's toolbar over a feed of three posts, the newest not seen yet: its link
+// differs from the one kept.
+BlogButton* news_button(CollectionWindow& window) {
+  static const auto scheduler = std::make_shared<QtScheduler>();
+  auto defaults = std::make_shared<quillex::core_services::MemoryPreferences>();
+  defaults->set_text(BlogNews::last_seen_key, "https://news.quillex.app/en/p/2");
+  static std::vector<std::shared_ptr<BlogNews>> kept;
+  const auto news = kept.emplace_back(BlogNews::make(
+      {scheduler->scheduling(), defaults, "en", [](const std::string& url) -> std::optional<std::string> {
+         if (url.ends_with("/blog.json")) return R"({"languages":["fr","en"],"default_language":"fr"})";
+         return "<rss><channel>"
+                "<item><title>Ten years of cataloguing: what your collections taught us</title>"
+                "<link>https://news.quillex.app/en/p/3</link><pubDate>Tue, 10 Jun 2025 09:41 +0000</pubDate></item>"
+                "<item><title>Galleries of cards, at last</title><link>https://news.quillex.app/en/p/2</link>"
+                "<pubDate>Mon, 12 May 2025 08:00 +0000</pubDate></item>"
+                "<item><title>Welcome to the blog</title><link>https://news.quillex.app/en/p/1</link></item>"
+                "</channel></rss>";
+       }}));
+  news->start();
+  if (!wait_for([&] { return news->posts().size() == 3; })) return nullptr;
+  auto* button = new BlogButton(news);
+  window.toolbar()->addWidget(button);
+  if (!wait_for([&] { return button->isVisible(); })) return nullptr;
+  return button;
 }
 
 const std::vector<State>& states() {
@@ -669,6 +729,16 @@ const std::vector<State>& states() {
        [](CollectionWindow&, QWidget*& extra) {
          extra = show_about_window();
          return wait_for([&] { return extra->isVisible(); });
+       }},
+      {"news-badge", "the news button with a post not seen yet", false,
+       [](CollectionWindow& window, QWidget*&) { return news_button(window) != nullptr; }},
+      {"news-posts", "the news button's list of the latest blog posts", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         BlogButton* button = news_button(window);
+         if (!button) return false;
+         button->open_list();
+         extra = button->bubble();
+         return extra && wait_for([&] { return extra->isVisible(); });
        }},
       {"empty-search", "the first family searched for a text no card holds", false,
        [](CollectionWindow& window, QWidget*&) {
@@ -947,6 +1017,61 @@ const std::vector<State>& states() {
          panel->move(window.mapToGlobal(QPoint(window.width() - panel->width() - 20, 60)));
          extra = panel;
          return wait_for([&] { return !panel->card_view()->cells().empty(); });
+       }},
+      {"grid", "the first family as thumbnails, some with covers, one card chosen", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_covered_grid(window, 9)) return false;
+         AppModel& model = *window.model();
+         model.set_selected_cards({model.rows().shown()[1].id});
+         ThumbnailGrid& grid = *window.pane_area()->pane(0)->grid();
+         return wait_for([&] { return grid_pictures_loaded(grid) && card_shown(window, false); });
+       }},
+      {"grid-groups", "the thumbnails grouped by language, the first group open in its bubble", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_covered_grid(window, 12)) return false;
+         AppModel& model = *window.model();
+         model.save_card_shown(false);
+         pane_settings::set_pane_group_field(model, "Langue", 0);
+         pane_settings::set_pane_grouped(model, true, 0);
+         if (!wait_for(
+                 [&] { return !model.groups().groups().empty() && !model.groups().groups()[0].empty(); }))
+           return false;
+         model.groups().open(model.groups().groups()[0][0].id);
+         ThumbnailGrid& grid = *window.pane_area()->pane(0)->grid();
+         return wait_for([&] {
+           return grid.bubble() && grid.bubble()->isVisible() && grid_pictures_loaded(grid) &&
+                  grid.bubble()->cards()->pictures().loading() == 0;
+         });
+       }},
+      {"gallery", "the first family as a cover flow, the fourth card in the middle", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_covered_grid(window, 9)) return false;
+         AppModel& model = *window.model();
+         window.model()->save_card_shown(false);
+         pane_settings::set_pane_view(model, quillex::model::views::PaneView::Gallery, 0);
+         model.set_selected_cards({model.rows().shown()[3].id});
+         auto* pane = window.pane_area()->pane(0);
+         return wait_for([&] {
+           GalleryView* gallery = pane->gallery();
+           if (!gallery || !gallery->isVisible() || gallery->ribbon().moving()) return false;
+           gallery->repaint();
+           return gallery->pictures().loading() == 0;
+         });
+       }},
+      {"patchwork", "four cards with covers chosen: their pile in the card pane", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_covered_grid(window, 4)) return false;
+         AppModel& model = *window.model();
+         std::set<std::string> four;
+         for (std::size_t k = 0; k < 4; ++k) four.insert(model.rows().shown()[k].id);
+         model.set_selected_cards(four);
+         return wait_for([&] {
+           const auto views = widgets_in<ChosenCardsView>(window);
+           if (views.empty() || !views.front()->isVisible() || !views.front()->pile()->isVisible())
+             return false;
+           views.front()->pile()->repaint();
+           return views.front()->pile()->pictures().loading() == 0;
+         });
        }},
   };
   return all;

@@ -36,6 +36,8 @@
 
 namespace quillex::app {
 
+class BlogNews;
+
 using IllustrationFrame = model::appearance::IllustrationFrame;
 
 // Whether the text is a collection id: a UUID in lower case, 36 characters with hyphens.
@@ -164,6 +166,10 @@ class Library {
   const std::shared_ptr<core_services::Preferences>& defaults() const { return setup_.defaults; }
   // The account object, told of every local change; made after the library, whose device id it needs.
   void set_cloud(std::shared_ptr<LibraryCloud> cloud) { setup_.cloud = std::move(cloud); }
+  // The application's one news feed, which every window's news button reads; none until the application
+  // sets it (the windows then have no news button).
+  void set_news(std::shared_ptr<BlogNews> news) { news_ = std::move(news); }
+  const std::shared_ptr<BlogNews>& news() const { return news_; }
   // What the windows tell the account object: a change written, a card edit opened or closed.
   void note_change() {
     if (setup_.cloud) setup_.cloud->note_change();
@@ -291,6 +297,7 @@ class Library {
   std::vector<std::shared_ptr<LibraryWindow>> live_windows() const;
 
   Setup setup_;
+  std::shared_ptr<BlogNews> news_;
   std::string device_id_;
   std::int64_t demo_asked_ = 0;
   bool measuring_ = false;

@@ -448,6 +448,9 @@ void FieldEditor::build_stars() {
     star->setFixedSize(edit_star_side + 2, edit_star_side + 2);
     star->setStyleSheet("QToolButton { border: none; padding: 0; }");
     star->setObjectName(q("star." + field_.id + "." + std::to_string(k)));
+    star->setAccessibleName(q(phrases::card_stars_name(std::to_string(k), std::to_string(field_.stars))));
+    // Reached with Tab and set with Space, as with the mouse.
+    star->setFocusPolicy(Qt::StrongFocus);
     connect(star, &QToolButton::clicked, this, [this, k] {
       const bool same = k == star_count(value_of(source_, field_));
       card_changes::set_value(source_.app(),

@@ -24,9 +24,11 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
+#include "Quillex5/model/table/thumbnail_tiles.hpp"
 #include "Quillex5/ui/card/flow_layout.hpp"
 #include "Quillex5/ui/card/limited_text.hpp"
 #include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
 
@@ -69,11 +71,14 @@ ChosenCardsView::ChosenCardsView(std::shared_ptr<AppModel> model, QWidget* paren
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(12);
   column->addStretch(1);
-  auto* picture = new QLabel(this);
-  picture->setPixmap(
+  symbol_ = new QLabel(this);
+  symbol_->setPixmap(
       icons::icon("rectangle.stack", palette().color(QPalette::PlaceholderText), 64).pixmap(64));
-  picture->setAlignment(Qt::AlignCenter);
-  column->addWidget(picture);
+  symbol_->setAlignment(Qt::AlignCenter);
+  column->addWidget(symbol_);
+  pile_ = new PatchworkPicture(model_, this);
+  pile_->setFixedSize(180, 190);
+  column->addWidget(pile_, 0, Qt::AlignCenter);
   count_ = multi_label("", this);
   count_->setAlignment(Qt::AlignCenter);
   set_weight(count_, true, 1.3);
@@ -95,6 +100,11 @@ ChosenCardsView::ChosenCardsView(std::shared_ptr<AppModel> model, QWidget* paren
 
 void ChosenCardsView::refresh() {
   const auto count = static_cast<std::int64_t>(model_->chosen().selected().size());
+  const auto& chosen = model_->chosen().selected();
+  auto pile = thumbnail_tiles::pile_images(*model_, chosen);
+  symbol_->setVisible(pile.empty());
+  pile_->setVisible(!pile.empty());
+  pile_->show_images(std::move(pile), chosen.empty() ? std::string() : *chosen.begin());
   count_->setText(q(phrases::multi_chosen(count)));
   edit_->setText(q(phrases::multi_edit_chosen(count)));
   edit_->setEnabled(count >= 2 && !model_->sheets().shown(Sheet::Building));

@@ -27,12 +27,15 @@ class QVBoxLayout;
 namespace quillex::app {
 
 class FlowLayout;
+class PatchworkPicture;
 
 // What the card pane shows for two chosen cards or more.
 class ChosenCardsView final : public QWidget {
  public:
   explicit ChosenCardsView(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
   QPushButton* edit_button() const { return edit_; }
+  // The pile of the chosen cards' images; hidden when none has one.
+  PatchworkPicture* pile() const { return pile_; }
 
  protected:
   void contextMenuEvent(QContextMenuEvent* event) override;
@@ -41,6 +44,8 @@ class ChosenCardsView final : public QWidget {
   void refresh();
 
   std::shared_ptr<AppModel> model_;
+  QLabel* symbol_ = nullptr;
+  PatchworkPicture* pile_ = nullptr;
   QLabel* count_ = nullptr;
   QVBoxLayout* families_ = nullptr;
   QPushButton* edit_ = nullptr;

@@ -8,7 +8,11 @@
 #include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/model/table/sort_menu.hpp"
+#include "Quillex5/model/table/thumbnail_tiles.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/table/sort_menu_view.hpp"
 
 namespace quillex::app::card_menus {
 
@@ -58,6 +62,40 @@ void add_card_actions(QMenu& menu, AppModel& model, const std::set<std::string>&
       [weak, cards] {
         if (const auto held = weak.lock()) held->part<CardQuestions>().ask_trashing(cards);
       });
+}
+
+}  // namespace quillex::app::card_menus
+
+namespace quillex::app::card_menus {
+
+void add_group_actions(QMenu& menu, const std::shared_ptr<AppModel>& model, const Grouping::Group& group) {
+  using thumbnail_tiles::GroupAction;
+  const std::weak_ptr<AppModel> weak = model;
+  const auto act = [&](GroupAction action) {
+    return [weak, group, action] {
+      if (const auto held = weak.lock()) thumbnail_tiles::perform(*held, action, group);
+    };
+  };
+  const bool open = model->groups().open_group() == group.id;
+  menu.addAction(q(phrases::text(open ? "group.close" : "group.open")), &menu, act(GroupAction::toggle));
+  const bool named = group.id != Grouping::none;
+  menu.addAction(q(phrases::text("group.rename")), &menu, act(GroupAction::rename))->setEnabled(named);
+  menu.addAction(q(phrases::text("group.makeList")), &menu, act(GroupAction::make_list))->setEnabled(named);
+  if (group.cards.size() >= 2) {
+    menu.addSeparator();
+    menu.addAction(q(phrases::multi_edit_chosen(static_cast<std::int64_t>(group.cards.size()))), &menu,
+                   act(GroupAction::edit));
+  }
+}
+
+void add_view_actions(QMenu& menu, const std::shared_ptr<AppModel>& model) {
+  QMenu* sorting = menu.addMenu(q(phrases::text("sort.by")));
+  sorting->setEnabled(sort_menu::enabled(*model));
+  sort_menu_view::fill(*sorting, model);
+  const std::weak_ptr<AppModel> weak = model;
+  menu.addAction(q(shared_texts::split(model->rows().panes().size() > 1)), &menu, [weak] {
+    if (const auto held = weak.lock()) pane_settings::split_panes(*held);
+  });
 }
 
 }  // namespace quillex::app::card_menus

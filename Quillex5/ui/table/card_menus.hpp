@@ -8,6 +8,7 @@
 //   card_menus::add_card_actions(menu, *model, model->chosen().selected());
 
 #include <QMenu>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -16,5 +17,10 @@
 namespace quillex::app::card_menus {
 
 void add_card_actions(QMenu& menu, AppModel& model, const std::set<std::string>& cards);
+// The menu of a group of a grouped pane: open or close it, rename it and make a list of it (not for the
+// cards without value), and edit its cards together when it has several.
+void add_group_actions(QMenu& menu, const std::shared_ptr<AppModel>& model, const Grouping::Group& group);
+// The sort submenu and the split command that end the menu of a grid or a gallery.
+void add_view_actions(QMenu& menu, const std::shared_ptr<AppModel>& model);
 
 }  // namespace quillex::app::card_menus

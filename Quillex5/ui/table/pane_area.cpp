@@ -6,14 +6,18 @@
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedLayout>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/images/gallery_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/statistics/stats_view.hpp"
+#include "Quillex5/ui/table/pane_header.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
+#include "Quillex5/ui/table/thumbnail_grid.hpp"
 
 namespace quillex::app {
 namespace {
@@ -52,20 +56,51 @@ PaneBody::PaneBody(std::shared_ptr<AppModel> model, int index, std::shared_ptr<S
     : model_(std::move(model)), index_(index) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
+  grid->setSpacing(0);
+  header_ = new PaneHeader(model_, index_, this);
+  grid->addWidget(header_, 0, 0);
+  auto* divider = new QFrame(this);
+  divider->setFrameShape(QFrame::HLine);
+  divider->setFrameShadow(QFrame::Plain);
+  divider->setForegroundRole(QPalette::Mid);
+  grid->addWidget(divider, 1, 0);
+  views_ = new QStackedWidget(this);
   table_ = new RowsTable(model_, std::move(shared));
-  grid->addWidget(table_, 0, 0);
+  views_->addWidget(table_);
+  grid->addWidget(views_, 2, 0);
+  grid->setRowStretch(2, 1);
   overlay_ = placard(symbol_, title_, hint_);
   overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
-  grid->addWidget(overlay_, 0, 0, Qt::AlignCenter);
+  grid->addWidget(overlay_, 2, 0, Qt::AlignCenter);
   setMinimumHeight(160);
-  tokens_ = {model_->rows().observe([this](RowsChanges) { show_overlay(); }),
+  tokens_ = {model_->rows().observe([this](RowsChanges changed) {
+               if (changed.has(RowsChange::Panes) || changed.has(RowsChange::Source)) show_view();
+               show_overlay();
+             }),
              model_->collection().observe([this](CollectionChanges changed) {
                if (changed.has(CollectionChange::Lists)) show_overlay();
              }),
              model_->writing().observe([this](WritingChanges changed) {
                if (changed.has(WritingChange::Status) && model_->rows().loading()) show_overlay();
              })};
+  show_view();
   show_overlay();
+}
+
+QWidget* PaneBody::cards() const { return views_->currentWidget(); }
+
+void PaneBody::show_view() {
+  using model::views::PaneView;
+  const auto& panes = model_->rows().panes();
+  const auto at = static_cast<std::size_t>(index_);
+  const PaneView view = at < panes.size() ? panes[at].view : PaneView(PaneView::Table);
+  if (view == PaneView::Table) return views_->setCurrentWidget(table_);
+  if (view == PaneView::Gallery) {
+    if (!gallery_) views_->addWidget(gallery_ = new GalleryView(model_, index_));
+    return views_->setCurrentWidget(gallery_);
+  }
+  if (!grid_) views_->addWidget(grid_ = new ThumbnailGrid(model_, index_));
+  views_->setCurrentWidget(grid_);
 }
 
 // The first rule that holds: reading, rows to show, an empty family or collection in the upper pane, a search
@@ -130,8 +165,15 @@ PaneArea::PaneArea(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
   for (int index = 0; index < 2; ++index) split_->addWidget(panes_[index] = new PaneBody(model_, index, ids));
 
   statistics_ = new StatsView(model_);
-  for (QWidget* page : {progress_, no_collection_, no_source_, static_cast<QWidget*>(split_),
-                        static_cast<QWidget*>(statistics_)})
+  // The statistics take the upper pane's place under its header.
+  auto* statistics_page = new QWidget;
+  auto* statistics_column = new QVBoxLayout(statistics_page);
+  statistics_column->setContentsMargins(0, 0, 0, 0);
+  statistics_column->setSpacing(0);
+  statistics_column->addWidget(statistics_header_ = new PaneHeader(model_, 0));
+  statistics_column->addWidget(statistics_, 1);
+  for (QWidget* page :
+       {progress_, no_collection_, no_source_, static_cast<QWidget*>(split_), statistics_page})
     pages_->addWidget(page);
   tokens_ = {model_->rows().observe([this](RowsChanges) { show_content(); }),
              model_->writing().observe([this](WritingChanges changed) {
@@ -173,7 +215,7 @@ void PaneArea::show_content() {
     pages_->setCurrentWidget(no_source_);
   } else if (model_->sheets().shown(Sheet::Statistics)) {
     shown_ = Shown::Statistics;
-    pages_->setCurrentWidget(statistics_);
+    pages_->setCurrentWidget(statistics_->parentWidget());
   } else {
     shown_ = Shown::Panes;
     panes_[1]->setVisible(rows.panes().size() >= 2);

@@ -14,18 +14,29 @@
 class QLabel;
 class QSplitter;
 class QStackedLayout;
+class QStackedWidget;
 
 namespace quillex::app {
 
+class GalleryView;
+class PaneHeader;
 class RowsTable;
 class SharedRowIds;
 class StatsView;
+class ThumbnailGrid;
 
-// One pane: its cards and the message laid over them.
+// One pane: its header, then its cards in the pane's view (the table, or the thumbnail grid or the gallery,
+// each made when first shown) and the message laid over them.
 class PaneBody final : public QWidget {
  public:
   PaneBody(std::shared_ptr<AppModel> model, int index, std::shared_ptr<SharedRowIds> shared = nullptr);
   RowsTable* table() const { return table_; }
+  PaneHeader* header() const { return header_; }
+  // The grid, once the pane showed it.
+  ThumbnailGrid* grid() const { return grid_; }
+  GalleryView* gallery() const { return gallery_; }
+  // The view the pane shows its cards in.
+  QWidget* cards() const;
   // The message shown over the cards; hidden while there are rows to show.
   QWidget* overlay() const { return overlay_; }
   QLabel* overlay_title() const { return title_; }
@@ -33,10 +44,15 @@ class PaneBody final : public QWidget {
 
  private:
   void show_overlay();
+  void show_view();
 
   std::shared_ptr<AppModel> model_;
   int index_;
+  PaneHeader* header_ = nullptr;
+  QStackedWidget* views_ = nullptr;
   RowsTable* table_ = nullptr;
+  ThumbnailGrid* grid_ = nullptr;
+  GalleryView* gallery_ = nullptr;
   QWidget* overlay_ = nullptr;
   QLabel* symbol_ = nullptr;
   QLabel* title_ = nullptr;
@@ -56,6 +72,7 @@ class PaneArea final : public QWidget {
   QLabel* no_source_title() const { return no_source_title_; }
   QLabel* no_source_hint() const { return no_source_hint_; }
   StatsView* statistics() const { return statistics_; }
+  PaneHeader* statistics_header() const { return statistics_header_; }
   // The window's own view for no collection, in place of the plain one.
   void set_no_collection_view(QWidget* view);
 
@@ -73,6 +90,7 @@ class PaneArea final : public QWidget {
   QSplitter* split_ = nullptr;
   PaneBody* panes_[2] = {nullptr, nullptr};
   StatsView* statistics_ = nullptr;
+  PaneHeader* statistics_header_ = nullptr;
   Shown shown_ = Shown::NoCollection;
   std::vector<Observers::Token> tokens_;
 };

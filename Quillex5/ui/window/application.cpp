@@ -14,10 +14,13 @@
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/library_quit.hpp"
+#include "Quillex5/model/news/blog_news.hpp"
+#include "Quillex5/model/news/usage_count.hpp"
 #include "Quillex5/platform/core_call_thread.hpp"
 #include "Quillex5/platform/instance.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/platform/usage_context.hpp"
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/account/images_full_alert.hpp"
 #include "Quillex5/ui/account/sync_triggers.hpp"
@@ -29,6 +32,7 @@
 #include "Quillex5/ui/window/settings_window.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/settings_preferences.hpp"
+#include "QuillexCore/services/web_transport.hpp"
 
 namespace quillex::app {
 
@@ -135,7 +139,9 @@ class Shell {
     library_->set_cloud(cloud_);
     cloud_->restore();
     triggers_ = std::make_unique<SyncTriggers>(cloud_);
+    start_news_and_usage();
   }
+  ~Shell() { set_settings_usage_switched(nullptr); }
 
   const std::shared_ptr<Library>& library() const { return library_; }
   // The quit decision, as the menus' Quit asks it.
@@ -152,6 +158,30 @@ class Shell {
   }
 
  private:
+  // The news feed, read once per run, then the usage count: at once, each time the application becomes
+  // active and each time the user changes its switch.
+  void start_news_and_usage() {
+    news_ = BlogNews::make(
+        {scheduler_->scheduling(), defaults_, phrases::locale().language, BlogNews::https_fetch(transport_)});
+    library_->set_news(news_);
+    news_->start();
+    usage_ = std::make_unique<UsageCount>(UsageCount::Setup{
+        scheduler_->scheduling(), defaults_,
+        [cloud = std::weak_ptr<CloudSync>(cloud_)]() -> std::optional<bridge::UsageContext> {
+          const auto held = cloud.lock();
+          if (!held) return std::nullopt;
+          return usage_context(QUILLEX_APP_VERSION, held->has_session() ? std::vector<std::string>{"account"}
+                                                                        : std::vector<std::string>{});
+        },
+        UsageCount::https_send(transport_)});
+    usage_->count();
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, &activity_,
+                     [usage = usage_.get()](Qt::ApplicationState state) {
+                       if (state == Qt::ApplicationActive) usage->count();
+                     });
+    set_settings_usage_switched([usage = usage_.get()] { usage->count(); });
+  }
+
   void request_quit() {
     if (quit_.should_terminate(false) == QuitReply::Now) QApplication::quit();
   }
@@ -164,6 +194,12 @@ class Shell {
   std::shared_ptr<CloudSync> cloud_;
   QuitDecision quit_;
   std::unique_ptr<SyncTriggers> triggers_;
+  std::shared_ptr<core_services::CurlWebTransport> transport_ =
+      std::make_shared<core_services::CurlWebTransport>();
+  std::shared_ptr<BlogNews> news_;
+  std::unique_ptr<UsageCount> usage_;
+  // Holds the connection to the application's activation, which goes with it.
+  QObject activity_;
 };
 
 }  // namespace

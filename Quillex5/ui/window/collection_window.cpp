@@ -20,6 +20,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/roles/role_proposal_sheet.hpp"
+#include "Quillex5/ui/news/blog_button.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/table/arrow_keys.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
@@ -96,6 +97,7 @@ void CollectionWindow::make_widgets() {
   status_ = new QLabel(q(model_->writing().status()));
   toolbar_ = new WindowToolbar(model_, search_);
   addToolBar(toolbar_);
+  if (library_->news()) toolbar_->addWidget(new BlogButton(library_->news()));
   status_row_ = new StatusRow(model_, status_);
   statusBar()->addWidget(status_row_, 1);
 }

@@ -12,9 +12,11 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/model/table/sort_menu.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/table/sort_menu_view.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/archive_sheets.hpp"
 #include "Quillex5/ui/window/settings_window.hpp"
@@ -149,8 +151,12 @@ void WindowMenus::add_view_menu() {
     shown.set_shown(!shown.shown());
   });
   statistics->setCheckable(true);
-  // The sort menu comes with its own screen.
-  add(*view, "sortBy", phrases::text("sort.by"), nullptr);
+  // The action is the window's own, as every other, so that the window finds it among its children; its
+  // menu, made after it, goes before it.
+  QAction* sort = add(*view, "sortBy", phrases::text("sort.by"), nullptr);
+  auto* sorting = new QMenu(&window_);
+  sort_menu_view::follow(*sorting, model_);
+  sort->setMenu(sorting);
 }
 
 void WindowMenus::add_collection_menu(QAction* new_card) {
@@ -233,6 +239,7 @@ void WindowMenus::refresh() {
   action("split")->setEnabled(source && !building && !statistics);
   action("statistics")->setEnabled(source && !building);
   action("statistics")->setChecked(statistics);
+  action("sortBy")->setEnabled(source && !statistics && sort_menu::enabled(*model_));
 
   if (new_card_) {
     const auto families = card_rows::new_card_families(*model_);

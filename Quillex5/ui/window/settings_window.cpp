@@ -40,6 +40,11 @@ std::shared_ptr<LanguagePlatform>& settings_languages() {
   return languages;
 }
 
+std::function<void()>& usage_switched() {
+  static std::function<void()> switched;
+  return switched;
+}
+
 QWidget* footer(const std::string& text) { return shell_widgets::secondary(text); }
 
 }  // namespace
@@ -112,7 +117,10 @@ GeneralSettings::GeneralSettings(std::shared_ptr<core_services::Preferences> def
     settings_->set_currency_choice(currency_->itemData(index).toString().toStdString());
     show_example();
   });
-  connect(usage_, &QCheckBox::toggled, this, [this](bool on) { settings_->set_usage_counting(on); });
+  connect(usage_, &QCheckBox::toggled, this, [this](bool on) {
+    settings_->set_usage_counting(on);
+    if (usage_switched()) usage_switched()();
+  });
   show_language();
   show_example();
 }
@@ -170,6 +178,8 @@ void add_settings_tab(std::string tag, std::string label, SettingsTabMaker make)
 void set_settings_languages(std::shared_ptr<LanguagePlatform> languages) {
   settings_languages() = std::move(languages);
 }
+
+void set_settings_usage_switched(std::function<void()> switched) { usage_switched() = std::move(switched); }
 
 SettingsWindow* show_settings_window(std::shared_ptr<core_services::Preferences> defaults) {
   static QPointer<SettingsWindow> shown;

@@ -72,6 +72,8 @@ void add_settings_tab(std::string tag, std::string label, SettingsTabMaker make)
 
 // How the language platform is reached (relaunching included); set once by the application.
 void set_settings_languages(std::shared_ptr<LanguagePlatform> languages);
+// What runs each time the user changes the usage switch (a run of the usage count); set by the application.
+void set_settings_usage_switched(std::function<void()> switched);
 // Shows the one settings window, made at the first call over `defaults`, on the tab kept.
 SettingsWindow* show_settings_window(std::shared_ptr<core_services::Preferences> defaults);
 

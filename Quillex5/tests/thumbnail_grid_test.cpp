@@ -1,0 +1,412 @@
+// The pane header's layout steps and controls, the sort menu, the thumbnail grid with its tiles and the open
+// group's bubble, and the pile of covers, over real bases on virtual time with offscreen widgets.
+#include "Quillex5/ui/table/thumbnail_grid.hpp"
+
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+
+#include "Quillex5/model/browsing/card_drag.hpp"
+#include "Quillex5/model/images/cover_ribbon.hpp"
+#include "Quillex5/model/images/patchwork.hpp"
+#include "Quillex5/model/table/pane_header.hpp"
+#include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/model/table/sort_menu.hpp"
+#include "Quillex5/model/table/thumbnail_tiles.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/ui/images/gallery_view.hpp"
+#include "Quillex5/ui/images/patchwork_view.hpp"
+#include "Quillex5/ui/table/group_bubble.hpp"
+#include "Quillex5/ui/table/pane_area.hpp"
+#include "Quillex5/ui/table/pane_header.hpp"
+#include "Quillex5/ui/table/rows_table.hpp"
+
+namespace quillex::app::testing {
+namespace {
+
+using model::views::PaneView;
+using pane_header::Header;
+using pane_header::Step;
+
+TEST(PaneHeaderSteps, TheWidthPicksAStepByWhatThePaneShows) {
+  const Header upper_grid{0, PaneView::Grid, false, false};
+  const Header grouped_grid{0, PaneView::Grid, false, true};
+  const Header lower_grid{1, PaneView::Grid, false, false};
+  const Header gallery{0, PaneView::Gallery, false, false};
+  const Header table{0, PaneView::Table, false, false};
+  const struct {
+    Header header;
+    double width;
+    Step step;
+  } cases[] = {
+      {upper_grid, 600, Step::full},    {upper_grid, 536, Step::full},
+      {upper_grid, 535, Step::no_by},   {grouped_grid, 600, Step::group_icon},
+      {grouped_grid, 420, Step::tight}, {lower_grid, 400, Step::tight},
+      {lower_grid, 293, Step::tight},   {lower_grid, 292, Step::least},
+      {gallery, 300, Step::group_icon},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pane_header::step_for(c.width, c.header), c.step) << c.width;
+
+  // A table pane lays itself out full at any width, with no sort menu nor slider.
+  EXPECT_EQ(pane_header::step_for(50, table), Step::least);
+  EXPECT_EQ(table.layout_step(Step::least), Step::full);
+  EXPECT_FALSE(table.has_sort_menu(Step::full));
+  EXPECT_FALSE(table.has_size_slider());
+  EXPECT_FALSE(gallery.has_size_slider());
+  EXPECT_FALSE(lower_grid.has_sort_menu(Step::least));
+  // The statistics keep a grid full and drop its sort menu and slider, unless grouped.
+  const Header statistics{0, PaneView::Grid, true, false};
+  EXPECT_EQ(statistics.layout_step(Step::tight), Step::full);
+  EXPECT_FALSE(statistics.has_sort_menu(Step::full));
+  EXPECT_FALSE(statistics.group_switch_enabled());
+  EXPECT_EQ((Header{0, PaneView::Grid, true, true}).layout_step(Step::tight), Step::tight);
+  EXPECT_EQ(pane_header::step_of(4), Step::least);
+  EXPECT_FALSE(pane_header::step_of(5));
+  EXPECT_FALSE(pane_header::step_of(-1));
+}
+
+TEST(Patchwork, TheSameSeedGivesTheSamePileWithinItsJitter) {
+  EXPECT_EQ(patchwork::seed_number(""), 0xcbf29ce484222325ull);
+  EXPECT_EQ(patchwork::seed_number("a"), 0xaf63dc4c8601ec8cull);
+  EXPECT_TRUE(patchwork::places(0, "g").empty());
+  EXPECT_EQ(patchwork::places(6, "g").size(), 4u);
+  EXPECT_EQ(patchwork::places(3, "blue"), patchwork::places(3, "blue"));
+  EXPECT_NE(patchwork::places(3, "blue"), patchwork::places(3, "red"));
+  const patchwork::Place four[] = {
+      {0.31, 0.31, 0.54, -9}, {0.69, 0.33, 0.54, 8}, {0.33, 0.69, 0.54, 6}, {0.67, 0.67, 0.54, -7}};
+  const auto pile = patchwork::places(4, "some group");
+  for (std::size_t at = 0; at < 4; ++at) {
+    EXPECT_LE(std::abs(pile[at].x - four[at].x), 0.035 + 1e-12);
+    EXPECT_LE(std::abs(pile[at].y - four[at].y), 0.035 + 1e-12);
+    EXPECT_LE(std::abs(pile[at].size - four[at].size), 0.04 + 1e-12);
+    EXPECT_LE(std::abs(pile[at].angle - four[at].angle), 4 + 1e-12);
+  }
+  EXPECT_EQ(patchwork::bitmap_side(10), 16);
+  EXPECT_FALSE(patchwork::bitmap_side(std::nan("")));
+  // A wide image lies flat in its box, a tall one stands.
+  const auto wide = patchwork::drawn_size({0.5, 0.5, 0.84, 0}, 150, 400, 100);
+  const auto tall = patchwork::drawn_size({0.5, 0.5, 0.84, 0}, 150, 100, 400);
+  EXPECT_DOUBLE_EQ(wide.width, 120);
+  EXPECT_DOUBLE_EQ(wide.height, 30);
+  EXPECT_DOUBLE_EQ(tall.width, 30);
+  EXPECT_DOUBLE_EQ(tall.height, 120);
+
+  application();
+  EXPECT_TRUE(patchwork_view::render({}, "g", 100).isNull());
+  QImage red(40, 20, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const QImage bitmap = patchwork_view::render({red, red}, "g", 10);
+  EXPECT_EQ(bitmap.size(), QSize(16, 16));
+}
+
+TEST(GroupBubbleSize, ColumnsFollowTheCardsAndTheWidth) {
+  const struct {
+    std::int64_t cards;
+    double width;
+    double scroller;
+    thumbnail_tiles::Size size;
+  } cases[] = {
+      {1, 900, 0, {317, 244}},   {7, 900, 0, {805, 410}}, {20, 900, 15, {820, 602}},
+      {15, 900, 15, {805, 602}}, {9, 437, 0, {317, 602}}, {9, 438, 0, {439, 602}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(thumbnail_tiles::bubble_size(c.cards, c.width, c.scroller), c.size) << c.cards;
+  EXPECT_EQ(thumbnail_tiles::item_size(150), (thumbnail_tiles::Size{158, 254.5}));
+}
+
+TEST(CoverRibbon, CoversTurnAwayFromTheMiddleAndTheSpringRestsOnTheTarget) {
+  const auto middle = cover_ribbon::place(5, 5, 100, 800, 400);
+  EXPECT_EQ(middle, (cover_ribbon::Placement{400, 160, 0, 1.7, 0, 0}));
+  const auto left = cover_ribbon::place(4, 5, 100, 800, 400);
+  EXPECT_DOUBLE_EQ(left.x, 270);
+  EXPECT_DOUBLE_EQ(left.scale, 1);
+  EXPECT_DOUBLE_EQ(left.angle, 55);
+  EXPECT_DOUBLE_EQ(left.shading, 1);
+  EXPECT_DOUBLE_EQ(cover_ribbon::place(8, 5, 100, 800, 400).x, 400 + 100 * (1.3 + 0.6));
+  EXPECT_EQ(cover_ribbon::cover_side(3000, 2000), 300);
+  EXPECT_EQ(cover_ribbon::cover_side(60, 60), 40);
+
+  cover_ribbon::Ribbon ribbon;
+  std::vector<std::string> items;
+  for (int k = 0; k < 200; ++k) items.push_back("c" + std::to_string(k));
+  EXPECT_EQ(ribbon.update(items, "c1", 1, 500), cover_ribbon::Ribbon::Update::new_list);
+  EXPECT_EQ(ribbon.target(), 199);
+  EXPECT_EQ(ribbon.center(), 199);
+  EXPECT_FALSE(ribbon.moving());
+  ribbon.update(items, "c2", 1, std::nullopt);
+  EXPECT_EQ(ribbon.target(), 0);
+  // A long move animates the last twelve items only, and stops exactly on its target.
+  ribbon.move(100);
+  EXPECT_EQ(ribbon.center(), 88);
+  int frames = 0;
+  while (!ribbon.step(1.0 / 60) && frames < 1000) ++frames;
+  EXPECT_LT(frames, 300);
+  EXPECT_EQ(ribbon.center(), 100);
+  EXPECT_FALSE(ribbon.moving());
+  ribbon.move(1000);
+  EXPECT_EQ(ribbon.target(), 100);
+  // A long frame advances by a thirtieth of a second only.
+  ribbon.move(101);
+  ribbon.step(1);
+  EXPECT_NEAR(ribbon.speed(), 72.25 / 30, 1e-9);
+  // A shrunk list keeps the ribbon within it; an empty one shows nothing.
+  ribbon.update({"a", "b"}, "c2", 2, std::nullopt);
+  EXPECT_EQ(ribbon.target(), 1);
+  ribbon.update({}, "c3", 3, std::nullopt);
+  EXPECT_FALSE(ribbon.visible(800, 100));
+  ribbon.update(items, "c4", 1, 10);
+  EXPECT_FALSE(ribbon.visible(0, 100));
+  // The middle cover under its half-width, else the nearest cover on the point's side.
+  EXPECT_EQ(ribbon.index_at(400 + 84, 100, 800), 10);
+  EXPECT_EQ(ribbon.index_at(400 + 140, 100, 800), 11);
+  EXPECT_EQ(ribbon.index_at(0, 100, 800), ribbon.visible(800, 100)->first);
+}
+
+class ThumbnailGridTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    application();
+    Shelf shelf;
+    shelf.family("B", "Books", 1)
+        .field("T", "B", "Title", "text", 1)
+        .field("S", "B", "Series", "text", 2)
+        .field("R", "B", "Rating", "stars", 3);
+    shelf.card("c1", "B", "2024-01-01T10:00:00.000Z", {{"T", "Dune"}, {"S", "Blue"}, {"R", 3}})
+        .card("c2", "B", "2024-01-02T10:00:00.000Z", {{"T", "Emma"}, {"S", "Blue"}})
+        .card("c3", "B", "2024-01-03T10:00:00.000Z", {{"T", "Ubik"}, {"S", "Red"}, {"R", 9}})
+        .card("c4", "B", "2024-01-04T10:00:00.000Z", {{"T", "Zola"}});
+    open(this->shelf("grid", shelf));
+    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+    scheduler->run_until_idle();
+  }
+  std::int64_t column(const std::string& label) const {
+    for (const Column& c : model->rows().table_columns())
+      if (c.label == label) return c.index;
+    return -1;
+  }
+  void group_by(const std::string& label) {
+    pane_settings::set_pane_view(*model, PaneView::Grid, 0);
+    pane_settings::set_pane_group_field(*model, label, 0);
+    pane_settings::set_pane_grouped(*model, true, 0);
+    scheduler->run_until_idle();
+  }
+};
+
+TEST_F(ThumbnailGridTest, TheSortMenuSortsInTheCurrentDirection) {
+  using Kind = sort_menu::Entry::Kind;
+  auto entries = sort_menu::entries(*model);
+  ASSERT_GE(entries.size(), 6u);
+  EXPECT_TRUE(std::ranges::none_of(entries, &sort_menu::Entry::checked));
+  const auto ascending = std::ranges::find(entries, Kind::ascending, &sort_menu::Entry::kind);
+  EXPECT_FALSE(ascending->enabled);
+  EXPECT_TRUE(std::ranges::any_of(entries, [](const auto& e) { return e.kind == Kind::creation; }));
+
+  // Unsorted, a column sorts ascending; descending then stays for the next column.
+  const auto title = std::ranges::find(entries, std::string("Title"), &sort_menu::Entry::title);
+  sort_menu::choose(*model, *title);
+  scheduler->run_until_idle();
+  EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c1", "c2", "c3", "c4"}));
+  entries = sort_menu::entries(*model);
+  sort_menu::choose(*model, *std::ranges::find(entries, Kind::descending, &sort_menu::Entry::kind));
+  scheduler->run_until_idle();
+  EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c4", "c3", "c2", "c1"}));
+  entries = sort_menu::entries(*model);
+  sort_menu::choose(*model, *std::ranges::find(entries, std::string("Series"), &sort_menu::Entry::title));
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->rows().sorted_column(), column("Series"));
+  EXPECT_EQ(model->rows().sort_ascending(), false);
+
+  // Sorting by creation shows the creation column, listed then as a column.
+  entries = sort_menu::entries(*model);
+  sort_menu::choose(*model, *std::ranges::find(entries, Kind::creation, &sort_menu::Entry::kind));
+  scheduler->run_until_idle();
+  entries = sort_menu::entries(*model);
+  EXPECT_TRUE(std::ranges::none_of(entries, [](const auto& e) { return e.kind == Kind::creation; }));
+  EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c4", "c3", "c2", "c1"}));
+}
+
+TEST_F(ThumbnailGridTest, ATileShowsTheTitleAndTheSortedCellWithStarsDrawn) {
+  const auto& rows = model->rows().shown();
+  EXPECT_EQ(thumbnail_tiles::tile_texts(*model, rows[0].cells),
+            (thumbnail_tiles::TileTexts{"Dune", std::nullopt}));
+  model->sort(column("Rating"), true);
+  scheduler->run_until_idle();
+  std::map<std::string, std::optional<std::string>> details;
+  for (const auto& row : model->rows().shown())
+    details[row.id] = thumbnail_tiles::tile_texts(*model, row.cells).detail;
+  EXPECT_EQ(details["c1"], "★★★☆☆");
+  EXPECT_EQ(details["c3"], "★★★★★");
+  model->sort(column("Title"), true);
+  scheduler->run_until_idle();
+  EXPECT_FALSE(thumbnail_tiles::tile_texts(*model, model->rows().shown()[0].cells).detail);
+}
+
+TEST_F(ThumbnailGridTest, SwitchingAPaneBetweenTableAndGridKeepsTheChosenCards) {
+  PaneBody pane(model, 0);
+  pane.resize(700, 500);
+  pane.show();
+  model->set_selected_cards({"c2"});
+  pane.header()->view_button(PaneView::Grid)->click();
+  scheduler->run_until_idle();
+  ASSERT_TRUE(pane.grid());
+  EXPECT_EQ(pane.cards(), pane.grid());
+  EXPECT_EQ(model->rows().panes()[0].view, PaneView::Grid);
+  EXPECT_EQ(pane.grid()->selectionModel()->selectedIndexes().size(), 1);
+  EXPECT_EQ(pane.grid()->selectionModel()->selectedIndexes()[0].row(), 1);
+  EXPECT_TRUE(pane.header()->sort_button()->isVisible());
+  EXPECT_TRUE(pane.header()->size_slider()->isVisible());
+
+  // Choosing in the grid chooses the cards and reveals the first.
+  pane.grid()->selectionModel()->select(pane.grid()->items()->index(2), QItemSelectionModel::ClearAndSelect);
+  EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c3"}));
+  EXPECT_EQ(model->chosen().reveal_request()->card, "c3");
+
+  // A card dragged out of the grid carries the payload a list's row takes.
+  std::unique_ptr<QMimeData> dragged(pane.grid()->items()->mimeData({pane.grid()->items()->index(1)}));
+  EXPECT_EQ(card_drag::card_ids({dragged->text().toStdString()}), (std::vector<std::string>{"c2"}));
+
+  pane.header()->view_button(PaneView::Table)->click();
+  scheduler->run_until_idle();
+  EXPECT_EQ(pane.cards(), pane.table());
+  EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c3"}));
+  EXPECT_FALSE(pane.header()->sort_button()->isVisible());
+  EXPECT_FALSE(pane.header()->group_switch()->isEnabled());
+
+  // The slider resizes the tiles live and saves once, when let go.
+  pane.header()->view_button(PaneView::Grid)->click();
+  scheduler->run_until_idle();
+  QSlider* slider = pane.header()->size_slider();
+  slider->setSliderDown(true);
+  slider->setValue(200);
+  EXPECT_EQ(pane_settings::pane_size(*model, 0), 200);
+  EXPECT_NE(model->rows().view_settings().panes.empty() ? std::nullopt
+                                                        : model->rows().view_settings().panes[0].size,
+            std::optional<double>(200));
+  slider->setSliderDown(false);
+  EXPECT_EQ(model->rows().view_settings().panes.at(0).size, 200);
+  EXPECT_EQ(pane.grid()->gridSize().width(), 208 + 14);
+}
+
+TEST_F(ThumbnailGridTest, AGroupedGridShowsGroupTilesAndTheOpenGroupsBubble) {
+  PaneBody pane(model, 0);
+  pane.resize(900, 700);
+  pane.show();
+  pane.header()->view_button(PaneView::Grid)->click();
+  pane.header()->group_switch()->click();
+  scheduler->run_until_idle();
+  QComboBox* fields = pane.header()->group_menu();
+  ASSERT_TRUE(fields->isVisible());
+  fields->activated(fields->findText("Series"));
+  scheduler->run_until_idle();
+  ThumbnailGrid* grid = pane.grid();
+  ASSERT_TRUE(grid->items()->items().groups);
+  EXPECT_EQ(grid->items()->rowCount(), 3);  // Blue, Red, no value
+  const auto& groups = *grid->items()->items().groups;
+  EXPECT_EQ(groups[0].cards, (std::vector<std::string>{"c1", "c2"}));
+
+  // A group is selected when all its cards are chosen, holding when some are.
+  model->set_selected_cards({"c1"});
+  scheduler->run_until_idle();
+  EXPECT_EQ(thumbnail_tiles::group_state(*model, groups[0], 0), thumbnail_tiles::TileState::holding);
+  EXPECT_TRUE(grid->selectionModel()->selectedIndexes().isEmpty());
+  grid->selectionModel()->select(grid->items()->index(0), QItemSelectionModel::ClearAndSelect);
+  EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c1", "c2"}));
+
+  // Dragging a group carries all its cards.
+  std::unique_ptr<QMimeData> dragged(grid->items()->mimeData({grid->items()->index(0)}));
+  EXPECT_EQ(dragged->text().toStdString(), "quillex5-cards:c1\nc2");
+
+  // A double click opens the group in its bubble; choosing another group closes it; Escape too.
+  QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {},
+                     grid->visualRect(grid->items()->index(0)).center());
+  EXPECT_EQ(model->groups().open_group(), groups[0].id);
+  ASSERT_TRUE(grid->bubble());
+  EXPECT_TRUE(grid->bubble()->isVisible());
+  EXPECT_EQ(grid->bubble()->cards()->cards(), (std::vector<std::string>{"c1", "c2"}));
+  EXPECT_EQ(grid->bubble()->cards()->titles().at("c2"), "Emma");
+  GroupCardsView* cards = grid->bubble()->cards();
+  cards->doItemsLayout();
+  QTest::mouseClick(cards->viewport(), Qt::LeftButton, {},
+                    cards->visualRect(cards->model()->index(1, 0)).center());
+  EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c2"}));
+  grid->bubble()->close_button()->click();
+  EXPECT_FALSE(model->groups().open_group());
+  EXPECT_FALSE(grid->bubble());
+
+  thumbnail_tiles::perform(*model, thumbnail_tiles::GroupAction::toggle, groups[0]);
+  ASSERT_TRUE(grid->bubble());
+  grid->selectionModel()->select(grid->items()->index(1), QItemSelectionModel::ClearAndSelect);
+  EXPECT_FALSE(model->groups().open_group());
+  thumbnail_tiles::perform(*model, thumbnail_tiles::GroupAction::open, groups[0]);
+  QTest::keyClick(grid, Qt::Key_Escape);
+  EXPECT_FALSE(model->groups().open_group());
+
+  // The menu of a group: rename and make-a-list are off for the cards without value.
+  QMenu* menu = grid->menu_at(grid->visualRect(grid->items()->index(2)).center());
+  const auto actions = menu->actions();
+  EXPECT_EQ(actions[0]->text().toStdString(), phrases::text("group.open"));
+  EXPECT_FALSE(actions[1]->isEnabled());
+  EXPECT_FALSE(actions[2]->isEnabled());
+}
+
+TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
+  PaneBody pane(model, 0);
+  pane.resize(900, 600);
+  pane.show();
+  model->set_selected_cards({"c3"});
+  pane.header()->view_button(PaneView::Gallery)->click();
+  scheduler->run_until_idle();
+  GalleryView* gallery = pane.gallery();
+  ASSERT_TRUE(gallery);
+  EXPECT_EQ(pane.cards(), gallery);
+  EXPECT_EQ(gallery->ribbon().target(), 2);
+  EXPECT_EQ(gallery->caption_title()->text().toStdString(), "Ubik");
+  EXPECT_FALSE(pane.header()->size_slider()->isVisible());
+
+  QTest::keyClick(gallery, Qt::Key_Left);
+  EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c2"}));
+  EXPECT_EQ(gallery->caption_title()->text().toStdString(), "Emma");
+  scheduler->advance(Milliseconds(3000));
+  EXPECT_FALSE(gallery->ribbon().moving());
+  EXPECT_EQ(gallery->ribbon().center(), 1);
+  // The choice made elsewhere moves the gallery to it.
+  model->set_selected_cards({"c1"});
+  scheduler->advance(Milliseconds(3000));
+  EXPECT_EQ(gallery->ribbon().center(), 0);
+
+  // Grouped, the gallery shows the groups and opens the middle one in its bubble.
+  pane.header()->group_switch()->click();
+  pane_settings::set_pane_group_field(*model, "Series", 0);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(gallery->items().groups);
+  EXPECT_EQ(gallery->ribbon().items().size(), 3u);
+  EXPECT_EQ(gallery->caption_details()->text().toStdString(), "Cards: 2");
+  QTest::keyClick(gallery, Qt::Key_Space);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(model->groups().open_group());
+  ASSERT_TRUE(gallery->bubble());
+  QTest::keyClick(gallery, Qt::Key_Escape);
+  EXPECT_FALSE(model->groups().open_group());
+  EXPECT_FALSE(gallery->bubble());
+}
+
+TEST_F(ThumbnailGridTest, TheEmptyAreasMenuSortsAndSplits) {
+  ThumbnailGrid grid(model, 0);
+  grid.resize(600, 800);
+  grid.show();
+  QMenu* menu = grid.menu_at(QPoint(590, 790));
+  ASSERT_EQ(menu->actions().size(), 2);
+  EXPECT_EQ(menu->actions()[0]->text().toStdString(), phrases::text("sort.by"));
+  menu->actions()[1]->trigger();
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->rows().panes().size(), 2u);
+  EXPECT_EQ(grid.menu_at(QPoint(590, 790))->actions()[1]->text().toStdString(), phrases::text("split.close"));
+}
+
+}  // namespace
+}  // namespace quillex::app::testing

@@ -1,0 +1,331 @@
+// The gallery's cover flow over the window model's rows or groups.
+
+#include "Quillex5/ui/images/gallery_view.hpp"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+
+#include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/table/pane_groups.hpp"
+#include "Quillex5/platform/qt_pictures.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/images/patchwork_view.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/table/card_menus.hpp"
+#include "Quillex5/ui/table/group_bubble.hpp"
+
+namespace quillex::app {
+namespace {
+
+constexpr Milliseconds gallery_frame{16};
+
+// A cover standing on the bottom of its square, its reflection fading below it and its turned side shaded.
+void paint_cover(QPainter& painter, const QImage& image, double side, double shading, bool left) {
+  const double aspect =
+      image.isNull() ? 0.7 : static_cast<double>(image.width()) / std::max(image.height(), 1);
+  const double width = aspect < 1 ? side * aspect : side;
+  const double height = aspect < 1 ? side : side / aspect;
+  const QRectF picture(-width / 2, side / 2 - height, width, height);
+  if (image.isNull()) {
+    painter.fillRect(picture, QColor(128, 128, 128, 77));
+    painter.setPen(QPen(QColor(153, 153, 153), 1));
+    painter.drawRect(picture);
+  } else {
+    painter.drawImage(picture, image);
+    // The reflection: the picture mirrored under it, from 70% to nothing halfway down.
+    const QSize size(std::max(1, static_cast<int>(width)), std::max(1, static_cast<int>(height / 2)));
+    QImage reflection(size, QImage::Format_ARGB32_Premultiplied);
+    reflection.fill(Qt::transparent);
+    {
+      QPainter mirror(&reflection);
+      mirror.setRenderHint(QPainter::SmoothPixmapTransform);
+      mirror.translate(0, height);
+      mirror.scale(1, -1);
+      mirror.drawImage(QRectF(0, 0, width, height), image);
+      mirror.resetTransform();
+      mirror.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      QLinearGradient fade(0, 0, 0, size.height());
+      fade.setColorAt(0, QColor(0, 0, 0, 178));
+      fade.setColorAt(1, QColor(0, 0, 0, 0));
+      mirror.fillRect(reflection.rect(), fade);
+    }
+    painter.drawImage(QRectF(picture.left(), picture.bottom(), width, height / 2), reflection);
+  }
+  if (shading > 0 && !image.isNull()) {
+    QLinearGradient shade(left ? picture.topLeft() : picture.topRight(),
+                          left ? picture.topRight() : picture.topLeft());
+    shade.setColorAt(0, QColor(0, 0, 0, 0));
+    shade.setColorAt(1, QColor(0, 0, 0, static_cast<int>(77 * shading)));
+    painter.fillRect(picture, shade);
+  }
+}
+
+}  // namespace
+
+GalleryView::GalleryView(std::shared_ptr<AppModel> model, int pane, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)), pane_(pane), pictures_(model_, [this] { update(); }) {
+  setObjectName(QStringLiteral("gallery%1").arg(pane));
+  setFocusPolicy(Qt::StrongFocus);
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Base);
+  auto* column = new QVBoxLayout(this);
+  column->addStretch(1);
+  title_ = new QLabel(this);
+  title_->setAlignment(Qt::AlignCenter);
+  title_->setTextFormat(Qt::PlainText);
+  QFont headline = title_->font();
+  headline.setBold(true);
+  title_->setFont(headline);
+  details_ = new QLabel(this);
+  details_->setAlignment(Qt::AlignCenter);
+  details_->setTextFormat(Qt::PlainText);
+  details_->setForegroundRole(QPalette::PlaceholderText);
+  for (QLabel* label : {title_, details_}) {
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+  }
+  column->addSpacing(10);
+  tokens_ = {model_->rows().observe([this](RowsChanges) { follow(); }),
+             model_->groups().observe([this](GroupsChanges) { follow(); }),
+             model_->chosen().observe([this](ChosenChanges changed) {
+               if (changed.has(ChosenChange::Cards) || changed.has(ChosenChange::Lead)) follow();
+             })};
+  follow();
+}
+
+GalleryView::~GalleryView() { frame_.cancel(); }
+
+double GalleryView::side() const { return cover_ribbon::cover_side(width(), height()); }
+
+// The ribbon follows the model: a new list of items starts it over on the chosen item, a change in place
+// keeps its place, and another chosen item is glided to.
+void GalleryView::follow() {
+  items_ = thumbnail_tiles::grid_items(*model_, static_cast<std::size_t>(pane_));
+  if (follower_.renewed(*model_, items_)) ++lists_;
+  ++version_;
+  const bool grouped = items_.groups.has_value();
+  std::vector<std::string> ids;
+  ids.reserve(items_.count);
+  if (grouped)
+    for (const auto& group : *items_.groups) ids.push_back(group.id);
+  else
+    for (const auto& row : model_->rows().shown()) ids.push_back(row.id);
+  const auto shown = thumbnail_tiles::gallery_index(*model_, items_, static_cast<std::size_t>(pane_));
+  ribbon_.update(std::move(ids), (grouped ? "g" : "c") + std::to_string(lists_), version_,
+                 shown ? std::optional<int>(static_cast<int>(*shown)) : std::nullopt);
+  if (ribbon_.moving()) animate();
+  show_caption();
+  place_bubble();
+  update();
+}
+
+void GalleryView::show_caption() {
+  const auto caption = items_.count == 0 ? std::nullopt
+                                         : thumbnail_tiles::gallery_caption(
+                                               *model_, items_, static_cast<std::size_t>(ribbon_.target()));
+  title_->setText(caption ? q(caption->title) : QString());
+  details_->setText(caption && caption->detail ? q(*caption->detail) : QString());
+  details_->setVisible(caption && caption->detail && !caption->detail->empty());
+  title_->setMaximumWidth(static_cast<int>(std::max(0.6 * width(), 200.0)));
+  details_->setMaximumWidth(title_->maximumWidth());
+}
+
+void GalleryView::animate() {
+  if (!frame_.is_cancelled()) return;
+  frame_ = model_->scheduling().main->after(gallery_frame, [this] {
+    frame_ = Delayed();
+    const bool rests = ribbon_.step(gallery_frame.count() / 1000.0);
+    update();
+    if (rests)
+      place_bubble();
+    else
+      animate();
+  });
+}
+
+void GalleryView::move_to(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= items_.count) return;
+  ribbon_.move(index);
+  animate();
+  if (items_.groups) {
+    const auto& cards = (*items_.groups)[static_cast<std::size_t>(index)].cards;
+    model_->set_selected_cards(std::set<std::string>(cards.begin(), cards.end()));
+  } else {
+    const std::string card = model_->rows().shown()[static_cast<std::size_t>(index)].id;
+    model_->set_selected_cards({card});
+    model_->chosen().reveal(card);
+  }
+  show_caption();
+}
+
+QImage GalleryView::cover_of(std::size_t index, int pixels) {
+  if (items_.groups) {
+    if (index >= items_.groups->size()) return {};
+    const Grouping::Group& group = (*items_.groups)[index];
+    if (group.images.empty()) return {};
+    const auto key = std::pair{group.id, pixels};
+    if (const auto found = piles_.find(key); found != piles_.end()) return found->second;
+    std::vector<QImage> images;
+    bool complete = true;
+    for (std::size_t at = 0; at < group.images.size() && at < 4; ++at) {
+      const auto picture = pictures_.picture(group.images[at], picture_side(pixels * 0.7, 1));
+      complete = complete && (picture || pictures_.missing(group.images[at], picture_side(pixels * 0.7, 1)));
+      images.push_back(picture ? image_of(*picture) : QImage());
+    }
+    QImage pile = patchwork_view::render(images, group.id, pixels);
+    if (complete) piles_[key] = pile;
+    return pile;
+  }
+  const RowList& rows = model_->rows().shown();
+  if (index >= rows.size()) return {};
+  const auto& images = model_->rows().images();
+  const auto name = images.find(rows[index].id);
+  if (name == images.end()) return {};
+  const auto picture = pictures_.picture(name->second, pixels);
+  return picture ? image_of(*picture) : QImage();
+}
+
+void GalleryView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setBackground(palette().color(QPalette::Base));
+  const double s = side();
+  const auto shown = ribbon_.visible(width(), s);
+  if (!shown) return;
+  std::vector<int> order;
+  for (int at = shown->first; at <= shown->second; ++at) order.push_back(at);
+  // The farthest first: the middle cover is drawn over its neighbours.
+  std::ranges::sort(
+      order, [&](int a, int b) { return std::abs(a - ribbon_.center()) > std::abs(b - ribbon_.center()); });
+  const int pixels = picture_side(s * 1.7, devicePixelRatioF());
+  pictures_.begin_paint();
+  for (const int at : order) {
+    const auto placement = cover_ribbon::place(at, ribbon_.center(), s, width(), height());
+    painter.save();
+    QTransform turn;
+    turn.rotate(-placement.angle, Qt::YAxis);
+    painter.translate(placement.x, placement.y);
+    painter.setTransform(turn, true);
+    painter.scale(placement.scale, placement.scale);
+    paint_cover(painter, cover_of(static_cast<std::size_t>(at), pixels), s, placement.shading,
+                at < ribbon_.center());
+    painter.restore();
+  }
+  pictures_.end_paint();
+}
+
+void GalleryView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  show_caption();
+  place_bubble();
+}
+
+std::optional<int> GalleryView::item_at(const QPoint& at) const {
+  return ribbon_.index_at(at.x(), side(), width());
+}
+
+void GalleryView::mousePressEvent(QMouseEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  if (event->button() != Qt::LeftButton) return;
+  if (const auto index = item_at(event->position().toPoint())) move_to(*index);
+}
+
+void GalleryView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const auto index = item_at(event->position().toPoint());
+  if (!index) return;
+  const auto at = static_cast<std::size_t>(*index);
+  if (items_.groups)
+    thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::open, (*items_.groups)[at]);
+  else if (at < model_->rows().shown().size())
+    model_->show_floating_card(model_->rows().shown()[at].id);
+}
+
+// Each notch, or 40 points of precise scrolling, is one item.
+void GalleryView::wheelEvent(QWheelEvent* event) {
+  const QPoint delta = event->angleDelta();
+  wheel_ += (std::abs(delta.x()) > std::abs(delta.y()) ? -delta.x() : -delta.y()) / 120.0;
+  const auto steps = static_cast<int>(wheel_);
+  if (steps == 0) return;
+  wheel_ -= steps;
+  move_to(std::clamp(ribbon_.target() + steps, 0, static_cast<int>(items_.count) - 1));
+}
+
+void GalleryView::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool open = items_.groups && model_->groups().open_group();
+  const auto middle = items_.groups && static_cast<std::size_t>(ribbon_.target()) < items_.groups->size()
+                          ? std::optional((*items_.groups)[static_cast<std::size_t>(ribbon_.target())])
+                          : std::nullopt;
+  if (key == Qt::Key_Left || key == Qt::Key_Right) {
+    const int step = key == Qt::Key_Left ? -1 : 1;
+    if (open)
+      pane_groups::step_in_open_group(*model_, step);
+    else
+      move_to(ribbon_.target() + step);
+  } else if (key == Qt::Key_Home || key == Qt::Key_End) {
+    move_to(key == Qt::Key_Home ? 0 : static_cast<int>(items_.count) - 1);
+  } else if (key == Qt::Key_Escape && open) {
+    model_->groups().open(std::nullopt);
+  } else if (key == Qt::Key_Space && middle) {
+    thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::toggle, *middle);
+  } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && middle) {
+    thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::rename, *middle);
+  } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !items_.groups &&
+             !model_->chosen().selected().empty()) {
+    model_->show_floating_card(*model_->chosen().selected().begin());
+  } else if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !items_.groups &&
+             list_members::delete_chosen_cards(*model_, event->modifiers().testFlag(Qt::ControlModifier))) {
+  } else {
+    return QWidget::keyPressEvent(event);
+  }
+  event->accept();
+}
+
+QMenu* GalleryView::menu_at(const QPoint& at) {
+  if (!menu_) menu_ = new QMenu(this);
+  menu_->clear();
+  if (const auto index = item_at(at)) {
+    if (*index != ribbon_.target()) move_to(*index);
+    if (items_.groups)
+      card_menus::add_group_actions(*menu_, model_, (*items_.groups)[static_cast<std::size_t>(*index)]);
+    else
+      card_menus::add_card_actions(*menu_, *model_, model_->chosen().selected());
+    menu_->addSeparator();
+  }
+  card_menus::add_view_actions(*menu_, model_);
+  return menu_;
+}
+
+void GalleryView::contextMenuEvent(QContextMenuEvent* event) {
+  menu_at(event->pos())->popup(event->globalPos());
+}
+
+// The open group's bubble under the middle cover, once the ribbon rests on it.
+void GalleryView::place_bubble() {
+  const auto opened = thumbnail_tiles::open_index(items_);
+  if (!opened || ribbon_.moving()) {
+    drop_bubble(bubble_);
+    return;
+  }
+  const Grouping::Group& group = (*items_.groups)[*opened];
+  show_bubble(bubble_, model_, group, this);
+  const double s = side();
+  const auto placement = cover_ribbon::place(*opened, ribbon_.center(), s, width(), height());
+  const double half = s * placement.scale / 2;
+  const QRect anchor(QPointF(placement.x - half, placement.y - half).toPoint(),
+                     QSizeF(2 * half, 2 * half).toSize());
+  const auto size =
+      thumbnail_tiles::bubble_size(static_cast<std::int64_t>(group.cards.size()), width() - 28, 0);
+  bubble_->place(anchor, QSize(static_cast<int>(size.width), static_cast<int>(size.height)), rect());
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,75 @@
+#pragma once
+
+// The gallery of a pane: the cards shown, or the groups of a grouped pane, as a cover flow with a caption
+// under the middle item. It keeps the middle on the window model's chosen card; clicks, the wheel and the
+// arrow keys choose, a double click opens a card in the floating panel or a group in its bubble, and the
+// context menu acts on the chosen cards. The motion and geometry are the model's ribbon; this draws it.
+
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Quillex5/model/images/cover_ribbon.hpp"
+#include "Quillex5/model/table/thumbnail_tiles.hpp"
+#include "Quillex5/ui/images/tile_pictures.hpp"
+
+class QLabel;
+class QMenu;
+
+namespace quillex::app {
+
+class GroupBubble;
+
+class GalleryView final : public QWidget {
+ public:
+  GalleryView(std::shared_ptr<AppModel> model, int pane, QWidget* parent = nullptr);
+  ~GalleryView() override;
+  const cover_ribbon::Ribbon& ribbon() const { return ribbon_; }
+  const thumbnail_tiles::GridItems& items() const { return items_; }
+  QLabel* caption_title() const { return title_; }
+  QLabel* caption_details() const { return details_; }
+  GroupBubble* bubble() const { return bubble_; }
+  TilePictures& pictures() { return pictures_; }
+  double side() const;
+  // Chooses the item at that index and glides to it.
+  void move_to(int index);
+  QMenu* menu_at(const QPoint& at);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void follow();
+  void show_caption();
+  void animate();
+  void place_bubble();
+  std::optional<int> item_at(const QPoint& at) const;
+  QImage cover_of(std::size_t index, int pixels);
+
+  std::shared_ptr<AppModel> model_;
+  int pane_;
+  thumbnail_tiles::GridItems items_;
+  cover_ribbon::Ribbon ribbon_;
+  thumbnail_tiles::ItemsFollower follower_;
+  std::int64_t lists_ = 0;
+  std::int64_t version_ = 0;
+  TilePictures pictures_;
+  // The pile of each group's covers, made once per group and size.
+  std::map<std::pair<std::string, int>, QImage> piles_;
+  QLabel* title_ = nullptr;
+  QLabel* details_ = nullptr;
+  QMenu* menu_ = nullptr;
+  GroupBubble* bubble_ = nullptr;
+  double wheel_ = 0;
+  Delayed frame_;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,85 @@
+#pragma once
+
+// The news button of a collection window's toolbar and its list of the latest posts, over the application's
+// one `BlogNews`. The button shows a badge while something is unseen and pulses as the model asks; a click,
+// or the model's request to open while this window is the active one with the button on screen and nothing
+// modal in the way, opens the list under it. Showing the list marks the feed seen; a post opens in the
+// user's browser and closes the list.
+
+#include <QFrame>
+#include <QPointer>
+#include <QToolButton>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Quillex5/model/news/blog_news.hpp"
+
+class QVariantAnimation;
+
+namespace quillex::app {
+
+// One post of the list: its title in the link colour, wrapping, and its day under it; the whole row takes
+// clicks (and Return or Space when focused).
+class BlogPostRow final : public QFrame {
+ public:
+  BlogPostRow(const bridge::BlogPost& post, std::function<void()> open);
+  bool hovered() const { return hovered_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  std::function<void()> open_;
+  bool hovered_ = false;
+};
+
+// The list under the button: the heading, then one row per post.
+class BlogBubble final : public QFrame {
+ public:
+  BlogBubble(const std::vector<bridge::BlogPost>& posts, std::function<void(const bridge::BlogPost&)> open,
+             QWidget* parent);
+  const std::vector<BlogPostRow*>& rows() const { return rows_; }
+
+ private:
+  std::vector<BlogPostRow*> rows_;
+};
+
+class BlogButton final : public QToolButton {
+ public:
+  explicit BlogButton(std::shared_ptr<BlogNews> news, QWidget* parent = nullptr);
+
+  // The list, while it is open.
+  BlogBubble* bubble() const { return bubble_; }
+  void open_list();
+  // Whether an open request may open the list here: the button on screen in the active window's toolbar,
+  // no sheet or modal window in the way, the application active.
+  bool may_open_by_itself() const;
+  // How a post's address is opened (the user's browser); tests put their own.
+  std::function<bool(const QUrl&)> open_url;
+
+  // The text of a post's day (YYYY-MM-DD) in the user's locale, as the feed dates it; empty when it does
+  // not read.
+  static QString shown_day(const std::string& day);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void show_state();
+  void pulse(int times);
+  void open_post(const bridge::BlogPost& post);
+
+  std::shared_ptr<BlogNews> news_;
+  QPointer<BlogBubble> bubble_;
+  QVariantAnimation* pulse_ = nullptr;
+  qreal faded_ = 0;
+  Observers::Token token_;
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,206 @@
+// The open group's bubble and the grid of its cards.
+
+#include "Quillex5/ui/table/group_bubble.hpp"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/table/pane_groups.hpp"
+#include "Quillex5/platform/qt_pictures.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/images/patchwork_view.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/table/tile_painter.hpp"
+
+namespace quillex::app {
+namespace {
+
+constexpr int bubble_column_pitch = 122;
+constexpr int bubble_row_pitch = 192;
+
+class GroupCardDelegate final : public QStyledItemDelegate {
+ public:
+  GroupCardDelegate(GroupCardsView& view, std::shared_ptr<AppModel> model)
+      : QStyledItemDelegate(&view), view_(view), model_(std::move(model)) {}
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    return {bubble_column_pitch - 8, bubble_row_pitch - 8};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto at = static_cast<std::size_t>(index.row());
+    if (at >= view_.cards().size()) return;
+    const std::string& card = view_.cards()[at];
+    const auto title = view_.titles().find(card);
+    const tile_painter::Tile tile{model_->chosen().selected().contains(card), false,
+                                  title == view_.titles().end() ? QString() : q(title->second), std::nullopt,
+                                  true};
+    const int pixels = picture_side(bubble_column_pitch, painter->device()->devicePixelRatioF());
+    tile_painter::paint(*painter, option.rect, option.palette, tile, [&](QPainter& p, const QRectF& area) {
+      tile_painter::paint_card(p, area, option.palette, *model_, view_.pictures(), card, pixels);
+    });
+  }
+
+ private:
+  GroupCardsView& view_;
+  std::shared_ptr<AppModel> model_;
+};
+
+}  // namespace
+
+GroupCardsView::GroupCardsView(std::shared_ptr<AppModel> model, QWidget* parent)
+    : QListView(parent), model_(std::move(model)), pictures_(model_, [this] { viewport()->update(); }) {
+  setObjectName(QStringLiteral("groupCards"));
+  setViewMode(QListView::IconMode);
+  setMovement(QListView::Static);
+  setResizeMode(QListView::Adjust);
+  setUniformItemSizes(true);
+  setGridSize(QSize(bubble_column_pitch, bubble_row_pitch));
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setFrameShape(QFrame::NoFrame);
+  items_ = new QStandardItemModel(0, 1, this);
+  setModel(items_);
+  setItemDelegate(new GroupCardDelegate(*this, model_));
+}
+
+void GroupCardsView::show_cards(std::vector<std::string> cards) {
+  if (cards == cards_) return;
+  cards_ = std::move(cards);
+  titles_ = pane_groups::row_titles(*model_, cards_);
+  items_->setRowCount(static_cast<int>(cards_.size()));
+}
+
+void GroupCardsView::paintEvent(QPaintEvent* event) {
+  pictures_.begin_paint();
+  QListView::paintEvent(event);
+  pictures_.end_paint();
+}
+
+void GroupCardsView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+    if (const auto card = pane_groups::step_in_open_group(*model_, event->key() == Qt::Key_Left ? -1 : 1)) {
+      const auto at = std::ranges::find(cards_, *card);
+      if (at != cards_.end()) scrollTo(items_->index(static_cast<int>(at - cards_.begin()), 0));
+    }
+    return event->accept();
+  }
+  if (event->key() == Qt::Key_Escape) {
+    model_->groups().open(std::nullopt);
+    return event->accept();
+  }
+  QListView::keyPressEvent(event);
+}
+
+void GroupCardsView::mousePressEvent(QMouseEvent* event) {
+  QListView::mousePressEvent(event);
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid() || static_cast<std::size_t>(index.row()) >= cards_.size()) return;
+  const std::string card = cards_[static_cast<std::size_t>(index.row())];
+  model_->set_selected_cards({card});
+  model_->chosen().reveal(card);
+  viewport()->update();
+}
+
+void GroupCardsView::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid() && static_cast<std::size_t>(index.row()) < cards_.size())
+    model_->show_floating_card(cards_[static_cast<std::size_t>(index.row())]);
+}
+
+GroupBubble::GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group, QWidget* parent)
+    : QFrame(parent), model_(std::move(model)) {
+  setObjectName(QStringLiteral("groupBubble"));
+  setFrameShape(QFrame::StyledPanel);
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Base);
+  auto* shadow = new QGraphicsDropShadowEffect(this);
+  shadow->setBlurRadius(18);
+  shadow->setOffset(0, 3);
+  shadow->setColor(QColor(0, 0, 0, 90));
+  setGraphicsEffect(shadow);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(16, 10, 10, 16);
+  row->setSpacing(18);
+  auto* header = new QVBoxLayout;
+  header->setSpacing(6);
+  pile_ = new PatchworkPicture(model_, this);
+  pile_->setFixedSize(140, 150);
+  header->addWidget(pile_, 0, Qt::AlignHCenter);
+  name_ = new QLabel(this);
+  name_->setWordWrap(true);
+  name_->setTextFormat(Qt::PlainText);
+  QFont title = name_->font();
+  title.setPointSizeF(title.pointSizeF() * 1.25);
+  title.setWeight(QFont::DemiBold);
+  name_->setFont(title);
+  header->addWidget(name_);
+  count_ = new QLabel(this);
+  header->addWidget(count_);
+  header->addStretch(1);
+  auto* column = new QWidget(this);
+  column->setFixedWidth(150);
+  column->setLayout(header);
+  row->addWidget(column, 0, Qt::AlignTop);
+  auto* right = new QVBoxLayout;
+  right->setSpacing(0);
+  cards_ = new GroupCardsView(model_, this);
+  close_ = new QToolButton(this);
+  right->addWidget(close_, 0, Qt::AlignRight);
+  right->addWidget(cards_, 1);
+  row->addLayout(right, 1);
+  close_->setAutoRaise(true);
+  close_->setIcon(icons::icon("xmark.circle.fill", palette().color(QPalette::PlaceholderText), 20));
+  close_->setIconSize(QSize(20, 20));
+  close_->setToolTip(q(phrases::filled("common.escapeHelp", {{"action", phrases::text("group.close")}})));
+  connect(close_, &QToolButton::clicked, this, [this] { model_->groups().open(std::nullopt); });
+  tokens_ = {model_->chosen().observe([this](ChosenChanges changed) {
+    if (changed.has(ChosenChange::Cards)) cards_->viewport()->update();
+  })};
+  set_group(std::move(group));
+}
+
+void GroupBubble::set_group(Grouping::Group group) {
+  group_ = std::move(group);
+  pile_->show_images(group_.images, group_.id);
+  name_->setText(q(group_.name));
+  count_->setText(q(phrases::filled("common.cards", {{"count", std::to_string(group_.cards.size())}})));
+  cards_->show_cards(group_.cards);
+}
+
+void GroupBubble::place(const QRect& anchor, const QSize& size, const QRect& bounds) {
+  // The close button stands in its own row above the cards.
+  const QSize fitted = (size + QSize(0, close_->sizeHint().height())).boundedTo(bounds.size());
+  int y = anchor.bottom() - 8;
+  if (y + fitted.height() > bounds.bottom() && anchor.top() - fitted.height() >= bounds.top())
+    y = anchor.top() - fitted.height() + 8;
+  y = std::clamp(y, bounds.top(), std::max(bounds.top(), bounds.bottom() - fitted.height()));
+  const int x = std::clamp(anchor.center().x() - fitted.width() / 2, bounds.left(),
+                           std::max(bounds.left(), bounds.right() - fitted.width()));
+  setGeometry(QRect(QPoint(x, y), fitted));
+  raise();
+  show();
+}
+
+void drop_bubble(GroupBubble*& bubble) {
+  if (!bubble) return;
+  bubble->hide();
+  bubble->deleteLater();
+  bubble = nullptr;
+}
+
+void show_bubble(GroupBubble*& bubble, const std::shared_ptr<AppModel>& model, const Grouping::Group& group,
+                 QWidget* parent) {
+  if (bubble && bubble->group().id == group.id) return bubble->set_group(group);
+  drop_bubble(bubble);
+  bubble = new GroupBubble(model, group, parent);
+}
+
+}  // namespace quillex::app

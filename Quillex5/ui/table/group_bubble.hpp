@@ -1,0 +1,75 @@
+#pragma once
+
+// The bubble of the open group, laid over the grid under the group's tile: the group's pile of covers, its
+// name and number of cards, and the scrolling grid of its cards. A click on a card chooses it, a double
+// click opens it in the floating panel, the arrow keys step through the group, and Escape or the close
+// button closes the group. It changes only the window model's choice, reveal request and open group.
+
+#include <QFrame>
+#include <QListView>
+#include <memory>
+#include <vector>
+
+#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/ui/images/tile_pictures.hpp"
+
+class QLabel;
+class QStandardItemModel;
+class QToolButton;
+
+namespace quillex::app {
+
+class PatchworkPicture;
+
+// The cards of the open group, each its thumbnail over its title, the chosen ones bordered.
+class GroupCardsView final : public QListView {
+ public:
+  GroupCardsView(std::shared_ptr<AppModel> model, QWidget* parent);
+  void show_cards(std::vector<std::string> cards);
+  const std::vector<std::string>& cards() const { return cards_; }
+  const std::map<std::string, std::string>& titles() const { return titles_; }
+  TilePictures& pictures() { return pictures_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  std::shared_ptr<AppModel> model_;
+  QStandardItemModel* items_ = nullptr;
+  std::vector<std::string> cards_;
+  std::map<std::string, std::string> titles_;
+  TilePictures pictures_;
+};
+
+class GroupBubble final : public QFrame {
+ public:
+  GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group, QWidget* parent);
+  const Grouping::Group& group() const { return group_; }
+  void set_group(Grouping::Group group);
+  // Under the anchor (above it when there is no room below), within the bounds.
+  void place(const QRect& anchor, const QSize& size, const QRect& bounds);
+  GroupCardsView* cards() const { return cards_; }
+  QToolButton* close_button() const { return close_; }
+  QLabel* name() const { return name_; }
+
+ private:
+  std::shared_ptr<AppModel> model_;
+  Grouping::Group group_;
+  PatchworkPicture* pile_ = nullptr;
+  QLabel* name_ = nullptr;
+  QLabel* count_ = nullptr;
+  GroupCardsView* cards_ = nullptr;
+  QToolButton* close_ = nullptr;
+  std::vector<Observers::Token> tokens_;
+};
+
+// Takes a bubble away, later: it may be closing from its own button.
+void drop_bubble(GroupBubble*& bubble);
+// The bubble of that group over `parent`: the one shown when it is the group's, else a new one.
+void show_bubble(GroupBubble*& bubble, const std::shared_ptr<AppModel>& model, const Grouping::Group& group,
+                 QWidget* parent);
+
+}  // namespace quillex::app

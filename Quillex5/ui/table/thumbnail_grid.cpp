@@ -1,0 +1,321 @@
+// The thumbnail grid over the window model's rows or groups.
+
+#include "Quillex5/ui/table/thumbnail_grid.hpp"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "Quillex5/model/browsing/card_drag.hpp"
+#include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/table/pane_groups.hpp"
+#include "Quillex5/model/table/pane_settings.hpp"
+#include "Quillex5/platform/qt_pictures.hpp"
+#include "Quillex5/ui/images/patchwork_view.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/table/card_menus.hpp"
+#include "Quillex5/ui/table/group_bubble.hpp"
+#include "Quillex5/ui/table/tile_painter.hpp"
+
+namespace quillex::app {
+namespace {
+
+constexpr int grid_spacing = 14;
+
+// Paints each item as its tile, reading the window model at drawing time.
+class GridTileDelegate final : public QStyledItemDelegate {
+ public:
+  GridTileDelegate(ThumbnailGrid& grid, std::shared_ptr<AppModel> model, const double& side)
+      : QStyledItemDelegate(&grid), grid_(grid), model_(std::move(model)), side_(side) {}
+
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+    const auto size = thumbnail_tiles::item_size(side_);
+    return {static_cast<int>(size.width), static_cast<int>(size.height)};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto& items = grid_.items()->items();
+    const auto at = static_cast<std::size_t>(index.row());
+    const double ratio = painter->device()->devicePixelRatioF();
+    const int pixels = picture_side(side_, ratio);
+    if (items.groups) {
+      if (at >= items.groups->size()) return;
+      const Grouping::Group& group = (*items.groups)[at];
+      const auto state = thumbnail_tiles::group_state(*model_, group, at);
+      const tile_painter::Tile tile{
+          state == thumbnail_tiles::TileState::selected, state == thumbnail_tiles::TileState::holding,
+          q(group.name), q(phrases::filled("common.cards", {{"count", std::to_string(group.cards.size())}})),
+          false};
+      tile_painter::paint(*painter, option.rect, option.palette, tile, [&](QPainter& p, const QRectF& area) {
+        if (group.images.empty()) return tile_painter::paint_symbol(p, area, option.palette, "square.stack");
+        std::vector<QImage> images;
+        for (std::size_t image = 0; image < group.images.size() && image < 4; ++image) {
+          const auto picture = grid_.pictures().picture(group.images[image], pixels);
+          images.push_back(picture ? image_of(*picture) : QImage());
+        }
+        patchwork_view::paint(p, area.adjusted(6, 6, -6, -6), images, group.id);
+      });
+      return;
+    }
+    const RowList& rows = model_->rows().shown();
+    if (at >= rows.size()) return;
+    const auto& row = rows[at];
+    const auto texts = thumbnail_tiles::tile_texts(*model_, row.cells);
+    tile_painter::Tile tile{
+        thumbnail_tiles::card_state(*model_, row.id) == thumbnail_tiles::TileState::selected, false,
+        q(texts.title), std::nullopt, true};
+    if (texts.detail) tile.detail = q(*texts.detail);
+    tile_painter::paint(*painter, option.rect, option.palette, tile, [&](QPainter& p, const QRectF& area) {
+      tile_painter::paint_card(p, area, option.palette, *model_, grid_.pictures(), row.id, pixels);
+    });
+  }
+
+ private:
+  ThumbnailGrid& grid_;
+  std::shared_ptr<AppModel> model_;
+  const double& side_;
+};
+
+}  // namespace
+
+GridItemsModel::GridItemsModel(std::shared_ptr<AppModel> model, std::size_t pane, QObject* parent)
+    : QAbstractListModel(parent), model_(std::move(model)), pane_(pane) {
+  follow();
+}
+
+bool GridItemsModel::follow() {
+  auto items = thumbnail_tiles::grid_items(*model_, pane_);
+  if (!follower_.renewed(*model_, items)) {
+    items_.open_group = items.open_group;
+    return false;
+  }
+  beginResetModel();
+  items_ = std::move(items);
+  endResetModel();
+  return true;
+}
+
+int GridItemsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(items_.count);
+}
+
+QVariant GridItemsModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) return {};
+  const auto at = static_cast<std::size_t>(index.row());
+  if (items_.groups) return at < items_.groups->size() ? q((*items_.groups)[at].name) : QVariant();
+  const RowList& rows = model_->rows().shown();
+  if (at >= rows.size()) return {};
+  return q(thumbnail_tiles::tile_texts(*model_, rows[at].cells).title);
+}
+
+Qt::ItemFlags GridItemsModel::flags(const QModelIndex& index) const {
+  const Qt::ItemFlags flags = QAbstractListModel::flags(index);
+  return index.isValid() ? flags | Qt::ItemIsDragEnabled : flags;
+}
+
+QStringList GridItemsModel::mimeTypes() const { return {QStringLiteral("text/plain")}; }
+
+QMimeData* GridItemsModel::mimeData(const QModelIndexList& indexes) const {
+  std::vector<int> picked;
+  for (const QModelIndex& index : indexes)
+    if (index.isValid()) picked.push_back(index.row());
+  std::ranges::sort(picked);
+  std::vector<std::string> cards;
+  for (const int at : picked)
+    for (std::string& card : thumbnail_tiles::item_cards(*model_, items_, static_cast<std::size_t>(at)))
+      cards.push_back(std::move(card));
+  if (cards.empty()) return nullptr;
+  auto* data = new QMimeData;
+  data->setText(q(card_drag::text_of(std::vector<std::string_view>(cards.begin(), cards.end()))));
+  return data;
+}
+
+ThumbnailGrid::ThumbnailGrid(std::shared_ptr<AppModel> model, int pane, QWidget* parent)
+    : QListView(parent),
+      model_(std::move(model)),
+      pane_(pane),
+      pictures_(model_, [this] { viewport()->update(); }) {
+  setObjectName(QStringLiteral("thumbnailGrid%1").arg(pane));
+  setViewMode(QListView::IconMode);
+  setMovement(QListView::Static);
+  setResizeMode(QListView::Adjust);
+  setUniformItemSizes(true);
+  setSpacing(grid_spacing / 2);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setDragEnabled(true);
+  setDragDropMode(QAbstractItemView::DragOnly);
+  setDefaultDropAction(Qt::CopyAction);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setLayoutMode(QListView::Batched);
+  setBatchSize(400);
+  items_ = new GridItemsModel(model_, static_cast<std::size_t>(pane_), this);
+  setModel(items_);
+  setItemDelegate(new GridTileDelegate(*this, model_, side_));
+  apply_size();
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    if (!syncing_) chosen_in_view();
+  });
+  const auto follow_all = [this](auto) { follow(); };
+  tokens_ = {model_->rows().observe([this](RowsChanges changed) {
+               if (changed.has(RowsChange::Panes)) apply_size();
+               follow();
+             }),
+             model_->groups().observe(follow_all), model_->chosen().observe([this](ChosenChanges changed) {
+               if (changed.has(ChosenChange::Cards)) show_chosen();
+             })};
+  show_chosen();
+}
+
+void ThumbnailGrid::apply_size() {
+  const double side = pane_settings::pane_size(*model_, static_cast<std::size_t>(pane_));
+  if (side == side_) return;
+  side_ = side;
+  const auto size = thumbnail_tiles::item_size(side_);
+  setGridSize(QSize(static_cast<int>(size.width) + grid_spacing, static_cast<int>(size.height) + 16));
+  doItemsLayout();
+  place_bubble();
+}
+
+void ThumbnailGrid::follow() {
+  if (items_->follow()) show_chosen();
+  viewport()->update();
+  place_bubble();
+}
+
+// The view's selection follows the model's chosen cards; the first of them is kept in view.
+void ThumbnailGrid::show_chosen() {
+  const auto wanted = thumbnail_tiles::selected_items(*model_, items_->items());
+  QItemSelection selection;
+  for (const std::size_t at : wanted) {
+    const QModelIndex index = items_->index(static_cast<int>(at));
+    selection.select(index, index);
+  }
+  syncing_ = true;
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+  if (!wanted.empty()) {
+    const QModelIndex first = items_->index(static_cast<int>(*wanted.begin()));
+    selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    scrollTo(first);
+  }
+  syncing_ = false;
+  viewport()->update();
+}
+
+void ThumbnailGrid::chosen_in_view() {
+  std::vector<std::size_t> picked;
+  for (const QModelIndex& index : selectionModel()->selectedIndexes())
+    picked.push_back(static_cast<std::size_t>(index.row()));
+  thumbnail_tiles::choose_items(*model_, items_->items(), picked);
+}
+
+std::optional<Grouping::Group> ThumbnailGrid::group_at(int item) const {
+  const auto& groups = items_->items().groups;
+  if (!groups || item < 0 || static_cast<std::size_t>(item) >= groups->size()) return std::nullopt;
+  return (*groups)[static_cast<std::size_t>(item)];
+}
+
+void ThumbnailGrid::paintEvent(QPaintEvent* event) {
+  pictures_.begin_paint();
+  QListView::paintEvent(event);
+  pictures_.end_paint();
+}
+
+void ThumbnailGrid::keyPressEvent(QKeyEvent* event) {
+  const auto chosen = selectionModel()->selectedIndexes();
+  const auto single = chosen.size() == 1 ? group_at(chosen.front().row()) : std::nullopt;
+  const bool open = model_->groups().open_group().has_value();
+  const auto key = event->key();
+  bool handled = false;
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && single) {
+    thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::rename, *single);
+    handled = true;
+  } else if (key == Qt::Key_Space && single) {
+    thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::toggle, *single);
+    handled = true;
+  } else if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+    handled = !items_->items().groups &&
+              list_members::delete_chosen_cards(*model_, event->modifiers().testFlag(Qt::ControlModifier));
+  } else if (key == Qt::Key_Escape && open) {
+    model_->groups().open(std::nullopt);
+    handled = true;
+  } else if ((key == Qt::Key_Left || key == Qt::Key_Right) && open) {
+    pane_groups::step_in_open_group(*model_, key == Qt::Key_Left ? -1 : 1);
+    handled = true;
+  }
+  if (handled)
+    event->accept();
+  else
+    QListView::keyPressEvent(event);
+}
+
+void ThumbnailGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid()) return;
+  if (const auto group = group_at(index.row()))
+    thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::open, *group);
+  else if (const auto cards =
+               thumbnail_tiles::item_cards(*model_, items_->items(), static_cast<std::size_t>(index.row()));
+           !cards.empty())
+    model_->show_floating_card(cards.front());
+}
+
+QMenu* ThumbnailGrid::menu_at(const QPoint& at) {
+  if (!menu_) menu_ = new QMenu(this);
+  menu_->clear();
+  const QModelIndex index = indexAt(at);
+  if (index.isValid()) {
+    if (const auto group = group_at(index.row())) {
+      card_menus::add_group_actions(*menu_, model_, *group);
+    } else {
+      if (!selectionModel()->isSelected(index))
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+      card_menus::add_card_actions(*menu_, *model_, model_->chosen().selected());
+    }
+    menu_->addSeparator();
+  }
+  card_menus::add_view_actions(*menu_, model_);
+  return menu_;
+}
+
+void ThumbnailGrid::contextMenuEvent(QContextMenuEvent* event) {
+  menu_at(viewport()->mapFrom(this, event->pos()))->popup(event->globalPos());
+}
+
+void ThumbnailGrid::resizeEvent(QResizeEvent* event) {
+  QListView::resizeEvent(event);
+  place_bubble();
+}
+
+void ThumbnailGrid::scrollContentsBy(int dx, int dy) {
+  QListView::scrollContentsBy(dx, dy);
+  // The open group's tile scrolled out of sight closes the group.
+  const auto opened = thumbnail_tiles::open_index(items_->items());
+  if (bubble_ && opened &&
+      !viewport()->rect().intersects(visualRect(items_->index(static_cast<int>(*opened)))))
+    return model_->groups().open(std::nullopt);
+  place_bubble();
+}
+
+// Shows the open group's bubble under its tile, moves it, or closes it when no group of the grid is open.
+void ThumbnailGrid::place_bubble() {
+  const auto& items = items_->items();
+  const auto opened = thumbnail_tiles::open_index(items);
+  const QRect tile = opened ? visualRect(items_->index(static_cast<int>(*opened))) : QRect();
+  if (!opened || tile.isEmpty()) {
+    drop_bubble(bubble_);
+    return;
+  }
+  const Grouping::Group& group = (*items.groups)[*opened];
+  show_bubble(bubble_, model_, group, this);
+  const auto size = thumbnail_tiles::bubble_size(static_cast<std::int64_t>(group.cards.size()), width() - 28,
+                                                 verticalScrollBar()->sizeHint().width());
+  const QRect anchor(viewport()->mapTo(this, tile.topLeft()), tile.size());
+  bubble_->place(anchor, QSize(static_cast<int>(size.width), static_cast<int>(size.height)), rect());
+}
+
+}  // namespace quillex::app
