@@ -502,7 +502,7 @@ TEST_F(AppShellTest, TheSidebarShowsAllCardsAndItsSectionsAndAFamilysRowMenuRena
 
   menu = sidebar.menu_for(tree.find("Book"));
   ASSERT_TRUE(entry("Customise \u201cBook\u201d cards\u2026"));
-  EXPECT_FALSE(entry("Customise \u201cBook\u201d cards\u2026")->isEnabled());
+  EXPECT_TRUE(entry("Customise \u201cBook\u201d cards\u2026")->isEnabled());
 
   // The rename dialog is the window's: Escape renames nothing, Return renames with the name trimmed.
   const auto rename = [&](const QString& typed, int key) {

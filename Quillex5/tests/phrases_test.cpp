@@ -84,8 +84,13 @@ TEST_F(PhrasesTest, BothTablesHaveTheSameKeysAndTheSamePlacesInTheSameOrder) {
     ASSERT_TRUE(french.contains(key)) << key;
     const std::vector<std::string> in_english = places(text);
     EXPECT_EQ(in_english, places(french.at(key))) << key;
+    // The device word is written in when the table is read, so it may stand in a text more than once.
+    const auto device_word = [](const std::string& place) {
+      return place == "thisDevice" || place == "ThisDevice";
+    };
     for (std::size_t i = 0; i < in_english.size(); ++i)
-      for (std::size_t j = i + 1; j < in_english.size(); ++j) EXPECT_NE(in_english[i], in_english[j]) << key;
+      for (std::size_t j = i + 1; j < in_english.size(); ++j)
+        if (!device_word(in_english[i])) EXPECT_NE(in_english[i], in_english[j]) << key;
   }
 }
 

@@ -122,7 +122,6 @@ const std::map<std::string, std::string>& drawings() {
       {"pencil", "pencil"},
       {"checkmark", "check-lg"},
       // Chips, clear buttons and marks of the card views.
-      {"xmark", "x-lg"},
       {"xmark.circle", "x-circle"},
       {"xmark.circle.fill", "x-circle-fill"},
       {"pencil.circle.fill", "pencil-fill"},
@@ -138,7 +137,27 @@ const std::map<std::string, std::string>& drawings() {
       {"rectangle.stack.badge.play", "collection-play"},
       {"square.grid.3x1.below.line.grid.1x2", "boxes"},
       {"arrow.up.arrow.down", "arrow-down-up"},
+      // The layout builder's field types and handles.
+      {"textformat", "fonts"},
+      {"text.alignleft", "text-left"},
+      {"list.bullet", "list-ul"},
+      {"number", "hash"},
+      {"eurosign", "currency-euro"},
+      {"checkmark.square", "check-square"},
+      {"questionmark.square", "question-square"},
+      {"plus.circle.fill", "plus-circle-fill"},
+      {"arrow.down.right", "arrow-down-right"},
+      {"arrow.down.left", "arrow-down-left"},
+      {"textformat.size", "type-h1"},
+      {"arrow.right.square", "arrow-right-square"},
+      {"text.badge.xmark", "x-square"},
       {"person.crop.circle", "person-circle"},
+      // The sources' status lines, the key guide, the priority list and the phone's button.
+      {"checkmark.circle.fill", "check-circle-fill"},
+      {"exclamationmark.triangle", "exclamation-triangle"},
+      {"chevron.down", "chevron-down"},
+      {"line.3.horizontal", "list"},
+      {"qrcode", "qr-code"},
       // The fourth edition's drawings.
       {"q4:vector/book", "book"},
       {"q4:vector/book_author", "person"},
@@ -170,6 +189,13 @@ const std::map<std::string, std::string>& drawings() {
       {"q4:vector/video", "camera-video"},
       {"q4:vector/videogame", "controller"},
       {"q4:vector/wish", "heart"},
+      // The account's dialogs and buttons.
+      {"eye.slash", "eye-slash"},
+      {"person.crop.circle.fill", "person-check-fill"},
+      {"person.crop.circle.badge.plus", "person-plus"},
+      {"cloud.fill", "cloud-fill"},
+      {"laptop", "laptop"},
+      {"checkmark.circle", "check-circle"},
   };
   return map;
 }

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QListWidget>
@@ -40,6 +41,7 @@
 
 #include "Quillex5/model/browsing/family_renaming.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/language/app_language.hpp"
@@ -53,11 +55,19 @@
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/web/web_category.hpp"
+#include "Quillex5/model/web/web_phone_relay.hpp"
+#include "Quillex5/model/web/web_sources.hpp"
 #include "Quillex5/model/window/archive_flow.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/ui/account/account_dialogs.hpp"
+#include "Quillex5/ui/account/account_entry.hpp"
+#include "Quillex5/ui/account/account_pane.hpp"
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/browsing/list_editor.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
+#include "Quillex5/ui/builder/build_grid.hpp"
+#include "Quillex5/ui/builder/build_view.hpp"
+#include "Quillex5/ui/builder/erased_fields_view.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/floating_panel.hpp"
@@ -81,10 +91,12 @@
 #include "Quillex5/ui/table/thumbnail_grid.hpp"
 #include "Quillex5/ui/table/window_toolbar.hpp"
 #include "Quillex5/ui/web/web_add_sheet.hpp"
+#include "Quillex5/ui/web/web_sources_settings.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/archive_sheets.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
+#include "Quillex5/ui/window/no_collection_view.hpp"
 #include "Quillex5/ui/window/settings_window.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
@@ -111,6 +123,35 @@ bool show_family(CollectionWindow& window) {
       window.sidebar()->tree()->find(QString::fromStdString(shared_texts::all_cards())));
   return wait_for(
       [&] { return !window.model()->rows().loading() && window.table()->model()->rowCount() > 0; });
+}
+
+// Opens the layout builder on the first family, its second field made six cells wide beside the first and a
+// section title added on the second tab.
+bool show_builder(CollectionWindow& window) {
+  if (!show_family(window)) return false;
+  Builder& builder = window.model()->part<Builder>();
+  builder.start_building(std::nullopt);
+  if (!wait_for([&] { return window.build_view()->isVisible(); })) return false;
+  builder.resize_item(0, 0, 6, 2);
+  builder.resize_item(0, 1, 6, 1);
+  builder.save_layout([&] {
+    CardLayout layout = builder.build_layout();
+    layout.place(0, 1, 6, 0);
+    return layout;
+  }());
+  if (const auto tab = builder.add_tab()) builder.add_section(*tab);
+  return wait_for([&] { return !window.build_view()->grid()->item_rect(1).isNull(); });
+}
+
+// The builder with its first field erased and the erased fields view shown.
+bool show_erased_fields(CollectionWindow& window) {
+  if (!show_builder(window)) return false;
+  Builder& builder = window.model()->part<Builder>();
+  const auto first = builder.build_layout().tabs[0].items[0].content.text;
+  builder.erase_fields({first, builder.build_layout().tabs[0].items[2].content.text});
+  builder.reset_building();
+  window.model()->set_sidebar_selection(SidebarItem{SidebarKind::ErasedFields, ""});
+  return wait_for([&] { return window.erased_fields_view()->isVisible() && builder.erased_fields().size() == 2; });
 }
 
 // Shows the statistics of the first family's cards, found by `search` when given, once computed.
@@ -522,6 +563,112 @@ BlogButton* news_button(CollectionWindow& window) {
   return button;
 }
 
+// The settings window on its sources tab, with TMDB, BDGest and the BnF ticked, scrolled to a source.
+QWidget* sources_tab(CollectionWindow& window, bool arranging, const char* shown = nullptr) {
+  const auto defaults = window_defaults(window);
+  for (const char* source : {"tmdb", "bdgest", "bnf"}) save_web_source_choice(*defaults, source, true);
+  add_settings_tab(
+      "sources", "Sources", [&window](const std::shared_ptr<quillex::core_services::Preferences>& with) {
+        return new WebSourcesSettings(application_web_source_world(window.model()->scheduling(), with));
+      });
+  SettingsWindow* settings = show_settings_window(defaults);
+  settings->show_tab("sources");
+  settings->resize(620, 720);
+  auto* tab = dynamic_cast<WebSourcesSettings*>(settings->findChild<QWidget*>("webSourcesSettings"));
+  if (tab && arranging) tab->set_arranging(true);
+  if (tab && shown) {
+    auto* scroll = tab->findChild<QScrollArea*>();
+    QApplication::processEvents();
+    if (scroll && tab->section(shown)) scroll->ensureWidgetVisible(tab->section(shown), 0, 0);
+  }
+  return settings;
+}
+
+// The add-from-the-web sheet over the first family made a family of comics, searched for "Espadon": BDGest
+// asks for its account, and the phone relay is there.
+WebAddSheet* web_comics(CollectionWindow& window) {
+  AppModel& model = *window.model();
+  if (!wait_for([&] { return !model.collection().families().empty(); })) return nullptr;
+  set_web_category(model, "comics", model.collection().families().front().id);
+  save_web_source_choice(*shown_defaults(), "bdgest", true);
+  auto transport =
+      std::make_shared<quillex::core_services::WebTransportService>(std::make_unique<CannedSources>());
+  WebAddServices services{
+      shown_defaults(),
+      [](const std::string&) { return std::optional<std::string>(); },
+      "en",
+      transport,
+      nullptr,
+      std::make_shared<WebPhoneRelay>(model.scheduling(), shown_defaults(), "en", transport)};
+  auto* sheet = new WebAddSheet(window.model(), services, &window);
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->show();
+  sheet->search_field()->setText("Espadon");
+  sheet->state().set_query("Espadon");
+  sheet->state().submit();
+  const WebAddState& state = sheet->state();
+  if (!wait_for([&] {
+        return std::ranges::none_of(state.results(), [](const WebResults& entry) { return entry.loading; });
+      }))
+    return nullptr;
+  return sheet;
+}
+
+// The account object of the pictures of the account's screens: no service behind it, an account's record
+// applied when `signed_in`. Kept for the process, as the application keeps its one.
+std::shared_ptr<CloudSync> picture_cloud(bool signed_in) {
+  static auto scheduler = std::make_shared<QtScheduler>();
+  static std::vector<std::shared_ptr<CloudSync>> kept;
+  auto cloud = std::make_shared<CloudSync>(
+      CloudSync::Setup{"picture-device", scheduler->scheduling(), shown_defaults(), "Desk of Ann"});
+  if (signed_in) {
+    quillex::core_services::Account account;
+    account.email = "ann.lindqvist@example.org";
+    account.device_limit = 3;
+    cloud->apply(account);
+  }
+  kept.push_back(cloud);
+  return cloud;
+}
+
+// An account sheet over the window, brought to a state by `arrange`, drawn once it is shown.
+bool account_sheet(CollectionWindow& window, QWidget*& extra, AccountSheet* sheet,
+                   const std::function<void(AccountSheet&)>& arrange = {}) {
+  sheet->show();
+  if (arrange) arrange(*sheet);
+  extra = centred(window, sheet);
+  return wait_for([&] { return sheet->isVisible(); });
+}
+
+// A connect dialog at a step, with what the user typed.
+bool connect_step(CollectionWindow& window, QWidget*& extra, bool signed_in, ConnectFlow::Step step,
+                  const std::function<void(ConnectFlow&)>& typed) {
+  auto* dialog = new ConnectDialogView(picture_cloud(signed_in), &window);
+  ConnectFlow& flow = *dialog->flow();
+  // Typed before the step is drawn, for the sentences that name the address, and again after it, for what
+  // the step empties.
+  if (typed) typed(flow);
+  flow.go(step);
+  if (typed) typed(flow);
+  return account_sheet(window, extra, dialog);
+}
+
+std::vector<AccountDevice> picture_devices() {
+  return {{"d1", "Desk of Ann", "linux", "2026-03-01T10:00:00.000Z", "2026-12-18T08:00:00.000Z", true},
+          {"d2", "Laptop", "linux", "2026-06-12T18:30:00.000Z", "2026-12-17T21:10:00.000Z", false},
+          {"d3", "Old tower", "linux", "2025-11-02T09:00:00.000Z", std::nullopt, false}};
+}
+
+// The settings window on its account tab.
+bool account_settings(QWidget*& extra, const std::shared_ptr<CloudSync>& cloud) {
+  add_account_settings_tab(cloud);
+  SettingsWindow* settings = show_settings_window(shown_defaults());
+  settings->show_tab("account");
+  settings->move(40, 40);
+  extra = settings;
+  return wait_for([&] { return settings->isVisible(); });
+}
+
 const std::vector<State>& states() {
   static const std::vector<State> all = {
       {"family", "the first family's cards", false,
@@ -647,6 +794,48 @@ const std::vector<State>& states() {
          extra = menu;
          return wait_for([&] { return menu->isVisible(); });
        }},
+      {"builder", "the layout builder on the first family, its second field chosen", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_builder(window)) return false;
+         window.model()->part<Builder>().select_item(1, false);
+         return true;
+       }},
+      {"builder-several", "the layout builder with two items chosen and the several-items inspector", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_builder(window)) return false;
+         window.model()->part<Builder>().select(BuildSelection::items({1, 2}));
+         return true;
+       }},
+      {"builder-drag", "the layout builder while the third field is dragged over the grid", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_builder(window)) return false;
+         BuildGrid* grid = window.build_view()->grid();
+         const QPoint from = grid->item_rect(2).center();
+         const QPoint to = grid->cell_rect(8, 3).center();
+         window.model()->part<Builder>().drag_changed({BuildDrag::Kind::Item, 2, {}}, {double(from.x()), double(from.y())},
+                                                      {double(to.x()), double(to.y())});
+         return true;
+       }},
+      {"builder-tab", "the layout builder on its new second tab, the tab inspector shown", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_builder(window)) return false;
+         Builder& builder = window.model()->part<Builder>();
+         builder.set_tab(1);
+         builder.select(BuildSelection::tab());
+         return true;
+       }},
+      {"erase-question", "the layout builder asking whether to erase its second field", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_builder(window)) return false;
+         Builder& builder = window.model()->part<Builder>();
+         builder.select_item(1, false);
+         builder.ask_erase_selection();
+         if (!wait_for([&] { return window.build_view()->erase_question(); })) return false;
+         extra = window.build_view()->erase_question();
+         return wait_for([&] { return extra->isVisible(); });
+       }},
+      {"erased-fields", "the view of erased fields with two fields in the trash of fields", false,
+       [](CollectionWindow& window, QWidget*&) { return show_erased_fields(window); }},
       {"roles", "the review of the first family's field roles", false,
        [](CollectionWindow& window, QWidget*& extra) {
          if (!show_family(window)) return false;
@@ -712,6 +901,35 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*& extra) {
          extra = show_settings_window(window_defaults(window));
          return wait_for([&] { return extra->isVisible(); });
+       }},
+      {"settings-sources", "the settings window on its Sources tab, three sources ticked", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         extra = sources_tab(window, false);
+         return wait_for([&] { return extra->isVisible(); });
+       }},
+      {"settings-account", "the Sources tab scrolled to BDGest's account field, not linked", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         extra = sources_tab(window, false, "bdgest");
+         return wait_for([&] { return extra->isVisible(); });
+       }},
+      {"settings-priority", "the Sources tab's priority list of the sources", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         extra = sources_tab(window, true);
+         return wait_for([&] { return extra->isVisible(); });
+       }},
+      {"web-relink", "the add-from-the-web sheet over comics, BDGest asking to link its account", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         WebAddSheet* sheet = web_comics(window);
+         extra = sheet;
+         return sheet && wait_for([&] { return sheet->findChild<QWidget*>("webRelink.bdgest") != nullptr; });
+       }},
+      {"web-phone", "the add-from-the-web sheet with the phone's QR code open", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         WebAddSheet* sheet = web_comics(window);
+         if (!sheet) return false;
+         sheet->show_phone();
+         extra = sheet;
+         return wait_for([&] { return sheet->phone_popover() && sheet->phone_popover()->isVisible(); });
        }},
       {"held-deletions", "the question about deletions a pass held back", false,
        [](CollectionWindow& window, QWidget*& extra) {
@@ -1006,6 +1224,111 @@ const std::vector<State>& states() {
          sheet->borrower()->insert(QString(20000, 'x'));
          extra = centred(window, sheet);
          return wait_for([&] { return sheet->findChild<QWidget*>("fieldFull")->isVisible(); });
+       }},
+      {"account-sign-in", "the connect dialog's sign-in, an address and a password typed", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         return connect_step(window, extra, false, ConnectFlow::Step::sign_in, [](ConnectFlow& flow) {
+           flow.set_address("ann@example.org");
+           flow.set_password("tangerine tree");
+         });
+       }},
+      {"account-sign-up", "the sign-up step with its password rule met", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         return connect_step(window, extra, false, ConnectFlow::Step::sign_up, [](ConnectFlow& flow) {
+           flow.set_address("ann@example.org");
+           flow.set_password("tangerine tree");
+         });
+       }},
+      {"account-ready", "the account ready after a sign-up", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         return connect_step(window, extra, true, ConnectFlow::Step::ready, {});
+       }},
+      {"account-forgot-address", "the forgotten password's first step, with the sample code", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         return connect_step(window, extra, false, ConnectFlow::Step::forgot_address,
+                             [](ConnectFlow& flow) { flow.set_address("ann@example.org"); });
+       }},
+      {"account-forgot-code", "the forgotten password's code step, the code being typed", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         return connect_step(window, extra, false, ConnectFlow::Step::forgot_code, [](ConnectFlow& flow) {
+           flow.set_address("ann@example.org");
+           flow.set_code("123");
+         });
+       }},
+      {"account-full", "a full account's devices, offered at sign-in", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!connect_step(window, extra, false, ConnectFlow::Step::full, {})) return false;
+         auto* rows = dynamic_cast<DeviceRows*>(extra->findChild<QWidget*>("deviceRows"));
+         if (!rows) return false;
+         rows->show_devices(picture_devices());
+         return wait_for([&] {
+           QWidget* name = rows->findChild<QWidget*>("deviceName");
+           extra->adjustSize();
+           return name && name->isVisible();
+         });
+       }},
+      {"account-change-address", "the change of address, a new address typed", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!connect_step(window, extra, true, ConnectFlow::Step::change_address, {})) return false;
+         auto* view = dynamic_cast<ChangeAddressView*>(extra->findChild<QWidget*>("changeAddress"));
+         if (!view) return false;
+         view->form()->set_address("ann.l@example.net");
+         view->form()->set_password("tangerine tree");
+         return true;
+       }},
+      {"account-change-password", "the change of password, both passwords typed", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         auto* view = new ChangePasswordView(picture_cloud(true), &window);
+         view->form()->set_current("tangerine tree");
+         view->form()->set_chosen("clementine grove");
+         return account_sheet(window, extra, view);
+       }},
+      {"account-devices", "the account's devices, this one and two others", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         auto* view = new DevicesView(picture_cloud(true), &window);
+         view->rows()->show_devices(picture_devices());
+         view->title()->setText(QString::fromStdString(quillex::app::phrases::devices_title(3, "3")));
+         return account_sheet(window, extra, view);
+       }},
+      {"account-review", "the review before a first pass, with each outcome", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!connect_step(window, extra, true, ConnectFlow::Step::review, {})) return false;
+         auto* view = dynamic_cast<ReviewView*>(extra->findChild<QWidget*>("review"));
+         if (!view) return false;
+         using O = ReviewRow::Outcome;
+         view->review()->show_sides(
+             {{{"a", "Books", 1234, 1'765'000'000'000, O::already}, {"b", "Stamps", 87, 1'766'000'000'000, O::copied},
+               {"c", "Old coins", 12, std::nullopt, O::to_trash}},
+              {{"a", "Books", std::nullopt, 1'765'500'000'000, O::already},
+               {"d", "Wines", std::nullopt, 1'764'000'000'000, O::copied}}});
+         return wait_for([&] {
+           QWidget* side = extra->findChild<QWidget*>("accountSide");
+           extra->adjustSize();
+           return side && side->isVisible();
+         });
+       }},
+      {"account-settings-signed-out", "the settings' account tab without an account", true,
+       [](CollectionWindow&, QWidget*& extra) { return account_settings(extra, picture_cloud(false)); }},
+      {"account-settings", "the settings' account tab, signed in, with a pass under way", true,
+       [](CollectionWindow&, QWidget*& extra) {
+         auto cloud = picture_cloud(true);
+         cloud->handle_event({quillex::bridge::SyncEvent::Planned{{"Books", "Stamps", "Wines"}}});
+         cloud->handle_event({quillex::bridge::SyncEvent::Step{"Books", {quillex::bridge::SyncStage::Sending{10, 10}}}});
+         cloud->handle_event({quillex::bridge::SyncEvent::Finished{"Books"}});
+         cloud->handle_event({quillex::bridge::SyncEvent::Step{"Stamps", {quillex::bridge::SyncStage::Sending{40, 100}}}});
+         if (!wait_for([&] { return cloud->shows_progress(); })) return false;
+         return account_settings(extra, cloud);
+       }},
+      {"sync-arrival", "the view without a collection while a pass brings the account's collections", true,
+       [](CollectionWindow& window, QWidget*&) {
+         auto cloud = picture_cloud(true);
+         auto* view = dynamic_cast<NoCollectionView*>(window.findChild<QWidget*>("noCollection"));
+         if (!view) return false;
+         view->set_account(cloud, [] {});
+         cloud->handle_event({quillex::bridge::SyncEvent::Planned{{"Books", "Stamps"}}});
+         cloud->handle_event(
+             {quillex::bridge::SyncEvent::Step{"Books", {quillex::bridge::SyncStage::ReceivingCards{820, 820, 1234}}}});
+         return wait_for([&] { return view->arrival()->isVisible(); });
        }},
       {"floating-panel", "the first card in the floating card panel, over the window", false,
        [](CollectionWindow& window, QWidget*& extra) {

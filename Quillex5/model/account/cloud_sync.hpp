@@ -222,6 +222,9 @@ class CloudSync final : public LibraryCloud,
   void set_library_collections(std::function<bool()> has_collections) {
     has_collections_ = std::move(has_collections);
   }
+  bool holds_collections() const { return has_collections_ && has_collections_(); }
+  // The library, while it lives.
+  std::shared_ptr<Library> library() const { return library_.lock(); }
 
   // Reads the stored session; the library calls it once, at the end of its start.
   void restore();

@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
@@ -62,6 +63,7 @@ AppModel::Reading AppModel::read_collection(const std::string& path, const std::
 void AppModel::apply_reading(const Reading& reading, const std::string& id) {
   if (collection_.id() != id) return;
   collection_.take(reading);
+  part<Builder>().read_erased_fields();
   if (!reading.content) writing_.set_status(phrases::text("collection.noFamily"));
 }
 
@@ -170,7 +172,10 @@ void AppModel::reread() {
   read_chosen_card();
   reload_floating_card(std::nullopt);
   refresh_content(false);
-  if (sheets_.shown(Sheet::Building)) reread_family();
+  if (sheets_.shown(Sheet::Building))
+    reread_family();
+  else
+    part<Builder>().read_erased_fields();
   if (chosen_.multi_editing()) summarize_chosen();
 }
 
@@ -182,6 +187,7 @@ void AppModel::report_card_count() {
 }
 
 void AppModel::reread_family() {
+  part<Builder>().read_erased_fields();
   if (const auto failed = collection_.reread_family())
     writing_.set_status(phrases::filled("family.readFailed", {{"error", *failed}}));
 }

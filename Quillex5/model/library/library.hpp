@@ -170,6 +170,7 @@ class Library {
   // sets it (the windows then have no news button).
   void set_news(std::shared_ptr<BlogNews> news) { news_ = std::move(news); }
   const std::shared_ptr<BlogNews>& news() const { return news_; }
+  const std::shared_ptr<LibraryCloud>& cloud() const { return setup_.cloud; }
   // What the windows tell the account object: a change written, a card edit opened or closed.
   void note_change() {
     if (setup_.cloud) setup_.cloud->note_change();

@@ -36,6 +36,8 @@
 namespace quillex::app {
 
 class AppModel;
+class WebPhoneRelay;
+class WebRenewal;
 
 // The results of one source for the text searched.
 struct WebResults {
@@ -130,6 +132,10 @@ struct WebAddServices {
   std::function<std::optional<std::string>(const std::string& source)> key;
   std::string language = "fr";
   std::shared_ptr<core_services::WebTransportService> transport;
+  // The renewals of linked accounts that searches of such sources go through; none: searched as they are.
+  std::shared_ptr<WebRenewal> renewal;
+  // The phone used as a scanner, which the sheet attaches to; none: no phone.
+  std::shared_ptr<WebPhoneRelay> relay;
 };
 
 enum class WebAddChange { Family, Query, Results, Badges, Scans, Chosen, Fills, Thumbnails, Adding, Notices };
@@ -168,6 +174,8 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   const std::vector<bridge::WebBadge>& searched_badges() const { return searched_badges_; }
   const std::optional<WebBadgeChoice>& choosing() const { return choosing_; }
   bool finding_badges() const { return finding_badges_; }
+  // When codes last came from the phone (milliseconds since 1970); none before.
+  const std::optional<std::int64_t>& phone_received_at() const { return phone_received_at_; }
 
   // The family (web_add_state.cpp). Another family is remembered for the collection and reloads the state.
   void set_family_id(const std::string& family);
@@ -233,6 +241,10 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
  private:
   class Watch;
   void note(WebAddChanges changes) { notices_.note(changes); }
+  // A page of results or badges, through the renewal of a linked account when the source needs one.
+  Delayed ask_page(bridge::WebSearch search, std::function<void(bridge::WebPage)> done);
+  Delayed ask_badges(bridge::WebSearch search, std::string kind,
+                     std::function<void(bridge::WebBadgePage)> done);
   void choose(const bridge::WebHit& hit);
   bridge::WebSearch request(const bridge::WebSource& source, const std::string& text, std::uint32_t page,
                             std::vector<bridge::WebBadge> badges) const;
@@ -273,6 +285,7 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   Delayed search_;
   std::vector<WebScan> scans_;
   bool scanning_ = false;
+  std::optional<std::int64_t> phone_received_at_;
   std::map<std::string, std::int64_t> settled_at_;
   std::map<std::string, WebFill> fills_;
   std::map<std::string, Delayed> filling_;

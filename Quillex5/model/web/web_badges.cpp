@@ -66,14 +66,14 @@ void WebAddState::find_badges(const std::string& kind, const std::string& text, 
     return;
   }
   for (std::size_t place = 0; place < asked.size(); ++place) {
-    calls_.badges(request(asked[place], text, 0, narrowing_badges(kind, asked[place].id)), kind,
-                  services_.transport, [choice, left, place, settle](bridge::WebBadgePage page) {
-                    WebBadgeResults& entry = choice->results[place];
-                    entry.badges = std::move(page.badges);
-                    entry.more = page.more;
-                    entry.trouble = std::move(page.trouble);
-                    if (--*left == 0) settle();
-                  });
+    ask_badges(request(asked[place], text, 0, narrowing_badges(kind, asked[place].id)), kind,
+               [choice, left, place, settle](bridge::WebBadgePage page) {
+                 WebBadgeResults& entry = choice->results[place];
+                 entry.badges = std::move(page.badges);
+                 entry.more = page.more;
+                 entry.trouble = std::move(page.trouble);
+                 if (--*left == 0) settle();
+               });
   }
 }
 
@@ -87,20 +87,19 @@ void WebAddState::more_badges(const std::string& source) {
   note(WebAddChange::Badges);
   const std::string id = choosing_->id;
   const std::string text = choosing_->text;
-  calls_.badges(request(found->source, text, asked, narrowing_badges(choosing_->kind, source)),
-                choosing_->kind, services_.transport,
-                [this, id, text, source, asked](bridge::WebBadgePage page) {
-                  if (!choosing_ || choosing_->id != id || choosing_->text != text) return;
-                  for (WebBadgeResults& entry : choosing_->results) {
-                    if (entry.source.id != source) continue;
-                    entry.badges.insert(entry.badges.end(), page.badges.begin(), page.badges.end());
-                    entry.more = page.more;
-                    entry.trouble = page.trouble;
-                    entry.page = asked;
-                    entry.loading = false;
-                  }
-                  note(WebAddChange::Badges);
-                });
+  ask_badges(request(found->source, text, asked, narrowing_badges(choosing_->kind, source)), choosing_->kind,
+             [this, id, text, source, asked](bridge::WebBadgePage page) {
+               if (!choosing_ || choosing_->id != id || choosing_->text != text) return;
+               for (WebBadgeResults& entry : choosing_->results) {
+                 if (entry.source.id != source) continue;
+                 entry.badges.insert(entry.badges.end(), page.badges.begin(), page.badges.end());
+                 entry.more = page.more;
+                 entry.trouble = page.trouble;
+                 entry.page = asked;
+                 entry.loading = false;
+               }
+               note(WebAddChange::Badges);
+             });
 }
 
 void WebAddState::take_badge(const bridge::WebBadge& badge) {

@@ -38,8 +38,11 @@ void WebAddState::add_scan(const std::string& text, bool from_phone) {
 }
 
 void WebAddState::received_from_phone(const std::vector<std::string>& codes) {
+  if (codes.empty()) return;
   const NoticeHold held(notices_);
   for (const std::string& code : codes) add_scan(code, true);
+  phone_received_at_ = model_->scheduling().clock->now();
+  note(WebAddChange::Scans);
 }
 
 void WebAddState::start_scanning() {
@@ -78,13 +81,13 @@ void WebAddState::run_scans() {
     return;
   }
   for (std::size_t place = 0; place < list.size(); ++place) {
-    calls_.search(request(list[place], waiting->text, 0, {}), services_.transport,
-                  [entries, left, place, settle](bridge::WebPage page) {
-                    (*entries)[place].hits = std::move(page.hits);
-                    (*entries)[place].more = page.more;
-                    (*entries)[place].trouble = std::move(page.trouble);
-                    if (--*left == 0) settle();
-                  });
+    ask_page(request(list[place], waiting->text, 0, {}),
+             [entries, left, place, settle](bridge::WebPage page) {
+               (*entries)[place].hits = std::move(page.hits);
+               (*entries)[place].more = page.more;
+               (*entries)[place].trouble = std::move(page.trouble);
+               if (--*left == 0) settle();
+             });
   }
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "Quillex5/model/web/web_account_link.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/model/web/web_sources.hpp"
 #include "Quillex5/model/window/app_model.hpp"
@@ -84,6 +85,26 @@ bridge::WebSearch WebAddState::request(const bridge::WebSource& source, const st
           services_.language, std::move(badges)};
 }
 
+Delayed WebAddState::ask_page(bridge::WebSearch search, std::function<void(bridge::WebPage)> done) {
+  if (!services_.renewal) return calls_.search(std::move(search), services_.transport, std::move(done));
+  const std::weak_ptr<WebAddState> weak = weak_from_this();
+  return services_.renewal->search(std::move(search), services_.transport,
+                                   [weak, done = std::move(done)](bridge::WebPage page) {
+                                     if (weak.lock()) done(std::move(page));
+                                   });
+}
+
+Delayed WebAddState::ask_badges(bridge::WebSearch search, std::string kind,
+                                std::function<void(bridge::WebBadgePage)> done) {
+  if (!services_.renewal)
+    return calls_.badges(std::move(search), std::move(kind), services_.transport, std::move(done));
+  const std::weak_ptr<WebAddState> weak = weak_from_this();
+  return services_.renewal->badges(std::move(search), std::move(kind), services_.transport,
+                                   [weak, done = std::move(done)](bridge::WebBadgePage page) {
+                                     if (weak.lock()) done(std::move(page));
+                                   });
+}
+
 void WebAddState::search(const std::string& text) {
   search_.cancel();
   search_ = new_task();
@@ -94,19 +115,19 @@ void WebAddState::search(const std::string& text) {
   const Delayed task = search_;
   for (std::size_t place = 0; place < results_.size(); ++place) {
     const std::string source = results_[place].source.id;
-    calls_.search(request(results_[place].source, text, 0, searched_badges_), services_.transport,
-                  [this, task, place, source](bridge::WebPage page) {
-                    if (task.is_cancelled()) return;
-                    if (place >= results_.size() || results_[place].source.id != source) return;
-                    WebResults& entry = results_[place];
-                    entry.hits = page.hits;
-                    entry.more = page.more;
-                    entry.trouble = page.trouble;
-                    entry.loading = false;
-                    const NoticeHold held(notices_);
-                    note(WebAddChange::Results);
-                    page_came(page.hits);
-                  });
+    ask_page(request(results_[place].source, text, 0, searched_badges_),
+             [this, task, place, source](bridge::WebPage page) {
+               if (task.is_cancelled()) return;
+               if (place >= results_.size() || results_[place].source.id != source) return;
+               WebResults& entry = results_[place];
+               entry.hits = page.hits;
+               entry.more = page.more;
+               entry.trouble = page.trouble;
+               entry.loading = false;
+               const NoticeHold held(notices_);
+               note(WebAddChange::Results);
+               page_came(page.hits);
+             });
   }
 }
 
@@ -123,19 +144,19 @@ void WebAddState::load_more(const std::string& source) {
   found->loading = true;
   const std::uint32_t asked = found->page + 1;
   note(WebAddChange::Results);
-  calls_.search(request(found->source, *searched_text_, asked, searched_badges_), services_.transport,
-                [this, place, source, asked](bridge::WebPage page) {
-                  if (place >= results_.size() || results_[place].source.id != source) return;
-                  WebResults& entry = results_[place];
-                  entry.hits.insert(entry.hits.end(), page.hits.begin(), page.hits.end());
-                  entry.more = page.more;
-                  entry.page = asked;
-                  entry.trouble = page.trouble;
-                  entry.loading = false;
-                  const NoticeHold held(notices_);
-                  note(WebAddChange::Results);
-                  page_came(page.hits);
-                });
+  ask_page(request(found->source, *searched_text_, asked, searched_badges_),
+           [this, place, source, asked](bridge::WebPage page) {
+             if (place >= results_.size() || results_[place].source.id != source) return;
+             WebResults& entry = results_[place];
+             entry.hits.insert(entry.hits.end(), page.hits.begin(), page.hits.end());
+             entry.more = page.more;
+             entry.page = asked;
+             entry.trouble = page.trouble;
+             entry.loading = false;
+             const NoticeHold held(notices_);
+             note(WebAddChange::Results);
+             page_came(page.hits);
+           });
 }
 
 void WebAddState::search_again(const std::string& source) {
@@ -145,14 +166,14 @@ void WebAddState::search_again(const std::string& source) {
     const std::size_t place = static_cast<std::size_t>(found - results_.begin());
     *found = {found->source, {}, false, 0, true, {}};
     note(WebAddChange::Results);
-    calls_.search(request(found->source, *searched_text_, 0, searched_badges_), services_.transport,
-                  [this, place, source](bridge::WebPage page) {
-                    if (place >= results_.size() || results_[place].source.id != source) return;
-                    results_[place] = {results_[place].source, page.hits, page.more, 0, false, page.trouble};
-                    const NoticeHold held(notices_);
-                    note(WebAddChange::Results);
-                    page_came(page.hits);
-                  });
+    ask_page(request(found->source, *searched_text_, 0, searched_badges_),
+             [this, place, source](bridge::WebPage page) {
+               if (place >= results_.size() || results_[place].source.id != source) return;
+               results_[place] = {results_[place].source, page.hits, page.more, 0, false, page.trouble};
+               const NoticeHold held(notices_);
+               note(WebAddChange::Results);
+               page_came(page.hits);
+             });
   }
   for (const WebScan& scan : std::vector<WebScan>(scans_)) {
     if (!scan.hits().empty()) continue;

@@ -49,6 +49,12 @@ void save_web_source_choice(core_services::Preferences& defaults, const std::str
   defaults.set_text(kWebChoicesKey, text);
 }
 
+void save_web_source_order(core_services::Preferences& defaults, const std::vector<std::string>& order) {
+  std::string text;
+  for (const std::string& id : order) text += id + "\n";
+  defaults.set_text(kWebOrderKey, text);
+}
+
 std::vector<bridge::WebSource> arranged_web_sources(const core_services::Preferences& defaults,
                                                     const std::optional<std::string>& category,
                                                     const std::string& language) {

@@ -20,6 +20,8 @@ namespace quillex::app {
 std::vector<std::string> web_source_order(const core_services::Preferences& defaults);
 std::vector<bridge::WebSourceChoice> web_source_choices(const core_services::Preferences& defaults);
 void save_web_source_choice(core_services::Preferences& defaults, const std::string& source, bool enabled);
+// Writes the whole order of the sources.
+void save_web_source_order(core_services::Preferences& defaults, const std::vector<std::string>& order);
 // The sources of the category (of every category with none) in the user's order, each with its tick.
 std::vector<bridge::WebSource> arranged_web_sources(const core_services::Preferences& defaults,
                                                     const std::optional<std::string>& category,

@@ -86,6 +86,8 @@ class Writing final : public NoticedPart<WritingChange> {
   // `kept` holder, so that it alone can later leave the stacks.
   void register_undo(const std::shared_ptr<UndoRecord>& record, const std::string& name,
                      const void* kept = nullptr);
+  // Registers a step of that name whose undo runs `step`, which registers its own redo.
+  void register_step(const std::string& name, std::function<void()> step, const void* target = nullptr);
   // Runs the undo of a written change; kept by the undo keeper while changes wait to be written. A change
   // that would name an image whose large size the folder lacks writes nothing: the images are asked for,
   // the status tells what came, and the user undoes again.
@@ -115,7 +117,6 @@ class Writing final : public NoticedPart<WritingChange> {
             std::shared_ptr<UndoRecord> undo);
   void queue(const std::string& collection, const LineState& change, const LinePatch& patch,
              const std::string& at, std::shared_ptr<UndoRecord> undo);
-  void register_step(const std::string& name, std::function<void()> step, const void* target);
   void bring_back_images(std::vector<std::string> names, std::string collection,
                          std::shared_ptr<const int> kept);
   void start_retrying();

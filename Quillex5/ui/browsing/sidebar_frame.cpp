@@ -5,8 +5,11 @@
 #include <QMenu>
 #include <QProgressBar>
 
+#include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/account/sync_status.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/account/status_signs.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -103,14 +106,19 @@ SidebarFooter::SidebarFooter(std::shared_ptr<AppModel> model, std::function<QMen
   build_->setObjectName("build");
   build_->setIcon(icons::icon("hammer"));
   build_->setAutoRaise(true);
-  // The layout builder is not built yet.
-  build_->setEnabled(false);
+  connect(build_, &QToolButton::clicked, this, [this] { model_->part<Builder>().start_building(std::nullopt); });
+  account_ = new QToolButton;
+  account_->setObjectName("account");
+  account_->setAutoRaise(true);
+  account_->hide();
   row->addWidget(plus);
   row->addWidget(busy_);
   row->addStretch();
+  row->addWidget(account_);
   row->addWidget(build_);
   tokens_ = {model_->sheets().observe([this](SheetsChanges) { refresh(); }),
-             model_->rows().observe([this](RowsChanges) { refresh(); })};
+             model_->rows().observe([this](RowsChanges) { refresh(); }),
+             model_->collection().observe([this](CollectionChanges) { refresh(); })};
   refresh();
 }
 
@@ -136,6 +144,28 @@ void SidebarFooter::fill_plus() {
 void SidebarFooter::refresh() {
   busy_->setVisible(model_->sheets().busy());
   build_->setToolTip(q(shared_texts::customize_help(model_->collection().family())));
+  build_->setEnabled(model_->part<Builder>().family_to_build() && !model_->sheets().shown(Sheet::Building));
+}
+
+void SidebarFooter::set_account(std::shared_ptr<CloudSync> cloud, std::function<void()> open) {
+  cloud_ = std::move(cloud);
+  const QString help = q(phrases::text("settings.openAccount"));
+  account_->setToolTip(help);
+  account_->setAccessibleName(help);
+  connect(account_, &QToolButton::clicked, this, std::move(open));
+  attention_ = new StatusSignMark(StatusSign::attention, 10, account_);
+  account_->show();
+  const auto show_account = [this] {
+    account_->setIcon(icons::icon(cloud_->email() ? "person.crop.circle.fill" : "person.crop.circle"));
+    attention_->setVisible(account_attention());
+    attention_->move(account_->width() - 10, 0);
+  };
+  tokens_.push_back(cloud_->changed.observe(show_account));
+  show_account();
+}
+
+bool SidebarFooter::account_attention() const {
+  return cloud_ && sync_status::status_line(cloud_->status_inputs()).has_value();
 }
 
 }  // namespace quillex::app

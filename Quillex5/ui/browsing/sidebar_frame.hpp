@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
@@ -50,6 +51,10 @@ class SidebarFooter final : public QWidget {
   SidebarFooter(std::shared_ptr<AppModel> model, std::function<QMenu*()> sidebar_menu);
   QMenu* plus_menu() const { return plus_; }
   QProgressBar* busy() const { return busy_; }
+  // The account button, shown once given the account object and what it opens (the account settings).
+  void set_account(std::shared_ptr<CloudSync> cloud, std::function<void()> open);
+  QToolButton* account_button() const { return account_; }
+  bool account_attention() const;
 
  private:
   void refresh();
@@ -61,6 +66,9 @@ class SidebarFooter final : public QWidget {
   QMenu* plus_ = nullptr;
   QProgressBar* busy_ = nullptr;
   QToolButton* build_ = nullptr;
+  QToolButton* account_ = nullptr;
+  QWidget* attention_ = nullptr;
+  std::shared_ptr<CloudSync> cloud_;
   std::vector<Observers::Token> tokens_;
 };
 

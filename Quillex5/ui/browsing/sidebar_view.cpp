@@ -22,6 +22,7 @@
 #include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "platform_text/case_and_search.hpp"
+#include "Quillex5/model/builder/builder.hpp"
 #include "platform_text/characters.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 
@@ -41,7 +42,10 @@ SidebarTree::SidebarTree(std::shared_ptr<AppModel> model) : model_(std::move(mod
   tokens_ = {model_->collection().observe([rebuild](CollectionChanges changed) {
     if (changed.any({CollectionChange::Opened, CollectionChange::Families, CollectionChange::Lists}))
       rebuild();
-  })};
+  }),
+             model_->part<Builder>().observe([rebuild](BuilderChanges changed) {
+               if (changed.has(BuilderChange::Erased)) rebuild();
+             })};
   this->rebuild();
 }
 
@@ -86,6 +90,11 @@ void SidebarTree::rebuild() {
   std::set<std::string> placed;
   add_level(std::nullopt, lists, placed);
   add(Node{Kind::Trash, "", shared_texts::trash(), "trash", std::nullopt}, lists);
+  // The erased fields stand under the trash while there are some, with their number.
+  if (const auto erased = model_->part<Builder>().erased_fields().size(); erased > 0)
+    add(Node{Kind::ErasedFields, "", phrases::text("erased.title") + "  " + std::to_string(erased),
+             "text.badge.xmark", std::nullopt},
+        lists);
 }
 
 std::optional<std::pair<SidebarTree::Kind, std::string>> SidebarTree::row(const QModelIndex& index) const {
@@ -104,6 +113,8 @@ std::optional<SidebarItem> SidebarTree::item(const QModelIndex& index) const {
       return SidebarItem{SidebarKind::List, shown->second};
     case Kind::Trash:
       return SidebarItem{SidebarKind::Trash, ""};
+    case Kind::ErasedFields:
+      return SidebarItem{SidebarKind::ErasedFields, ""};
     case Kind::AllCards:
       return SidebarItem{SidebarKind::Collection, shown->second};
     case Kind::Folder:
@@ -295,10 +306,13 @@ QMenu* SidebarView::menu_for(const QModelIndex& index) {
   return menu_;
 }
 
-// A family's row: customising its cards (with the layout builder, not built yet), renaming it (the window's
+// A family's row: customising its cards with the layout builder, renaming it (the window's
 // rename dialog), its icon, and a new family, then what every menu ends with.
 void SidebarView::add_family_entries(QMenu& menu, const Family& family) {
-  menu.addAction(q(shared_texts::customize(family)))->setEnabled(false);
+  QAction* customize = menu.addAction(q(shared_texts::customize(family)));
+  customize->setEnabled(!model_->sheets().shown(Sheet::Building));
+  connect(customize, &QAction::triggered, this,
+          [this, id = family.id] { model_->part<Builder>().start_building(id); });
   connect(menu.addAction(q(phrases::text("common.renameEllipsis"))), &QAction::triggered, this,
           [this, family] { model_->part<FamilyRenaming>().ask(family); });
   connect(menu.addAction(q(phrases::text("common.changeIcon"))), &QAction::triggered, this, [this, family] {
@@ -318,7 +332,7 @@ void SidebarView::add_family_entries(QMenu& menu, const Family& family) {
   add_menu_end(menu, std::nullopt);
 }
 
-// The export has a screen of its own, not built yet; so has the layout builder.
+// The export has a screen of its own, not built yet.
 void SidebarView::add_collection_entries(QMenu& menu) {
   const auto entry = model_->collection_entry();
   menu.addAction(q(phrases::archive_export(entry ? entry->name : "", bridge::archiveConstants().extension)))
@@ -327,7 +341,10 @@ void SidebarView::add_collection_entries(QMenu& menu) {
           [this] { model_->sheets().show(Sheet::EditingSite, true); });
   menu.addSeparator();
   if (const auto& families = model_->collection().families(); families.size() == 1) {
-    menu.addAction(q(shared_texts::customize(families.front())))->setEnabled(false);
+    QAction* customize = menu.addAction(q(shared_texts::customize(families.front())));
+    customize->setEnabled(!model_->sheets().shown(Sheet::Building));
+    connect(customize, &QAction::triggered, this,
+            [this, id = families.front().id] { model_->part<Builder>().start_building(id); });
     menu.addSeparator();
   }
   add_menu_end(menu, std::nullopt);

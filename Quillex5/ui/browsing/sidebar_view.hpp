@@ -28,7 +28,7 @@ namespace quillex::app {
 // the trash.
 class SidebarTree final : public QAbstractItemModel {
  public:
-  enum class Kind { AllCards, Header, Family, List, Folder, Trash };
+  enum class Kind { AllCards, Header, Family, List, Folder, Trash, ErasedFields };
   // The ids of the two section headers, which no folder id takes.
   static constexpr const char* families_header = "#families";
   static constexpr const char* lists_header = "#lists";

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/browsing/list_icons.hpp"
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
@@ -379,6 +380,11 @@ void CardPane::contextMenuEvent(QContextMenuEvent* event) {
                                  [this] { model_->chosen().toggle_editing(); });
   edit->setEnabled(!editing || edition_changed(*source_));
   if (editing) menu.addAction(q(shared_texts::cancel()), this, [this] { cancel_edition(*source_); });
+  if (const auto& family = model_->collection().family()) {
+    menu.addSeparator();
+    menu.addAction(q(shared_texts::customize(family)), this,
+                   [this] { model_->part<Builder>().start_building(std::nullopt); });
+  }
   menu.exec(event->globalPos());
 }
 

@@ -15,16 +15,23 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/web/scanned_for_web.hpp"
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/web/web_labels.hpp"
+#include "Quillex5/model/web/web_phone_relay.hpp"
 #include "Quillex5/model/web/web_sources.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/web/scanner_watch.hpp"
+#include "Quillex5/ui/web/web_phone_popover.hpp"
+#include "Quillex5/ui/web/web_source_views.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 
 namespace quillex::app {
@@ -162,6 +169,15 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
     search_->setFocus();
   });
   search_row->addWidget(search_button_);
+  if (state_->services().relay) {
+    phone_ = new QToolButton(main_);
+    phone_->setObjectName("webPhone");
+    phone_->setIcon(icons::icon("qrcode", {}, 18));
+    phone_->setToolTip(q(phrases::text("web.phone")));
+    phone_->setAccessibleName(q(phrases::text("web.phone")));
+    connect(phone_, &QToolButton::clicked, this, [this] { show_phone(); });
+    search_row->addWidget(phone_);
+  }
   search_area->addLayout(search_row);
   badge_row_ = new QWidget(main_);
   chips_ = new QHBoxLayout(badge_row_);
@@ -321,8 +337,13 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
             {WebAddChange::Scans, WebAddChange::Chosen, WebAddChange::Fills, WebAddChange::Thumbnails}))
       show_basket();
     if (changed.any({WebAddChange::Adding, WebAddChange::Chosen, WebAddChange::Scans})) show_bottom();
+    if (changed.has(WebAddChange::Scans) && state_->phone_received_at() != phone_seen_) {
+      phone_seen_ = state_->phone_received_at();
+      if (popover_) popover_->hide();
+    }
   });
   show_body();
+  take_codes();
   show_search_bar();
   show_results();
   show_basket();
@@ -519,6 +540,20 @@ void WebAddSheet::show_results() {
   }
   for (const WebResults& entry : state_->results()) {
     if (entry.trouble) add_line(web_trouble_text(*entry.trouble, entry.source), kWebWarning);
+    if (entry.source.account && entry.trouble &&
+        (std::holds_alternative<bridge::WebTrouble::KeyMissing>(entry.trouble->value) ||
+         std::holds_alternative<bridge::WebTrouble::KeyRefused>(entry.trouble->value))) {
+      auto* item = new QListWidgetItem(results_);
+      item->setFlags(Qt::NoItemFlags);
+      auto* relink = new WebAccountRelinkView(
+          entry.source,
+          application_web_source_world(model_->scheduling(), state_->services().defaults).account,
+          state_->services().defaults, [this, id = entry.source.id] { state_->search_again(id); }, results_);
+      relink->setObjectName(q("webRelink." + entry.source.id));
+      item->setSizeHint(relink->sizeHint());
+      results_->setItemWidget(item, relink);
+      rows_.push_back(std::nullopt);
+    }
     if (entry.loading) add_line(entry.source.name + " \u2026", QColor());
     if (entry.more && !entry.loading)
       add_line(phrases::filled("web.moreFrom", {{"source", entry.source.name}}), QColor(), entry.source.id);
@@ -687,6 +722,36 @@ void WebAddSheet::close_or_ask() {
   QPushButton* close = question.addButton(q(phrases::text("web.close")), QMessageBox::DestructiveRole);
   question.exec();
   if (question.clickedButton() == close) reject();
+}
+
+WebAddSheet::~WebAddSheet() {
+  if (const auto& relay = state_->services().relay) relay->detach(state_.get());
+}
+
+// The scanner's codes reach the basket from the sheet's own fields and from the window's queue, and the
+// phone's through the relay while the sheet is attached.
+void WebAddSheet::take_codes() {
+  const std::weak_ptr<WebAddState> weak = state_;
+  ScannerWatch::shared().enroll(this,
+                                {true,
+                                 [weak](const std::string& code) {
+                                   if (const auto state = weak.lock()) state->add_scan(code, false);
+                                 }},
+                                model_->scheduling());
+  auto& queue = model_->part<ScannedForWeb>();
+  const auto take = [this, &queue] {
+    for (const std::string& code : queue.take()) state_->add_scan(code, false);
+  };
+  queued_ = queue.observe([take](Changes<ScannedForWebChange>) { take(); });
+  take();
+  if (const auto& relay = state_->services().relay) relay->attach(state_);
+}
+
+void WebAddSheet::show_phone() {
+  if (!popover_) popover_ = new WebPhonePopover(state_->services().relay, this);
+  popover_->prepare();
+  popover_->move(phone_->mapToGlobal(QPoint(phone_->width() - popover_->width(), phone_->height())));
+  popover_->show();
 }
 
 }  // namespace quillex::app

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Quillex5/model/web/web_add_state.hpp"
+#include "Quillex5/ui/web/web_phone_popover.hpp"
 
 class QComboBox;
 class QHBoxLayout;
@@ -26,6 +27,7 @@ class QListWidgetItem;
 class QMenu;
 class QPushButton;
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 class QWidget;
 
@@ -34,6 +36,7 @@ namespace quillex::app {
 class WebAddSheet final : public QDialog {
  public:
   WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices services, QWidget* parent);
+  ~WebAddSheet() override;
 
   WebAddState& state() const { return *state_; }
   QLineEdit* search_field() const { return search_; }
@@ -51,6 +54,10 @@ class WebAddSheet final : public QDialog {
   // The menu of a result's completion, and of a basket line; none when it offers nothing.
   QMenu* completion_menu(int row);
   QMenu* scan_menu(int row);
+  // The phone's button and its popover, while it was shown.
+  QToolButton* phone_button() const { return phone_; }
+  WebPhonePopover* phone_popover() const { return popover_; }
+  void show_phone();
   // Closes at once when nothing would be lost, else asks first.
   void close_or_ask();
 
@@ -66,6 +73,7 @@ class WebAddSheet final : public QDialog {
   void show_bottom();
   QImage thumbnail(const std::optional<std::string>& address);
   QWidget* make_category_question();
+  void take_codes();
 
   std::shared_ptr<AppModel> model_;
   std::shared_ptr<WebAddState> state_;
@@ -94,7 +102,11 @@ class WebAddSheet final : public QDialog {
   QPushButton* cancel_ = nullptr;
   QPushButton* add_ = nullptr;
   QPointer<QWidget> bubble_;
+  QToolButton* phone_ = nullptr;
+  QPointer<WebPhonePopover> popover_;
+  std::optional<std::int64_t> phone_seen_;
   Observers::Token token_;
+  Observers::Token queued_;
 };
 
 }  // namespace quillex::app

@@ -21,12 +21,14 @@
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/platform/usage_context.hpp"
+#include "Quillex5/ui/account/account_entry.hpp"
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/account/images_full_alert.hpp"
 #include "Quillex5/ui/account/sync_triggers.hpp"
 #include "Quillex5/ui/card/floating_panel.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
+#include "Quillex5/ui/web/web_sources_settings.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/settings_window.hpp"
@@ -140,6 +142,12 @@ class Shell {
     cloud_->restore();
     triggers_ = std::make_unique<SyncTriggers>(cloud_);
     start_news_and_usage();
+    add_settings_tab(
+        "sources", phrases::text("settings.sources"),
+        [scheduling = scheduler_->scheduling()](const std::shared_ptr<core_services::Preferences>& defaults) {
+          return new WebSourcesSettings(application_web_source_world(scheduling, defaults));
+        });
+    add_account_settings_tab(cloud_);
   }
   ~Shell() { set_settings_usage_switched(nullptr); }
 

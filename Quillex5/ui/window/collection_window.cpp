@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTreeView>
@@ -18,13 +19,19 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/web/scanned_for_web.hpp"
+#include "Quillex5/ui/browsing/sidebar_frame.hpp"
+#include "Quillex5/ui/account/account_entry.hpp"
+#include "Quillex5/ui/account/status_signs.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/roles/role_proposal_sheet.hpp"
 #include "Quillex5/ui/news/blog_button.hpp"
-#include "Quillex5/ui/browsing/sidebar_frame.hpp"
+#include "Quillex5/ui/builder/build_view.hpp"
+#include "Quillex5/ui/builder/erased_fields_view.hpp"
 #include "Quillex5/ui/table/arrow_keys.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
 #include "Quillex5/ui/table/window_toolbar.hpp"
+#include "Quillex5/ui/web/scanner_watch.hpp"
 #include "Quillex5/ui/window/archive_sheets.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"
@@ -47,6 +54,15 @@ CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared
   follow_model();
   if (!open_first) library_->register_window(link_);
   show_title();
+  // A scanner's code typed into the window opens its add-from-the-web sheet with it.
+  model_->part<ScannedForWeb>().set_beep([] { QApplication::beep(); });
+  ScannerWatch::shared().enroll(this,
+                                {false,
+                                 [weak = std::weak_ptr<AppModel>(model_)](const std::string& code) {
+                                   if (const auto model = weak.lock())
+                                     model->part<ScannedForWeb>().receive(code);
+                                 }},
+                                model_->scheduling());
 }
 
 CollectionWindow::~CollectionWindow() = default;
@@ -82,9 +98,20 @@ void CollectionWindow::make_widgets() {
   sidebar_parts->addWidget(footer_);
   split->addWidget(sidebar_column);
   auto* area = new CardArea(*this, model_, library_->defaults(), cards);
-  split->addWidget(area);
+  // The detail column: the card area, or the erased fields in its place.
+  detail_ = new QStackedWidget;
+  detail_->addWidget(area);
+  erased_ = new ErasedFieldsView(model_);
+  detail_->addWidget(erased_);
+  split->addWidget(detail_);
   split->setStretchFactor(1, 1);
-  setCentralWidget(split);
+  card_area_ = area;
+  // While building, the builder fills the window.
+  central_ = new QStackedWidget;
+  central_->addWidget(split);
+  build_view_ = new BuildView(model_);
+  central_->addWidget(build_view_);
+  setCentralWidget(central_);
   menus_ = new WindowMenus(*this, model_, library_, link_, area->new_card_action());
   no_collection_ = new NoCollectionView(model_, library_);
   panes_->set_no_collection_view(no_collection_);
@@ -100,6 +127,13 @@ void CollectionWindow::make_widgets() {
   if (library_->news()) toolbar_->addWidget(new BlogButton(library_->news()));
   status_row_ = new StatusRow(model_, status_);
   statusBar()->addWidget(status_row_, 1);
+  // The account's entries: the footer's button, the offer of the view without a collection, the sync status.
+  if (const std::shared_ptr<CloudSync> cloud = library_cloud(*library_)) {
+    const auto defaults = library_->defaults();
+    footer_->set_account(cloud, [defaults] { open_account_settings(defaults); });
+    no_collection_->set_account(cloud, [this, cloud, defaults] { open_account(this, cloud, defaults); });
+    statusBar()->addPermanentWidget(new SyncStatusLine(cloud, [defaults] { open_account_settings(defaults); }));
+  }
 }
 
 void CollectionWindow::follow_model() {
@@ -123,17 +157,28 @@ void CollectionWindow::follow_model() {
         if (model_->collection().id()) collection_ = model_->collection().id();
         show_title();
       }),
+      model_->sheets().observe([this](SheetsChanges) { show_detail(); }),
+      model_->rows().observe([this](RowsChanges) { show_detail(); }),
       library_->collections.observe([this] {
         show_title();
         if (!model_->collection().id() && !model_->sheets().busy()) open_initial_collection();
       }),
   };
+  show_detail();
   model_->set_bring_to_front([window = QPointer<CollectionWindow>(this)] {
     if (!window) return;
     window->show();
     window->raise();
     window->activateWindow();
   });
+}
+
+void CollectionWindow::show_detail() {
+  // While building, the builder fills the window and the sidebar cannot be shown.
+  const bool building = model_->sheets().shown(Sheet::Building);
+  central_->setCurrentWidget(building ? static_cast<QWidget*>(build_view_) : central_->widget(0));
+  detail_->setCurrentWidget(model_->rows().shows_erased_fields() ? static_cast<QWidget*>(erased_) : card_area_);
+  toolbar_->setVisible(!building);
 }
 
 void CollectionWindow::show_title() {

@@ -22,6 +22,7 @@
 #include "Quillex5/ui/table/rows_table.hpp"
 
 class QLabel;
+class QStackedWidget;
 class QLineEdit;
 class QTableView;
 class QTreeView;
@@ -37,6 +38,8 @@ class WindowToolbar;
 class WindowMenus;
 class WindowSheets;
 class ArchiveSheets;
+class BuildView;
+class ErasedFieldsView;
 
 class CollectionWindow final : public QMainWindow {
  public:
@@ -61,6 +64,9 @@ class CollectionWindow final : public QMainWindow {
   WindowSheets* sheets() const { return sheets_; }
   ArchiveSheets* exchange() const { return exchange_; }
   NoCollectionView* no_collection_view() const { return no_collection_; }
+  // The layout builder, shown alone while the window builds; the erased fields, in place of the card area.
+  BuildView* build_view() const { return build_view_; }
+  ErasedFieldsView* erased_fields_view() const { return erased_; }
   // The alert about a change not written yet, while the model holds its trouble.
   QMessageBox* save_trouble_alert() const { return trouble_; }
 
@@ -80,6 +86,7 @@ class CollectionWindow final : public QMainWindow {
   void follow_model();
   void show_title();
   void show_save_trouble();
+  void show_detail();
 
   std::shared_ptr<Library> library_;
   std::shared_ptr<AppModel> model_;
@@ -98,6 +105,11 @@ class CollectionWindow final : public QMainWindow {
   WindowSheets* sheets_ = nullptr;
   ArchiveSheets* exchange_ = nullptr;
   NoCollectionView* no_collection_ = nullptr;
+  QWidget* card_area_ = nullptr;
+  QStackedWidget* central_ = nullptr;
+  QStackedWidget* detail_ = nullptr;
+  BuildView* build_view_ = nullptr;
+  ErasedFieldsView* erased_ = nullptr;
   QPointer<QMessageBox> trouble_;
   std::vector<Observers::Token> tokens_;
 };

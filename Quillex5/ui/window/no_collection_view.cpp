@@ -7,6 +7,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/account/account_pane.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -42,10 +43,16 @@ NoCollectionView::NoCollectionView(std::shared_ptr<AppModel> model, std::shared_
   deleted_ = new QPushButton(q(phrases::text("collection.trashShow")));
   account_ = new QPushButton(q(phrases::text("settings.alreadyAccount")));
   account_->setFlat(true);
-  account_->setEnabled(false);
+  account_->setAutoDefault(false);
+  // Offered once the window gives the account object.
+  account_->hide();
+  invitation_ = {symbol, title, hint};
   for (QWidget* part :
        std::initializer_list<QWidget*>{symbol, title, hint, reason_, new_collection_, deleted_, account_})
     column->addWidget(part, 0, Qt::AlignHCenter);
+  arrival_ = new SyncArrival;
+  arrival_->hide();
+  column->addWidget(arrival_, 0, Qt::AlignHCenter);
 
   connect(new_collection_, &QPushButton::clicked, this,
           [this] { model_->sheets().show(Sheet::CreatingCollection, true); });
@@ -65,10 +72,24 @@ void NoCollectionView::showEvent(QShowEvent* event) {
 }
 
 void NoCollectionView::show_state() {
+  // While a pass brings or sends collections, its progress stands in place of the invitation.
+  const bool progress = cloud_ && cloud_->shows_progress() && cloud_->progress();
+  for (QWidget* part : invitation_) part->setVisible(!progress);
   reason_->setText(q(library_->status()));
-  reason_->setVisible(!library_->status().empty());
+  reason_->setVisible(!progress && !library_->status().empty());
+  new_collection_->setVisible(!progress);
   new_collection_->setEnabled(!model_->sheets().busy());
-  deleted_->setVisible(!library_->trashed_collections().empty());
+  deleted_->setVisible(!progress && !library_->trashed_collections().empty());
+  account_->setVisible(!progress && cloud_ && !cloud_->email());
+  arrival_->setVisible(progress);
+  if (progress) arrival_->show_progress(*cloud_->progress());
+}
+
+void NoCollectionView::set_account(std::shared_ptr<CloudSync> cloud, std::function<void()> open) {
+  cloud_ = std::move(cloud);
+  connect(account_, &QPushButton::clicked, this, std::move(open));
+  tokens_.push_back(cloud_->changed.observe([this] { show_state(); }));
+  show_state();
 }
 
 }  // namespace quillex::app

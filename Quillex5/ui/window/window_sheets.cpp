@@ -6,12 +6,14 @@
 
 #include "Quillex5/model/browsing/family_renaming.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/web/web_account_link.hpp"
+#include "Quillex5/model/web/web_keys.hpp"
+#include "Quillex5/model/web/web_phone_relay.hpp"
 #include "Quillex5/ui/name_dialog.hpp"
-#include "Quillex5/ui/web/web_add_sheet.hpp"
 #include "Quillex5/ui/site/site_alerts.hpp"
 #include "Quillex5/ui/site/site_sheet.hpp"
+#include "Quillex5/ui/web/web_add_sheet.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
-#include "QuillexCore/platform/keychain.hpp"
 
 namespace quillex::app {
 namespace {
@@ -21,19 +23,24 @@ constexpr Sheet window_sheets[] = {Sheet::CreatingCollection, Sheet::ManagingCol
                                    Sheet::EditingSite};
 
 // What the add-from-the-web sheet reads around it: the user defaults, the user's keys of the sources from
-// the keychain (each read once for the sheet), the interface language and a transport of its own.
-WebAddServices web_add_services(const Library& library) {
+// the keychain (each read once for the sheet), the interface language, a transport of its own, and the
+// application's one renewal of linked accounts and one phone relay.
+WebAddServices web_add_services(const Library& library, const AppModel& model) {
   auto keys = std::make_shared<std::map<std::string, std::optional<std::string>>>();
+  static const auto renewal = std::make_shared<WebRenewal>(model.scheduling());
+  static const auto relay =
+      std::make_shared<WebPhoneRelay>(model.scheduling(), library.defaults(), phrases::locale().language,
+                                      std::make_shared<core_services::WebTransportService>());
   return {library.defaults(),
           [keys](const std::string& source) {
             const auto found = keys->find(source);
             if (found != keys->end()) return found->second;
-            std::optional<std::string> key =
-                core_services::Keychain::read("com.lanternwick.quillex5.web", source);
-            if (key && key->empty()) key.reset();
-            return keys->emplace(source, std::move(key)).first->second;
+            return keys->emplace(source, read_web_key(source)).first->second;
           },
-          phrases::locale().language, std::make_shared<core_services::WebTransportService>()};
+          phrases::locale().language,
+          std::make_shared<core_services::WebTransportService>(),
+          renewal,
+          relay};
 }
 
 }  // namespace
@@ -72,7 +79,7 @@ QDialog* WindowSheets::make(Sheet which) {
     case Sheet::CreatingFamily:
       return new NewFamilySheet(model_, *library_, window_);
     case Sheet::AddingFromWeb:
-      return new WebAddSheet(model_, web_add_services(*library_), window_);
+      return new WebAddSheet(model_, web_add_services(*library_, *model_), window_);
     case Sheet::EditingSite:
       return new SiteSheet(model_, library_->site_publication(), window_);
     default:

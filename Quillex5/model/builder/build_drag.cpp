@@ -1,0 +1,161 @@
+// The builder's drag and drop: the cell or tab under the pointer, the layout as the drop would leave it,
+// and the drop's one write.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "Quillex5/model/builder/builder.hpp"
+
+namespace quillex::app {
+
+namespace {
+
+constexpr double grid_reach = 16;
+constexpr double tab_reach = 4;
+
+double distance_to(const BuildRect& frame, double px, double py) {
+  const double dx = std::max({frame.x - px, 0.0, px - (frame.x + frame.width)});
+  const double dy = std::max({frame.y - py, 0.0, py - (frame.y + frame.height)});
+  return std::hypot(dx, dy);
+}
+
+}  // namespace
+
+std::optional<CellKey> GridGeometry::cell(double px, double py) const {
+  if (frames.empty()) return std::nullopt;
+  double left = std::numeric_limits<double>::max(), top = left;
+  double right = std::numeric_limits<double>::lowest(), bottom = right;
+  for (const auto& [key, frame] : frames) {
+    left = std::min(left, frame.x);
+    top = std::min(top, frame.y);
+    right = std::max(right, frame.x + frame.width);
+    bottom = std::max(bottom, frame.y + frame.height);
+  }
+  if (px < left - grid_reach || px > right + grid_reach || py < top - grid_reach || py > bottom + grid_reach)
+    return std::nullopt;
+  std::optional<CellKey> best;
+  double nearest = std::numeric_limits<double>::max();
+  for (const auto& [key, frame] : frames) {
+    if (frame.contains(px, py)) return key;
+    const double distance = distance_to(frame, px, py);
+    if (distance < nearest) {
+      nearest = distance;
+      best = key;
+    }
+  }
+  return best;
+}
+
+void Builder::drag_changed(const BuildDrag::Source& source, std::pair<double, double> start,
+                           std::pair<double, double> location) {
+  const NoticeHold held(notices_);
+  pointer_ = location;
+  notices_.note(BuilderChange::Drag);
+  if (!drag_ || drag_->source != source) {
+    BuildDrag drag{source, GridGeometry{frames_}, tab_frames_, {}, {}, {}};
+    const CardLayout layout = build_layout();
+    if (source.kind == BuildDrag::Kind::Item && !layout.tabs.empty()) {
+      const auto& items = layout.tabs[current_tab()].items;
+      if (source.index < items.size())
+        if (const auto cell = drag.geometry.cell(start.first, start.second))
+          drag.grab = {cell->x - items[source.index].x, cell->y - items[source.index].y};
+    }
+    drag_ = std::move(drag);
+    set_selection(source.kind == BuildDrag::Kind::Field ? BuildSelection::field(source.field)
+                                                        : BuildSelection::items({source.index}));
+  }
+  std::optional<CellKey> target;
+  std::optional<std::size_t> target_tab;
+  const bool moving = source.kind == BuildDrag::Kind::Item || source.kind == BuildDrag::Kind::Field;
+  if (moving)
+    for (const auto& [index, frame] : drag_->tabs) {
+      if (index == current_tab()) continue;
+      const BuildRect grown{frame.x - tab_reach, frame.y - tab_reach, frame.width + 2 * tab_reach,
+                            frame.height + 2 * tab_reach};
+      if (grown.contains(location.first, location.second)) {
+        target_tab = index;
+        break;
+      }
+    }
+  if (!target_tab) target = drag_->geometry.cell(location.first, location.second);
+  drag_->target = target;
+  drag_->target_tab = target_tab;
+}
+
+CardLayout Builder::dropped_layout() const {
+  CardLayout layout = build_layout();
+  if (!drag_ || tab_ >= layout.tabs.size()) return layout;
+  const std::size_t tab = current_tab();
+  const auto& source = drag_->source;
+  const auto& items = layout.tabs[tab].items;
+  if (drag_->target_tab && *drag_->target_tab < layout.tabs.size()) {
+    const std::size_t to = *drag_->target_tab;
+    if (source.kind == BuildDrag::Kind::Field) {
+      std::int64_t bottom = 0;
+      for (const LayoutItem& item : layout.tabs[to].items) bottom = std::max(bottom, item.y + item.h);
+      layout.add(LayoutItem::Content::field(source.field), to, 0, bottom);
+    } else if (source.kind == BuildDrag::Kind::Item && source.index < items.size()) {
+      layout.move_item(tab, source.index, to);
+    }
+    return layout;
+  }
+  if (!drag_->target) return layout;
+  const CellKey target = *drag_->target;
+  if (source.kind == BuildDrag::Kind::Field) {
+    layout.add(LayoutItem::Content::field(source.field), tab, target.x, target.y);
+    return layout;
+  }
+  if (source.index >= items.size()) return layout;
+  const LayoutItem item = items[source.index];
+  switch (source.kind) {
+    case BuildDrag::Kind::Item:
+      layout.drop(tab, source.index, target.x, target.y, drag_->grab.x, drag_->grab.y);
+      break;
+    case BuildDrag::Kind::Corner:
+      layout.resize(tab, source.index, std::max<std::int64_t>(1, target.x - item.x + 1),
+                    std::max<std::int64_t>(1, target.y - item.y + 1));
+      break;
+    case BuildDrag::Kind::LeftCorner:
+      layout.resize_from_left(tab, source.index, target.x, std::max<std::int64_t>(1, target.y - item.y + 1));
+      break;
+    case BuildDrag::Kind::Field:
+      break;
+  }
+  return layout;
+}
+
+std::optional<std::size_t> Builder::dragged_item() const {
+  if (!drag_ || drag_->target_tab) return std::nullopt;
+  if (drag_->source.kind != BuildDrag::Kind::Field) return drag_->source.index;
+  if (!drag_->target) return std::nullopt;
+  const CardLayout layout = build_layout();
+  return layout.tabs.empty() ? 0 : layout.tabs[current_tab()].items.size();
+}
+
+void Builder::drag_ended() {
+  if (!drag_) return;
+  const CardLayout dropped = dropped_layout();
+  const auto dragged = dragged_item();
+  const BuildDrag drag = *drag_;
+  const auto held = model_.hold_parts();
+  drag_.reset();
+  pointer_.reset();
+  notices_.note(BuilderChange::Drag);
+  if (!drag.target && !drag.target_tab) return;
+  if (dropped == build_layout()) return;
+  save_layout(dropped);
+  if (drag.target_tab && *drag.target_tab < dropped.tabs.size()) {
+    const std::size_t to = *drag.target_tab;
+    set_tab(to);
+    const std::size_t last = dropped.tabs[to].items.empty() ? 0 : dropped.tabs[to].items.size() - 1;
+    set_selection(BuildSelection::items({last}));
+    mark_created(last);
+    return;
+  }
+  if (!dragged) return;
+  set_selection(BuildSelection::items({*dragged}));
+  if (drag.source.kind == BuildDrag::Kind::Field) mark_created(*dragged);
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,24 @@
+#include "Quillex5/model/web/web_keys.hpp"
+
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "QuillexCore/platform/keychain.hpp"
+#include "platform_text/case_and_search.hpp"
+
+namespace quillex::app {
+
+std::optional<std::string> read_web_key(const std::string& source) {
+  std::optional<std::string> kept = core_services::Keychain::read(web_key_service, source);
+  if (kept && kept->empty()) return std::nullopt;
+  return kept;
+}
+
+bool save_web_key(const std::string& value, const std::string& source) {
+  const std::string trimmed(platform_text::trim_whitespace(value));
+  if (trimmed.empty()) {
+    core_services::Keychain::remove(web_key_service, source);
+    return true;
+  }
+  return core_services::Keychain::save(trimmed, web_key_service, source, shared_texts::app_name());
+}
+
+}  // namespace quillex::app

@@ -1,0 +1,24 @@
+#pragma once
+
+// The user's key of a catalogue source, or the account text of a source reached through a linked account:
+// one keychain item per source (service "com.lanternwick.quillex5.web", account the source's id). A source
+// takes a key or an account, never both, so the two uses share the item. The text is never logged nor shown.
+//
+//   save_web_key("  abc123\n", "tmdb");   // stored as "abc123"
+//   read_web_key("tmdb");                 // "abc123"
+//   save_web_key("", "tmdb");             // the item is deleted
+
+#include <optional>
+#include <string>
+
+namespace quillex::app {
+
+inline constexpr const char* web_key_service = "com.lanternwick.quillex5.web";
+
+// The kept text; none without an item, when it cannot be read, or when it is empty.
+std::optional<std::string> read_web_key(const std::string& source);
+// Stores the value without white space and line ends at either end; an empty value deletes the item and
+// counts as stored. True when the keychain took it.
+bool save_web_key(const std::string& value, const std::string& source);
+
+}  // namespace quillex::app

@@ -1,0 +1,212 @@
+// The layout builder in a collection window, offscreen, driven with the keyboard and the mouse: opening it
+// from the sidebar's footer, adding a field, a tab and a section, moving and resizing items by dragging,
+// changing a field in the inspector, erasing a field through the question and giving it back from the view
+// of erased fields, and discarding every change.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+#include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/browsing/sidebar_frame.hpp"
+#include "Quillex5/ui/builder/build_grid.hpp"
+#include "Quillex5/ui/builder/build_inspector.hpp"
+#include "Quillex5/ui/builder/build_view.hpp"
+#include "Quillex5/ui/builder/erased_fields_view.hpp"
+#include "Quillex5/ui/window/collection_window.hpp"
+
+namespace quillex::app {
+namespace {
+
+class BuilderWindowTest : public ::testing::Test {
+ protected:
+  BuilderWindowTest()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("quillex-builder-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {
+    application();
+    phrases::use_locale({});
+    defaults_->set_text("demo", "5");
+    library_ = std::make_shared<Library>(Library::Setup{folder_.string(), folder_.string(), defaults_,
+                                                        scheduler_->scheduling(), nullptr, true});
+    link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
+    window_ = std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(), std::nullopt);
+    window_->setAttribute(Qt::WA_DeleteOnClose, false);
+    window_->resize(1300, 860);
+    window_->show();
+    window_->open_initial_collection();
+  }
+  ~BuilderWindowTest() override {
+    window_.reset();
+    library_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  AppModel& model() { return *window_->model(); }
+  Builder& builder() { return model().part<Builder>(); }
+  BuildView* view() { return window_->build_view(); }
+  BuildGrid* grid() { return view()->grid(); }
+  CardLayout layout() { return builder().build_layout(); }
+
+  void open_builder() {
+    WAIT_FOR(model().rows().source() && !model().rows().loading() && model().collection().family(), 10000);
+    auto* button = window_->sidebar_footer()->findChild<QToolButton*>("build");
+    ASSERT_TRUE(button);
+    WAIT_FOR(button->isEnabled(), 5000);
+    button->click();
+    WAIT_FOR(view()->isVisible() && grid()->isVisible() && !grid()->item_rect(0).isNull(), 5000);
+    EXPECT_FALSE(window_->sidebar()->isVisible());
+  }
+  // Presses the left button at `from`, moves in steps to `to` and lets go there.
+  void drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+      QMouseEvent event(type, QPointF(at), grid()->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons,
+                        modifiers);
+      QApplication::sendEvent(grid(), &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int step = 1; step <= 4; ++step)
+      send(QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+  }
+  template <class Widget>
+  Widget* in_inspector(const char* name) {
+    return view()->inspector()->findChild<Widget*>(name);
+  }
+
+  inline static int made_ = 0;
+  std::filesystem::path folder_;
+  std::shared_ptr<core_services::MemoryPreferences> defaults_ =
+      std::make_shared<core_services::MemoryPreferences>();
+  std::shared_ptr<QtScheduler> scheduler_ = std::make_shared<QtScheduler>();
+  std::shared_ptr<Library> library_;
+  std::shared_ptr<LibraryLink> link_;
+  std::unique_ptr<CollectionWindow> window_;
+};
+
+TEST_F(BuilderWindowTest, ItemsAreResizedByTheirCornerAndMovedByDraggingThenDiscarded) {
+  open_builder();
+  const CardLayout first = layout();
+  const std::size_t items = first.tabs[0].items.size();
+  ASSERT_GE(items, 2U);
+  EXPECT_FALSE(view()->cancel_button()->isEnabled());
+
+  // The bottom-right corner pulled to column 6 makes the first item six cells wide.
+  drag(grid()->corner_rect(0, false).center(), grid()->cell_rect(5, 0).center());
+  WAIT_FOR(layout().tabs[0].items[0].w == 6, 2000);
+  EXPECT_EQ(builder().selection(), BuildSelection::items({0}));
+  // Grabbed by its second cell and dropped with the pointer on column 9: it stands from column 8.
+  drag(grid()->cell_rect(1, 0).center(), grid()->cell_rect(8, 0).center());
+  WAIT_FOR(layout().tabs[0].items[0].x == 6, 2000);
+  EXPECT_TRUE(view()->cancel_button()->isEnabled());
+  // A press that moves less than 3 points only chooses.
+  drag(grid()->item_rect(1).center(), grid()->item_rect(1).center() + QPoint(2, 0));
+  EXPECT_EQ(builder().selection(), BuildSelection::items({1}));
+  // Control-click adds an item to the choice; the inspector then speaks of both.
+  drag(grid()->item_rect(0).center(), grid()->item_rect(0).center(), Qt::ControlModifier);
+  EXPECT_EQ(builder().selection(), BuildSelection::items({0, 1}));
+  EXPECT_TRUE(view()->inspector()->findChild<QWidget*>("multiInspector"));
+
+  QTest::mouseClick(view()->cancel_button(), Qt::LeftButton);
+  WAIT_FOR(layout() == first, 2000);
+  EXPECT_FALSE(builder().has_changes());
+  EXPECT_FALSE(model().collection().layout()) << "the line the builder wrote is deleted again";
+}
+
+TEST_F(BuilderWindowTest, ANewFieldTabAndSectionComeFromTheToolbarAndAreSetInTheInspector) {
+  open_builder();
+  const std::size_t fields = model().collection().fields().size();
+  QMenu* types = view()->field_button()->menu();
+  ASSERT_EQ(types->actions().size(), 14);
+  types->actions()[2]->trigger();  // a choice field
+  WAIT_FOR(model().collection().fields().size() == fields + 1, 2000);
+  auto* label = in_inspector<QLineEdit>("fieldLabel");
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->text().toStdString(), "New field");
+  label->setFocus();
+  label->selectAll();
+  QTest::keyClicks(label, "  Shelf ");
+  QTest::keyClick(label, Qt::Key_Return);
+  const std::string id = model().collection().fields().back().id;
+  WAIT_FOR(model().collection().fields().back().label == "Shelf", 2000);
+  auto* mandatory = in_inspector<QCheckBox>("fieldMandatory");
+  QTest::mouseClick(mandatory, Qt::LeftButton, Qt::NoModifier, QPoint(8, mandatory->height() / 2));
+  WAIT_FOR(model().collection().fields().back().mandatory, 2000);
+
+  QTest::mouseClick(view()->tab_button(), Qt::LeftButton);
+  WAIT_FOR(layout().tabs.size() == 2 && builder().tab() == 1, 2000);
+  auto* title = in_inspector<QLineEdit>("tabTitle");
+  ASSERT_TRUE(title);
+  title->setFocus();
+  title->selectAll();
+  QTest::keyClicks(title, "Loans");
+  QTest::keyClick(title, Qt::Key_Return);
+  WAIT_FOR(layout().tabs[1].title == "Loans", 2000);
+
+  QTest::mouseClick(view()->section_button(), Qt::LeftButton);
+  WAIT_FOR(layout().tabs[1].items.size() == 1, 2000);
+  auto* section = in_inspector<QLineEdit>("sectionTitle");
+  ASSERT_TRUE(section);
+  section->selectAll();
+  QTest::keyClicks(section, "Lent to");
+  // Leaving the inspector writes the typed title.
+  QTest::keyClick(grid(), Qt::Key_Escape);
+  WAIT_FOR(layout().tabs[1].items[0].content.text == "Lent to", 2000);
+  EXPECT_EQ(layout().tabs[1].items[0].w, 12);
+
+  QTest::mouseClick(view()->done_button(), Qt::LeftButton);
+  WAIT_FOR(!view()->isVisible() && window_->sidebar()->isVisible(), 2000);
+  ASSERT_TRUE(model().collection().layout());
+  EXPECT_EQ(model().collection().layout()->tabs.size(), 2U);
+}
+
+TEST_F(BuilderWindowTest, ErasingAsksTheQuestionAndTheErasedFieldsViewGivesTheFieldBack) {
+  open_builder();
+  const std::size_t fields = model().collection().fields().size();
+  const std::string first = layout().tabs[0].items[0].content.text;
+  QTest::mouseClick(grid(), Qt::LeftButton, Qt::NoModifier, grid()->item_rect(0).center());
+  ASSERT_EQ(builder().selection(), BuildSelection::items({0}));
+  // Delete alone removes from the layout; with Control it asks to erase.
+  QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+  WAIT_FOR(view()->erase_question() && view()->erase_question()->isVisible(), 2000);
+  EXPECT_NE(view()->erase_question()->text().toStdString().find("values"), std::string::npos)
+      << "the demo's first field is filled: " << view()->erase_question()->text().toStdString();
+  auto* cancel = view()->erase_question()->findChild<QPushButton*>("eraseCancel");
+  QTest::mouseClick(cancel, Qt::LeftButton);
+  WAIT_FOR(!builder().erasing(), 2000);
+  EXPECT_EQ(model().collection().fields().size(), fields);
+
+  QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
+  WAIT_FOR(view()->erase_question(), 2000);
+  QTest::mouseClick(view()->erase_question()->findChild<QPushButton*>("eraseConfirm"), Qt::LeftButton);
+  WAIT_FOR(model().collection().fields().size() == fields - 1 && !builder().erasing(), 2000);
+  EXPECT_FALSE(layout().placed().contains(first));
+  ASSERT_EQ(builder().erased_fields().size(), 1U);
+
+  QTest::mouseClick(view()->done_button(), Qt::LeftButton);
+  WAIT_FOR(window_->sidebar()->isVisible(), 2000);
+  model().set_sidebar_selection(SidebarItem{SidebarKind::ErasedFields, ""});
+  WAIT_FOR(window_->erased_fields_view()->isVisible(), 2000);
+  auto* give_back = window_->erased_fields_view()->findChild<QPushButton*>("giveBack");
+  ASSERT_TRUE(give_back);
+  QTest::mouseClick(give_back, Qt::LeftButton);
+  WAIT_FOR(builder().erased_fields().empty() && !window_->erased_fields_view()->isVisible(), 2000);
+  EXPECT_EQ(model().rows().sidebar_selection()->kind, SidebarKind::Collection);
+  WAIT_FOR(model().collection().fields().size() == fields, 2000);
+}
+
+}  // namespace
+}  // namespace quillex::app

@@ -1,0 +1,90 @@
+#pragma once
+
+// The account tab of the settings and the views of a pass's progress. Signed out, the tab says why to connect
+// an account (or why the session ended) and opens the connect dialog; signed in, it shows the address, where
+// synchronisation stands with the button that acts on it, the checklist of a pass under way, a passing note,
+// and the links to the devices and the password. Every account dialog opens as a sheet of the tab.
+// `SyncArrival` is what a window without a collection shows while a pass brings or sends collections.
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "Quillex5/model/account/account_forms.hpp"
+#include "Quillex5/model/account/sync_line.hpp"
+#include "Quillex5/ui/account/account_dialogs.hpp"
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace quillex::app {
+
+class SignedLine;
+
+// One row per collection of the pass: its mark, its name and its words, and a bar under the current one.
+class SyncChecklist final : public QWidget {
+ public:
+  explicit SyncChecklist(QWidget* parent = nullptr);
+  void show_progress(const SyncProgress& progress);
+
+ private:
+  QVBoxLayout* rows_ = nullptr;
+};
+
+// The checklist under its title and a reassuring sentence.
+class SyncArrival final : public QWidget {
+ public:
+  explicit SyncArrival(QWidget* parent = nullptr);
+  void show_progress(const SyncProgress& progress);
+  QLabel* title() const { return title_; }
+
+ private:
+  QLabel* title_ = nullptr;
+  SyncChecklist* checklist_ = nullptr;
+  QLabel* sentence_ = nullptr;
+};
+
+class AccountPane final : public QWidget {
+ public:
+  explicit AccountPane(std::shared_ptr<CloudSync> cloud, QWidget* parent = nullptr);
+  // The sheet shown, while one is.
+  AccountSheet* sheet() const { return sheet_; }
+  void open_dialog(AccountDialog dialog);
+  const SyncLine& line() const { return line_; }
+  QPushButton* main_button() const { return button_; }
+  QLabel* words() const { return words_; }
+  QLabel* footer() const { return footer_; }
+  QPushButton* link(AccountDialog dialog) const;
+  bool pass_shown() const { return pass_shown_; }
+  // Asks for a pass and shows "Looking for what's new…" for at least 0.7 seconds, until the pass ends.
+  void sync_now();
+
+ private:
+  void refresh();
+  void run_line();
+  void watch_pass();
+
+  std::shared_ptr<CloudSync> cloud_;
+  AccountSheet* sheet_ = nullptr;
+  SyncLine line_;
+  bool pass_shown_ = false;
+  QWidget* signed_in_ = nullptr;
+  QWidget* signed_out_ = nullptr;
+  QLabel* address_ = nullptr;
+  SignedLine* sign_ = nullptr;
+  QWidget* spinner_ = nullptr;
+  QLabel* words_ = nullptr;
+  QLabel* detail_ = nullptr;
+  QPushButton* button_ = nullptr;
+  SyncChecklist* checklist_ = nullptr;
+  QLabel* note_ = nullptr;
+  QPushButton* devices_ = nullptr;
+  QPushButton* password_ = nullptr;
+  QPushButton* edit_ = nullptr;
+  QPushButton* sign_in_ = nullptr;
+  QLabel* footer_ = nullptr;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,589 @@
+#include "Quillex5/ui/builder/build_grid.hpp"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+
+namespace {
+
+constexpr int grid_margin = 16;
+constexpr int grid_spacing = 12;
+constexpr int cell_height = 44;
+constexpr int chip_height = 26;
+constexpr int corner_size = 16;
+constexpr int numbers_height = 18;
+
+QColor faded(QColor colour, double alpha) {
+  colour.setAlphaF(static_cast<float>(alpha));
+  return colour;
+}
+
+std::int64_t tab_rows(const CardLayout& layout, std::size_t tab) {
+  std::int64_t bottom = 0;
+  if (tab < layout.tabs.size())
+    for (const LayoutItem& item : layout.tabs[tab].items) bottom = std::max(bottom, item.y + item.h);
+  return bottom + 1;
+}
+
+}  // namespace
+
+BuildGrid::BuildGrid(std::shared_ptr<AppModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
+  setObjectName("buildGrid");
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  setSizePolicy(policy);
+  tokens_ = {builder().observe([this](BuilderChanges) { relayout(); }),
+             model_->collection().observe([this](CollectionChanges) { relayout(); }),
+             model_->chosen().observe([this](ChosenChanges) { update(); })};
+  relayout();
+}
+
+BuildGrid::Shape BuildGrid::shape_for(int width) const {
+  const CardLayout layout = builder().dropped_layout();
+  const QFontMetrics metrics(font());
+  Shape shape;
+  const std::size_t tab = builder().current_tab();
+  shape.columns = std::max<std::int64_t>(1, layout.columns);
+  shape.rows = tab_rows(layout, tab);
+  int x = grid_margin;
+  for (const auto& each : layout.tabs) {
+    const QString title = q(each.title.empty() ? phrases::text("build.defaultTab") : each.title);
+    const int chip = metrics.horizontalAdvance(title) + 24;
+    shape.tabs.emplace_back(x, grid_margin, chip, chip_height);
+    x += chip + 2;
+  }
+  shape.top = grid_margin + chip_height + 12 + numbers_height + 6;
+  const double inner = std::max(40, width - 2 * grid_margin);
+  shape.column_width = std::max(8.0, (inner - grid_spacing * static_cast<double>(shape.columns - 1)) /
+                                         static_cast<double>(shape.columns));
+  int y = shape.top;
+  for (std::int64_t row = 0; row < shape.rows; ++row) {
+    shape.row_tops.push_back(y);
+    y += cell_height + grid_spacing;
+  }
+  shape.grid_bottom = y - grid_spacing;
+  y = shape.grid_bottom + 16;
+  const auto unplaced = builder().unplaced_fields();
+  if (!unplaced.empty()) {
+    y += metrics.height() + 6;
+    int cx = grid_margin;
+    for (const Field& field : unplaced) {
+      const int chip = std::max(140, metrics.horizontalAdvance(q(field.label)) + 40);
+      if (cx > grid_margin && cx + chip > width - grid_margin) {
+        cx = grid_margin;
+        y += chip_height + 6;
+      }
+      shape.chips.emplace_back(field.id, QRect(cx, y, chip, chip_height));
+      cx += chip + 6;
+    }
+    y += chip_height;
+  }
+  shape.height = y + grid_margin;
+  return shape;
+}
+
+QSize BuildGrid::sizeHint() const { return {640, heightForWidth(640)}; }
+
+int BuildGrid::heightForWidth(int width) const { return shape_for(width).height; }
+
+void BuildGrid::relayout() {
+  drawn_ = builder().dropped_layout();
+  shape_ = shape_for(width());
+  auto& frames = builder().frames();
+  frames.clear();
+  for (std::int64_t y = 0; y < shape_.rows; ++y)
+    for (std::int64_t x = 0; x < shape_.columns; ++x) {
+      const QRect rect = cell_rect(x, y);
+      frames[{x, y}] =
+          BuildRect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+    }
+  auto& tabs = builder().tab_frames();
+  tabs.clear();
+  for (std::size_t tab = 0; tab < shape_.tabs.size(); ++tab) {
+    const QRect& rect = shape_.tabs[tab];
+    tabs[tab] = BuildRect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+  }
+  if (minimumHeight() != shape_.height) setMinimumHeight(shape_.height);
+  updateGeometry();
+  update();
+}
+
+void BuildGrid::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  relayout();
+}
+
+QRect BuildGrid::cell_rect(std::int64_t x, std::int64_t y) const {
+  if (y < 0 || static_cast<std::size_t>(y) >= shape_.row_tops.size()) return {};
+  const double left = grid_margin + static_cast<double>(x) * (shape_.column_width + grid_spacing);
+  return QRect(static_cast<int>(std::lround(left)), shape_.row_tops[static_cast<std::size_t>(y)],
+               static_cast<int>(std::lround(shape_.column_width)), cell_height);
+}
+
+QRect BuildGrid::item_rect(std::size_t index) const {
+  const std::size_t tab = builder().current_tab();
+  if (tab >= drawn_.tabs.size() || index >= drawn_.tabs[tab].items.size()) return {};
+  const LayoutItem& item = drawn_.tabs[tab].items[index];
+  const QRect first = cell_rect(item.x, item.y);
+  const QRect last = cell_rect(item.x + item.w - 1, item.y + item.h - 1);
+  if (first.isNull() || last.isNull()) return {};
+  return first.united(last);
+}
+
+QRect BuildGrid::corner_rect(std::size_t index, bool left) const {
+  const QRect item = item_rect(index);
+  if (item.isNull()) return {};
+  return QRect(left ? item.left() : item.right() - corner_size - 1, item.bottom() - corner_size - 1,
+               corner_size + 2, corner_size + 2);
+}
+
+QRect BuildGrid::tab_rect(std::size_t tab) const {
+  return tab < shape_.tabs.size() ? shape_.tabs[tab] : QRect();
+}
+
+QRect BuildGrid::chip_rect(const std::string& field) const {
+  for (const auto& [id, rect] : shape_.chips)
+    if (id == field) return rect;
+  return {};
+}
+
+QRect BuildGrid::plus_rect(std::int64_t x, std::int64_t y) const {
+  const QRect cell = cell_rect(x, y);
+  return cell.isNull() ? QRect() : QRect(cell.center().x() - 10, cell.center().y() - 10, 20, 20);
+}
+
+BuildGrid::Press BuildGrid::hit(QPoint point) const {
+  Press press;
+  press.at = point;
+  const std::size_t tab = builder().current_tab();
+  if (tab < drawn_.tabs.size()) {
+    const auto& items = drawn_.tabs[tab].items;
+    const auto selection = builder().selection();
+    // Chosen items stand above the others.
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t n = 0; n < order.size(); ++n) order[n] = n;
+    std::ranges::stable_partition(order, [&](std::size_t n) {
+      return selection && selection->item_set() && selection->item_set()->contains(n);
+    });
+    for (const std::size_t index : order) {
+      press.index = index;
+      if (corner_rect(index, false).contains(point)) return press.on = Press::On::Corner, press;
+      if (corner_rect(index, true).contains(point)) return press.on = Press::On::LeftCorner, press;
+      if (item_rect(index).contains(point)) return press.on = Press::On::Item, press;
+    }
+  }
+  for (const auto& [id, rect] : shape_.chips)
+    if (rect.contains(point)) {
+      press.field = id;
+      return press.on = Press::On::Chip, press;
+    }
+  for (std::size_t n = 0; n < shape_.tabs.size(); ++n)
+    if (shape_.tabs[n].contains(point)) {
+      press.index = n;
+      return press.on = Press::On::Tab, press;
+    }
+  if (hovered_ && plus_rect(hovered_->x, hovered_->y).contains(point)) {
+    press.cell = *hovered_;
+    return press.on = Press::On::Plus, press;
+  }
+  return press;
+}
+
+void BuildGrid::follow_hover(QPoint point) {
+  std::optional<CellKey> cell;
+  for (std::int64_t y = 0; y < shape_.rows && !cell; ++y)
+    for (std::int64_t x = 0; x < shape_.columns; ++x)
+      if (cell_rect(x, y).contains(point)) {
+        cell = CellKey{x, y};
+        break;
+      }
+  const Press over = hit(point);
+  // The "+" of a cell shows only where no item covers it.
+  if (over.on == Press::On::Item || over.on == Press::On::Corner || over.on == Press::On::LeftCorner)
+    cell.reset();
+  if (cell != hovered_) {
+    hovered_ = cell;
+    update();
+  }
+  if (builder().drag()) return;
+  const bool corner = over.on == Press::On::Corner || over.on == Press::On::LeftCorner;
+  setToolTip(corner                       ? q(phrases::text("build.pullCorner"))
+             : over.on == Press::On::Plus ? q(phrases::text("build.addFieldHere"))
+                                          : QString());
+  switch (over.on) {
+    case Press::On::Item:
+    case Press::On::Chip:
+      setCursor(Qt::OpenHandCursor);
+      break;
+    case Press::On::Corner:
+      setCursor(Qt::SizeFDiagCursor);
+      break;
+    case Press::On::LeftCorner:
+      setCursor(Qt::SizeBDiagCursor);
+      break;
+    default:
+      setCursor(Qt::ArrowCursor);
+  }
+}
+
+void BuildGrid::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+  press_ = hit(event->position().toPoint());
+  event->accept();
+}
+
+void BuildGrid::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint point = event->position().toPoint();
+  if (!press_ || !(event->buttons() & Qt::LeftButton)) return follow_hover(point);
+  const bool corner = press_->on == Press::On::Corner || press_->on == Press::On::LeftCorner;
+  const bool movable = corner || press_->on == Press::On::Item || press_->on == Press::On::Chip;
+  if (!movable) return;
+  const int reach = corner ? 1 : 3;
+  if (!press_->dragging && (point - press_->at).manhattanLength() < reach) return;
+  press_->dragging = true;
+  BuildDrag::Source source;
+  switch (press_->on) {
+    case Press::On::Corner:
+      source = {BuildDrag::Kind::Corner, press_->index, {}};
+      break;
+    case Press::On::LeftCorner:
+      source = {BuildDrag::Kind::LeftCorner, press_->index, {}};
+      break;
+    case Press::On::Chip:
+      source = {BuildDrag::Kind::Field, 0, press_->field};
+      break;
+    default:
+      source = {BuildDrag::Kind::Item, press_->index, {}};
+  }
+  if (!corner) setCursor(Qt::ClosedHandCursor);
+  builder().drag_changed(source, {double(press_->at.x()), double(press_->at.y())},
+                         {double(point.x()), double(point.y())});
+}
+
+void BuildGrid::mouseReleaseEvent(QMouseEvent* event) {
+  if (!press_ || event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+  const Press press = *press_;
+  press_.reset();
+  if (press.dragging) {
+    builder().drag_ended();
+    setCursor(Qt::ArrowCursor);
+    return;
+  }
+  const bool extending = event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::MetaModifier);
+  switch (press.on) {
+    case Press::On::Item:
+    case Press::On::Corner:
+    case Press::On::LeftCorner:
+      builder().select_item(press.index, extending);
+      setFocus();
+      break;
+    case Press::On::Chip:
+      builder().select(BuildSelection::field(press.field));
+      break;
+    case Press::On::Tab: {
+      const auto held = model_->hold_parts();
+      builder().set_tab(press.index);
+      builder().select(BuildSelection::tab());
+      break;
+    }
+    case Press::On::Plus:
+      open_type_menu(press.cell);
+      break;
+    case Press::On::Nothing:
+      break;
+  }
+}
+
+void BuildGrid::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  if (hovered_) {
+    hovered_.reset();
+    update();
+  }
+}
+
+void BuildGrid::open_type_menu(CellKey cell) {
+  auto* menu = new QMenu(this);
+  menu->setObjectName("cellTypes");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  for (const FieldType type : type_choices()) {
+    const std::string name(type.name());
+    menu->addAction(icons::icon(type_symbol(name)), q(type_label(name)), this,
+                    [this, type, cell] { builder().new_field(type, cell.x, cell.y); });
+  }
+  menu_ = menu;
+  connect(menu, &QObject::destroyed, this, [this] { menu_ = nullptr; });
+  menu->popup(mapToGlobal(plus_rect(cell.x, cell.y).bottomLeft()));
+}
+
+QString BuildGrid::preview(const Field& field) const {
+  const auto& chosen = model_->chosen();
+  const auto type = FieldType::from_raw(field.type_name);
+  if (type && type->holds_items()) {
+    const auto items = chosen.items().find(field.id);
+    if (items == chosen.items().end()) return {};
+    std::string joined;
+    for (const std::string& item : items->second) joined += (joined.empty() ? "" : ", ") + item;
+    return q(joined);
+  }
+  const auto value = chosen.values().find(field.id);
+  if (value == chosen.values().end()) return {};
+  return q(card_display::display_text(value->second, type, field.role, model_->library().currency()));
+}
+
+void BuildGrid::paint_tabs(QPainter& painter, const CardLayout& layout) {
+  const QColor accent = palette().color(QPalette::Highlight);
+  const std::size_t current = builder().current_tab();
+  const auto& drag = builder().drag();
+  const bool moving =
+      drag && (drag->source.kind == BuildDrag::Kind::Item || drag->source.kind == BuildDrag::Kind::Field);
+  for (std::size_t n = 0; n < shape_.tabs.size() && n < layout.tabs.size(); ++n) {
+    const QRect rect = shape_.tabs[n];
+    QPainterPath path;
+    path.addRoundedRect(rect, 6, 6);
+    painter.fillPath(path, n == current ? accent : faded(palette().color(QPalette::Text), 0.12));
+    if (drag && drag->target_tab == n) {
+      painter.setPen(QPen(accent, 2));
+      painter.drawPath(path);
+    } else if (moving && n != current) {
+      painter.setPen(QPen(faded(accent, 0.6), 1, Qt::DashLine));
+      painter.drawPath(path);
+    }
+    QFont font = painter.font();
+    font.setBold(n == current);
+    painter.setFont(font);
+    painter.setPen(n == current ? QColor(Qt::white) : palette().color(QPalette::Text));
+    const auto& title = layout.tabs[n].title;
+    painter.drawText(rect, Qt::AlignCenter, q(title.empty() ? phrases::text("build.defaultTab") : title));
+    font.setBold(false);
+    painter.setFont(font);
+  }
+  if (moving && layout.tabs.size() >= 2 && !shape_.tabs.empty()) {
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const QRect after(shape_.tabs.back().right() + 10, grid_margin, width(), chip_height);
+    painter.drawText(after, Qt::AlignVCenter | Qt::AlignLeft, q(phrases::text("build.dropOnTab")));
+  }
+}
+
+void BuildGrid::paint_item(QPainter& painter, const LayoutItem& item, std::size_t index, const QRect& rect) {
+  const QColor accent = palette().color(QPalette::Highlight);
+  const auto selection = builder().selection();
+  const bool selected = selection && selection->item_set() && selection->item_set()->contains(index);
+  const bool dragged = builder().dragged_item() == index;
+  const bool created = builder().created() == index;
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+  painter.fillPath(path, palette().color(QPalette::Base));
+  if (created || dragged) painter.fillPath(path, faded(accent, created ? 0.30 : 0.18));
+  painter.setPen(dragged || selected ? QPen(accent, 2)
+                                     : QPen(faded(palette().color(QPalette::Text), 0.4), 1));
+  painter.drawPath(path);
+  const QRect inside = rect.adjusted(6, 6, -6, -6);
+  if (item.content.kind == LayoutItem::Content::Case::Section) {
+    QFont font = painter.font();
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(inside, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, q(item.content.text));
+    font.setBold(false);
+    painter.setFont(font);
+  } else {
+    const auto& fields = model_->collection().fields();
+    const auto field = std::ranges::find(fields, item.content.text, &Field::id);
+    if (field != fields.end()) {
+      const QFontMetrics metrics = painter.fontMetrics();
+      icons::icon(type_symbol(field->type_name), palette().color(QPalette::PlaceholderText), 14)
+          .paint(&painter, inside.left(), inside.top() + 1, 14, 14);
+      painter.setPen(palette().color(QPalette::PlaceholderText));
+      const QString label = q(field->label);
+      const int label_width =
+          std::min(metrics.horizontalAdvance(label) + 2, std::max(0, inside.width() - 20));
+      painter.drawText(QRect(inside.left() + 20, inside.top(), label_width, metrics.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter,
+                       metrics.elidedText(label, Qt::ElideRight, label_width));
+      const QString type = q(type_label(field->type_name));
+      QFont small = painter.font();
+      small.setPointSizeF(small.pointSizeF() * 0.8);
+      const QFontMetrics small_metrics(small, this);
+      const QRect badge(inside.left() + 26 + label_width, inside.top() + 1,
+                        small_metrics.horizontalAdvance(type) + 8, small_metrics.height());
+      if (badge.right() < inside.right()) {
+        QPainterPath tag;
+        tag.addRoundedRect(badge, 3, 3);
+        painter.fillPath(tag, faded(accent, 0.15));
+        const QFont before = painter.font();
+        painter.setFont(small);
+        painter.drawText(badge, Qt::AlignCenter, type);
+        painter.setFont(before);
+      }
+      const QRect below(inside.left(), inside.top() + metrics.height() + 4, inside.width(),
+                        std::max(0, inside.height() - metrics.height() - 4));
+      const auto kind = FieldType::from_raw(field->type_name);
+      if (kind && (*kind == FieldType::Image || *kind == FieldType::Gallery)) {
+        QPainterPath placeholder;
+        placeholder.addRoundedRect(below, 4, 4);
+        painter.fillPath(placeholder, faded(palette().color(QPalette::Text), 0.08));
+      } else {
+        const QString text = preview(*field);
+        painter.setPen(text.isEmpty() ? palette().color(QPalette::PlaceholderText)
+                                      : palette().color(QPalette::Text));
+        painter.drawText(below, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                         text.isEmpty() ? QString::fromUtf8("—") : text);
+      }
+    }
+  }
+  const double opacity = dragged || selected ? 1.0 : 0.35;
+  painter.setOpacity(opacity);
+  for (const bool left : {false, true}) {
+    const QRect corner = corner_rect(index, left);
+    icons::icon(left ? "arrow.down.left" : "arrow.down.right", accent, 12)
+        .paint(&painter, corner.adjusted(3, 3, -3, -3));
+  }
+  painter.setOpacity(1);
+  if (dragged) {
+    const QString size = QString::number(item.w) + QString::fromUtf8(" × ") + QString::number(item.h);
+    const QFontMetrics metrics = painter.fontMetrics();
+    QRect badge(0, 0, metrics.horizontalAdvance(size) + 8, metrics.height() + 8);
+    badge.moveCenter(rect.center());
+    QPainterPath back;
+    back.addRoundedRect(badge, 4, 4);
+    painter.fillPath(back, faded(palette().color(QPalette::Window), 0.85));
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(badge, Qt::AlignCenter, size);
+  }
+}
+
+void BuildGrid::paint_ghost(QPainter& painter) {
+  const auto& drag = builder().drag();
+  const auto& pointer = builder().pointer();
+  if (!drag || !pointer) return;
+  const CardLayout layout = builder().build_layout();
+  const std::size_t tab = builder().current_tab();
+  std::string symbol;
+  std::string text;
+  const auto of_field = [&](const std::string& id) {
+    const auto& fields = model_->collection().fields();
+    const auto found = std::ranges::find(fields, id, &Field::id);
+    symbol = type_symbol(found == fields.end() ? "" : found->type_name);
+    text = found == fields.end() ? "" : found->label;
+  };
+  if (drag->source.kind == BuildDrag::Kind::Item) {
+    if (tab >= layout.tabs.size() || drag->source.index >= layout.tabs[tab].items.size()) return;
+    const LayoutItem& item = layout.tabs[tab].items[drag->source.index];
+    if (item.content.kind == LayoutItem::Content::Case::Section) {
+      symbol = "textformat.size";
+      text = item.content.text;
+    } else {
+      of_field(item.content.text);
+    }
+  } else if (drag->source.kind == BuildDrag::Kind::Field) {
+    of_field(drag->source.field);
+  } else {
+    return;
+  }
+  if (drag->target_tab && *drag->target_tab < layout.tabs.size()) {
+    const auto& title = layout.tabs[*drag->target_tab].title;
+    symbol = "arrow.right.square";
+    text = phrases::build_drag_to_tab(text, title.empty() ? phrases::text("build.defaultTab") : title);
+  }
+  const QFontMetrics metrics = painter.fontMetrics();
+  const QString shown = q(text);
+  const QRect capsule(static_cast<int>(pointer->first) + 14, static_cast<int>(pointer->second) + 12,
+                      metrics.horizontalAdvance(shown) + 42, metrics.height() + 10);
+  painter.setOpacity(drag->target || drag->target_tab ? 1.0 : 0.45);
+  QPainterPath path;
+  path.addRoundedRect(capsule, capsule.height() / 2.0, capsule.height() / 2.0);
+  painter.fillPath(path.translated(0, 2), QColor(0, 0, 0, 50));
+  painter.fillPath(path, palette().color(QPalette::Window));
+  painter.setPen(QPen(palette().color(QPalette::Highlight), 1));
+  painter.drawPath(path);
+  icons::icon(symbol, palette().color(QPalette::Text), 14)
+      .paint(&painter, capsule.left() + 10, capsule.top() + 5, 14, 14);
+  painter.setPen(palette().color(QPalette::Text));
+  painter.drawText(capsule.adjusted(30, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
+  painter.setOpacity(1);
+}
+
+void BuildGrid::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const CardLayout& layout = drawn_;
+  paint_tabs(painter, layout);
+  const QColor accent = palette().color(QPalette::Highlight);
+  const QColor secondary = palette().color(QPalette::PlaceholderText);
+  // Column numbers, each over its column with a bar under it.
+  for (std::int64_t x = 0; x < shape_.columns; ++x) {
+    const QRect cell = cell_rect(x, 0);
+    const QRect number(cell.left(), shape_.top - numbers_height - 6, cell.width(), numbers_height);
+    painter.setPen(secondary);
+    painter.drawText(number, Qt::AlignCenter, QString::number(x + 1));
+    painter.fillRect(QRect(number.left(), number.bottom() + 3, number.width(), 2), faded(accent, 0.3));
+  }
+  QPen dashed(faded(secondary, 0.5), 1, Qt::CustomDashLine);
+  dashed.setDashPattern({4, 3});
+  for (std::int64_t y = 0; y < shape_.rows; ++y)
+    for (std::int64_t x = 0; x < shape_.columns; ++x) {
+      QPainterPath outline;
+      outline.addRoundedRect(QRectF(cell_rect(x, y)).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+      painter.setPen(dashed);
+      painter.drawPath(outline);
+    }
+  const std::size_t tab = builder().current_tab();
+  if (tab < layout.tabs.size()) {
+    const auto selection = builder().selection();
+    std::vector<std::size_t> order;
+    for (std::size_t n = 0; n < layout.tabs[tab].items.size(); ++n) order.push_back(n);
+    // Chosen items are drawn above the others.
+    std::ranges::stable_partition(order, [&](std::size_t n) {
+      return !(selection && selection->item_set() && selection->item_set()->contains(n));
+    });
+    for (const std::size_t n : order) paint_item(painter, layout.tabs[tab].items[n], n, item_rect(n));
+  }
+  for (std::int64_t x = 0; x < shape_.columns; ++x) {
+    const QRect cell = cell_rect(x, 0);
+    painter.fillRect(QRect(cell.left(), shape_.top, cell.width(), shape_.grid_bottom - shape_.top),
+                     faded(accent, 0.06));
+  }
+  if (hovered_ && !builder().drag())
+    icons::icon("plus.circle.fill", accent, 20).paint(&painter, plus_rect(hovered_->x, hovered_->y));
+  if (!shape_.chips.empty()) {
+    painter.setPen(secondary);
+    const QFontMetrics metrics = painter.fontMetrics();
+    painter.drawText(QRect(grid_margin, shape_.chips.front().second.top() - metrics.height() - 6, width(),
+                           metrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, q(phrases::text("build.unplacedFields")));
+    const auto selection = builder().selection();
+    const auto& fields = model_->collection().fields();
+    for (const auto& [id, rect] : shape_.chips) {
+      const auto field = std::ranges::find(fields, id, &Field::id);
+      if (field == fields.end()) continue;
+      QPainterPath path;
+      path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+      painter.fillPath(path, palette().color(QPalette::Window));
+      const bool chosen = selection && selection->field_id() && *selection->field_id() == id;
+      painter.setPen(chosen ? QPen(accent, 1) : QPen(faded(secondary, 0.4), 1));
+      painter.drawPath(path);
+      icons::icon(type_symbol(field->type_name), palette().color(QPalette::Text), 14)
+          .paint(&painter, rect.left() + 8, rect.top() + 6, 14, 14);
+      painter.setPen(palette().color(QPalette::Text));
+      painter.drawText(rect.adjusted(28, 0, -8, 0), Qt::AlignVCenter | Qt::AlignLeft, q(field->label));
+    }
+  }
+  paint_ghost(painter);
+}
+
+}  // namespace quillex::app

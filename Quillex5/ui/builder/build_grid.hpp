@@ -1,0 +1,89 @@
+#pragma once
+
+// The layout builder's canvas: in one coordinate space, the tab strip, the numbered columns, a cell for
+// every place of the current tab's grid with one spare row, the placed items over the cells with their two
+// resize corners, and the chips of the fields not placed. It draws the layout as a drop would leave it, and
+// hands every gesture to the builder: a click chooses, a press that moves 3 points drags (1 point from a
+// corner), the "+" of the cell under the pointer adds a field there. It records the frames of the cells and
+// of the tab chips in the builder, in its own coordinates.
+
+#include <QRect>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Quillex5/model/builder/builder.hpp"
+
+class QMenu;
+
+namespace quillex::app {
+
+class BuildGrid final : public QWidget {
+ public:
+  BuildGrid(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+
+  // What stands where, for tests and the screen: in widget coordinates.
+  QRect cell_rect(std::int64_t x, std::int64_t y) const;
+  QRect item_rect(std::size_t index) const;
+  QRect corner_rect(std::size_t index, bool left) const;
+  QRect tab_rect(std::size_t tab) const;
+  QRect chip_rect(const std::string& field) const;
+  QRect plus_rect(std::int64_t x, std::int64_t y) const;
+  // The menu of field types the "+" of a cell opens; none while it is closed.
+  QMenu* type_menu() const { return menu_; }
+
+  QSize sizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  struct Press {
+    enum class On { Item, Corner, LeftCorner, Chip, Tab, Plus, Nothing };
+    On on = On::Nothing;
+    std::size_t index = 0;
+    std::string field;
+    CellKey cell;
+    QPoint at;
+    bool dragging = false;
+  };
+  struct Shape {
+    std::int64_t columns = 12;
+    std::int64_t rows = 1;
+    int top = 0;
+    double column_width = 0;
+    std::vector<int> row_tops;
+    int grid_bottom = 0;
+    std::vector<std::pair<std::string, QRect>> chips;
+    std::vector<QRect> tabs;
+    int height = 0;
+  };
+  Shape shape_for(int width) const;
+  void relayout();
+  Press hit(QPoint point) const;
+  void follow_hover(QPoint point);
+  void open_type_menu(CellKey cell);
+  void paint_tabs(QPainter& painter, const CardLayout& layout);
+  void paint_item(QPainter& painter, const LayoutItem& item, std::size_t index, const QRect& rect);
+  void paint_ghost(QPainter& painter);
+  QString preview(const Field& field) const;
+  Builder& builder() const { return model_->part<Builder>(); }
+
+  std::shared_ptr<AppModel> model_;
+  Shape shape_;
+  CardLayout drawn_;
+  std::optional<CellKey> hovered_;
+  std::optional<Press> press_;
+  QMenu* menu_ = nullptr;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app

@@ -1,0 +1,712 @@
+#include "Quillex5/ui/builder/build_inspector.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+
+#include "Quillex5/model/card/card_typed_text.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+
+namespace {
+
+QLabel* heading_label(const std::string& text, QWidget* parent) {
+  auto* label = new QLabel(q(text), parent);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  return label;
+}
+
+QLabel* caption_label(const std::string& text, QWidget* parent) {
+  auto* label = new QLabel(q(text), parent);
+  label->setWordWrap(true);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  // A long caption wraps to the column instead of widening it.
+  label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  return label;
+}
+
+// The column of a page or a group of rows, without margins.
+QVBoxLayout* page_column(QWidget* page, int spacing) {
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(spacing);
+  return column;
+}
+
+// A text field of an inspector: `typed` runs at each keystroke, `submit` on Return.
+QLineEdit* typed_line(QWidget* page, const std::string& text, const char* name,
+                      const std::string& placeholder, const std::function<void()>& typed,
+                      const std::function<void()>& submit) {
+  auto* line = new QLineEdit(q(text), page);
+  line->setObjectName(name);
+  line->setPlaceholderText(q(placeholder));
+  QObject::connect(line, &QLineEdit::textEdited, page, typed);
+  QObject::connect(line, &QLineEdit::returnPressed, page, submit);
+  return line;
+}
+
+// Spaces and tabs at both ends cut, line ends kept.
+std::string trimmed_blanks(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+std::string tab_name(const CardLayout& layout, std::size_t tab) {
+  const std::string& title = tab < layout.tabs.size() ? layout.tabs[tab].title : std::string();
+  return title.empty() ? phrases::text("build.defaultTab") : title;
+}
+
+// A label "Width: 3" between a minus and a plus button.
+struct Stepper {
+  QLabel* label = nullptr;
+  QToolButton* less = nullptr;
+  QToolButton* more = nullptr;
+};
+
+// The width and height steppers call `resize` with the change of width and height they ask for.
+void wire_steppers(const Stepper& width, const Stepper& height, QWidget* owner,
+                   const std::function<void(std::int64_t, std::int64_t)>& resize) {
+  QObject::connect(width.less, &QToolButton::clicked, owner, [resize] { resize(-1, 0); });
+  QObject::connect(width.more, &QToolButton::clicked, owner, [resize] { resize(1, 0); });
+  QObject::connect(height.less, &QToolButton::clicked, owner, [resize] { resize(0, -1); });
+  QObject::connect(height.more, &QToolButton::clicked, owner, [resize] { resize(0, 1); });
+}
+
+Stepper add_stepper(QVBoxLayout* column, const QString& name, QWidget* parent) {
+  auto* row = new QHBoxLayout;
+  Stepper stepper{new QLabel(parent), new QToolButton(parent), new QToolButton(parent)};
+  stepper.less->setText("−");
+  stepper.more->setText("+");
+  stepper.less->setObjectName(name + "Less");
+  stepper.more->setObjectName(name + "More");
+  row->addWidget(stepper.label, 1);
+  row->addWidget(stepper.less);
+  row->addWidget(stepper.more);
+  column->addLayout(row);
+  return stepper;
+}
+
+// The tab that holds the chosen items; choosing another moves them there.
+class TabPicker final : public QComboBox {
+ public:
+  TabPicker(Builder& builder, QWidget* parent) : QComboBox(parent), builder_(builder) {
+    setObjectName("tabPicker");
+    connect(this, &QComboBox::activated, this,
+            [this](int index) { builder_.move_selection(static_cast<std::size_t>(index)); });
+  }
+  // Hidden with fewer than two tabs.
+  void refresh() {
+    const CardLayout layout = builder_.build_layout();
+    setVisible(layout.tabs.size() >= 2);
+    const QSignalBlocker quiet(this);
+    clear();
+    for (std::size_t n = 0; n < layout.tabs.size(); ++n) addItem(q(tab_name(layout, n)));
+    setCurrentIndex(static_cast<int>(builder_.current_tab()));
+  }
+
+ private:
+  Builder& builder_;
+};
+
+// The width and height of one placed item.
+class SizeStepper final : public QWidget {
+ public:
+  SizeStepper(Builder& builder, std::size_t index, QWidget* parent)
+      : QWidget(parent), builder_(builder), index_(index) {
+    auto* column = page_column(this, 4);
+    caption_ = caption_label("", this);
+    column->addWidget(caption_);
+    width_ = add_stepper(column, "width", this);
+    height_ = add_stepper(column, "height", this);
+    const auto resize = [this](std::int64_t dw, std::int64_t dh) {
+      const auto item = this->item();
+      if (item) builder_.resize_item(builder_.current_tab(), index_, item->w + dw, item->h + dh);
+    };
+    wire_steppers(width_, height_, this, resize);
+  }
+  std::optional<LayoutItem> item() const {
+    const CardLayout layout = builder_.build_layout();
+    const std::size_t tab = builder_.current_tab();
+    if (tab >= layout.tabs.size() || index_ >= layout.tabs[tab].items.size()) return std::nullopt;
+    return layout.tabs[tab].items[index_];
+  }
+  void refresh() {
+    const auto shown = item();
+    if (!shown) return;
+    const std::int64_t columns = builder_.build_layout().columns;
+    caption_->setText(q(phrases::filled("build.cellsOccupied", {{"columns", std::to_string(columns)}})));
+    width_.label->setText(q(phrases::filled("build.width", {{"value", std::to_string(shown->w)}})));
+    height_.label->setText(q(phrases::filled("build.height", {{"value", std::to_string(shown->h)}})));
+    width_.less->setEnabled(shown->w > 1);
+    width_.more->setEnabled(shown->w < std::max<std::int64_t>(1, columns - shown->x));
+    height_.less->setEnabled(shown->h > 1);
+    height_.more->setEnabled(shown->h < 40);
+  }
+
+ private:
+  Builder& builder_;
+  std::size_t index_;
+  QLabel* caption_ = nullptr;
+  Stepper width_;
+  Stepper height_;
+};
+
+// A text typed into an inspector, registered with the window's typed texts from the first keystroke until
+// it is written.
+class TypedEntry {
+ public:
+  explicit TypedEntry(std::function<void()> commit)
+      : kept_as_(QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()),
+        commit_(std::move(commit)) {}
+  ~TypedEntry() { typed_text::Fields::shared().forget(kept_as_); }
+  void typed() { typed_text::Fields::shared().enrol(kept_as_, std::nullopt, true, commit_); }
+  void forget() { typed_text::Fields::shared().forget(kept_as_); }
+
+ private:
+  std::string kept_as_;
+  std::function<void()> commit_;
+};
+
+class EmptyPage final : public InspectorPage {
+ public:
+  explicit EmptyPage(QWidget* parent) : InspectorPage(parent) {
+    auto* column = page_column(this, 12);
+    column->addWidget(heading_label(phrases::text("build.inspector"), this));
+    column->addWidget(caption_label(shared_texts::inspector_hint(), this));
+  }
+  void refresh() override {}
+};
+
+class FieldPage final : public InspectorPage {
+ public:
+  FieldPage(std::shared_ptr<AppModel> model, const Field& field, std::optional<std::size_t> index,
+            QWidget* parent)
+      : InspectorPage(parent), model_(std::move(model)), field_id_(field.id), index_(index), entry_([this] {
+          commit_typed();
+        }) {
+    setObjectName("fieldInspector");
+    Builder& builder = model_->part<Builder>();
+    auto* column = page_column(this, 12);
+    column->addWidget(heading_label(phrases::text("build.field"), this));
+    column->addWidget(caption_label(phrases::text("build.fieldLabel"), this));
+    label_ = typed_line(
+        this, field.label, "fieldLabel", phrases::text("build.fieldLabel"),
+        [this] {
+          label_typed_ = true;
+          entry_.typed();
+        },
+        [this] { commit_label(); });
+    column->addWidget(label_);
+    type_ = new QLabel(this);
+    column->addWidget(type_);
+    filled_ = caption_label("", this);
+    column->addWidget(filled_);
+    column->addWidget(caption_label(phrases::text("build.role"), this));
+    role_ = new QComboBox(this);
+    role_->setObjectName("fieldRole");
+    role_->setToolTip(q(phrases::text("build.roleHelp")));
+    column->addWidget(role_);
+    connect(role_, &QComboBox::activated, this, [this](int row) {
+      model_->part<Builder>().set_fields_role({field_id_}, role_->itemData(row).toString().toStdString());
+    });
+    const auto kind = FieldType::from_raw(field.type_name);
+    if (kind == FieldType::Choice) {
+      column->addWidget(caption_label(phrases::text("build.choices"), this));
+      choices_ = new QPlainTextEdit(this);
+      choices_->setObjectName("fieldChoices");
+      choices_->setMinimumHeight(80);
+      std::string joined;
+      for (const std::string& choice : field.choices) joined += (joined.empty() ? "" : "\n") + choice;
+      choices_->setPlainText(q(joined));
+      column->addWidget(choices_);
+      save_choices_ = new QPushButton(q(phrases::text("build.saveChoices")), this);
+      save_choices_->setObjectName("saveChoices");
+      column->addWidget(save_choices_);
+      connect(choices_, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
+      connect(save_choices_, &QPushButton::clicked, this, [this] { save_choices(); });
+    }
+    mandatory_ = new QCheckBox(q(phrases::text("build.mandatory")), this);
+    mandatory_->setObjectName("fieldMandatory");
+    column->addWidget(mandatory_);
+    connect(mandatory_, &QCheckBox::clicked, this, [this](bool on) {
+      model_->part<Builder>().set_fields_option({field_id_}, "mandatory",
+                                                on ? std::optional<JSONValue>(true) : std::nullopt);
+    });
+    const bool takes_default =
+        kind && (*kind == FieldType::Text || *kind == FieldType::LongText || *kind == FieldType::Choice ||
+                 *kind == FieldType::Tags || *kind == FieldType::Number || *kind == FieldType::Price ||
+                 *kind == FieldType::Date);
+    if (takes_default) {
+      column->addWidget(caption_label(phrases::text("build.defaultValue"), this));
+      default_ = typed_line(
+          this, field.default_text.value_or(""), "fieldDefault",
+          phrases::text(*kind == FieldType::Date ? "build.defaultDatePrompt" : "build.defaultNone"),
+          [this] {
+            default_typed_ = true;
+            entry_.typed();
+          },
+          [this] { commit_default(); });
+      column->addWidget(default_);
+    }
+    if (kind == FieldType::Stars) {
+      stars_ = new QSpinBox(this);
+      stars_->setObjectName("fieldStars");
+      stars_->setRange(1, 10);
+      column->addWidget(stars_);
+      connect(stars_, &QSpinBox::valueChanged, this, [this](int stars) {
+        model_->part<Builder>().set_fields_option(
+            {field_id_}, "stars", stars == 5 ? std::nullopt : std::optional<JSONValue>(stars));
+      });
+    }
+    if (kind == FieldType::Text || kind == FieldType::Tags) {
+      complete_ = new QCheckBox(q(phrases::text("build.autoComplete")), this);
+      complete_->setObjectName("fieldAutoComplete");
+      column->addWidget(complete_);
+      connect(complete_, &QCheckBox::clicked, this, [this](bool on) {
+        model_->part<Builder>().set_fields_option({field_id_}, "autoComplete",
+                                                  on ? std::optional<JSONValue>(true) : std::nullopt);
+      });
+    }
+    if (index_) {
+      size_ = new SizeStepper(builder, *index_, this);
+      column->addWidget(size_);
+      tabs_ = new TabPicker(builder, this);
+      column->addWidget(tabs_);
+      auto* remove = new QPushButton(q(phrases::text("build.removeFromLayout")), this);
+      remove->setObjectName("removeFromLayout");
+      column->addWidget(remove);
+      connect(remove, &QPushButton::clicked, this, [this] { model_->part<Builder>().remove_item(*index_); });
+    }
+    auto* erase = new QPushButton(q(phrases::text("build.eraseFieldEllipsis")), this);
+    erase->setObjectName("eraseField");
+    column->addWidget(erase);
+    connect(erase, &QPushButton::clicked, this, [this] { model_->part<Builder>().ask_erase({field_id_}); });
+    refresh();
+    if (index_ && builder.created() == index_) label_->setFocus();
+  }
+  ~FieldPage() override { commit_typed(); }
+
+  void refresh() override {
+    const auto* field = this->field();
+    if (!field) return;
+    if (!label_typed_ && label_->text() != q(field->label)) label_->setText(q(field->label));
+    type_->setText(q(phrases::text("build.fieldType") + ": " + type_label(field->type_name)));
+    const std::int64_t filled = model_->part<Builder>().filled_count(field->id);
+    filled_->setVisible(filled > 0);
+    filled_->setText(q(phrases::build_filled_in(filled)));
+    const QSignalBlocker quiet_role(role_);
+    role_->clear();
+    role_->addItem(q(phrases::text("build.roleNone")), QString());
+    for (const auto& role : model_->part<Builder>().roles_offered(*field))
+      role_->addItem(q(role.label), q(role.id));
+    role_->setCurrentIndex(std::max(0, role_->findData(q(field->role.value_or("")))));
+    const QSignalBlocker quiet_mandatory(mandatory_);
+    mandatory_->setChecked(field->mandatory);
+    if (stars_) {
+      const QSignalBlocker quiet(stars_);
+      stars_->setValue(static_cast<int>(field->stars));
+    }
+    if (complete_) complete_->setChecked(field->auto_complete);
+    if (save_choices_) save_choices_->setEnabled(choices_->toPlainText() != q(stored_choices(*field)));
+    if (size_) size_->refresh();
+    if (tabs_) tabs_->refresh();
+  }
+
+ private:
+  const Field* field() const {
+    const auto& fields = model_->collection().fields();
+    const auto found = std::ranges::find(fields, field_id_, &Field::id);
+    return found == fields.end() ? nullptr : &*found;
+  }
+  static std::string stored_choices(const Field& field) {
+    std::string joined;
+    for (const std::string& choice : field.choices) joined += (joined.empty() ? "" : "\n") + choice;
+    return joined;
+  }
+  void commit_label() {
+    const std::string typed = trimmed_blanks(label_->text().toStdString());
+    const auto* field = this->field();
+    if (!label_typed_ || typed.empty() || !field || field->label == typed) return;
+    label_typed_ = false;
+    model_->part<Builder>().set_fields_label({field_id_}, typed);
+  }
+  void commit_default() {
+    if (!default_ || !default_typed_) return;
+    const auto* field = this->field();
+    if (!field) return;
+    const std::string typed = trimmed_blanks(default_->text().toStdString());
+    if (typed == trimmed_blanks(field->default_text.value_or(""))) return;
+    default_typed_ = false;
+    model_->part<Builder>().set_fields_default({field_id_}, typed);
+  }
+  void commit_typed() {
+    entry_.forget();
+    commit_label();
+    commit_default();
+  }
+  void save_choices() {
+    std::vector<std::string> choices;
+    for (const QString& piece : choices_->toPlainText().split('\n', Qt::SkipEmptyParts)) {
+      const std::string choice = trimmed_blanks(piece.toStdString());
+      if (!choice.empty()) choices.push_back(choice);
+    }
+    model_->part<Builder>().set_fields_choices({field_id_}, choices);
+  }
+
+  std::shared_ptr<AppModel> model_;
+  std::string field_id_;
+  std::optional<std::size_t> index_;
+  TypedEntry entry_;
+  bool label_typed_ = false;
+  bool default_typed_ = false;
+  QLineEdit* label_ = nullptr;
+  QLabel* type_ = nullptr;
+  QLabel* filled_ = nullptr;
+  QComboBox* role_ = nullptr;
+  QPlainTextEdit* choices_ = nullptr;
+  QPushButton* save_choices_ = nullptr;
+  QCheckBox* mandatory_ = nullptr;
+  QLineEdit* default_ = nullptr;
+  QSpinBox* stars_ = nullptr;
+  QCheckBox* complete_ = nullptr;
+  SizeStepper* size_ = nullptr;
+  TabPicker* tabs_ = nullptr;
+};
+
+class SectionPage final : public InspectorPage {
+ public:
+  SectionPage(std::shared_ptr<AppModel> model, std::size_t index, std::string original, QWidget* parent)
+      : InspectorPage(parent),
+        model_(std::move(model)),
+        index_(index),
+        original_(std::move(original)),
+        entry_([this] { commit(); }) {
+    setObjectName("sectionInspector");
+    Builder& builder = model_->part<Builder>();
+    auto* column = page_column(this, 12);
+    column->addWidget(heading_label(phrases::text("build.sectionHeading"), this));
+    title_ = typed_line(
+        this, original_, "sectionTitle", phrases::text("build.sectionTitle"),
+        [this] {
+          typed_ = true;
+          entry_.typed();
+        },
+        [this] { commit(); });
+    column->addWidget(title_);
+    size_ = new SizeStepper(builder, index_, this);
+    column->addWidget(size_);
+    tabs_ = new TabPicker(builder, this);
+    column->addWidget(tabs_);
+    auto* remove = new QPushButton(q(phrases::text("build.deleteSection")), this);
+    remove->setObjectName("deleteSection");
+    column->addWidget(remove);
+    connect(remove, &QPushButton::clicked, this, [this] { model_->part<Builder>().remove_item(index_); });
+    refresh();
+    if (builder.created() == index_) title_->setFocus();
+  }
+  ~SectionPage() override { commit(); }
+  void refresh() override {
+    if (const auto item = size_->item(); item && item->content.text != original_ && !typed_) {
+      original_ = item->content.text;
+      title_->setText(q(original_));
+    }
+    size_->refresh();
+    tabs_->refresh();
+  }
+
+ private:
+  void commit() {
+    entry_.forget();
+    const std::string title = title_->text().toStdString();
+    if (!typed_ || title.empty() || title == original_) return;
+    typed_ = false;
+    model_->part<Builder>().retitle_section(index_, title, original_);
+  }
+
+  std::shared_ptr<AppModel> model_;
+  std::size_t index_;
+  std::string original_;
+  TypedEntry entry_;
+  bool typed_ = false;
+  QLineEdit* title_ = nullptr;
+  SizeStepper* size_ = nullptr;
+  TabPicker* tabs_ = nullptr;
+};
+
+class TabPage final : public InspectorPage {
+ public:
+  TabPage(std::shared_ptr<AppModel> model, QWidget* parent)
+      : InspectorPage(parent),
+        model_(std::move(model)),
+        tab_(model_->part<Builder>().current_tab()),
+        entry_([this] { commit(); }) {
+    setObjectName("tabInspector");
+    auto* column = page_column(this, 12);
+    column->addWidget(heading_label(phrases::text("build.tabLabel"), this));
+    const CardLayout layout = model_->part<Builder>().build_layout();
+    title_ = typed_line(
+        this, tab_ < layout.tabs.size() ? layout.tabs[tab_].title : "", "tabTitle",
+        phrases::text("build.defaultTab"),
+        [this] {
+          typed_ = true;
+          entry_.typed();
+        },
+        [this] { commit(); });
+    column->addWidget(title_);
+    // A link, so that its long text wraps in the column.
+    delete_ = new QLabel(q("<a href=\"delete\">" + phrases::text("build.deleteTab") + "</a>"), this);
+    delete_->setObjectName("deleteTab");
+    delete_->setWordWrap(true);
+    delete_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    column->addWidget(delete_);
+    connect(delete_, &QLabel::linkActivated, this, [this] { model_->part<Builder>().delete_tab(); });
+    refresh();
+  }
+  ~TabPage() override { commit(); }
+  void refresh() override { delete_->setVisible(model_->part<Builder>().build_layout().tabs.size() >= 2); }
+
+ private:
+  void commit() {
+    entry_.forget();
+    Builder& builder = model_->part<Builder>();
+    if (!typed_ || builder.current_tab() != tab_) return;
+    typed_ = false;
+    const CardLayout layout = builder.build_layout();
+    const std::string title = title_->text().toStdString();
+    if (tab_ >= layout.tabs.size() || layout.tabs[tab_].title == title) return;
+    builder.retitle_tab(builder.tab(), title);
+  }
+
+  std::shared_ptr<AppModel> model_;
+  std::size_t tab_;
+  TypedEntry entry_;
+  bool typed_ = false;
+  QLineEdit* title_ = nullptr;
+  QLabel* delete_ = nullptr;
+};
+
+class MultiPage final : public InspectorPage {
+ public:
+  MultiPage(std::shared_ptr<AppModel> model, QWidget* parent)
+      : InspectorPage(parent), model_(std::move(model)) {
+    setObjectName("multiInspector");
+    Builder& builder = model_->part<Builder>();
+    auto* column = page_column(this, 12);
+    count_ = heading_label("", this);
+    names_ = caption_label("", this);
+    column->addWidget(count_);
+    column->addWidget(names_);
+    cells_ = caption_label("", this);
+    column->addWidget(cells_);
+    width_ = add_stepper(column, "width", this);
+    height_ = add_stepper(column, "height", this);
+    const auto resize = [this](std::int64_t dw, std::int64_t dh) {
+      Builder& builder = model_->part<Builder>();
+      builder.resize_items(chosen(), builder.current_tab(), dw, dh);
+    };
+    wire_steppers(width_, height_, this, resize);
+    tabs_ = new TabPicker(builder, this);
+    column->addWidget(tabs_);
+    mandatory_ = new QCheckBox(q(phrases::text("build.mandatoryMany")), this);
+    mandatory_->setObjectName("fieldsMandatory");
+    column->addWidget(mandatory_);
+    connect(mandatory_, &QCheckBox::clicked, this,
+            [this](bool on) { model_->part<Builder>().set_fields_mandatory(chosen_fields(), on); });
+    auto* remove = new QPushButton(q(phrases::text("build.removeFromLayout")), this);
+    remove->setObjectName("removeFromLayout");
+    column->addWidget(remove);
+    connect(remove, &QPushButton::clicked, this, [this] { model_->part<Builder>().remove_selected_items(); });
+    erase_ = new QPushButton(this);
+    erase_->setObjectName("eraseFields");
+    column->addWidget(erase_);
+    connect(erase_, &QPushButton::clicked, this, [this] { model_->part<Builder>().ask_erase_selection(); });
+    column->addWidget(caption_label(shared_texts::selection_hint(), this));
+    refresh();
+  }
+  void refresh() override {
+    Builder& builder = model_->part<Builder>();
+    const CardLayout layout = builder.build_layout();
+    const auto& items = layout.tabs[builder.current_tab()].items;
+    std::string names;
+    std::set<std::int64_t> widths, heights;
+    for (const std::size_t index : chosen()) {
+      const LayoutItem& item = items[index];
+      widths.insert(item.w);
+      heights.insert(item.h);
+      std::string name = "?";
+      if (item.content.kind == LayoutItem::Content::Case::Section)
+        name = phrases::filled("common.quoted", {{"text", item.content.text}});
+      else if (const auto* field = find(item.content.text))
+        name = field->label;
+      names += (names.empty() ? "" : ", ") + name;
+    }
+    count_->setText(q(phrases::build_elements(static_cast<std::int64_t>(chosen().size()))));
+    names_->setText(q(names));
+    cells_->setText(
+        q(phrases::filled("build.cellsOccupiedEach", {{"columns", std::to_string(layout.columns)}})));
+    const auto shared = [](const std::set<std::int64_t>& values) {
+      return values.size() == 1 ? std::to_string(*values.begin()) : phrases::text("build.mixed");
+    };
+    width_.label->setText(q(phrases::filled("build.width", {{"value", shared(widths)}})));
+    height_.label->setText(q(phrases::filled("build.height", {{"value", shared(heights)}})));
+    tabs_->refresh();
+    const auto fields = chosen_fields();
+    mandatory_->setVisible(!fields.empty());
+    erase_->setVisible(!fields.empty());
+    mandatory_->setChecked(!fields.empty() && std::ranges::all_of(fields, [&](const std::string& id) {
+      const auto* field = find(id);
+      return field && field->mandatory;
+    }));
+    erase_->setText(q(phrases::build_erase_many_ellipsis(static_cast<std::int64_t>(fields.size()))));
+  }
+
+ private:
+  // The chosen indexes that stand for items of the current tab.
+  std::set<std::size_t> chosen() const {
+    Builder& builder = model_->part<Builder>();
+    const auto& selection = builder.selection();
+    std::set<std::size_t> out;
+    if (!selection || !selection->item_set()) return out;
+    const CardLayout layout = builder.build_layout();
+    const std::size_t size = layout.tabs[builder.current_tab()].items.size();
+    for (const std::size_t index : *selection->item_set())
+      if (index < size) out.insert(index);
+    return out;
+  }
+  std::vector<std::string> chosen_fields() const {
+    Builder& builder = model_->part<Builder>();
+    const CardLayout layout = builder.build_layout();
+    std::vector<std::string> out;
+    for (const std::size_t index : chosen()) {
+      const LayoutItem& item = layout.tabs[builder.current_tab()].items[index];
+      if (item.content.kind == LayoutItem::Content::Case::Field && find(item.content.text))
+        out.push_back(item.content.text);
+    }
+    return out;
+  }
+  const Field* find(const std::string& id) const {
+    const auto& fields = model_->collection().fields();
+    const auto found = std::ranges::find(fields, id, &Field::id);
+    return found == fields.end() ? nullptr : &*found;
+  }
+
+  std::shared_ptr<AppModel> model_;
+  QLabel* count_ = nullptr;
+  QLabel* names_ = nullptr;
+  QLabel* cells_ = nullptr;
+  Stepper width_;
+  Stepper height_;
+  TabPicker* tabs_ = nullptr;
+  QCheckBox* mandatory_ = nullptr;
+  QPushButton* erase_ = nullptr;
+};
+
+}  // namespace
+
+BuildInspector::BuildInspector(std::shared_ptr<AppModel> model, QWidget* parent)
+    : QWidget(parent), model_(std::move(model)) {
+  setObjectName("buildInspector");
+  setMinimumWidth(240);
+  setMaximumWidth(360);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  column->addWidget(scroll_);
+  tokens_ = {model_->part<Builder>().observe([this](BuilderChanges) { follow(); }),
+             model_->collection().observe([this](CollectionChanges) { follow(); })};
+  follow();
+}
+
+BuildInspector::~BuildInspector() {
+  // The page commits what was typed while the model still stands.
+  tokens_.clear();
+  delete scroll_->takeWidget();
+}
+
+std::string BuildInspector::identity() const {
+  const Builder& builder = model_->part<Builder>();
+  const auto& selection = builder.selection();
+  if (!selection) return "none";
+  if (selection->is_tab()) return "tab:" + std::to_string(builder.current_tab());
+  if (const auto* field = selection->field_id()) return "field:" + *field;
+  const auto& items = *selection->item_set();
+  if (items.size() >= 2) return "multi";
+  if (items.empty()) return "";
+  const CardLayout layout = builder.build_layout();
+  const auto& tab = layout.tabs[builder.current_tab()].items;
+  const std::size_t index = *items.begin();
+  if (index >= tab.size()) return "";
+  if (tab[index].content.kind == LayoutItem::Content::Case::Section)
+    return "section:" + std::to_string(index);
+  return "item:" + std::to_string(index) + ":" + tab[index].content.text;
+}
+
+InspectorPage* BuildInspector::make_page() {
+  Builder& builder = model_->part<Builder>();
+  const auto& selection = builder.selection();
+  const auto& fields = model_->collection().fields();
+  if (!selection) return new EmptyPage(nullptr);
+  if (selection->is_tab()) return new TabPage(model_, nullptr);
+  if (const auto* id = selection->field_id()) {
+    const auto field = std::ranges::find(fields, *id, &Field::id);
+    return field == fields.end() ? nullptr : new FieldPage(model_, *field, std::nullopt, nullptr);
+  }
+  const auto& items = *selection->item_set();
+  if (items.size() >= 2) return new MultiPage(model_, nullptr);
+  const CardLayout layout = builder.build_layout();
+  const auto& tab = layout.tabs[builder.current_tab()].items;
+  if (items.empty() || *items.begin() >= tab.size()) return nullptr;
+  const std::size_t index = *items.begin();
+  const LayoutItem& item = tab[index];
+  if (item.content.kind == LayoutItem::Content::Case::Section)
+    return new SectionPage(model_, index, item.content.text, nullptr);
+  const auto field = std::ranges::find(fields, item.content.text, &Field::id);
+  return field == fields.end() ? nullptr : new FieldPage(model_, *field, index, nullptr);
+}
+
+void BuildInspector::follow() {
+  if (changing_) return;
+  if (identity() == shown_ && page_) return page_->refresh();
+  // The page that ends writes what was typed in it, which the model then tells: the new page is made after.
+  changing_ = true;
+  page_ = nullptr;
+  delete scroll_->takeWidget();
+  changing_ = false;
+  shown_ = identity();
+  auto* holder = new QWidget;
+  auto* column = new QVBoxLayout(holder);
+  column->setContentsMargins(12, 12, 12, 12);
+  page_ = make_page();
+  if (page_) {
+    // The column's controls take its width, whatever their texts ask for.
+    for (QWidget* control : page_->findChildren<QWidget*>())
+      if (qobject_cast<QPushButton*>(control) || qobject_cast<QComboBox*>(control) ||
+          qobject_cast<QLineEdit*>(control))
+        control->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column->addWidget(page_);
+  }
+  column->addStretch(1);
+  scroll_->setWidget(holder);
+}
+
+}  // namespace quillex::app

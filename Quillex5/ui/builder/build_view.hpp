@@ -1,0 +1,77 @@
+#pragma once
+
+// The layout builder's screen, shown in place of the card area while the window builds: a header band that
+// says which layout is built, with "Discard the changes" and Done; a toolbar with the family, the layout
+// kind and the buttons that add a field, a tab and a section title; and, in a scroll area, the caption and
+// the canvas of the current tab; beside it, the inspector column. Delete removes the chosen items from the
+// layout, Command-Delete (Control on this platform) asks to erase their fields, Escape clears the choice.
+// The erase question comes up while the builder holds fields to erase.
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "Quillex5/model/builder/builder.hpp"
+
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QMessageBox;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+
+namespace quillex::app {
+
+class BuildGrid;
+class BuildInspector;
+
+class BuildView final : public QWidget {
+ public:
+  BuildView(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+
+  BuildGrid* grid() const { return grid_; }
+  BuildInspector* inspector() const { return inspector_; }
+  QPushButton* cancel_button() const { return cancel_; }
+  QPushButton* done_button() const { return done_; }
+  QComboBox* family_picker() const { return families_; }
+  QToolButton* kind_button(LayoutKind kind) const { return kind == LayoutKind::Wide ? wide_ : compact_; }
+  QPushButton* vertical_button() const { return vertical_; }
+  QToolButton* field_button() const { return field_; }
+  QPushButton* tab_button() const { return tab_; }
+  QPushButton* section_button() const { return section_; }
+  QLabel* banner() const { return banner_; }
+  QLabel* caption() const { return caption_; }
+  // The erase question while it is asked.
+  QMessageBox* erase_question() const { return question_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void refresh();
+  void follow_erasing();
+  void scroll_to_created();
+  Builder& builder() const { return model_->part<Builder>(); }
+
+  std::shared_ptr<AppModel> model_;
+  QLabel* banner_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  QPushButton* done_ = nullptr;
+  QComboBox* families_ = nullptr;
+  QPushButton* rename_ = nullptr;
+  QToolButton* wide_ = nullptr;
+  QToolButton* compact_ = nullptr;
+  QPushButton* vertical_ = nullptr;
+  QToolButton* field_ = nullptr;
+  QPushButton* tab_ = nullptr;
+  QPushButton* section_ = nullptr;
+  QLabel* caption_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  BuildGrid* grid_ = nullptr;
+  BuildInspector* inspector_ = nullptr;
+  QMessageBox* question_ = nullptr;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app
