@@ -53,7 +53,7 @@ class BuilderWindowTest : public ::testing::Test {
   ~BuilderWindowTest() override {
     window_.reset();
     library_.reset();
-    std::filesystem::remove_all(folder_);
+    remove_window_folder(folder_);
   }
   AppModel& model() { return *window_->model(); }
   Builder& builder() { return model().part<Builder>(); }

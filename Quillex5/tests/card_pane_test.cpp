@@ -159,7 +159,7 @@ class CardPaneTest : public ::testing::Test {
   CardPaneTest()
       : folder_(fs::temp_directory_path() /
                 ("quillex-pane-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {}
-  ~CardPaneTest() override { fs::remove_all(folder_); }
+  ~CardPaneTest() override { remove_window_folder(folder_); }
 
   inline static int made_ = 0;
   fs::path folder_;

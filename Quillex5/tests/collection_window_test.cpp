@@ -62,7 +62,7 @@ class CollectionWindowTest : public ::testing::Test {
   ~CollectionWindowTest() override {
     windows_.clear();
     library_.reset();
-    std::filesystem::remove_all(folder_);
+    remove_window_folder(folder_);
   }
 
   // With `open_first`, as the application makes its windows: the reading starts before the widgets exist.

@@ -55,7 +55,7 @@ class ImageWellsTest : public ::testing::Test {
     ImageViewer::shared().close();
     source.reset();
     model.reset();
-    fs::remove_all(folder_);
+    remove_window_folder(folder_);
   }
 
   // The card chosen and edited in the window.

@@ -4,6 +4,9 @@
 // first.
 
 #include <QApplication>
+#include <QThreadPool>
+#include <filesystem>
+#include <system_error>
 
 #include "Quillex5/ui/site/site_preview.hpp"
 
@@ -18,6 +21,14 @@ inline QApplication& application() {
   prepare_site_preview();
   static QApplication* app = new QApplication(argc, argv);
   return *app;
+}
+
+// Removes a window test's folder once the work its window handed to Qt's pool has ended: a base that work
+// still holds would otherwise lose its files while it closes them, and the removal would fail.
+inline void remove_window_folder(const std::filesystem::path& folder) {
+  QThreadPool::globalInstance()->waitForDone(30'000);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
 }
 
 }  // namespace quillex::app

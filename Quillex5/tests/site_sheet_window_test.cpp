@@ -51,7 +51,7 @@ class SiteSheetWindowTest : public ::testing::Test {
   ~SiteSheetWindowTest() override {
     window_.reset();
     library_.reset();
-    fs::remove_all(folder_);
+    remove_window_folder(folder_);
   }
 
   // The library and a window on its demo collection, as at a launch of the application.

@@ -55,7 +55,7 @@ class StatsViewTest : public ::testing::Test {
   ~StatsViewTest() override {
     window_.reset();
     library_.reset();
-    std::filesystem::remove_all(folder_);
+    remove_window_folder(folder_);
   }
   AppModel& model() { return *window_->model(); }
   SourceStatistics& statistics() { return model().part<SourceStatistics>(); }

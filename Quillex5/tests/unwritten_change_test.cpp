@@ -183,7 +183,7 @@ class UnwrittenChangeTest : public ::testing::Test {
                 ("quillex-unwritten-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {}
   ~UnwrittenChangeTest() override {
     for (const fs::path& file : unwritable_) set_unwritable(file, false);
-    fs::remove_all(folder_);
+    remove_window_folder(folder_);
   }
 
   // Makes the demo collection in a first run, then turns the files named unwritable; the test is skipped
