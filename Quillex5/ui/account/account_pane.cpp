@@ -1,12 +1,15 @@
 #include "Quillex5/ui/account/account_pane.hpp"
 
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/account/status_signs.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -257,9 +260,8 @@ void AccountPane::refresh() {
   detail_->setText(q(line_.detail.value_or("")));
   detail_->setVisible(line_.detail.has_value());
   button_->setText(q(line_.button));
-  // The program does not update itself, and no contact page is known: those buttons are words only.
-  button_->setEnabled(!line_.disabled && line_.action != SyncLine::Action::check_updates &&
-                      line_.action != SyncLine::Action::contact);
+  // The program does not update itself: on Debian the package manager does.
+  button_->setEnabled(!line_.disabled && line_.action != SyncLine::Action::check_updates);
   const bool progress = cloud_->shows_progress() && cloud_->progress();
   checklist_->setVisible(progress);
   if (progress) checklist_->show_progress(*cloud_->progress());
@@ -273,6 +275,9 @@ void AccountPane::run_line() {
       return sync_now();
     case SyncLine::Action::devices:
       return open_dialog(AccountDialog::devices);
+    case SyncLine::Action::contact:
+      QDesktopServices::openUrl(QUrl(q(cloud_config::site().contact)));
+      return;
     default:
       return;
   }

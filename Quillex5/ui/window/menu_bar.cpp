@@ -3,11 +3,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QUrl>
 
+#include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
@@ -179,9 +183,11 @@ void WindowMenus::add_collection_menu(QAction* new_card) {
 
 void WindowMenus::add_help_menu() {
   QMenu* help = find_or_add("menu.help");
-  // No guide address is configured in this build.
-  add(*help, "guide", phrases::text("menu.guide"), nullptr)
-      ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
+  QAction* guide = add(*help, "guide", phrases::text("menu.guide"), [] {
+    QDesktopServices::openUrl(QUrl(q(cloud_config::guide_address(cloud_config::site(), AppLanguage::current()))));
+  });
+  guide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
+  guide->setEnabled(true);
   help->addSeparator();
   add(*help, "about", about_menu_title(), [] { show_about_window(); })->setEnabled(true);
 }
