@@ -21,6 +21,7 @@
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
@@ -33,29 +34,9 @@
 namespace quillex::app {
 namespace {
 
-class BuilderWindowTest : public ::testing::Test {
+class BuilderWindowTest : public DemoWindowTest {
  protected:
-  BuilderWindowTest()
-      : folder_(std::filesystem::temp_directory_path() /
-                ("quillex-builder-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {
-    application();
-    phrases::use_locale({});
-    defaults_->set_text("demo", "5");
-    library_ = std::make_shared<Library>(Library::Setup{folder_.string(), folder_.string(), defaults_,
-                                                        scheduler_->scheduling(), nullptr, true});
-    link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
-    window_ = std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(), std::nullopt);
-    window_->setAttribute(Qt::WA_DeleteOnClose, false);
-    window_->resize(1300, 860);
-    window_->show();
-    window_->open_initial_collection();
-  }
-  ~BuilderWindowTest() override {
-    window_.reset();
-    library_.reset();
-    remove_window_folder(folder_);
-  }
-  AppModel& model() { return *window_->model(); }
+  BuilderWindowTest() : DemoWindowTest("builder", 5, 1300, 860) {}
   Builder& builder() { return model().part<Builder>(); }
   BuildView* view() { return window_->build_view(); }
   BuildGrid* grid() { return view()->grid(); }
@@ -86,15 +67,6 @@ class BuilderWindowTest : public ::testing::Test {
   Widget* in_inspector(const char* name) {
     return view()->inspector()->findChild<Widget*>(name);
   }
-
-  inline static int made_ = 0;
-  std::filesystem::path folder_;
-  std::shared_ptr<core_services::MemoryPreferences> defaults_ =
-      std::make_shared<core_services::MemoryPreferences>();
-  std::shared_ptr<QtScheduler> scheduler_ = std::make_shared<QtScheduler>();
-  std::shared_ptr<Library> library_;
-  std::shared_ptr<LibraryLink> link_;
-  std::unique_ptr<CollectionWindow> window_;
 };
 
 TEST_F(BuilderWindowTest, ItemsAreResizedByTheirCornerAndMovedByDraggingThenDiscarded) {

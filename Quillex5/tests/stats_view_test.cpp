@@ -23,6 +23,7 @@
 #include "Quillex5/model/roles/role_review.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
@@ -35,40 +36,11 @@
 namespace quillex::app {
 namespace {
 
-class StatsViewTest : public ::testing::Test {
+class StatsViewTest : public DemoWindowTest {
  protected:
-  StatsViewTest()
-      : folder_(std::filesystem::temp_directory_path() /
-                ("quillex-stats-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {
-    application();
-    phrases::use_locale({});
-    defaults_->set_text("demo", "30");
-    library_ = std::make_shared<Library>(Library::Setup{folder_.string(), folder_.string(), defaults_,
-                                                        scheduler_->scheduling(), nullptr, true});
-    link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
-    window_ = std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(), std::nullopt);
-    window_->setAttribute(Qt::WA_DeleteOnClose, false);
-    window_->resize(1200, 800);
-    window_->show();
-    window_->open_initial_collection();
-  }
-  ~StatsViewTest() override {
-    window_.reset();
-    library_.reset();
-    remove_window_folder(folder_);
-  }
-  AppModel& model() { return *window_->model(); }
+  StatsViewTest() : DemoWindowTest("stats", 30, 1200, 800) {}
   SourceStatistics& statistics() { return model().part<SourceStatistics>(); }
   QAction* view_action(const char* name) { return window_->findChild<QAction*>(name); }
-
-  inline static int made_ = 0;
-  std::filesystem::path folder_;
-  std::shared_ptr<core_services::MemoryPreferences> defaults_ =
-      std::make_shared<core_services::MemoryPreferences>();
-  std::shared_ptr<QtScheduler> scheduler_ = std::make_shared<QtScheduler>();
-  std::shared_ptr<Library> library_;
-  std::shared_ptr<LibraryLink> link_;
-  std::unique_ptr<CollectionWindow> window_;
 };
 
 TEST_F(StatsViewTest, TheViewMenuShowsThePaneWhoseControlsChangeWhatItReads) {
