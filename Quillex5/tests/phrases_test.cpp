@@ -50,10 +50,13 @@ TEST_F(PhrasesTest, EachValueLandsInItsNamedPlaceAndIsInsertedUnchanged) {
             "The server “example.org” shows a certificate made for “*.host.net”. This is common with shared "
             "hosts.");
   EXPECT_EQ(phrases::web_basket(1234), "To add: 1,234");
+  EXPECT_EQ(phrases::web_complement_choose_several(1234, "{count}"),
+            "1,234 possible films in {count}: choose the poster…");
   EXPECT_EQ(phrases::roles_model_found(2), "The on-device model suggests fields, to be checked: 2.");
   phrases::use_locale({"fr", " ", "-"});
   EXPECT_EQ(phrases::status_read(1200, "Livres", "2.0 s"), "Livres : 1 200, en 2.0 s");
   EXPECT_EQ(phrases::web_basket(1200), "À ajouter : 1 200");
+  EXPECT_EQ(phrases::web_remove_selected(1200), "Retirer la sélection (1 200)");
 }
 
 TEST_F(PhrasesTest, AMissingKeyGivesTheKeyItself) {

@@ -32,7 +32,8 @@ inline std::string open_library_doc(const std::string& key, const std::string& t
 }
 
 // Open Library finds two works for "Dune" (the older without a cover) and one for "Lune"; its book of code
-// 9782203001015 has a large cover; the BnF fails; TMDB knows one Alien.
+// 9782203001015 has a large cover; the BnF fails but for films; TMDB knows one Alien and three films
+// whose titles are near the BnF's Nostromo.
 inline Reply web_sources_answer(const Received& request) {
   static const std::string cover = core_services::testing::photo_jpeg(120, 180);
   const std::string& target = request.target;
@@ -53,8 +54,19 @@ inline Reply web_sources_answer(const Received& request) {
   if (target.starts_with("/b/id/")) return {200, {{"Content-Type", "image/jpeg"}}, cover};
   if (target.starts_with("/api/SRU?")) {
     if (target.find("Alien") != std::string::npos) return {200, {}, web_fixture("bnf/film.xml")};
+    if (target.find("Nostromo") != std::string::npos) {
+      std::string film = web_fixture("bnf/film.xml");
+      for (std::size_t at = film.find("Alien"); at != std::string::npos; at = film.find("Alien", at))
+        film.replace(at, 5, "Nostromo");
+      return {200, {}, film};
+    }
     return {500, {}, "down"};
   }
+  if (target.starts_with("/3/search/movie") && target.find("Nostromo") != std::string::npos)
+    return {200,
+            {},
+            R"({"page":1,"total_pages":1,"results":[{"id":1,"title":"Nostromo I"},{"id":2,"title":"Nostromo II"},)"
+            R"({"id":3,"title":"Nostromo III"}]})"};
   if (target.starts_with("/3/search/movie"))
     return {
         200,

@@ -89,6 +89,31 @@ TEST_F(WebAddSheetTest, ChosenResultsAndACodeGoToTheBasketAndAreAddedInOneStep) 
   EXPECT_EQ(manager->undo_action_name(), "Add from the Web");
 }
 
+TEST_F(WebAddSheetTest, TheSelectionButtonChoosesTheSelectedResultsThenRemovesThem) {
+  auto shown = sheet();
+  search(*shown, "Dune");
+  QListWidget* results = shown->results_list();
+  QPushButton* button = shown->selection_button();
+  results->setFocus();
+  QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(results->item(0)).center());
+  EXPECT_FALSE(button->isVisible()) << "one result selected";
+  shown->state().toggle_choice(*shown->hit_at(0));
+  QTest::keyClick(results, Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_TRUE(button->isVisible());
+  EXPECT_EQ(button->text(), "Choose the selection (2)");
+  std::unique_ptr<QMenu> menu(shown->results_menu(1));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(menu->actions().first()->text(), "Choose the selection (2)");
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(shown->state().chosen().size(), 2u);
+  EXPECT_EQ(button->text(), "Remove the selection (2)") << "the selection outlives the redraw";
+  EXPECT_EQ(results->selectedItems().size(), 2);
+  QTest::keyClick(results, Qt::Key_Return);
+  EXPECT_TRUE(shown->state().chosen().empty()) << "Return acts on the whole selection";
+  EXPECT_EQ(button->text(), "Choose the selection (2)");
+}
+
 TEST_F(WebAddSheetTest, BadgesNarrowTheSearchToTheirSource) {
   bridge::WebBadge badge{};
   badge.source = "openlibrary";
@@ -124,6 +149,13 @@ TEST_F(WebAddSheetTest, AFilmIsShownCompletedByTheSecondSourceWhichCanBeTakenAwa
             "Remove what TMDB adds: the poster, the film's year and what the record lacked.");
   menu->actions().first()->trigger();
   EXPECT_FALSE(rows(shown->results_list()).join("|").contains("BnF + TMDB"));
+}
+
+TEST_F(WebAddSheetTest, AFilmInDoubtOffersItsSeveralCandidates) {
+  auto shown = sheet("V");
+  search(*shown, "Nostromo");
+  const QString texts = rows(shown->results_list()).join(" | ");
+  EXPECT_TRUE(texts.contains("3 possible films in TMDB: choose the poster…")) << texts.toStdString();
 }
 
 TEST_F(WebAddSheetTest, AFamilyWithoutCategoryIsAskedWhatItHolds) {

@@ -175,6 +175,40 @@ TEST_F(WebAddStateTest, AStoppedAddWritesNothingAndKeepsTheBasket) {
   EXPECT_FALSE(manager->can_undo());
 }
 
+TEST_F(WebAddStateTest, ASelectionIsChosenUnlessAllOfItIsChosenThenItIsRemoved) {
+  struct SelectionCase {
+    std::vector<std::string> chosen, selected;
+    std::string title;
+    std::vector<std::string> after;
+  };
+  const std::vector<SelectionCase> cases{
+      {{}, {"Dune", "Dune Messiah"}, "Choose the selection (2)", {"Dune Messiah", "Dune"}},
+      {{"Dune"}, {"Dune", "Dune Messiah"}, "Choose the selection (2)", {"Dune", "Dune Messiah"}},
+      {{"Dune Messiah", "Dune"}, {"Dune", "Dune Messiah"}, "Remove the selection (2)", {}},
+      {{"Dune Messiah", "Dune"}, {"Dune"}, "Remove the selection (1)", {"Dune Messiah"}},
+  };
+  auto books = state();
+  books->search("Dune");
+  scheduler->run_until_idle();
+  const std::vector<bridge::WebHit> shown = books->sorted_hits(WebSort::Image);
+  ASSERT_EQ(titles(shown), (std::vector<std::string>{"Dune Messiah", "Dune"}));
+  const auto named = [&](const std::string& title) {
+    return *std::ranges::find(shown, title, &bridge::WebHit::title);
+  };
+  for (const SelectionCase& selection : cases) {
+    SCOPED_TRACE(selection.title + " with " + std::to_string(selection.chosen.size()) + " chosen");
+    books->toggle_chosen(std::vector(books->chosen()));
+    for (const std::string& title : selection.chosen) books->toggle_choice(named(title));
+    std::set<std::string> keys{"gone:key"};
+    for (const std::string& title : selection.selected) keys.insert(web_hit_key(named(title)));
+    const std::vector<bridge::WebHit> selected = books->selected_results(keys, WebSort::Image);
+    EXPECT_EQ(selected.size(), selection.selected.size()) << "a key no longer shown is ignored";
+    EXPECT_EQ(books->selection_title(selected), selection.title);
+    books->toggle_chosen(selected);
+    EXPECT_EQ(titles(books->chosen()), selection.after);
+  }
+}
+
 TEST_F(WebAddStateTest, AFilmWithoutImageIsCompletedBySecondSourceBeforeItIsAdded) {
   auto films = state("V");
   ASSERT_EQ(films->sources().size(), 2u);

@@ -1053,6 +1053,15 @@ const std::vector<State>& states() {
          extra = sheet;
          return wait_for([&] { return sheet->basket_list()->count() == 1 && sheet->isVisible(); });
        }},
+      {"web-selection", "the add-from-the-web sheet with its three results selected, one of them chosen", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         WebAddSheet* sheet = web_searched(window);
+         if (!sheet) return false;
+         sheet->state().toggle_choice(*sheet->hit_at(0));
+         sheet->results_list()->selectAll();
+         extra = sheet;
+         return wait_for([&] { return sheet->selection_button()->isVisible(); });
+       }},
       {"web-preview", "the preview bubble of a result of the add-from-the-web sheet", false,
        [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_searched(window);

@@ -132,6 +132,9 @@ std::string web_badge_albums(std::int64_t count);
 std::string web_badge_volumes(std::int64_t count);
 std::string web_basket(std::int64_t count);
 std::string web_add_count(std::int64_t count);
+std::string web_choose_selected(std::int64_t count);
+std::string web_remove_selected(std::int64_t count);
+std::string web_complement_choose_several(std::int64_t count, std::string_view source);
 std::string web_adding(std::string_view done, std::string_view total);
 
 // The role proposals.

@@ -14,6 +14,11 @@ std::string web_badge_albums(std::int64_t count) { return counted("web.badgeAlbu
 std::string web_badge_volumes(std::int64_t count) { return counted("web.badgeVolumes", count); }
 std::string web_basket(std::int64_t count) { return counted("web.basket", count); }
 std::string web_add_count(std::int64_t count) { return counted("web.addCount", count); }
+std::string web_choose_selected(std::int64_t count) { return counted("web.chooseSelected", count); }
+std::string web_remove_selected(std::int64_t count) { return counted("web.removeSelected", count); }
+std::string web_complement_choose_several(std::int64_t count, std::string_view source) {
+  return filled("web.complementChooseSeveral", {{"count", number(count)}, {"source", source}});
+}
 std::string web_adding(std::string_view done, std::string_view total) {
   return filled("web.adding", {{"done", done}, {"total", total}});
 }

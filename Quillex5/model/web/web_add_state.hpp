@@ -220,6 +220,10 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   bool is_chosen(const bridge::WebHit& hit) const;
   void toggle_choice(const bridge::WebHit& hit);
   void toggle_chosen(const std::vector<bridge::WebHit>& hits);
+  // The results shown under `sort` whose keys are in `keys`, in that order; keys no longer shown are ignored.
+  std::vector<bridge::WebHit> selected_results(const std::set<std::string>& keys, WebSort sort) const;
+  // What `toggle_chosen` will do with these results: choose them unless all are chosen, then remove them.
+  std::string selection_title(const std::vector<bridge::WebHit>& hits) const;
   bridge::WebHit hit_to_add(const bridge::WebHit& hit) const;
   bool is_known(const bridge::WebHit& hit) const;
   std::optional<bool> has_image(const bridge::WebHit& hit) const;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
@@ -42,6 +43,21 @@ void WebAddState::toggle_chosen(const std::vector<bridge::WebHit>& hits) {
   for (const bridge::WebHit& hit : hits) keys.insert(web_hit_key(hit));
   std::erase_if(chosen_, [&](const bridge::WebHit& own) { return keys.contains(web_hit_key(own)); });
   note(WebAddChange::Chosen);
+}
+
+std::vector<bridge::WebHit> WebAddState::selected_results(const std::set<std::string>& keys,
+                                                         WebSort sort) const {
+  std::vector<bridge::WebHit> selected;
+  for (bridge::WebHit& hit : sorted_hits(sort))
+    if (keys.contains(web_hit_key(hit))) selected.push_back(std::move(hit));
+  return selected;
+}
+
+std::string WebAddState::selection_title(const std::vector<bridge::WebHit>& hits) const {
+  const auto count = static_cast<std::int64_t>(hits.size());
+  if (std::ranges::all_of(hits, [&](const bridge::WebHit& hit) { return is_chosen(hit); }))
+    return phrases::web_remove_selected(count);
+  return phrases::web_choose_selected(count);
 }
 
 bridge::WebHit WebAddState::hit_to_add(const bridge::WebHit& hit) const {

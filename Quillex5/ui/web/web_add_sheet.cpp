@@ -1,6 +1,7 @@
 // The add-from-the-web sheet, a thin view over its `WebAddState`.
 #include "Quillex5/ui/web/web_add_sheet.hpp"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -212,6 +213,11 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
   auto* results_head = new QHBoxLayout;
   results_head->addWidget(web_plain_label(phrases::text("web.results"), main_));
   results_head->addStretch();
+  selection_ = new QPushButton(main_);
+  selection_->setObjectName("webSelectionButton");
+  selection_->setAutoDefault(false);
+  connect(selection_, &QPushButton::clicked, this, [this] { state_->toggle_chosen(selected_results()); });
+  results_head->addWidget(selection_);
   sort_menu_ = new QComboBox(main_);
   sort_menu_->setObjectName("webSort");
   sort_menu_->setToolTip(q(phrases::text("web.sort")));
@@ -230,17 +236,27 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
   results_->setIconSize(kWebRowThumbnail);
   results_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   results_->setWordWrap(true);
+  connect(results_, &QListWidget::itemSelectionChanged, this, [this] {
+    if (redrawing_) return;
+    selected_keys_.clear();
+    for (QListWidgetItem* item : results_->selectedItems())
+      if (const auto hit = hit_at(results_->row(item))) selected_keys_.insert(web_hit_key(*hit));
+    show_selection();
+  });
   connect(results_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     const int row = results_->row(item);
     if (const auto hit = hit_at(row)) {
-      state_->toggle_choice(*hit);
+      if (selected_keys_.contains(web_hit_key(*hit)))
+        state_->toggle_chosen(selected_results());
+      else
+        state_->toggle_choice(*hit);
     } else if (const QString more = item->data(Qt::UserRole + 1).toString(); !more.isEmpty()) {
       state_->load_more(more.toStdString());
     }
   });
   results_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(results_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (QMenu* menu = completion_menu(results_->row(results_->itemAt(at)))) {
+    if (QMenu* menu = results_menu(results_->row(results_->itemAt(at)))) {
       menu->setAttribute(Qt::WA_DeleteOnClose);
       menu->popup(results_->viewport()->mapToGlobal(at));
     }
@@ -251,6 +267,7 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
   preview_button->setObjectName("webPreviewButton");
   preview_button->setAutoDefault(false);
   connect(preview_button, &QPushButton::clicked, this, [this] { preview(results_->currentRow()); });
+  // The chosen row's own choice, for a single row: the header's button acts on two or more.
   auto* choose_button = new QPushButton(q(phrases::text("web.choose")), main_);
   choose_button->setObjectName("webChooseButton");
   choose_button->setAutoDefault(false);
@@ -497,6 +514,7 @@ std::optional<bridge::WebHit> WebAddSheet::hit_at(int row) const {
 // The hits in the chosen order, then each source's trouble, loading line and further page.
 void WebAddSheet::show_results() {
   const int current = results_->currentRow();
+  redrawing_ = true;
   results_->clear();
   rows_.clear();
   const auto add_line = [this](const std::string& text, const QColor& colour, const std::string& more = "") {
@@ -521,6 +539,11 @@ void WebAddSheet::show_results() {
                                                 by);
       if (fill->second.step == WebFill::Step::Asking)
         text += "\n" + phrases::filled("web.complementAsking", {{"source", by}});
+      if (fill->second.step == WebFill::Step::Doubt)
+        text += "\n" + (fill->second.others.size() == 1
+                            ? phrases::filled("web.complementChooseOne", {{"source", by}})
+                            : phrases::web_complement_choose_several(
+                                  static_cast<std::int64_t>(fill->second.others.size()), by));
       if (fill->second.step == WebFill::Step::Failed && fill->second.trouble)
         text += "\n" + complement_trouble_text(*fill->second.trouble, by);
     }
@@ -560,7 +583,44 @@ void WebAddSheet::show_results() {
     if (state_->searched_text() && !entry.loading && !entry.trouble && entry.hits.empty())
       add_line(entry.source.name + ": " + phrases::text("web.nothing"), QColor());
   }
-  if (current >= 0 && current < results_->count()) results_->setCurrentRow(current);
+  if (current >= 0 && current < results_->count())
+    results_->setCurrentRow(current, QItemSelectionModel::NoUpdate);
+  for (std::size_t row = 0; row < rows_.size(); ++row)
+    if (rows_[row] && selected_keys_.contains(web_hit_key(*rows_[row])))
+      results_->item(static_cast<int>(row))->setSelected(true);
+  redrawing_ = false;
+  show_selection();
+}
+
+std::vector<bridge::WebHit> WebAddSheet::selected_results() const {
+  return state_->selected_results(selected_keys_, sort_);
+}
+
+void WebAddSheet::show_selection() {
+  const std::vector<bridge::WebHit> selected = selected_results();
+  selection_->setText(q(state_->selection_title(selected)));
+  selection_->setVisible(selected.size() >= 2);
+}
+
+// The menu is opened on the selection when the row clicked is in it, else on that row alone.
+QMenu* WebAddSheet::results_menu(int row) {
+  const std::optional<bridge::WebHit> hit = hit_at(row);
+  if (!hit) return nullptr;
+  const std::vector<bridge::WebHit> selected = selected_keys_.contains(web_hit_key(*hit))
+                                                   ? selected_results()
+                                                   : state_->selected_results({web_hit_key(*hit)}, sort_);
+  QMenu* menu = completion_menu(row);
+  if (selected.empty()) return menu;
+  if (!menu) {
+    menu = new QMenu(this);
+  } else {
+    menu->insertSeparator(menu->actions().first());
+  }
+  menu->setObjectName("webResultsMenu");
+  auto* choice = new QAction(q(state_->selection_title(selected)), menu);
+  connect(choice, &QAction::triggered, this, [this, selected] { state_->toggle_chosen(selected); });
+  menu->insertAction(menu->actions().isEmpty() ? nullptr : menu->actions().first(), choice);
+  return menu;
 }
 
 void WebAddSheet::show_basket() {

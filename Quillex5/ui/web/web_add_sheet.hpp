@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QPointer>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "Quillex5/model/web/web_add_state.hpp"
@@ -43,6 +45,8 @@ class WebAddSheet final : public QDialog {
   QListWidget* results_list() const { return results_; }
   QListWidget* basket_list() const { return basket_; }
   QPushButton* add_button() const { return add_; }
+  // Chooses or removes the selected results; shown while two or more are selected.
+  QPushButton* selection_button() const { return selection_; }
   QComboBox* family_picker() const { return family_; }
   QWidget* badge_row() const { return badge_row_; }
   // The bubble of what a result will write, while it is shown.
@@ -53,6 +57,8 @@ class WebAddSheet final : public QDialog {
   void preview(int row);
   // The menu of a result's completion, and of a basket line; none when it offers nothing.
   QMenu* completion_menu(int row);
+  // The context menu of the results on that row: the selection's choice, then the row's completion.
+  QMenu* results_menu(int row);
   QMenu* scan_menu(int row);
   // The phone's button and its popover, while it was shown.
   QToolButton* phone_button() const { return phone_; }
@@ -71,6 +77,8 @@ class WebAddSheet final : public QDialog {
   void show_results();
   void show_basket();
   void show_bottom();
+  void show_selection();
+  std::vector<bridge::WebHit> selected_results() const;
   QImage thumbnail(const std::optional<std::string>& address);
   QWidget* make_category_question();
   void take_codes();
@@ -80,6 +88,9 @@ class WebAddSheet final : public QDialog {
   WebSort sort_ = WebSort::Image;
   QHash<QString, QImage> decoded_;
   std::vector<std::optional<bridge::WebHit>> rows_;
+  // The keys selected in the results; they outlive a redraw of the list.
+  std::set<std::string> selected_keys_;
+  bool redrawing_ = false;
 
   QLabel* title_ = nullptr;
   QComboBox* family_ = nullptr;
@@ -101,6 +112,7 @@ class WebAddSheet final : public QDialog {
   QLabel* progress_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* add_ = nullptr;
+  QPushButton* selection_ = nullptr;
   QPointer<QWidget> bubble_;
   QToolButton* phone_ = nullptr;
   QPointer<WebPhonePopover> popover_;
