@@ -2,7 +2,8 @@
 // card on its layout with its tabs, a field edited by a double click and Return, undone and redone from the
 // Edit menu, an edition cancelled, a new card, the pane's edge and its width in a narrower window, a field
 // low on the card edited in view, Ctrl+Z in a field, a refusal gone with its edition, the stars, check marks
-// and long texts as drawn, and typed text that survives a killed process.
+// and long texts as drawn, several cards edited from the sheet, and typed text that survives a killed
+// process.
 #include "Quillex5/ui/card/card_pane.hpp"
 
 #include <gtest/gtest.h>
@@ -663,6 +664,77 @@ TEST_F(CardPaneTest, SeveralChosenCardsAreEditedFromTheSheetAsOneStep) {
     EXPECT_NE(std::ranges::find(content.items.at(genres.id), "Signed"), content.items.at(genres.id).end())
         << card;
   }
+}
+
+TEST_F(CardPaneTest, ALongTextOfSeveralCardsGrowsRefusesAnOverlongPasteAndIsUndoneAsOneStep) {
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  show_books(window);
+  AppModel& model = *window.model();
+  choose_first_rows(window, 3);
+  const std::set<std::string> cards = model.chosen().selected();
+  ASSERT_EQ(cards.size(), 3u);
+  const Field notes = *std::ranges::find_if(model.collection().fields(), [](const Field& field) {
+    return field.kind() == model::schema::FieldType::LongText;
+  });
+  const auto held = [&] {
+    std::map<std::string, std::optional<JSONValue>> out;
+    for (const std::string& card : cards) {
+      const auto values = model.collection().store()->content(card).values;
+      const auto found = values.find(notes.id);
+      out[card] = found == values.end() ? std::nullopt : std::optional(found->second);
+    }
+    return out;
+  };
+  const auto before = held();
+  model.start_multi_edit();
+  MultiCardDetail* sheet = nullptr;
+  QPlainTextEdit* lines = nullptr;
+  WAIT_FOR((sheet = shown_widget<MultiCardDetail>(window)) &&
+               [&] {
+                 auto* row = sheet->findChild<MultiFieldRow*>(QString::fromStdString("multi." + notes.id));
+                 return row && (lines = row->long_input());
+               }(),
+           5000);
+  const auto tall = [&](int count) {
+    return count * lines->fontMetrics().lineSpacing() +
+           2 * static_cast<int>(std::ceil(lines->document()->documentMargin())) + 2 * lines->frameWidth();
+  };
+  lines->clear();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lines->height() == tall(3); }, 5000)) << lines->height();
+  lines->setPlainText(QString("line\n").repeated(20));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lines->height() == tall(12); }, 5000)) << lines->height();
+
+  // A paste past the field limit is refused whole; the note stays until a change is taken.
+  lines->clear();
+  lines->insertPlainText(QString(17000, 'x'));
+  EXPECT_TRUE(lines->toPlainText().isEmpty());
+  auto* full = lines->parentWidget()->findChild<QLabel*>("fieldFull");
+  ASSERT_TRUE(full);
+  EXPECT_TRUE(full->isVisible());
+
+  // Return and Shift+Return start new lines; Ctrl+Return applies the sheet.
+  lines->setFocus();
+  QTest::keyClicks(lines, "Signed");
+  EXPECT_FALSE(full->isVisible());
+  QTest::keyClick(lines, Qt::Key_Return);
+  QTest::keyClicks(lines, "first");
+  QTest::keyClick(lines, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClicks(lines, "edition");
+  EXPECT_TRUE(sheet->isVisible());
+  const JSONValue typed("Signed\nfirst\nedition");
+  EXPECT_EQ(model.chosen().multi_edit().values.at(notes.id), std::optional(typed));
+  QTest::keyClick(lines, Qt::Key_Return, Qt::ControlModifier);
+  WAIT_FOR(model.writing().status() == phrases::status_edited(3) && !shown_widget<MultiCardDetail>(window),
+           10000);
+  for (const auto& [card, value] : held()) EXPECT_EQ(value, std::optional(typed)) << card;
+
+  // Edit ▸ Undo takes the value back from every card at once.
+  QAction& undo = *card_area(window).undo_action();
+  emit qobject_cast<QMenu*>(undo.associatedObjects().front())->aboutToShow();
+  EXPECT_EQ(undo.text().toStdString(), "Undo card changes");
+  undo.trigger();
+  WAIT_FOR(held() == before, 5000);
 }
 
 TEST_F(CardPaneTest, ATagIsAddedAtItsSeparatorAndRemovedByItsChip) {

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -1197,6 +1198,36 @@ const std::vector<State>& states() {
          extra = centred(window, editor);
          return wait_for(
              [&] { return editor->apply_button()->isEnabled() && editor->rows().front()->isVisible(); });
+       }},
+      {"multi-long-text", "the editor of those three cards, five lines typed in a long text", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!choose_three(window)) return false;
+         window.model()->start_multi_edit();
+         auto* editor = shown_dialog<MultiCardDetail>(window);
+         QPlainTextEdit* lines = nullptr;
+         if (!editor || !wait_for([&] {
+               for (MultiFieldRow* row : editor->rows())
+                 if (row->long_input()) lines = row->long_input();
+               return lines != nullptr;
+             }))
+           return false;
+         editor->resize(760, 600);
+         lines->setFocus();
+         lines->setPlainText(
+             "Signed by the author on the title page.\nFirst edition, second printing.\n"
+             "Dust jacket torn at the spine.\nBought at the fair in Lyon.\nLent twice.");
+         extra = centred(window, editor);
+         // Once the input has grown to its five lines, the sheet is scrolled to show it whole.
+         return wait_for([&] {
+           if (!lines->isVisible() || lines->height() < 5 * lines->fontMetrics().lineSpacing()) return false;
+           QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+           auto* scroll = editor->findChild<QScrollArea*>();
+           if (!scroll) return false;
+           const QPoint bottom = lines->mapTo(scroll->widget(), QPoint(0, lines->height()));
+           scroll->ensureVisible(bottom.x(), bottom.y(), 0, 20);
+           const QRect shown(lines->mapTo(scroll->viewport(), QPoint(0, 0)), lines->size());
+           return editor->apply_button()->isEnabled() && scroll->viewport()->rect().contains(shown);
+         });
        }},
       {"tags-field", "the first card edited, letters typed in a tags field with its suggestions", false,
        [](CollectionWindow& window, QWidget*& extra) {

@@ -31,6 +31,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/card/loan_views.hpp"
+#include "Quillex5/ui/card/long_text_input.hpp"
 #include "Quillex5/ui/card/tags_field.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
@@ -217,9 +218,7 @@ void FieldEditor::build_text_editor(FieldType type) {
   row->setSpacing(6);
   if (type == FieldType::Url) row->addWidget(caption("\U0001F310", this));
   if (type == FieldType::LongText) {
-    lines_ = new QPlainTextEdit(this);
-    lines_->setTabChangesFocus(true);
-    connect(lines_, &QPlainTextEdit::textChanged, this, [this] { fit_lines(); });
+    lines_ = new LongTextInput(this);
     input_ = lines_;
     connect(lines_, &QPlainTextEdit::textChanged, this, [this] {
       if (!updating_) take(lines_->toPlainText());
@@ -275,23 +274,6 @@ void FieldEditor::appear() {
       QTimer::singleShot(0, input_, [this] { bring_into_view(); });
     });
   }
-}
-
-// From 3 lines, growing with the text as it wraps in the input's width up to 12; then it scrolls.
-void FieldEditor::fit_lines() {
-  const int line = lines_->fontMetrics().lineSpacing();
-  const int margin = static_cast<int>(std::ceil(lines_->document()->documentMargin()));
-  // The input's own width: its viewport follows it only after this resize is handled.
-  const int width = std::max(1, lines_->width() - 2 * lines_->frameWidth() - 2 * margin);
-  const int wanted = lines_->fontMetrics()
-                         .boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, lines_->toPlainText())
-                         .height();
-  const int needed = (wanted + line - 1) / line;
-  const int shown = std::clamp(needed, 3, 12);
-  // A scroll bar only past 12 lines, so that it never narrows a text measured without it.
-  lines_->setVerticalScrollBarPolicy(needed > 12 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  const int height = shown * line + 2 * margin + 2 * lines_->frameWidth();
-  if (lines_->height() != height || lines_->minimumHeight() != height) lines_->setFixedHeight(height);
 }
 
 void FieldEditor::bring_into_view() {
@@ -406,7 +388,6 @@ bool FieldEditor::eventFilter(QObject* watched, QEvent* event) {
       }
   }
   if (watched == input_ && event->type() == QEvent::FocusOut && type_ == FieldType::Url) commit();
-  if (watched == input_ && event->type() == QEvent::Resize && lines_) fit_lines();
   if (watched == input_ && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
     show_marks();
   return QWidget::eventFilter(watched, event);

@@ -59,7 +59,6 @@ class FieldEditor final : public QWidget {
   void build_choice();
   void build_stars();
   void appear();
-  void fit_lines();
   // Scrolls the card page so that this editor shows whole.
   void bring_into_view();
   // A change typed into the input: refused whole when it would go over the editor's limit.

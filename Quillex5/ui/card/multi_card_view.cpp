@@ -5,12 +5,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -22,11 +24,12 @@
 #include "Quillex5/model/card/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/table/thumbnail_tiles.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
-#include "Quillex5/model/table/thumbnail_tiles.hpp"
 #include "Quillex5/ui/card/flow_layout.hpp"
 #include "Quillex5/ui/card/limited_text.hpp"
+#include "Quillex5/ui/card/long_text_input.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -143,7 +146,11 @@ MultiFieldRow::MultiFieldRow(std::shared_ptr<AppModel> model, Field field, QWidg
   auto* header = new QHBoxLayout;
   header->setSpacing(4);
   label_ = multi_label(field_.label, this);
-  if (editor_ != multi_field::Editor::Checkbox) header->addWidget(label_);
+  // A check box carries the label itself.
+  if (editor_ != multi_field::Editor::Checkbox)
+    header->addWidget(label_);
+  else
+    label_->hide();
   changed_ = new QLabel(this);
   changed_->setPixmap(icons::icon("pencil.circle.fill", palette().color(QPalette::Highlight), 12).pixmap(12));
   changed_->setToolTip(q(phrases::text("multi.changedHelp")));
@@ -154,6 +161,11 @@ MultiFieldRow::MultiFieldRow(std::shared_ptr<AppModel> model, Field field, QWidg
   connect(clear_, &QToolButton::clicked, this, [this] {
     change([this](MultiEdit& edit) { multi_field::clear(edit, row()); });
     if (text_) text_->clear();
+    if (lines_) {
+      emptying_ = true;
+      lines_->clear();
+      emptying_ = false;
+    }
   });
   header->addWidget(clear_);
   column->addLayout(header);
@@ -181,14 +193,26 @@ QWidget* MultiFieldRow::build_editor() {
   column->setSpacing(6);
   switch (editor_) {
     case multi_field::Editor::Text: {
-      text_ = new QLineEdit(box);
-      text_->setObjectName("draft");
-      text_->setText(q(row().draft()));
-      connect(text_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+      const auto stage = [this](const QString& typed) {
         change([this, typed](MultiEdit& edit) { multi_field::stage(edit, row(), typed.toStdString()); });
-      });
-      column->addWidget(text_);
-      column->addWidget(limit_text(text_));
+      };
+      if (field_.kind() == model::schema::FieldType::LongText) {
+        lines_ = new LongTextInput(box);
+        lines_->setObjectName("draft");
+        lines_->setPlainText(q(row().draft()));
+        lines_->installEventFilter(this);
+        column->addWidget(lines_);
+        column->addWidget(limit_text(lines_, [this, stage](const QString& typed) {
+          if (!emptying_) stage(typed);
+        }));
+      } else {
+        text_ = new QLineEdit(box);
+        text_->setObjectName("draft");
+        text_->setText(q(row().draft()));
+        connect(text_, &QLineEdit::textEdited, this, stage);
+        column->addWidget(text_);
+        column->addWidget(limit_text(text_));
+      }
       if (const auto whole = row().common_whole_text(); whole && TextLimits::is_too_long(*whole))
         column->addWidget(new TextCutNote(*whole, false, box));
       break;
@@ -272,6 +296,7 @@ void MultiFieldRow::refresh() {
   changed_->setVisible(changed);
   clear_->setVisible(now.can_clear());
   if (text_) text_->setPlaceholderText(q(now.prompt()));
+  if (lines_) lines_->setPlaceholderText(q(now.prompt()));
   if (choice_) {
     const QSignalBlocker quiet(choice_);
     choice_->clear();
@@ -367,9 +392,18 @@ void MultiFieldRow::refresh_tags() {
 }
 
 bool MultiFieldRow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != new_tag_ || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-  const int key = static_cast<QKeyEvent*>(event)->key();
+  if ((watched != new_tag_ && watched != lines_) || event->type() != QEvent::KeyPress)
+    return QWidget::eventFilter(watched, event);
+  const auto* press = static_cast<QKeyEvent*>(event);
+  const int key = press->key();
   if (key != Qt::Key_Return && key != Qt::Key_Enter) return false;
+  if (watched == lines_) {
+    if (!(press->modifiers() & Qt::ControlModifier)) return false;
+    // The sheet's own Return: its default button, Apply, when enabled.
+    QKeyEvent apply(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(window(), &apply);
+    return true;
+  }
   const std::string typed = new_tag_->text().toStdString();
   new_tag_->clear();
   change([this, typed](MultiEdit& edit) { multi_field::add_tag(edit, field_, typed); });

@@ -18,6 +18,7 @@ class QComboBox;
 class QLabel;
 class QLayout;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QProgressBar;
 class QStackedLayout;
@@ -57,11 +58,14 @@ class MultiFieldRow final : public QWidget {
  public:
   MultiFieldRow(std::shared_ptr<AppModel> model, Field field, QWidget* parent = nullptr);
   QLineEdit* text_input() const { return text_; }
+  // The input of a long text field.
+  QPlainTextEdit* long_input() const { return lines_; }
   QLineEdit* tag_input() const { return new_tag_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  // Return in the add field adds its tag and goes no further: the sheet's Return applies the edit.
+  // Return in the add field adds its tag and goes no further: the sheet's Return applies the edit. Return
+  // in a long text starts a new line, so there Ctrl+Return applies the edit.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -79,6 +83,9 @@ class MultiFieldRow final : public QWidget {
   QLabel* changed_ = nullptr;
   QToolButton* clear_ = nullptr;
   QLineEdit* text_ = nullptr;
+  QPlainTextEdit* lines_ = nullptr;
+  // Set while the row itself empties its long text input, which is no typing to stage.
+  bool emptying_ = false;
   QComboBox* choice_ = nullptr;
   QCheckBox* check_ = nullptr;
   QLabel* differs_ = nullptr;
