@@ -37,6 +37,28 @@ bool drop_on(QWidget& widget, QMimeData& data, QPoint at = {12, 12}) {
   return drop.isAccepted();
 }
 
+// A drag of the data entering the widget at that place; whether the widget takes it.
+bool drag_into(QWidget& widget, QMimeData& data, QPoint at = {12, 12}) {
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &enter);
+  return enter.isAccepted();
+}
+
+void drag_out_of(QWidget& widget) {
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(&widget, &leave);
+}
+
+void hover(QWidget& widget, bool inside) {
+  if (inside) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), widget.mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(&widget, &enter);
+  } else {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&widget, &leave);
+  }
+}
+
 class ImageWellsTest : public ::testing::Test {
  protected:
   ImageWellsTest()
@@ -220,6 +242,66 @@ TEST_F(ImageWellsTest, AGalleryTakesSeveralImagesReordersAndRemovesThemAndTheVie
   EXPECT_EQ(viewer.entries()[viewer.index()].fingerprint, names[1]);
   manager->undo();
   WAIT_FOR(gallery() == names, 10000);
+}
+
+TEST_F(ImageWellsTest, ADragOverAWellShowsItsFrameAndLeavingHidesIt) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  const auto photos = samples::photo_jpegs(3, 800, 600);
+  ImageWell well(*source, field("C"), true);
+  // Away from the offscreen pointer, which rests at the screen's corner: only the test's events hover it.
+  well.setGeometry(300, 300, 400, 300);
+  well.show();
+  std::unique_ptr<QMimeData> photo(files({dropped("p.jpg", photos[0])}));
+
+  // Empty: the placeholder lights up under the drag and fades back when it leaves.
+  ASSERT_TRUE(drag_into(well, *photo));
+  EXPECT_TRUE(well.placeholder()->targeted());
+  EXPECT_FALSE(well.highlighted());
+  WAIT_FOR(well.placeholder()->fill() == 0.15, 2000);
+  drag_out_of(well);
+  EXPECT_FALSE(well.placeholder()->targeted());
+  WAIT_FOR(well.placeholder()->fill() == 0, 2000);
+
+  // With an image: the accent frame shows while a drag is over it, the hover frame while the pointer is.
+  ASSERT_TRUE(drop_on(well, *photo));
+  WAIT_FOR(cover() && well.picture()->shown(), 10000);
+  // The focus shows the same frame.
+  well.setFocus();
+  EXPECT_TRUE(well.highlighted());
+  well.clearFocus();
+  EXPECT_FALSE(well.highlighted());
+  ASSERT_TRUE(drag_into(well, *photo));
+  EXPECT_TRUE(well.highlighted());
+  drag_out_of(well);
+  EXPECT_FALSE(well.highlighted());
+  hover(well, true);
+  WAIT_FOR(well.hover_frame() == 1, 2000);
+  hover(well, false);
+  WAIT_FOR(well.hover_frame() == 0, 2000);
+  // Read, the well has no hover frame and a drag does not light it.
+  ImageWell reading(*source, field("C"), false);
+  reading.resize(400, 300);
+  reading.show();
+  hover(reading, true);
+  EXPECT_FALSE(drag_into(reading, *photo));
+  EXPECT_FALSE(reading.highlighted());
+  EXPECT_EQ(reading.hover_frame(), 0);
+
+  // A gallery lights its grid and marks the half of the thumbnail under the drag; leaving clears both.
+  GalleryWell gallery(*source, field("G"), true);
+  gallery.resize(600, 200);
+  gallery.show();
+  std::unique_ptr<QMimeData> two(files({dropped("a.jpg", photos[1]), dropped("b.jpg", photos[2])}));
+  ASSERT_TRUE(drop_on(gallery, *two));
+  WAIT_FOR(gallery.thumbnails().size() == 2, 10000);
+  const QRect second = gallery.thumbnails()[1]->geometry();
+  ASSERT_TRUE(drag_into(gallery, *photo, QPoint(second.right() - 5, second.center().y())));
+  EXPECT_TRUE(gallery.targeted());
+  EXPECT_EQ(gallery.thumbnails()[1]->mark(), std::optional(true));
+  EXPECT_EQ(gallery.thumbnails()[0]->mark(), std::nullopt);
+  drag_out_of(gallery);
+  EXPECT_FALSE(gallery.targeted());
+  EXPECT_EQ(gallery.thumbnails()[1]->mark(), std::nullopt);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QCompleter>
 #include <QDialog>
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +26,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -318,6 +320,26 @@ bool show_illustrated_card(CollectionWindow& window) {
       return false;
     return pictures_shown(window);
   });
+}
+
+// The illustrated card edited, with a drag of one of its gallery's photos entering its cover well, or its
+// gallery well over the trailing half of the second thumbnail.
+bool drag_over_well(CollectionWindow& window, bool gallery_well) {
+  if (!show_illustrated_card(window)) return false;
+  window.model()->edit_command();
+  if (!wait_for([&] { return card_shown(window, true) && pictures_shown(window); })) return false;
+  const auto galleries = widgets_in<GalleryWell>(window);
+  const auto covers = widgets_in<ImageWell>(window);
+  if (galleries.empty() || covers.empty() || galleries.front()->thumbnails().size() < 2) return false;
+  GalleryWell* gallery = galleries.front();
+  QWidget* well = gallery_well ? static_cast<QWidget*>(gallery) : covers.front();
+  for (auto* page : window.findChildren<QScrollArea*>("cardPage")) page->ensureWidgetVisible(well, 10, 10);
+  const QRect second = gallery->thumbnails()[1]->geometry();
+  const QPoint at = gallery_well ? QPoint(second.right() - 5, second.center().y()) : QPoint(20, 20);
+  std::unique_ptr<QMimeData> data(image_mime(gallery->thumbnails()[0]->name(), std::nullopt, "Image.jpg"));
+  QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(well, &enter);
+  return enter.isAccepted();
 }
 
 // A cover on each of the first cards of the first family, each of its own hue; then the first family is
@@ -743,6 +765,12 @@ const std::vector<State>& states() {
              page->ensureWidgetVisible(gallery, 10, 10);
          return wait_for([&] { return pictures_shown(window); });
        }},
+      {"cover-under-drag", "that card being edited while a photo is dragged over its cover: the accent frame",
+       false, [](CollectionWindow& window, QWidget*&) { return drag_over_well(window, false); }},
+      {"gallery-under-drag",
+       "that card being edited while a photo is dragged over the trailing half of its gallery's second "
+       "thumbnail: the lit grid and the drop mark after that thumbnail",
+       false, [](CollectionWindow& window, QWidget*&) { return drag_over_well(window, true); }},
       {"image-viewer", "the image viewer on the second photo of that card's gallery", false,
        [](CollectionWindow& window, QWidget*& extra) {
          if (!show_illustrated_card(window)) return false;

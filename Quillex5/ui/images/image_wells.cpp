@@ -23,9 +23,12 @@
 #include <QPainterPath>
 #include <QToolButton>
 #include <QUrl>
+#include <QVariantAnimation>
 #include <algorithm>
 
+#include "Quillex5/model/images/well_looks.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/platform/motion_setting.hpp"
 #include "Quillex5/platform/pointers.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -62,6 +65,40 @@ QToolButton* pastille(const std::string& symbol, const std::string& help, QWidge
 
 std::string file_name_of(CardSource& source, const Field& field) {
   return viewed_images::image_file_name(source, field) + ".jpg";
+}
+
+QColor with_opacity(QColor colour, double opacity) {
+  colour.setAlphaF(static_cast<float>(opacity));
+  return colour;
+}
+
+// What a well draws over its picture, which is a child widget and would hide the well's own painting: it
+// takes no clicks, and repaints with its well.
+class WellFrameOverlay final : public QWidget {
+ public:
+  WellFrameOverlay(std::function<void(QPainter&)> paint, QWidget* parent)
+      : QWidget(parent), paint_(std::move(paint)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    paint_(painter);
+  }
+
+ private:
+  std::function<void(QPainter&)> paint_;
+};
+
+// The hover frame over an edited image, faded in to `level`: a faint dark fill and a thin border in the
+// text colour, drawn inside `area`.
+void paint_hover_frame(QPainter& painter, const QWidget& widget, QRectF area, double corner, double level) {
+  if (level <= 0) return;
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(with_opacity(widget.palette().color(QPalette::WindowText), 0.3 * level), 1));
+  painter.setBrush(with_opacity(Qt::black, 0.08 * level));
+  painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), corner, corner);
 }
 
 }  // namespace
@@ -180,12 +217,37 @@ void StoredPicture::paintEvent(QPaintEvent*) {
   }
 }
 
+// --- HoverFade
+
+HoverFade::HoverFade(QWidget* owner) : owner_(owner), animation_(new QVariantAnimation(owner)) {
+  animation_->setEasingCurve(QEasingCurve::OutCubic);
+  QObject::connect(animation_, &QVariantAnimation::valueChanged, owner, [this](const QVariant& value) {
+    level_ = value.toDouble();
+    owner_->update();
+  });
+}
+
+void HoverFade::fade_to(double target) {
+  animation_->stop();
+  const int duration = well_looks::fade_ms(system_reduces_motion());
+  if (duration == 0 || level_ == target) {
+    level_ = target;
+    owner_->update();
+    return;
+  }
+  animation_->setDuration(duration);
+  animation_->setStartValue(level_);
+  animation_->setEndValue(target);
+  animation_->start();
+}
+
 // --- DropPlaceholder
 
 DropPlaceholder::DropPlaceholder(bool several, std::function<void()> choose, QWidget* parent)
     : QWidget(parent),
       text_(q(phrases::text(several ? "image.dropSeveral" : "image.dropOne"))),
-      choose_(std::move(choose)) {
+      choose_(std::move(choose)),
+      fill_(this) {
   setObjectName("dropPlaceholder");
   setMinimumHeight(72);
   setCursor(cursor_of(Pointer::arrow));
@@ -193,25 +255,37 @@ DropPlaceholder::DropPlaceholder(bool several, std::function<void()> choose, QWi
 
 void DropPlaceholder::set_targeted(bool targeted) {
   targeted_ = targeted;
+  relight();
+}
+
+void DropPlaceholder::enterEvent(QEnterEvent*) {
+  hovering_ = true;
+  relight();
+}
+
+void DropPlaceholder::leaveEvent(QEvent*) {
+  hovering_ = false;
+  relight();
+}
+
+void DropPlaceholder::relight() {
+  fill_.fade_to(well_looks::placeholder(targeted_, hovering_).fill);
   update();
 }
 
 void DropPlaceholder::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
+  const auto look = well_looks::placeholder(targeted_, hovering_);
   const QColor accent = palette().color(QPalette::Highlight);
-  const QRectF frame = QRectF(rect()).adjusted(1, 1, -1, -1);
-  if (targeted_) {
-    QColor fill = accent;
-    fill.setAlphaF(0.15);
-    painter.setBrush(fill);
-  }
-  QPen pen(targeted_ ? accent : palette().color(QPalette::Mid), 1.5, Qt::DashLine);
-  painter.setPen(pen);
-  painter.drawRoundedRect(frame, 6, 6);
+  const QColor quiet = palette().color(QPalette::PlaceholderText);
+  painter.setBrush(with_opacity(accent, fill_.level()));
+  painter.setPen(QPen(look.accent_border ? accent : with_opacity(quiet, 0.6), 1, Qt::DashLine));
+  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+  const QColor texts = look.accent_texts ? accent : quiet;
   const QRect symbol(width() / 2 - 12, height() / 2 - 24, 24, 24);
-  icons::icon("photo", palette().color(QPalette::PlaceholderText), 24).paint(&painter, symbol);
-  painter.setPen(palette().color(QPalette::PlaceholderText));
+  icons::icon("photo", texts, 24).paint(&painter, symbol);
+  painter.setPen(texts);
   painter.drawText(rect().adjusted(4, height() / 2 + 4, -4, 0), Qt::AlignHCenter | Qt::AlignTop, text_);
 }
 
@@ -338,6 +412,7 @@ ImageWell::ImageWell(CardSource& source, Field field, bool editing, QWidget* par
   setMinimumHeight(editing_ ? 120 : 160);
   setToolTip(q(phrases::text("image.doubleClickToEnlarge")));
   picture_ = new StoredPicture(source_.app(), well_side, false, this);
+  frames_ = new WellFrameOverlay([this](QPainter& painter) { paint_frames(painter); }, this);
   placeholder_ = new DropPlaceholder(
       false, [this] { choose(); }, this);
   if (editing_) {
@@ -368,6 +443,7 @@ std::optional<std::string> ImageWell::image_name() const {
 void ImageWell::refresh() {
   const auto name = image_name();
   picture_->setVisible(name.has_value());
+  frames_->setVisible(name.has_value());
   placeholder_->setVisible(!name);
   if (pastilles_) pastilles_->setVisible(name.has_value());
   picture_->set_path(name ? card_images::image_path(source_.app(), *name, Size::large) : std::nullopt);
@@ -389,30 +465,47 @@ void ImageWell::dropped(std::vector<ImageInput> inputs, QPoint) {
 void ImageWell::hovered(std::optional<QPoint> at) {
   targeted_ = at.has_value();
   placeholder_->set_targeted(targeted_);
-  update();
+  frames_->update();
 }
 
 void ImageWell::resizeEvent(QResizeEvent*) {
   picture_->setGeometry(rect());
+  frames_->setGeometry(rect());
   placeholder_->setGeometry(rect());
   place_pastilles();
 }
 
+QRect ImageWell::shown_picture() const {
+  // The picture fits into the top leading corner of the well.
+  const QSize shown = picture_->picture_size().scaled(size(), Qt::KeepAspectRatio);
+  return shown.isValid() && !shown.isEmpty() ? QRect(QPoint(0, 0), shown) : rect();
+}
+
 void ImageWell::place_pastilles() {
   if (!pastilles_) return;
-  // Over the picture's top trailing corner, which sits at the top leading corner of the well.
-  const QSize shown = picture_->picture_size().scaled(size(), Qt::KeepAspectRatio);
-  const int right = shown.isValid() && !shown.isEmpty() ? shown.width() : width();
-  pastilles_->move(std::max(0, right - pastilles_->width()), 0);
+  pastilles_->move(std::max(0, shown_picture().right() + 1 - pastilles_->width()), 0);
   pastilles_->raise();
 }
 
-void ImageWell::paintEvent(QPaintEvent*) {
-  if (!(targeted_ || hasFocus()) || !image_name()) return;
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
+bool ImageWell::highlighted() const {
+  return well_looks::image_highlight(image_name().has_value(), targeted_, hasFocus());
+}
+
+void ImageWell::enterEvent(QEnterEvent*) { hover_.fade_to(well_looks::hover_frame(editing_, true) ? 1 : 0); }
+
+void ImageWell::leaveEvent(QEvent*) { hover_.fade_to(0); }
+
+void ImageWell::focusInEvent(QFocusEvent*) { frames_->update(); }
+
+void ImageWell::focusOutEvent(QFocusEvent*) { frames_->update(); }
+
+void ImageWell::paint_frames(QPainter& painter) {
+  if (!image_name()) return;
+  paint_hover_frame(painter, *this, shown_picture(), 4, hover_.level());
+  if (!highlighted()) return;
+  painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
+  painter.drawRoundedRect(QRectF(shown_picture()).adjusted(1.5, 1.5, -1.5, -1.5), 4, 4);
 }
 
 void ImageWell::keyPressEvent(QKeyEvent* event) {
@@ -475,7 +568,7 @@ void ImageWell::contextMenuEvent(QContextMenuEvent* event) {
 
 GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, AppModel& model, std::string name, int side,
                                    QWidget* parent)
-    : QWidget(parent), name_(std::move(name)) {
+    : QWidget(parent), name_(std::move(name)), editing_(well.editing()) {
   setObjectName(q("thumbnail." + name_));
   // Presses, clicks and menus on the picture go on to the well, which knows every thumbnail.
   setFixedSize(side + 2 * thumbnail_margin, side + 2 * thumbnail_margin);
@@ -485,6 +578,12 @@ GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, AppModel& model, std::s
   round.addRoundedRect(QRectF(0, 0, side, side), 6, 6);
   picture_->setMask(QRegion(round.toFillPolygon().toPolygon()));
   picture_->set_path(card_images::image_path(model, name_, Size::thumbnail));
+  auto* frame = new WellFrameOverlay(
+      [this, side](QPainter& painter) {
+        paint_hover_frame(painter, *this, QRectF(0, 0, side, side), 6, hover_.level());
+      },
+      this);
+  frame->setGeometry(picture_->geometry());
   if (well.editing()) {
     auto* remove_button = pastille("xmark", "image.removeThis", this);
     remove_button->setObjectName("remove");
@@ -500,10 +599,17 @@ void GalleryThumbnail::set_mark(std::optional<bool> after) {
   update();
 }
 
+void GalleryThumbnail::enterEvent(QEnterEvent*) {
+  hover_.fade_to(well_looks::hover_frame(editing_, true) ? 1 : 0);
+}
+
+void GalleryThumbnail::leaveEvent(QEvent*) { hover_.fade_to(0); }
+
 void GalleryThumbnail::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor accent = palette().color(QPalette::Highlight);
+  painter.setBrush(Qt::NoBrush);
   if (property("selected").toBool()) {
     painter.setPen(QPen(accent, 2));
     painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 7, 7);
@@ -602,10 +708,11 @@ void GalleryWell::arrange(int width) {
 void GalleryWell::resizeEvent(QResizeEvent*) { arrange(width()); }
 
 std::optional<std::pair<std::size_t, bool>> GalleryWell::thumbnail_at(QPoint at) const {
-  for (std::size_t i = 0; i < thumbnails_.size(); ++i)
-    if (thumbnails_[i]->geometry().contains(at))
-      return std::pair{i, at.x() - thumbnails_[i]->x() > thumbnails_[i]->width() / 2};
-  return std::nullopt;
+  // The grid starts 1 in from the well's corner.
+  const int columns = std::max(1, (width() - 2) / cell());
+  const auto mark = well_looks::drop_mark(at.x() - 1, at.y() - 1, cell(), columns, thumbnails_.size());
+  if (!mark) return std::nullopt;
+  return std::pair{mark->index, mark->after};
 }
 
 void GalleryWell::remove(const std::string& name) {
@@ -628,6 +735,17 @@ void GalleryWell::hovered(std::optional<QPoint> at) {
     thumbnails_[i]->set_mark(target && target->first == i ? std::optional(target->second) : std::nullopt);
   targeted_ = at.has_value();
   placeholder_->set_targeted(targeted_);
+  update();
+}
+
+void GalleryWell::paintEvent(QPaintEvent*) {
+  const double fill = well_looks::gallery_fill(targeted_);
+  if (fill <= 0 || shown_.empty()) return;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(with_opacity(palette().color(QPalette::Highlight), fill));
+  painter.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 
 void GalleryWell::keyPressEvent(QKeyEvent* event) {

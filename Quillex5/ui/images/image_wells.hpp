@@ -20,7 +20,9 @@
 
 class QLabel;
 class QMimeData;
+class QPainter;
 class QToolButton;
+class QVariantAnimation;
 
 namespace quillex::app {
 
@@ -71,20 +73,44 @@ class StoredPicture final : public QWidget {
   Observers::Token generation_;
 };
 
-// The placeholder of an empty field: a dashed frame saying where images go; a click chooses files.
+// A level from 0 to 1 that eases out towards its target over the hover fade, at once when the desktop
+// reduces motion; its owner repaints on every step.
+class HoverFade final {
+ public:
+  explicit HoverFade(QWidget* owner);
+  void fade_to(double target);
+  double level() const { return level_; }
+
+ private:
+  QWidget* owner_;
+  QVariantAnimation* animation_;
+  double level_ = 0;
+};
+
+// The placeholder of an empty field: a dashed frame saying where images go; a click chooses files. It lights
+// while the pointer hovers it or a drop hovers the field.
 class DropPlaceholder final : public QWidget {
  public:
   DropPlaceholder(bool several, std::function<void()> choose, QWidget* parent = nullptr);
   void set_targeted(bool targeted);
+  bool targeted() const { return targeted_; }
+  // The accent's opacity in the fill now, fading towards its look.
+  double fill() const { return fill_.level(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
+  void relight();
+
   QString text_;
   std::function<void()> choose_;
   bool targeted_ = false;
+  bool hovering_ = false;
+  HoverFade fill_;
 };
 
 // What both wells share: the card source, the field, the editing state, the open panel and the drops.
@@ -126,27 +152,40 @@ class ImageWell final : public ImageFieldBase {
   // The image name the field holds; none when its value is no text.
   std::optional<std::string> image_name() const;
   StoredPicture* picture() const { return picture_; }
+  DropPlaceholder* placeholder() const { return placeholder_; }
   void remove();
+  // The accent frame over the image: a drag hovers the well or it has the focus.
+  bool highlighted() const;
+  // How far the hover frame over the edited image has faded in.
+  double hover_frame() const { return hover_.level(); }
 
  protected:
   void dropped(std::vector<ImageInput> inputs, QPoint at) override;
   void hovered(std::optional<QPoint> at) override;
-  void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void refresh();
   void place_pastilles();
+  QRect shown_picture() const;
+  // Over the picture: the hover frame, then the highlight.
+  void paint_frames(QPainter& painter);
 
   StoredPicture* picture_ = nullptr;
+  QWidget* frames_ = nullptr;
   DropPlaceholder* placeholder_ = nullptr;
   QWidget* pastilles_ = nullptr;
   bool targeted_ = false;
+  HoverFade hover_{this};
   std::optional<QPoint> pressed_at_;
 };
 
@@ -158,14 +197,20 @@ class GalleryThumbnail final : public QWidget {
   StoredPicture* picture() const { return picture_; }
   // The drop mark on the leading or trailing edge; none hides it.
   void set_mark(std::optional<bool> after);
+  std::optional<bool> mark() const { return mark_; }
+  double hover_frame() const { return hover_.level(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
 
  private:
   std::string name_;
   StoredPicture* picture_;
+  bool editing_;
   std::optional<bool> mark_;
+  HoverFade hover_{this};
 };
 
 // The well of a gallery field.
@@ -175,6 +220,9 @@ class GalleryWell final : public ImageFieldBase {
 
   std::vector<std::string> names() const;
   const std::vector<GalleryThumbnail*>& thumbnails() const { return thumbnails_; }
+  DropPlaceholder* placeholder() const { return placeholder_; }
+  // A drop hovers the well: its grid is lit.
+  bool targeted() const { return targeted_; }
   void remove(const std::string& name);
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override;
@@ -189,6 +237,7 @@ class GalleryWell final : public ImageFieldBase {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
  private:
   void refresh();
