@@ -14,6 +14,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/tests/account_service_test.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
 #include "instant/instant.hpp"
@@ -21,9 +22,6 @@
 namespace quillex::app {
 namespace {
 
-using core_services::MemoryPreferences;
-using core_services::testing::AccountServicePeer;
-using core_services::testing::SecretServicePeer;
 using Step = ConnectFlow::Step;
 
 TEST(AccountForms, AddressesPasswordsAndCodesAsTyped) {
@@ -163,20 +161,9 @@ TEST(SyncProgressTexts, CurrentPositionRatioAndWords) {
   EXPECT_EQ(sync_progress_text::current(progress), nullptr);
 }
 
-class AccountScreensTest : public ::testing::Test {
+class AccountScreensTest : public AccountServiceTest {
  protected:
-  void SetUp() override {
-    phrases::use_locale({});
-    ASSERT_TRUE(keyring.ready()) << keyring.failure();
-    ASSERT_TRUE(service.ready()) << service.failure();
-    defaults->set_text("cloudURL", service.base_url());
-    defaults->set_text("cloudAuthority", service.authority_file().string());
-  }
-
-  std::shared_ptr<CloudSync> device(const std::string& id) {
-    return std::make_shared<CloudSync>(
-        CloudSync::Setup{id, scheduler->scheduling(), defaults, "Desk of Ann"});
-  }
+  AccountScreensTest() : AccountServiceTest(3) {}
 
   // A dialog over a device, with what closing it did.
   std::shared_ptr<ConnectFlow> dialog(const std::shared_ptr<CloudSync>& cloud) {
@@ -196,10 +183,6 @@ class AccountScreensTest : public ::testing::Test {
     ASSERT_EQ(flow->step(), Step::review) << flow->failure().value_or("");
   }
 
-  SecretServicePeer keyring;
-  AccountServicePeer service{{"--device-limit", "3"}};
-  std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
-  std::shared_ptr<MemoryPreferences> defaults = std::make_shared<MemoryPreferences>();
   int closed = 0;
 };
 

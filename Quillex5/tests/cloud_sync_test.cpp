@@ -7,6 +7,7 @@
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/tests/account_service_test.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
 
@@ -14,23 +15,10 @@ namespace quillex::app {
 namespace {
 
 using core_services::MemoryPreferences;
-using core_services::testing::AccountServicePeer;
-using core_services::testing::SecretServicePeer;
 
-class CloudSyncTest : public ::testing::Test {
+class CloudSyncTest : public AccountServiceTest {
  protected:
-  void SetUp() override {
-    phrases::use_locale({});
-    ASSERT_TRUE(keyring.ready()) << keyring.failure();
-    ASSERT_TRUE(service.ready()) << service.failure();
-    defaults->set_text("cloudURL", service.base_url());
-    defaults->set_text("cloudAuthority", service.authority_file().string());
-  }
-
-  std::shared_ptr<CloudSync> device(const std::string& id) {
-    return std::make_shared<CloudSync>(
-        CloudSync::Setup{id, scheduler->scheduling(), defaults, "Desk of Ann"});
-  }
+  CloudSyncTest() : AccountServiceTest(1) {}
 
   // Runs an action to its end and gives what it answered.
   template <class Action>
@@ -46,11 +34,6 @@ class CloudSyncTest : public ::testing::Test {
     const auto failure = outcome([&](auto done) { cloud.sign_up(email, "tangerine tree", done); });
     ASSERT_FALSE(failure) << failure->detail();
   }
-
-  SecretServicePeer keyring;
-  AccountServicePeer service{{"--device-limit", "1"}};
-  std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
-  std::shared_ptr<MemoryPreferences> defaults = std::make_shared<MemoryPreferences>();
 };
 
 TEST_F(CloudSyncTest, SignUpKeepsTheSessionInTheKeyringUntilSignOut) {
