@@ -29,8 +29,7 @@ class ColumnsTest : public WindowTest {
  protected:
   void SetUp() override {
     open(shelf("two", two_families()));
-    manager = std::make_shared<core_services::UndoManager>();
-    model->writing().set_undo_manager(manager);
+    keep_undo();
   }
 
   std::optional<ViewSettings> stored(const std::string& element) const {
@@ -46,7 +45,6 @@ class ColumnsTest : public WindowTest {
     scheduler->run_until_idle();
   }
 
-  std::shared_ptr<core_services::UndoManager> manager;
 };
 
 TEST_F(ColumnsTest, EachChangeIsKeptUnderTheElementShownAndNoneIsAnUndoStep) {

@@ -121,6 +121,12 @@ class WindowTest : public ::testing::Test {
     return id;
   }
 
+  // Gives the window an undo manager, as its window does, kept in `manager`.
+  void keep_undo() {
+    manager = std::make_shared<core_services::UndoManager>();
+    model->writing().set_undo_manager(manager);
+  }
+
   // Opens the collection in the window and lets its reading finish.
   void open(const std::string& id) {
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, id});
@@ -138,6 +144,7 @@ class WindowTest : public ::testing::Test {
   std::shared_ptr<TestLibrary> library;
   std::shared_ptr<ManualScheduler> scheduler;
   std::shared_ptr<AppModel> model;
+  std::shared_ptr<core_services::UndoManager> manager;
 };
 
 // Another connection holding the base's write lock until it goes.

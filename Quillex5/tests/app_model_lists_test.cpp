@@ -19,8 +19,7 @@ class ListsTest : public WindowTest {
         .field("T", "B", "Title", "text", 1)
         .card("c1", "B", "2024-01-01T10:00:00.000Z", {{"T", "Dune"}});
     open(this->shelf("lists", shelf));
-    manager = std::make_shared<core_services::UndoManager>();
-    model->writing().set_undo_manager(manager);
+    keep_undo();
   }
 
   CardList saved_list(ListKind kind, const std::string& name, double rank,
@@ -47,7 +46,6 @@ class ListsTest : public WindowTest {
     return names;
   }
 
-  std::shared_ptr<core_services::UndoManager> manager;
 };
 
 TEST_F(ListsTest, NewListsAndFoldersTakeTheNextRankAndTheirDefaultNames) {

@@ -41,8 +41,7 @@ class WriteTest : public WindowTest {
  protected:
   void SetUp() override {
     open(shelf("books", two_books()));
-    manager = std::make_shared<core_services::UndoManager>();
-    model->writing().set_undo_manager(manager);
+    keep_undo();
   }
   std::string title(const std::string& card) {
     return core_services::CollectionStore(model->collection_file("books"), false)
@@ -51,7 +50,6 @@ class WriteTest : public WindowTest {
         .canonical();
   }
 
-  std::shared_ptr<core_services::UndoManager> manager;
 };
 
 TEST_F(WriteTest, AChangeIsWrittenOnceAndItsUndoPutsBackTheValue) {

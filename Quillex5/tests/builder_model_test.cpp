@@ -28,8 +28,7 @@ class BuilderModelTest : public WindowTest {
  protected:
   void SetUp() override {
     open(shelf("shelf", builder_shelf()));
-    manager = std::make_shared<core_services::UndoManager>();
-    model->writing().set_undo_manager(manager);
+    keep_undo();
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
     scheduler->run_until_idle();
   }
@@ -55,7 +54,6 @@ class BuilderModelTest : public WindowTest {
   }
   std::pair<double, double> centre(std::int64_t x, std::int64_t y) { return {41 + x * 62.0, 38 + y * 56.0}; }
 
-  std::shared_ptr<core_services::UndoManager> manager;
 };
 
 TEST_F(BuilderModelTest, AFamilyWithoutLayoutsBuildsOneFullRowPerFieldAndItsCompactKindOnFourColumns) {

@@ -31,8 +31,7 @@ class CardImagesTest : public WindowTest {
     open(shelf("books", illustrated_books()));
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
     scheduler->run_until_idle();
-    manager = std::make_shared<core_services::UndoManager>();
-    model->writing().set_undo_manager(manager);
+    keep_undo();
     model->set_selected_cards({"c1"});
     scheduler->run_until_idle();
   }
@@ -54,7 +53,6 @@ class CardImagesTest : public WindowTest {
     scheduler->run_until_idle();
   }
 
-  std::shared_ptr<core_services::UndoManager> manager;
 };
 
 TEST_F(CardImagesTest, AnImageIsStoredOnceByDigestReplacedAndRemovedEachUndoneWithItsBytes) {

@@ -38,8 +38,7 @@ class CardModelTest : public WindowTest {
     open(shelf("books", priced_and_tagged_books()));
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
     scheduler->run_until_idle();
-    manager = std::make_shared<core_services::UndoManager>();
-    model->writing().set_undo_manager(manager);
+    keep_undo();
     model->set_selected_cards({"c1"});
   }
   const Field& field(const std::string& id) const {
@@ -53,7 +52,6 @@ class CardModelTest : public WindowTest {
     return std::ranges::find(cells, text) != cells.end();
   }
 
-  std::shared_ptr<core_services::UndoManager> manager;
 };
 
 TEST_F(CardModelTest, AValueIsOneStepNamedAfterItsFieldAndRefreshesTheRow) {

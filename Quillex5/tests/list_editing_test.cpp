@@ -16,8 +16,7 @@ class ListEditingTest : public WindowTest {
  protected:
   void SetUp() override {
     open(demo("demo", 400));
-    manager = std::make_shared<core_services::UndoManager>();
-    model->writing().set_undo_manager(manager);
+    keep_undo();
   }
 
   // A condition on the demo's field of that label, made as the editor's rows make it.
@@ -44,7 +43,6 @@ class ListEditingTest : public WindowTest {
     return {ids.begin(), ids.end()};
   }
 
-  std::shared_ptr<core_services::UndoManager> manager;
 };
 
 TEST_F(ListEditingTest, ASmartListMadeInTheEditorShowsWhatTheCoresRuleSelects) {

@@ -22,8 +22,7 @@ class ListMembersTest : public WindowTest {
         .card("c2", "B", "2024-01-02T10:00:00.000Z", {{"T", "Emma"}})
         .card("c3", "B", "2024-01-03T10:00:00.000Z", {{"T", "Ubik"}});
     open(this->shelf("members", shelf));
-    manager = std::make_shared<core_services::UndoManager>();
-    model->writing().set_undo_manager(manager);
+    keep_undo();
     list = model->collection().new_list(ListKind::Simple);
     list.name = "To read";
     model->save_list(list, std::nullopt, false);
@@ -40,7 +39,6 @@ class ListMembersTest : public WindowTest {
     return rank ? *rank : -1;
   }
 
-  std::shared_ptr<core_services::UndoManager> manager;
   CardList list;
 };
 

@@ -37,8 +37,7 @@ Shelf lent_and_tagged_books() {
 class MultiCardTest : public WindowTest {
  protected:
   void SetUp() override {
-    manager = std::make_shared<core_services::UndoManager>();
-    model->writing().set_undo_manager(manager);
+    keep_undo();
   }
   void open_shelf() {
     open(shelf("books", lent_and_tagged_books()));
@@ -58,7 +57,6 @@ class MultiCardTest : public WindowTest {
     scheduler->run_until_idle();
   }
 
-  std::shared_ptr<core_services::UndoManager> manager;
 };
 
 TEST_F(MultiCardTest, AFieldSetOnFiveHundredCardsIsOneStepThatUndoesExactly) {

@@ -46,8 +46,7 @@ class PaneGroupsTest : public WindowTest {
     open(this->shelf("groups", shelf));
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
     scheduler->run_until_idle();
-    manager = std::make_shared<core_services::UndoManager>();
-    model->writing().set_undo_manager(manager);
+    keep_undo();
   }
 
   void group_by(const std::string& label) {
@@ -67,7 +66,6 @@ class PaneGroupsTest : public WindowTest {
     return out;
   }
 
-  std::shared_ptr<core_services::UndoManager> manager;
 };
 
 TEST_F(PaneGroupsTest, ATextFieldGroupsByFoldedValueInNaturalOrderWithNoValueLast) {

@@ -32,8 +32,7 @@ class RoleReviewTest : public WindowTest {
  protected:
   void SetUp() override {
     open(shelf("books", books_without_roles()));
-    manager = std::make_shared<core_services::UndoManager>();
-    model->writing().set_undo_manager(manager);
+    keep_undo();
   }
   RoleReview& review() { return model->part<RoleReview>(); }
   const RoleSlot& slot(const std::string& family, const std::string& role) {
@@ -50,7 +49,6 @@ class RoleReviewTest : public WindowTest {
     return role && role->as_string() ? std::optional(*role->as_string()) : std::nullopt;
   }
 
-  std::shared_ptr<core_services::UndoManager> manager;
 };
 
 TEST_F(RoleReviewTest, TheReviewOpensWithTheLabelProposalsAndSavingIsOneUndoStep) {
