@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <system_error>
+#include <sys/stat.h>
 
 #include "editions/fourth_base.hpp"
 #include "fingerprint/fingerprint.hpp"
