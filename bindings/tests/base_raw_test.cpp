@@ -348,6 +348,10 @@ TEST_F(RawBase, EveryMethodOfAClosedBaseAnswersClosed) {
        }},
       {"put_lines",
        [&](uint64_t b, CallStatus* s) { quillex_core_fn_method_collectionbase_put_lines(b, t("{}"), s); }},
+      {"step_before",
+       [&](uint64_t b, CallStatus* s) {
+         quillex_core_fn_method_collectionbase_step_before(b, t("{}"), t("{}"), s);
+       }},
       {"undo",
        [&](uint64_t b, CallStatus* s) {
          CallStatus cloning = fresh();

@@ -84,6 +84,14 @@ BaseResult<writes::UndoStep> CollectionBase::write_undoable(std::string_view cha
   return locked([&](CollectionStore& store) { return store.write_undoable(*lines, at, by); });
 }
 
+BaseResult<writes::UndoStep> CollectionBase::step_before(std::string_view change, std::string_view patch) {
+  auto lines = change_from_json(change);
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  auto keys = writes::patch_from_json(patch);
+  if (!keys) return std::unexpected(std::move(keys.error()));
+  return locked([&](CollectionStore& store) { return writes::step_before(store, std::move(*lines), *keys); });
+}
+
 BaseResult<writes::Undone> CollectionBase::undo(const writes::UndoStep& step, std::string_view at,
                                                 std::string_view by, const images::CollectionImages* images,
                                                 std::span<const std::string> only_small) {

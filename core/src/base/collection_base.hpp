@@ -152,6 +152,8 @@ class CollectionBase {
                                  std::string_view by);
   BaseResult<writes::UndoStep> write_patched_undoable(std::string_view change, std::string_view patch,
                                                       std::string_view at, std::string_view by);
+  // The step `write_patched_undoable` would answer now; nothing is written.
+  BaseResult<writes::UndoStep> step_before(std::string_view change, std::string_view patch);
   // Writes the step back and answers the step that undoes that (redo after undo, undo after redo); with
   // `images`, writes nothing and answers the images lacking their large size, unless they are `only_small`.
   BaseResult<writes::Undone> undo(const writes::UndoStep& step, std::string_view at, std::string_view by,

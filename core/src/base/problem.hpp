@@ -9,7 +9,7 @@ namespace quillex::base {
 
 // The failure of every operation on a collection base.
 struct BaseProblem {
-  enum class Kind { Busy, Full, Refused, Closed, ReadOnly };
+  enum class Kind { Busy, Full, Refused, Closed, ReadOnly, MaybeWritten };
 
   Kind kind = Kind::Refused;
   // The carried text; empty for Closed.
@@ -20,8 +20,11 @@ struct BaseProblem {
   static BaseProblem refused(std::string text) { return {Kind::Refused, std::move(text)}; }
   static BaseProblem closed() { return {Kind::Closed, {}}; }
   static BaseProblem read_only(std::string text) { return {Kind::ReadOnly, std::move(text)}; }
+  // A write whose end failed so that it may or may not be in the base: writing it again is harmless.
+  static BaseProblem maybe_written(std::string text) { return {Kind::MaybeWritten, std::move(text)}; }
 
-  // A busy base, a full disk, a base that may only be read, or anything else the store refused.
+  // A busy base, a full disk, a base that may only be read, a write that may have landed, or anything else
+  // the store refused.
   static BaseProblem from_store_error(const store::sqlite::StoreError& error);
 
   std::string display() const;

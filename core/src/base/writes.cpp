@@ -106,6 +106,20 @@ Result<UndoStep> write_patched_lines_undoable(CollectionStore& store, LineState 
   return std::move(**written);
 }
 
+Result<UndoStep> step_before(CollectionStore& store, LineState change, const Patch& patch) {
+  auto& db = store.db();
+  if (auto begun = db.execute("BEGIN"); !begun) return std::unexpected(std::move(begun.error()));
+  auto step = [&]() -> Result<UndoStep> {
+    if (auto read = store.read_numbers(); !read) return std::unexpected(std::move(read.error()));
+    if (auto completed = patched(store, change, patch, {}, {}); !completed)
+      return std::unexpected(std::move(completed.error()));
+    return store.step_of(change);
+  }();
+  // Nothing was written: the end of a read transaction cannot lose anything.
+  (void)db.execute("COMMIT");
+  return step;
+}
+
 Result<Undone> undo(CollectionStore& store, const UndoStep& step, std::string_view at, std::string_view by,
                     const images::CollectionImages* images, std::span<const std::string> only_small) {
   std::vector<std::string> lacking;

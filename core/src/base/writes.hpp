@@ -92,6 +92,12 @@ store::sqlite::Result<UndoStep> write_patched_lines_undoable(store::CollectionSt
                                                              const Patch& patch, std::string_view at,
                                                              std::string_view by);
 
+// What `write_patched_lines_undoable` of the change and the patch would give as its step if it ran now,
+// read in one read transaction; nothing is written. Kept before a write whose end may fail so that the
+// write stays undoable whether it landed or not.
+store::sqlite::Result<UndoStep> step_before(store::CollectionStore& store,
+                                            quillex::model::lines::LineState change, const Patch& patch);
+
 // The lines as they are, in one transaction: no settling, no re-marking, nothing dropped for a final
 // tombstone. For what is written whole and once: a new collection, its model, its examples.
 store::sqlite::Result<void> put_lines(store::CollectionStore& store,

@@ -60,7 +60,8 @@ std::string fields(const char* name, std::initializer_list<std::pair<const char*
 
 wire::BaseProblem lowered(const base::BaseProblem& problem) {
   using Kind = wire::BaseProblem::Kind;
-  static constexpr std::array kinds{Kind::Busy, Kind::Full, Kind::Refused, Kind::Closed, Kind::ReadOnly};
+  static constexpr std::array kinds{Kind::Busy,   Kind::Full,     Kind::Refused,
+                                    Kind::Closed, Kind::ReadOnly, Kind::MaybeWritten};
   return {kinds[static_cast<std::size_t>(problem.kind)], problem.display()};
 }
 

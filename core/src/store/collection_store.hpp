@@ -111,7 +111,8 @@ class CollectionStore {
   void forget_numbers();
   std::optional<std::int64_t> data_version() const { return data_version_; }
 
-  // BEGIN IMMEDIATE, the work, COMMIT; on a failure ROLLBACK and the number maps forgotten. The work takes
+  // BEGIN IMMEDIATE, the work, COMMIT; on a failure ROLLBACK and the number maps forgotten, a failure of the
+  // COMMIT itself marked `at_commit`. The work takes
   // the store and returns a sqlite::Result. For what is not a change of lines (schema steps, the journal
   // row, the choice of cards, received lines); a change goes through `transact`.
   template <class Work>
@@ -161,6 +162,9 @@ class CollectionStore {
   // As `write`, giving what the change replaced, read in the same transaction.
   sqlite::Result<UndoStep> write_undoable(const model::lines::LineState& change, std::string_view at,
                                           std::string_view by);
+  // What `write_undoable` of the change would give as its step, from what the base holds now for its keys;
+  // inside the caller's transaction, with the number maps refreshed.
+  sqlite::Result<UndoStep> step_of(const model::lines::LineState& change);
   // The change, marked (at, by) throughout, that puts the step's versions back; inside the caller's
   // transaction. A card or field that was absent goes to the trash instead of being deleted.
   sqlite::Result<model::lines::LineState> restoring(const UndoStep& step, std::string_view at,
@@ -396,6 +400,7 @@ std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transactio
   if (answer) {
     auto committed = db_.execute("COMMIT");
     if (committed) return answer;
+    committed.error().at_commit = true;
     answer = Answer(std::unexpect, std::move(committed.error()));
   }
   // Best effort: the error returned is always the first one.

@@ -50,6 +50,7 @@ bool valid_utf8(std::string_view text) {
 bool StoreError::is_busy() const { return has_primary_code(*this, SQLITE_BUSY); }
 bool StoreError::is_full() const { return has_primary_code(*this, SQLITE_FULL); }
 bool StoreError::is_read_only() const { return has_primary_code(*this, SQLITE_READONLY); }
+bool StoreError::maybe_written() const { return at_commit && has_primary_code(*this, SQLITE_IOERR); }
 
 class Database::Lease {
  public:

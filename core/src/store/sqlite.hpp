@@ -24,6 +24,8 @@ namespace quillex::store::sqlite {
 struct StoreError {
   std::string message;
   std::optional<std::int32_t> code;
+  // Met by the COMMIT of a write transaction.
+  bool at_commit = false;
 
   static StoreError refusal(std::string message) { return StoreError{std::move(message), std::nullopt}; }
 
@@ -35,6 +37,9 @@ struct StoreError {
   // The connection may only read: the file or its folder refused writing when it was opened
   // (SQLITE_READONLY).
   bool is_read_only() const;
+  // A COMMIT that failed on an I/O error, such as a flush of the WAL that the system refused: SQLite may
+  // have written the transaction whole before that, and then the base holds it after a restart.
+  bool maybe_written() const;
 };
 
 template <class T>

@@ -145,6 +145,35 @@ sqlite::Result<UndoStep> CollectionStore::write_undoable(const LineState& change
   return std::move(**written);
 }
 
+sqlite::Result<UndoStep> CollectionStore::step_of(const LineState& change) {
+  // A tombstone held for a key wins over its line, as in the settling of a write.
+  LineState stored;
+  auto gather = [&](std::string_view table, std::string_view id) -> sqlite::Result<void> {
+    auto deleted = tombstone(table, id);
+    if (!deleted) return std::unexpected(std::move(deleted.error()));
+    if (*deleted) {
+      LineVersion(std::move(**deleted)).put_in(stored, table, id);
+      return {};
+    }
+    auto present = line(table, id);
+    if (!present) return std::unexpected(std::move(present.error()));
+    if (*present) LineVersion::line(std::move(**present)).put_in(stored, table, id);
+    return {};
+  };
+  for (const auto& [key, deletion] : change.tombstones) {
+    if (auto parts = LineState::split(key)) {
+      if (auto gathered = gather(parts->table, parts->id); !gathered)
+        return std::unexpected(std::move(gathered.error()));
+    }
+  }
+  for (const auto& [table, lines] : change.tables) {
+    for (const auto& [id, line] : lines) {
+      if (auto gathered = gather(table, id); !gathered) return std::unexpected(std::move(gathered.error()));
+    }
+  }
+  return replaced(change, stored, {});
+}
+
 sqlite::Result<LineState> CollectionStore::restoring(const UndoStep& step, std::string_view at,
                                                      std::string_view by) {
   LineState change;

@@ -118,6 +118,37 @@ TEST_F(Undo, UndoAndRedoPutBackEveryKindOfChange) {
   EXPECT_EQ(unmarked(line("values", "c1.t")), R"({"cardId":"c1","fieldId":"t","value":"a"})");
 }
 
+// The step read before a write, which writes nothing, is the step the write then answers: over a changed
+// line, a stored tombstone, created lines and a line a patch completes, a patch of no line left out.
+TEST_F(Undo, TheStepReadBeforeAWriteIsTheOneTheWriteAnswers) {
+  ASSERT_TRUE(base().write(R"({"tombstones":{"values/c1.u":{"deletedAt":")" + std::string(fixture_at) +
+                               R"(","deletedBy":"mac-1"}}})",
+                           fixture_at, fixture_by));
+  FixtureBase change;
+  change.value("c1", "t", R"("x")")
+      .value("c1", "u", R"("again")")
+      .card("c2", "F")
+      .value("c2", "t", R"("new")")
+      .field("g", "F", "Genre", "tags");
+  const std::string text = change.change().canonical();
+  const std::string patch = R"({"values":{"c1.img":{"value":"p"},"c9.t":{"value":"none"}}})";
+  const auto shown = [](const UndoStep& step) {
+    std::string out = step.before.canonical();
+    for (const std::string& key : step.absent) out += " " + key;
+    return out;
+  };
+
+  const UndoStep before = ok(base().step_before(text, patch));
+  EXPECT_EQ(unmarked(line("values", "c1.t")), R"({"cardId":"c1","fieldId":"t","value":"a"})");
+  EXPECT_EQ(line("cards", "c2"), std::nullopt);
+  const UndoStep step = ok(base().write_patched_undoable(text, patch, fixture_at, fixture_by));
+  EXPECT_EQ(shown(before), shown(step));
+  // Two lines and a tombstone held, three keys absent.
+  EXPECT_EQ(before.before.line_count(), 3u);
+  EXPECT_EQ(before.before.tombstones.size(), 1u);
+  EXPECT_EQ(before.absent.size(), 3u);
+}
+
 TEST_F(Undo, ATombstoneComesBackAsATombstone) {
   ASSERT_TRUE(base().write(R"({"tombstones":{"values/c1.u":{"deletedAt":")" + std::string(fixture_at) +
                                R"(","deletedBy":"mac-1"}}})",

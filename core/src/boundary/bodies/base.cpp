@@ -406,6 +406,11 @@ std::expected<void, wire::BaseProblem> collection_base_put_lines(objects::Collec
   return crossed(self.put_lines(lines));
 }
 
+std::expected<std::shared_ptr<objects::UndoStep>, wire::BaseProblem> collection_base_step_before(
+    objects::CollectionBase& self, std::string change, std::string patch) {
+  return crossed(self.step_before(change, patch), shared_step);
+}
+
 std::expected<Undone, wire::BaseProblem> collection_base_undo(
     objects::CollectionBase& self, objects::UndoStep& step, std::string at, std::string by,
     std::optional<handles::Carried<objects::CollectionImages>> images, std::vector<std::string> only_small) {
