@@ -26,13 +26,17 @@ TEST(BaseProblemOfStore, ByThePrimaryCodeInTheLowEightBits) {
   struct Case {
     std::optional<std::int32_t> code;
     Kind kind;
+    bool at_commit = false;
   };
-  // 261 and 517 are busy recovery and busy snapshot; 6 is a locked table, 14 a file that cannot open.
+  // 261 and 517 are busy recovery and busy snapshot; 6 is a locked table, 14 a file that cannot open; 1034
+  // a flush that failed, which may have written a commit whole, and 266 a read that failed.
   for (const Case& c : {Case{5, Kind::Busy}, Case{261, Kind::Busy}, Case{517, Kind::Busy},
                         Case{13, Kind::Full}, Case{6, Kind::Refused}, Case{14, Kind::Refused},
-                        Case{1, Kind::Refused}, Case{std::nullopt, Kind::Refused}}) {
-    const BaseProblem problem = BaseProblem::from_store_error(StoreError{"the message", c.code});
-    EXPECT_EQ(problem, (BaseProblem{c.kind, "the message"})) << c.code.value_or(-1);
+                        Case{1, Kind::Refused}, Case{std::nullopt, Kind::Refused},
+                        Case{1034, Kind::MaybeWritten, true}, Case{266, Kind::MaybeWritten, true},
+                        Case{1034, Kind::Refused}, Case{13, Kind::Full, true}, Case{5, Kind::Busy, true}}) {
+    const BaseProblem problem = BaseProblem::from_store_error(StoreError{"the message", c.code, c.at_commit});
+    EXPECT_EQ(problem, (BaseProblem{c.kind, "the message"})) << c.code.value_or(-1) << " " << c.at_commit;
   }
   EXPECT_EQ(BaseProblem::closed().display(), "the base is closed");
 }
