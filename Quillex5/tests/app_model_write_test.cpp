@@ -1,7 +1,9 @@
 // The road of a change: written at once, queued while another connection holds the base and written in
 // order when it lets go, kept in the drafts base meanwhile, a refused change reported and dropped without
-// blocking the others, and the undo of a queued change kept until it is written.
+// blocking the others, the undo of a queued change kept until it is written, and a change whose flush
+// failed written again and undone to what the base held before it.
 #include "Quillex5/tests/app_model_fixture.hpp"
+#include "QuillexCore/testing/failing_flush.hpp"
 
 namespace quillex::app::testing {
 namespace {
@@ -49,7 +51,6 @@ class WriteTest : public WindowTest {
         .values.at("T")
         .canonical();
   }
-
 };
 
 TEST_F(WriteTest, AChangeIsWrittenOnceAndItsUndoPutsBackTheValue) {
@@ -133,6 +134,39 @@ TEST_F(WriteTest, WithoutDraftsBaseAQueuedChangeIsHeldInMemoryOnly) {
   EXPECT_FALSE(model->writing().save_trouble());
 }
 
+// The connections of the window go through a file layer that fails the flushes it is told to.
+class FailedFlushTest : public WriteTest {
+ protected:
+  core_services::testing::FailingFlush layer;
+};
+
+// Whether it landed or not, a change whose flush failed is written again like one met by a busy base, and
+// its undo puts back what the base held before it, not what a retry found.
+TEST_F(FailedFlushTest, AChangeThatMayHaveLandedIsWrittenAgainAndUndoneToWhatCameBefore) {
+  for (const bool restarted : {false, true}) {
+    const std::string changed = restarted ? "Landed" : "Lost";
+    SCOPED_TRACE(changed);
+    const std::string old = title("c1");
+    layer.fail_wal_flushes(1);
+    model->writing().write_undoable(titled("c1", changed), {}, at, "Typing Title");
+    ASSERT_EQ(model->writing().unsaved().size(), 1u);
+    EXPECT_EQ(title("c1"), old);
+    if (restarted) {
+      core_services::testing::FailingFlush::restart(model->collection_file("books"));
+      EXPECT_EQ(title("c1"), JSONValue(changed).canonical());
+    }
+
+    scheduler->run_until_idle();
+    EXPECT_TRUE(model->writing().unsaved().empty());
+    EXPECT_EQ(title("c1"), JSONValue(changed).canonical());
+    manager->undo();
+    EXPECT_EQ(title("c1"), old);
+    manager->redo();
+    EXPECT_EQ(title("c1"), JSONValue(changed).canonical());
+  }
+  EXPECT_EQ(layer.failed(), 2);
+}
+
 TEST(RetryPauseTest, OnlyWhatCanPassLaterIsTriedAgainWithAGrowingPause) {
   using Case = bridge::BaseProblem::Case;
   struct Row {
@@ -148,6 +182,7 @@ TEST(RetryPauseTest, OnlyWhatCanPassLaterIsTriedAgainWithAGrowingPause) {
       {{"busy", Case::Busy}, 40, Milliseconds(60'000)},
       {{"refused", Case::Refused}, 1, std::nullopt},
       {{"read-only", Case::ReadOnly}, 3, Milliseconds(8'000)},
+      {{"disk I/O error", Case::MaybeWritten}, 1, Milliseconds(2'000)},
       {{"not JSON", std::nullopt}, 1, std::nullopt},
   };
   for (const Row& row : rows)

@@ -148,6 +148,10 @@ std::shared_ptr<UndoRecord> CollectionStore::write_gesture_once(const LineState&
   return nullptr;
 }
 
+std::shared_ptr<UndoRecord> CollectionStore::step_before(const LineState& change, const LinePatch& patch) {
+  return record_of(base_->stepBefore(canonical(change.json()), canonical(patch.json())));
+}
+
 void CollectionStore::put_lines(const LineState& lines) {
   auto text = lines.written();
   if (!text) throw JSONWriteError("a number that is not finite cannot be written");

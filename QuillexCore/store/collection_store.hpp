@@ -103,6 +103,10 @@ class CollectionStore {
   // anew: a file made writable again is written without opening the collection again.
   std::shared_ptr<UndoRecord> write_gesture(const LineState& change, const LinePatch& patch,
                                             const std::string& at, const std::string& by, bool undoable);
+  // The record that would undo the change and the patch were they written now, read without writing.
+  // Read just before a write whose end may fail after it landed (`MaybeWritten`), it still undoes the
+  // write once a retry has gone through, where the retry's own record would find the change already there.
+  std::shared_ptr<UndoRecord> step_before(const LineState& change, const LinePatch& patch);
   // Lines written as they are, without settling: a new collection, a model's lines, an import.
   void put_lines(const LineState& lines);
   std::shared_ptr<UndoRecord> edit_cards(const MultiEdit& edit, const std::vector<std::string>& cards,

@@ -1,5 +1,6 @@
 // The collection store over the demo collection written by the core: its reads, an undoable write undone
-// and redone through the undo stack, the texts it sends, a base that is not there, and a busy base.
+// and redone through the undo stack, the texts it sends, a base that is not there, a busy base, and a write
+// whose flush failed.
 #include "QuillexCore/store/collection_store.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "QuillexCore/store/undo_manager.hpp"
+#include "QuillexCore/testing/failing_flush.hpp"
 #include "QuillexCore/tests/json_object.hpp"
 #include "QuillexCore/values/model_values.hpp"
 
@@ -250,6 +252,61 @@ TEST_F(DemoStore, AnotherConnectionHoldingAWriteMakesTheStoreBusy) {
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   store_.write(change, at, device);
+}
+
+// A commit whose WAL flush failed is not seen, yet its frames lie whole in the WAL: a restart may find it.
+// Either way the store answers MaybeWritten, writing the change again is harmless, and the record read
+// just before the write undoes it.
+TEST(FailedFlush, AWriteThatMayHaveLandedIsUndoneByTheRecordReadBeforeIt) {
+  for (const bool restarted : {false, true}) {
+    SCOPED_TRACE(restarted ? "found after a restart" : "not landed");
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("quillex-flush-" + std::to_string(::getpid()) + (restarted ? "-r" : "-n"));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "flush.quillex").string();
+    testing::FailingFlush layer;
+    bridge::CollectionBase::open(path, false);
+    DemoCollection::write(CollectionStore(path, false), 2, device, 3, {});
+    CollectionStore store(path, false);
+    const auto family = store.families()[0].id;
+    const auto field = store.fields(family, false)[0];
+    const auto card = store.rows(family, {field})[0].id;
+    const auto value = [&]() -> std::optional<JSONValue> {
+      const auto values = store.content(card).values;
+      const auto found = values.find(field.id);
+      return found == values.end() ? std::nullopt : std::optional(found->second);
+    };
+    const auto old = value();
+
+    LineState change;
+    change.tables["values"][card + "." + field.id] = object({{"cardId", card},
+                                                             {"fieldId", field.id},
+                                                             {"value", "Changed"},
+                                                             {"updatedAt", at},
+                                                             {"updatedBy", device}});
+    const auto before = store.step_before(change, LinePatch{});
+    layer.fail_wal_flushes(1);
+    try {
+      store.write_gesture(change, LinePatch{}, at, device, true);
+      ADD_FAILURE() << "the write answered success";
+    } catch (const bridge::BaseProblem& problem) {
+      EXPECT_EQ(problem.kind, bridge::BaseProblem::Case::MaybeWritten);
+      EXPECT_EQ(problem.message, "disk I/O error");
+    }
+    EXPECT_EQ(layer.failed(), 1);
+    EXPECT_EQ(value(), old);
+    if (restarted) testing::FailingFlush::restart(path);
+    EXPECT_EQ(value(), restarted ? std::optional(JSONValue("Changed")) : old);
+
+    store.write_gesture(change, LinePatch{}, at, device, true);
+    EXPECT_EQ(value(), std::optional(JSONValue("Changed")));
+    const auto undone = store.undo(*before, later, device, std::nullopt, {});
+    EXPECT_EQ(value(), old);
+    store.undo(*std::get<std::shared_ptr<UndoRecord>>(undone), later, device, std::nullopt, {});
+    EXPECT_EQ(value(), std::optional(JSONValue("Changed")));
+    std::filesystem::remove_all(folder);
+  }
 }
 
 }  // namespace

@@ -45,7 +45,8 @@ auto attempt(Work&& work) -> Outcome<decltype(work())> {
 
 // The pause before a queued change is written again after its `failures`-th failure in a row: 2 seconds,
 // doubled at each further failure up to 1 minute; a base that may only be read passes once its file is
-// writable again, so it is tried like a busy one. Nothing when writing again cannot pass: a change the
+// writable again, and a write that may have landed is harmless to write again, so both are tried like a
+// busy one. Nothing when writing again cannot pass: a change the
 // base refuses, or a failure that is not the base's (an answer it cannot read, a value it cannot write).
 std::optional<Milliseconds> retry_pause(const Failure& failure, int failures);
 

@@ -1,8 +1,9 @@
 // The road of every change a window makes: written at once through the window's impatient store, or, when
 // that fails for a reason that can pass (a busy base, a full disk, a base closed for a while, a file that
-// cannot be written for now) or earlier changes still wait, queued, kept in the drafts base across a quit,
-// and written in order by one retry task with a growing pause. A change the base refuses is reported and
-// dropped, its draft forgotten: trying it again would only block every later change of the window.
+// cannot be written for now, a write whose end failed so that it may have landed) or earlier changes still
+// wait, queued, kept in the drafts base across a quit, and written in order by one retry task with a
+// growing pause. A change the base refuses is reported and dropped, its draft forgotten: trying it again
+// would only block every later change of the window.
 
 #include "Quillex5/model/window/writing.hpp"
 
@@ -25,6 +26,27 @@ std::string draft_key(const std::string& at) {
 }
 
 bool can_pass_later(const Failure& failure) { return retry_pause(failure, 1).has_value(); }
+
+// A write, and the undo record of the change read just before it when `read_before`: kept when the write
+// failed so that the change may have landed.
+struct Attempted {
+  Outcome<std::shared_ptr<UndoRecord>> written;
+  std::shared_ptr<UndoRecord> before;
+};
+
+Attempted attempt_write(const std::function<std::shared_ptr<CollectionStore>()>& store,
+                        const LineState& change, const LinePatch& patch, const std::string& at,
+                        const std::string& device, bool undoable, bool read_before) {
+  Attempted attempted;
+  attempted.written = attempt([&] {
+    const auto opened = store();
+    if (undoable && read_before) attempted.before = opened->step_before(change, patch);
+    return opened->write_gesture(change, patch, at, device, undoable);
+  });
+  if (attempted.written || attempted.written.error().base != bridge::BaseProblem::Case::MaybeWritten)
+    attempted.before.reset();
+  return attempted;
+}
 
 }  // namespace
 
@@ -66,11 +88,12 @@ void Writing::save(const LineState& change, const LinePatch& patch, const std::s
   const Target target = target_();
   if (!target.store || !target.collection) return;
   if (!unsaved_.empty()) {
-    queue(*target.collection, change, patch, at, std::move(undo));
+    queue(*target.collection, change, patch, at, std::move(undo), nullptr);
     return;
   }
-  const Outcome<std::shared_ptr<UndoRecord>> written = attempt(
-      [&] { return target.store->write_gesture(change, patch, at, context_.device_id, undo != nullptr); });
+  Attempted attempted = attempt_write([&] { return target.store; }, change, patch, at, context_.device_id,
+                                      undo != nullptr, true);
+  const Outcome<std::shared_ptr<UndoRecord>>& written = attempted.written;
   if (written) {
     if (*written && undo) undo->take(**written);
     context_.library->note_change();
@@ -81,12 +104,13 @@ void Writing::save(const LineState& change, const LinePatch& patch, const std::s
     say_save_trouble(written.error().text);
     return;
   }
-  queue(*target.collection, change, patch, at, std::move(undo));
+  queue(*target.collection, change, patch, at, std::move(undo), std::move(attempted.before));
   start_retrying();
 }
 
 void Writing::queue(const std::string& collection, const LineState& change, const LinePatch& patch,
-                    const std::string& at, std::shared_ptr<UndoRecord> undo) {
+                    const std::string& at, std::shared_ptr<UndoRecord> undo,
+                    std::shared_ptr<UndoRecord> before) {
   const std::string key = draft_key(at);
   bool kept = false;
   AppLibrary& library = *context_.library;
@@ -104,8 +128,8 @@ void Writing::queue(const std::string& collection, const LineState& change, cons
   } else {
     say_save_trouble(library.drafts_refusal().value_or(library.drafts_path()));
   }
-  unsaved_.push_back(
-      {collection, context_.collection_file(collection), change, patch, at, key, kept, std::move(undo)});
+  unsaved_.push_back({collection, context_.collection_file(collection), change, patch, at, key, kept,
+                      std::move(undo), std::move(before)});
   notices_.note(WritingChange::Queue);
 }
 
@@ -129,17 +153,20 @@ void Writing::retry_first() {
   }
   const Unsaved entry = unsaved_.front();
   const std::string device = context_.device_id;
-  context_.in_background<std::shared_ptr<UndoRecord>>(
+  context_.in_background<Attempted>(
       [entry, device] {
-        CollectionStore patient(entry.path, true);
-        return patient.write_gesture(entry.change, entry.patch, entry.at, device, entry.undo != nullptr);
+        return attempt_write([&] { return std::make_shared<CollectionStore>(entry.path, true); },
+                             entry.change, entry.patch, entry.at, device, entry.undo != nullptr,
+                             entry.before == nullptr);
       },
-      [this, entry](Outcome<std::shared_ptr<UndoRecord>> written) {
+      [this, entry](Outcome<Attempted> attempted) {
         const NoticeHold held(notices_);
-        if (written)
-          written_from_queue(entry, *written);
+        if (!attempted)
+          failed_from_queue(entry, attempted.error(), nullptr);
+        else if (attempted->written)
+          written_from_queue(entry, *attempted->written);
         else
-          failed_from_queue(entry, written.error());
+          failed_from_queue(entry, attempted->written.error(), std::move(attempted->before));
       });
 }
 
@@ -150,14 +177,19 @@ void Writing::drop_from_queue(const Unsaved& entry) {
 }
 
 void Writing::written_from_queue(const Unsaved& entry, const std::shared_ptr<UndoRecord>& written) {
-  if (written && entry.undo) entry.undo->take(*written);
+  if (const auto& step = entry.before ? entry.before : written; step && entry.undo) entry.undo->take(*step);
   drop_from_queue(entry);
   context_.library->note_change();
   failures_in_row_ = 0;
   retry_first();
 }
 
-void Writing::failed_from_queue(const Unsaved& entry, const Failure& failure) {
+void Writing::failed_from_queue(const Unsaved& entry, const Failure& failure,
+                                std::shared_ptr<UndoRecord> before) {
+  if (before) {
+    for (Unsaved& queued : unsaved_)
+      if (queued.draft == entry.draft) queued.before = std::move(before);
+  }
   set_status(phrases::filled("status.saveFailed", {{"error", failure.text}}));
   say_save_trouble(failure.text);
   const auto pause = retry_pause(failure, ++failures_in_row_);

@@ -43,6 +43,9 @@ class Writing final : public NoticedPart<WritingChange> {
     std::string draft;
     bool kept = false;
     std::shared_ptr<UndoRecord> undo;
+    // Read just before an attempt that failed so that the change may have landed: the undo of the change
+    // once it is written, since a retry would find the change already there.
+    std::shared_ptr<UndoRecord> before;
   };
   // Where the window's changes go now: its open collection and that collection's store.
   struct Target {
@@ -116,13 +119,13 @@ class Writing final : public NoticedPart<WritingChange> {
   void save(const LineState& change, const LinePatch& patch, const std::string& at,
             std::shared_ptr<UndoRecord> undo);
   void queue(const std::string& collection, const LineState& change, const LinePatch& patch,
-             const std::string& at, std::shared_ptr<UndoRecord> undo);
+             const std::string& at, std::shared_ptr<UndoRecord> undo, std::shared_ptr<UndoRecord> before);
   void bring_back_images(std::vector<std::string> names, std::string collection,
                          std::shared_ptr<const int> kept);
   void start_retrying();
   void retry_first();
   void written_from_queue(const Unsaved& entry, const std::shared_ptr<UndoRecord>& written);
-  void failed_from_queue(const Unsaved& entry, const Failure& failure);
+  void failed_from_queue(const Unsaved& entry, const Failure& failure, std::shared_ptr<UndoRecord> before);
   void queue_emptied();
   void say_save_trouble(const std::string& text);
   void forget_draft(const std::string& collection, const std::string& key);
