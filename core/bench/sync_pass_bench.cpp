@@ -1,6 +1,7 @@
 // The journal pass against the in-memory service, each beside what the store alone does with the same
-// lines: a first pass that sends a collection of 100,000 cards beside paging its unsent lines, and a pass
-// that receives 10,000 lines beside applying them in one transaction.
+// lines: a first pass that sends a collection of 100,000 cards beside reading every line and packing the
+// batches, and beside paging its unsent lines; a pass that receives 10,000 lines beside applying them in
+// one transaction.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -95,7 +96,37 @@ void BM_FirstPassSends100kCards(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPassSends100kCards)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// The floor: the same unsent lines paged out of the store within the same budget, nothing packed or sent.
+// The floor: every line of the base read in one walk and cut into the batches the pass sends, nothing
+// compared with the account's copy, weighed or sent.
+void BM_FirstPassFloorReadAndPack(benchmark::State& state) {
+  const Base& base = attached_base();
+  const JournalLimits limits{};
+  const auto max_single = static_cast<std::int64_t>(0.95 * static_cast<double>(limits.max_batch_bytes));
+  std::int64_t batches = 0;
+  std::int64_t lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto store = CollectionStore::open(fresh_copy(base, "round.quillex"), false);
+    auto service = MemoryJournal::create();
+    auto session = service->session(std::string(device));
+    state.ResumeTiming();
+    auto all = store->all_lines();
+    if (!all) {
+      state.SkipWithError(all.error().message.c_str());
+      break;
+    }
+    const auto cut = JournalPass(session, std::string(device), settings, limits)
+                         .batches(*all, quillex::sync::batch::kCollectionFormat, "2026-03-01T10:00:00.000Z",
+                                  1, max_single);
+    batches = static_cast<std::int64_t>(cut.batches.size());
+    lines = static_cast<std::int64_t>(all->line_count());
+  }
+  state.counters["batches"] = static_cast<double>(batches);
+  state.counters["lines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_FirstPassFloorReadAndPack)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same unsent lines paged out of the store within the same budget, nothing packed or sent.
 void BM_NextUnsentPaging(benchmark::State& state) {
   const Base& base = attached_base();
   std::int64_t lines = 0;
