@@ -23,6 +23,14 @@ const std::string at = "2026-03-01T10:00:00.000Z";
 const std::string later = "2026-03-01T10:05:00.000Z";
 const std::string device = "mac-1";
 
+// The card's value of the field set to "Changed", marked (at, device).
+LineState changed_value(const std::string& card, const std::string& field) {
+  LineState change;
+  change.tables["values"][card + "." + field] = object(
+      {{"cardId", card}, {"fieldId", field}, {"value", "Changed"}, {"updatedAt", at}, {"updatedBy", device}});
+  return change;
+}
+
 class DemoStore : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -104,12 +112,7 @@ TEST_F(DemoStore, AnUndoableChangeIsUndoneAndRedoneWithItsName) {
     manager->set_action_name("Typing Title");
   };
 
-  LineState change;
-  change.tables["values"][card + "." + field.id] = object({{"cardId", card},
-                                                           {"fieldId", field.id},
-                                                           {"value", "Changed"},
-                                                           {"updatedAt", at},
-                                                           {"updatedBy", device}});
+  const LineState change = changed_value(card, field.id);
   auto record = store_.write_gesture(change, LinePatch{}, at, device, true);
   ASSERT_TRUE(record && record->is_written());
   registered(record);
@@ -279,12 +282,7 @@ TEST(FailedFlush, AWriteThatMayHaveLandedIsUndoneByTheRecordReadBeforeIt) {
     };
     const auto old = value();
 
-    LineState change;
-    change.tables["values"][card + "." + field.id] = object({{"cardId", card},
-                                                             {"fieldId", field.id},
-                                                             {"value", "Changed"},
-                                                             {"updatedAt", at},
-                                                             {"updatedBy", device}});
+    const LineState change = changed_value(card, field.id);
     const auto before = store.step_before(change, LinePatch{});
     layer.fail_wal_flushes(1);
     try {
