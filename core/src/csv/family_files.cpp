@@ -126,8 +126,12 @@ std::string image_stem(const FamilyToWrite& family, const CardFields* card) {
   return "image";
 }
 
-// The cell of one field of one card, its images copied first.
-std::string card_cell(const Field& field, const CardFields* card, ImageCopies& copies, const Writer& writer) {
+// The paths of the copies of the images of the cell being written, by name.
+using ImageAnswers = std::map<std::string, std::optional<std::string>, std::less<>>;
+
+// The cell of one field of one card, its images copied first into `answers`, which `context` reads.
+std::string card_cell(const Field& field, const CardFields* card, ImageCopies& copies, ImageAnswers& answers,
+                      const cells::WriteContext& context) {
   if (!card) return {};
   const auto type = field.kind();
   std::optional<FieldContent> content;
@@ -143,16 +147,13 @@ std::string card_cell(const Field& field, const CardFields* card, ImageCopies& c
     if (!type) return model::schema::display_text(*value->second);
     content = FieldContent::value(*value->second);
   }
-  std::map<std::string, std::optional<std::string>, std::less<>> answers;
+  answers.clear();
   if (*type == FieldType::Image) {
     if (const std::string* name = content->as_value()->as_string())
       answers[*name] = image_copy(copies, *name);
   } else if (*type == FieldType::Gallery) {
     for (const std::string& name : *content->as_items()) answers[name] = image_copy(copies, name);
   }
-  cells::WriteContext context{writer.zone, writer.language,
-                              [&](std::string_view name) { return cell_image_path(answers, name); },
-                              writer.decimal()};
   return cells::write(*type, *content, context);
 }
 
@@ -208,6 +209,11 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
   if (file.fd() < 0 || !archive::disk::write_all(file.fd(), "\xEF\xBB\xBF")) return io_error(errno);
   copies.family_folder = family.file.substr(0, family.file.size() - writer.extension().size() - 1);
   copies.used_names = Taken();
+  // One context serves every cell of the family.
+  ImageAnswers answers;
+  const cells::WriteContext context{writer.zone, writer.language,
+                                    [&](std::string_view name) { return cell_image_path(answers, name); },
+                                    writer.decimal()};
   std::uint64_t rows = 0;
   for (std::size_t first = 0; first < cards.size(); first += archive::writer::cards_per_batch) {
     if (platform.is_cancelled()) return std::unexpected(ArchiveProblem::of(Kind::Cancelled));
@@ -227,7 +233,8 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
       const CardFields* card = found == by_card.end() ? nullptr : &found->second;
       copies.base_name = image_stem(family, card);
       cells.clear();
-      for (const Field& field : family.columns) cells.push_back(card_cell(field, card, copies, writer));
+      for (const Field& field : family.columns)
+        cells.push_back(card_cell(field, card, copies, answers, context));
       cells.push_back(creation_cell(cards[at], writer.zone));
       if (reads_back(cells)) ++rows;
       records::write_record(cells, separator, out);
