@@ -7,6 +7,7 @@
 //   new GroupDialogs(model, cardArea);
 
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
@@ -14,8 +15,6 @@
 #include <vector>
 
 #include "Quillex5/model/window/app_model.hpp"
-
-class QLineEdit;
 
 namespace quillex::app {
 

@@ -1,5 +1,7 @@
 #include "editions/fourth_source.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <system_error>
