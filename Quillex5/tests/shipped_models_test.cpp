@@ -110,7 +110,8 @@ TEST_P(ShippedModelsTest, TheIndexListsEveryModelFileAndEachDecodesAsItsEntrySay
   EXPECT_EQ(listed, shipped_ids);
   std::set<std::string> files;
   for (const auto& file : fs::directory_iterator(folder()))
-    if (file.path().extension() == ".json" && file.path().filename() != "index.json")
+    if (file.path().extension() == ".json" && file.path().filename() != "index.json" &&
+        file.path().filename() != "credits.json")
       files.insert(file.path().stem().string());
   EXPECT_EQ(files, std::set<std::string>(shipped_ids.begin(), shipped_ids.end()));
 
