@@ -26,6 +26,7 @@ phrases::Locale system_locale(const std::string& language) {
   conventions.language = language;
   conventions.grouping = locale.groupSeparator().toStdString();
   conventions.minus = locale.negativeSign().toStdString();
+  conventions.decimal = locale.decimalPoint().toStdString();
   return conventions;
 }
 

@@ -10,11 +10,14 @@
 #include "Quillex5/model/account/connect_flow.hpp"
 #include "Quillex5/model/account/review_rows.hpp"
 #include "Quillex5/model/account/sync_line.hpp"
+#include "Quillex5/model/account/window_account.hpp"
 #include "Quillex5/model/card/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/tests/account_service_test.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
 #include "instant/instant.hpp"
@@ -459,6 +462,59 @@ TEST_F(AccountScreensTest, TheSyncLineAndTheCompactStatusFollowTheAccount) {
   EXPECT_EQ(CompactStatus::of(*cloud).words, "Done for now");
   EXPECT_EQ(CompactStatus::of(*cloud).sign, StatusSign::up_to_date);
   std::filesystem::remove_all(root);
+}
+
+TEST_F(AccountScreensTest, AWindowOpensTheConnectDialogForAReviewAndItsAccountButtonFollowsTheSession) {
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("quillex-window-account-" + std::to_string(::getpid()));
+  const auto window = [&] {
+    return AppModel::make(std::make_shared<testing::TestLibrary>(folder), scheduler->scheduling());
+  };
+  auto cloud = device("desk");
+  auto first = window(), second = window();
+  WindowAccount& account = first->part<WindowAccount>();
+  testing::Told<WindowAccountChange> told(account);
+  account.follow(cloud, defaults);
+  second->part<WindowAccount>().follow(cloud, defaults);
+  second->part<WindowAccount>().set_dialog(AccountDialog::devices);
+
+  // Signed out, the account button shows the connect dialog and writes nothing; the same value tells nobody.
+  int settings_opened = 0;
+  const auto open_settings = [&] { ++settings_opened; };
+  account.appeared();
+  EXPECT_EQ(account.dialog(), std::nullopt);
+  account.open_account(open_settings);
+  EXPECT_EQ(account.dialog(), AccountDialog::connect);
+  account.set_dialog(AccountDialog::connect);
+  EXPECT_EQ(told.notices.size(), 1u);
+  account.set_dialog(std::nullopt);
+  EXPECT_EQ(told.notices.size(), 2u);
+  EXPECT_EQ(settings_opened, 0);
+  EXPECT_EQ(defaults->text(WindowAccount::settings_tab_key), std::nullopt);
+
+  // A review that starts opens the connect dialog in a window that shows none, and leaves another dialog be.
+  std::optional<CloudError> failure;
+  cloud->sign_up("ann@example.org", "tangerine tree", [&](auto error) { failure = error; });
+  scheduler->run_until_idle();
+  ASSERT_FALSE(failure) << failure->detail();
+  ASSERT_TRUE(cloud->awaiting_review());
+  EXPECT_EQ(account.dialog(), AccountDialog::connect);
+  EXPECT_EQ(second->part<WindowAccount>().dialog(), AccountDialog::devices);
+
+  // A window made while the review waits opens it once it appears.
+  auto third = window();
+  third->part<WindowAccount>().follow(cloud, defaults);
+  EXPECT_EQ(third->part<WindowAccount>().dialog(), std::nullopt);
+  third->part<WindowAccount>().appeared();
+  EXPECT_EQ(third->part<WindowAccount>().dialog(), AccountDialog::connect);
+
+  // Signed in, the button opens the settings on their account tab and leaves the window's dialog alone.
+  account.set_dialog(std::nullopt);
+  account.open_account(open_settings);
+  EXPECT_EQ(settings_opened, 1);
+  EXPECT_EQ(defaults->text(WindowAccount::settings_tab_key), "account");
+  EXPECT_EQ(account.dialog(), std::nullopt);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -3,20 +3,28 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
+#include "Quillex5/model/account/window_account.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/account/account_dialogs.hpp"
+#include "Quillex5/ui/account/account_entry.hpp"
 #include "Quillex5/ui/account/account_pane.hpp"
 #include "Quillex5/ui/account/status_signs.hpp"
+#include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/qt_text.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
 
@@ -80,7 +88,7 @@ TEST_F(AccountWindowsTest, SigningUpThroughTheDialogEndsOnTheAccountReady) {
   auto desk = device("desk");
   auto* dialog = new ConnectDialogView(desk->cloud, window.get());
   dialog->open();
-  QTRY_VERIFY(dialog->isVisible());
+  WAIT_FOR(dialog->isVisible(), 5000);
   ASSERT_TRUE(dialog->link("signup.open"));
   QTest::mouseClick(dialog->link("signup.open"), Qt::LeftButton);
   ASSERT_EQ(dialog->flow()->step(), ConnectFlow::Step::sign_up);
@@ -96,11 +104,11 @@ TEST_F(AccountWindowsTest, SigningUpThroughTheDialogEndsOnTheAccountReady) {
   EXPECT_TRUE(dialog->busy()->isVisible());
   scheduler->run_until_idle();
   // Nothing on either side: the review starts syncing at once and the dialog comes to the account ready.
-  QTRY_COMPARE(dialog->flow()->step(), ConnectFlow::Step::ready);
+  WAIT_FOR(dialog->flow()->step() == ConnectFlow::Step::ready, 5000);
   EXPECT_EQ(dialog->lead()->text(), "Its address: ann@example.org.");
   EXPECT_FALSE(desk->cloud->awaiting_review());
   QTest::keyClick(dialog, Qt::Key_Escape);
-  QTRY_VERIFY(!dialog->isVisible());
+  WAIT_FOR(!dialog->isVisible(), 5000);
 }
 
 TEST_F(AccountWindowsTest, AWrongPasswordIsToldUnderTheFieldsAndKeepsThem) {
@@ -114,7 +122,7 @@ TEST_F(AccountWindowsTest, AWrongPasswordIsToldUnderTheFieldsAndKeepsThem) {
   type(dialog->password_field()->field(), "not my password");
   QTest::mouseClick(dialog->main_button(), Qt::LeftButton);
   scheduler->run_until_idle();
-  QTRY_VERIFY(dialog->failure_line()->isVisible());
+  WAIT_FOR(dialog->failure_line()->isVisible(), 5000);
   EXPECT_EQ(dialog->failure_line()->text(), "Incorrect email address or password.");
   EXPECT_EQ(dialog->password_field()->field()->text(), "not my password");
   dialog->close();
@@ -128,16 +136,16 @@ TEST_F(AccountWindowsTest, TheDevicesDialogRemovesADevice) {
   auto* dialog = new DevicesView(desk->cloud, window.get());
   dialog->open();
   scheduler->run_until_idle();
-  QTRY_COMPARE(dialog->title()->text(), QString("My devices: 2 of 3"));
+  WAIT_FOR(dialog->title()->text() == QString("My devices: 2 of 3"), 5000);
   QPushButton* remove = dialog->rows()->remove_button(laptop->library->device_id());
   ASSERT_TRUE(remove);
   EXPECT_EQ(dialog->rows()->remove_button(desk->library->device_id()), nullptr);
   QTest::mouseClick(remove, Qt::LeftButton);
   scheduler->run_until_idle();
-  QTRY_COMPARE(dialog->title()->text(), QString("My devices: 1 of 3"));
+  WAIT_FOR(dialog->title()->text() == QString("My devices: 1 of 3"), 5000);
   EXPECT_EQ(dialog->rows()->remove_button(laptop->library->device_id()), nullptr);
   QTest::keyClick(dialog, Qt::Key_Return);
-  QTRY_VERIFY(!dialog->isVisible());
+  WAIT_FOR(!dialog->isVisible(), 5000);
 }
 
 TEST_F(AccountWindowsTest, RefusingTheReviewSignsOutAndChangesNothing) {
@@ -153,10 +161,10 @@ TEST_F(AccountWindowsTest, RefusingTheReviewSignsOutAndChangesNothing) {
   type(dialog->password_field()->field(), "tangerine tree");
   QTest::keyClick(dialog->password_field()->field(), Qt::Key_Return);
   scheduler->run_until_idle();
-  QTRY_COMPARE(dialog->flow()->step(), ConnectFlow::Step::review);
+  WAIT_FOR(dialog->flow()->step() == ConnectFlow::Step::review, 5000);
   ASSERT_TRUE(dialog->review());
   scheduler->run_until_idle();
-  QTRY_VERIFY(dialog->review()->review()->sides().has_value());
+  WAIT_FOR(dialog->review()->review()->sides().has_value(), 5000);
   const ReviewSides sides = *dialog->review()->review()->sides();
   ASSERT_EQ(sides.device.size(), 1u);
   EXPECT_EQ(sides.device[0].outcome, ReviewRow::Outcome::copied);
@@ -167,18 +175,76 @@ TEST_F(AccountWindowsTest, RefusingTheReviewSignsOutAndChangesNothing) {
 
   // "Sync" asks first; the question's Cancel starts nothing; the review's Cancel signs out.
   QTest::mouseClick(dialog->main_button(), Qt::LeftButton);
-  QTRY_VERIFY(dialog->review()->confirmation());
+  WAIT_FOR(dialog->review()->confirmation(), 5000);
   EXPECT_NE(dialog->review()->confirmation()->informativeText().indexOf("Copied to your account: 1."), -1);
   dialog->review()->confirmation()->reject();
-  QTRY_VERIFY(!dialog->review()->confirmation());
+  WAIT_FOR(!dialog->review()->confirmation(), 5000);
   EXPECT_EQ(laptop->cloud->passes_asked(), 0);
   QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);
-  QTRY_VERIFY(!dialog->isVisible());
+  WAIT_FOR(!dialog->isVisible(), 5000);
   EXPECT_FALSE(laptop->cloud->has_session());
   scheduler->run_until_idle();
   ASSERT_EQ(laptop->library->collections.get().size(), 1u);
   EXPECT_EQ(laptop->library->collections.get()[0].name, "Stamps");
   EXPECT_EQ(laptop->cloud->passes_run(), 0);
+}
+
+TEST_F(AccountWindowsTest, RefusingAReviewThatWouldDeleteACollectionKeepsIt) {
+  auto desk = device("desk"), laptop = device("laptop");
+  add_collection(*desk, "Books");
+  add_collection(*desk, "Stamps");
+  sign_up(*desk);
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  laptop->cloud->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  scheduler->run_until_idle();
+  laptop->cloud->set_awaiting_review(false);
+  laptop->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(laptop->library->collections.get().size(), 2u);
+  laptop->cloud->sign_out();
+
+  // The desk puts Stamps in the trash; the laptop, signed out meanwhile, still has it.
+  const auto stamps = std::ranges::find(desk->library->collections.get(), std::string("Stamps"),
+                                        &Library::CollectionEntry::name);
+  ASSERT_NE(stamps, desk->library->collections.get().end());
+  const std::string stamps_id = stamps->id;
+  desk->library->meta()->trash_collection(stamps_id, scheduler->now_text(), desk->library->device_id());
+  desk->library->refresh_collections();
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+
+  auto* dialog = new ConnectDialogView(laptop->cloud, window.get());
+  dialog->open();
+  type(dialog->address_field(), "ann@example.org");
+  type(dialog->password_field()->field(), "tangerine tree");
+  QTest::keyClick(dialog->password_field()->field(), Qt::Key_Return);
+  scheduler->run_until_idle();
+  WAIT_FOR(dialog->review() && dialog->review()->review()->sides().has_value(), 5000);
+  const ReviewSides sides = *dialog->review()->review()->sides();
+  ASSERT_EQ(sides.device.size(), 2u);
+  EXPECT_EQ(sides.device[0].name, "Books");
+  EXPECT_EQ(sides.device[0].outcome, ReviewRow::Outcome::already);
+  EXPECT_EQ(sides.device[1].outcome, ReviewRow::Outcome::to_trash);
+  ASSERT_EQ(sides.account.size(), 1u);
+  auto* result = dialog->findChild<QLabel*>("reviewResult");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->text().toStdString(), phrases::text("review.resultDeleted"));
+  EXPECT_FALSE(dialog->findChild<QLabel*>("nothingInCommon"));
+
+  QTest::keyClick(dialog, Qt::Key_Return);
+  WAIT_FOR(dialog->review()->confirmation(), 5000);
+  const QString asked = dialog->review()->confirmation()->informativeText();
+  EXPECT_NE(asked.indexOf("Deleted from this computer: 1."), -1) << asked.toStdString();
+  EXPECT_NE(asked.indexOf("This cannot be undone."), -1);
+  dialog->review()->confirmation()->reject();
+  WAIT_FOR(!dialog->review()->confirmation(), 5000);
+  QTest::keyClick(dialog, Qt::Key_Escape);
+  WAIT_FOR(!dialog->isVisible(), 5000);
+  scheduler->run_until_idle();
+  EXPECT_FALSE(laptop->cloud->has_session());
+  EXPECT_EQ(laptop->library->collections.get().size(), 2u);
+  EXPECT_TRUE(laptop->library->trashed_collections.get().empty());
 }
 
 TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
@@ -190,22 +256,34 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
   pane.show();
   desk->library->note_change();
   scheduler->run_until_idle();
-  QTRY_COMPARE(line.status().sign, StatusSign::to_send);
+  WAIT_FOR(line.status().sign == StatusSign::to_send, 5000);
   EXPECT_EQ(line.status().words, "Changes to send");
   EXPECT_EQ(pane.line().mark, SyncLine::Mark::to_send);
+  // The account's image room, with its refresh.
+  desk->cloud->refresh_account();
+  scheduler->run_until_idle();
+  EXPECT_TRUE(pane.images_use()->isVisible());
+  EXPECT_TRUE(pane.images_use()->text().startsWith("Images online: Zero KB of "))
+      << pane.images_use()->text().toStdString();
+  QTest::mouseClick(pane.images_refresh(), Qt::LeftButton);
+  scheduler->run_until_idle();
+  EXPECT_TRUE(pane.images_use()->isVisible());
 
   QTest::mouseClick(pane.main_button(), Qt::LeftButton);
   EXPECT_TRUE(pane.pass_shown());
   scheduler->run_until_idle();
-  QTRY_VERIFY(!pane.pass_shown());
-  QTRY_COMPARE(line.status().sign, StatusSign::up_to_date);
+  WAIT_FOR(!pane.pass_shown(), 5000);
+  WAIT_FOR(line.status().sign == StatusSign::up_to_date, 5000);
   EXPECT_EQ(pane.line().mark, SyncLine::Mark::done);
   EXPECT_TRUE(pane.words()->text().startsWith("Up to date, "));
 
+  // The pass's note goes after its seconds; then a pass the service refuses.
+  scheduler->advance(Milliseconds(CloudSync::note_milliseconds));
+  scheduler->run_until_idle();
   ASSERT_TRUE(service.fail_next(1, 503));
   desk->cloud->sync_now(true);
   scheduler->run_until_idle();
-  QTRY_COMPARE(line.status().sign, StatusSign::offline);
+  WAIT_FOR(line.status().sign == StatusSign::offline, 5000);
   EXPECT_EQ(pane.line().mark, SyncLine::Mark::waiting);
   EXPECT_EQ(pane.words()->text(), "Waiting for a connection");
 
@@ -221,6 +299,159 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
   EXPECT_EQ(pane.footer()->text().toStdString(), phrases::text("settings.signInHelp"));
 }
 
+TEST_F(AccountWindowsTest, TheForgottenPasswordMovesTheFocusOnlyWhenAStepAsksForIt) {
+  auto maker = device("maker");
+  sign_up(*maker);
+  auto desk = device("desk");
+  auto* dialog = new ConnectDialogView(desk->cloud, window.get());
+  dialog->open();
+  dialog->activateWindow();
+  WAIT_FOR(QApplication::activeWindow() == dialog, 5000);
+  // The field that has, or will have once the dialog is active again, the keyboard.
+  const auto focused = [dialog] { return dialog->focusWidget(); };
+  QTest::mouseClick(dialog->link("settings.forgotPassword"), Qt::LeftButton);
+  ASSERT_EQ(dialog->flow()->step(), ConnectFlow::Step::forgot_address);
+  // The sentence shows the sample code as a badge held to "like", and reads it out as digits.
+  auto* sentence = dialog->findChild<QLabel*>("codeSentence");
+  ASSERT_TRUE(sentence);
+  EXPECT_EQ(sentence->accessibleName(), "That of your account. We send a 6-digit code there, like 123456.");
+  EXPECT_TRUE(sentence->text().contains(QString("like") + QChar(0x00A0) + "<img"))
+      << sentence->text().left(80).toStdString();
+  EXPECT_FALSE(sentence->text().contains("123456"));
+  const QImage seen = sentence->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb accent = QPalette().color(QPalette::Highlight).rgb();
+  int badge = 0;
+  for (int y = 0; y < seen.height(); ++y)
+    for (int x = 0; x < seen.width(); ++x) badge += seen.pixel(x, y) == accent;
+  EXPECT_GT(badge, 50);
+  type(dialog->address_field(), " Ann@Example.org");
+  QTest::keyClick(dialog->address_field(), Qt::Key_Return);
+  scheduler->run_until_idle();
+  // The code sent opens the code step on the code field.
+  WAIT_FOR(dialog->flow()->step() == ConnectFlow::Step::forgot_code, 5000);
+  WAIT_FOR(focused() == dialog->code_field(), 5000);
+  const std::optional<std::string> code = service.last_code("ann@example.org");
+  ASSERT_TRUE(code);
+
+  // A refused code comes back empty, with its sentence, and keeps the focus.
+  QTest::keyClicks(dialog->code_field(), q(*code == "000000" ? "111111" : "000000"));
+  EXPECT_FALSE(dialog->code_field()->isEnabled());
+  scheduler->run_until_idle();
+  WAIT_FOR(dialog->code_failure_line()->isVisible(), 5000);
+  EXPECT_EQ(dialog->code_failure_line()->text(), "That code isn't right. Check it, or ask for another one.");
+  EXPECT_EQ(dialog->code_field()->text(), "");
+  WAIT_FOR(focused() == dialog->code_field(), 5000);
+
+  // The right one locks the code and moves on to the new password, which keeps the focus while the user
+  // tabs to its eye button and shows it.
+  QTest::keyClicks(dialog->code_field(), q(*code));
+  scheduler->run_until_idle();
+  WAIT_FOR(dialog->flow()->code_verified(), 5000);
+  PasswordField* chosen = dialog->password_field();
+  WAIT_FOR(focused() == chosen->field(), 5000);
+  QTest::keyClicks(chosen->field(), "clementine grove");
+  QTest::keyClick(chosen->field(), Qt::Key_Tab);
+  ASSERT_EQ(focused(), chosen->eye());
+  QTest::keyClick(chosen->eye(), Qt::Key_Space);
+  EXPECT_EQ(chosen->field()->echoMode(), QLineEdit::Normal);
+  EXPECT_EQ(focused(), chosen->eye());
+
+  // Past its life the code is refused on saving: typed again, the password kept, the focus on the code.
+  ASSERT_TRUE(service.advance(11 * 60));
+  QTest::mouseClick(dialog->main_button(), Qt::LeftButton);
+  scheduler->run_until_idle();
+  WAIT_FOR(!dialog->flow()->code_verified(), 5000);
+  EXPECT_EQ(dialog->code_failure_line()->text(), "This code has expired: ask for another one.");
+  EXPECT_EQ(chosen->field()->text(), "clementine grove");
+  EXPECT_FALSE(chosen->isEnabled());
+  WAIT_FOR(focused() == dialog->code_field(), 5000);
+
+  // A code sent again brings the focus back from the link.
+  QPushButton* resend = dialog->link("signup.resend");
+  QTest::mouseClick(resend, Qt::LeftButton);
+  EXPECT_NE(focused(), dialog->code_field());
+  scheduler->run_until_idle();
+  WAIT_FOR(focused() == dialog->code_field(), 5000);
+  const std::optional<std::string> fresh = service.last_code("ann@example.org");
+  ASSERT_TRUE(fresh);
+  QTest::keyClicks(dialog->code_field(), q(*fresh));
+  scheduler->run_until_idle();
+  WAIT_FOR(focused() == chosen->field(), 5000);
+  QTest::keyClick(chosen->field(), Qt::Key_Return);
+  scheduler->run_until_idle();
+  WAIT_FOR(desk->cloud->has_session(), 5000);
+  dialog->close();
+}
+
+TEST_F(AccountWindowsTest, TheAddressAndThePasswordChangeThroughTheirDialogs) {
+  auto other = device("other");
+  std::optional<CloudError> failure;
+  other->cloud->sign_up("bob@example.org", "tangerine tree", [&](auto error) { failure = error; });
+  scheduler->run_until_idle();
+  ASSERT_FALSE(failure);
+  auto desk = device("desk"), laptop = device("laptop");
+  sign_up(*desk);
+  laptop->cloud->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(laptop->cloud->has_session());
+
+  // An address that has an account of its own is refused with its sentence.
+  auto* connect = new ConnectDialogView(desk->cloud, window.get());
+  connect->open();
+  QTest::mouseClick(connect->link("settings.changeAddressLink"), Qt::LeftButton);
+  auto* change = dynamic_cast<ChangeAddressView*>(connect->findChild<QWidget*>("changeAddress"));
+  ASSERT_TRUE(change);
+  type(change->address_field(), "bob@example.org");
+  type(change->password_field()->field(), "tangerine tree");
+  QTest::keyClick(change->password_field()->field(), Qt::Key_Return);
+  scheduler->run_until_idle();
+  WAIT_FOR(change->failure_line()->isVisible(), 5000);
+  EXPECT_EQ(change->failure_line()->text(), "This address already has an account.");
+  connect->close();
+
+  // The password: Save waits for a current password and a new one that fits; the laptop stays connected.
+  auto* dialog = new ChangePasswordView(desk->cloud, window.get());
+  dialog->open();
+  type(dialog->chosen_field()->field(), "clementine grove");
+  EXPECT_FALSE(dialog->main_button()->isEnabled());
+  type(dialog->current_field()->field(), "tangerine tree");
+  EXPECT_TRUE(dialog->main_button()->isEnabled());
+  QTest::mouseClick(dialog->main_button(), Qt::LeftButton);
+  scheduler->run_until_idle();
+  WAIT_FOR(!dialog->isVisible(), 5000);
+  EXPECT_EQ(desk->cloud->note(), phrases::text("connect.passwordChanged"));
+  laptop->cloud->refresh_account();
+  scheduler->run_until_idle();
+  EXPECT_TRUE(laptop->cloud->has_session());
+  auto again = device("tablet");
+  again->cloud->sign_in("ann@example.org", "clementine grove", std::nullopt);
+  scheduler->run_until_idle();
+  EXPECT_TRUE(again->cloud->has_session());
+}
+
+TEST_F(AccountWindowsTest, AWindowAppearingWhileAReviewWaitsShowsItsConnectDialog) {
+  auto desk = device("desk");
+  add_collection(*desk, "Books");
+  desk->cloud->sign_up("ann@example.org", "tangerine tree", [](auto) {});
+  scheduler->run_until_idle();
+  ASSERT_TRUE(desk->cloud->awaiting_review());
+  auto model =
+      AppModel::make(std::make_shared<testing::TestLibrary>(root / "window"), scheduler->scheduling());
+  QWidget collection_window;
+  collection_window.resize(800, 600);
+  auto* presenter = new WindowAccountSheet(model, desk->cloud, desk->defaults, &collection_window);
+  EXPECT_EQ(presenter->sheet(), nullptr);
+  collection_window.show();
+  WAIT_FOR(presenter->sheet() && presenter->sheet()->isVisible(), 5000);
+  auto* connect = dynamic_cast<ConnectDialogView*>(presenter->sheet());
+  ASSERT_TRUE(connect);
+  EXPECT_EQ(connect->flow()->step(), ConnectFlow::Step::review);
+  EXPECT_EQ(model->part<WindowAccount>().dialog(), AccountDialog::connect);
+  QTest::keyClick(connect, Qt::Key_Escape);
+  WAIT_FOR(model->part<WindowAccount>().dialog() == std::nullopt, 5000);
+  EXPECT_FALSE(desk->cloud->has_session());
+}
+
 TEST(StatusSigns, CutOutsShowTheBackgroundAndHandsAreFilled) {
   QPainterPath tick = status_sign_path(StatusSign::up_to_date);
   EXPECT_TRUE(tick.contains(QPointF(8, 1.5)));
@@ -233,6 +464,46 @@ TEST(StatusSigns, CutOutsShowTheBackgroundAndHandsAreFilled) {
   EXPECT_TRUE(attention.contains(QPointF(4, 13)));
   EXPECT_FALSE(attention.contains(QPointF(8, 7)));
   EXPECT_FALSE(attention.contains(QPointF(8, 12.1)));
+}
+
+TEST(CodeBadge, TheDigitsAreDrawnInWhiteOnTheColourAtTheScreensScale) {
+  application();
+  const QColor accent(0, 100, 200);
+  const QImage badge = code_badge("123456", accent, QFont(), 2);
+  ASSERT_FALSE(badge.isNull());
+  EXPECT_EQ(badge.devicePixelRatio(), 2);
+  EXPECT_EQ(badge.width(), qRound(badge.deviceIndependentSize().width() * 2));
+  EXPECT_EQ(badge.pixelColor(0, 0).alpha(), 0);
+  const int middle = badge.height() / 2;
+  EXPECT_EQ(badge.pixelColor(4, middle), accent);
+  int white = 0;
+  for (int x = 14; x < badge.width() - 14; ++x) white += badge.pixelColor(x, middle) == QColor(Qt::white);
+  EXPECT_GT(white, 0);
+}
+
+TEST(ViewIcons, FramesAreHollowAndTheIconTakesTheTextsColour) {
+  application();
+  using icons::ViewIcon;
+  struct Point {
+    ViewIcon icon;
+    QPointF at;
+    bool filled;
+  };
+  const Point points[] = {
+      {ViewIcon::table, {2.5, 2.5}, true},     {ViewIcon::table, {10, 2.5}, true},
+      {ViewIcon::table, {4.2, 2.5}, false},    {ViewIcon::thumbnails, {2.5, 3}, true},
+      {ViewIcon::thumbnails, {5, 3}, false},   {ViewIcon::gallery, {5.5, 6.5}, true},
+      {ViewIcon::gallery, {8.5, 6.5}, false},  {ViewIcon::gallery, {0.5, 6.5}, true},
+      {ViewIcon::grouping, {3.5, 8}, true},    {ViewIcon::grouping, {8, 8}, false},
+      {ViewIcon::grouping, {8, 2.5}, true},    {ViewIcon::statistics, {2.5, 8}, true},
+      {ViewIcon::statistics, {4.5, 8}, false}, {ViewIcon::statistics, {8, 12.5}, true},
+  };
+  for (const Point& point : points)
+    EXPECT_EQ(icons::view_icon_path(point.icon).contains(point.at), point.filled)
+        << static_cast<int>(point.icon) << " at " << point.at.x() << "," << point.at.y();
+  const QImage drawn = icons::view_icon(ViewIcon::table).pixmap(QSize(17, 13)).toImage();
+  EXPECT_EQ(drawn.pixelColor(2, 2).rgb(), QApplication::palette().color(QPalette::WindowText).rgb());
+  EXPECT_EQ(drawn.pixelColor(4, 7).alpha(), 0);
 }
 
 }  // namespace

@@ -59,6 +59,30 @@ TEST_F(PhrasesTest, EachValueLandsInItsNamedPlaceAndIsInsertedUnchanged) {
   EXPECT_EQ(phrases::web_remove_selected(1200), "Retirer la sélection (1 200)");
 }
 
+TEST_F(PhrasesTest, ByteCountsTakeTheUnitThatKeepsTheRoundedNumberUnderAThousand) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "Zero KB"},
+      {1, "1 byte"},
+      {999, "999 bytes"},
+      {1'000, "1 KB"},
+      {999'499, "999 KB"},
+      {999'500, "1 MB"},
+      {1'500'000, "1.5 MB"},
+      {1'040'000, "1 MB"},
+      {2'250'000'000, "2.25 GB"},
+      {5'000'000'000, "5 GB"},
+      {999'999'999'999, "1 TB"},
+      {1'000'000'000'000'000'000, "1,000 PB"},
+      {std::numeric_limits<std::uint64_t>::max(), "18,446.74 PB"},
+  };
+  for (const auto& [bytes, written] : cases) EXPECT_EQ(phrases::byte_count(bytes), written) << bytes;
+  phrases::use_locale({"fr", "\u202f", "\u2212", ","});
+  EXPECT_EQ(phrases::byte_count(0), "Zéro ko");
+  EXPECT_EQ(phrases::byte_count(1'500'000), "1,5 Mo");
+  EXPECT_EQ(phrases::settings_images_use(phrases::byte_count(12'345), phrases::byte_count(1'000'000'000)),
+            "Images en ligne : 12 ko sur 1 Go");
+}
+
 TEST_F(PhrasesTest, AMissingKeyGivesTheKeyItself) {
   EXPECT_EQ(phrases::text("status.nowhere"), "status.nowhere");
   EXPECT_EQ(phrases::filled("status.nowhere", {{"count", "4"}}), "status.nowhere");

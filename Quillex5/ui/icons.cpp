@@ -6,13 +6,16 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QIconEngine>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <span>
 
 namespace quillex::app::icons {
 namespace {
@@ -152,6 +155,7 @@ const std::map<std::string, std::string>& drawings() {
       {"arrow.right.square", "arrow-right-square"},
       {"text.badge.xmark", "x-square"},
       {"person.crop.circle", "person-circle"},
+      {"arrow.clockwise", "arrow-clockwise"},
       // The sources' status lines, the key guide, the priority list and the phone's button.
       {"checkmark.circle.fill", "check-circle-fill"},
       {"exclamationmark.triangle", "exclamation-triangle"},
@@ -319,6 +323,109 @@ QColor color_of(const std::optional<std::string>& name) {
     if (parsed.isValid()) return parsed;
   }
   return {};
+}
+
+namespace {
+
+// One rounded rectangle of a view icon; a `line` above 0 draws only a frame that thick.
+struct ViewIconShape {
+  double x, y, w, h, r, line;
+};
+
+std::span<const ViewIconShape> view_icon_shapes(ViewIcon icon) {
+  static constexpr ViewIconShape table[] = {{1.5, 1.5, 2, 2, 1, 0}, {5, 2, 11, 1, 0.5, 0},
+                                            {1.5, 5.5, 2, 2, 1, 0}, {5, 6, 11, 1, 0.5, 0},
+                                            {1.5, 9.5, 2, 2, 1, 0}, {5, 10, 11, 1, 0.5, 0}};
+  static constexpr ViewIconShape thumbnails[] = {
+      {2, 0, 6, 6, 1, 1}, {9, 0, 6, 6, 1, 1}, {2, 7, 6, 6, 1, 1}, {9, 7, 6, 6, 1, 1}};
+  static constexpr ViewIconShape gallery[] = {{5, 3, 7, 7, 1, 1},
+                                              {3, 3, 1, 7, 0.5, 0},
+                                              {13, 3, 1, 7, 0.5, 0},
+                                              {0, 2, 1, 9, 0.5, 0},
+                                              {16, 2, 1, 9, 0.5, 0}};
+  static constexpr ViewIconShape grouping[] = {
+      {3, 4, 11, 9, 2, 1}, {4, 2, 9, 1, 0.5, 0}, {5, 0, 7, 1, 0.5, 0}};
+  static constexpr ViewIconShape statistics[] = {{1, 5, 3, 6, 0.5, 0},
+                                                 {5, 2, 3, 9, 0.5, 0},
+                                                 {9, 3, 3, 8, 0.5, 0},
+                                                 {13, 6, 3, 5, 0.5, 0},
+                                                 {1, 12, 15, 1, 0.5, 0}};
+  switch (icon) {
+    case ViewIcon::table:
+      return table;
+    case ViewIcon::thumbnails:
+      return thumbnails;
+    case ViewIcon::gallery:
+      return gallery;
+    case ViewIcon::grouping:
+      return grouping;
+    case ViewIcon::statistics:
+      return statistics;
+  }
+  return {};
+}
+
+// Paints its icon at paint time, in the palette's colour for the mode, scaled from its 17 × 13 canvas.
+class ViewIconEngine final : public QIconEngine {
+ public:
+  explicit ViewIconEngine(ViewIcon icon) : icon_(icon) {}
+  QIconEngine* clone() const override { return new ViewIconEngine(icon_); }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return scaledPixmap(size, mode, state, 1);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    QPixmap drawn(size * scale);
+    drawn.setDevicePixelRatio(scale);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+    return drawn;
+  }
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+    const QPalette palette = QApplication::palette();
+    const QColor colour = mode == QIcon::Disabled   ? palette.color(QPalette::Disabled, QPalette::WindowText)
+                          : mode == QIcon::Selected ? palette.color(QPalette::HighlightedText)
+                                                    : palette.color(QPalette::WindowText);
+    const double scale = std::min(rect.width() / 17.0, rect.height() / 13.0);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate(rect.x() + (rect.width() - 17 * scale) / 2,
+                       rect.y() + (rect.height() - 13 * scale) / 2);
+    painter->scale(scale, scale);
+    painter->fillPath(view_icon_path(icon_), colour);
+    painter->restore();
+  }
+
+ private:
+  ViewIcon icon_;
+};
+
+}  // namespace
+
+QPainterPath view_icon_path(ViewIcon icon) {
+  QPainterPath path;
+  path.setFillRule(Qt::OddEvenFill);
+  for (const ViewIconShape& shape : view_icon_shapes(icon)) {
+    path.addRoundedRect(QRectF(shape.x, shape.y, shape.w, shape.h), shape.r, shape.r);
+    if (shape.line > 0) {
+      const double inner = std::max(shape.r - shape.line, 0.0);
+      path.addRoundedRect(QRectF(shape.x, shape.y, shape.w, shape.h)
+                              .adjusted(shape.line, shape.line, -shape.line, -shape.line),
+                          inner, inner);
+    }
+  }
+  return path;
+}
+
+QIcon view_icon(ViewIcon icon) {
+  static const std::map<ViewIcon, QIcon> made = [] {
+    std::map<ViewIcon, QIcon> icons;
+    for (const ViewIcon each :
+         {ViewIcon::table, ViewIcon::thumbnails, ViewIcon::gallery, ViewIcon::grouping, ViewIcon::statistics})
+      icons.emplace(each, QIcon(new ViewIconEngine(each)));
+    return icons;
+  }();
+  return made.at(icon);
 }
 
 }  // namespace quillex::app::icons

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPainterPath>
 #include <QPalette>
 #include <QPoint>
 #include <QString>
@@ -38,6 +39,16 @@ QColor hollow_star_colour(const QPalette& palette);
 // text.
 QWidget* icon_label(const std::string& symbol, const QColor& tint, const QString& text, const QColor& colour,
                     QWidget* parent);
+// The views' icons, drawn by the program on a 17 × 13 canvas: the table, the thumbnails, the gallery, the
+// grouping and the statistics.
+enum class ViewIcon { table, thumbnails, gallery, grouping, statistics };
+// The icon's rounded rectangles, in one path filled with the even-odd rule: a rectangle drawn as a frame adds
+// its inset twin, which cuts its inside out.
+QPainterPath view_icon_path(ViewIcon icon);
+// The icon painted in the colour of the text of the widget or menu that shows it (the highlighted or the
+// disabled text's colour in those modes), so that it follows the palette; made once and kept.
+QIcon view_icon(ViewIcon icon);
+
 // The colour of a stored colour name ("red", "blue" …, or "#rrggbb"); invalid for none or an unknown one.
 QColor color_of(const std::optional<std::string>& name);
 

@@ -648,6 +648,7 @@ std::shared_ptr<CloudSync> picture_cloud(bool signed_in) {
     quillex::core_services::Account account;
     account.email = "ann.lindqvist@example.org";
     account.device_limit = 3;
+    account.images = quillex::core_services::ImagesUse{734'500'000, 5'000'000'000, false};
     cloud->apply(account);
   }
   kept.push_back(cloud);
@@ -1323,6 +1324,15 @@ const std::vector<State>& states() {
            flow.set_code("123");
          });
        }},
+      {"account-forgot-verified", "the forgotten password's code verified, a new password typed", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         return connect_step(window, extra, false, ConnectFlow::Step::forgot_code, [](ConnectFlow& flow) {
+           flow.set_address("ann@example.org");
+           flow.set_code("123456");
+           flow.show_code_verified();
+           flow.set_password("clementine grove");
+         });
+       }},
       {"account-full", "a full account's devices, offered at sign-in", true,
        [](CollectionWindow& window, QWidget*& extra) {
          if (!connect_step(window, extra, false, ConnectFlow::Step::full, {})) return false;
@@ -1342,6 +1352,17 @@ const std::vector<State>& states() {
          if (!view) return false;
          view->form()->set_address("ann.l@example.net");
          view->form()->set_password("tangerine tree");
+         return true;
+       }},
+      {"account-change-address-code", "the change of address, the code sent to the new address", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!connect_step(window, extra, true, ConnectFlow::Step::change_address, {})) return false;
+         auto* view = dynamic_cast<ChangeAddressView*>(extra->findChild<QWidget*>("changeAddress"));
+         if (!view) return false;
+         view->form()->set_address("ann.l@example.net");
+         view->form()->show_code_sent();
+         view->form()->set_code("12");
+         extra->adjustSize();
          return true;
        }},
       {"account-change-password", "the change of password, both passwords typed", true,
@@ -1374,6 +1395,27 @@ const std::vector<State>& states() {
            extra->adjustSize();
            return side && side->isVisible();
          });
+       }},
+      {"account-review-confirm", "the question before the first pass, a collection to go to the trash", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!connect_step(window, extra, true, ConnectFlow::Step::review, {})) return false;
+         auto* view = dynamic_cast<ReviewView*>(extra->findChild<QWidget*>("review"));
+         if (!view) return false;
+         using O = ReviewRow::Outcome;
+         view->review()->show_sides({{{"b", "Stamps", 87, 1'766'000'000'000, O::copied},
+                                      {"c", "Old coins", 12, std::nullopt, O::to_trash}},
+                                     {{"d", "Wines", std::nullopt, 1'764'000'000'000, O::copied}}});
+         view->review()->ask();
+         return wait_for([&] {
+           extra->adjustSize();
+           return view->confirmation() && view->confirmation()->isVisible();
+         });
+       }},
+      {"account-review-failed", "the review before a first pass when the account cannot be read", true,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!connect_step(window, extra, true, ConnectFlow::Step::review, {})) return false;
+         auto* view = dynamic_cast<ReviewView*>(extra->findChild<QWidget*>("review"));
+         return view && wait_for([&] { return view->review()->failure().has_value(); });
        }},
       {"account-settings-signed-out", "the settings' account tab without an account", true,
        [](CollectionWindow&, QWidget*& extra) { return account_settings(extra, picture_cloud(false)); }},

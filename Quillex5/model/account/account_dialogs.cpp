@@ -45,6 +45,11 @@ void ChangeAddressForm::send_code() {
       [this] { code_sent_ = true; });
 }
 
+void ChangeAddressForm::show_code_sent() {
+  code_sent_ = true;
+  changed.notify();
+}
+
 void ChangeAddressForm::set_code(std::string_view typed) {
   std::string kept = account_forms::code_kept(typed);
   if (kept == code_) return;

@@ -39,6 +39,8 @@ class ChangeAddressForm final : public std::enable_shared_from_this<ChangeAddres
   void send_code();
   // The footer's sentence of each stage.
   std::string help() const;
+  // Shows the second stage as once a code has gone to the address typed (the screenshot tool's pictures).
+  void show_code_sent();
 
  private:
   void perform(std::function<void(CloudSync::Done)> request, std::function<void()> succeeded);

@@ -49,7 +49,7 @@ void ConnectFlow::go(Step step) {
   failure_.reset();
   password_.clear();
   step_ = step;
-  if (step == Step::forgot_code) focus_ = code_verified_ ? Focus::new_password : Focus::code;
+  if (step == Step::forgot_code) ask_focus(code_verified_ ? Focus::new_password : Focus::code);
   tell();
 }
 
@@ -81,6 +81,11 @@ void ConnectFlow::run(std::function<void(Finish)> request) {
     flow->busy_ = false;
     flow->tell();
   });
+}
+
+void ConnectFlow::ask_focus(Focus focus) {
+  focus_ = focus;
+  ++focus_asked_;
 }
 
 void ConnectFlow::finish() {
@@ -180,7 +185,7 @@ void ConnectFlow::send_code() {
                                       flow->code_failure_.reset();
                                       flow->code_verified_ = false;
                                       flow->step_ = Step::forgot_code;
-                                      flow->focus_ = Focus::code;
+                                      flow->ask_focus(Focus::code);
                                     }
                                     done(std::move(error));
                                   });
@@ -199,10 +204,10 @@ void ConnectFlow::check_code() {
                                  if (error) {
                                    flow->code_.clear();
                                    flow->code_failure_ = CloudSync::connect_failure_text(*error);
-                                   flow->focus_ = Focus::code;
+                                   flow->ask_focus(Focus::code);
                                  } else {
                                    flow->code_verified_ = true;
-                                   flow->focus_ = Focus::new_password;
+                                   flow->ask_focus(Focus::new_password);
                                  }
                                  flow->checking_code_ = false;
                                  flow->tell();
@@ -223,7 +228,7 @@ void ConnectFlow::resend_code() {
                                   if (error)
                                     flow->code_failure_ = CloudSync::connect_failure_text(*error);
                                   else
-                                    flow->focus_ = Focus::code;
+                                    flow->ask_focus(Focus::code);
                                   flow->busy_ = false;
                                   flow->tell();
                                 });
@@ -243,7 +248,7 @@ bool ConnectFlow::can_save_new_password() const {
 
 void ConnectFlow::save_new_password() {
   if (!code_verified_) {
-    focus_ = Focus::code;
+    ask_focus(Focus::code);
     tell();
     return;
   }
@@ -278,7 +283,7 @@ void ConnectFlow::save_new_password() {
             flow->code_.clear();
             flow->code_failure_ = CloudSync::connect_failure_text(*error);
             flow->code_verified_ = false;
-            flow->focus_ = Focus::code;
+            flow->ask_focus(Focus::code);
             done(std::nullopt);
           } else {
             done(std::move(error));
@@ -297,6 +302,12 @@ std::string ConnectFlow::forgot_code_sent(std::string_view code) const {
                                                     {"digits", std::to_string(limits.code_digits)},
                                                     {"code", code},
                                                     {"minutes", std::to_string(limits.code_ttl_minutes)}});
+}
+
+void ConnectFlow::show_code_verified() {
+  code_verified_ = true;
+  ask_focus(Focus::new_password);
+  tell();
 }
 
 void ConnectFlow::review_finished() {

@@ -11,6 +11,7 @@
 //   flow->dismiss = [&] { sheet.close(); };
 //   flow->set_address("ann@example.org"); flow->set_password(typed); flow->submit_sign_in();
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,7 +46,10 @@ class ConnectFlow final : public std::enable_shared_from_this<ConnectFlow> {
   const std::optional<std::string>& code_failure() const { return code_failure_; }
   bool code_verified() const { return code_verified_; }
   bool checking_code() const { return checking_code_; }
+  // The field a step last asked to have the keyboard, and how many times a step asked: a view moves the focus
+  // only when the count has grown, never on a mere refresh.
   Focus focus() const { return focus_; }
+  std::uint64_t focus_asked() const { return focus_asked_; }
   bool existing() const { return existing_; }
   bool busy() const { return busy_; }
   const CloudSync& cloud() const { return *cloud_; }
@@ -87,6 +91,8 @@ class ConnectFlow final : public std::enable_shared_from_this<ConnectFlow> {
   // The sentences about the code, with `code` where they show a sample code.
   std::string forgot_code_intro(std::string_view code) const;
   std::string forgot_code_sent(std::string_view code) const;
+  // Shows the code step as once the service accepted the code (the screenshot tool's pictures).
+  void show_code_verified();
 
   // The review's two ends.
   void review_finished();
@@ -97,6 +103,7 @@ class ConnectFlow final : public std::enable_shared_from_this<ConnectFlow> {
   // One account request: refused while another runs; its error, when it ends with one, becomes `failure`.
   void run(std::function<void(Finish)> request);
   void check_code();
+  void ask_focus(Focus focus);
   void finish();
   void tell() { changed.notify(); }
 
@@ -111,6 +118,7 @@ class ConnectFlow final : public std::enable_shared_from_this<ConnectFlow> {
   bool code_verified_ = false;
   bool checking_code_ = false;
   Focus focus_ = Focus::none;
+  std::uint64_t focus_asked_ = 0;
   bool existing_ = false;
   bool busy_ = false;
   std::optional<Step> review_then_;

@@ -1,6 +1,7 @@
 // The readings of a pass's progress, the settings' status row and the compact status.
 #include "Quillex5/model/account/sync_line.hpp"
 
+#include <algorithm>
 #include <numeric>
 
 #include "Quillex5/model/account/sync_status.hpp"
@@ -129,9 +130,8 @@ std::optional<SyncLine> trouble_line(const CloudSync& cloud, const SyncTrouble& 
   return line;
 }
 
-}  // namespace
-
-SyncLine SyncLine::of(const CloudSync& cloud, bool pass_shown) {
+SyncLine status_line(const CloudSync& cloud, bool pass_shown) {
+  using Mark = SyncLine::Mark;
   if (cloud.shows_progress() && cloud.progress()) {
     const SyncProgress& progress = *cloud.progress();
     if (progress.paused) return busy_line(Mark::waiting, phrases::text("sync.paused"));
@@ -158,11 +158,24 @@ SyncLine SyncLine::of(const CloudSync& cloud, bool pass_shown) {
     const std::int64_t only_small =
         std::accumulate(small.begin(), small.end(), std::int64_t{0},
                         [](std::int64_t sum, const auto& each) { return sum + each.second; });
-    if (only_small >= 1) line.detail = phrases::sync_only_small(only_small);
+    if (only_small >= 1) line.detail = detail_of(phrases::sync_only_small(only_small));
     return line;
   }
   SyncLine line = warning_line(phrases::text("settings.syncNever"));
   line.mark = Mark::none;
+  return line;
+}
+
+}  // namespace
+
+SyncLine SyncLine::of(const CloudSync& cloud, bool pass_shown) {
+  SyncLine line = status_line(cloud, pass_shown);
+  if (const auto& use = cloud.images_use()) {
+    const auto bytes = [](std::int64_t count) {
+      return phrases::byte_count(std::max<std::int64_t>(count, 0));
+    };
+    line.images_use = phrases::settings_images_use(bytes(use->used_bytes), bytes(use->limit_bytes));
+  }
   return line;
 }
 

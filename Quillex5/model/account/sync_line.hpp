@@ -40,6 +40,8 @@ struct SyncLine {
   std::string button;
   bool disabled = false;
   Action action = Action::sync_now;
+  // "Images online: {used} of {limit}", while the account's image room is known.
+  std::optional<std::string> images_use;
   bool operator==(const SyncLine&) const = default;
 
   // The line of the settings' row; `pass_shown` while a pass the user asked for runs.

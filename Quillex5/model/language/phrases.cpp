@@ -1,5 +1,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 
+#include <cstdint>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -97,6 +99,34 @@ std::string number(std::int64_t count) {
     out.push_back(digits[i]);
   }
   return out;
+}
+
+std::string byte_count(std::uint64_t bytes) {
+  if (bytes == 0) return text("common.bytesZero");
+  if (bytes == 1) return filled("common.byte", {{"count", "1"}});
+  if (bytes < 1000) return counted("common.bytes", static_cast<std::int64_t>(bytes));
+  static constexpr std::string_view units[] = {"common.kilobytes", "common.megabytes", "common.gigabytes",
+                                               "common.terabytes", "common.petabytes"};
+  static constexpr int decimals[] = {0, 1, 2, 2, 2};
+  // The count in hundredths of the unit, rounded half up; a count that rounds to 1000 takes the next unit.
+  std::size_t unit = 0;
+  std::uint64_t scale = 1000;
+  std::uint64_t hundredths = 0;
+  while (true) {
+    std::uint64_t step = 1;
+    for (int i = decimals[unit]; i < 2; ++i) step *= 10;
+    const unsigned __int128 exact = static_cast<unsigned __int128>(bytes) * 100;
+    hundredths = static_cast<std::uint64_t>((exact + scale * step / 2) / (scale * step)) * step;
+    if (hundredths < 100'000 || unit + 1 == std::size(units)) break;
+    ++unit;
+    scale *= 1000;
+  }
+  const Locale conventions = locale();
+  std::string written = number(static_cast<std::int64_t>(hundredths / 100));
+  std::string fraction = std::to_string(100 + hundredths % 100).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) written += conventions.decimal + fraction;
+  return filled(units[unit], {{"count", written}});
 }
 
 std::string filled(std::string_view key, std::initializer_list<Value> values) {

@@ -28,6 +28,8 @@ struct Locale {
   // Between each group of three digits of a whole number.
   std::string grouping = ",";
   std::string minus = "-";
+  // Between the whole part of a number and its fraction.
+  std::string decimal = ".";
 
   bool operator==(const Locale&) const = default;
 };
@@ -40,6 +42,10 @@ Locale locale();
 std::string text(std::string_view key);
 // `count` in the locale's whole-number format: "12,345", "-5".
 std::string number(std::int64_t count);
+// A size in bytes as a file's size is written: in powers of 1000, from bytes up to petabytes, in the unit
+// that keeps the number under 1000 once rounded (kilobytes whole, megabytes to one decimal, larger units to
+// two, trailing zeros dropped), zero spelled out: "Zero KB", "1 byte", "999 KB", "1.5 MB", "2.25 GB".
+std::string byte_count(std::uint64_t bytes);
 
 // One value of a phrase: the placeholder it fills and the text put there (numbers already written).
 using Value = PlaceValue;

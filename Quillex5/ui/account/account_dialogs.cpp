@@ -1,9 +1,12 @@
 #include "Quillex5/ui/account/account_dialogs.hpp"
 
+#include <QBuffer>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSysInfo>
@@ -27,21 +30,36 @@ QLabel* account_text(const std::string& text, bool secondary = false) {
 }
 
 // A sentence that shows the sample code as a badge: the sentence is asked for with a marker in the code's
-// place, and a no-break space keeps the badge from starting a line alone.
+// place, a no-break space keeps the badge from starting a line alone, and a screen reader reads the sentence
+// with the digits written out.
 QLabel* code_sentence(const std::function<std::string(std::string_view)>& sentence) {
   const QString marker(QChar(0xE000));
   QString text = q(sentence(marker.toStdString())).toHtmlEscaped();
   text.replace(" " + marker, QString(QChar(0x00A0)) + marker);
-  const QString badge =
-      QStringLiteral(
-          "<span style=\"background-color:%1; color:white; font-family:monospace; "
-          "font-weight:600; letter-spacing:1.5px;\">&nbsp;%2&nbsp;</span>")
-          .arg(QPalette().color(QPalette::Highlight).name(), q(account_forms::sample_code()));
-  text.replace(marker, badge);
-  auto* label = new QLabel(text);
+  auto* label = new QLabel;
+  const QString digits = q(account_forms::sample_code());
+  const QImage badge =
+      code_badge(digits, QPalette().color(QPalette::Highlight), label->font(), label->devicePixelRatioF());
+  QString inline_badge = digits;
+  if (!badge.isNull()) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    badge.save(&buffer, "PNG");
+    const QSizeF size = badge.deviceIndependentSize();
+    inline_badge = QStringLiteral(
+                       "<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\" "
+                       "style=\"vertical-align: middle\">")
+                       .arg(QString::fromLatin1(png.toBase64()))
+                       .arg(qRound(size.width()))
+                       .arg(qRound(size.height()));
+  }
+  text.replace(marker, inline_badge);
+  label->setText(text);
   label->setTextFormat(Qt::RichText);
   label->setWordWrap(true);
   label->setForegroundRole(QPalette::PlaceholderText);
+  label->setObjectName("codeSentence");
   label->setAccessibleName(q(sentence(account_forms::sample_code())));
   return label;
 }
@@ -103,6 +121,29 @@ QLineEdit* code_edit(std::function<void(std::string_view)> typed) {
 }
 
 }  // namespace
+
+QImage code_badge(const QString& digits, const QColor& colour, const QFont& base, qreal scale) {
+  QFont font = base;
+  font.setFamily(QStringLiteral("monospace"));
+  font.setStyleHint(QFont::Monospace);
+  font.setWeight(QFont::DemiBold);
+  font.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+  const QFontMetricsF metrics(font);
+  const QSizeF size(metrics.horizontalAdvance(digits) + 14, metrics.height() + 2);
+  QImage image((size * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return image;
+  image.setDevicePixelRatio(scale);
+  image.fill(Qt::transparent);
+  QPainterPath back;
+  back.addRoundedRect(QRectF(QPointF(0, 0), size), 5, 5);
+  QPainterPath figures;
+  figures.addText(7, 1 + metrics.ascent(), font, digits);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.fillPath(back, colour);
+  painter.fillPath(figures, Qt::white);
+  return image;
+}
 
 PasswordField::PasswordField(const std::string& title, bool shows, std::function<void(std::string)> typed,
                              std::function<void(bool)> toggle, QWidget* parent)
@@ -501,9 +542,16 @@ void ConnectDialogView::refresh() {
       }
       if (QWidget* sent = step_content_->findChild<QWidget*>("codeSent"))
         sent->setVisible(!flow.code_verified());
-      if (flow.focus() == ConnectFlow::Focus::code && code_->isEnabled()) code_->setFocus();
-      if (flow.focus() == ConnectFlow::Focus::new_password && password_->isEnabled())
-        password_->field()->setFocus();
+      if (flow.focus_asked() != focused_) {
+        QWidget* target = flow.focus() == ConnectFlow::Focus::code           ? static_cast<QWidget*>(code_)
+                          : flow.focus() == ConnectFlow::Focus::new_password ? password_->field()
+                                                                             : nullptr;
+        // A field still locked takes the focus at the refresh that unlocks it.
+        if (!target || target->isEnabled()) {
+          focused_ = flow.focus_asked();
+          if (target) target->setFocus();
+        }
+      }
       break;
     }
     default:
@@ -561,7 +609,10 @@ void ChangeAddressView::refresh() {
                      [this] { form_->send_code(); });
   sheet_.main_button()->setEnabled(form.can_send_code());
   sheet_.show_busy(form.busy());
-  if (form.code_sent() && code_->isEnabled()) code_->setFocus();
+  if (form.code_sent() && !code_focused_ && code_->isEnabled()) {
+    code_focused_ = true;
+    code_->setFocus();
+  }
 }
 
 namespace {

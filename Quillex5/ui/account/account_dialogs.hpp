@@ -8,6 +8,7 @@
 // unless the user reveals it.
 
 #include <QDialog>
+#include <QImage>
 #include <QLineEdit>
 #include <QToolButton>
 #include <functional>
@@ -27,6 +28,10 @@ class QPushButton;
 class QVBoxLayout;
 
 namespace quillex::app {
+
+// The badge of a sample code: the digits in white, monospaced and semibold with a little tracking, padded on
+// a rounded rectangle of `colour`, drawn as paths at the screen's `scale`.
+QImage code_badge(const QString& digits, const QColor& colour, const QFont& base, qreal scale);
 
 // Takes every item out of the layout, its widgets deleted once control returns to the event loop.
 void empty_layout(QLayout& layout);
@@ -121,6 +126,8 @@ class ConnectDialogView final : public AccountSheet {
   QProgressBar* checking_ = nullptr;
   ReviewView* review_ = nullptr;
   std::vector<std::pair<std::string, QPushButton*>> links_;
+  // The last request of the flow to move the focus that was carried out.
+  std::uint64_t focused_ = 0;
   std::vector<Observers::Token> tokens_;
 };
 
@@ -146,6 +153,8 @@ class ChangeAddressView final : public QWidget {
   QLabel* failure_ = nullptr;
   QLabel* help_ = nullptr;
   QFormLayout* fields_ = nullptr;
+  // The code field takes the focus once, when the code has been sent.
+  bool code_focused_ = false;
   std::vector<Observers::Token> tokens_;
 };
 

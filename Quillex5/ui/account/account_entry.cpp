@@ -1,5 +1,10 @@
 #include "Quillex5/ui/account/account_entry.hpp"
 
+#include <QDialog>
+#include <QEvent>
+#include <QWidget>
+
+#include "Quillex5/model/account/window_account.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/account/account_dialogs.hpp"
 #include "Quillex5/ui/account/account_pane.hpp"
@@ -12,14 +17,8 @@ std::shared_ptr<CloudSync> library_cloud(const Library& library) {
 }
 
 void open_account_settings(const std::shared_ptr<core_services::Preferences>& defaults) {
-  defaults->set_text(SettingsWindow::tab_key, "account");
+  defaults->set_text(WindowAccount::settings_tab_key, "account");
   if (SettingsWindow* window = show_settings_window(defaults)) window->show_tab("account");
-}
-
-void open_account(QWidget* window, const std::shared_ptr<CloudSync>& cloud,
-                  const std::shared_ptr<core_services::Preferences>& defaults) {
-  if (cloud->email()) return open_account_settings(defaults);
-  open_account_dialog(window, cloud, AccountDialog::connect);
 }
 
 void add_account_settings_tab(std::shared_ptr<CloudSync> cloud) {
@@ -27,6 +26,51 @@ void add_account_settings_tab(std::shared_ptr<CloudSync> cloud) {
                    [cloud = std::move(cloud)](const std::shared_ptr<core_services::Preferences>&) {
                      return new AccountPane(cloud);
                    });
+}
+
+WindowAccountSheet::WindowAccountSheet(std::shared_ptr<AppModel> model, std::shared_ptr<CloudSync> cloud,
+                                       std::shared_ptr<core_services::Preferences> defaults, QWidget* window)
+    : QObject(window),
+      model_(std::move(model)),
+      cloud_(std::move(cloud)),
+      defaults_(std::move(defaults)),
+      window_(window) {
+  WindowAccount& account = model_->part<WindowAccount>();
+  account.follow(cloud_, defaults_);
+  tokens_.push_back(account.observe([this](WindowAccountChanges) { present(); }));
+  if (window_->isVisible())
+    account.appeared();
+  else
+    window_->installEventFilter(this);
+  present();
+}
+
+AccountSheet* WindowAccountSheet::sheet() const { return sheet_; }
+
+bool WindowAccountSheet::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == window_ && event->type() == QEvent::Show) {
+    window_->removeEventFilter(this);
+    model_->part<WindowAccount>().appeared();
+  }
+  return false;
+}
+
+void WindowAccountSheet::open_account() {
+  model_->part<WindowAccount>().open_account([defaults = defaults_] { open_account_settings(defaults); });
+}
+
+void WindowAccountSheet::present() {
+  const std::optional<AccountDialog> dialog = model_->part<WindowAccount>().dialog();
+  if (!dialog) {
+    if (sheet_) sheet_->close();
+    return;
+  }
+  if (sheet_ || !window_->isVisible()) return;
+  sheet_ = open_account_dialog(window_, cloud_, *dialog);
+  connect(sheet_, &QDialog::finished, this, [this] {
+    sheet_ = nullptr;
+    model_->part<WindowAccount>().set_dialog(std::nullopt);
+  });
 }
 
 }  // namespace quillex::app

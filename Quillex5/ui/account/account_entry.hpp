@@ -1,23 +1,54 @@
 #pragma once
 
 // How a collection window reaches the account: the library's account object, the settings opened on their
-// account tab, and the window's account action (the settings when an account is connected, else the connect
-// dialog as a sheet of the window). Also the account tab of the settings window, registered once.
+// account tab, the sheet of the account dialog the window model asks for, and the account tab of the
+// settings window, registered once.
 
-#include <QWidget>
+#include <QObject>
+#include <QPointer>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "Quillex5/model/account/cloud_sync.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+
+class QWidget;
 
 namespace quillex::app {
+
+class AccountSheet;
 
 // None when the library has no account object (a test's library).
 std::shared_ptr<CloudSync> library_cloud(const Library& library);
 // Writes "account" as the settings' tab, then shows the settings window.
 void open_account_settings(const std::shared_ptr<core_services::Preferences>& defaults);
-void open_account(QWidget* window, const std::shared_ptr<CloudSync>& cloud,
-                  const std::shared_ptr<core_services::Preferences>& defaults);
 // Adds the account tab to the settings window.
 void add_account_settings_tab(std::shared_ptr<CloudSync> cloud);
+
+// Shows the window model's account dialog as a sheet of the window, a fresh one each time, and clears the
+// model's dialog when the sheet closes, however it closes; tells the model when the window first shows.
+class WindowAccountSheet final : public QObject {
+ public:
+  WindowAccountSheet(std::shared_ptr<AppModel> model, std::shared_ptr<CloudSync> cloud,
+                     std::shared_ptr<core_services::Preferences> defaults, QWidget* window);
+  // The sheet shown, while one is.
+  AccountSheet* sheet() const;
+  // The window's account action: the settings' account tab when signed in, else the connect dialog.
+  void open_account();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void present();
+
+  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<CloudSync> cloud_;
+  std::shared_ptr<core_services::Preferences> defaults_;
+  QWidget* window_;
+  QPointer<AccountSheet> sheet_;
+  std::vector<Observers::Token> tokens_;
+};
 
 }  // namespace quillex::app

@@ -1,17 +1,20 @@
 #include "Quillex5/ui/account/account_pane.hpp"
 
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/account/status_signs.hpp"
+#include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -171,7 +174,27 @@ AccountPane::AccountPane(std::shared_ptr<CloudSync> cloud, QWidget* parent)
   sync_texts->addLayout(status);
   detail_ = pane_text({}, true);
   detail_->setObjectName("syncDetail");
+  detail_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  detail_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   sync_texts->addWidget(detail_);
+  images_row_ = new QWidget;
+  auto* images = new QHBoxLayout(images_row_);
+  images->setContentsMargins(0, 0, 0, 0);
+  images->setSpacing(4);
+  images_ = pane_text({}, true);
+  images_->setObjectName("imagesUse");
+  images_->setWordWrap(false);
+  images->addWidget(images_);
+  images_refresh_ = new QToolButton;
+  images_refresh_->setObjectName("imagesRefresh");
+  images_refresh_->setAutoRaise(true);
+  images_refresh_->setIcon(icons::icon("arrow.clockwise", {}, 12));
+  images_refresh_->setToolTip(q(phrases::text("settings.imagesRefresh")));
+  images_refresh_->setAccessibleName(q(phrases::text("settings.imagesRefresh")));
+  connect(images_refresh_, &QToolButton::clicked, this, [this] { cloud_->refresh_account(); });
+  images->addWidget(images_refresh_);
+  images->addStretch();
+  sync_texts->addWidget(images_row_);
   sync_row->addLayout(sync_texts, 1);
   button_ = new QPushButton;
   button_->setObjectName("syncButton");
@@ -259,6 +282,8 @@ void AccountPane::refresh() {
   words_->setText(q(line_.words));
   detail_->setText(q(line_.detail.value_or("")));
   detail_->setVisible(line_.detail.has_value());
+  images_->setText(q(line_.images_use.value_or("")));
+  images_row_->setVisible(line_.images_use.has_value());
   button_->setText(q(line_.button));
   // The program does not update itself: on Debian the package manager does.
   button_->setEnabled(!line_.disabled && line_.action != SyncLine::Action::check_updates);

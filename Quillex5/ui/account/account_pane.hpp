@@ -16,6 +16,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace quillex::app {
@@ -55,6 +56,9 @@ class AccountPane final : public QWidget {
   QPushButton* main_button() const { return button_; }
   QLabel* words() const { return words_; }
   QLabel* footer() const { return footer_; }
+  QLabel* detail() const { return detail_; }
+  QLabel* images_use() const { return images_; }
+  QToolButton* images_refresh() const { return images_refresh_; }
   QPushButton* link(AccountDialog dialog) const;
   bool pass_shown() const { return pass_shown_; }
   // Asks for a pass and shows "Looking for what's new…" for at least 0.7 seconds, until the pass ends.
@@ -76,6 +80,9 @@ class AccountPane final : public QWidget {
   QWidget* spinner_ = nullptr;
   QLabel* words_ = nullptr;
   QLabel* detail_ = nullptr;
+  QWidget* images_row_ = nullptr;
+  QLabel* images_ = nullptr;
+  QToolButton* images_refresh_ = nullptr;
   QPushButton* button_ = nullptr;
   SyncChecklist* checklist_ = nullptr;
   QLabel* note_ = nullptr;

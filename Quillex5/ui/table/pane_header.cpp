@@ -25,15 +25,26 @@ namespace {
 using pane_header::PaneView;
 using pane_header::Step;
 
-constexpr const char* header_view_symbols[] = {"tablecells", "square.grid.2x2", "rectangle.stack.badge.play"};
+constexpr icons::ViewIcon header_view_icons[] = {icons::ViewIcon::table, icons::ViewIcon::thumbnails,
+                                                 icons::ViewIcon::gallery};
 constexpr const char* header_view_keys[] = {"view.table", "view.thumbnails", "view.gallery"};
 constexpr PaneView header_views[] = {PaneView::Table, PaneView::Grid, PaneView::Gallery};
 
-QToolButton* header_button(const std::string& symbol, const std::string& help, QWidget* parent) {
+QToolButton* header_button(const QIcon& icon, const std::string& help, QWidget* parent) {
   auto* button = new QToolButton(parent);
-  button->setIcon(icons::icon(symbol, {}, 16));
+  button->setIcon(icon);
   button->setToolTip(q(help));
   button->setAutoRaise(true);
+  return button;
+}
+
+QToolButton* header_button(const std::string& symbol, const std::string& help, QWidget* parent) {
+  return header_button(icons::icon(symbol, {}, 16), help, parent);
+}
+
+QToolButton* view_icon_button(icons::ViewIcon icon, const std::string& help, QWidget* parent) {
+  QToolButton* button = header_button(icons::view_icon(icon), help, parent);
+  button->setIconSize(QSize(17, 13));
   return button;
 }
 
@@ -61,26 +72,28 @@ PaneHeader::PaneHeader(std::shared_ptr<AppModel> model, int index, QWidget* pare
   segments->setContentsMargins(0, 0, 0, 0);
   segments->setSpacing(0);
   for (int at = 0; at < 3; ++at) {
-    auto* button = header_button(header_view_symbols[at], phrases::text(header_view_keys[at]), picker);
+    auto* button = view_icon_button(header_view_icons[at], phrases::text(header_view_keys[at]), picker);
     button->setCheckable(true);
     button->setAccessibleName(q(phrases::text(header_view_keys[at])));
     views_->addButton(button, at);
     segments->addWidget(button);
     view_buttons_[at] = button;
   }
+  picker->setObjectName("viewPicker");
+  picker->setAccessibleName(q(phrases::text("view.picker")));
   picker->setToolTip(q(phrases::text(index_ == 0 ? "view.helpAll" : "view.helpTwo")));
   connect(views_, &QButtonGroup::idClicked, this, [this](int at) {
     pane_settings::set_pane_view(*model_, header_views[at], static_cast<std::size_t>(index_));
   });
   row_->addWidget(picker);
 
-  statistics_ = header_button("chart.bar", phrases::text("stats.show"), this);
+  statistics_ = view_icon_button(icons::ViewIcon::statistics, phrases::text("stats.show"), this);
   statistics_->setCheckable(true);
   connect(statistics_, &QToolButton::clicked, this,
           [this](bool on) { model_->part<SourceStatistics>().set_shown(on); });
   row_->addWidget(statistics_);
 
-  group_ = header_button("square.grid.3x1.below.line.grid.1x2", {}, this);
+  group_ = view_icon_button(icons::ViewIcon::grouping, {}, this);
   group_->setCheckable(true);
   group_->setText(q(phrases::text("group.by")));
   connect(group_, &QToolButton::clicked, this, [this](bool on) {

@@ -20,14 +20,14 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/web/scanned_for_web.hpp"
-#include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/account/account_entry.hpp"
 #include "Quillex5/ui/account/status_signs.hpp"
-#include "Quillex5/ui/qt_text.hpp"
-#include "Quillex5/ui/roles/role_proposal_sheet.hpp"
-#include "Quillex5/ui/news/blog_button.hpp"
+#include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
 #include "Quillex5/ui/builder/erased_fields_view.hpp"
+#include "Quillex5/ui/news/blog_button.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/roles/role_proposal_sheet.hpp"
 #include "Quillex5/ui/table/arrow_keys.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
 #include "Quillex5/ui/table/window_toolbar.hpp"
@@ -130,9 +130,10 @@ void CollectionWindow::make_widgets() {
   // The account's entries: the footer's button, the offer of the view without a collection, the sync status.
   if (const std::shared_ptr<CloudSync> cloud = library_cloud(*library_)) {
     const auto defaults = library_->defaults();
+    account_ = new WindowAccountSheet(model_, cloud, defaults, this);
     footer_->set_account(cloud, [defaults] { open_account_settings(defaults); });
-    no_collection_->set_account(cloud, [this, cloud, defaults] { open_account(this, cloud, defaults); });
-    statusBar()->addPermanentWidget(new SyncStatusLine(cloud, [defaults] { open_account_settings(defaults); }));
+    no_collection_->set_account(cloud, [this] { account_->open_account(); });
+    statusBar()->addPermanentWidget(new SyncStatusLine(cloud, [this] { account_->open_account(); }));
   }
 }
 
@@ -177,7 +178,8 @@ void CollectionWindow::show_detail() {
   // While building, the builder fills the window and the sidebar cannot be shown.
   const bool building = model_->sheets().shown(Sheet::Building);
   central_->setCurrentWidget(building ? static_cast<QWidget*>(build_view_) : central_->widget(0));
-  detail_->setCurrentWidget(model_->rows().shows_erased_fields() ? static_cast<QWidget*>(erased_) : card_area_);
+  detail_->setCurrentWidget(model_->rows().shows_erased_fields() ? static_cast<QWidget*>(erased_)
+                                                                 : card_area_);
   toolbar_->setVisible(!building);
 }
 

@@ -40,6 +40,7 @@ class WindowSheets;
 class ArchiveSheets;
 class BuildView;
 class ErasedFieldsView;
+class WindowAccountSheet;
 
 class CollectionWindow final : public QMainWindow {
  public:
@@ -110,6 +111,7 @@ class CollectionWindow final : public QMainWindow {
   QStackedWidget* detail_ = nullptr;
   BuildView* build_view_ = nullptr;
   ErasedFieldsView* erased_ = nullptr;
+  WindowAccountSheet* account_ = nullptr;
   QPointer<QMessageBox> trouble_;
   std::vector<Observers::Token> tokens_;
 };
