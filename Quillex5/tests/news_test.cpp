@@ -2,6 +2,7 @@
 // hosts, on virtual time; then the news button and its list in a window.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolBar>
