@@ -19,9 +19,10 @@ test: build
 
 bench: deps
 	@cmake -S . -B $(BUILD)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUILLEX_BENCH=ON -DQUILLEX_TESTS=OFF >/dev/null
-	@cmake --build $(BUILD)/bench -j $(JOBS) --target core_bench app_bench
+	@cmake --build $(BUILD)/bench -j $(JOBS) --target core_bench app_bench quillex5
 	@$(BUILD)/bench/core/bench/core_bench
 	@$(BUILD)/bench/Quillex5/bench/app_bench
+	@scripts/measure-run $(BUILD)/bench/Quillex5/quillex5 100000
 
 # Runs the tests of the core and the bindings under ThreadSanitizer (outside CI: its build and run take long);
 # what libraries built without it do inside is suppressed in tools/sanitizers/tsan.supp.

@@ -89,6 +89,7 @@ void AppModel::start_reading(const std::string& status_text, std::function<Readi
   const auto held = hold_parts();
   reading_.cancel();
   showing_.cancel();
+  showing_pending_ = false;
   set_selected_cards({});
   rows_.set_loading(true);
   writing_.set_status(status_text);

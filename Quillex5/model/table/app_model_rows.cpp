@@ -80,12 +80,15 @@ void AppModel::show_rows(Milliseconds after) {
   auto grouped_rows = std::make_shared<std::optional<OrderedGroups>>();
   const Delayed task = new_task();
   showing_ = task;
+  showing_pending_ = true;
   const auto start = [this, task, shared, grouped_rows, filtered, as_read, keep] {
     if (task.is_cancelled()) return;
     const std::int64_t started = scheduling().clock->now();
     context_.in_background<RowList>(
         task, [shared, grouped_rows] { return filter_and_sort(std::move(*shared), grouped_rows.get()); },
         [this, started, grouped_rows, filtered, as_read, keep](Outcome<RowList> rows) {
+          showing_pending_ = false;
+          last_rows_compute_ = scheduling().clock->now() - started;
           if (!rows) return;
           groups_.keep_ordered(std::move(*grouped_rows));
           if (keep) rows_.keep_sorted(keep->first, keep->second, *rows);

@@ -55,6 +55,7 @@ std::optional<AppLibrary::Entry> AppModel::collection_entry() const {
 void AppModel::close_collection() {
   save_pending_sort();
   showing_.cancel();
+  showing_pending_ = false;
   reading_.cancel();
   const auto held = hold_parts();
   for (WindowPart* part : all_parts()) part->collection_closed();

@@ -137,6 +137,10 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void show_rows(Milliseconds after);
   void set_search(std::string text);
   void set_sort_order(std::vector<SortComparator> order);
+  // Whether a working out of the rows shown is asked for or under way.
+  bool showing() const { return showing_pending_; }
+  // How long the last working out of the rows shown took, in milliseconds, off the main thread.
+  std::int64_t last_rows_compute() const { return last_rows_compute_; }
   // The position of the row chosen, or none when the lead card is not among the rows.
   std::optional<std::size_t> choose_row(std::int64_t offset);
 
@@ -272,6 +276,8 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   Delayed showing_;
   Delayed saving_sort_;
   bool sort_unsaved_ = false;
+  bool showing_pending_ = false;
+  std::int64_t last_rows_compute_ = 0;
 };
 
 }  // namespace quillex::app

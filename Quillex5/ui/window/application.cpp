@@ -162,6 +162,10 @@ class Shell {
     window->menus()->quit = [this] { request_quit(); };
     window->resize(1200, 760);
     window->show();
+    // Asked by the "measure" argument, the first window plays the measurement run, then the program quits.
+    library_->start_measurement(window->link(), [this, window = QPointer<CollectionWindow>(window)](auto&) {
+      if (window) window->start_measuring([this] { request_quit(); });
+    });
     return window;
   }
 

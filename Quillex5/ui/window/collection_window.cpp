@@ -15,6 +15,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "Quillex5/model/language/phrases.hpp"
@@ -33,6 +34,7 @@
 #include "Quillex5/ui/table/window_toolbar.hpp"
 #include "Quillex5/ui/web/scanner_watch.hpp"
 #include "Quillex5/ui/window/archive_sheets.hpp"
+#include "Quillex5/ui/window/measure_screen.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
@@ -118,6 +120,12 @@ void CollectionWindow::make_widgets() {
   sheets_ = new WindowSheets(model_, library_, this);
   exchange_ = new ArchiveSheets(model_, library_->defaults(), this);
   menus_->set_exchange(exchange_);
+  connect(menus_->action("measure"), &QAction::triggered, this, [this] {
+    if (measuring_ && measuring_->running())
+      stop_measuring();
+    else
+      start_measuring(nullptr);
+  });
   roles_ = new RoleProposalSheet(model_, this);
   new ArrowKeys(model_, this);
 
@@ -216,6 +224,24 @@ bool ask_quit_while_saving(QWidget* parent) {
   return alert.clickedButton() == quit;
 }
 
+void CollectionWindow::start_measuring(std::function<void()> ended, double pace) {
+  stop_measuring();
+  const std::string report =
+      (std::filesystem::path(library_->data_folder()) / "measure.txt").string();
+  menus_->action("measure")->setChecked(true);
+  measuring_ = MeasureRun::start({model_, std::make_shared<WindowMeasureScreen>(this, model_), report,
+                                  [this, ended = std::move(ended)] {
+                                    menus_->action("measure")->setChecked(false);
+                                    if (ended) ended();
+                                  },
+                                  pace});
+}
+
+void CollectionWindow::stop_measuring() {
+  if (measuring_) measuring_->stop();
+  menus_->action("measure")->setChecked(false);
+}
+
 void CollectionWindow::open_initial_collection() {
   quillex::app::open_initial_collection(*library_, model_, collection_);
 }
@@ -225,6 +251,7 @@ void CollectionWindow::closeEvent(QCloseEvent* event) {
     return widget != this && widget->isVisible() && dynamic_cast<CollectionWindow*>(widget);
   });
   if (others == 0 && may_quit && !may_quit()) return event->ignore();
+  stop_measuring();
   model_->close_collection();
   library_->keep_while_writing(link_, model_);
   QMainWindow::closeEvent(event);

@@ -16,6 +16,7 @@
 
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/measure/measure_run.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
@@ -75,6 +76,13 @@ class CollectionWindow final : public QMainWindow {
   // window's own collection when no other window shows it, else the first collection no window shows.
   void open_initial_collection();
 
+  // Plays the measurement run on this window (Help ▸ Measure Performance, or the "measure" launch argument);
+  // `ended` is told once it is over, not when it is stopped. `pace` multiplies its pauses.
+  void start_measuring(std::function<void()> ended, double pace = 1.0);
+  void stop_measuring();
+  const std::shared_ptr<MeasureRun>& measure_run() const { return measuring_; }
+  const std::shared_ptr<WindowLink>& link() const { return link_; }
+
   // Asked when the last collection window is about to close: whether the application may quit. A window
   // that may not close stays open with its model, which goes on writing its queued changes.
   std::function<bool()> may_quit;
@@ -114,6 +122,8 @@ class CollectionWindow final : public QMainWindow {
   WindowAccountSheet* account_ = nullptr;
   QPointer<QMessageBox> trouble_;
   std::vector<Observers::Token> tokens_;
+  // Last, so that a run under way stops before the rest of the window goes.
+  std::shared_ptr<MeasureRun> measuring_;
 };
 
 // The question before quitting while a window holds a change kept nowhere else, modal over `parent`: true
