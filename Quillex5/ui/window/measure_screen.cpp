@@ -74,6 +74,8 @@ QPalette palette_of(const Look& look) {
     palette.setColor(group, QPalette::WindowText, ink);
     palette.setColor(group, QPalette::Text, ink);
     palette.setColor(group, QPalette::ButtonText, ink);
+    palette.setColor(group, QPalette::PlaceholderText,
+                     look.dark ? QColor(152, 152, 157) : QColor(128, 128, 133));
   }
   return palette;
 }
@@ -87,9 +89,10 @@ QImage statistics_picture(const std::shared_ptr<AppModel>& model, const Look& lo
   view.resize(kPictureWidth, 600);
   view.show();
   settle_window(view);
-  const auto* area = view.findChild<QScrollArea*>();
+  auto* area = view.findChild<QScrollArea*>();
   QWidget* column = area ? area->widget() : nullptr;
   if (!column) return {};
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   const int height =
       column->hasHeightForWidth() ? column->heightForWidth(kPictureWidth) : column->sizeHint().height();
   view.resize(kPictureWidth, std::max(height, 1));
