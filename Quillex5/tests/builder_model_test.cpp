@@ -3,6 +3,7 @@
 // settings and drag and drop.
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/store/undo_manager.hpp"
 
@@ -252,6 +253,28 @@ TEST_F(BuilderModelTest, FieldSettingsWriteOnlyWhatDiffersAndKeepOneFieldPerRole
   manager->undo();
   EXPECT_EQ(*line("fields", "BT")->find("role")->as_string(), "title");
   EXPECT_FALSE(line("fields", "BA")->find("role"));
+}
+
+TEST_F(BuilderModelTest, TheRolesOfferedToAFieldFollowItsFamilysCategory) {
+  builder().start_building(std::nullopt);
+  const auto offered = [&](const std::string& id) {
+    std::vector<std::string> ids;
+    for (const Field& field : model->collection().fields())
+      if (field.id == id)
+        for (const auto& role : builder().roles_offered(field)) ids.push_back(role.id);
+    return ids;
+  };
+  const auto holds = [](const std::vector<std::string>& ids, const std::string& id) {
+    return std::ranges::find(ids, id) != ids.end();
+  };
+  EXPECT_TRUE(holds(offered("BT"), "title"));
+  EXPECT_FALSE(holds(offered("BT"), "originalTitle")) << "no import role without a category";
+  set_web_category(*model, "book", "B");
+  scheduler->run_until_idle();
+  EXPECT_TRUE(holds(offered("BT"), "originalTitle"));
+  EXPECT_TRUE(holds(offered("BN"), "summary"));
+  EXPECT_FALSE(holds(offered("BT"), "performer")) << "an import role of music";
+  EXPECT_FALSE(holds(offered("BN"), "title")) << "a role for text only";
 }
 
 TEST_F(BuilderModelTest, TheEraseQuestionNamesTheFieldsTheFamilyHasAndCountsTheirValues) {

@@ -2,6 +2,7 @@
 // saving writes the changed "role" keys as one undo step, no language model is offered here, and a model
 // plugged in is offered, asked once and its suggestions placed.
 #include "Quillex5/model/roles/role_review.hpp"
+#include "Quillex5/model/roles/roles_offered.hpp"
 
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
@@ -216,6 +217,43 @@ TEST_F(RoleReviewTest, APluggedModelIsOfferedAskedOnceAndItsSuggestionIsUsed) {
   EXPECT_FALSE(review().proposals()->asking) << "asked once per sheet";
   review().use_suggestion("series", "B");
   EXPECT_EQ(slot("B", "series").chosen, "S");
+}
+
+TEST(RolesOffered, FollowTheTypeAndTheCategoryAndKeepTheCurrentRoleInItsPlace) {
+  using model::schema::FieldType;
+  const auto role = [](std::string id, std::vector<FieldType> types, std::vector<std::string> categories) {
+    Role made;
+    made.id = std::move(id);
+    made.types = std::move(types);
+    made.categories = std::move(categories);
+    return made;
+  };
+  const std::vector<Role> catalogue = {role("title", {FieldType::Text}, {}),
+                                       role("number", {FieldType::Number}, {}),
+                                       role("people", {FieldType::Tags, FieldType::Text}, {}),
+                                       role("pages", {FieldType::Number, FieldType::Text}, {"book", "comics"}),
+                                       role("performer", {FieldType::Text}, {"music"})};
+  struct Case {
+    std::optional<std::string> category;
+    std::optional<FieldType> type;
+    std::optional<std::string> current;
+    std::vector<std::string> offered;
+  };
+  const std::vector<Case> cases = {
+      {"music", FieldType::Text, "number", {"title", "number", "people", "performer"}},
+      {"book", FieldType::Text, std::nullopt, {"title", "people", "pages"}},
+      {std::nullopt, FieldType::Text, std::nullopt, {"title", "people"}},
+      {"book", FieldType::Number, "pages", {"number", "pages"}},
+      {"video", std::nullopt, "gone", {}},
+      {"video", std::nullopt, "performer", {"performer"}},
+  };
+  for (const Case& tried : cases) {
+    std::vector<std::string> ids;
+    for (const Role& offered : roles_offered(catalogue, tried.category, tried.type, tried.current))
+      ids.push_back(offered.id);
+    EXPECT_EQ(ids, tried.offered) << tried.category.value_or("none") << " " << tried.current.value_or("none");
+  }
+  EXPECT_TRUE(roles_offered({}, "music", FieldType::Text, "title").empty());
 }
 
 }  // namespace

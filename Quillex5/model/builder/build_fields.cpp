@@ -7,7 +7,9 @@
 #include "Quillex5/model/builder/kept_place.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/roles/roles_offered.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
+#include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "uuid/uuid.hpp"
 
@@ -214,13 +216,7 @@ std::string Builder::erase_message() const {
 }
 
 std::vector<model::roles::Role> Builder::roles_offered(const Field& field) const {
-  std::vector<model::roles::Role> out;
-  const auto type = FieldType::from_raw(field.type_name);
-  for (const auto& role : shipped_roles()) {
-    const bool fits = type && std::ranges::find(role.types, *type) != role.types.end();
-    if (fits || role.id == field.role) out.push_back(role);
-  }
-  return out;
+  return app::roles_offered(web_category(model_, field.family_id), field.kind(), field.role);
 }
 
 void Builder::edit_fields(const std::vector<std::string>& ids,

@@ -180,7 +180,7 @@ class Builder final : public NoticedPart<BuilderChange> {
   // cards that fill them counted now.
   std::string erase_title() const;
   std::string erase_message() const;
-  // The roles a field may carry: those of its type, and the one it carries.
+  // The roles offered to a field: those of its type offered to its family's category, and the one it carries.
   std::vector<model::roles::Role> roles_offered(const Field& field) const;
 
   // New fields, tabs and sections (build_fields.cpp and build_edits.cpp).
