@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -20,6 +22,8 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/roles/role_review.hpp"
+#include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
@@ -28,8 +32,11 @@
 #include "Quillex5/ui/builder/build_grid.hpp"
 #include "Quillex5/ui/builder/build_inspector.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
+#include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/builder/erased_fields_view.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
+#include "QuillexCore/store/undo_manager.hpp"
+#include "QuillexCore/values/field_limit_values.hpp"
 
 namespace quillex::app {
 namespace {
@@ -178,6 +185,97 @@ TEST_F(BuilderWindowTest, ErasingAsksTheQuestionAndTheErasedFieldsViewGivesTheFi
   WAIT_FOR(builder().erased_fields().empty() && !window_->erased_fields_view()->isVisible(), 2000);
   EXPECT_EQ(model().rows().sidebar_selection()->kind, SidebarKind::Collection);
   WAIT_FOR(model().collection().fields().size() == fields, 2000);
+}
+
+TEST_F(BuilderWindowTest, TheFamilysCategoryIsChosenInTheEmptyInspectorAndDecidesTheRolesOffered) {
+  open_builder();
+  ASSERT_FALSE(builder().selection());
+  auto* category = in_inspector<QComboBox>("familyCategory");
+  ASSERT_TRUE(category);
+  EXPECT_EQ(category->currentText().toStdString(), "Something else");
+  const std::string family = model().collection().family()->id;
+  const auto manager = model().writing().undo_manager();
+  ASSERT_TRUE(manager);
+  category->activated(category->findData("book"));
+  WAIT_FOR(web_category(model(), family) == "book", 2000);
+  EXPECT_EQ(manager->undo_action_name(), "What it holds");
+  manager->undo();
+  WAIT_FOR(in_inspector<QComboBox>("familyCategory")->currentText() == "Something else", 2000);
+  EXPECT_EQ(web_category(model(), family), std::nullopt);
+  manager->redo();
+  WAIT_FOR(in_inspector<QComboBox>("familyCategory")->currentText() == "Books", 2000);
+
+  // The title's picker now offers the import roles of books, shows its role's definition, and its link opens
+  // the review of this family's roles.
+  QTest::mouseClick(grid(), Qt::LeftButton, Qt::NoModifier, grid()->item_rect(0).center());
+  auto* role = in_inspector<QComboBox>("fieldRole");
+  ASSERT_TRUE(role);
+  EXPECT_EQ(role->currentData().toString(), "title");
+  EXPECT_GE(role->findData("originalTitle"), 0);
+  EXPECT_LT(role->findData("performer"), 0);
+  auto* definition = in_inspector<QLabel>("roleDefinition");
+  ASSERT_TRUE(definition);
+  EXPECT_FALSE(definition->text().isEmpty());
+  auto* roles = in_inspector<QLabel>("fieldRoles");
+  ASSERT_TRUE(roles);
+  EXPECT_EQ(roles->text().contains("What your fields hold"), true);
+  roles->linkActivated("roles");
+  WAIT_FOR(model().part<RoleReview>().proposals(), 2000);
+  model().part<RoleReview>().close();
+}
+
+TEST_F(BuilderWindowTest, AStoredDefaultPastTheLimitIsShownCutAndOnlyATypedChangeWritesIt) {
+  open_builder();
+  const Field title = model().collection().fields().front();
+  const std::size_t limit = core_services::TextLimits::limits().text_bytes;
+  const std::string long_default = std::string(limit, 'a') + "tail";
+  builder().set_fields_default({title.id}, long_default);
+  WAIT_FOR(model().collection().fields().front().default_text == long_default, 2000);
+  builder().select(BuildSelection::field(title.id));
+  auto* text = in_inspector<QLineEdit>("fieldDefault");
+  ASSERT_TRUE(text);
+  EXPECT_EQ(text->text().toStdString().size(), limit);
+  EXPECT_TRUE(view()->inspector()->findChild<TextCutNote*>());
+
+  // Looking and leaving writes nothing.
+  builder().select(std::nullopt);
+  WAIT_FOR(!in_inspector<QLineEdit>("fieldDefault"), 2000);
+  EXPECT_EQ(model().collection().fields().front().default_text, long_default);
+
+  // A character past the limit is refused; one deleted writes the shown beginning less it.
+  builder().select(BuildSelection::field(title.id));
+  text = in_inspector<QLineEdit>("fieldDefault");
+  text->setFocus();
+  text->end(false);
+  QTest::keyClick(text, Qt::Key_B);
+  EXPECT_EQ(text->text().toStdString(), std::string(limit, 'a'));
+  EXPECT_TRUE(in_inspector<QLabel>("fieldFull")->isVisibleTo(view()->inspector()));
+  QTest::keyClick(text, Qt::Key_Backspace);
+  QTest::keyClick(text, Qt::Key_Return);
+  WAIT_FOR(model().collection().fields().front().default_text == std::string(limit - 1, 'a'), 2000);
+}
+
+TEST_F(BuilderWindowTest, TheStarsStepperSaysItsNumberAndTheMenuBarOpensTheBuilder) {
+  WAIT_FOR(model().rows().source() && !model().rows().loading() && model().collection().family(), 10000);
+  auto* customize = window_->findChild<QAction*>("customize");
+  ASSERT_TRUE(customize);
+  WAIT_FOR(customize->isEnabled(), 2000);
+  EXPECT_EQ(customize->text().toStdString(), "Customise “" + model().collection().family()->name + "” cards…");
+  customize->trigger();
+  WAIT_FOR(view()->isVisible(), 2000);
+  EXPECT_FALSE(customize->isEnabled());
+
+  const auto& fields = model().collection().fields();
+  const auto stars = std::ranges::find(fields, std::string("stars"), &Field::type_name);
+  ASSERT_NE(stars, fields.end());
+  const std::string id = stars->id;
+  builder().select(BuildSelection::field(id));
+  auto* stepper = in_inspector<QSpinBox>("fieldStars");
+  ASSERT_TRUE(stepper);
+  EXPECT_EQ(stepper->text().toStdString(), "Stars: 5");
+  stepper->stepUp();
+  WAIT_FOR(std::ranges::find(model().collection().fields(), id, &Field::id)->stars == 6, 2000);
+  EXPECT_EQ(in_inspector<QSpinBox>("fieldStars")->text().toStdString(), "Stars: 6");
 }
 
 }  // namespace

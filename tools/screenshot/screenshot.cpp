@@ -830,6 +830,29 @@ const std::vector<State>& states() {
          window.model()->part<Builder>().select_item(1, false);
          return true;
        }},
+      {"builder-family", "the layout builder with nothing chosen: the inspector's hint and what the family holds",
+       false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_builder(window)) return false;
+         set_web_category(*window.model(), "book", window.model()->collection().family()->id);
+         window.model()->part<Builder>().select(std::nullopt);
+         return true;
+       }},
+      {"builder-role", "the layout builder on its first field, a book title, with its role and the role's definition",
+       false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_builder(window)) return false;
+         set_web_category(*window.model(), "book", window.model()->collection().family()->id);
+         window.model()->part<Builder>().select_item(0, false);
+         return true;
+       }},
+      {"builder-stars", "the layout builder's inspector of the family's rating field, with its number of stars", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_builder(window)) return false;
+         for (const Field& field : window.model()->collection().fields())
+           if (field.type_name == "stars") window.model()->part<Builder>().select(BuildSelection::field(field.id));
+         return window.model()->part<Builder>().selection().has_value();
+       }},
       {"builder-several", "the layout builder with two items chosen and the several-items inspector", false,
        [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;

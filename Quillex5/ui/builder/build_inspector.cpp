@@ -18,7 +18,13 @@
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/roles/role_review.hpp"
+#include "Quillex5/model/statistics/shipped_roles.hpp"
+#include "Quillex5/model/web/web_category.hpp"
+#include "Quillex5/ui/card/card_fields.hpp"
+#include "Quillex5/ui/card/limited_text.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "QuillexCore/values/field_limit_values.hpp"
 
 namespace quillex::app {
 
@@ -184,14 +190,49 @@ class TypedEntry {
   std::function<void()> commit_;
 };
 
+// The heading, the hint and, with a family being built, what the family holds.
 class EmptyPage final : public InspectorPage {
  public:
-  explicit EmptyPage(QWidget* parent) : InspectorPage(parent) {
+  EmptyPage(std::shared_ptr<AppModel> model, QWidget* parent) : InspectorPage(parent), model_(std::move(model)) {
     auto* column = page_column(this, 12);
     column->addWidget(heading_label(phrases::text("build.inspector"), this));
     column->addWidget(caption_label(shared_texts::inspector_hint(), this));
+    const auto& family = model_->collection().family();
+    if (!family) return;
+    family_ = family->id;
+    column->addSpacing(8);
+    column->addWidget(caption_label(phrases::text("build.category"), this));
+    category_ = new QComboBox(this);
+    category_->setObjectName("familyCategory");
+    category_->addItem(q(phrases::text("web.category.none")), QString());
+    for (const std::string& category : web_categories())
+      category_->addItem(q(web_category_name(category)), q(category));
+    column->addWidget(category_);
+    connect(category_, &QComboBox::activated, this, [this](int row) {
+      const std::string chosen = category_->itemData(row).toString().toStdString();
+      if (chosen == web_category(*model_, family_).value_or("")) return;
+      set_web_category(*model_, chosen.empty() ? std::nullopt : std::optional(chosen), family_);
+    });
+    refresh();
   }
-  void refresh() override {}
+  // The category is read again at each change of the window, an undo or a sync pass among them.
+  void refresh() override {
+    if (!category_) return;
+    const QSignalBlocker quiet(category_);
+    const std::string category = web_category(*model_, family_).value_or("");
+    int row = category_->findData(q(category));
+    if (row < 0) {
+      // A category this version does not offer is shown by its own name, so that it is not lost by a look.
+      category_->addItem(q(web_category_name(category)), q(category));
+      row = category_->count() - 1;
+    }
+    category_->setCurrentIndex(row);
+  }
+
+ private:
+  std::shared_ptr<AppModel> model_;
+  std::string family_;
+  QComboBox* category_ = nullptr;
 };
 
 class FieldPage final : public InspectorPage {
@@ -226,6 +267,17 @@ class FieldPage final : public InspectorPage {
     connect(role_, &QComboBox::activated, this, [this](int row) {
       model_->part<Builder>().set_fields_role({field_id_}, role_->itemData(row).toString().toStdString());
     });
+    role_definition_ = caption_label("", this);
+    role_definition_->setObjectName("roleDefinition");
+    column->addWidget(role_definition_);
+    auto* review = new QLabel(q("<a href=\"roles\">" + phrases::text("build.fieldRoles") + "</a>"), this);
+    review->setObjectName("fieldRoles");
+    review->setToolTip(q(phrases::text("build.fieldRolesHelp")));
+    review->setFont(role_definition_->font());
+    column->addWidget(review);
+    connect(review, &QLabel::linkActivated, this, [this, family = field.family_id] {
+      model_->part<RoleReview>().propose({family});
+    });
     const auto kind = FieldType::from_raw(field.type_name);
     if (kind == FieldType::Choice) {
       column->addWidget(caption_label(phrases::text("build.choices"), this));
@@ -255,8 +307,10 @@ class FieldPage final : public InspectorPage {
                  *kind == FieldType::Date);
     if (takes_default) {
       column->addWidget(caption_label(phrases::text("build.defaultValue"), this));
+      // A stored default past the text limit shows its beginning, with the note that holds it whole.
+      const std::string stored = field.default_text.value_or("");
       default_ = typed_line(
-          this, field.default_text.value_or(""), "fieldDefault",
+          this, std::string(core_services::TextLimits::shown(stored)), "fieldDefault",
           phrases::text(*kind == FieldType::Date ? "build.defaultDatePrompt" : "build.defaultNone"),
           [this] {
             default_typed_ = true;
@@ -264,11 +318,19 @@ class FieldPage final : public InspectorPage {
           },
           [this] { commit_default(); });
       column->addWidget(default_);
+      column->addWidget(limit_text(default_));
+      if (core_services::TextLimits::is_too_long(stored)) column->addWidget(new TextCutNote(stored, false, this));
     }
     if (kind == FieldType::Stars) {
       stars_ = new QSpinBox(this);
       stars_->setObjectName("fieldStars");
       stars_->setRange(1, 10);
+      // A number typed in writes once, when it is complete, not at each digit.
+      stars_->setKeyboardTracking(false);
+      const std::string label = phrases::text("build.stars");
+      const auto value = label.find("{value}");
+      stars_->setPrefix(q(label.substr(0, value)));
+      if (value != std::string::npos) stars_->setSuffix(q(label.substr(value + 7)));
       column->addWidget(stars_);
       connect(stars_, &QSpinBox::valueChanged, this, [this](int stars) {
         model_->part<Builder>().set_fields_option(
@@ -317,6 +379,11 @@ class FieldPage final : public InspectorPage {
     for (const auto& role : model_->part<Builder>().roles_offered(*field))
       role_->addItem(q(role.label), q(role.id));
     role_->setCurrentIndex(std::max(0, role_->findData(q(field->role.value_or("")))));
+    const auto& catalogue = shipped_roles_with_import();
+    const auto role = field->role ? std::ranges::find(catalogue, *field->role, &model::roles::Role::id)
+                                  : catalogue.end();
+    role_definition_->setVisible(role != catalogue.end());
+    role_definition_->setText(role != catalogue.end() ? q(role->definition) : QString());
     const QSignalBlocker quiet_mandatory(mandatory_);
     mandatory_->setChecked(field->mandatory);
     if (stars_) {
@@ -352,7 +419,8 @@ class FieldPage final : public InspectorPage {
     const auto* field = this->field();
     if (!field) return;
     const std::string typed = trimmed_blanks(default_->text().toStdString());
-    if (typed == trimmed_blanks(field->default_text.value_or(""))) return;
+    const std::string stored(core_services::TextLimits::shown(field->default_text.value_or("")));
+    if (typed == trimmed_blanks(stored)) return;
     default_typed_ = false;
     model_->part<Builder>().set_fields_default({field_id_}, typed);
   }
@@ -380,6 +448,7 @@ class FieldPage final : public InspectorPage {
   QLabel* type_ = nullptr;
   QLabel* filled_ = nullptr;
   QComboBox* role_ = nullptr;
+  QLabel* role_definition_ = nullptr;
   QPlainTextEdit* choices_ = nullptr;
   QPushButton* save_choices_ = nullptr;
   QCheckBox* mandatory_ = nullptr;
@@ -646,7 +715,10 @@ BuildInspector::~BuildInspector() {
 std::string BuildInspector::identity() const {
   const Builder& builder = model_->part<Builder>();
   const auto& selection = builder.selection();
-  if (!selection) return "none";
+  if (!selection) {
+    const auto& family = model_->collection().family();
+    return "none:" + (family ? family->id : std::string());
+  }
   if (selection->is_tab()) return "tab:" + std::to_string(builder.current_tab());
   if (const auto* field = selection->field_id()) return "field:" + *field;
   const auto& items = *selection->item_set();
@@ -665,7 +737,7 @@ InspectorPage* BuildInspector::make_page() {
   Builder& builder = model_->part<Builder>();
   const auto& selection = builder.selection();
   const auto& fields = model_->collection().fields();
-  if (!selection) return new EmptyPage(nullptr);
+  if (!selection) return new EmptyPage(model_, nullptr);
   if (selection->is_tab()) return new TabPage(model_, nullptr);
   if (const auto* id = selection->field_id()) {
     const auto field = std::ranges::find(fields, *id, &Field::id);

@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include "Quillex5/model/account/cloud_config.hpp"
+#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -178,7 +179,8 @@ void WindowMenus::add_collection_menu(QAction* new_card) {
   add(*collection, "publish", phrases::text("publish.menu"),
       [this] { model_->sheets().show(Sheet::EditingSite, true); });
   add(*collection, "appearance", shared_texts::appearance(), nullptr);
-  add(*collection, "customize", shared_texts::customize(std::nullopt), nullptr);
+  add(*collection, "customize", shared_texts::customize(std::nullopt),
+      [this] { model_->part<Builder>().start_building(std::nullopt); });
 }
 
 void WindowMenus::add_help_menu() {
@@ -255,6 +257,8 @@ void WindowMenus::refresh() {
     const auto families = card_rows::new_card_families(*model_);
     new_card_->setText(q(shared_texts::new_card() + (families.size() >= 2 ? "\u2026" : "")));
   }
+  action("customize")->setText(q(shared_texts::customize(model_->collection().family())));
+  action("customize")->setEnabled(!building && model_->part<Builder>().family_to_build().has_value());
   action("newFamily")->setEnabled(open);
   action("publish")->setEnabled(open);
   action("appearance")
