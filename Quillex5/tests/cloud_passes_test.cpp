@@ -13,10 +13,13 @@
 
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/account/cloud_sync.hpp"
+#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 #include "QuillexCore/services/cloud_client.hpp"
 #include "QuillexCore/services/core_sync.hpp"
@@ -182,6 +185,57 @@ TEST_F(CloudPassesTest, ACardWrittenOnOneDeviceReachesTheOtherAfterItsPass) {
   }
   EXPECT_EQ(title(*desk, "k1"), "Children of Dune");
   EXPECT_EQ(title(*laptop, "k1"), "Children of Dune");
+}
+
+// A window of the device showing the family of the collection its cards went to.
+std::shared_ptr<AppModel> window_on_family(Device& device, ManualScheduler& scheduler) {
+  auto window = AppModel::make(
+      std::make_shared<LibraryLink>(device.library, std::make_shared<core_services::AppSettings>(device.defaults)),
+      scheduler.scheduling());
+  window->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, kCollection});
+  scheduler.run_until_idle();
+  window->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "F"});
+  scheduler.run_until_idle();
+  return window;
+}
+
+TEST_F(CloudPassesTest, ALayoutBuiltOnOneDeviceReachesTheOtherAfterBothPasses) {
+  auto desk = device("desk"), laptop = device("laptop");
+  connect(*desk, true);
+  connect(*laptop, false);
+  desk->write_card("k1", "Dune");
+  CardLayout built;
+  {
+    auto window = window_on_family(*desk, *scheduler);
+    Builder& builder = window->part<Builder>();
+    builder.start_building(std::nullopt);
+    ASSERT_TRUE(builder.building());
+    builder.resize_item(0, 0, 6, 2);
+    builder.new_field(FieldType::Number, 6, 0);
+    builder.set_fields_label({"t"}, "Name");
+    ASSERT_TRUE(builder.add_tab());
+    builder.reset_building();
+    scheduler->run_until_idle();
+    ASSERT_TRUE(window->collection().layout());
+    built = *window->collection().layout();
+  }
+  ASSERT_EQ(built.tabs.size(), 2U);
+
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
+  laptop->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(laptop->cloud->state().status, CloudSync::Status::idle) << laptop->cloud->state().failure;
+
+  auto window = window_on_family(*laptop, *scheduler);
+  ASSERT_TRUE(window->collection().layout());
+  EXPECT_EQ(*window->collection().layout(), built);
+  const auto& fields = window->collection().fields();
+  ASSERT_EQ(fields.size(), 2U);
+  EXPECT_EQ(fields[0].label, "Name");
+  EXPECT_EQ(fields[1].type_name, "number");
+  EXPECT_EQ(window->part<Builder>().build_layout(), built);
 }
 
 // The transport of a pass whose process is killed right after the service took its first journal write,
