@@ -202,7 +202,9 @@ TEST_F(BuilderWindowTest, TheFamilysCategoryIsChosenInTheEmptyInspectorAndDecide
   manager->undo();
   WAIT_FOR(in_inspector<QComboBox>("familyCategory")->currentText() == "Something else", 2000);
   EXPECT_EQ(web_category(model(), family), std::nullopt);
+  EXPECT_TRUE(manager->can_redo());
   manager->redo();
+  WAIT_FOR(web_category(model(), family) == "book", 2000);
   WAIT_FOR(in_inspector<QComboBox>("familyCategory")->currentText() == "Books", 2000);
 
   // The title's picker now offers the import roles of books, shows its role's definition, and its link opens

@@ -173,9 +173,10 @@ void AppModel::reread() {
   read_chosen_card();
   reload_floating_card(std::nullopt);
   refresh_content(false);
-  if (sheets_.shown(Sheet::Building))
+  if (sheets_.shown(Sheet::Building)) {
     reread_family();
-  else
+    part<Builder>().collection_reread();
+  } else
     part<Builder>().read_erased_fields();
   if (chosen_.multi_editing()) summarize_chosen();
 }

@@ -109,7 +109,9 @@ struct ErasedField {
   bool operator==(const ErasedField&) const = default;
 };
 
-enum class BuilderChange { Mode, Selection, Tab, Drag, Created, Erasing, Erased };
+// `Reread`: the window read the collection again after a change made elsewhere (an undo, a sync pass), so that
+// what the builder's views read of the store themselves (the family's category) is read again.
+enum class BuilderChange { Mode, Selection, Tab, Drag, Created, Erasing, Erased, Reread };
 using BuilderChanges = Changes<BuilderChange>;
 
 // The keys ("table/id") of every line and tombstone a change writes and every line a patch names.
@@ -176,6 +178,8 @@ class Builder final : public NoticedPart<BuilderChange> {
   void erase_fields(const std::vector<std::string>& ids);
   void give_back_field(const std::string& id);
   void read_erased_fields();
+  // Tells the builder's views that the window read the collection again.
+  void collection_reread() { notices_.note(BuilderChange::Reread); }
   // The erase question about the fields of `erasing()` that the family has: its title and its message, the
   // cards that fill them counted now.
   std::string erase_title() const;
