@@ -73,7 +73,7 @@ TEST(ReviewRows, OutcomesOrderAndTexts) {
   const std::vector<Library::CollectionEntry> local = {
       entry("a", "Stamps 10", 1234), entry("b", "stamps 9", 2), entry("c", "Coins", 0),
       entry("d", "Books", 5), entry("e", "Old", 1, "2026-01-01T00:00:00.000Z")};
-  const std::vector<bridge::AccountCollection> account = {
+  const std::vector<AccountListing::Collection> account = {
       {"b", "stamps 9", {}, {}, {}, "2026-12-18T10:00:00.000Z"},
       {"c", "Coins", {}, {}, "2026-12-01T00:00:00.000Z", {}},
       {"d", "Books", {}, {}, "2026-12-01T00:00:00.000Z", {}},
@@ -138,7 +138,7 @@ TEST(ReviewRows, DeviceTexts) {
 
 TEST(SyncProgressTexts, CurrentPositionRatioAndWords) {
   phrases::use_locale({});
-  using Stage = bridge::SyncStage;
+  using Stage = PassStage;
   SyncProgress progress;
   progress.items = {{"a", "A", std::nullopt, 0, 0, true},
                     {"b", "B", std::nullopt, 0, 0, false},

@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/account/cloud_sync.hpp"
@@ -19,6 +20,7 @@
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 #include "QuillexCore/services/cloud_client.hpp"
@@ -337,9 +339,19 @@ TEST_F(CloudPassesTest, TooManyDeletionsAreHeldAskedAboutThenPutBackOrLetGo) {
   EXPECT_EQ(asked[0].message, "Delete everywhere what was deleted in “Books”?");
   EXPECT_NE(asked[0].explanation.find("lists: 60"), std::string::npos) << asked[0].explanation;
 
-  // Put back: the lines are here again, and the pass that follows holds nothing.
-  answer(false);
-  scheduler->run_until_idle();
+  // Put back into a base another connection holds for longer than an impatient writer waits: the put-back
+  // waits for it; the lines are here again, and the pass that follows holds nothing.
+  {
+    auto hold = std::make_shared<testing::WriteHold>(desk->library->collection_path(kCollection));
+    std::thread releasing([hold] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2'500));
+      hold->release();
+    });
+    answer(false);
+    scheduler->run_until_idle();
+    releasing.join();
+  }
+  EXPECT_EQ(desk->cloud->not_put_back(), (std::map<std::string, std::string>{}));
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_TRUE(base->line("lists", "l0"));
   EXPECT_TRUE(desk->cloud->let_go().empty());
@@ -468,7 +480,7 @@ TEST(HeldDeletionsText, CountsLargestFirstWithTheTablesPhrases) {
 
 TEST_F(CloudPassesTest, APreviewListsTheAccountsCollectionsAndLeavesNoBaseBehind) {
   auto desk = device("desk"), laptop = device("laptop");
-  using Listing = std::expected<bridge::AccountPreview, CloudError>;
+  using Listing = std::expected<AccountListing, CloudError>;
   std::optional<Listing> listing;
   laptop->cloud->preview_account([&](Listing answer) { listing = std::move(answer); });
   scheduler->run_until_idle();
@@ -523,33 +535,31 @@ TEST_F(CloudPassesTest, ChangesArePlannedQuietlyButNeverLaterThanTheBound) {
 }
 
 TEST_F(CloudPassesTest, ProgressFollowsTheCoresEventsAndShowsLateOnAFilledLibrary) {
-  using bridge::SyncEvent;
-  using bridge::SyncStage;
   auto desk = device("desk");
-  desk->cloud->handle_event({SyncEvent::Planned{{}}});
+  desk->cloud->handle_event({PassEvent::Planned{{}}});
   ASSERT_TRUE(desk->cloud->progress());
   EXPECT_TRUE(desk->cloud->progress()->items.empty());
   EXPECT_FALSE(desk->cloud->shows_progress());
   EXPECT_EQ(scheduler->delayed_count(), 0u);
 
   // An empty library shows its first collections coming at once, under their ids until they are named.
-  desk->cloud->handle_event({SyncEvent::Planned{{kCollection}}});
+  desk->cloud->handle_event({PassEvent::Planned{{kCollection}}});
   EXPECT_TRUE(desk->cloud->shows_progress());
-  desk->cloud->handle_event({SyncEvent::Step{kCollection, {SyncStage::ReceivingCards{5, 1, 2}}}});
+  desk->cloud->handle_event({PassEvent::Step{kCollection, {PassStage::ReceivingCards{5, 1, 2}}}});
   const SyncProgress::Item& item = desk->cloud->progress()->items.at(0);
   EXPECT_EQ(item.name, kCollection);
   EXPECT_EQ(item.cards, 5);
   EXPECT_TRUE(desk->cloud->progress()->receiving);
-  desk->cloud->handle_event({SyncEvent::Step{kCollection, {SyncStage::Sending{1, 2}}}});
+  desk->cloud->handle_event({PassEvent::Step{kCollection, {PassStage::Sending{1, 2}}}});
   EXPECT_FALSE(desk->cloud->progress()->receiving);
-  desk->cloud->handle_event({SyncEvent::Finished{kCollection}});
+  desk->cloud->handle_event({PassEvent::Finished{kCollection}});
   EXPECT_TRUE(desk->cloud->progress()->items.at(0).finished);
 
   // With collections, a second later.
   desk->write_card("k1", "Dune");
   desk->library->refresh_collections();
   scheduler->run_until_idle();
-  desk->cloud->handle_event({SyncEvent::Planned{{kCollection}}});
+  desk->cloud->handle_event({PassEvent::Planned{{kCollection}}});
   EXPECT_EQ(desk->cloud->progress()->items.at(0).name, "Books");
   EXPECT_FALSE(desk->cloud->shows_progress());
   scheduler->advance(Milliseconds(999));

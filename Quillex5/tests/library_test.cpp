@@ -57,7 +57,7 @@ class Window final : public LibraryWindow {
   void reread_family() override { calls.push_back("reread"); }
   void reopen_store() override { calls.push_back("reopen"); }
   void images_arrived() override { calls.push_back("images"); }
-  void mark_fresh(const std::vector<std::string>& cards) override { calls.push_back("fresh " + cards.at(0)); }
+  void mark_fresh(const std::set<std::string>& cards) override { calls.push_back("fresh " + *cards.begin()); }
 };
 
 class Cloud final : public LibraryCloud {
@@ -600,12 +600,12 @@ TEST_F(LibraryTest, APassReportErasesDeletedCollectionsAndReachesTheirWindows) {
   library->register_window(showing_gone);
   library->register_window(showing_kept);
 
-  bridge::SyncReport report{};
+  core_services::PassReport report;
   // Ids that are not collection ids reach no file.
   report.deleted = {gone, "..", "../meta"};
   report.changed = {kept};
-  report.imagesArrived = {kept};
-  report.changedCards[kept] = {"card"};
+  report.images_arrived = {kept};
+  report.changed_cards[kept] = {"card"};
   library->apply_sync_report(report);
   EXPECT_EQ(showing_gone->calls, (std::vector<std::string>{"close " + gone, "forget " + gone}));
   EXPECT_EQ(showing_kept->calls,

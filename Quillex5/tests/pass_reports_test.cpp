@@ -39,9 +39,8 @@ class PassReportsTest : public ::testing::Test {
   }
 
   CloudSync& cloud() { return *device->cloud; }
-  static bridge::SyncFailure failure(const std::string& collection, const std::string& code) {
-    return bridge::SyncFailure{collection,
-                               bridge::SyncProblem(bridge::SyncProblem::Cloud{code, 500, {}, {}})};
+  static std::map<std::string, CloudError> failure(const std::string& collection, const std::string& code) {
+    return {{collection, CloudError::of(code, 500)}};
   }
 
   std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
@@ -52,16 +51,16 @@ class PassReportsTest : public ::testing::Test {
 };
 
 TEST_F(PassReportsTest, TheFirstTroubleThatAppliesIsChosen) {
-  bridge::SyncReport report{};
-  report.needsUpdate = true;
-  report.failed = {failure("c1", "internal")};
-  report.imagesWaiting = {{"c1", {"a"}}};
+  PassReport report{};
+  report.needs_update = true;
+  report.failed = failure("c1", "internal");
+  report.images_waiting = {{"c1", {"a"}}};
   cloud().handle_report(report, std::nullopt);
   EXPECT_EQ(cloud().trouble(), SyncTrouble{SyncTrouble::Update{}});
   EXPECT_EQ(cloud().state().failure, phrases::text("sync.newerVersion"));
 
-  report.needsUpdate = false;
-  report.imagesCompared = {{"c1", {"x", "y"}}};
+  report.needs_update = false;
+  report.images_compared = {{"c1", {"x", "y"}}};
   cloud().handle_report(report, std::nullopt);
   ASSERT_TRUE(cloud().trouble());
   const auto* failed = std::get_if<SyncTrouble::Collection>(&cloud().trouble()->value);
@@ -75,8 +74,8 @@ TEST_F(PassReportsTest, TheFirstTroubleThatAppliesIsChosen) {
 }
 
 TEST_F(PassReportsTest, WaitingImagesAreCountedOnceAndWarnedAtMostWeekly) {
-  bridge::SyncReport report{};
-  report.imagesWaiting = {{"c1", {"a", "b"}}, {"c2", {"b", "c"}}};
+  PassReport report{};
+  report.images_waiting = {{"c1", {"a", "b"}}, {"c2", {"b", "c"}}};
   const std::string warned = "cloudEmail." + cloud().device_id() + ".imagesFullWarned";
 
   // No window to show it on: nothing is recorded, and the next pass warns again.
@@ -113,8 +112,8 @@ TEST_F(PassReportsTest, WaitingImagesAreCountedOnceAndWarnedAtMostWeekly) {
 }
 
 TEST_F(PassReportsTest, ABusyImageServicePlansTheNextPassAndBecomesATroubleAfterADay) {
-  bridge::SyncReport busy{};
-  busy.imagesBusy = {{"a", 30}, {"b", 120}};
+  PassReport busy{};
+  busy.images_busy = {{"a", 30}, {"b", 120}};
   const std::int64_t start = scheduler->now();
   cloud().handle_report(busy, std::nullopt);
   EXPECT_FALSE(cloud().server_busy());
@@ -127,8 +126,8 @@ TEST_F(PassReportsTest, ABusyImageServicePlansTheNextPassAndBecomesATroubleAfter
   EXPECT_TRUE(cloud().server_busy());
   EXPECT_FALSE(cloud().trouble());
 
-  bridge::SyncReport short_wait{};
-  short_wait.imagesBusy = {{"a", 0}};
+  PassReport short_wait{};
+  short_wait.images_busy = {{"a", 0}};
   cloud().handle_report(short_wait, std::nullopt);
   EXPECT_LE(*cloud().retry_at() - scheduler->now(), 1'000);
 
@@ -137,7 +136,7 @@ TEST_F(PassReportsTest, ABusyImageServicePlansTheNextPassAndBecomesATroubleAfter
   EXPECT_EQ(cloud().trouble(), SyncTrouble{SyncTrouble::ImagesBusy{}});
 
   // A report in which no collection is busy clears it at once.
-  cloud().handle_report(bridge::SyncReport{}, std::nullopt);
+  cloud().handle_report(PassReport{}, std::nullopt);
   EXPECT_FALSE(cloud().server_busy());
   scheduler->advance(Milliseconds(kDay));
   cloud().handle_report(busy, std::nullopt);
@@ -158,14 +157,14 @@ TEST_F(PassReportsTest, ATooLongTextNamesItsCardByTheFamilysTitleField) {
               "}}}",
           at, "d");
 
-  bridge::SyncReport report{};
-  report.tooHeavy = {{"z-other", {"families/F"}}, {collection, {"values/K.t", "families/F"}}};
+  PassReport report{};
+  report.too_heavy = {{"z-other", {"families/F"}}, {collection, {"values/K.t", "families/F"}}};
   cloud().handle_report(report, std::nullopt);
   scheduler->run_until_idle();
   EXPECT_EQ(cloud().trouble(), (SyncTrouble{SyncTrouble::TooHeavy{collection, std::string(60, 'x')}}));
 
   // A line of another table alone names no card.
-  report.tooHeavy = {{collection, {"families/F"}}};
+  report.too_heavy = {{collection, {"families/F"}}};
   cloud().handle_report(report, std::nullopt);
   scheduler->run_until_idle();
   EXPECT_EQ(cloud().trouble(), (SyncTrouble{SyncTrouble::TooHeavy{collection, std::nullopt}}));
@@ -173,18 +172,18 @@ TEST_F(PassReportsTest, ATooLongTextNamesItsCardByTheFamilysTitleField) {
 }
 
 TEST_F(PassReportsTest, TheNoteSaysWhatCameOrWent) {
-  bridge::SyncReport report{};
-  report.changedCards = {{"c1", {"a", "b"}}, {"c2", {"c"}}};
+  PassReport report{};
+  report.changed_cards = {{"c1", {"a", "b"}}, {"c2", {"c"}}};
   cloud().handle_report(report, CloudSync::ShownProgress{3, true});
   EXPECT_EQ(cloud().note(), phrases::sync_note_cards(3));
 
-  cloud().handle_report(bridge::SyncReport{}, CloudSync::ShownProgress{3, true});
+  cloud().handle_report(PassReport{}, CloudSync::ShownProgress{3, true});
   EXPECT_EQ(cloud().note(), phrases::sync_note_received(3));
-  cloud().handle_report(bridge::SyncReport{}, CloudSync::ShownProgress{2, false});
+  cloud().handle_report(PassReport{}, CloudSync::ShownProgress{2, false});
   EXPECT_EQ(cloud().note(), phrases::sync_note_sent(2));
 
   scheduler->advance(Milliseconds(CloudSync::note_milliseconds));
-  cloud().handle_report(bridge::SyncReport{}, std::nullopt);
+  cloud().handle_report(PassReport{}, std::nullopt);
   EXPECT_FALSE(cloud().note());
 }
 

@@ -59,7 +59,7 @@ class PassTold final : public bridge::SyncObserver {
  public:
   explicit PassTold(const PassRequest& request) : request_(request) {}
   void event(const bridge::SyncEvent& event) override {
-    if (request_.progress) request_.progress(event);
+    if (request_.progress) request_.progress(pass_event_of(event));
   }
 
  private:
@@ -85,12 +85,8 @@ template <class Call>
 auto as_cloud_result(Call call) -> std::expected<decltype(call()), CloudError> {
   try {
     return call();
-  } catch (const bridge::SyncProblem& problem) {
-    return std::unexpected(cloud_error_of(problem));
-  } catch (const std::exception& other) {
-    CloudError error = CloudError::of(CloudError::unexpected, 0);
-    error.message = other.what();
-    return std::unexpected(error);
+  } catch (...) {
+    return std::unexpected(cloud_error_of(std::current_exception()));
   }
 }
 
@@ -159,45 +155,29 @@ std::expected<std::uint64_t, CloudError> trim_large_cache(const std::string& api
   });
 }
 
-std::expected<bridge::AccountPreview, CloudError> preview(const std::string& api,
-                                                          const std::optional<std::string>& token,
-                                                          std::shared_ptr<boundary::WebTransport> transport,
-                                                          const std::string& apart,
-                                                          const std::string& device_id,
-                                                          const std::string& account) {
+std::expected<AccountListing, CloudError> preview(const std::string& api,
+                                                  const std::optional<std::string>& token,
+                                                  std::shared_ptr<boundary::WebTransport> transport,
+                                                  const std::string& apart, const std::string& device_id,
+                                                  const std::string& account) {
   auto listing = as_cloud_result([&] {
-    return bridge::previewAccount(std::make_shared<CloudTransportService>(api, token, std::move(transport)),
-                                  apart, device_id, account);
+    return account_listing_of(
+        bridge::previewAccount(std::make_shared<CloudTransportService>(api, token, std::move(transport)),
+                               apart, device_id, account));
   });
   for (const char* suffix : {"", "-wal", "-shm"}) std::remove((apart + suffix).c_str());
   return listing;
 }
 
-CloudError cloud_error_of(const bridge::SyncProblem& problem) {
-  if (const auto* cloud = std::get_if<bridge::SyncProblem::Cloud>(&problem.value)) {
-    CloudError error = CloudError::of(cloud->code, cloud->status);
-    error.retry_after = cloud->retryAfter;
-    error.message = cloud->message;
-    return error;
-  }
-  CloudError error = CloudError::of(CloudError::unexpected, 0);
-  if (const auto* base = std::get_if<bridge::SyncProblem::Base>(&problem.value))
-    error.message = base->message;
-  if (const auto* disk = std::get_if<bridge::SyncProblem::Disk>(&problem.value))
-    error.message = disk->message;
-  if (std::holds_alternative<bridge::SyncProblem::Cancelled>(problem.value)) error.message = "cancelled";
-  return error;
-}
-
-std::expected<bridge::SyncReport, CloudError> pass(const PassRequest& request,
-                                                   std::shared_ptr<boundary::WebTransport> transport) {
+std::expected<PassReport, CloudError> pass(const PassRequest& request,
+                                           std::shared_ptr<boundary::WebTransport> transport) {
   const bridge::SyncPass asked{request.meta_path, request.device_id,          request.account,
                                request.now,       request.send_mass_deletion, request.compared_recently};
   return as_cloud_result([&] {
-    return bridge::syncAccount(
+    return pass_report_of(bridge::syncAccount(
         asked, std::make_shared<CloudTransportService>(request.api, request.token, std::move(transport)),
         std::make_shared<PassPlaces>(request), std::make_shared<CodecService>(),
-        std::make_shared<PassTold>(request));
+        std::make_shared<PassTold>(request)));
   });
 }
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "QuillexCore/services/cloud_records.hpp"
+#include "QuillexCore/services/pass_records.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 #include "services/services.hpp"
 
@@ -55,20 +56,19 @@ struct PassRequest {
   std::vector<std::string> send_mass_deletion;
   std::vector<std::string> compared_recently;
   // What the pass is doing, told on the pass's thread; it hands the news on and returns at once.
-  std::function<void(const bridge::SyncEvent&)> progress;
+  std::function<void(const PassEvent&)> progress;
 };
 
-std::expected<bridge::SyncReport, CloudError> pass(const PassRequest& request,
-                                                   std::shared_ptr<boundary::WebTransport> transport);
+std::expected<PassReport, CloudError> pass(const PassRequest& request,
+                                           std::shared_ptr<boundary::WebTransport> transport);
 
 // The account's list of collections read into a throw-away base at `apart`, nothing merged and nothing sent;
 // the base and its "-wal" and "-shm" files are removed when the core's call returns, whatever came of it.
-std::expected<bridge::AccountPreview, CloudError> preview(const std::string& api,
-                                                          const std::optional<std::string>& token,
-                                                          std::shared_ptr<boundary::WebTransport> transport,
-                                                          const std::string& apart,
-                                                          const std::string& device_id,
-                                                          const std::string& account);
+std::expected<AccountListing, CloudError> preview(const std::string& api,
+                                                  const std::optional<std::string>& token,
+                                                  std::shared_ptr<boundary::WebTransport> transport,
+                                                  const std::string& apart, const std::string& device_id,
+                                                  const std::string& account);
 
 // The account's large images, each call's requests through the transport, into the collection's image
 // folder. `fetch_large`: where the large size is now, none when the account lacks it. `bring_back`: what
@@ -102,9 +102,6 @@ std::expected<std::uint64_t, CloudError> trim_large_cache(const std::string& api
                                                           std::shared_ptr<boundary::WebTransport> transport,
                                                           const std::vector<CachedFolder>& folders,
                                                           std::int64_t limit);
-
-// The error a failed core call stands for.
-CloudError cloud_error_of(const bridge::SyncProblem& problem);
 
 }  // namespace core_sync
 

@@ -1106,7 +1106,8 @@ const std::vector<State>& states() {
          extra = sheet;
          return wait_for([&] { return sheet->basket_list()->count() == 1 && sheet->isVisible(); });
        }},
-      {"web-selection", "the add-from-the-web sheet with its three results selected, one of them chosen", false,
+      {"web-selection", "the add-from-the-web sheet with its three results selected, one of them chosen",
+       false,
        [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_searched(window);
          if (!sheet) return false;
@@ -1444,23 +1445,24 @@ const std::vector<State>& states() {
        [](CollectionWindow&, QWidget*& extra) { return account_settings(extra, picture_cloud(false)); }},
       {"account-settings", "the settings' account tab, signed in, with a pass under way", true,
        [](CollectionWindow&, QWidget*& extra) {
+         using quillex::core_services::PassEvent, quillex::core_services::PassStage;
          auto cloud = picture_cloud(true);
-         cloud->handle_event({quillex::bridge::SyncEvent::Planned{{"Books", "Stamps", "Wines"}}});
-         cloud->handle_event({quillex::bridge::SyncEvent::Step{"Books", {quillex::bridge::SyncStage::Sending{10, 10}}}});
-         cloud->handle_event({quillex::bridge::SyncEvent::Finished{"Books"}});
-         cloud->handle_event({quillex::bridge::SyncEvent::Step{"Stamps", {quillex::bridge::SyncStage::Sending{40, 100}}}});
+         cloud->handle_event({PassEvent::Planned{{"Books", "Stamps", "Wines"}}});
+         cloud->handle_event({PassEvent::Step{"Books", {PassStage::Sending{10, 10}}}});
+         cloud->handle_event({PassEvent::Finished{"Books"}});
+         cloud->handle_event({PassEvent::Step{"Stamps", {PassStage::Sending{40, 100}}}});
          if (!wait_for([&] { return cloud->shows_progress(); })) return false;
          return account_settings(extra, cloud);
        }},
       {"sync-arrival", "the view without a collection while a pass brings the account's collections", true,
        [](CollectionWindow& window, QWidget*&) {
+         using quillex::core_services::PassEvent, quillex::core_services::PassStage;
          auto cloud = picture_cloud(true);
          auto* view = dynamic_cast<NoCollectionView*>(window.findChild<QWidget*>("noCollection"));
          if (!view) return false;
          view->set_account(cloud, [] {});
-         cloud->handle_event({quillex::bridge::SyncEvent::Planned{{"Books", "Stamps"}}});
-         cloud->handle_event(
-             {quillex::bridge::SyncEvent::Step{"Books", {quillex::bridge::SyncStage::ReceivingCards{820, 820, 1234}}}});
+         cloud->handle_event({PassEvent::Planned{{"Books", "Stamps"}}});
+         cloud->handle_event({PassEvent::Step{"Books", {PassStage::ReceivingCards{820, 820, 1234}}}});
          return wait_for([&] { return view->arrival()->isVisible(); });
        }},
       {"floating-panel", "the first card in the floating card panel, over the window", false,

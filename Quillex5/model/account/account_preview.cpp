@@ -11,8 +11,8 @@
 
 namespace quillex::app {
 
-void CloudSync::preview_account(std::function<void(std::expected<bridge::AccountPreview, CloudError>)> done) {
-  using Listing = std::expected<bridge::AccountPreview, CloudError>;
+void CloudSync::preview_account(std::function<void(std::expected<AccountListing, CloudError>)> done) {
+  using Listing = std::expected<AccountListing, CloudError>;
   if (!token_) {
     setup_.scheduling.main->post(
         [done = std::move(done)] { done(std::unexpected(CloudError::of("unauthenticated", 401))); });

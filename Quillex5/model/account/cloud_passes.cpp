@@ -236,8 +236,7 @@ void CloudSync::pass_with(const std::optional<Account>& account) {
   const std::int64_t request_now = setup_.scheduling.clock->now();
   sent_let_go_ = let_go_;
   // The core tells from its thread; the main queue keeps the order, and the end of the pass comes after.
-  request.progress = [main = setup_.scheduling.main,
-                      weak = weak_from_this()](const bridge::SyncEvent& event) {
+  request.progress = [main = setup_.scheduling.main, weak = weak_from_this()](const PassEvent& event) {
     main->post([weak, event] {
       if (const auto self = weak.lock()) self->handle_event(event);
     });
@@ -246,13 +245,13 @@ void CloudSync::pass_with(const std::optional<Account>& account) {
   // A collection's images are compared with the account's about once a day.
   for (const auto& [collection, at] : compared_at_)
     if (request_now - at < kDaySeconds * kSecond) request.compared_recently.push_back(collection);
-  using Outcome = std::expected<bridge::SyncReport, CloudError>;
+  using Outcome = std::expected<PassReport, CloudError>;
   core_call<Outcome>([request = std::move(request),
                       transport] { return core_services::core_sync::pass(request, transport); },
                      [](CloudSync& self, Outcome outcome) { self.pass_ended(outcome); });
 }
 
-void CloudSync::pass_ended(const std::expected<bridge::SyncReport, CloudError>& outcome) {
+void CloudSync::pass_ended(const std::expected<PassReport, CloudError>& outcome) {
   if (!outcome) {
     handle_failure(outcome.error());
     return after_pass();
@@ -311,10 +310,10 @@ void CloudSync::handle_failure(const CloudError& error) {
   changed.notify();
 }
 
-void CloudSync::handle_event(const bridge::SyncEvent& event) {
+void CloudSync::handle_event(const PassEvent& event) {
   const std::shared_ptr<Library> library = library_.lock();
   const auto name_of = [&](const std::string& id) { return library ? library->collection_name(id) : id; };
-  if (const auto* planned = std::get_if<bridge::SyncEvent::Planned>(&event.value)) {
+  if (const auto* planned = std::get_if<PassEvent::Planned>(&event.value)) {
     SyncProgress progress{{}, false, !has_pending_changes_};
     for (const std::string& id : planned->collections)
       progress.items.push_back(SyncProgress::Item{id, name_of(id), std::nullopt, 0, 0, false});
@@ -334,18 +333,18 @@ void CloudSync::handle_event(const bridge::SyncEvent& event) {
         });
       }
     }
-  } else if (const auto* step = std::get_if<bridge::SyncEvent::Step>(&event.value)) {
+  } else if (const auto* step = std::get_if<PassEvent::Step>(&event.value)) {
     if (progress_) progress_->update(step->collection, name_of(step->collection), step->stage);
-    if (std::holds_alternative<bridge::SyncStage::CardsHere>(step->stage.value) && library)
+    if (std::holds_alternative<PassStage::CardsHere>(step->stage.value) && library)
       library->note_cards_arrived(step->collection);
     const std::int64_t now = setup_.scheduling.clock->now();
-    if (std::holds_alternative<bridge::SyncStage::ReceivingImages>(step->stage.value) &&
+    if (std::holds_alternative<PassStage::ReceivingImages>(step->stage.value) &&
         (!drawn_at_ || now - *drawn_at_ >= kSecond)) {
       // Thumbnails arriving fast are drawn at most once a second.
       drawn_at_ = now;
       tell_images_arrived(step->collection);
     }
-  } else if (const auto* finished = std::get_if<bridge::SyncEvent::Finished>(&event.value)) {
+  } else if (const auto* finished = std::get_if<PassEvent::Finished>(&event.value)) {
     if (progress_) progress_->finish(finished->collection);
   }
   changed.notify();

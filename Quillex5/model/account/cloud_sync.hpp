@@ -31,6 +31,7 @@
 #include "Quillex5/model/scheduling.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/services/cloud_records.hpp"
+#include "QuillexCore/services/pass_records.hpp"
 
 namespace quillex::core_services {
 class CloudClient;
@@ -40,9 +41,14 @@ namespace quillex::app {
 
 using core_services::Account;
 using core_services::AccountDevice;
+using core_services::AccountListing;
 using core_services::CloudError;
 using core_services::DeviceRegistration;
+using core_services::HeldBack;
 using core_services::ImagesUse;
+using core_services::PassEvent;
+using core_services::PassReport;
+using core_services::PassStage;
 using core_services::Session;
 
 class CloudSync final : public LibraryCloud,
@@ -111,9 +117,9 @@ class CloudSync final : public LibraryCloud,
   bool shows_progress() const { return shows_progress_; }
   const std::optional<SyncTrouble>& trouble() const { return trouble_; }
   // What the core tells of the pass in flight, in its order, on the main thread.
-  void handle_event(const bridge::SyncEvent& event);
+  void handle_event(const PassEvent& event);
   // The report of the latest successful pass.
-  const std::optional<bridge::SyncReport>& last_report() const { return last_report_; }
+  const std::optional<PassReport>& last_report() const { return last_report_; }
 
   // The end of a successful pass once its success is recorded and the bases counted again: its note, what
   // it says of images, the trouble it calls for, then the questions about held deletions. `shown` holds the
@@ -122,7 +128,7 @@ class CloudSync final : public LibraryCloud,
     std::size_t items = 0;
     bool receiving = false;
   };
-  void handle_report(const bridge::SyncReport& report, std::optional<ShownProgress> shown);
+  void handle_report(const PassReport& report, std::optional<ShownProgress> shown);
 
   // What the latest reports said of images: when each collection was last compared with the account
   // (milliseconds since 1970), how many of its images now exist here only in small size, and whether the
@@ -173,19 +179,17 @@ class CloudSync final : public LibraryCloud,
   // Who asks the questions, one after the other; without one, held deletions stay held.
   void set_held_asker(HeldAsker ask) { ask_held_ = std::move(ask); }
   // The counts of held deletions by table, largest first, as one phrase.
-  static std::string held_summary(const std::unordered_map<std::string, std::int64_t>& counts);
-  HeldQuestion held_question(const std::unordered_map<std::string, std::int64_t>& counts,
-                             const std::string& journal,
+  static std::string held_summary(const std::map<std::string, std::int64_t>& counts);
+  HeldQuestion held_question(const std::map<std::string, std::int64_t>& counts, const std::string& journal,
                              const std::optional<std::string>& not_put_back) const;
   // Deletes everywhere (the next pass sends them) or puts back in this device's base; a pass follows.
-  void answer_held(const std::shared_ptr<bridge::HeldDeletions>& held, const std::string& journal,
-                   bool everywhere);
+  void answer_held(const std::shared_ptr<HeldBack>& held, const std::string& journal, bool everywhere);
   const std::set<std::string>& let_go() const { return let_go_; }
   const std::map<std::string, std::string>& not_put_back() const { return not_put_back_; }
 
   // What the account holds before a newly connected device's first pass: the account read again and
   // applied, then its list of collections read into a throw-away base of the "importing" folder.
-  void preview_account(std::function<void(std::expected<bridge::AccountPreview, CloudError>)> done);
+  void preview_account(std::function<void(std::expected<AccountListing, CloudError>)> done);
   // The account read again and applied, quietly: a failure changes nothing.
   void refresh_account();
 
@@ -304,14 +308,14 @@ class CloudSync final : public LibraryCloud,
   void plan(std::int64_t at);
   void run_pass();
   void read_account();
-  void end_progress(const bridge::SyncReport& report, std::optional<ShownProgress> shown);
-  void note_images(const bridge::SyncReport& report);
+  void end_progress(const PassReport& report, std::optional<ShownProgress> shown);
+  void note_images(const PassReport& report);
   void warn_images_full(std::int64_t count);
   // The trouble of a text too long to leave, once its card's title is read off the main thread.
-  void name_too_heavy(const bridge::SyncReport& report, std::function<void()> then);
-  void ask_held_of(const bridge::SyncReport& report);
+  void name_too_heavy(const PassReport& report, std::function<void()> then);
+  void ask_held_of(const PassReport& report);
   void pass_with(const std::optional<Account>& account);
-  void pass_ended(const std::expected<bridge::SyncReport, CloudError>& outcome);
+  void pass_ended(const std::expected<PassReport, CloudError>& outcome);
   void handle_failure(const CloudError& error);
   void after_pass();
   bool holds_for_editing() const;
@@ -334,8 +338,8 @@ class CloudSync final : public LibraryCloud,
   struct ImageCall;
   std::optional<ImageCall> image_call(const std::string& collection) const;
   void tell_images_arrived(const std::string& collection);
-  void ask_next_held(std::vector<std::pair<std::string, std::shared_ptr<bridge::HeldDeletions>>> held,
-                     std::size_t next, std::map<std::string, std::string> sentences);
+  void ask_next_held(std::vector<std::pair<std::string, std::shared_ptr<HeldBack>>> held, std::size_t next,
+                     std::map<std::string, std::string> sentences);
   void put_back_ended(const std::string& journal, std::optional<std::string> sentence);
   void save_text(std::string_view suffix, const std::optional<std::string>& value);
 
@@ -371,7 +375,7 @@ class CloudSync final : public LibraryCloud,
   std::optional<std::int64_t> last_attempt_;
   Delayed retry_;
   std::optional<std::int64_t> retry_at_;
-  std::optional<bridge::SyncReport> last_report_;
+  std::optional<PassReport> last_report_;
   HeldAsker ask_held_;
   std::set<std::string> let_go_;
   // The journals let go when the pass in flight began: a success removes these alone.

@@ -8,7 +8,7 @@
 
 namespace quillex::app {
 
-std::string CloudSync::held_summary(const std::unordered_map<std::string, std::int64_t>& counts) {
+std::string CloudSync::held_summary(const std::map<std::string, std::int64_t>& counts) {
   std::vector<std::pair<std::string, std::int64_t>> sorted(counts.begin(), counts.end());
   // Largest first; equal counts by table name, so that the sentence is the same each time.
   std::ranges::sort(sorted, [](const auto& a, const auto& b) {
@@ -22,7 +22,7 @@ std::string CloudSync::held_summary(const std::unordered_map<std::string, std::i
   return out;
 }
 
-CloudSync::HeldQuestion CloudSync::held_question(const std::unordered_map<std::string, std::int64_t>& counts,
+CloudSync::HeldQuestion CloudSync::held_question(const std::map<std::string, std::int64_t>& counts,
                                                  const std::string& journal,
                                                  const std::optional<std::string>& not_put_back) const {
   std::string place;
@@ -40,14 +40,13 @@ CloudSync::HeldQuestion CloudSync::held_question(const std::unordered_map<std::s
                       phrases::text("sync.putBack")};
 }
 
-void CloudSync::ask_next_held(
-    std::vector<std::pair<std::string, std::shared_ptr<bridge::HeldDeletions>>> held, std::size_t next,
-    std::map<std::string, std::string> sentences) {
+void CloudSync::ask_next_held(std::vector<std::pair<std::string, std::shared_ptr<HeldBack>>> held,
+                              std::size_t next, std::map<std::string, std::string> sentences) {
   if (next >= held.size() || !ask_held_) return;
   const auto& [journal, deletions] = held[next];
   const auto sentence = sentences.find(journal);
   const HeldQuestion question = held_question(
-      deletions->countsByTable(), journal,
+      deletions->counts_by_table(), journal,
       sentence == sentences.end() ? std::nullopt : std::optional<std::string>(sentence->second));
   ask_held_(question, [weak = weak_from_this(), held, next, sentences](bool everywhere) mutable {
     const auto self = weak.lock();
@@ -57,7 +56,7 @@ void CloudSync::ask_next_held(
   });
 }
 
-void CloudSync::answer_held(const std::shared_ptr<bridge::HeldDeletions>& held, const std::string& journal,
+void CloudSync::answer_held(const std::shared_ptr<HeldBack>& held, const std::string& journal,
                             bool everywhere) {
   const std::shared_ptr<Library> library = library_.lock();
   if (everywhere || !library) {
@@ -72,13 +71,11 @@ void CloudSync::answer_held(const std::shared_ptr<bridge::HeldDeletions>& held, 
   using Failure = std::optional<std::string_view>;
   core_call<Failure>(
       [base, held]() -> Failure {
+        if (base.empty()) return "sync.putBackFailed";
         try {
-          if (base.empty()) return "sync.putBackFailed";
-          bridge::CollectionBase::open(base, false)->putBack(*held);
-          return std::nullopt;
-        } catch (const bridge::BaseProblem& problem) {
-          return problem.kind == bridge::BaseProblem::Case::Full ? "sync.putBackNoRoom"
-                                                                 : "sync.putBackFailed";
+          const auto refused = held->put_back(base);
+          if (refused) return std::nullopt;
+          return refused.error().no_room ? "sync.putBackNoRoom" : "sync.putBackFailed";
         } catch (const std::exception&) {
           return "sync.putBackFailed";
         }

@@ -41,28 +41,27 @@ double busy_delay_seconds(std::int64_t wait) {
 
 }  // namespace
 
-void CloudSync::handle_report(const bridge::SyncReport& report, std::optional<ShownProgress> shown) {
+void CloudSync::handle_report(const PassReport& report, std::optional<ShownProgress> shown) {
   end_progress(report, shown);
   note_images(report);
   const std::shared_ptr<Library> library = library_.lock();
   const auto name_of = [&](const std::string& id) { return library ? library->collection_name(id) : id; };
   // An image waiting in two collections is counted once.
   std::set<std::string> waiting;
-  for (const auto& [collection, names] : report.imagesWaiting) waiting.insert(names.begin(), names.end());
-  if (report.needsUpdate) {
+  for (const auto& [collection, names] : report.images_waiting) waiting.insert(names.begin(), names.end());
+  if (report.needs_update) {
     state_ = State{Status::failed, phrases::text("sync.newerVersion")};
     trouble_ = SyncTrouble{SyncTrouble::Update{}};
   } else if (!report.failed.empty()) {
-    const bridge::SyncFailure& failure = report.failed.front();
-    const CloudError error = core_services::core_sync::cloud_error_of(failure.problem);
-    const std::string name = name_of(failure.collection);
+    const auto& [collection, error] = *report.failed.begin();
+    const std::string name = name_of(collection);
     state_ = State{Status::failed, phrases::sync_collection_failed(name, server_error_text(error))};
     trouble_ = SyncTrouble{SyncTrouble::Collection{name, error.detail()}};
   } else if (!waiting.empty()) {
     const auto count = static_cast<std::int64_t>(waiting.size());
     trouble_ = SyncTrouble{SyncTrouble::ImagesFull{count}};
     warn_images_full(count);
-  } else if (!report.tooHeavy.empty()) {
+  } else if (!report.too_heavy.empty()) {
     changed.notify();
     return name_too_heavy(report, [this, report] {
       ask_held_of(report);
@@ -77,9 +76,9 @@ void CloudSync::handle_report(const bridge::SyncReport& report, std::optional<Sh
   after_pass();
 }
 
-void CloudSync::end_progress(const bridge::SyncReport& report, std::optional<ShownProgress> shown) {
+void CloudSync::end_progress(const PassReport& report, std::optional<ShownProgress> shown) {
   std::int64_t cards = 0;
-  for (const auto& [collection, ids] : report.changedCards) cards += static_cast<std::int64_t>(ids.size());
+  for (const auto& [collection, ids] : report.changed_cards) cards += static_cast<std::int64_t>(ids.size());
   if (cards >= 1) {
     show(phrases::sync_note_cards(cards));
   } else if (shown && shown->items > 0 && !has_pending_changes_) {
@@ -88,9 +87,9 @@ void CloudSync::end_progress(const bridge::SyncReport& report, std::optional<Sho
   }
 }
 
-void CloudSync::note_images(const bridge::SyncReport& report) {
+void CloudSync::note_images(const PassReport& report) {
   const std::int64_t now = setup_.scheduling.clock->now();
-  for (const auto& [collection, names] : report.imagesCompared) {
+  for (const auto& [collection, names] : report.images_compared) {
     compared_at_[collection] = now;
     if (names.empty()) {
       images_only_small_.erase(collection);
@@ -98,13 +97,13 @@ void CloudSync::note_images(const bridge::SyncReport& report) {
       images_only_small_[collection] = static_cast<std::int64_t>(names.size());
     }
   }
-  if (report.imagesBusy.empty()) {
+  if (report.images_busy.empty()) {
     images_busy_since_.reset();
     server_busy_ = false;
     return;
   }
   std::int64_t wait = 0;
-  for (const auto& [collection, seconds] : report.imagesBusy) wait = std::max(wait, seconds);
+  for (const auto& [collection, seconds] : report.images_busy) wait = std::max(wait, seconds);
   if (!images_busy_since_) images_busy_since_ = now;
   server_busy_ = now - *images_busy_since_ >= kBusyAfterSeconds * kReportSecond;
   const auto delay = static_cast<std::int64_t>(busy_delay_seconds(wait) * kReportSecond);
@@ -130,12 +129,12 @@ void CloudSync::warn_images_full(std::int64_t count) {
   setup_.defaults->set_text(warned, std::to_string(now));
 }
 
-void CloudSync::name_too_heavy(const bridge::SyncReport& report, std::function<void()> then) {
+void CloudSync::name_too_heavy(const PassReport& report, std::function<void()> then) {
   // The entry of the collection first in plain text order.
   const auto first =
-      std::ranges::min_element(report.tooHeavy, {}, [](const auto& entry) { return entry.first; });
+      std::ranges::min_element(report.too_heavy, {}, [](const auto& entry) { return entry.first; });
   const std::string collection = first->first;
-  const std::set<std::string> lines(first->second.begin(), first->second.end());
+  const std::set<std::string>& lines = first->second;
   const std::shared_ptr<Library> library = library_.lock();
   const std::string path = library ? library->collection_path(collection) : std::string();
   hand_off(
@@ -185,10 +184,10 @@ std::optional<std::string> CloudSync::card_title(const std::set<std::string>& li
   }
 }
 
-void CloudSync::ask_held_of(const bridge::SyncReport& report) {
-  std::vector<std::pair<std::string, std::shared_ptr<bridge::HeldDeletions>>> held(
-      report.massDeletions.begin(), report.massDeletions.end());
-  std::ranges::sort(held, {}, &std::pair<std::string, std::shared_ptr<bridge::HeldDeletions>>::first);
+void CloudSync::ask_held_of(const PassReport& report) {
+  // One question a journal, in the order of their ids.
+  std::vector<std::pair<std::string, std::shared_ptr<HeldBack>>> held(report.mass_deletions.begin(),
+                                                                      report.mass_deletions.end());
   ask_next_held(std::move(held), 0, std::exchange(not_put_back_, {}));
 }
 

@@ -71,13 +71,11 @@ std::int64_t count_of(const std::vector<ReviewRow>& rows,
 }  // namespace
 
 ReviewSides build(const std::vector<Library::CollectionEntry>& local,
-                  const std::vector<bridge::AccountCollection>& account,
-                  const std::vector<std::string>& deleted,
+                  const std::vector<AccountListing::Collection>& account, const std::set<std::string>& erased,
                   const std::function<std::optional<std::int64_t>(const std::string&)>& last_change) {
   std::set<std::string> live;
   std::set<std::string> trashed;
-  for (const auto& collection : account) (collection.trashedAt ? trashed : live).insert(collection.id);
-  const std::set<std::string> erased(deleted.begin(), deleted.end());
+  for (const auto& collection : account) (collection.trashed_at ? trashed : live).insert(collection.id);
   std::set<std::string> here;
   ReviewSides sides;
   for (const auto& collection : local) {
@@ -94,10 +92,10 @@ ReviewSides build(const std::vector<Library::CollectionEntry>& local,
     sides.device.push_back(std::move(row));
   }
   for (const auto& collection : account) {
-    if (collection.trashedAt) continue;
+    if (collection.trashed_at) continue;
     sides.account.push_back(
         ReviewRow{collection.id, collection.name, std::nullopt,
-                  collection.changedAt ? read_instant(*collection.changedAt) : std::nullopt,
+                  collection.changed_at ? read_instant(*collection.changed_at) : std::nullopt,
                   here.contains(collection.id) ? ReviewRow::Outcome::already : ReviewRow::Outcome::copied});
   }
   sort_rows(sides.device);
@@ -214,7 +212,7 @@ void FirstPassReview::load() {
   if (sides_ || loading_) return;
   loading_ = true;
   cloud_->preview_account(
-      [weak = weak_from_this()](std::expected<bridge::AccountPreview, CloudError> preview) {
+      [weak = weak_from_this()](std::expected<AccountListing, CloudError> preview) {
         const auto review = weak.lock();
         if (!review) return;
         review->loading_ = false;

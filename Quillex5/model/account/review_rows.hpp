@@ -45,8 +45,7 @@ namespace review_rows {
 // order a file browser gives names. `last_change` gives a local collection's last change (none without the
 // library).
 ReviewSides build(const std::vector<Library::CollectionEntry>& local,
-                  const std::vector<bridge::AccountCollection>& account,
-                  const std::vector<std::string>& deleted,
+                  const std::vector<AccountListing::Collection>& account, const std::set<std::string>& erased,
                   const std::function<std::optional<std::int64_t>(const std::string&)>& last_change);
 // "Cards: 1,234 · changed on 18 Dec 2026", either part alone, or empty.
 std::string detail(const ReviewRow& row);

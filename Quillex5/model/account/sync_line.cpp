@@ -34,11 +34,11 @@ std::optional<double> stage_fraction(const SyncProgress::Item& item) {
     return static_cast<double>(done) / static_cast<double>(total);
   };
   const auto& value = item.stage->value;
-  if (const auto* sending = std::get_if<bridge::SyncStage::Sending>(&value))
+  if (const auto* sending = std::get_if<PassStage::Sending>(&value))
     return fraction(sending->done, sending->total);
-  if (const auto* cards = std::get_if<bridge::SyncStage::ReceivingCards>(&value))
+  if (const auto* cards = std::get_if<PassStage::ReceivingCards>(&value))
     return fraction(cards->done, cards->total);
-  if (const auto* images = std::get_if<bridge::SyncStage::ReceivingImages>(&value))
+  if (const auto* images = std::get_if<PassStage::ReceivingImages>(&value))
     return fraction(images->done, images->total);
   return 1.0;
 }
@@ -56,9 +56,8 @@ std::optional<double> ratio(const SyncProgress& progress) {
 std::string stage_text(const SyncProgress::Item& item) {
   if (!item.stage) return phrases::text("sync.stageWaiting");
   const auto& value = item.stage->value;
-  if (std::holds_alternative<bridge::SyncStage::Sending>(value))
-    return phrases::text("sync.stageSendingCards");
-  if (const auto* images = std::get_if<bridge::SyncStage::ReceivingImages>(&value))
+  if (std::holds_alternative<PassStage::Sending>(value)) return phrases::text("sync.stageSendingCards");
+  if (const auto* images = std::get_if<PassStage::ReceivingImages>(&value))
     return phrases::sync_stage_images(phrases::number(images->done), phrases::number(images->total));
   return phrases::sync_stage_cards(item.cards);
 }

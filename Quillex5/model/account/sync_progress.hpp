@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "quillex/bridge/generated/bridge.hpp"
+#include "QuillexCore/services/pass_records.hpp"
 
 namespace quillex::app {
 
@@ -17,7 +17,7 @@ struct SyncProgress {
   struct Item {
     std::string id;
     std::string name;
-    std::optional<bridge::SyncStage> stage;
+    std::optional<core_services::PassStage> stage;
     std::int64_t cards = 0;
     std::int64_t images = 0;
     bool finished = false;
@@ -31,7 +31,7 @@ struct SyncProgress {
   bool receiving = false;
 
   // The collection's item (appended when missing) takes the stage and its counts.
-  void update(const std::string& collection, const std::string& name, const bridge::SyncStage& stage);
+  void update(const std::string& collection, const std::string& name, const core_services::PassStage& stage);
   void finish(const std::string& collection);
   bool operator==(const SyncProgress&) const = default;
 };

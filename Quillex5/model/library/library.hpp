@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/window/app_model_library.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
+#include "QuillexCore/services/pass_records.hpp"
 #include "QuillexCore/store/collection_store.hpp"
 #include "QuillexCore/store/image_folder.hpp"
 #include "model/appearance.hpp"
@@ -70,7 +72,7 @@ class LibraryWindow {
   virtual void reopen_store() = 0;
   // Images arrived: the views read their images again.
   virtual void images_arrived() = 0;
-  virtual void mark_fresh(const std::vector<std::string>& cards) = 0;
+  virtual void mark_fresh(const std::set<std::string>& cards) = 0;
 };
 
 // What the library tells the account's sync driver.
@@ -248,7 +250,7 @@ class Library {
   std::expected<void, std::string> set_illustration(const std::optional<std::string>& illustration,
                                                     IllustrationFrame frame, const std::string& id);
   void note_card_count(std::int64_t count, const std::string& id);
-  void apply_sync_report(const bridge::SyncReport& report);
+  void apply_sync_report(const core_services::PassReport& report);
   void note_cards_arrived(const std::string& id);
   std::string collection_name(const std::string& id) const;
   // Milliseconds since 1970 of the later change of the base file and its log; none when neither exists.

@@ -217,18 +217,18 @@ void Library::note_card_count(std::int64_t count, const std::string& id) {
   collections.set(std::move(entries));
 }
 
-void Library::apply_sync_report(const bridge::SyncReport& report) {
+void Library::apply_sync_report(const core_services::PassReport& report) {
   if (!report.deleted.empty()) {
     for (const std::string& id : report.deleted) erase_files(id);
     refresh_collections();
-  } else if (report.metaPassed || !report.passed.empty()) {
+  } else if (report.meta_passed || !report.passed.empty()) {
     refresh_collections();
   }
   for (const std::string& id : report.changed)
     if (const auto window = model_showing(id)) window->reopen_store();
-  for (const std::string& id : report.imagesArrived)
+  for (const std::string& id : report.images_arrived)
     if (const auto window = model_showing(id)) window->images_arrived();
-  for (const auto& [id, cards] : report.changedCards)
+  for (const auto& [id, cards] : report.changed_cards)
     if (const auto window = model_showing(id)) window->mark_fresh(cards);
 }
 

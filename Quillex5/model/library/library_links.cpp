@@ -97,8 +97,8 @@ void WindowLink::images_arrived() {
   }
 }
 
-void WindowLink::mark_fresh(const std::vector<std::string>& cards) {
-  if (const auto model = model_.lock()) model->writing().mark_fresh({cards.begin(), cards.end()});
+void WindowLink::mark_fresh(const std::set<std::string>& cards) {
+  if (const auto model = model_.lock()) model->writing().mark_fresh(cards);
 }
 
 void open_initial_collection(Library& library, const std::shared_ptr<AppModel>& model,

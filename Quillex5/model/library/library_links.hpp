@@ -97,7 +97,7 @@ class WindowLink final : public LibraryWindow {
   void reread_family() override;
   void reopen_store() override;
   void images_arrived() override;
-  void mark_fresh(const std::vector<std::string>& cards) override;
+  void mark_fresh(const std::set<std::string>& cards) override;
 
  private:
   std::weak_ptr<AppModel> model_;
