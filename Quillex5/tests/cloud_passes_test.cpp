@@ -278,7 +278,9 @@ TEST_F(CloudPassesTest, APassKilledMidWayResumesWithNothingLostNorSentTwice) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    std::shared_ptr<boundary::WebTransport> inner = cloud_config::account_transport(*desk->defaults);
+    // A transport of its own: the process's shared one holds connections the parent goes on using.
+    const auto inner = std::make_shared<core_services::AuthorityTransport>(
+        service.authority(), core_services::CurlWebTransport::kLargestImage);
     (void)core_services::core_sync::pass(request, std::make_shared<KilledAfterFirstWrite>(inner));
     ::_exit(1);  // the pass never got as far as its first write
   }
@@ -687,7 +689,8 @@ TEST_F(CloudPassesTest, TheQuitWaitsForALastPushOnlyWithChangesAndANetwork) {
 TEST_F(CloudPassesTest, FailedPassesWaitForRetryAfterThenTheTimingsDelays) {
   auto desk = device("desk");
   connect(*desk, true);
-  // A busy service with its Retry-After, then one that does not answer at all.
+  desk->write_card("k1", "Dune");
+  // A busy service with its Retry-After, then a connection cut in the middle of the pass's first answer.
   ASSERT_TRUE(service.fail_next(1, 503, 17));
   desk->cloud->sync_now(false);
   scheduler->run_until_idle();
@@ -699,7 +702,7 @@ TEST_F(CloudPassesTest, FailedPassesWaitForRetryAfterThenTheTimingsDelays) {
   const std::optional<std::string> since = desk->cloud->trouble_since();
   EXPECT_TRUE(since);
 
-  desk->defaults->set_text("cloudURL", "https://127.0.0.1:1/v1");
+  ASSERT_TRUE(service.cut_next(1, "journals/"));
   scheduler->advance(Milliseconds(17'000));
   EXPECT_EQ(desk->cloud->failures(), 2);
   EXPECT_EQ(desk->cloud->state().failure, CloudSync::server_error_text(CloudError::of("network", 0)));
@@ -707,9 +710,11 @@ TEST_F(CloudPassesTest, FailedPassesWaitForRetryAfterThenTheTimingsDelays) {
   EXPECT_EQ(desk->cloud->retry_at(), scheduler->now() + 60'000);
   EXPECT_EQ(desk->cloud->trouble_since(), since);
 
-  desk->defaults->set_text("cloudURL", service.base_url());
-  scheduler->advance(Milliseconds(60'000));
-  EXPECT_EQ(desk->cloud->state().status, CloudSync::Status::idle);
+  scheduler->advance(Milliseconds(59'999));
+  EXPECT_EQ(desk->cloud->failures(), 2);
+  scheduler->advance(Milliseconds(1));
+  EXPECT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
+  EXPECT_FALSE(desk->cloud->has_pending_changes());
   EXPECT_EQ(desk->cloud->failures(), 0);
   EXPECT_EQ(desk->cloud->trouble_since(), std::nullopt);
   EXPECT_EQ(desk->cloud->trouble(), std::nullopt);

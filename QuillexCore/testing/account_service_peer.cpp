@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "json/json.hpp"
 #include "json/reader.hpp"
 
 namespace quillex::core_services::testing {
@@ -127,6 +128,12 @@ bool AccountServicePeer::fail_next(std::int64_t count, int status, std::optional
   if (retry_after) body += ",\"retryAfter\":" + std::to_string(*retry_after);
   body += "}";
   return send("POST", "_test/fail", body).status == 204;
+}
+
+bool AccountServicePeer::cut_next(std::int64_t count, const std::string& path) {
+  const std::string body = json::canonical(
+      json::object({{"count", json::Value(static_cast<double>(count))}, {"path", json::Value(path)}}));
+  return send("POST", "_test/cut", body).status == 204;
 }
 
 bool AccountServicePeer::advance(std::int64_t seconds) {

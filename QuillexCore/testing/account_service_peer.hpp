@@ -46,6 +46,9 @@ class AccountServicePeer {
   // Retry-After when given), and the service's clock moved on.
   std::optional<std::string> last_code(const std::string& email);
   bool fail_next(std::int64_t count, int status, std::optional<std::int64_t> retry_after = std::nullopt);
+  // The next `count` requests whose path below the API begins with `path` are carried out, but their answer
+  // stops after its head: the connection closes with the announced body unsent.
+  bool cut_next(std::int64_t count, const std::string& path = {});
   bool advance(std::int64_t seconds);
 
  private:

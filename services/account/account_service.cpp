@@ -148,6 +148,10 @@ Answer AccountService::handle(const Asked& asked) {
     answer = refused(failure);
   } else {
     answer = route(asked);
+    if (cutting_ > 0 && asked.path.starts_with(cutting_path_)) {
+      --cutting_;
+      answer.cut = true;
+    }
   }
   answer.headers.emplace_back("Date", http_date_text(now()));
   return answer;
@@ -462,6 +466,14 @@ Answer AccountService::test_hook(const Asked& asked) {
     failing_ = *count;
     failing_status_ = static_cast<int>(*status);
     failing_retry_after_ = journal::integer_of(body->get("retryAfter"));
+    return no_content();
+  }
+  if (asked.method == "POST" && asked.path == "_test/cut") {
+    const auto count = journal::integer_of(body->get("count"));
+    const json::Read* path = body->get("path");
+    if (!count || *count < 0 || (path && !path->as_string())) return refused(bad_request("count and path"));
+    cutting_ = *count;
+    cutting_path_ = path ? std::string(*path->as_string()) : std::string();
     return no_content();
   }
   if (asked.method == "POST" && asked.path == "_test/advance") {

@@ -36,6 +36,8 @@ struct Answer {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string content_type;
   std::string body;
+  // Sent as a head announcing the body, then the connection closed before any of it (a test hook's answer).
+  bool cut = false;
 };
 
 struct ServiceOptions {
@@ -109,6 +111,9 @@ class AccountService {
   std::int64_t failing_ = 0;
   int failing_status_ = 503;
   std::optional<std::int64_t> failing_retry_after_;
+  // The next requests whose path begins so are handled, but their answer is cut after its head.
+  std::int64_t cutting_ = 0;
+  std::string cutting_path_;
 };
 
 // The answer of a refusal: its JSON error body and its Retry-After.

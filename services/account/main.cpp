@@ -9,6 +9,7 @@
 #include <httplib.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -23,6 +24,8 @@ namespace {
 using namespace quillex::account_service;
 
 constexpr std::size_t kLargestRequest = 9 * 1024 * 1024;
+constexpr std::size_t kRequestsOnAConnection = 1'000;
+constexpr std::size_t kWorkers = 32;
 
 Asked asked_of(const httplib::Request& request) {
   Asked asked;
@@ -41,6 +44,14 @@ Asked asked_of(const httplib::Request& request) {
 void answer_into(const Answer& answer, httplib::Response& response) {
   response.status = answer.status;
   for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+  if (answer.cut) {
+    // The provider refuses to give a byte: the server closes the connection after the head.
+    response.set_content_provider(
+        std::max<std::size_t>(answer.body.size(), 1),
+        answer.content_type.empty() ? "application/octet-stream" : answer.content_type.c_str(),
+        [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+    return;
+  }
   if (!answer.body.empty() || !answer.content_type.empty()) {
     response.set_content(
         answer.body, answer.content_type.empty() ? "application/octet-stream" : answer.content_type.c_str());
@@ -118,6 +129,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   server.set_payload_max_length(kLargestRequest);
+  // A client keeps its connection for a whole pass and more; enough workers wait on kept connections that a
+  // new one is never queued behind them.
+  server.set_keep_alive_max_count(kRequestsOnAConnection);
+  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   const auto handler = [&](const httplib::Request& request, httplib::Response& response) {
     answer_into(service.handle(asked_of(request)), response);
   };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <tuple>
 
@@ -165,15 +167,31 @@ std::optional<std::string> service_address(const core_services::Preferences& def
   return shipped;
 }
 
-std::unique_ptr<boundary::WebTransport> account_transport(const core_services::Preferences& defaults) {
+std::shared_ptr<boundary::WebTransport> account_transport(const core_services::Preferences& defaults) {
   const std::optional<std::string> file = defaults.text(authority_key);
-  constexpr std::size_t kAnswer = core_services::CurlWebTransport::kLargestImage;
-  if (!file || file->empty()) return std::make_unique<core_services::CurlWebTransport>(kAnswer);
-  std::ifstream stream(*file, std::ios::binary);
-  if (!stream) return nullptr;
-  std::stringstream pem;
-  pem << stream.rdbuf();
-  return std::make_unique<core_services::AuthorityTransport>(pem.str(), kAnswer);
+  std::string pem;
+  if (file && !file->empty()) {
+    std::ifstream stream(*file, std::ios::binary);
+    if (!stream) return nullptr;
+    std::stringstream read;
+    read << stream.rdbuf();
+    pem = read.str();
+  }
+  // One transport for each authority trusted (none: the system's store) for the life of the process, so that
+  // account reads, passes and image calls share its open connections and TLS sessions.
+  static std::mutex guard;
+  static std::map<std::string, std::shared_ptr<boundary::WebTransport>> made;
+  const std::lock_guard lock(guard);
+  std::shared_ptr<boundary::WebTransport>& transport = made[pem];
+  if (!transport) {
+    constexpr std::size_t kAnswer = core_services::CurlWebTransport::kLargestImage;
+    if (pem.empty()) {
+      transport = std::make_shared<core_services::CurlWebTransport>(kAnswer);
+    } else {
+      transport = std::make_shared<core_services::AuthorityTransport>(pem, kAnswer);
+    }
+  }
+  return transport;
 }
 
 }  // namespace quillex::app::cloud_config

@@ -84,7 +84,8 @@ std::string guide_address(const Site& site, std::string_view language);
 // The address of the account service's API; none when no service is configured.
 std::optional<std::string> service_address(const core_services::Preferences& defaults);
 // The transport of the account's requests: the libcurl transport over the system's trust store, or over the
-// one authority of the "cloudAuthority" file. None when that file cannot be read.
-std::unique_ptr<boundary::WebTransport> account_transport(const core_services::Preferences& defaults);
+// one authority of the "cloudAuthority" file; the same one for the same authority throughout the process.
+// None when that file cannot be read.
+std::shared_ptr<boundary::WebTransport> account_transport(const core_services::Preferences& defaults);
 
 }  // namespace quillex::app::cloud_config

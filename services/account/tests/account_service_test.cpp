@@ -253,7 +253,7 @@ TEST_F(AccountServiceTest, TwoDevicesOfOneAccountShareItsJournalsSnapshotsAndIma
   EXPECT_EQ(missing.body, R"({"large":[],"thumbnail":[")" + name + R"("]})");
 }
 
-TEST_F(AccountServiceTest, HooksReadTheMailedCodeFailRequestsAndMoveTheClock) {
+TEST_F(AccountServiceTest, HooksReadTheMailedCodeFailOrCutRequestsAndMoveTheClock) {
   EXPECT_EQ(service.send("POST", "auth/forgot/code", R"({"email":"Ann@Example.org"})").status, 204);
   const std::optional<std::string> code = service.last_code("ann@example.org");
   ASSERT_TRUE(code);
@@ -268,6 +268,12 @@ TEST_F(AccountServiceTest, HooksReadTheMailedCodeFailRequestsAndMoveTheClock) {
     return header.name == "Retry-After" && header.value == "7";
   }));
   EXPECT_EQ(service.send("POST", "auth/forgot/verify", verify).status, 204);
+
+  // A cut answer stops after its head: no answer reaches the client, and only paths below the prefix are cut.
+  ASSERT_TRUE(service.cut_next(1, "account"));
+  EXPECT_EQ(service.send("GET", "devices", {}, signed_in()).status, 200);
+  EXPECT_EQ(service.send("GET", "account", {}, signed_in()).status, 0);
+  EXPECT_EQ(service.send("GET", "account", {}, signed_in()).status, 200);
 
   // Ten minutes on, the code has expired.
   ASSERT_TRUE(service.advance(601));
