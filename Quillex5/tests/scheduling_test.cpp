@@ -1,14 +1,20 @@
 // The window models' services: virtual time in tests, Qt's event loop in the application.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/platform/core_call_thread.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 
@@ -137,6 +143,58 @@ TEST(RunInParallelTest, EveryItemRunsOnceWhetherOrNotTheHelpersGetATurn) {
   });
   for (const auto& each : counted) EXPECT_EQ(each.load(), 1);
   run_in_parallel(pool, 0, 4, [](std::size_t) { ADD_FAILURE(); });
+}
+
+TEST(CoreCallThreadTest, CallsRunInOrderOnTheirOwnThreadAndADroppedRunnerLetsTheRunningOneFinish) {
+  struct Ran {
+    std::string thread;
+    bool on_caller = false;
+  };
+  std::mutex guard;
+  std::vector<Ran> ran;
+  const std::thread::id caller = std::this_thread::get_id();
+  std::promise<void> released;
+  std::shared_future<void> release = released.get_future().share();
+  std::promise<void> first_started, first_ended;
+  auto runner = std::make_unique<CoreCallThread>();
+  for (int i = 0; i < 3; ++i) {
+    runner->run([&, i] {
+      char name[32] = {};
+      pthread_getname_np(pthread_self(), name, sizeof name);
+      {
+        const std::lock_guard lock(guard);
+        ran.push_back(Ran{name + std::string(":") + std::to_string(i), std::this_thread::get_id() == caller});
+      }
+      if (i == 2) first_started.set_value();
+    });
+  }
+  first_started.get_future().wait();
+  ASSERT_EQ(ran.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ran[i].thread, "Quillex core:" + std::to_string(i));
+    EXPECT_FALSE(ran[i].on_caller);
+  }
+
+  // A call in flight when the runner goes ends; the one queued behind it never starts, and goes.
+  std::promise<void> blocked_started;
+  runner->run([&] {
+    blocked_started.set_value();
+    release.wait();
+    first_ended.set_value();
+  });
+  std::atomic<bool> later_ran{false};
+  auto held = std::make_shared<int>(0);
+  const std::weak_ptr<int> queued = held;
+  runner->run([&later_ran, held] { later_ran = true; });
+  held.reset();
+  blocked_started.get_future().wait();
+  runner.reset();
+  released.set_value();
+  EXPECT_EQ(first_ended.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!queued.expired() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_TRUE(queued.expired());
+  EXPECT_FALSE(later_ran);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "Quillex5/model/account/cloud_sync.hpp"
+#include "Quillex5/platform/logind_sleep.hpp"
 
 namespace quillex::app {
 
@@ -44,13 +45,19 @@ SyncTriggers::SyncTriggers(std::weak_ptr<CloudSync> cloud) : context_(std::make_
             held->network_usable(reachability != QNetworkInformation::Reachability::Disconnected);
         });
   }
+  const auto wake = [cloud] {
+    if (const auto held = cloud.lock()) held->did_wake();
+  };
+  sleep_ = LogindSleep::watch(QDBusConnection::systemBus(), wake);
+  if (sleep_) return;
+  // Without logind, the gap that a sleep opens between the two clocks, looked at every few seconds.
   auto* look = new QTimer(context_.get());
   look->setInterval(kWakeLookMilliseconds);
-  QObject::connect(look, &QTimer::timeout, context_.get(), [cloud, slept = slept_milliseconds()]() mutable {
+  QObject::connect(look, &QTimer::timeout, context_.get(), [wake, slept = slept_milliseconds()]() mutable {
     const std::int64_t now = slept_milliseconds();
     const bool woke = now - slept >= kSleptMilliseconds;
     slept = now;
-    if (const auto held = cloud.lock(); held && woke) held->did_wake();
+    if (woke) wake();
   });
   look->start();
 }
