@@ -23,6 +23,8 @@ std::string_view base_problem_kind(bridge::BaseProblem::Case kind) {
       return "closed";
     case bridge::BaseProblem::Case::ReadOnly:
       return "read-only";
+    case bridge::BaseProblem::Case::MaybeWritten:
+      return "maybe written";
   }
   return "refused";
 }
