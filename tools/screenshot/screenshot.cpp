@@ -986,7 +986,7 @@ const std::vector<State>& states() {
        }},
       {"held-deletions", "the question about deletions a pass held back", false,
        [](CollectionWindow& window, QWidget*& extra) {
-         const std::unordered_map<std::string, std::int64_t> counts{{"values", 12}, {"cards", 3}};
+         const std::map<std::string, std::int64_t> counts{{"values", 12}, {"cards", 3}};
          const CloudSync cloud(CloudSync::Setup{"screenshot", {}, nullptr, ""});
          // Without a library the collection is named by its id.
          const CloudSync::HeldQuestion question = cloud.held_question(counts, "Books", std::nullopt);
