@@ -33,7 +33,7 @@ TEST(StatsMotion, SpringsStartAtZeroSettleExactlyAndTheDampedOnesNeverGoBack) {
 
 TEST(StatsMotion, AFigureCountsUpThenRollsFromWhereItIsAndCalmLandsAtOnce) {
   ManualScheduler clock;
-  RollingValue figure;
+  MovingValue figure;
   figure.go(120, clock.now(), kFigureRoll, false);
   EXPECT_EQ(figure.at(clock.now()), 0) << "a new figure starts from nothing";
   EXPECT_TRUE(figure.moving(clock.now()));
@@ -53,7 +53,7 @@ TEST(StatsMotion, AFigureCountsUpThenRollsFromWhereItIsAndCalmLandsAtOnce) {
   EXPECT_EQ(figure.at(clock.now()), 60);
   EXPECT_FALSE(figure.moving(clock.now()));
 
-  RollingValue calm;
+  MovingValue calm;
   calm.go(120, clock.now(), kFigureRoll, true);
   EXPECT_EQ(calm.at(clock.now()), 120);
   EXPECT_FALSE(calm.moving(clock.now()));

@@ -25,7 +25,8 @@
 namespace quillex::app {
 namespace {
 
-constexpr Milliseconds gallery_frame{16};
+// The ribbon's step each frame, in seconds.
+constexpr double ribbon_step = 0.016;
 
 // A cover standing on the bottom of its square, its reflection fading below it and its turned side shaded.
 void paint_cover(QPainter& painter, const QImage& image, double side, double shading, bool left) {
@@ -71,7 +72,16 @@ void paint_cover(QPainter& painter, const QImage& image, double side, double sha
 }  // namespace
 
 GalleryView::GalleryView(std::shared_ptr<AppModel> model, int pane, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), pane_(pane), pictures_(model_, [this] { update(); }) {
+    : QWidget(parent),
+      model_(std::move(model)),
+      pane_(pane),
+      pictures_(model_, [this] { update(); }),
+      frames_(model_->scheduling(), [this] {
+        const bool rests = ribbon_.step(ribbon_step);
+        update();
+        if (rests) place_bubble();
+        return !rests;
+      }) {
   setObjectName(QStringLiteral("gallery%1").arg(pane));
   setFocusPolicy(Qt::StrongFocus);
   setAutoFillBackground(true);
@@ -101,7 +111,7 @@ GalleryView::GalleryView(std::shared_ptr<AppModel> model, int pane, QWidget* par
   follow();
 }
 
-GalleryView::~GalleryView() { frame_.cancel(); }
+GalleryView::~GalleryView() = default;
 
 double GalleryView::side() const { return cover_ribbon::cover_side(width(), height()); }
 
@@ -138,18 +148,7 @@ void GalleryView::show_caption() {
   details_->setMaximumWidth(title_->maximumWidth());
 }
 
-void GalleryView::animate() {
-  if (!frame_.is_cancelled()) return;
-  frame_ = model_->scheduling().main->after(gallery_frame, [this] {
-    frame_ = Delayed();
-    const bool rests = ribbon_.step(gallery_frame.count() / 1000.0);
-    update();
-    if (rests)
-      place_bubble();
-    else
-      animate();
-  });
-}
+void GalleryView::animate() { frames_.start(); }
 
 void GalleryView::move_to(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= items_.count) return;

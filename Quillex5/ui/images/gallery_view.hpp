@@ -13,6 +13,7 @@
 #include "Quillex5/model/images/cover_ribbon.hpp"
 #include "Quillex5/model/table/thumbnail_tiles.hpp"
 #include "Quillex5/ui/images/tile_pictures.hpp"
+#include "Quillex5/ui/motion_frames.hpp"
 
 class QLabel;
 class QMenu;
@@ -68,7 +69,7 @@ class GalleryView final : public QWidget {
   QMenu* menu_ = nullptr;
   GroupBubble* bubble_ = nullptr;
   double wheel_ = 0;
-  Delayed frame_;
+  MotionFrames frames_;
   std::vector<Observers::Token> tokens_;
 };
 

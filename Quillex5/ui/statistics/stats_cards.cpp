@@ -17,7 +17,6 @@
 #include "Quillex5/model/statistics/statistics_cards.hpp"
 #include "Quillex5/model/statistics/statistics_formats.hpp"
 #include "Quillex5/model/statistics/stats_motion.hpp"
-#include "Quillex5/platform/motion_setting.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -206,7 +205,7 @@ class HeroContent final : public PaintedContent {
     keep_moving(moving);
   }
 
-  std::vector<RollingValue> rolling_;
+  std::vector<MovingValue> rolling_;
 };
 
 // --- Remarks: tiles of short sentences in as many columns of 230 points as fit.
@@ -769,24 +768,26 @@ class FillContent final : public PaintedContent {
 
 }  // namespace
 
-PaintedContent::PaintedContent(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+PaintedContent::PaintedContent(std::shared_ptr<AppModel> model)
+    : model_(std::move(model)), frames_(model_->scheduling(), [this] {
+        update();
+        return moved_ && isVisible();
+      }) {
   // Without a meta-object of its own, the content is found by its name.
   setObjectName("statsContent");
   setMouseTracking(true);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  frames_.setInterval(16);
-  connect(&frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
-std::int64_t PaintedContent::now() const { return model_->scheduling().clock->now(); }
+std::int64_t PaintedContent::now() const { return frames_.now(); }
 
-bool PaintedContent::calm() const { return still_ || system_reduces_motion(); }
+bool PaintedContent::calm() const { return still_ || MotionFrames::calm(); }
 
 void PaintedContent::keep_moving(bool moving) {
-  if (moving && !frames_.isActive()) frames_.start();
-  if (!moving) frames_.stop();
+  moved_ = moving;
+  if (moving) frames_.start();
 }
 
 const Statistics::Report& PaintedContent::report() const {

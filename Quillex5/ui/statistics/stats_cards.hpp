@@ -4,7 +4,6 @@
 // it reads) and the drawn contents, each reading the window's statistics when it paints. A drawn element that
 // stands for cards chooses them on a click and says so in its tooltip.
 
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "Quillex5/model/statistics/source_statistics.hpp"
+#include "Quillex5/ui/motion_frames.hpp"
 
 class QLabel;
 class QToolButton;
@@ -26,7 +26,7 @@ class PaintedContent : public QWidget {
   explicit PaintedContent(std::shared_ptr<AppModel> model);
   // A still picture: every change drawn in its final state.
   void set_still(bool still) { still_ = still; }
-  bool moving() const { return frames_.isActive(); }
+  bool moving() const { return frames_.running(); }
   bool hasHeightForWidth() const override { return true; }
   int heightForWidth(int width) const override { return content_height(width); }
   QSize sizeHint() const override { return {340, content_height(340)}; }
@@ -72,7 +72,9 @@ class PaintedContent : public QWidget {
   std::vector<Hit> hits_;
   std::string hovered_;
   bool still_ = false;
-  QTimer frames_;
+  // Whether the last picture drawn still moved.
+  bool moved_ = false;
+  MotionFrames frames_;
 };
 
 // The frame of a card: its title, the menu of the fields its measures read, the caption and the content.
