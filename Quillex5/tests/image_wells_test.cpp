@@ -2,15 +2,19 @@
 // and image folder with photos made by libvips: a dropped image stored, shown, replaced and removed, each
 // undone; a text file named .jpg and a damaged photo refused with their text; a gallery filled by one drop,
 // reordered by dragging a thumbnail onto another, emptied by its remove marks; the viewer opened on a
-// thumbnail, stepped through the card's images and zoomed by keys and the wheel.
+// thumbnail, stepped through the card's images and zoomed by keys and the wheel; the viewer's reading,
+// missing and unreadable states and its drag out; pasting a file, a copied image and image data.
 #include "Quillex5/ui/images/image_wells.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QClipboard>
 #include <QMimeData>
-#include <QToolButton>
+#include <QSlider>
 #include <QUrl>
 #include <QWheelEvent>
+#include <fstream>
 
 #include "Quillex5/model/card/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -150,7 +154,7 @@ TEST_F(ImageWellsTest, ADroppedImageIsShownReplacedAndRemovedEachOneUndoStep) {
   WAIT_FOR(cover() == replaced, 10000);
 
   // The remove mark takes it off in one step.
-  QTest::mouseClick(well.findChild<QToolButton*>("remove"), Qt::LeftButton);
+  QTest::mouseClick(well.findChild<QAbstractButton*>("remove"), Qt::LeftButton);
   WAIT_FOR(!cover(), 10000);
   WAIT_FOR(well.findChild<QWidget*>("dropPlaceholder")->isVisible(), 5000);
   manager->undo();
@@ -200,12 +204,13 @@ TEST_F(ImageWellsTest, AGalleryTakesSeveralImagesReordersAndRemovesThemAndTheVie
   std::unique_ptr<QMimeData> moved(image_mime(names[0], std::nullopt, "Image.jpg"));
   ASSERT_TRUE(drop_on(well, *moved, QPoint(last.right() - 5, last.center().y())));
   WAIT_FOR(gallery() == (std::vector<std::string>{names[1], names[2], names[0]}), 10000);
-  WAIT_FOR(well.thumbnails()[2]->name() == names[0], 5000);
+  WAIT_FOR(well.thumbnails()[2]->name() == names[0] && !well.moving(), 5000);
   // And back before the first one on its left half.
   const QRect front = well.thumbnails()[0]->geometry();
   std::unique_ptr<QMimeData> back(image_mime(names[0], std::nullopt, "Image.jpg"));
   ASSERT_TRUE(drop_on(well, *back, QPoint(front.left() + 5, front.center().y())));
   WAIT_FOR(gallery() == names, 10000);
+  WAIT_FOR(well.thumbnails()[0]->name() == names[0] && !well.moving(), 5000);
 
   // The viewer opens on a thumbnail among the card's images, steps, zooms and follows a removal.
   ImageViewer& viewer = ImageViewer::shared();
@@ -235,7 +240,7 @@ TEST_F(ImageWellsTest, AGalleryTakesSeveralImagesReordersAndRemovesThemAndTheVie
   WAIT_FOR(viewer.zoom()->has_image() && viewer.zoom()->fitted(), 10000);
 
   // Removing the image shown moves the viewer to the image now in its place.
-  QTest::mouseClick(well.thumbnails()[0]->findChild<QToolButton*>("remove"), Qt::LeftButton);
+  QTest::mouseClick(well.thumbnails()[0]->findChild<QAbstractButton*>("remove"), Qt::LeftButton);
   WAIT_FOR(gallery().size() == 2, 10000);
   WAIT_FOR(well.thumbnails().size() == 2, 5000);
   WAIT_FOR(viewer.entries().size() == 2, 5000);
@@ -302,6 +307,103 @@ TEST_F(ImageWellsTest, ADragOverAWellShowsItsFrameAndLeavingHidesIt) {
   drag_out_of(gallery);
   EXPECT_FALSE(gallery.targeted());
   EXPECT_EQ(gallery.thumbnails()[1]->mark(), std::nullopt);
+}
+
+TEST_F(ImageWellsTest, TheViewerSaysWhileItReadsWhenTheImageIsMissingAndWhenItCannotBeRead) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  const auto photos = samples::photo_jpegs(2, 800, 600);
+  GalleryWell well(*source, field("G"), true);
+  well.resize(600, 200);
+  well.show();
+  std::unique_ptr<QMimeData> two(files({dropped("a.jpg", photos[0]), dropped("b.jpg", photos[1])}));
+  ASSERT_TRUE(drop_on(well, *two));
+  WAIT_FOR(gallery().size() == 2, 10000);
+  const auto names = gallery();
+  const core_services::ImageFolder folder(*card_images::folder_path(*model));
+  const std::string first = folder.path(names[0], card_images::Size::large);
+  const std::string first_bytes = [&] {
+    std::ifstream in(first, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }();
+  // The first image's large size is only on the account, which answers when the test says; the second's
+  // is damaged.
+  fs::remove(first);
+  std::ofstream(folder.path(names[1], card_images::Size::large), std::ios::binary) << "not a photo any more";
+  library->holding_large = true;
+  ImageViewer& viewer = ImageViewer::shared();
+  auto* slider = viewer.findChild<QSlider*>("zoomSlider");
+  EXPECT_EQ(slider->accessibleName().toStdString(), "Zoom");
+
+  // Reading: the thumbnail stands in, the status says so, and nothing zooms.
+  viewer.show_image(names[0], field("G"), *source);
+  WAIT_FOR(viewer.status() == ViewerStatus::reading && viewer.zoom()->picture()->picture(), 10000);
+  EXPECT_TRUE(viewer.status_label()->isVisible());
+  EXPECT_EQ(viewer.status_label()->text().toStdString(), "Reading the image…");
+  EXPECT_FALSE(viewer.zoom()->has_image());
+  EXPECT_FALSE(slider->isEnabled());
+  library->account_large[names[0]] = first_bytes;
+  library->answer_large();
+  WAIT_FOR(viewer.zoom()->has_image(), 10000);
+  EXPECT_EQ(viewer.status(), ViewerStatus::none);
+  EXPECT_FALSE(viewer.status_label()->isVisible());
+  EXPECT_TRUE(slider->isEnabled());
+
+  // Dragged out, the image carries its name and a copy named after the card.
+  std::unique_ptr<QMimeData> dragged(viewer.drag_data());
+  ASSERT_TRUE(dragged);
+  EXPECT_EQ(dragged->data(image_name_type).toStdString(), names[0]);
+  ASSERT_EQ(dragged->urls().size(), 1);
+  EXPECT_EQ(fs::path(dragged->urls()[0].toLocalFile().toStdString()).filename(), "Dune.jpg");
+
+  // Unreadable: said so, and the zoom stays off.
+  QTest::keyClick(&viewer, Qt::Key_Right);
+  WAIT_FOR(viewer.status() == ViewerStatus::unreadable, 10000);
+  EXPECT_EQ(viewer.status_label()->text().toStdString(), "This image can't be read.");
+  EXPECT_FALSE(viewer.zoom()->has_image());
+  EXPECT_FALSE(slider->isEnabled());
+
+  // Missing: neither here nor on the account.
+  fs::remove(first);
+  library->account_large.clear();
+  library->holding_large = false;
+  QTest::keyClick(&viewer, Qt::Key_Left);
+  WAIT_FOR(viewer.status() == ViewerStatus::missing, 10000);
+  EXPECT_EQ(viewer.status_label()->text().toStdString(),
+            phrases::text("image.largeMissing") + "\n" + phrases::text("image.largeMissingHelp"));
+  EXPECT_FALSE(viewer.zoom()->has_image());
+}
+
+TEST_F(ImageWellsTest, PastingPutsTheClipboardsImageOnTheFieldOrSaysItHoldsNone) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  const auto photos = samples::photo_jpegs(3, 600, 400);
+  ImageWell cover_well(*source, field("C"), true);
+  QClipboard& clipboard = *QApplication::clipboard();
+
+  // Nothing to paste.
+  clipboard.clear();
+  paste_images(*source, field("C"));
+  WAIT_FOR(model->writing().status() == "The clipboard holds no image.", 5000);
+
+  // A file copied in the file manager, then the cover copied and pasted on the gallery: the same stored
+  // image, no new file; then an image held as data, as a screenshot is.
+  clipboard.setMimeData(files({dropped("a.jpg", photos[0])}));
+  paste_images(*source, field("C"));
+  WAIT_FOR(cover(), 10000);
+  EXPECT_EQ(folder_files(), 2u);
+  copy_large_image(*model, *cover(), "Dune.jpg", &cover_well);
+  ASSERT_TRUE(clipboard.mimeData()->hasFormat(image_name_type));
+  paste_images(*source, field("G"));
+  WAIT_FOR(gallery() == std::vector<std::string>{*cover()}, 10000);
+  EXPECT_EQ(folder_files(), 2u);
+  auto* screenshot = new QMimeData;
+  screenshot->setData("image/png", QByteArray::fromStdString(samples::transparent_png(300, 200, false)));
+  clipboard.setMimeData(screenshot);
+  paste_images(*source, field("G"));
+  WAIT_FOR(gallery().size() == 2, 10000);
+  EXPECT_EQ(folder_files(), 4u);
+  // Each paste is one step.
+  manager->undo();
+  WAIT_FOR(gallery().size() == 1, 10000);
 }
 
 }  // namespace

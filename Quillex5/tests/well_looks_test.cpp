@@ -1,5 +1,5 @@
 // What the image wells show under the pointer or a drag, decided without a window: the highlight, the hover
-// frame, the lit placeholder, the thumbnail a drop points at, and the fades that reduced motion skips.
+// frame, the lit placeholder, the pastilles' looks, the thumbnail a drop points at and the grid's places.
 #include "Quillex5/model/images/well_looks.hpp"
 
 #include <gtest/gtest.h>
@@ -22,14 +22,15 @@ TEST(WellLooksTest, TheHighlightAndTheHoverFrameShowOnlyWhenTheyShould) {
 
 TEST(WellLooksTest, ADropLightsThePlaceholdersBorderAndFillButNotItsTexts) {
   struct Case {
-    bool targeted, hovering, border, texts;
-    double fill;
+    bool targeted;
+    double hovering, border, texts, fill;
   };
-  for (const Case& c : {Case{false, false, false, false, 0.0}, Case{false, true, true, true, 0.08},
-                        Case{true, false, true, false, 0.15}, Case{true, true, true, true, 0.15}}) {
+  for (const Case& c :
+       {Case{false, 0, 0, 0, 0.0}, Case{false, 1, 1, 1, 0.08}, Case{false, 0.5, 0.5, 0.5, 0.04},
+        Case{true, 0, 1, 0, 0.15}, Case{true, 1, 1, 1, 0.15}}) {
     const auto look = placeholder(c.targeted, c.hovering);
-    EXPECT_EQ(look.accent_border, c.border) << c.targeted << c.hovering;
-    EXPECT_EQ(look.accent_texts, c.texts) << c.targeted << c.hovering;
+    EXPECT_DOUBLE_EQ(look.accent_border, c.border) << c.targeted << c.hovering;
+    EXPECT_DOUBLE_EQ(look.accent_texts, c.texts) << c.targeted << c.hovering;
     EXPECT_DOUBLE_EQ(look.fill, c.fill) << c.targeted << c.hovering;
   }
   EXPECT_DOUBLE_EQ(gallery_fill(true), 0.15);
@@ -50,10 +51,20 @@ TEST(WellLooksTest, ADragPointsAtTheThumbnailUnderItAndItsHalf) {
   EXPECT_EQ(drop_mark(10, 10, 90, 3, 0), std::nullopt);
 }
 
-TEST(WellLooksTest, ReducedMotionChangesAtOnce) {
-  EXPECT_EQ(fade_ms(false), 120);
-  EXPECT_EQ(fade_ms(true), 0);
-  EXPECT_EQ(fade_ms(true, 250), 0);
+TEST(WellLooksTest, APastilleGrowsAndDarkensUnderThePointerAndShrinksWhenPressed) {
+  EXPECT_EQ(pastille(0, 0), (PastilleLook{0.62, 0.85, 0.35, 2, 1}));
+  EXPECT_EQ(pastille(1, 0), (PastilleLook{0.8, 1, 0.45, 3, 1.12}));
+  EXPECT_EQ(pastille(1, 1), (PastilleLook{0.9, 1, 0.45, 3, 0.94}));
+  // Halfway through the hover fade, halfway between the two looks.
+  EXPECT_DOUBLE_EQ(pastille(0.5, 0).scale, 1.06);
+  EXPECT_DOUBLE_EQ(pastille(0.5, 0).fill, 0.71);
+}
+
+TEST(WellLooksTest, TheGalleryGridFillsItsRowsFromTheCorner) {
+  EXPECT_EQ(grid_place(0, 3, 90), (Place{1, 1}));
+  EXPECT_EQ(grid_place(2, 3, 90), (Place{181, 1}));
+  EXPECT_EQ(grid_place(4, 3, 90), (Place{91, 91}));
+  EXPECT_EQ(grid_place(4, 0, 90), (Place{1, 361})) << "a well narrower than a cell still has one column";
 }
 
 }  // namespace

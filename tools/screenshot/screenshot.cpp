@@ -322,6 +322,12 @@ bool show_illustrated_card(CollectionWindow& window) {
   });
 }
 
+// The pointer entering the widget, as the offscreen platform never moves it.
+void hover_over(QWidget& widget) {
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), widget.mapToGlobal(QPointF(5, 5)));
+  QApplication::sendEvent(&widget, &enter);
+}
+
 // The illustrated card edited, with a drag of one of its gallery's photos entering its cover well, or its
 // gallery well over the trailing half of the second thumbnail.
 bool drag_over_well(CollectionWindow& window, bool gallery_well) {
@@ -756,7 +762,10 @@ const std::vector<State>& states() {
              page->ensureWidgetVisible(gallery, 10, 10);
          return true;
        }},
-      {"gallery-editing", "that card being edited, its gallery with remove marks and the add tile", false,
+      {"gallery-editing",
+       "that card being edited, its gallery with remove marks and the add tile, the pointer on the first "
+       "photo's remove mark: grown and darker",
+       false,
        [](CollectionWindow& window, QWidget*&) {
          if (!show_illustrated_card(window)) return false;
          window.model()->edit_command();
@@ -764,7 +773,13 @@ const std::vector<State>& states() {
          for (auto* page : window.findChildren<QScrollArea*>("cardPage"))
            for (GalleryWell* gallery : widgets_in<GalleryWell>(*page))
              page->ensureWidgetVisible(gallery, 10, 10);
-         return wait_for([&] { return pictures_shown(window); });
+         if (!wait_for([&] { return pictures_shown(window); })) return false;
+         const auto galleries = widgets_in<GalleryWell>(window);
+         auto* mark = galleries.front()->thumbnails().front()->findChild<Pastille*>("remove");
+         if (!mark) return false;
+         hover_over(*galleries.front()->thumbnails().front());
+         hover_over(*mark);
+         return wait_for([&] { return mark->look() == well_looks::pastille(1, 0); });
        }},
       {"cover-under-drag", "that card being edited while a photo is dragged over its cover: the accent frame",
        false, [](CollectionWindow& window, QWidget*&) { return drag_over_well(window, false); }},
@@ -865,7 +880,8 @@ const std::vector<State>& states() {
          BuildGrid* grid = window.build_view()->grid();
          const QPoint from = grid->item_rect(2).center();
          const QPoint to = grid->cell_rect(8, 3).center();
-         window.model()->part<Builder>().drag_changed({BuildDrag::Kind::Item, 2, {}}, {double(from.x()), double(from.y())},
+         window.model()->part<Builder>().drag_changed({BuildDrag::Kind::Item, 2, {}},
+                                                      {double(from.x()), double(from.y())},
                                                       {double(to.x()), double(to.y())});
          return true;
        }},
@@ -1409,11 +1425,11 @@ const std::vector<State>& states() {
          auto* view = dynamic_cast<ReviewView*>(extra->findChild<QWidget*>("review"));
          if (!view) return false;
          using O = ReviewRow::Outcome;
-         view->review()->show_sides(
-             {{{"a", "Books", 1234, 1'765'000'000'000, O::already}, {"b", "Stamps", 87, 1'766'000'000'000, O::copied},
-               {"c", "Old coins", 12, std::nullopt, O::to_trash}},
-              {{"a", "Books", std::nullopt, 1'765'500'000'000, O::already},
-               {"d", "Wines", std::nullopt, 1'764'000'000'000, O::copied}}});
+         view->review()->show_sides({{{"a", "Books", 1234, 1'765'000'000'000, O::already},
+                                      {"b", "Stamps", 87, 1'766'000'000'000, O::copied},
+                                      {"c", "Old coins", 12, std::nullopt, O::to_trash}},
+                                     {{"a", "Books", std::nullopt, 1'765'500'000'000, O::already},
+                                      {"d", "Wines", std::nullopt, 1'764'000'000'000, O::copied}}});
          return wait_for([&] {
            QWidget* side = extra->findChild<QWidget*>("accountSide");
            extra->adjustSize();

@@ -1,5 +1,7 @@
 #include "Quillex5/model/images/well_looks.hpp"
 
+#include <algorithm>
+
 namespace quillex::app::well_looks {
 
 bool image_highlight(bool has_image, bool targeted, bool focused) {
@@ -8,9 +10,22 @@ bool image_highlight(bool has_image, bool targeted, bool focused) {
 
 bool hover_frame(bool editing, bool hovering) { return editing && hovering; }
 
-PlaceholderLook placeholder(bool targeted, bool hovering) {
+PlaceholderLook placeholder(bool targeted, double hovering) {
   // A drop hovering lights the border and the fill, never the texts: those follow the pointer only.
-  return {targeted || hovering, hovering, targeted ? 0.15 : hovering ? 0.08 : 0.0};
+  return {targeted ? 1.0 : hovering, hovering, targeted ? 0.15 : 0.08 * hovering};
+}
+
+namespace {
+
+double between(double from, double to, double share) { return from * (1 - share) + to * share; }
+
+}  // namespace
+
+PastilleLook pastille(double hovering, double pressed) {
+  // A press darkens and shrinks the hovered look; the ring and the shadow follow the hover alone.
+  return {between(between(0.62, 0.8, hovering), 0.9, pressed), between(0.85, 1, hovering),
+          between(0.35, 0.45, hovering), between(2, 3, hovering),
+          between(between(1, 1.12, hovering), 0.94, pressed)};
 }
 
 double gallery_fill(bool targeted) { return targeted ? 0.15 : 0.0; }
@@ -25,6 +40,9 @@ std::optional<DropMark> drop_mark(int x, int y, int cell, int columns, std::size
   return DropMark{index, x % cell > cell / 2};
 }
 
-int fade_ms(bool reduce_motion, int ms) { return reduce_motion ? 0 : ms; }
+Place grid_place(std::size_t index, int columns, int cell) {
+  const auto across = static_cast<std::size_t>(std::max(columns, 1));
+  return {1 + static_cast<int>(index % across) * cell, 1 + static_cast<int>(index / across) * cell};
+}
 
 }  // namespace quillex::app::well_looks

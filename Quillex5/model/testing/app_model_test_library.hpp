@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -76,13 +77,22 @@ class TestLibrary final : public AppLibrary {
     done(found == brought_back.end() ? std::nullopt : found->second);
   }
 
-  // The account's large sizes: those of `account_large` (name, bytes) that the folder lacks come at once.
+  // The account's large sizes: those of `account_large` (name, bytes) that the folder lacks come at once, or,
+  // while `holding_large`, when `answer_large` is called.
   void start_fetching_large(const std::string& name, const std::string&) override {
     fetch_started.push_back(name);
   }
   void large_image(const std::string& name, const std::string& collection,
                    std::function<void(std::optional<std::string>)> done) override {
-    done(bring_large(name, collection));
+    if (holding_large)
+      held_large.push_back([this, name, collection, done] { done(bring_large(name, collection)); });
+    else
+      done(bring_large(name, collection));
+  }
+  void answer_large() {
+    auto held = std::move(held_large);
+    held_large.clear();
+    for (const auto& answer : held) answer();
   }
   void fetch_all_large(const std::string& collection,
                        std::function<void(std::int64_t, std::int64_t)> progress, std::function<bool()> stop,
@@ -118,6 +128,8 @@ class TestLibrary final : public AppLibrary {
   std::map<std::string, std::string> account_large;
   std::vector<std::string> fetch_started;
   std::vector<std::string> fetched_all;
+  bool holding_large = false;
+  std::vector<std::function<void()>> held_large;
   int refreshes = 0;
   int changes = 0;
   bool editing = false;

@@ -3,10 +3,12 @@
 #include "Quillex5/ui/images/image_viewer.hpp"
 
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QGestureEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPaintEvent>
@@ -73,8 +75,9 @@ ZoomView::ZoomView(QWidget* parent) : QScrollArea(parent), picture_(new PictureV
 
 Zoom ZoomView::zoom() const {
   const auto& picture = picture_->picture();
-  return Zoom{picture ? static_cast<double>(picture->width()) : 0,
-              picture ? static_cast<double>(picture->height()) : 0,
+  // The picture's size in points: at actual size each of its pixels is one pixel of the screen.
+  const double scale = std::max(devicePixelRatioF(), 1e-3);
+  return Zoom{picture ? picture->width() / scale : 0, picture ? picture->height() / scale : 0,
               static_cast<double>(maximumViewportSize().width()),
               static_cast<double>(maximumViewportSize().height()), placeholder_};
 }
@@ -105,10 +108,13 @@ void ZoomView::apply(double magnification, std::optional<QPointF> about) {
                    std::max(1, static_cast<int>(std::lround(current.height * magnification))));
   horizontalScrollBar()->setValue(static_cast<int>(std::lround(point.x() * magnification - anchor.x())));
   verticalScrollBar()->setValue(static_cast<int>(std::lround(point.y() * magnification - anchor.y())));
-  const bool overflows =
-      picture_->width() > viewport()->width() + 1 || picture_->height() > viewport()->height() + 1;
-  viewport()->setCursor(cursor_of(has_image() && overflows ? Pointer::open_hand : Pointer::arrow));
+  viewport()->setCursor(cursor_of(overflows() ? Pointer::open_hand : Pointer::arrow));
   if (changed) changed();
+}
+
+bool ZoomView::overflows() const {
+  return has_image() &&
+         (picture_->width() > viewport()->width() + 1 || picture_->height() > viewport()->height() + 1);
 }
 
 void ZoomView::resizeEvent(QResizeEvent* event) {
@@ -130,6 +136,12 @@ void ZoomView::wheelEvent(QWheelEvent* event) {
 }
 
 bool ZoomView::event(QEvent* event) {
+  if (event->type() == QEvent::ScreenChangeInternal) {
+    // Another screen density: the picture is laid out again, refitted when it was fitted.
+    const bool handled = QScrollArea::event(event);
+    if (picture_->picture()) apply(fitted_ ? zoom().fit() : zoom().clamped(magnification_), std::nullopt);
+    return handled;
+  }
   if (event->type() == QEvent::Gesture) {
     if (auto* pinch =
             static_cast<QPinchGesture*>(static_cast<QGestureEvent*>(event)->gesture(Qt::PinchGesture))) {
@@ -159,22 +171,29 @@ bool ZoomView::viewportEvent(QEvent* event) {
     case QEvent::MouseButtonPress: {
       const auto* mouse = static_cast<QMouseEvent*>(event);
       if (mouse->button() != Qt::LeftButton) break;
-      panning_ = mouse->globalPosition().toPoint();
-      if (viewport()->cursor().shape() == Qt::OpenHandCursor)
-        viewport()->setCursor(cursor_of(Pointer::closed_hand));
+      // A picture larger than the view pans; one that fits is dragged out once the pointer moved 4 points.
+      pressed_at_ = mouse->globalPosition();
+      panning_ = overflows();
+      if (panning_) viewport()->setCursor(cursor_of(Pointer::closed_hand));
       return true;
     }
     case QEvent::MouseMove: {
       const auto* mouse = static_cast<QMouseEvent*>(event);
-      if (!panning_) break;
-      const QPoint delta = mouse->globalPosition().toPoint() - *panning_;
-      panning_ = mouse->globalPosition().toPoint();
-      horizontalScrollBar()->setValue(horizontalScrollBar()->value() - delta.x());
-      verticalScrollBar()->setValue(verticalScrollBar()->value() - delta.y());
+      if (!pressed_at_) break;
+      const QPointF delta = mouse->globalPosition() - *pressed_at_;
+      if (panning_) {
+        pressed_at_ = mouse->globalPosition();
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() - static_cast<int>(delta.x()));
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - static_cast<int>(delta.y()));
+      } else if (std::hypot(delta.x(), delta.y()) >= 4 && picture_->picture()) {
+        pressed_at_.reset();
+        if (drag_out) drag_out();
+      }
       return true;
     }
     case QEvent::MouseButtonRelease:
-      panning_.reset();
+      pressed_at_.reset();
+      panning_ = false;
       if (viewport()->cursor().shape() == Qt::ClosedHandCursor)
         viewport()->setCursor(cursor_of(Pointer::open_hand));
       break;
@@ -213,7 +232,11 @@ ImageViewer::ImageViewer() : QWidget(nullptr, Qt::Window) {
   slider_ = new QSlider(Qt::Horizontal, this);
   slider_->setObjectName("zoomSlider");
   slider_->setRange(0, 1000);
-  slider_->setFixedWidth(140);
+  slider_->setFixedWidth(120);
+  slider_->setToolTip(q(phrases::text("imageViewer.zoom")));
+  slider_->setAccessibleName(slider_->toolTip());
+  // The keys stay with the picture: arrows step through the images, not along the slider.
+  slider_->setFocusPolicy(Qt::NoFocus);
   bar->addWidget(previous_);
   bar->addWidget(next_);
   bar->addStretch(1);
@@ -244,6 +267,7 @@ ImageViewer::ImageViewer() : QWidget(nullptr, Qt::Window) {
     sliding_ = false;
   });
   zoom_->changed = [this] { update_zoom_controls(); };
+  zoom_->drag_out = [this] { drag_image(); };
 }
 
 void ImageViewer::show_image(const std::string& fingerprint, const Field& field, CardSource& source) {
@@ -359,6 +383,36 @@ void ImageViewer::with_shown_image(
   const auto app = model();
   if (!app || !collection_ || app->collection().id() != collection_ || index_ >= entries_.size()) return;
   act(*app, entries_[index_].fingerprint, entries_[index_].name + ".jpg");
+}
+
+QMimeData* ImageViewer::drag_data() {
+  QMimeData* data = nullptr;
+  with_shown_image([&data](AppModel& app, const std::string& name, const std::string& file_name) {
+    data = image_mime(name, card_images::outgoing_image_path(app, name), file_name);
+  });
+  // Without a named copy there is nothing to drag.
+  if (data && !data->hasUrls()) {
+    delete data;
+    data = nullptr;
+  }
+  return data;
+}
+
+void ImageViewer::drag_image() {
+  QMimeData* data = drag_data();
+  const auto& picture = zoom_->picture()->picture();
+  if (!data || !picture) {
+    delete data;
+    return;
+  }
+  auto* drag = new QDrag(zoom_->picture());
+  drag->setMimeData(data);
+  // The picture, 160 points wide on the screen, centred on the pointer.
+  const QImage& image = image_of(*picture);
+  const QPixmap shown = QPixmap::fromImage(image.scaledToWidth(160, Qt::SmoothTransformation));
+  drag->setPixmap(shown);
+  drag->setHotSpot(QPoint(shown.width() / 2, shown.height() / 2));
+  drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 void ImageViewer::copy_image() {

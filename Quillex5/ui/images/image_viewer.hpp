@@ -22,6 +22,7 @@
 #include "Quillex5/model/images/stored_images.hpp"
 #include "Quillex5/model/images/viewed_images.hpp"
 
+class QMimeData;
 class QSlider;
 class QToolButton;
 
@@ -62,6 +63,10 @@ class ZoomView final : public QScrollArea {
   PictureView* picture() const { return picture_; }
   // Called after every showing and change of magnification.
   std::function<void()> changed;
+  // Called when a press on a picture that fits the view has moved far enough to drag it out.
+  std::function<void()> drag_out;
+  // Whether the picture shown at its magnification is larger than the view: a press then pans it.
+  bool overflows() const;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -76,7 +81,8 @@ class ZoomView final : public QScrollArea {
   bool placeholder_ = true;
   bool fitted_ = true;
   double magnification_ = 1;
-  std::optional<QPoint> panning_;
+  std::optional<QPointF> pressed_at_;
+  bool panning_ = false;
 };
 
 class ImageViewer final : public QWidget {
@@ -94,6 +100,9 @@ class ImageViewer final : public QWidget {
   // chooses; fetched from the account when it is not here, else the alert that it cannot be had now.
   void copy_image();
   void export_image();
+  // What dragging the shown image out carries: its name and its named copy; none when no copy can be made
+  // or the window no longer shows the viewer's collection.
+  QMimeData* drag_data();
 
   const std::vector<ViewedImage>& entries() const { return entries_; }
   std::size_t index() const { return index_; }
@@ -110,6 +119,7 @@ class ImageViewer final : public QWidget {
   ImageViewer();
   void load();
   void load_large(const std::string& path);
+  void drag_image();
   void with_shown_image(
       const std::function<void(AppModel&, const std::string& name, const std::string& file_name)>& act);
   void shown_picture(std::shared_ptr<const Picture> picture, bool placeholder, ViewerStatus status);

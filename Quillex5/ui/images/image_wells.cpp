@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
@@ -21,14 +20,14 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
+#include <QRadialGradient>
 #include <QUrl>
-#include <QVariantAnimation>
 #include <algorithm>
+#include <cmath>
 
 #include "Quillex5/model/images/well_looks.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/platform/motion_setting.hpp"
+#include "Quillex5/platform/file_export.hpp"
 #include "Quillex5/platform/pointers.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -51,18 +50,6 @@ constexpr int thumbnail_margin = 3;
 constexpr const char* raw_image_types[] = {"image/jpeg", "image/png", "image/tiff",
                                            "image/webp", "image/gif", "image/bmp"};
 
-QToolButton* pastille(const std::string& symbol, const std::string& help, QWidget* parent) {
-  auto* button = new QToolButton(parent);
-  button->setIcon(icons::icon(symbol, Qt::white, 12));
-  button->setToolTip(q(phrases::text(help)));
-  button->setFixedSize(22, 22);
-  button->setCursor(cursor_of(Pointer::arrow));
-  button->setStyleSheet(
-      "QToolButton { background: rgba(0, 0, 0, 150); border-radius: 11px; border: none; }"
-      "QToolButton:hover { background: rgba(0, 0, 0, 200); }");
-  return button;
-}
-
 std::string file_name_of(CardSource& source, const Field& field) {
   return viewed_images::image_file_name(source, field) + ".jpg";
 }
@@ -70,6 +57,37 @@ std::string file_name_of(CardSource& source, const Field& field) {
 QColor with_opacity(QColor colour, double opacity) {
   colour.setAlphaF(static_cast<float>(opacity));
   return colour;
+}
+
+// The colour `share` of the way from one colour to another.
+QColor mixed(const QColor& from, const QColor& to, double share) {
+  const auto mix = [share](float a, float b) { return a + (b - a) * static_cast<float>(share); };
+  return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                          mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
+}
+
+// The dashed rounded square of the placeholder and the add tile: a fill, and a border 1 wide drawn inside
+// the area, dashes of 5 and gaps of 3 with butt caps and miter joins.
+void paint_dashed_frame(QPainter& painter, QRectF area, const QColor& border, const QColor& fill) {
+  constexpr double corner = 6;
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(fill);
+  painter.drawRoundedRect(area, corner, corner);
+  QPen dashes(border, 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+  dashes.setDashPattern({5, 3});
+  dashes.setMiterLimit(10);
+  painter.setPen(dashes);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(area.adjusted(0.5, 0.5, -0.5, -0.5), corner - 0.5, corner - 0.5);
+}
+
+// A pastille, placed so that its disc's top leading corner is at `disc`.
+Pastille* pastille_at(const std::string& symbol, const std::string& help, const Scheduling& scheduling,
+                      QWidget* parent, QPoint disc) {
+  auto* button = new Pastille(symbol, help, scheduling, parent);
+  button->move(disc - QPoint(Pastille::room, Pastille::room));
+  return button;
 }
 
 // What a well draws over its picture, which is a child widget and would hide the well's own painting: it
@@ -217,80 +235,145 @@ void StoredPicture::paintEvent(QPaintEvent*) {
   }
 }
 
-// --- HoverFade
+// --- Pastille
 
-HoverFade::HoverFade(QWidget* owner) : owner_(owner), animation_(new QVariantAnimation(owner)) {
-  animation_->setEasingCurve(QEasingCurve::OutCubic);
-  QObject::connect(animation_, &QVariantAnimation::valueChanged, owner, [this](const QVariant& value) {
-    level_ = value.toDouble();
-    owner_->update();
-  });
+Pastille::Pastille(const std::string& symbol, const std::string& help, const Scheduling& scheduling,
+                   QWidget* parent)
+    : QAbstractButton(parent),
+      hovering_(this, scheduling, well_looks::hover_fade),
+      pressing_(this, scheduling, well_looks::press_fade) {
+  const int side = static_cast<int>(well_looks::pastille_side) + 2 * room;
+  setFixedSize(side, side);
+  setIcon(icons::icon(symbol, Qt::white, 12));
+  setToolTip(q(phrases::text(help)));
+  setAccessibleName(toolTip());
+  setFocusPolicy(Qt::NoFocus);
+  setCursor(cursor_of(Pointer::arrow));
+  connect(this, &QAbstractButton::pressed, this, [this] { pressing_.go(1); });
+  connect(this, &QAbstractButton::released, this, [this] { pressing_.go(0); });
 }
 
-void HoverFade::fade_to(double target) {
-  animation_->stop();
-  const int duration = well_looks::fade_ms(system_reduces_motion());
-  if (duration == 0 || level_ == target) {
-    level_ = target;
-    owner_->update();
-    return;
-  }
-  animation_->setDuration(duration);
-  animation_->setStartValue(level_);
-  animation_->setEndValue(target);
-  animation_->start();
+well_looks::PastilleLook Pastille::look() const {
+  return well_looks::pastille(hovering_.value(), pressing_.value());
+}
+
+void Pastille::enterEvent(QEnterEvent*) { hovering_.go(1); }
+
+void Pastille::leaveEvent(QEvent*) { hovering_.go(0); }
+
+bool Pastille::hitButton(const QPoint& at) const {
+  const QPointF from_centre = QPointF(at) - QRectF(rect()).center();
+  const double radius = well_looks::pastille_side / 2;
+  return QPointF::dotProduct(from_centre, from_centre) <= radius * radius;
+}
+
+void Pastille::paintEvent(QPaintEvent*) {
+  const auto drawn = look();
+  const double radius = well_looks::pastille_side / 2;
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.translate(QRectF(rect()).center());
+  painter.scale(drawn.scale, drawn.scale);
+  // The shadow, 1 down, fading out over its radius.
+  QRadialGradient shadow(QPointF(0, 1), radius + drawn.shadow_radius);
+  shadow.setColorAt((radius - drawn.shadow_radius) / (radius + drawn.shadow_radius),
+                    with_opacity(Qt::black, drawn.shadow));
+  shadow.setColorAt(1, with_opacity(Qt::black, 0));
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(shadow);
+  painter.drawEllipse(QPointF(0, 1), radius + drawn.shadow_radius, radius + drawn.shadow_radius);
+  painter.setBrush(with_opacity(Qt::black, drawn.fill));
+  painter.drawEllipse(QPointF(0, 0), radius, radius);
+  painter.setPen(QPen(with_opacity(Qt::white, drawn.ring), 1.5));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawEllipse(QPointF(0, 0), radius - 0.75, radius - 0.75);
+  icon().paint(&painter, QRect(-6, -6, 12, 12));
 }
 
 // --- DropPlaceholder
 
-DropPlaceholder::DropPlaceholder(bool several, std::function<void()> choose, QWidget* parent)
+DropPlaceholder::DropPlaceholder(bool several, std::function<void()> choose, const Scheduling& scheduling,
+                                 QWidget* parent)
     : QWidget(parent),
-      text_(q(phrases::text(several ? "image.dropSeveral" : "image.dropOne"))),
+      several_(several),
       choose_(std::move(choose)),
-      fill_(this) {
+      hovering_(this, scheduling, well_looks::hover_fade) {
   setObjectName("dropPlaceholder");
-  setMinimumHeight(72);
+  setMinimumHeight(120);
   setCursor(cursor_of(Pointer::arrow));
+  setAccessibleName(q(phrases::text(several ? "image.dropMany" : "image.dropOne")));
 }
 
 void DropPlaceholder::set_targeted(bool targeted) {
   targeted_ = targeted;
-  relight();
-}
-
-void DropPlaceholder::enterEvent(QEnterEvent*) {
-  hovering_ = true;
-  relight();
-}
-
-void DropPlaceholder::leaveEvent(QEvent*) {
-  hovering_ = false;
-  relight();
-}
-
-void DropPlaceholder::relight() {
-  fill_.fade_to(well_looks::placeholder(targeted_, hovering_).fill);
   update();
 }
 
+void DropPlaceholder::enterEvent(QEnterEvent*) { hovering_.go(1); }
+
+void DropPlaceholder::leaveEvent(QEvent*) { hovering_.go(0); }
+
 void DropPlaceholder::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const auto look = well_looks::placeholder(targeted_, hovering_);
+  const auto drawn = look();
   const QColor accent = palette().color(QPalette::Highlight);
   const QColor quiet = palette().color(QPalette::PlaceholderText);
-  painter.setBrush(with_opacity(accent, fill_.level()));
-  painter.setPen(QPen(look.accent_border ? accent : with_opacity(quiet, 0.6), 1, Qt::DashLine));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-  const QColor texts = look.accent_texts ? accent : quiet;
-  const QRect symbol(width() / 2 - 12, height() / 2 - 24, 24, 24);
-  icons::icon("photo", texts, 24).paint(&painter, symbol);
+  paint_dashed_frame(painter, QRectF(rect()), mixed(with_opacity(quiet, 0.6), accent, drawn.accent_border),
+                     with_opacity(accent, drawn.fill));
+  // Centred: the symbol and the label on one line, "or click to choose" under it in a smaller font.
+  const QColor texts = mixed(quiet, accent, drawn.accent_texts);
+  const QString label = q(phrases::text(several_ ? "image.dropMany" : "image.dropOne"));
+  const QString hint = q(phrases::text("image.orClick"));
+  QFont caption = font();
+  if (caption.pointSizeF() > 0) caption.setPointSizeF(caption.pointSizeF() * 0.85);
+  const QFontMetrics label_metrics(font());
+  const QFontMetrics caption_metrics(caption);
+  constexpr int symbol = 16, gap = 4, spacing = 4;
+  const int line = std::max(symbol, label_metrics.height());
+  const int top = (height() - line - spacing - caption_metrics.height()) / 2;
+  const int label_width = symbol + gap + label_metrics.horizontalAdvance(label);
+  const int left = (width() - label_width) / 2;
+  icons::icon("photo.badge.plus", texts, symbol)
+      .paint(&painter, QRect(left, top + (line - symbol) / 2, symbol, symbol));
   painter.setPen(texts);
-  painter.drawText(rect().adjusted(4, height() / 2 + 4, -4, 0), Qt::AlignHCenter | Qt::AlignTop, text_);
+  painter.drawText(QRect(left + symbol + gap, top, label_width - symbol - gap, line), Qt::AlignVCenter,
+                   label);
+  painter.setFont(caption);
+  painter.drawText(QRect(0, top + line + spacing, width(), caption_metrics.height()), Qt::AlignHCenter, hint);
 }
 
 void DropPlaceholder::mouseReleaseEvent(QMouseEvent*) {
   if (choose_) choose_();
+}
+
+// --- AddTile
+
+AddTile::AddTile(const Scheduling& scheduling, QWidget* parent)
+    : QAbstractButton(parent), hovering_(this, scheduling, well_looks::hover_fade) {
+  setObjectName("addImages");
+  setToolTip(q(phrases::text("image.add")));
+  setAccessibleName(toolTip());
+  setFocusPolicy(Qt::NoFocus);
+  connect(this, &QAbstractButton::pressed, this, qOverload<>(&QWidget::update));
+  connect(this, &QAbstractButton::released, this, qOverload<>(&QWidget::update));
+}
+
+void AddTile::enterEvent(QEnterEvent*) { hovering_.go(1); }
+
+void AddTile::leaveEvent(QEvent*) { hovering_.go(0); }
+
+void AddTile::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QColor accent = palette().color(QPalette::Highlight);
+  const QColor quiet = palette().color(QPalette::PlaceholderText);
+  // Lit while hovered or pressed: the pointer's hover fades, a press lights at once.
+  const double lit = isDown() ? 1 : hovering_.value();
+  const double fill = isDown() ? 0.15 : 0.08 * hovering_.value();
+  paint_dashed_frame(painter, QRectF(rect()), mixed(with_opacity(quiet, 0.6), accent, lit),
+                     with_opacity(accent, fill));
+  constexpr int symbol = 22;
+  icons::icon("plus", mixed(quiet, accent, lit), symbol)
+      .paint(&painter, QRect((width() - symbol) / 2, (height() - symbol) / 2, symbol, symbol));
 }
 
 // --- ImageFieldBase
@@ -375,9 +458,16 @@ void export_large_image(AppModel& model, const std::string& name, const std::str
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setAcceptMode(QFileDialog::AcceptSave);
         dialog->selectFile(q(file_name));
-        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [path](const QString& target) {
-          QFile::remove(target);
-          QFile::copy(q(path), target);
+        QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [path, parent](const QString& target) {
+          // Written beside the chosen file, which is replaced only by a whole copy.
+          const auto exported = export_file(path, target.toStdString());
+          if (exported) return;
+          auto* alert = new QMessageBox(
+              QMessageBox::Warning, q(phrases::text("common.exportEllipsis")),
+              q(phrases::filled("archive.problem.exportFailed", {{"error", exported.error()}})),
+              QMessageBox::Ok, parent.data());
+          alert->setAttribute(Qt::WA_DeleteOnClose);
+          alert->open();
         });
         dialog->open();
       });
@@ -414,21 +504,20 @@ ImageWell::ImageWell(CardSource& source, Field field, bool editing, QWidget* par
   picture_ = new StoredPicture(source_.app(), well_side, false, this);
   frames_ = new WellFrameOverlay([this](QPainter& painter) { paint_frames(painter); }, this);
   placeholder_ = new DropPlaceholder(
-      false, [this] { choose(); }, this);
+      false, [this] { choose(); }, source_.app().scheduling(), this);
   if (editing_) {
+    // A row inset 6 from the picture's top trailing corner, its discs 6 apart.
+    constexpr int inset = 6, side = static_cast<int>(well_looks::pastille_side);
     pastilles_ = new QWidget(this);
-    auto* row = new QHBoxLayout(pastilles_);
-    row->setContentsMargins(6, 6, 6, 6);
-    row->setSpacing(6);
-    auto* replace = pastille("photo.badge.plus", "image.replace", pastilles_);
+    pastilles_->setFixedSize(2 * side + 3 * inset, side + 2 * inset);
+    auto* replace = pastille_at("photo.badge.plus", "image.replace", source_.app().scheduling(), pastilles_,
+                                QPoint(inset, inset));
     replace->setObjectName("replace");
-    connect(replace, &QToolButton::clicked, this, [this] { choose(); });
-    auto* remove_button = pastille("xmark", "image.remove", pastilles_);
+    connect(replace, &QAbstractButton::clicked, this, [this] { choose(); });
+    auto* remove_button = pastille_at("xmark", "image.remove", source_.app().scheduling(), pastilles_,
+                                      QPoint(2 * inset + side, inset));
     remove_button->setObjectName("remove");
-    connect(remove_button, &QToolButton::clicked, this, [this] { remove(); });
-    row->addWidget(replace);
-    row->addWidget(remove_button);
-    pastilles_->adjustSize();
+    connect(remove_button, &QAbstractButton::clicked, this, [this] { remove(); });
   }
   tokens_ = source_.observe([this](CardNotice) { refresh(); });
   refresh();
@@ -491,9 +580,9 @@ bool ImageWell::highlighted() const {
   return well_looks::image_highlight(image_name().has_value(), targeted_, hasFocus());
 }
 
-void ImageWell::enterEvent(QEnterEvent*) { hover_.fade_to(well_looks::hover_frame(editing_, true) ? 1 : 0); }
+void ImageWell::enterEvent(QEnterEvent*) { hover_.go(well_looks::hover_frame(editing_, true) ? 1 : 0); }
 
-void ImageWell::leaveEvent(QEvent*) { hover_.fade_to(0); }
+void ImageWell::leaveEvent(QEvent*) { hover_.go(0); }
 
 void ImageWell::focusInEvent(QFocusEvent*) { frames_->update(); }
 
@@ -501,7 +590,7 @@ void ImageWell::focusOutEvent(QFocusEvent*) { frames_->update(); }
 
 void ImageWell::paint_frames(QPainter& painter) {
   if (!image_name()) return;
-  paint_hover_frame(painter, *this, shown_picture(), 4, hover_.level());
+  paint_hover_frame(painter, *this, shown_picture(), 4, hover_.value());
   if (!highlighted()) return;
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
@@ -568,7 +657,10 @@ void ImageWell::contextMenuEvent(QContextMenuEvent* event) {
 
 GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, AppModel& model, std::string name, int side,
                                    QWidget* parent)
-    : QWidget(parent), name_(std::move(name)), editing_(well.editing()) {
+    : QWidget(parent),
+      name_(std::move(name)),
+      editing_(well.editing()),
+      hover_(this, model.scheduling(), well_looks::hover_fade) {
   setObjectName(q("thumbnail." + name_));
   // Presses, clicks and menus on the picture go on to the well, which knows every thumbnail.
   setFixedSize(side + 2 * thumbnail_margin, side + 2 * thumbnail_margin);
@@ -580,15 +672,17 @@ GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, AppModel& model, std::s
   picture_->set_path(card_images::image_path(model, name_, Size::thumbnail));
   auto* frame = new WellFrameOverlay(
       [this, side](QPainter& painter) {
-        paint_hover_frame(painter, *this, QRectF(0, 0, side, side), 6, hover_.level());
+        paint_hover_frame(painter, *this, QRectF(0, 0, side, side), 6, hover_.value());
       },
       this);
   frame->setGeometry(picture_->geometry());
   if (well.editing()) {
-    auto* remove_button = pastille("xmark", "image.removeThis", this);
+    // At the picture's top trailing corner, 3 in.
+    const int disc = static_cast<int>(well_looks::pastille_side);
+    auto* remove_button = pastille_at("xmark", "image.removeThis", model.scheduling(), this,
+                                      QPoint(thumbnail_margin + side - 3 - disc, thumbnail_margin + 3));
     remove_button->setObjectName("remove");
-    remove_button->move(width() - remove_button->width() - 2 * thumbnail_margin, 2 * thumbnail_margin);
-    QObject::connect(remove_button, &QToolButton::clicked, this, [&well, this] {
+    QObject::connect(remove_button, &QAbstractButton::clicked, this, [&well, this] {
       if (auto* gallery = dynamic_cast<GalleryWell*>(&well)) gallery->remove(name_);
     });
   }
@@ -600,10 +694,10 @@ void GalleryThumbnail::set_mark(std::optional<bool> after) {
 }
 
 void GalleryThumbnail::enterEvent(QEnterEvent*) {
-  hover_.fade_to(well_looks::hover_frame(editing_, true) ? 1 : 0);
+  hover_.go(well_looks::hover_frame(editing_, true) ? 1 : 0);
 }
 
-void GalleryThumbnail::leaveEvent(QEvent*) { hover_.fade_to(0); }
+void GalleryThumbnail::leaveEvent(QEvent*) { hover_.go(0); }
 
 void GalleryThumbnail::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -624,22 +718,18 @@ void GalleryThumbnail::paintEvent(QPaintEvent*) {
 // --- GalleryWell
 
 GalleryWell::GalleryWell(CardSource& source, Field field, bool editing, QWidget* parent)
-    : ImageFieldBase(source, std::move(field), editing, parent) {
+    : ImageFieldBase(source, std::move(field), editing, parent),
+      frames_(source_.app().scheduling(), [this] { return place_cells(); }) {
   setObjectName(q("galleryWell." + field_.id));
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   placeholder_ = new DropPlaceholder(
-      true, [this] { choose(); }, this);
+      true, [this] { choose(); }, source_.app().scheduling(), this);
   if (editing_) {
-    add_ = new QToolButton(this);
-    add_->setObjectName("addImages");
-    add_->setIcon(icons::icon("plus", palette().color(QPalette::Highlight), 22));
-    add_->setToolTip(q(phrases::text("image.add")));
-    add_->setStyleSheet(
-        "QToolButton { border: 1px dashed palette(mid); border-radius: 6px; background: transparent; }"
-        "QToolButton:hover { border-color: palette(highlight); }");
-    connect(add_, &QToolButton::clicked, this, [this] { choose(); });
+    add_ = new AddTile(source_.app().scheduling(), this);
+    add_->setFixedSize(editing_side, editing_side);
+    connect(add_, &QAbstractButton::clicked, this, [this] { choose(); });
   }
   tokens_ = source_.observe([this](CardNotice) { refresh(); });
   refresh();
@@ -654,7 +744,10 @@ int GalleryWell::cell() const { return (editing_ ? editing_side : reading_side) 
 
 void GalleryWell::refresh() {
   const auto names_now = names();
-  if (names_now != shown_) {
+  const bool changed = names_now != shown_;
+  // The first list shown is laid out in place; a change springs the cells that stay to their new places.
+  const bool moving = changed && !shown_.empty();
+  if (changed) {
     shown_ = names_now;
     // A thumbnail lives as long as its image is in the gallery: a move keeps its loaded picture.
     std::vector<GalleryThumbnail*> kept;
@@ -668,18 +761,22 @@ void GalleryWell::refresh() {
         kept.back()->show();
       }
     }
-    for (GalleryThumbnail* gone : thumbnails_) delete gone;
+    for (GalleryThumbnail* gone : thumbnails_) {
+      places_.erase(gone);
+      delete gone;
+    }
     thumbnails_ = std::move(kept);
     selected_.reset();
     updateGeometry();
   }
   placeholder_->setVisible(shown_.empty());
   if (add_) add_->setVisible(!shown_.empty());
-  arrange(width());
+  // The same list told again keeps the cells on their way.
+  if (changed) arrange(width(), moving);
 }
 
 int GalleryWell::heightForWidth(int width) const {
-  if (shown_.empty()) return 96;
+  if (shown_.empty()) return placeholder_->minimumHeight();
   const int columns = std::max(1, (width - 2) / cell());
   const auto count = static_cast<int>(shown_.size()) + (add_ ? 1 : 0);
   return 2 + ((count + columns - 1) / columns) * cell();
@@ -687,22 +784,42 @@ int GalleryWell::heightForWidth(int width) const {
 
 QSize GalleryWell::sizeHint() const { return {6 * cell() + 2, heightForWidth(6 * cell() + 2)}; }
 
-void GalleryWell::arrange(int width) {
+void GalleryWell::arrange(int width, bool moving) {
   placeholder_->setGeometry(rect());
   const int columns = std::max(1, (width - 2) / cell());
-  std::size_t place = 0;
-  const auto put = [&](QWidget* widget) {
-    const int column = static_cast<int>(place % columns);
-    const int row = static_cast<int>(place / columns);
-    widget->move(1 + column * cell(), 1 + row * cell());
-    ++place;
-  };
-  for (GalleryThumbnail* thumbnail : thumbnails_) put(thumbnail);
-  if (add_ && !shown_.empty()) {
-    add_->setFixedSize(cell() - 2 * thumbnail_margin, cell() - 2 * thumbnail_margin);
-    put(add_);
-    add_->move(add_->pos() + QPoint(thumbnail_margin, thumbnail_margin));
+  std::vector<QWidget*> cells(thumbnails_.begin(), thumbnails_.end());
+  if (add_ && !shown_.empty()) cells.push_back(add_);
+  const bool calm = !moving || MotionFrames::calm();
+  const auto now = frames_.now();
+  std::map<QWidget*, CellMotion> places;
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const auto place = well_looks::grid_place(i, columns, cell());
+    const auto found = places_.find(cells[i]);
+    // A new cell appears in its place; one that was there moves from where it is drawn.
+    CellMotion motion =
+        found != places_.end() ? found->second : CellMotion{MovingValue(place.x), MovingValue(place.y)};
+    motion.x.go(place.x, now, well_looks::list_change, calm);
+    motion.y.go(place.y, now, well_looks::list_change, calm);
+    places.emplace(cells[i], motion);
   }
+  places_ = std::move(places);
+  if (place_cells())
+    frames_.start();
+  else
+    frames_.stop();
+}
+
+bool GalleryWell::place_cells() {
+  const auto now = frames_.now();
+  bool moving = false;
+  for (auto& [cell_widget, motion] : places_) {
+    // The add tile sits inside its cell's margin; a thumbnail's widget holds its own.
+    const int inset = cell_widget == add_ ? thumbnail_margin : 0;
+    cell_widget->move(static_cast<int>(std::lround(motion.x.at(now))) + inset,
+                      static_cast<int>(std::lround(motion.y.at(now))) + inset);
+    moving = moving || motion.x.moving(now) || motion.y.moving(now);
+  }
+  return moving;
 }
 
 void GalleryWell::resizeEvent(QResizeEvent*) { arrange(width()); }

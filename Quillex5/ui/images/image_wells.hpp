@@ -6,9 +6,11 @@
 // viewer, copies and drags out. Every change goes through the window model (card_images); the wells store
 // and write nothing themselves.
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,12 +19,13 @@
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/images/stored_images.hpp"
+#include "Quillex5/model/images/well_looks.hpp"
+#include "Quillex5/ui/motion_frames.hpp"
 
 class QLabel;
 class QMimeData;
 class QPainter;
 class QToolButton;
-class QVariantAnimation;
 
 namespace quillex::app {
 
@@ -73,29 +76,40 @@ class StoredPicture final : public QWidget {
   Observers::Token generation_;
 };
 
-// A level from 0 to 1 that eases out towards its target over the hover fade, at once when the desktop
-// reduces motion; its owner repaints on every step.
-class HoverFade final {
+// A small round button over an image: a symbol in white on a dark disc with a white ring and a shadow. It
+// grows and darkens under the pointer and shrinks when pressed, eased on the window's clock; only its disc
+// takes clicks.
+class Pastille final : public QAbstractButton {
  public:
-  explicit HoverFade(QWidget* owner);
-  void fade_to(double target);
-  double level() const { return level_; }
+  Pastille(const std::string& symbol, const std::string& help, const Scheduling& scheduling,
+           QWidget* parent = nullptr);
+  // How it is drawn now.
+  well_looks::PastilleLook look() const;
+  // The margin around the disc that leaves room for its growth and its shadow.
+  static constexpr int room = 5;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  bool hitButton(const QPoint& at) const override;
 
  private:
-  QWidget* owner_;
-  QVariantAnimation* animation_;
-  double level_ = 0;
+  MovingLevel hovering_;
+  MovingLevel pressing_;
 };
 
-// The placeholder of an empty field: a dashed frame saying where images go; a click chooses files. It lights
-// while the pointer hovers it or a drop hovers the field.
+// The placeholder of an empty field: a dashed frame saying where images go; a click chooses files. The
+// pointer lights its border, fill and texts; a drop over the field lights only the border and the fill.
 class DropPlaceholder final : public QWidget {
  public:
-  DropPlaceholder(bool several, std::function<void()> choose, QWidget* parent = nullptr);
+  DropPlaceholder(bool several, std::function<void()> choose, const Scheduling& scheduling,
+                  QWidget* parent = nullptr);
   void set_targeted(bool targeted);
   bool targeted() const { return targeted_; }
-  // The accent's opacity in the fill now, fading towards its look.
-  double fill() const { return fill_.level(); }
+  well_looks::PlaceholderLook look() const { return well_looks::placeholder(targeted_, hovering_.value()); }
+  // The accent's opacity in the fill now.
+  double fill() const { return look().fill; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -104,13 +118,25 @@ class DropPlaceholder final : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  void relight();
-
-  QString text_;
+  bool several_;
   std::function<void()> choose_;
   bool targeted_ = false;
-  bool hovering_ = false;
-  HoverFade fill_;
+  MovingLevel hovering_;
+};
+
+// The gallery's last tile while it is edited: a dashed square with a plus that adds images, lit under the
+// pointer and when pressed.
+class AddTile final : public QAbstractButton {
+ public:
+  AddTile(const Scheduling& scheduling, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  MovingLevel hovering_;
 };
 
 // What both wells share: the card source, the field, the editing state, the open panel and the drops.
@@ -157,7 +183,7 @@ class ImageWell final : public ImageFieldBase {
   // The accent frame over the image: a drag hovers the well or it has the focus.
   bool highlighted() const;
   // How far the hover frame over the edited image has faded in.
-  double hover_frame() const { return hover_.level(); }
+  double hover_frame() const { return hover_.value(); }
 
  protected:
   void dropped(std::vector<ImageInput> inputs, QPoint at) override;
@@ -185,7 +211,7 @@ class ImageWell final : public ImageFieldBase {
   DropPlaceholder* placeholder_ = nullptr;
   QWidget* pastilles_ = nullptr;
   bool targeted_ = false;
-  HoverFade hover_{this};
+  MovingLevel hover_{this, source_.app().scheduling(), well_looks::hover_fade};
   std::optional<QPoint> pressed_at_;
 };
 
@@ -198,7 +224,7 @@ class GalleryThumbnail final : public QWidget {
   // The drop mark on the leading or trailing edge; none hides it.
   void set_mark(std::optional<bool> after);
   std::optional<bool> mark() const { return mark_; }
-  double hover_frame() const { return hover_.level(); }
+  double hover_frame() const { return hover_.value(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -210,7 +236,7 @@ class GalleryThumbnail final : public QWidget {
   StoredPicture* picture_;
   bool editing_;
   std::optional<bool> mark_;
-  HoverFade hover_{this};
+  MovingLevel hover_;
 };
 
 // The well of a gallery field.
@@ -220,6 +246,9 @@ class GalleryWell final : public ImageFieldBase {
 
   std::vector<std::string> names() const;
   const std::vector<GalleryThumbnail*>& thumbnails() const { return thumbnails_; }
+  AddTile* add_tile() const { return add_; }
+  // Whether thumbnails are on their way to new places.
+  bool moving() const { return frames_.running(); }
   DropPlaceholder* placeholder() const { return placeholder_; }
   // A drop hovers the well: its grid is lit.
   bool targeted() const { return targeted_; }
@@ -241,14 +270,24 @@ class GalleryWell final : public ImageFieldBase {
 
  private:
   void refresh();
-  void arrange(int width);
+  // Sets each cell's place in the grid, springing there from where it is when `moving`.
+  void arrange(int width, bool moving = false);
+  // Moves the cells to where their motion is now; whether one still moves.
+  bool place_cells();
   int cell() const;
   // The thumbnail at that place, and whether the place is on its trailing half.
   std::optional<std::pair<std::size_t, bool>> thumbnail_at(QPoint at) const;
 
   std::vector<std::string> shown_;
   std::vector<GalleryThumbnail*> thumbnails_;
-  QToolButton* add_ = nullptr;
+  // Where each cell is drawn now, springing to its place in the grid when the list changes.
+  struct CellMotion {
+    MovingValue x;
+    MovingValue y;
+  };
+  std::map<QWidget*, CellMotion> places_;
+  MotionFrames frames_;
+  AddTile* add_ = nullptr;
   DropPlaceholder* placeholder_ = nullptr;
   std::optional<std::size_t> selected_;
   std::optional<QPoint> pressed_at_;
