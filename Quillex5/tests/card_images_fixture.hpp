@@ -1,8 +1,11 @@
 #pragma once
 
 // What the tests of card images share: a collection of one book with a title, a cover image field and a
-// gallery, the files they drop, and what the window shows of the book's images.
+// gallery, the files they drop, what the window shows of the book's images, and the pointer over a well.
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -51,6 +54,17 @@ inline std::size_t image_files(const AppModel& model) {
   if (!std::filesystem::exists(directory)) return 0;
   return static_cast<std::size_t>(
       std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator()));
+}
+
+// Brings the pointer into a widget, or takes it out.
+inline void hover(QWidget& widget, bool inside) {
+  if (inside) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), widget.mapToGlobal(QPointF(5, 5)));
+    QApplication::sendEvent(&widget, &enter);
+  } else {
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&widget, &leave);
+  }
 }
 
 }  // namespace quillex::app::testing

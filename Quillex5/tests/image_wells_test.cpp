@@ -53,16 +53,6 @@ void drag_out_of(QWidget& widget) {
   QApplication::sendEvent(&widget, &leave);
 }
 
-void hover(QWidget& widget, bool inside) {
-  if (inside) {
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), widget.mapToGlobal(QPointF(5, 5)));
-    QApplication::sendEvent(&widget, &enter);
-  } else {
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&widget, &leave);
-  }
-}
-
 class ImageWellsTest : public ::testing::Test {
  protected:
   ImageWellsTest()

@@ -17,16 +17,6 @@ namespace {
 
 namespace samples = core_services::testing;
 
-void hover(QWidget& widget, bool inside) {
-  if (inside) {
-    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), widget.mapToGlobal(QPointF(5, 5)));
-    QApplication::sendEvent(&widget, &enter);
-  } else {
-    QEvent leave(QEvent::Leave);
-    QApplication::sendEvent(&widget, &leave);
-  }
-}
-
 TEST(WellMotionTest, APastilleGrowsAndDarkensUnderThePointerAndShrinksWhenPressed) {
   application();
   const auto clock = std::make_shared<ManualScheduler>();
