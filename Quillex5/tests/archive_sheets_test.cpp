@@ -12,6 +12,7 @@
 #include "Quillex5/model/window/archive_flow.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/wait_for.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 
 namespace quillex::app::testing {
@@ -58,21 +59,21 @@ TEST_F(ArchiveSheetsTest, ExportShowsProgressThenTheNoticeAndTheImportGoesThroug
   ASSERT_TRUE(sheets->progress_sheet());
   EXPECT_TRUE(sheets->progress_sheet()->isVisible());
   scheduler->run_until_idle();
-  QTRY_VERIFY(!sheets->progress_sheet());
+  WAIT_FOR(!sheets->progress_sheet(), 5000);
   ASSERT_TRUE(sheets->notice());
   EXPECT_EQ(sheets->notice()->text(), "“Books” has been exported.");
   EXPECT_TRUE(sheets->notice()->findChild<QPushButton*>("showFile"));
   sheets->notice()->done(QMessageBox::Cancel);
-  QTRY_VERIFY(!flow().notice());
+  WAIT_FOR(!flow().notice(), 5000);
 
   flow().open(file, std::nullopt);
   scheduler->run_until_idle();
-  QTRY_VERIFY(sheets->preview_sheet());
+  WAIT_FOR(sheets->preview_sheet(), 5000);
   EXPECT_EQ(sheets->preview_sheet()->width(), 420);
   click(sheets->preview_sheet(), "import");
-  QTRY_VERIFY(sheets->progress_sheet());
+  WAIT_FOR(sheets->progress_sheet(), 5000);
   scheduler->run_until_idle();
-  QTRY_VERIFY(!sheets->progress_sheet());
+  WAIT_FOR(!sheets->progress_sheet(), 5000);
   ASSERT_EQ(library->adopted.size(), 1u);
   EXPECT_EQ(model->collection().id(), library->adopted[0].first);
 }
@@ -84,14 +85,14 @@ TEST_F(ArchiveSheetsTest, CancelOnTheProgressSheetLeavesTheLibraryAsItWas) {
   flow().close_notice(false);
   flow().open(file, std::nullopt);
   scheduler->run_until_idle();
-  QTRY_VERIFY(sheets->preview_sheet());
+  WAIT_FOR(sheets->preview_sheet(), 5000);
   click(sheets->preview_sheet(), "import");
-  QTRY_VERIFY(sheets->progress_sheet());
+  WAIT_FOR(sheets->progress_sheet(), 5000);
   auto* cancel = sheets->progress_sheet()->findChild<QPushButton*>();
   ASSERT_TRUE(cancel);
   QTest::mouseClick(cancel, Qt::LeftButton);
   scheduler->run_until_idle();
-  QTRY_VERIFY(!sheets->progress_sheet());
+  WAIT_FOR(!sheets->progress_sheet(), 5000);
   EXPECT_FALSE(sheets->notice());
   EXPECT_TRUE(library->adopted.empty());
   std::error_code none;
@@ -106,7 +107,7 @@ TEST_F(ArchiveSheetsTest, CsvExportSheetStartsOnTheLocaleSeparatorAndTheExportWr
   ASSERT_TRUE(comma);
   EXPECT_TRUE(comma->isChecked());
   sheets->csv_export_sheet()->reject();
-  QTRY_VERIFY(!flow().csv_export());
+  WAIT_FOR(!flow().csv_export(), 5000);
 
   const fs::path into = folder_ / "out";
   fs::create_directories(into);
@@ -125,14 +126,14 @@ TEST_F(ArchiveSheetsTest, ACsvPreviewIsWideAndListsItsRefusalsWithTheImportWitho
   std::ofstream(csv) << "Title [text],Year [number]\nAlien,1979\nBrazil,nineteen\n";
   flow().open(csv.string(), "csv");
   scheduler->run_until_idle();
-  QTRY_VERIFY(sheets->preview_sheet());
+  WAIT_FOR(sheets->preview_sheet(), 5000);
   EXPECT_EQ(sheets->preview_sheet()->width(), 560);
   EXPECT_TRUE(sheets->preview_sheet()->findChild<QWidget*>("csvDetails"));
   EXPECT_TRUE(sheets->preview_sheet()->findChild<QWidget*>("refusals"));
   EXPECT_EQ(sheets->preview_sheet()->findChild<QPushButton*>("import")->text(),
             "Import Without What Is Refused");
   sheets->preview_sheet()->reject();
-  QTRY_VERIFY(!flow().preview());
+  WAIT_FOR(!flow().preview(), 5000);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
+#include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 
 namespace quillex::app {
@@ -183,12 +184,12 @@ class MeasureWindowTest : public DemoWindowTest {
 };
 
 TEST_F(MeasureWindowTest, TheWholeRunReportsEveryStepInOrderAndPutsTheWindowBack) {
-  QTRY_VERIFY_WITH_TIMEOUT(!model().rows().shown().empty() && !model().rows().loading(), 30'000);
+  WAIT_FOR(!model().rows().shown().empty() && !model().rows().loading(), 30'000);
   const QRect frame = window_->geometry();
   bool ended = false;
   window_->start_measuring([&] { ended = true; }, kPace);
   EXPECT_TRUE(window_->menus()->action("measure")->isChecked());
-  QTRY_VERIFY_WITH_TIMEOUT(ended, 120'000);
+  WAIT_FOR(ended, 120'000);
 
   const std::vector<std::string> patterns = {
       "Mesure de J6 sur .+, .+",
@@ -239,9 +240,9 @@ TEST_F(MeasureWindowTest, TheWholeRunReportsEveryStepInOrderAndPutsTheWindowBack
 }
 
 TEST_F(MeasureWindowTest, ARunStoppedMidWayLeavesItsReportSayingWhereItWas) {
-  QTRY_VERIFY_WITH_TIMEOUT(!model().rows().shown().empty(), 30'000);
+  WAIT_FOR(!model().rows().shown().empty(), 30'000);
   window_->start_measuring(nullptr, kPace);
-  QTRY_VERIFY_WITH_TIMEOUT(window_->measure_run()->report().lines().size() >= 4, 60'000);
+  WAIT_FOR(window_->measure_run()->report().lines().size() >= 4, 60'000);
   window_->close();
   EXPECT_FALSE(window_->measure_run()->running());
   EXPECT_FALSE(window_->menus()->action("measure")->isChecked());
@@ -257,7 +258,7 @@ TEST_F(MeasureWindowTest, TheHelpMenuStartsAndStopsTheRun) {
   ASSERT_TRUE(window_->measure_run());
   EXPECT_TRUE(window_->measure_run()->running());
   EXPECT_TRUE(item->isChecked());
-  QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(report()), 10'000);
+  WAIT_FOR(std::filesystem::exists(report()), 10'000);
   item->trigger();
   EXPECT_FALSE(window_->measure_run()->running());
   EXPECT_FALSE(item->isChecked());

@@ -14,6 +14,7 @@
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/news/blog_button.hpp"
 #include "Quillex5/ui/window/settings_window.hpp"
 #include "QuillexCore/testing/tls_server.hpp"
@@ -276,29 +277,29 @@ class NewsButtonTest : public NewsTest {
 TEST_F(NewsButtonTest, ShowsTheBadgeUntilTheListIsOpenedAndOpensAPostInTheBrowser) {
   auto news = read_news();
   BlogButton* button = show_button(news);
-  QTRY_VERIFY(button->isVisible());
+  WAIT_FOR(button->isVisible(), 5000);
   EXPECT_TRUE(news->pulsing());
   EXPECT_EQ(button->accessibleDescription().toStdString(), phrases::text("blog.unseen"));
 
   QTest::mouseClick(button, Qt::LeftButton);
-  QTRY_VERIFY(button->bubble() && button->bubble()->isVisible());
+  WAIT_FOR(button->bubble() && button->bubble()->isVisible(), 5000);
   ASSERT_EQ(button->bubble()->rows().size(), 2u);
   EXPECT_FALSE(news->unseen());
   EXPECT_FALSE(news->pulsing());
   EXPECT_EQ(button->accessibleDescription(), "");
 
   QTest::mouseClick(button->bubble()->rows()[1], Qt::LeftButton);
-  QTRY_VERIFY(!button->bubble());
+  WAIT_FOR(!button->bubble(), 5000);
   const std::string campaign = "?utm_source=quillex5&utm_medium=app&utm_campaign=blog_button";
   EXPECT_EQ(opened, (std::vector<std::string>{"https://news.quillex.app/fr/p/1" + campaign}));
 
   // By the keyboard: the list opens on its first post, Tab goes to the next, Return opens it.
   button->open_list();
-  QTRY_VERIFY(button->bubble() && button->bubble()->rows()[0]->hasFocus());
+  WAIT_FOR(button->bubble() && button->bubble()->rows()[0]->hasFocus(), 5000);
   QTest::keyClick(button->bubble()->rows()[0], Qt::Key_Tab);
-  QTRY_VERIFY(button->bubble()->rows()[1]->hasFocus());
+  WAIT_FOR(button->bubble()->rows()[1]->hasFocus(), 5000);
   QTest::keyClick(button->bubble()->rows()[1], Qt::Key_Return);
-  QTRY_VERIFY(!button->bubble());
+  WAIT_FOR(!button->bubble(), 5000);
   EXPECT_EQ(opened.back(), "https://news.quillex.app/fr/p/1" + campaign);
 }
 
@@ -307,10 +308,10 @@ TEST_F(NewsButtonTest, ANewPostOpensTheListOfTheActiveWindowByItself) {
   site.set_feed("<rss><channel>" + news_item("Lune", "/fr/p/3", "") + "</channel></rss>");
   auto news = read_news();
   BlogButton* button = show_button(news);
-  QTRY_VERIFY(window->isActiveWindow());
-  QTRY_VERIFY(button->may_open_by_itself());
+  WAIT_FOR(window->isActiveWindow(), 5000);
+  WAIT_FOR(button->may_open_by_itself(), 5000);
   scheduler->advance(BlogNews::notice_delay);
-  QTRY_VERIFY(button->bubble() && button->bubble()->isVisible());
+  WAIT_FOR(button->bubble() && button->bubble()->isVisible(), 5000);
   scheduler->advance(BlogNews::open_check_delay);
   EXPECT_EQ(news->pulse_requests(), 0);
   EXPECT_FALSE(news->unseen());
