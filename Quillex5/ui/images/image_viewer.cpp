@@ -341,7 +341,9 @@ void ImageViewer::load() {
   StoredImages& images = app->part<StoredImages>();
   const bool large = folder.has(name, Size::large);
   if (large) return load_large(folder.path(name, Size::large));
-  // Without its large size here the thumbnail stands in while the account is asked for it.
+  // Without its large size here the thumbnail stands in while the account is asked for it; until the
+  // thumbnail is read, nothing is shown rather than the image shown before.
+  zoom_->show_picture(nullptr, true);
   set_status(ViewerStatus::reading);
   const std::uint64_t serial = ++load_serial_;
   const auto fetch = [this, serial, name, collection = *collection_,
