@@ -26,6 +26,7 @@
 #include <functional>
 
 #include "Quillex5/model/browsing/family_renaming.hpp"
+#include "Quillex5/model/illustrations/credit_line.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
@@ -617,7 +618,14 @@ TEST_F(AppShellTest, TheAboutWindowShowsTheVersionAndTheCredits) {
   EXPECT_EQ(show_about_window(), about);  // one window for the application
   EXPECT_TRUE(about->findChild<QLabel*>("version")->text().startsWith("Version " QUILLEX_TEST_VERSION));
   EXPECT_EQ(about->findChild<QLabel*>("productName")->text().toStdString(), "Quillex 5");
-  EXPECT_TRUE(about->findChild<QWidget*>("credits")->findChildren<QLabel*>().size() >= 3);
+  // The credits come from the file beside the collection models: a line per picture, then the notices.
+  const ImageCredits shipped = load_image_credits(QUILLEX_SHIPPED_RESOURCES, "en");
+  AboutWindow credited(shipped);
+  EXPECT_EQ(credited.findChildren<QLabel*>("creditLine").size(), static_cast<qsizetype>(shipped.images.size()));
+  EXPECT_EQ(credited.findChildren<QLabel*>("creditNotice").size(), static_cast<qsizetype>(shipped.notices.size()));
+  const ImageCredits::Image& first = shipped.images.front();
+  EXPECT_EQ(credited.findChildren<QLabel*>("creditLine").front()->text().toStdString(),
+            credit_line_html(image_credit_line(first), first.licence, first.source));
   // Escape closes it, as the close keys close the settings window.
   QPointer<AboutWindow> shown = about;
   QApplication::setActiveWindow(about);

@@ -1,12 +1,15 @@
 // The about window.
 #include "Quillex5/ui/window/about_window.hpp"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "Quillex5/model/illustrations/credit_line.hpp"
+#include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -16,12 +19,22 @@
 namespace quillex::app {
 namespace {
 
-// The third-party works the application ships, one line each.
-constexpr const char* shipped_credits[] = {
-    "Bootstrap Icons, by The Bootstrap Authors: MIT licence",
-};
+QLabel* credit_label(const std::string& html) {
+  auto* line = new QLabel(q(html));
+  line->setTextFormat(Qt::RichText);
+  line->setOpenExternalLinks(true);
+  line->setTextInteractionFlags(Qt::TextBrowserInteraction);
+  line->setWordWrap(true);
+  return line;
+}
 
 }  // namespace
+
+const ImageCredits& shipped_image_credits() {
+  static const ImageCredits credits =
+      load_image_credits(QApplication::applicationDirPath().toStdString(), AppLanguage::current());
+  return credits;
+}
 
 std::string major_version(const std::string& version) { return version.substr(0, version.find('.')); }
 
@@ -36,7 +49,7 @@ const std::string& about_menu_title() {
   return title;
 }
 
-AboutWindow::AboutWindow() {
+AboutWindow::AboutWindow(const ImageCredits& shipped) {
   setObjectName("aboutWindow");
   setWindowTitle(q(about_menu_title()));
   setMinimumSize(380, 420);
@@ -63,7 +76,7 @@ AboutWindow::AboutWindow() {
   credits->setObjectName("credits");
   auto* lines = new QVBoxLayout(credits);
   lines->setContentsMargins(16, 16, 16, 16);
-  lines->setSpacing(8);
+  lines->setSpacing(6);
   auto* heading = new QLabel(q(phrases::text("about.imageCredits")));
   QFont bold = heading->font();
   bold.setBold(true);
@@ -72,9 +85,19 @@ AboutWindow::AboutWindow() {
   auto* intro = new QLabel(q(phrases::text("about.imageCreditsIntro")));
   intro->setWordWrap(true);
   lines->addWidget(intro);
-  for (const char* credit : shipped_credits) {
-    auto* line = new QLabel(QString::fromUtf8(credit));
-    line->setWordWrap(true);
+  intro->setForegroundRole(QPalette::PlaceholderText);
+  intro->setContentsMargins(0, 0, 0, 4);
+  for (const ImageCredits::Image& image : shipped.images) {
+    QLabel* line =
+        credit_label(credit_line_html(image_credit_line(image), image.licence, image.source));
+    line->setObjectName("creditLine");
+    lines->addWidget(line);
+  }
+  for (const std::string& notice : shipped.notices) {
+    QLabel* line = credit_label(escaped_html(notice));
+    line->setObjectName("creditNotice");
+    line->setForegroundRole(QPalette::PlaceholderText);
+    line->setContentsMargins(0, 4, 0, 0);
     lines->addWidget(line);
   }
   lines->addStretch();
@@ -93,7 +116,7 @@ AboutWindow::AboutWindow() {
 
 AboutWindow* show_about_window() {
   static QPointer<AboutWindow> shown;
-  return shell_widgets::show_once(shown, [] { return new AboutWindow; });
+  return shell_widgets::show_once(shown, [] { return new AboutWindow(shipped_image_credits()); });
 }
 
 }  // namespace quillex::app

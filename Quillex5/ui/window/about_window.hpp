@@ -1,10 +1,13 @@
 #pragma once
 
 // The about window: the application's name and major version, its exact version and build, the credits of
-// what it ships that others made, and its copyright line. One window for the application.
+// the pictures it ships (a line each, its licence a link to the picture's source where it has one, then the
+// notices), and its copyright line. One window for the application.
 
 #include <QWidget>
 #include <string>
+
+#include "Quillex5/model/illustrations/image_credits.hpp"
 
 namespace quillex::app {
 
@@ -17,8 +20,12 @@ const std::string& about_menu_title();
 
 class AboutWindow final : public QWidget {
  public:
-  AboutWindow();
+  explicit AboutWindow(const ImageCredits& credits);
 };
+
+// The credits beside the program's collection models in the interface language, read once per run; empty
+// when missing or not in shape.
+const ImageCredits& shipped_image_credits();
 
 // Shows the one about window, made at the first call, and brings it forward.
 AboutWindow* show_about_window();
