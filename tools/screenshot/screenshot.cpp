@@ -1012,9 +1012,13 @@ const std::vector<State>& states() {
          extra = centred(window, alert);
          return wait_for([&] { return alert->isVisible(); });
        }},
-      {"about", "the about window", false,
+      {"about", "the about window, with the credits of the shipped pictures", false,
        [](CollectionWindow&, QWidget*& extra) {
-         extra = show_about_window();
+         // The program finds its credits beside itself; this tool is elsewhere in the build.
+         const std::string shipped = std::filesystem::path(QUILLEX_SHIPPED_MODELS).parent_path().string();
+         extra = new AboutWindow(load_image_credits(shipped, "en"));
+         extra->setAttribute(Qt::WA_DeleteOnClose);
+         extra->show();
          return wait_for([&] { return extra->isVisible(); });
        }},
       {"news-badge", "the news button with a post not seen yet", false,
