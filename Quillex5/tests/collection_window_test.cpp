@@ -559,9 +559,11 @@ TEST_F(CardCommandsWindowTest, AUserFillsAListAndTrashesPutsBackAndErasesCardsFr
            5000);
   EXPECT_FALSE(tree.canDropMimeData(dragged.get(), Qt::CopyAction, -1, -1, trash_row));
   menu = table.row_menu(row_point(table, 0));
-  ASSERT_EQ(menu->actions().size(), 3);  // Put back, then the split item after a separator
+  EXPECT_EQ(menu->actions().front()->text(), "Open in a panel");
   EXPECT_EQ(menu->actions().back()->text(), "Split the list");
-  menu->actions().front()->trigger();
+  ASSERT_TRUE(entry(menu, "Put back"));
+  EXPECT_FALSE(entry(menu, "Move to trash…"));
+  entry(menu, "Put back")->trigger();
   WAIT_FOR(table.model()->rowCount() == 1, 5000);
   // Below the last row, the split item alone.
   EXPECT_EQ(table.row_menu(QPoint(5, table.viewport()->height() - 2))->actions().size(), 1);

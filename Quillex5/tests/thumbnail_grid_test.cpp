@@ -2,7 +2,9 @@
 // group's bubble, and the pile of covers, over real bases on virtual time with offscreen widgets.
 #include "Quillex5/ui/table/thumbnail_grid.hpp"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
@@ -12,8 +14,11 @@
 #include <QToolButton>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
+#include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/images/cover_ribbon.hpp"
 #include "Quillex5/model/images/patchwork.hpp"
+#include "Quillex5/model/table/card_actions.hpp"
 #include "Quillex5/model/table/pane_header.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/table/sort_menu.hpp"
@@ -394,6 +399,87 @@ TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
   QTest::keyClick(gallery, Qt::Key_Escape);
   EXPECT_FALSE(model->groups().open_group());
   EXPECT_FALSE(gallery->bubble());
+}
+
+std::vector<std::vector<std::string>> titles(const std::vector<card_actions::Section>& sections) {
+  std::vector<std::vector<std::string>> shown;
+  for (const auto& section : sections) {
+    shown.emplace_back();
+    for (const auto& entry : section) shown.back().push_back(entry.title);
+  }
+  return shown;
+}
+
+TEST_F(ThumbnailGridTest, TheCardMenuOffersItsSectionsInOrderForWhereTheCardsAre) {
+  using Titles = std::vector<std::vector<std::string>>;
+  EXPECT_TRUE(card_actions::actions(*model, {}).empty());
+  // Without simple lists nor loan fields, their sections vanish.
+  const auto one = card_actions::actions(*model, {"c1"});
+  EXPECT_EQ(titles(one), (Titles{{"Open in a panel", "Customise “Books” cards…"}, {"Move to trash…"}}));
+  // The trash entry only asks.
+  EXPECT_TRUE(one[1][0].destructive);
+  one[1][0].handler();
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->part<CardQuestions>().trashing(), std::set<std::string>{"c1"});
+  EXPECT_EQ(model->rows().shown().size(), 4u);
+
+  CardList list = model->collection().new_list(model::lists::ListKind::Simple);
+  list.name = "To read";
+  model->save_list(list, std::nullopt, false);
+  scheduler->run_until_idle();
+  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, list.id});
+  scheduler->run_until_idle();
+  model->set_selected_cards({"c1", "c2"});
+  auto sections = card_actions::actions(*model, {"c1", "c2"});
+  EXPECT_EQ(
+      titles(sections),
+      (Titles{{"Edit the cards (2)…"}, {"Add to list", "Remove from “To read”"}, {"Move to trash (2)…"}}));
+  ASSERT_EQ(sections[1][0].children.size(), 1u);
+  EXPECT_EQ(sections[1][0].children[0].title, "To read");
+  EXPECT_TRUE(sections[0][0].enabled);
+
+  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Trash, ""});
+  scheduler->run_until_idle();
+  EXPECT_EQ(titles(card_actions::actions(*model, {"c4"})).back(), std::vector<std::string>{"Put back"});
+  EXPECT_EQ(titles(card_actions::actions(*model, {"c4"})).front().front(), "Open in a panel");
+}
+
+TEST_F(ThumbnailGridTest, EditingSeveralAndCustomisingWaitForTheBuilderToClose) {
+  model->set_selected_cards({"c1", "c2"});
+  model->part<Builder>().start_building(std::nullopt);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(model->part<Builder>().building());
+  EXPECT_FALSE(card_actions::actions(*model, {"c1", "c2"})[0][0].enabled);
+  const auto one = card_actions::actions(*model, {"c1"});
+  EXPECT_TRUE(one[0][0].enabled);
+  EXPECT_FALSE(one[0][1].enabled);
+}
+
+TEST_F(ThumbnailGridTest, AClickedTilesMenuActsOnItsCardWhereverTheFrameIs) {
+  ThumbnailGrid grid(model, 0);
+  grid.setLineWidth(8);
+  grid.setFrameStyle(QFrame::Box | QFrame::Plain);
+  grid.resize(600, 800);
+  grid.show();
+  grid.doItemsLayout();
+  ASSERT_GE(grid.frameWidth(), 8);
+  // Just inside the second tile, where the frame's width off would fall beside it.
+  const QPoint inside = grid.visualRect(grid.items()->index(1)).topLeft() + QPoint(2, 2);
+  QContextMenuEvent click(QContextMenuEvent::Mouse, inside, grid.viewport()->mapToGlobal(inside));
+  QApplication::sendEvent(grid.viewport(), &click);
+  QMenu* menu = grid.findChild<QMenu*>();
+  ASSERT_TRUE(menu);
+  menu->close();
+  const std::string second = model->rows().shown()[1].id;
+  EXPECT_EQ(model->chosen().selected(), std::set<std::string>{second});
+  ASSERT_FALSE(menu->actions().empty());
+  EXPECT_EQ(menu->actions().front()->text().toStdString(), "Open in a panel");
+  QAction* trash = nullptr;
+  for (QAction* action : menu->actions())
+    if (action->text() == "Move to trash…") trash = action;
+  ASSERT_TRUE(trash);
+  trash->trigger();
+  EXPECT_EQ(model->part<CardQuestions>().trashing(), std::set<std::string>{second});
 }
 
 TEST_F(ThumbnailGridTest, TheEmptyAreasMenuSortsAndSplits) {

@@ -1,8 +1,7 @@
 #pragma once
 
-// The menu of chosen cards, built afresh each time it opens: in the trash, "Put back"; elsewhere, adding
-// them to a simple list, taking them out of the simple list shown, and moving them to the trash (which
-// asks first). The table's row menu shows it; the window model does the work.
+// The menus of chosen cards and of a group tile, built afresh each time they open from the entries that
+// card_actions decides, sections separated. The table's, the grid's and the gallery's menus show them.
 //
 //   QMenu menu;
 //   card_menus::add_card_actions(menu, *model, model->chosen().selected());
@@ -12,10 +11,13 @@
 #include <set>
 #include <string>
 
+#include "Quillex5/model/table/card_actions.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
 namespace quillex::app::card_menus {
 
+// Sections in order, a separator before each one but the menu's first item.
+void add_sections(QMenu& menu, const std::vector<card_actions::Section>& sections);
 void add_card_actions(QMenu& menu, AppModel& model, const std::set<std::string>& cards);
 // The menu of a group of a grouped pane: open or close it, rename it and make a list of it (not for the
 // cards without value), and edit its cards together when it has several.

@@ -283,7 +283,10 @@ QMenu* ThumbnailGrid::menu_at(const QPoint& at) {
 }
 
 void ThumbnailGrid::contextMenuEvent(QContextMenuEvent* event) {
-  menu_at(viewport()->mapFrom(this, event->pos()))->popup(event->globalPos());
+  // A click's menu event comes through the viewport, in its coordinates; the menu key's comes to the grid.
+  const QPoint at =
+      event->reason() == QContextMenuEvent::Mouse ? event->pos() : viewport()->mapFrom(this, event->pos());
+  menu_at(at)->popup(event->globalPos());
 }
 
 void ThumbnailGrid::resizeEvent(QResizeEvent* event) {
