@@ -538,6 +538,46 @@ TEST_F(CardPaneTest, StarsAndCheckMarksShowInColourAndALongTextGrowsFromThreeLin
   EXPECT_TRUE(QTest::qWaitFor([&] { return lines->height() == tall(12); }, 5000)) << lines->height();
 }
 
+TEST_F(CardPaneTest, StarsAreSetByAClickClearedByClickingTheLastAgainAndSetWithTabAndSpace) {
+  using model::schema::FieldType;
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  show_books(window);
+  AppModel& model = *window.model();
+  CardPane& pane = *card_area(window).pane();
+  const std::string card = choose_row(window, 0);
+  const Field stars = *std::ranges::find(model.collection().fields(),
+                                         std::optional<FieldType>(FieldType::Stars), &Field::kind);
+  card_changes::set_value(model, std::nullopt, stars, card);
+  pane.source().toggle_editing();
+  const auto star = [&](int k) {
+    return pane.findChild<QToolButton*>(QString::fromStdString("star." + stars.id + "." + std::to_string(k)));
+  };
+  const auto rating = [&]() -> double {
+    const auto found = pane.source().card_values().find(stars.id);
+    const double* number = found == pane.source().card_values().end() ? nullptr : found->second.as_number();
+    return number ? *number : 0;
+  };
+  ASSERT_TRUE(QTest::qWaitFor([&] { return star(5) && star(5)->isVisible(); }, 5000));
+  EXPECT_EQ(star(3)->accessibleName().toStdString(), "Stars: 3 out of 5");
+
+  QTest::mouseClick(star(3), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rating() == 3; }, 5000)) << rating();
+  QTest::mouseClick(star(3), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rating() == 0; }, 5000)) << rating();
+  QTest::mouseClick(star(5), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rating() == 5; }, 5000)) << rating();
+
+  // Tab goes from one star to the next; Space sets the rating as a click does.
+  window.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  star(1)->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(star(1), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), star(2));
+  QTest::keyClick(star(2), Qt::Key_Space);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return rating() == 2; }, 5000)) << rating();
+}
+
 // Not a test of its own: the child run of the next test, which types into a card until it is killed.
 TEST(CardPaneChild, TypesIntoACardUntilKilled) {
   const char* folder = std::getenv(child_folder_variable);
