@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
