@@ -39,6 +39,8 @@ double Spring::progress(double elapsed) const {
   return 1 - spring_left(*this, elapsed);
 }
 
+double Spring::travelled(double elapsed) const { return elapsed <= 0 ? 0 : 1 - spring_left(*this, elapsed); }
+
 double EaseOut::progress(double elapsed) const {
   if (elapsed < 0 || elapsed >= settle()) return 1;
   const double left = 1 - elapsed / settle();
@@ -53,7 +55,7 @@ namespace {
 
 // The curve's progress before it settles, without working out when that is.
 double unsettled_progress(const Curve& curve, double elapsed) {
-  if (const auto* spring = std::get_if<Spring>(&curve)) return 1 - spring_left(*spring, elapsed);
+  if (const auto* spring = std::get_if<Spring>(&curve)) return spring->travelled(elapsed);
   return std::get<EaseOut>(curve).progress(elapsed);
 }
 

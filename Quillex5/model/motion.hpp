@@ -24,6 +24,8 @@ struct Spring {
   // The share of the way travelled `elapsed` milliseconds after the start: 0 at the start, exactly 1 once
   // settled, and 1 for a start not yet come.
   double progress(double elapsed) const;
+  // The same before it settles, without working out when that is: for a caller that knows `settle()`.
+  double travelled(double elapsed) const;
   // Milliseconds until the motion is within a thousandth of its end.
   double settle() const;
 };

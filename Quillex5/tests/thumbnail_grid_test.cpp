@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -13,6 +12,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
@@ -26,6 +26,7 @@
 #include "Quillex5/model/table/thumbnail_tiles.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/images/gallery_view.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/table/group_bubble.hpp"
@@ -174,6 +175,28 @@ TEST(CoverRibbon, CoversTurnAwayFromTheMiddleAndTheSpringRestsOnTheTarget) {
   EXPECT_EQ(ribbon.index_at(0, 100, 800), ribbon.visible(800, 100)->first);
 }
 
+TEST(GroupCardEntrance, CardsComeInOneAfterAnotherAndRestInPlace) {
+  using thumbnail_tiles::card_entrance;
+  using thumbnail_tiles::Entrance;
+  EXPECT_EQ(card_entrance(0, 0), (Entrance{0, 18, 0.9}));
+  // Each card starts 18 ms after the one before; from the thirteenth on, all start together.
+  EXPECT_EQ(card_entrance(1, 18), (Entrance{0, 18, 0.9}));
+  EXPECT_GT(card_entrance(1, 60).opacity, 0);
+  EXPECT_EQ(card_entrance(12, 216), (Entrance{0, 18, 0.9}));
+  EXPECT_EQ(card_entrance(40, 300), card_entrance(12, 300));
+  EXPECT_LT(card_entrance(40, 300).rise, 18);
+  // The spring bounces a little past its place, never fading beyond opaque.
+  bool passed = false;
+  for (double t = 0; t < thumbnail_tiles::entrance_length(); t += 5) {
+    const Entrance e = card_entrance(0, t);
+    EXPECT_LE(e.opacity, 1);
+    passed = passed || e.rise < 0;
+  }
+  EXPECT_TRUE(passed);
+  for (const std::size_t index : {0u, 5u, 12u, 100u})
+    EXPECT_EQ(card_entrance(index, thumbnail_tiles::entrance_length()), Entrance{});
+}
+
 class ThumbnailGridTest : public WindowTest {
  protected:
   void SetUp() override {
@@ -299,6 +322,25 @@ TEST_F(ThumbnailGridTest, SwitchingAPaneBetweenTableAndGridKeepsTheChosenCards) 
   EXPECT_EQ(pane.grid()->gridSize().width(), 208 + 14);
 }
 
+TEST_F(ThumbnailGridTest, ACardDraggedFromTheGridJoinsAList) {
+  CardList list = model->collection().new_list(model::lists::ListKind::Simple);
+  list.name = "To read";
+  model->save_list(list, std::nullopt, false);
+  scheduler->run_until_idle();
+  ThumbnailGrid grid(model, 0);
+  grid.resize(600, 800);
+  grid.show();
+  std::unique_ptr<QMimeData> dragged(grid.items()->mimeData({grid.items()->index(1)}));
+  SidebarTree tree(model);
+  const QModelIndex row = tree.index_of({AppModel::SidebarKind::List, list.id});
+  ASSERT_TRUE(tree.canDropMimeData(dragged.get(), Qt::CopyAction, -1, -1, row));
+  EXPECT_TRUE(tree.dropMimeData(dragged.get(), Qt::CopyAction, -1, -1, row));
+  scheduler->run_until_idle();
+  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, list.id});
+  scheduler->run_until_idle();
+  EXPECT_EQ(shown_ids(), std::vector<std::string>{"c2"});
+}
+
 TEST_F(ThumbnailGridTest, AGroupedGridShowsGroupTilesAndTheOpenGroupsBubble) {
   PaneBody pane(model, 0);
   pane.resize(900, 700);
@@ -337,6 +379,10 @@ TEST_F(ThumbnailGridTest, AGroupedGridShowsGroupTilesAndTheOpenGroupsBubble) {
   EXPECT_EQ(grid->bubble()->cards()->cards(), (std::vector<std::string>{"c1", "c2"}));
   EXPECT_EQ(grid->bubble()->cards()->titles().at("c2"), "Emma");
   GroupCardsView* cards = grid->bubble()->cards();
+  // Its cards come in, then stand still.
+  EXPECT_EQ(cards->entrance(0).opacity < 1, !MotionFrames::calm());
+  scheduler->advance(Milliseconds(static_cast<std::int64_t>(thumbnail_tiles::entrance_length()) + 20));
+  EXPECT_EQ(cards->entrance(1), thumbnail_tiles::Entrance{});
   cards->doItemsLayout();
   QTest::mouseClick(cards->viewport(), Qt::LeftButton, {},
                     cards->visualRect(cards->model()->index(1, 0)).center());
@@ -353,12 +399,19 @@ TEST_F(ThumbnailGridTest, AGroupedGridShowsGroupTilesAndTheOpenGroupsBubble) {
   QTest::keyClick(grid, Qt::Key_Escape);
   EXPECT_FALSE(model->groups().open_group());
 
-  // The menu of a group: rename and make-a-list are off for the cards without value.
+  // The menu of a group, in sections: opening it; renaming it and making a list of it, off for the cards
+  // without value; then the sort and split items.
   QMenu* menu = grid->menu_at(grid->visualRect(grid->items()->index(2)).center());
-  const auto actions = menu->actions();
-  EXPECT_EQ(actions[0]->text().toStdString(), phrases::text("group.open"));
-  EXPECT_FALSE(actions[1]->isEnabled());
-  EXPECT_FALSE(actions[2]->isEnabled());
+  std::vector<std::pair<std::string, bool>> entries;
+  for (const QAction* action : menu->actions())
+    entries.emplace_back(action->isSeparator() ? "-" : action->text().toStdString(), action->isEnabled());
+  EXPECT_EQ(entries, (std::vector<std::pair<std::string, bool>>{{phrases::text("group.open"), true},
+                                                                {"-", true},
+                                                                {phrases::text("group.rename"), false},
+                                                                {phrases::text("group.makeList"), false},
+                                                                {"-", true},
+                                                                {phrases::text("sort.by"), true},
+                                                                {"Split the list", true}}));
 }
 
 TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
@@ -386,12 +439,34 @@ TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
   scheduler->advance(Milliseconds(3000));
   EXPECT_EQ(gallery->ribbon().center(), 0);
 
+  // A touchpad moves an item every 28 points, carrying what is left over; a wheel an item a notch, never
+  // past the end.
+  const auto scroll = [&](QPoint pixels, QPoint angle) {
+    QWheelEvent wheel(QPointF(450, 300), gallery->mapToGlobal(QPointF(450, 300)), pixels, angle, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(gallery, &wheel);
+  };
+  scroll({0, -27}, {0, -27});
+  EXPECT_EQ(gallery->ribbon().target(), 0);
+  scroll({0, -29}, {0, -29});
+  EXPECT_EQ(gallery->ribbon().target(), 2);
+  EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c3"}));
+  scroll({}, {0, -120});
+  scroll({}, {0, -120});
+  EXPECT_EQ(gallery->ribbon().target(), 3);
+  model->set_selected_cards({"c1"});
+  scheduler->advance(Milliseconds(3000));
+
   // Grouped, the gallery shows the groups and opens the middle one in its bubble.
   pane.header()->group_switch()->click();
   pane_settings::set_pane_group_field(*model, "Series", 0);
   scheduler->run_until_idle();
   ASSERT_TRUE(gallery->items().groups);
   EXPECT_EQ(gallery->ribbon().items().size(), 3u);
+  // The groups cross-fade over the cards shown before.
+  EXPECT_EQ(gallery->fading() > 0, !MotionFrames::calm());
+  scheduler->advance(Milliseconds(300));
+  EXPECT_EQ(gallery->fading(), 0);
   EXPECT_EQ(gallery->caption_details()->text().toStdString(), "Cards: 2");
   QTest::keyClick(gallery, Qt::Key_Space);
   scheduler->run_until_idle();

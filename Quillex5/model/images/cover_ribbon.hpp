@@ -45,6 +45,8 @@ class Ribbon {
   enum class Update { none, new_list, changed };
 
   const std::vector<std::string>& items() const { return items_; }
+  // Names the list shown; empty before the first.
+  const std::string& identity() const { return identity_; }
   double center() const { return center_; }
   double speed() const { return speed_; }
   int target() const { return target_; }

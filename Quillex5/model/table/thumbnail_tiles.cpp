@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/motion.hpp"
 #include "Quillex5/model/table/group_renaming.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
@@ -214,6 +215,31 @@ Size bubble_size(std::int64_t cards, double width, double scroller) {
   const std::int64_t rows = std::max<std::int64_t>((cards + columns - 1) / columns, 1);
   return {static_cast<double>(columns) * 122 + 204 - 10 + scroller + 1,
           std::max(244.0, static_cast<double>(std::min<std::int64_t>(rows, 3)) * 192 + 26)};
+}
+
+namespace {
+
+constexpr Spring entrance_spring{0.3, 0.8};
+constexpr double entrance_stagger = 18;
+constexpr std::size_t entrance_last_delayed = 12;
+
+double entrance_settle() {
+  static const double settle = entrance_spring.settle();
+  return settle;
+}
+
+}  // namespace
+
+Entrance card_entrance(std::size_t index, double elapsed) {
+  const double since =
+      elapsed - static_cast<double>(std::min(index, entrance_last_delayed)) * entrance_stagger;
+  if (since >= entrance_settle()) return {};
+  const double p = entrance_spring.travelled(since);
+  return {std::clamp(p, 0.0, 1.0), 18 * (1 - p), 0.9 + 0.1 * p};
+}
+
+double entrance_length() {
+  return static_cast<double>(entrance_last_delayed) * entrance_stagger + entrance_settle();
 }
 
 }  // namespace quillex::app::thumbnail_tiles

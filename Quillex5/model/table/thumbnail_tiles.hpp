@@ -97,4 +97,18 @@ Size item_size(double side);
 // in view, the rest scrolling; `scroller` is the width a scroll bar takes (0 for overlay scroll bars).
 Size bubble_size(std::int64_t cards, double width, double scroller);
 
+// How a card of the group bubble comes in when the bubble's cards change: each card 18 ms after the one
+// before it (from the thirteenth on all together), rising 18 points into place while growing from 0.9 and
+// fading in, on a slightly bouncing spring.
+struct Entrance {
+  double opacity = 1;
+  double rise = 0;
+  double scale = 1;
+  bool operator==(const Entrance&) const = default;
+};
+// The card at `index`, `elapsed` milliseconds after the cards were shown.
+Entrance card_entrance(std::size_t index, double elapsed);
+// Milliseconds after which every card is in place.
+double entrance_length();
+
 }  // namespace quillex::app::thumbnail_tiles

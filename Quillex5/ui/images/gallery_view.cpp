@@ -27,6 +27,8 @@ namespace {
 
 // The ribbon's step each frame, in seconds.
 constexpr double ribbon_step = 0.016;
+// A new list cross-fades over the one before.
+constexpr EaseOut list_fade{0.25};
 
 // A cover standing on the bottom of its square, its reflection fading below it and its turned side shaded.
 void paint_cover(QPainter& painter, const QImage& image, double side, double shading, bool left) {
@@ -77,10 +79,11 @@ GalleryView::GalleryView(std::shared_ptr<AppModel> model, int pane, QWidget* par
       pane_(pane),
       pictures_(model_, [this] { update(); }),
       frames_(model_->scheduling(), [this] {
-        const bool rests = ribbon_.step(ribbon_step);
+        const bool rests = !ribbon_.moving() || ribbon_.step(ribbon_step);
         update();
         if (rests) place_bubble();
-        return !rests;
+        if (fading() == 0) former_ = QPixmap();
+        return !rests || !former_.isNull();
       }) {
   setObjectName(QStringLiteral("gallery%1").arg(pane));
   setFocusPolicy(Qt::StrongFocus);
@@ -118,8 +121,12 @@ double GalleryView::side() const { return cover_ribbon::cover_side(width(), heig
 // The ribbon follows the model: a new list of items starts it over on the chosen item, a change in place
 // keeps its place, and another chosen item is glided to.
 void GalleryView::follow() {
-  items_ = thumbnail_tiles::grid_items(*model_, static_cast<std::size_t>(pane_));
-  if (follower_.renewed(*model_, items_)) ++lists_;
+  auto items = thumbnail_tiles::grid_items(*model_, static_cast<std::size_t>(pane_));
+  if (follower_.renewed(*model_, items)) {
+    ++lists_;
+    if (!ribbon_.identity().empty() && isVisible() && !MotionFrames::calm()) keep_former();
+  }
+  items_ = std::move(items);
   ++version_;
   const bool grouped = items_.groups.has_value();
   std::vector<std::string> ids;
@@ -131,10 +138,22 @@ void GalleryView::follow() {
   const auto shown = thumbnail_tiles::gallery_index(*model_, items_, static_cast<std::size_t>(pane_));
   ribbon_.update(std::move(ids), (grouped ? "g" : "c") + std::to_string(lists_), version_,
                  shown ? std::optional<int>(static_cast<int>(*shown)) : std::nullopt);
-  if (ribbon_.moving()) animate();
+  if (ribbon_.moving() || !former_.isNull()) animate();
   show_caption();
   place_bubble();
   update();
+}
+
+// The list shown so far, pictured to fade out over the new one.
+void GalleryView::keep_former() {
+  former_ = QPixmap(size() * devicePixelRatioF());
+  former_.setDevicePixelRatio(devicePixelRatioF());
+  former_.fill(palette().color(QPalette::Base));
+  QPainter painter(&former_);
+  paint_covers(painter);
+  paint_edges(painter);
+  fade_ = MovingValue(1);
+  fade_.go(0, frames_.now(), list_fade, false);
 }
 
 void GalleryView::show_caption() {
@@ -183,20 +202,45 @@ QImage GalleryView::cover_of(std::size_t index, int pixels) {
     if (complete) piles_[key] = pile;
     return pile;
   }
-  const RowList& rows = model_->rows().shown();
-  if (index >= rows.size()) return {};
+  // By the ribbon's cards: until the ribbon takes a new list, its covers still picture the former one.
+  if (index >= ribbon_.items().size()) return {};
   const auto& images = model_->rows().images();
-  const auto name = images.find(rows[index].id);
+  const auto name = images.find(ribbon_.items()[index]);
   if (name == images.end()) return {};
   const auto picture = pictures_.picture(name->second, pixels);
   return picture ? image_of(*picture) : QImage();
 }
 
+double GalleryView::fading() const { return former_.isNull() ? 0 : fade_.at(frames_.now()); }
+
 void GalleryView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  paint_covers(painter);
+  paint_edges(painter);
+  if (const double former = fading(); former > 0) {
+    painter.setOpacity(former);
+    painter.drawPixmap(0, 0, former_);
+  }
+}
+
+// Both edges melt into the background: solid at the very edge, clear a tenth of the width in.
+void GalleryView::paint_edges(QPainter& painter) {
+  const QColor solid = palette().color(QPalette::Base);
+  QColor clear = solid;
+  clear.setAlpha(0);
+  const double band = 0.1 * width();
+  for (const bool left : {true, false}) {
+    const double edge = left ? 0 : width();
+    QLinearGradient fade(edge, 0, left ? band : width() - band, 0);
+    fade.setColorAt(0.05, solid);
+    fade.setColorAt(0.8, clear);
+    painter.fillRect(QRectF(left ? 0 : width() - band, 0, band, height()), fade);
+  }
+}
+
+void GalleryView::paint_covers(QPainter& painter) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBackground(palette().color(QPalette::Base));
   const double s = side();
   const auto shown = ribbon_.visible(width(), s);
   if (!shown) return;
@@ -248,10 +292,12 @@ void GalleryView::mouseDoubleClickEvent(QMouseEvent* event) {
     model_->show_floating_card(model_->rows().shown()[at].id);
 }
 
-// Each notch, or 40 points of precise scrolling, is one item.
+// Each notch of a wheel, or 28 points of a touchpad's precise scrolling, is one item; what is left over
+// counts towards the next event.
 void GalleryView::wheelEvent(QWheelEvent* event) {
-  const QPoint delta = event->angleDelta();
-  wheel_ += (std::abs(delta.x()) > std::abs(delta.y()) ? -delta.x() : -delta.y()) / 120.0;
+  const bool precise = !event->pixelDelta().isNull();
+  const QPoint delta = precise ? event->pixelDelta() : event->angleDelta();
+  wheel_ += (std::abs(delta.x()) > std::abs(delta.y()) ? -delta.x() : -delta.y()) / (precise ? 28.0 : 120.0);
   const auto steps = static_cast<int>(wheel_);
   if (steps == 0) return;
   wheel_ -= steps;

@@ -5,6 +5,7 @@
 // arrow keys choose, a double click opens a card in the floating panel or a group in its bubble, and the
 // context menu acts on the chosen cards. The motion and geometry are the model's ribbon; this draws it.
 
+#include <QPixmap>
 #include <QWidget>
 #include <map>
 #include <memory>
@@ -31,6 +32,8 @@ class GalleryView final : public QWidget {
   QLabel* caption_title() const { return title_; }
   QLabel* caption_details() const { return details_; }
   GroupBubble* bubble() const { return bubble_; }
+  // How much of the list shown before the last new one still shows over it, 0 once the cross-fade is over.
+  double fading() const;
   TilePictures& pictures() { return pictures_; }
   double side() const;
   // Chooses the item at that index and glides to it.
@@ -50,6 +53,9 @@ class GalleryView final : public QWidget {
   void follow();
   void show_caption();
   void animate();
+  void keep_former();
+  void paint_covers(QPainter& painter);
+  void paint_edges(QPainter& painter);
   void place_bubble();
   std::optional<int> item_at(const QPoint& at) const;
   QImage cover_of(std::size_t index, int pixels);
@@ -69,6 +75,9 @@ class GalleryView final : public QWidget {
   QMenu* menu_ = nullptr;
   GroupBubble* bubble_ = nullptr;
   double wheel_ = 0;
+  // The list shown before a new one, fading out over it.
+  QPixmap former_;
+  MovingValue fade_;
   MotionFrames frames_;
   std::vector<Observers::Token> tokens_;
 };

@@ -44,9 +44,17 @@ class GroupCardDelegate final : public QStyledItemDelegate {
                                   title == view_.titles().end() ? QString() : q(title->second), std::nullopt,
                                   true};
     const int pixels = picture_side(bubble_column_pitch, painter->device()->devicePixelRatioF());
+    const auto entrance = view_.entrance(index.row());
+    painter->save();
+    painter->setOpacity(painter->opacity() * entrance.opacity);
+    const QPointF middle = QRectF(option.rect).center();
+    painter->translate(middle.x(), middle.y() + entrance.rise);
+    painter->scale(entrance.scale, entrance.scale);
+    painter->translate(-middle);
     tile_painter::paint(*painter, option.rect, option.palette, tile, [&](QPainter& p, const QRectF& area) {
       tile_painter::paint_card(p, area, option.palette, *model_, view_.pictures(), card, pixels);
     });
+    painter->restore();
   }
 
  private:
@@ -57,7 +65,16 @@ class GroupCardDelegate final : public QStyledItemDelegate {
 }  // namespace
 
 GroupCardsView::GroupCardsView(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QListView(parent), model_(std::move(model)), pictures_(model_, [this] { viewport()->update(); }) {
+    : QListView(parent),
+      model_(std::move(model)),
+      pictures_(model_, [this] { viewport()->update(); }),
+      frames_(model_->scheduling(), [this] {
+        viewport()->update();
+        if (opened_ && static_cast<double>(frames_.now() - *opened_) < thumbnail_tiles::entrance_length())
+          return true;
+        opened_.reset();
+        return false;
+      }) {
   setObjectName(QStringLiteral("groupCards"));
   setViewMode(QListView::IconMode);
   setMovement(QListView::Static);
@@ -76,6 +93,30 @@ void GroupCardsView::show_cards(std::vector<std::string> cards) {
   cards_ = std::move(cards);
   titles_ = pane_groups::row_titles(*model_, cards_);
   items_->setRowCount(static_cast<int>(cards_.size()));
+  fit_scroll_bar();
+  if (MotionFrames::calm()) return;
+  opened_ = frames_.now();
+  frames_.start();
+}
+
+thumbnail_tiles::Entrance GroupCardsView::entrance(int row) const {
+  if (!opened_) return {};
+  return thumbnail_tiles::card_entrance(static_cast<std::size_t>(std::max(row, 0)),
+                                        static_cast<double>(frames_.now() - *opened_));
+}
+
+void GroupCardsView::resizeEvent(QResizeEvent* event) {
+  QListView::resizeEvent(event);
+  fit_scroll_bar();
+}
+
+// The bubble is sized for its cards: a scroll bar shown while every row fits would take a column away. Judged
+// on the view's own size, so showing or hiding the bar never changes the answer.
+void GroupCardsView::fit_scroll_bar() {
+  const int columns = std::max(1, width() / bubble_column_pitch);
+  const int rows = (static_cast<int>(cards_.size()) + columns - 1) / columns;
+  setVerticalScrollBarPolicy(rows * bubble_row_pitch <= height() + 4 ? Qt::ScrollBarAlwaysOff
+                                                                     : Qt::ScrollBarAsNeeded);
 }
 
 void GroupCardsView::paintEvent(QPaintEvent* event) {
@@ -128,7 +169,8 @@ GroupBubble::GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group,
   setGraphicsEffect(shadow);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(16, 10, 10, 16);
-  row->setSpacing(18);
+  // A few points short of the room the size gives the header, so the cards never wrap a column early.
+  row->setSpacing(12);
   auto* header = new QVBoxLayout;
   header->setSpacing(6);
   pile_ = new PatchworkPicture(model_, this);

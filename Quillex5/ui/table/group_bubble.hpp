@@ -10,8 +10,10 @@
 #include <memory>
 #include <vector>
 
+#include "Quillex5/model/table/thumbnail_tiles.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/ui/images/tile_pictures.hpp"
+#include "Quillex5/ui/motion_frames.hpp"
 
 class QLabel;
 class QStandardItemModel;
@@ -21,11 +23,15 @@ namespace quillex::app {
 
 class PatchworkPicture;
 
-// The cards of the open group, each its thumbnail over its title, the chosen ones bordered.
+// The cards of the open group, each its thumbnail over its title, the chosen ones bordered. Each new list of
+// cards comes in one card after the other, unless the desktop turns animations off.
 class GroupCardsView final : public QListView {
  public:
   GroupCardsView(std::shared_ptr<AppModel> model, QWidget* parent);
   void show_cards(std::vector<std::string> cards);
+  // How far the card of that row has come in.
+  thumbnail_tiles::Entrance entrance(int row) const;
+  bool entering() const { return opened_.has_value(); }
   const std::vector<std::string>& cards() const { return cards_; }
   const std::map<std::string, std::string>& titles() const { return titles_; }
   TilePictures& pictures() { return pictures_; }
@@ -35,13 +41,19 @@ class GroupCardsView final : public QListView {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void fit_scroll_bar();
+
   std::shared_ptr<AppModel> model_;
   QStandardItemModel* items_ = nullptr;
   std::vector<std::string> cards_;
   std::map<std::string, std::string> titles_;
   TilePictures pictures_;
+  // When the cards came, while they are coming in.
+  std::optional<std::int64_t> opened_;
+  MotionFrames frames_;
 };
 
 class GroupBubble final : public QFrame {
