@@ -154,7 +154,8 @@ bool show_erased_fields(CollectionWindow& window) {
   builder.erase_fields({first, builder.build_layout().tabs[0].items[2].content.text});
   builder.reset_building();
   window.model()->set_sidebar_selection(SidebarItem{SidebarKind::ErasedFields, ""});
-  return wait_for([&] { return window.erased_fields_view()->isVisible() && builder.erased_fields().size() == 2; });
+  return wait_for(
+      [&] { return window.erased_fields_view()->isVisible() && builder.erased_fields().size() == 2; });
 }
 
 // Shows the statistics of the first family's cards, found by `search` when given, once computed.
@@ -578,7 +579,8 @@ BlogButton* news_button(CollectionWindow& window) {
          if (url.ends_with("/blog.json")) return R"({"languages":["fr","en"],"default_language":"fr"})";
          return "<rss><channel>"
                 "<item><title>Ten years of cataloguing: what your collections taught us</title>"
-                "<link>https://news.quillex.app/en/p/3</link><pubDate>Tue, 10 Jun 2025 09:41 +0000</pubDate></item>"
+                "<link>https://news.quillex.app/en/p/3</link><pubDate>Tue, 10 Jun 2025 09:41 "
+                "+0000</pubDate></item>"
                 "<item><title>Galleries of cards, at last</title><link>https://news.quillex.app/en/p/2</link>"
                 "<pubDate>Mon, 12 May 2025 08:00 +0000</pubDate></item>"
                 "<item><title>Welcome to the blog</title><link>https://news.quillex.app/en/p/1</link></item>"
@@ -845,27 +847,29 @@ const std::vector<State>& states() {
          window.model()->part<Builder>().select_item(1, false);
          return true;
        }},
-      {"builder-family", "the layout builder with nothing chosen: the inspector's hint and what the family holds",
-       false,
+      {"builder-family",
+       "the layout builder with nothing chosen: the inspector's hint and what the family holds", false,
        [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          set_web_category(*window.model(), "book", window.model()->collection().family()->id);
          window.model()->part<Builder>().select(std::nullopt);
          return true;
        }},
-      {"builder-role", "the layout builder on its first field, a book title, with its role and the role's definition",
-       false,
+      {"builder-role",
+       "the layout builder on its first field, a book title, with its role and the role's definition", false,
        [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          set_web_category(*window.model(), "book", window.model()->collection().family()->id);
          window.model()->part<Builder>().select_item(0, false);
          return true;
        }},
-      {"builder-stars", "the layout builder's inspector of the family's rating field, with its number of stars", false,
+      {"builder-stars",
+       "the layout builder's inspector of the family's rating field, with its number of stars", false,
        [](CollectionWindow& window, QWidget*&) {
          if (!show_builder(window)) return false;
          for (const Field& field : window.model()->collection().fields())
-           if (field.type_name == "stars") window.model()->part<Builder>().select(BuildSelection::field(field.id));
+           if (field.type_name == "stars")
+             window.model()->part<Builder>().select(BuildSelection::field(field.id));
          return window.model()->part<Builder>().selection().has_value();
        }},
       {"builder-several", "the layout builder with two items chosen and the several-items inspector", false,
@@ -1518,8 +1522,24 @@ const std::vector<State>& states() {
          ThumbnailGrid& grid = *window.pane_area()->pane(0)->grid();
          return wait_for([&] {
            return grid.bubble() && grid.bubble()->isVisible() && grid_pictures_loaded(grid) &&
-                  grid.bubble()->cards()->pictures().loading() == 0;
+                  grid.bubble()->cards()->pictures().loading() == 0 && !grid.bubble()->cards()->entering();
          });
+       }},
+      {"grid-menu", "the thumbnails with a simple list, the menu of the third card open", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_covered_grid(window, 9)) return false;
+         AppModel& model = *window.model();
+         CardList list = model.collection().new_list(quillex::model::lists::ListKind::Simple);
+         list.name = "To read";
+         model.save_list(list, std::nullopt, false);
+         ThumbnailGrid& grid = *window.pane_area()->pane(0)->grid();
+         if (!wait_for([&] { return grid_pictures_loaded(grid) && !model.collection().lists().empty(); }))
+           return false;
+         const QPoint at = grid.visualRect(grid.items()->index(2)).center();
+         QMenu* menu = grid.menu_at(at);
+         menu->popup(grid.viewport()->mapToGlobal(at));
+         extra = menu;
+         return wait_for([&] { return menu->isVisible(); });
        }},
       {"gallery", "the first family as a cover flow, the fourth card in the middle", false,
        [](CollectionWindow& window, QWidget*&) {
@@ -1531,9 +1551,34 @@ const std::vector<State>& states() {
          auto* pane = window.pane_area()->pane(0);
          return wait_for([&] {
            GalleryView* gallery = pane->gallery();
-           if (!gallery || !gallery->isVisible() || gallery->ribbon().moving()) return false;
+           if (!gallery || !gallery->isVisible() || gallery->ribbon().moving() || gallery->fading() > 0)
+             return false;
            gallery->repaint();
            return gallery->pictures().loading() == 0;
+         });
+       }},
+      {"gallery-groups", "the cover flow grouped by language, the middle group open in its bubble", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_covered_grid(window, 12)) return false;
+         AppModel& model = *window.model();
+         model.save_card_shown(false);
+         pane_settings::set_pane_view(model, quillex::model::views::PaneView::Gallery, 0);
+         pane_settings::set_pane_group_field(model, "Langue", 0);
+         pane_settings::set_pane_grouped(model, true, 0);
+         if (!wait_for(
+                 [&] { return !model.groups().groups().empty() && model.groups().groups()[0].size() > 1; }))
+           return false;
+         model.set_selected_cards({model.groups().groups()[0][1].cards.front()});
+         auto* pane = window.pane_area()->pane(0);
+         if (!wait_for([&] { return pane->gallery() && !pane->gallery()->ribbon().moving(); })) return false;
+         model.groups().open(model.groups().groups()[0][1].id);
+         return wait_for([&] {
+           GalleryView* gallery = pane->gallery();
+           if (!gallery->isVisible() || gallery->fading() > 0 || !gallery->bubble() ||
+               gallery->bubble()->cards()->entering())
+             return false;
+           gallery->repaint();
+           return gallery->pictures().loading() == 0 && gallery->bubble()->cards()->pictures().loading() == 0;
          });
        }},
       {"patchwork", "four cards with covers chosen: their pile in the card pane", false,
