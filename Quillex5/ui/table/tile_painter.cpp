@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
+#include <QPixmapCache>
+#include <cmath>
 
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -82,13 +84,26 @@ void paint_card(QPainter& painter, const QRectF& area, const QPalette& palette, 
     paint_fitted(painter, area.adjusted(4, 4, -4, -4), image_of(*picture));
 }
 
+// A picture is scaled once for the size it is shown at: painting the same tile again, as scrolling does on
+// every frame, is then a plain copy.
 void paint_fitted(QPainter& painter, const QRectF& box, const QImage& image) {
   const QSizeF fitted = QSizeF(image.size()).scaled(box.size(), Qt::KeepAspectRatio);
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+  const QSize pixels = (fitted * ratio).toSize();
+  if (pixels.isEmpty()) return;
+  const QString key =
+      QStringLiteral("tile:%1:%2x%3").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height());
+  QPixmap scaled;
+  if (!QPixmapCache::find(key, &scaled)) {
+    scaled = QPixmap::fromImage(image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QPixmapCache::insert(key, scaled);
+  }
+  scaled.setDevicePixelRatio(ratio);
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRectF(box.center().x() - fitted.width() / 2, box.center().y() - fitted.height() / 2,
-                           fitted.width(), fitted.height()),
-                    image);
+  painter.drawPixmap(QPointF(std::round(box.center().x() - fitted.width() / 2),
+                             std::round(box.center().y() - fitted.height() / 2)),
+                     scaled);
   painter.restore();
 }
 
