@@ -3,60 +3,31 @@
 // The servers of the publication's tests, started for a test on 127.0.0.1 and killed at its end: asyncssh's
 // SFTP server and pyftpdlib over TLS, each signing in the user "site" with the password "secret".
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "QuillexCore/testing/server_peers.hpp"
 
 namespace quillex::app::testing {
 
-// A server process of the core's publication tests, started with its arguments; its port is the one it
-// writes into `port_file` once it listens.
+// A server process of the core's publication tests, started quiet with its arguments; its port is the one
+// it writes into `port_file` once it listens.
 class PeerProcess {
  public:
-  PeerProcess(std::vector<std::string> arguments, const std::filesystem::path& port_file) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      // The servers log each command: the test's output keeps only its own.
-      const int quiet = ::open("/dev/null", O_WRONLY);
-      ::dup2(quiet, STDOUT_FILENO);
-      ::dup2(quiet, STDERR_FILENO);
-      std::vector<char*> argv;
-      for (std::string& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-    for (int tries = 0; tries < 400 && port == 0; ++tries) {
-      std::ifstream in(port_file);
-      if (int read = 0; in >> read)
-        port = static_cast<std::uint16_t>(read);
-      else
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+  PeerProcess(std::vector<std::string> arguments, const std::filesystem::path& port_file)
+      : peer_(std::move(arguments), true) {
+    if (auto written = core_services::testing::wait_for_file(port_file))
+      port = static_cast<std::uint16_t>(std::atoi(written->c_str()));
   }
-  ~PeerProcess() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  PeerProcess(const PeerProcess&) = delete;
-  PeerProcess& operator=(const PeerProcess&) = delete;
 
   std::uint16_t port = 0;
 
  private:
-  pid_t pid_ = -1;
+  core_services::testing::Peer peer_;
 };
 
 // A server of the core's fixtures serving `root`, with an empty "www" in it, once `prepare` (the making of

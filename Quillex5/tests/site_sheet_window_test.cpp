@@ -1,6 +1,8 @@
 // The site sheet in a collection window on the real event loop, offscreen: a publication to a folder with
-// its progress, its outcome and its settings after a relaunch; and one to the SFTP server of the publication
-// tests, with the question about its key, a wrong password, and a stop resumed by the next publication.
+// its progress, its outcome and its settings after a relaunch; and publications to the servers of the
+// publication tests (asyncssh, pyftpdlib, proftpd with mod_tls, OpenSSH's sshd), with the questions about
+// their keys and certificates, wrong passwords and passphrases, the progress of the sending, and a stop
+// resumed by the next publication.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,10 +13,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QWebEngineView>
+#include <algorithm>
 #include <filesystem>
 
 #include "Quillex5/model/language/phrases.hpp"
@@ -29,6 +33,7 @@
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
+#include "QuillexCore/testing/server_peers.hpp"
 
 namespace quillex::app {
 namespace {
@@ -97,7 +102,8 @@ class SiteSheetWindowTest : public ::testing::Test {
     return nullptr;
   }
   // The online pane filled as a user types it: a host of the transfer at that index of the picker.
-  static void fill_server(SiteSheet& sheet, int transfer, std::uint16_t port, const QString& password) {
+  static void fill_server(SiteSheet& sheet, int transfer, std::uint16_t port, const QString& password,
+                          const QString& user = "site", const QString& folder = "www") {
     sheet.panes()->setCurrentIndex(1);
     sheet.findChild<QPushButton*>("toServer")->click();
     auto* transfers = sheet.findChild<QComboBox*>("transfer");
@@ -105,9 +111,9 @@ class SiteSheetWindowTest : public ::testing::Test {
     transfers->activated(transfer);
     type(sheet, "host", " 127.0.0.1 ");
     type(sheet, "port", QString::number(port));
-    type(sheet, "user", "site");
+    type(sheet, "user", user);
     type(sheet, "secret", password);
-    type(sheet, "serverFolder", "www");
+    type(sheet, "serverFolder", folder);
   }
   static void answer(QMessageBox& question, const QString& button) {
     for (QAbstractButton* shown : question.buttons())
@@ -116,6 +122,17 @@ class SiteSheetWindowTest : public ::testing::Test {
   }
   static QString outcome(SiteSheet& sheet) {
     return sheet.outcome_text()->isVisible() ? sheet.outcome_text()->text() : "";
+  }
+  // Publishes, answers the trust question with `button` if one is asked, and waits for the end.
+  static void publish_through(SiteSheet& sheet, const QString& button) {
+    sheet.publish_button()->click();
+    WAIT_FOR(!sheet.sheet().publication().running() || shown_question() != nullptr, 30000);
+    if (QMessageBox* question = shown_question()) answer(*question, button);
+    WAIT_FOR(!sheet.sheet().publication().running(), 30000);
+  }
+  static const bridge::PublishReport* report(SiteSheet& sheet) {
+    const auto* done = std::get_if<SitePublication::Done>(&sheet.sheet().publication().state());
+    return done ? &done->report : nullptr;
   }
 
   inline static int made_ = 0;
@@ -236,6 +253,134 @@ TEST_F(SiteSheetWindowTest, AStopWhileTheRunWaitsEndsItAndTheNextPublicationSend
   EXPECT_EQ(outcome(*sheet), "✔ The files are sent.");
   EXPECT_TRUE(fs::exists(peer.root / "www" / "index.html"));
   EXPECT_TRUE(sheet->findChild<QPushButton*>("copyAddress")->isHidden());
+}
+
+// proftpd with mod_tls: the certificate it signed itself is asked about, a wrong password is refused, and
+// the right one sends the site while the sheet counts the files.
+TEST_F(SiteSheetWindowTest, ProftpdAsksAboutItsCertificateRefusesAWrongPasswordAndShowsTheSending) {
+  ASSERT_TRUE(keyring_.ready()) << keyring_.failure();
+  const fs::path home = folder_ / "proftpd-home";
+  fs::create_directories(home / "www");
+  fs::create_directories(folder_ / "proftpd");
+  ASSERT_TRUE(core_services::testing::make_certificate(folder_ / "proftpd"));
+  core_services::testing::ProFtpd peer(folder_ / "proftpd", home);
+  ASSERT_NE(peer.port, 0);
+  SiteSheet* sheet = open_sheet();
+  ASSERT_TRUE(sheet);
+  fill_server(*sheet, 0, peer.port, "wrong");
+
+  sheet->publish_button()->click();
+  QMessageBox* question = nullptr;
+  WAIT_FOR((question = shown_question()) != nullptr, 20000);
+  EXPECT_EQ(question->text(), "The server's certificate does not match");
+  EXPECT_TRUE(
+      question->informativeText().startsWith("The server “127.0.0.1” shows a certificate it signed itself."));
+  answer(*question, "Trust");
+  WAIT_FOR(!sheet->sheet().publication().running(), 20000);
+  EXPECT_EQ(outcome(*sheet), "✖ The server refuses the user name or the password.");
+
+  type(*sheet, "secret", "secret");
+  // Each step as the sheet shows it when the publication tells of it, and the bar's length while sending.
+  QStringList steps;
+  int bar_length = 0;
+  const auto token = sheet->sheet().publication().observe([&](Changes<SitePublicationChange>) {
+    if (!sheet->status_text()->isVisible()) return;
+    steps.append(sheet->status_text()->text());
+    bar_length = std::max(bar_length, sheet->findChild<QProgressBar*>("progress")->maximum());
+  });
+  publish_through(*sheet, "Trust");
+  EXPECT_EQ(outcome(*sheet), "✔ The files are sent.");
+  ASSERT_TRUE(report(*sheet));
+  const QString total = QString::number(report(*sheet)->sentFiles);
+  EXPECT_TRUE(steps.contains("Connecting to your host…")) << steps.join(" | ").toStdString();
+  EXPECT_TRUE(std::ranges::any_of(steps, [&](const QString& step) {
+    return step.startsWith("Sending the files: ") && step.endsWith(" of " + total);
+  })) << steps.join(" | ").toStdString();
+  EXPECT_EQ(bar_length, static_cast<int>(report(*sheet)->sentFiles));
+  EXPECT_TRUE(fs::exists(home / "www" / "index.html"));
+  EXPECT_EQ(peer.unresumed(), 0u);
+}
+
+// A stop while proftpd stores the files slowly leaves the old site; the next publication, to the same host
+// and home served again at full speed, sends only what had not gone.
+TEST_F(SiteSheetWindowTest, AStopWhileProftpdReceivesIsResumedByTheNextPublication) {
+  ASSERT_TRUE(keyring_.ready()) << keyring_.failure();
+  const fs::path home = folder_ / "proftpd-home";
+  fs::create_directories(home / "www");
+  for (const char* name : {"slow", "fast"}) fs::create_directories(folder_ / name);
+  ASSERT_TRUE(core_services::testing::make_certificate(folder_ / "slow"));
+  for (const char* file : {"cert.pem", "key.pem"})
+    fs::copy_file(folder_ / "slow" / file, folder_ / "fast" / file);
+  std::optional<core_services::testing::ProFtpd> slow(
+      std::in_place, folder_ / "slow", home, core_services::testing::ProFtpdOptions{.store_rate = 16});
+  const std::uint16_t port = slow->port;
+  ASSERT_NE(port, 0);
+  SiteSheet* sheet = open_sheet();
+  ASSERT_TRUE(sheet);
+  fill_server(*sheet, 0, port, "secret");
+  sheet->publish_button()->click();
+  auto* bar = sheet->findChild<QProgressBar*>("progress");
+  WAIT_FOR(!sheet->sheet().publication().running() || shown_question() != nullptr, 20000);
+  if (QMessageBox* question = shown_question()) answer(*question, "Trust");
+  WAIT_FOR(!sheet->sheet().publication().running() || (bar->maximum() > 0 && bar->value() >= 1), 30000);
+  ASSERT_TRUE(sheet->sheet().publication().running());
+  sheet->stop_button()->click();
+  WAIT_FOR(!sheet->sheet().publication().running(), 30000);
+  EXPECT_EQ(outcome(*sheet), "ⓘ Publishing stopped. The old site stayed as it was.");
+  EXPECT_FALSE(fs::exists(home / "www" / "index.html"));
+  slow.reset();
+
+  core_services::testing::ProFtpd fast(folder_ / "fast", home, {.port = port});
+  ASSERT_NE(fast.port, 0);
+  publish_through(*sheet, "Trust");
+  EXPECT_EQ(outcome(*sheet), "✔ The files are sent.");
+  ASSERT_TRUE(report(*sheet));
+  EXPECT_GT(report(*sheet)->resumedFiles, 0u) << "sent " << report(*sheet)->sentFiles;
+  EXPECT_TRUE(fs::exists(home / "www" / "index.html"));
+}
+
+// OpenSSH's sshd, signing in by a key locked with a passphrase: the unknown host key is asked about once, a
+// wrong passphrase is told, and the right one sends the site.
+TEST_F(SiteSheetWindowTest, SshdAsksAboutItsKeyTellsAWrongPassphraseAndSendsBySignInKey) {
+  ASSERT_TRUE(keyring_.ready()) << keyring_.failure();
+  const fs::path peer_folder = folder_ / "sshd";
+  const fs::path home = folder_ / "sshd-home";
+  fs::create_directories(peer_folder);
+  fs::create_directories(home / "www");
+  const fs::path key = peer_folder / "client";
+  ASSERT_TRUE(core_services::testing::make_ssh_key(key, "ed25519", "phrase"));
+  ASSERT_TRUE(core_services::testing::make_ssh_key(peer_folder / "host", "ed25519"));
+  core_services::testing::Sshd peer(peer_folder, peer_folder / "host", {key.string() + ".pub"});
+  ASSERT_NE(peer.port, 0);
+  SiteSheet* sheet = open_sheet();
+  ASSERT_TRUE(sheet);
+  fill_server(*sheet, 1, peer.port, "wrong", QString::fromStdString(core_services::testing::current_user()),
+              QString::fromStdString((home / "www").string()));
+  auto* sign_in = sheet->findChild<QComboBox*>("signIn");
+  sign_in->setCurrentIndex(1);
+  sign_in->activated(1);
+  sheet->sheet().edit([&](bridge::SiteSettings& settings) { settings.server.keyFile = key.string(); });
+  EXPECT_EQ(sheet->findChild<QLabel*>("keyPath")->text().toStdString(), key.string());
+
+  sheet->publish_button()->click();
+  QMessageBox* question = nullptr;
+  WAIT_FOR((question = shown_question()) != nullptr, 20000);
+  EXPECT_EQ(question->text(), "First connection to this server");
+  EXPECT_EQ(
+      question->informativeText().toStdString(),
+      "Quillex does not know the server “127.0.0.1” yet. It will remember its fingerprint, and warn you "
+      "if it changes.\n\nFingerprint: " +
+          core_services::testing::ssh_fingerprint(peer_folder / "host.pub"));
+  answer(*question, "Continue");
+  WAIT_FOR(!sheet->sheet().publication().running(), 20000);
+  EXPECT_EQ(outcome(*sheet), "✖ The SSH key cannot be read: check the chosen file and its passphrase.");
+
+  type(*sheet, "secret", "phrase");
+  sheet->publish_button()->click();
+  WAIT_FOR(!sheet->sheet().publication().running(), 30000);
+  EXPECT_EQ(shown_question(), nullptr);
+  EXPECT_EQ(outcome(*sheet), "✔ The files are sent.");
+  EXPECT_TRUE(fs::exists(home / "www" / "index.html"));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 
 #include "publish/run.hpp"
 #include "publish_request.hpp"
+#include "site/ftp_peers.hpp"
 #include "site/settings.hpp"
-#include "site/sftp_peers.hpp"
 #include "site_collection.hpp"
 
 namespace sftp_publish_bench {

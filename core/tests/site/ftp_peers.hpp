@@ -1,7 +1,7 @@
 #pragma once
 
 // FTP servers for the link's tests: a scripted one in this process, whose replies a test overrides one
-// command at a time, and pyftpdlib over TLS started as a process on 127.0.0.1.
+// command at a time; and the server processes the application's tests start too.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -23,21 +23,21 @@
 #include <thread>
 #include <vector>
 
+#include "QuillexCore/testing/server_peers.hpp"
+
 namespace quillex::publish::testing {
 
-// A listening socket on 127.0.0.1 at a port the system chooses.
-inline int listen_locally(std::uint16_t& port) {
-  const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(socket, 8);
-  socklen_t length = sizeof address;
-  ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length);
-  port = ntohs(address.sin_port);
-  return socket;
-}
+using core_services::testing::current_user;
+using core_services::testing::listen_locally;
+using core_services::testing::make_certificate;
+using core_services::testing::make_ssh_key;
+using core_services::testing::Peer;
+using core_services::testing::ProFtpd;
+using core_services::testing::ProFtpdOptions;
+using core_services::testing::ssh_fingerprint;
+using core_services::testing::Sshd;
+using core_services::testing::wait_for_file;
+using core_services::testing::wait_for_port;
 
 // A plain FTP server that keeps its files in memory. `script` may answer a command line (the greeting is
 // asked as "GREETING") in place of the server's own reply.
@@ -207,122 +207,6 @@ class ScriptedFtp {
   std::vector<int> open_;
   std::vector<std::string> commands_;
   std::map<std::string, std::string> files_;
-};
-
-// A process started for a test and killed at its end.
-class Peer {
- public:
-  explicit Peer(std::vector<std::string> arguments) {
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      std::vector<char*> argv;
-      for (std::string& argument : arguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
-  }
-  ~Peer() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-// A self-signed certificate for "localhost" and 127.0.0.1, and its key, written into the folder.
-inline bool make_certificate(const std::filesystem::path& folder) {
-  const std::string command =
-      "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=localhost"
-      " -addext subjectAltName=DNS:localhost,IP:127.0.0.1 -keyout '" +
-      (folder / "key.pem").string() + "' -out '" + (folder / "cert.pem").string() + "' >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
-// Waits for a file a peer writes once it listens, and gives its contents.
-inline std::optional<std::string> wait_for_file(const std::filesystem::path& file) {
-  for (int tries = 0; tries < 200; ++tries) {
-    std::ifstream in(file);
-    std::string text;
-    if (in && std::getline(in, text) && !text.empty()) return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return std::nullopt;
-}
-
-// Whether something listens on 127.0.0.1 at the port, tried for a few seconds.
-inline bool wait_for_port(std::uint16_t port) {
-  for (int tries = 0; tries < 200; ++tries) {
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    const bool reached = ::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(socket);
-    if (reached) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  }
-  return false;
-}
-
-// proftpd with mod_tls in the foreground, on a free port, for the user "site" (password "secret") whose
-// home is `root`, speaking the TLS versions given. It insists that data connections resume the control
-// connection's TLS session.
-class ProFtpd {
- public:
-  std::uint16_t port = 0;
-
-  ProFtpd(const std::filesystem::path& folder, const std::filesystem::path& root,
-          const std::string& protocols = "TLSv1.2 TLSv1.3")
-      : folder_(folder) {
-    ::close(listen_locally(port));
-    const std::string at = folder.string();
-    const std::string hash_command = "openssl passwd -1 secret";
-    std::string hash;
-    if (FILE* out = ::popen(hash_command.c_str(), "r")) {
-      char line[256];
-      if (std::fgets(line, sizeof line, out)) hash = line;
-      ::pclose(out);
-    }
-    while (!hash.empty() && (hash.back() == '\n' || hash.back() == '\r')) hash.pop_back();
-    std::ofstream(folder / "passwd") << "site:" << hash << ":0:0::" << root.string() << ":/bin/sh\n";
-    std::ofstream(folder / "group") << "root:x:0:\n";
-    std::filesystem::permissions(folder / "passwd",
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    std::filesystem::permissions(folder / "group",
-                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    std::ofstream(folder / "proftpd.conf")
-        << "ServerType standalone\nDefaultServer on\nPort " << port
-        << "\nDefaultAddress 127.0.0.1\nSocketBindTight on\nUser root\nGroup root\nRootLogin on\n"
-        << "PidFile " << at << "/pid\nScoreboardFile " << at << "/scoreboard\nDelayTable " << at << "/delay\n"
-        << "WtmpLog off\nControlsEngine off\nDelayEngine off\nRequireValidShell off\nUseReverseDNS "
-           "off\nMaxInstances 64\n"
-        << "AuthOrder mod_auth_file.c\nAuthUserFile " << at << "/passwd\nAuthGroupFile " << at << "/group\n"
-        << "DefaultRoot ~\nModulePath /usr/lib/proftpd\nLoadModule mod_tls.c\nTLSEngine on\nTLSRequired on\n"
-        << "TLSRSACertificateFile " << at << "/cert.pem\nTLSRSACertificateKeyFile " << at << "/key.pem\n"
-        << "TLSProtocol " << protocols << "\nTLSLog " << at << "/tls.log\nSystemLog " << at
-        << "/system.log\n<Directory />\n  AllowOverwrite on\n</Directory>\n";
-    peer_.emplace(std::vector<std::string>{"/usr/sbin/proftpd", "-n", "-q", "-c", at + "/proftpd.conf"});
-    if (!wait_for_port(port)) port = 0;
-  }
-
-  // How many control connections signed in so far.
-  std::size_t sign_ins() const { return lines_with(folder_ / "system.log", "FTP login successful"); }
-  // How many data connections were turned away for not resuming the control connection's session.
-  std::size_t unresumed() const { return lines_with(folder_ / "tls.log", "did not reuse TLS session"); }
-
- private:
-  static std::size_t lines_with(const std::filesystem::path& file, const std::string& text) {
-    std::ifstream in(file);
-    std::size_t found = 0;
-    for (std::string line; std::getline(in, line);) found += line.find(text) != std::string::npos;
-    return found;
-  }
-
-  std::filesystem::path folder_;
-  std::optional<Peer> peer_;
 };
 
 }  // namespace quillex::publish::testing

@@ -323,7 +323,7 @@ TEST(Ftps, OneLinkCarriesManyTransfersToProftpd) {
     const fs::path root = dir / "home";
     fs::create_directories(root);
     ASSERT_TRUE(make_certificate(dir.path()));
-    ProFtpd server(dir.path(), root, protocols);
+    ProFtpd server(dir.path(), root, {.protocols = protocols});
     ASSERT_NE(server.port, 0);
     Place::Server place = server_at(server.port, SiteTransfer::Ftps);
     Opened refused = open_link(place);

@@ -7,10 +7,10 @@
 #include "publish/sftp_packets.hpp"
 #include "publish/trial.hpp"
 #include "publish/trust.hpp"
+#include "site/ftp_peers.hpp"
 #include "site/links_support.hpp"
 #include "site/manifest.hpp"
 #include "site/publish_fixture.hpp"
-#include "site/sftp_peers.hpp"
 
 namespace quillex::publish::testing {
 namespace {
