@@ -130,8 +130,10 @@ int main(int argc, char** argv) {
   }
   server.set_payload_max_length(kLargestRequest);
   // A client keeps its connection for a whole pass and more; enough workers wait on kept connections that a
-  // new one is never queued behind them.
+  // new one is never queued behind them. A connection left idle for a second is closed: a stop waits for
+  // every kept connection to close, and a client reconnects at once.
   server.set_keep_alive_max_count(kRequestsOnAConnection);
+  server.set_keep_alive_timeout(1);
   server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   const auto handler = [&](const httplib::Request& request, httplib::Response& response) {
     answer_into(service.handle(asked_of(request)), response);
