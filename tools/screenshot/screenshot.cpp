@@ -1537,6 +1537,7 @@ const std::vector<State>& states() {
            return false;
          const QPoint at = grid.visualRect(grid.items()->index(2)).center();
          QMenu* menu = grid.menu_at(at);
+         if (!wait_for([&] { return card_shown(window, false); })) return false;
          menu->popup(grid.viewport()->mapToGlobal(at));
          extra = menu;
          return wait_for([&] { return menu->isVisible(); });
