@@ -17,6 +17,7 @@
 #include "Quillex5/model/browsing/card_drag.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/images/cover_ribbon.hpp"
 #include "Quillex5/model/images/patchwork.hpp"
 #include "Quillex5/model/table/card_actions.hpp"
@@ -454,6 +455,15 @@ TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
   scroll({}, {0, -120});
   scroll({}, {0, -120});
   EXPECT_EQ(gallery->ribbon().target(), 3);
+  // Return opens the middle card, the lead of the chosen ones, in the floating panel.
+  model->set_selected_cards({"c1", "c4"});
+  model->chosen().set_lead("c4");
+  scheduler->advance(Milliseconds(3000));
+  ASSERT_EQ(gallery->ribbon().target(), 3);
+  QTest::keyClick(gallery, Qt::Key_Return);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(model->floating_card());
+  EXPECT_EQ(model->floating_card()->shown_card(), "c4");
   model->set_selected_cards({"c1"});
   scheduler->advance(Milliseconds(3000));
 
@@ -475,6 +485,16 @@ TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
   QTest::keyClick(gallery, Qt::Key_Escape);
   EXPECT_FALSE(model->groups().open_group());
   EXPECT_FALSE(gallery->bubble());
+
+  // Choosing another group closes the open one; choosing the open one again keeps it.
+  QTest::keyClick(gallery, Qt::Key_Space);
+  const auto open = model->groups().open_group();
+  ASSERT_TRUE(open);
+  QTest::keyClick(gallery, Qt::Key_Home);
+  EXPECT_EQ(model->groups().open_group(), open);
+  QTest::keyClick(gallery, Qt::Key_End);
+  EXPECT_FALSE(model->groups().open_group());
+  EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c4"}));
 }
 
 std::vector<std::vector<std::string>> titles(const std::vector<card_actions::Section>& sections) {

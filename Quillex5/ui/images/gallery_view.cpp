@@ -173,14 +173,9 @@ void GalleryView::move_to(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= items_.count) return;
   ribbon_.move(index);
   animate();
-  if (items_.groups) {
-    const auto& cards = (*items_.groups)[static_cast<std::size_t>(index)].cards;
-    model_->set_selected_cards(std::set<std::string>(cards.begin(), cards.end()));
-  } else {
-    const std::string card = model_->rows().shown()[static_cast<std::size_t>(index)].id;
-    model_->set_selected_cards({card});
-    model_->chosen().reveal(card);
-  }
+  // A copy: choosing tells this view, which reads its items again.
+  const thumbnail_tiles::GridItems items = items_;
+  thumbnail_tiles::choose_items(*model_, items, {static_cast<std::size_t>(index)});
   show_caption();
 }
 
@@ -325,8 +320,8 @@ void GalleryView::keyPressEvent(QKeyEvent* event) {
   } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && middle) {
     thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::rename, *middle);
   } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !items_.groups &&
-             !model_->chosen().selected().empty()) {
-    model_->show_floating_card(*model_->chosen().selected().begin());
+             static_cast<std::size_t>(ribbon_.target()) < ribbon_.items().size()) {
+    model_->show_floating_card(ribbon_.items()[static_cast<std::size_t>(ribbon_.target())]);
   } else if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !items_.groups &&
              list_members::delete_chosen_cards(*model_, event->modifiers().testFlag(Qt::ControlModifier))) {
   } else {
