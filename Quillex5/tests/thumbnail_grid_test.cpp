@@ -388,6 +388,11 @@ TEST_F(ThumbnailGridTest, AGroupedGridShowsGroupTilesAndTheOpenGroupsBubble) {
   QTest::mouseClick(cards->viewport(), Qt::LeftButton, {},
                     cards->visualRect(cards->model()->index(1, 0)).center());
   EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c2"}));
+  // Up and down step a line of cards, held within the group.
+  QTest::keyClick(cards, Qt::Key_Up);
+  EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c1"}));
+  QTest::keyClick(cards, Qt::Key_Down);
+  EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c2"}));
   grid->bubble()->close_button()->click();
   EXPECT_FALSE(model->groups().open_group());
   EXPECT_FALSE(grid->bubble());

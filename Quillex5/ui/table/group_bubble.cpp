@@ -125,12 +125,21 @@ void GroupCardsView::paintEvent(QPaintEvent* event) {
   pictures_.end_paint();
 }
 
+void GroupCardsView::reveal_chosen() {
+  const auto& chosen = model_->chosen().selected();
+  if (chosen.size() != 1) return;
+  const auto at = std::ranges::find(cards_, *chosen.begin());
+  if (at != cards_.end()) scrollTo(items_->index(static_cast<int>(at - cards_.begin()), 0));
+}
+
 void GroupCardsView::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
-    if (const auto card = pane_groups::step_in_open_group(*model_, event->key() == Qt::Key_Left ? -1 : 1)) {
-      const auto at = std::ranges::find(cards_, *card);
-      if (at != cards_.end()) scrollTo(items_->index(static_cast<int>(at - cards_.begin()), 0));
-    }
+  // Left and right step one card, up and down a line of cards.
+  const int columns = std::max(1, (viewport()->width() - 4 + 10) / bubble_column_pitch);
+  const std::map<int, int> steps{
+      {Qt::Key_Left, -1}, {Qt::Key_Right, 1}, {Qt::Key_Up, -columns}, {Qt::Key_Down, columns}};
+  if (const auto step = steps.find(event->key()); step != steps.end()) {
+    pane_groups::step_in_open_group(*model_, step->second);
+    reveal_chosen();
     return event->accept();
   }
   if (event->key() == Qt::Key_Escape) {
@@ -204,7 +213,9 @@ GroupBubble::GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group,
   close_->setToolTip(q(phrases::filled("common.escapeHelp", {{"action", phrases::text("group.close")}})));
   connect(close_, &QToolButton::clicked, this, [this] { model_->groups().open(std::nullopt); });
   tokens_ = {model_->chosen().observe([this](ChosenChanges changed) {
-    if (changed.has(ChosenChange::Cards)) cards_->viewport()->update();
+    if (!changed.has(ChosenChange::Cards)) return;
+    cards_->viewport()->update();
+    cards_->reveal_chosen();
   })};
   set_group(std::move(group));
 }

@@ -32,6 +32,8 @@ class GroupCardsView final : public QListView {
   // How far the card of that row has come in.
   thumbnail_tiles::Entrance entrance(int row) const;
   bool entering() const { return opened_.has_value(); }
+  // Scrolls to the chosen card when it is one of these.
+  void reveal_chosen();
   const std::vector<std::string>& cards() const { return cards_; }
   const std::map<std::string, std::string>& titles() const { return titles_; }
   TilePictures& pictures() { return pictures_; }
