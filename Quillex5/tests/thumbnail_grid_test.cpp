@@ -590,6 +590,18 @@ TEST_F(ThumbnailGridTest, TheEmptyAreasMenuSortsAndSplits) {
   QMenu* menu = grid.menu_at(QPoint(590, 790));
   ASSERT_EQ(menu->actions().size(), 2);
   EXPECT_EQ(menu->actions()[0]->text().toStdString(), phrases::text("sort.by"));
+  // Its sort submenu sorts the pane, ticking the column sorted the next time it opens.
+  const auto sort_entry = [&](const QString& title) -> QAction* {
+    for (QAction* action : grid.menu_at(QPoint(590, 790))->actions()[0]->menu()->actions())
+      if (action->text() == title) return action;
+    return nullptr;
+  };
+  ASSERT_TRUE(sort_entry("Series"));
+  sort_entry("Series")->trigger();
+  scheduler->run_until_idle();
+  EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c4", "c1", "c2", "c3"}));
+  EXPECT_TRUE(sort_entry("Series")->isChecked());
+  menu = grid.menu_at(QPoint(590, 790));
   menu->actions()[1]->trigger();
   scheduler->run_until_idle();
   EXPECT_EQ(model->rows().panes().size(), 2u);
