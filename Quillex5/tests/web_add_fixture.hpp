@@ -33,7 +33,7 @@ inline std::string open_library_doc(const std::string& key, const std::string& t
 
 // Open Library finds two works for "Dune" (the older without a cover) and one for "Lune"; its book of code
 // 9782203001015 has a large cover; the BnF fails but for films; TMDB knows one Alien and three films
-// whose titles are near the BnF's Nostromo.
+// whose titles are near the BnF's Nostromo; BDGest finds three authors for any name.
 inline Reply web_sources_answer(const Received& request) {
   static const std::string cover = core_services::testing::photo_jpeg(120, 180);
   const std::string& target = request.target;
@@ -63,10 +63,11 @@ inline Reply web_sources_answer(const Received& request) {
     return {500, {}, "down"};
   }
   if (target.starts_with("/3/search/movie") && target.find("Nostromo") != std::string::npos)
-    return {200,
-            {},
-            R"({"page":1,"total_pages":1,"results":[{"id":1,"title":"Nostromo I"},{"id":2,"title":"Nostromo II"},)"
-            R"({"id":3,"title":"Nostromo III"}]})"};
+    return {
+        200,
+        {},
+        R"({"page":1,"total_pages":1,"results":[{"id":1,"title":"Nostromo I"},{"id":2,"title":"Nostromo II"},)"
+        R"({"id":3,"title":"Nostromo III"}]})"};
   if (target.starts_with("/3/search/movie"))
     return {
         200,
@@ -78,6 +79,8 @@ inline Reply web_sources_answer(const Received& request) {
         {},
         R"({"id":348,"title":"Alien","release_date":"1979-05-25","poster_path":"/alien.jpg","credits":{"crew":[{"job":"Director","name":"Ridley Scott"}]}})"};
   if (target.starts_with("/t/p/")) return {200, {{"Content-Type", "image/jpeg"}}, cover};
+  if (target.starts_with("/mcp") && request.body.find("chercher_auteurs") != std::string::npos)
+    return {200, {}, web_fixture("bdgest/authors.json")};
   return {404, {}, ""};
 }
 

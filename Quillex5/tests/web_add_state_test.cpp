@@ -4,9 +4,12 @@
 #include <filesystem>
 
 #include "Quillex5/model/statistics/shipped_roles.hpp"
+#include "Quillex5/model/web/scanned_for_web.hpp"
 #include "Quillex5/model/web/web_category.hpp"
+#include "Quillex5/model/web/web_flash.hpp"
 #include "Quillex5/model/web/web_labels.hpp"
 #include "Quillex5/model/web/web_sources.hpp"
+#include "Quillex5/model/window/sheets.hpp"
 #include "Quillex5/tests/web_add_fixture.hpp"
 
 namespace quillex::app {
@@ -262,6 +265,119 @@ TEST(WebLabels, RolesAreNamedFromTheCatalogueWithItsImportRolesReadOnce) {
   EXPECT_EQ(badge_details(badge), "FR \u00B7 " + *publisher);
   badge.roles = {"no-such-role"};
   EXPECT_EQ(badge_details(badge), "FR");
+}
+
+TEST_F(WebAddStateTest, ARetriedCompletionDropsTheRequestItReplaces) {
+  auto films = state("V");
+  films->search("Nostromo");
+  scheduler->run_until_idle();
+  const bridge::WebHit film = films->results()[0].hits.at(0);
+  const WebFill& fill = films->fills().at(web_hit_key(film));
+  ASSERT_EQ(fill.step, WebFill::Step::Doubt);
+  ASSERT_EQ(fill.others.size(), 3u);
+
+  const std::size_t before = asked("/3/movie/").size();
+  films->choose_candidate(fill.others[1], film);
+  films->refill(film);
+  EXPECT_EQ(films->fills().at(web_hit_key(film)).step, WebFill::Step::Asking);
+  scheduler->run_until_idle();
+  EXPECT_EQ(asked("/3/movie/").size(), before) << "the film chosen first is never asked";
+  const WebFill& again = films->fills().at(web_hit_key(film));
+  EXPECT_EQ(again.step, WebFill::Step::Doubt) << "the completion asked again from the result as found";
+  EXPECT_EQ(again.original, film);
+}
+
+// BDGest, reached with a token, offers authors.
+class WebBadgeFilterTest : public testing::WebAddTest {
+ protected:
+  std::shared_ptr<WebAddState> comics() {
+    set_web_category(*model, "comics", "X");
+    save_web_source_choice(*defaults, "bdgest", true);
+    WebAddServices with_token = services("X");
+    with_token.key = [](const std::string&) -> std::optional<std::string> { return "a-token"; };
+    auto made = std::make_shared<WebAddState>(model, std::move(with_token));
+    made->set_query("Dupond");
+    made->narrow("author");
+    scheduler->run_until_idle();
+    return made;
+  }
+  std::size_t asked_authors(const std::string& name) {
+    std::size_t count = 0;
+    for (const Received& request : asked("/mcp"))
+      if (request.body.find(name) != std::string::npos) ++count;
+    return count;
+  }
+};
+
+TEST_F(WebBadgeFilterTest, TypingSearchesOncePerPauseReturnAtOnceAndAnOlderNameIsDropped) {
+  auto state = comics();
+  ASSERT_TRUE(state->choosing());
+  ASSERT_EQ(state->choosing()->all_badges().size(), 3u);
+  EXPECT_FALSE(state->choosing()->from_field);
+
+  state->type_badge_filter("Tin");
+  scheduler->advance(Milliseconds(200));
+  state->type_badge_filter("Milou ");
+  scheduler->advance(Milliseconds(349));
+  EXPECT_EQ(state->choosing()->text, "Dupond") << "the pause starts again with each change";
+  scheduler->advance(Milliseconds(1));
+  EXPECT_EQ(state->choosing()->text, "Milou");
+  EXPECT_EQ(asked_authors("Tin"), 0u) << "one search per pause";
+  EXPECT_EQ(asked_authors("Milou"), 1u);
+
+  state->submit_badge_filter(" Haddock ");
+  EXPECT_EQ(state->choosing()->text, "Haddock") << "Return does not wait";
+  EXPECT_TRUE(state->choosing()->results[0].loading);
+  state->submit_badge_filter("Tournesol");
+  scheduler->run_until_idle();
+  EXPECT_EQ(asked_authors("Haddock"), 0u) << "the older name's request is dropped";
+  EXPECT_EQ(asked_authors("Tournesol"), 1u);
+  EXPECT_EQ(state->choosing()->text, "Tournesol");
+  EXPECT_FALSE(state->choosing()->results[0].loading);
+
+  state->submit_badge_filter("Tournesol");
+  EXPECT_EQ(scheduler->background_count(), 0u) << "the same name searches nothing";
+  state->close_choice();
+  EXPECT_FALSE(state->choosing());
+  EXPECT_EQ(state->narrowing(), std::nullopt);
+}
+
+TEST_F(WebAddStateTest, ALineFlashesTwiceOnlyWhenItsCodeHasJustSettled) {
+  auto books = state();
+  books->add_scan("Not a code", false);
+  books->add_scan("9782203001015", false);
+  scheduler->run_until_idle();
+  const std::vector<WebBasketLine> lines = books->basket_lines();
+  ASSERT_EQ(lines.size(), 2u);
+  const std::int64_t now = scheduler->now();
+  EXPECT_FALSE(web_line_settled_lately(*books, lines[0], now)) << "a text that is no code never settles";
+  EXPECT_TRUE(web_line_settled_lately(*books, lines[1], now));
+  EXPECT_FALSE(web_line_settled_lately(*books, lines[1], now + 1000));
+  EXPECT_TRUE(web_outcome_warns(WebScanOutcome::Kind::Several));
+  EXPECT_FALSE(web_outcome_warns(WebScanOutcome::Kind::Chosen));
+
+  std::vector<bool> seen;
+  WebFlash flash(scheduler->scheduling().main, [&](bool lit) { seen.push_back(lit); });
+  flash.start();
+  for (const int step : {150, 600, 150, 600, 5000}) scheduler->advance(Milliseconds(step));
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, true, false}));
+  flash.start();
+  flash.cancel();
+  scheduler->advance(Milliseconds(1000));
+  EXPECT_FALSE(flash.lit()) << "a cancelled flash ends dark";
+}
+
+TEST_F(WebAddStateTest, TheFamilysMenuOpensTheSheetOnceTheFamilyIsShown) {
+  ASSERT_FALSE(model->sheets().shown(Sheet::AddingFromWeb));
+  model->part<ScannedForWeb>().add_from_family("V");
+  EXPECT_FALSE(model->sheets().shown(Sheet::AddingFromWeb)) << "the family's cards are read first";
+  scheduler->run_until_idle();
+  ASSERT_TRUE(model->collection().family());
+  EXPECT_EQ(model->collection().family()->id, "V");
+  EXPECT_TRUE(model->sheets().shown(Sheet::AddingFromWeb));
+  model->sheets().show(Sheet::AddingFromWeb, false);
+  model->part<ScannedForWeb>().add_from_family("V");
+  EXPECT_TRUE(model->sheets().shown(Sheet::AddingFromWeb)) << "a family shown opens it at once";
 }
 
 }  // namespace

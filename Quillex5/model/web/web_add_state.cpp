@@ -110,6 +110,7 @@ void WebAddState::load_family() {
   badges_.clear();
   searched_badges_.clear();
   choosing_.reset();
+  narrowing_.reset();
   finding_badges_ = false;
   ++generation_;
   for (WebScan& scan : scans_) {

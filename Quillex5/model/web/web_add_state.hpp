@@ -174,8 +174,12 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   const std::vector<bridge::WebBadge>& searched_badges() const { return searched_badges_; }
   const std::optional<WebBadgeChoice>& choosing() const { return choosing_; }
   bool finding_badges() const { return finding_badges_; }
+  // The kind chosen in the narrowing picker; none for "All".
+  const std::optional<std::string>& narrowing() const { return narrowing_; }
   // When codes last came from the phone (milliseconds since 1970); none before.
   const std::optional<std::int64_t>& phone_received_at() const { return phone_received_at_; }
+  // When each scan's search settled, by scan id (milliseconds since 1970).
+  const std::map<std::string, std::int64_t>& settled_at() const { return settled_at_; }
 
   // The family (web_add_state.cpp). Another family is remembered for the collection and reloads the state.
   void set_family_id(const std::string& family);
@@ -212,9 +216,19 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   std::optional<std::string> narrowing_kind() const;
   std::vector<bridge::WebBadge> narrowing_badges(const std::string& kind, const std::string& source) const;
   void find_badges(const std::string& kind, const std::string& text, bool from_field);
+  // Searches the sources of the open choice again for another name; pages of an older name are dropped.
+  void search_badges(const std::string& text);
+  // The badge list's filter field: a text typed is searched, trimmed, once typing pauses for 350 ms; Return
+  // searches at once. A name equal to the choice's own searches nothing.
+  void type_badge_filter(const std::string& text);
+  void submit_badge_filter(const std::string& text);
   void more_badges(const std::string& source);
   void take_badge(const bridge::WebBadge& badge);
   void remove_badge(const bridge::WebBadge& badge);
+  // The narrowing picker: a kind searches badges of it for the query, as a choice not from the field.
+  void narrow(const std::optional<std::string>& kind);
+  // A badge list closed without a choice: no choice open, and the narrowing picker back on "All".
+  void close_choice();
 
   // Choosing, completions, thumbnails and previews (web_choosing.cpp).
   bool is_chosen(const bridge::WebHit& hit) const;
@@ -225,12 +239,17 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   // What `toggle_chosen` will do with these results: choose them unless all are chosen, then remove them.
   std::string selection_title(const std::vector<bridge::WebHit>& hits) const;
   bridge::WebHit hit_to_add(const bridge::WebHit& hit) const;
+  // The text, or none once the hit's completion is done (the completion's line then says it).
+  std::optional<std::string> unless_completed(const bridge::WebHit& hit, const std::string& text) const;
   bool is_known(const bridge::WebHit& hit) const;
   std::optional<bool> has_image(const bridge::WebHit& hit) const;
   void complete(const std::vector<bridge::WebHit>& hits);
   void remove_fill(const bridge::WebHit& hit);
   void restore_fill(const bridge::WebHit& hit);
   void choose_candidate(const bridge::WebHit& candidate, const bridge::WebHit& hit);
+  // Asks the completion again from the result as its search gave it; an answer to an older request of the
+  // same result never lands.
+  void refill(const bridge::WebHit& hit);
   void fetch_thumbnails(const std::vector<bridge::WebHit>& hits);
   std::optional<bridge::WebPreview> preview(const bridge::WebHit& hit) const;
   // Every hit of `results`, as it will be added, in that order.
@@ -258,6 +277,7 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   void run_scans();
   void settle_scan(std::size_t index, std::vector<WebResults> results);
   void settle_fill(const std::string& key, const bridge::WebComplement& answer);
+  void ask_fill(const std::string& key, Delayed task);
   bridge::WebComplementAsk completion_ask(const bridge::WebHit& hit,
                                           const std::vector<bridge::WebKey>& keys) const;
   void write_add(std::vector<bridge::WebHit> copy);
@@ -300,7 +320,9 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   std::vector<bridge::WebBadge> searched_badges_;
   std::optional<WebBadgeChoice> choosing_;
   bool finding_badges_ = false;
+  std::optional<std::string> narrowing_;
   Delayed badge_search_;
+  Delayed badge_filter_wait_;
   // The chosen results an add waits to write until their completions have ended.
   std::optional<std::vector<bridge::WebHit>> add_waiting_;
 };

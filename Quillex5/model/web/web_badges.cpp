@@ -1,9 +1,17 @@
 #include <algorithm>
 
 #include "Quillex5/model/web/web_add_state.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+#include "platform_text/case_and_search.hpp"
 #include "uuid/uuid.hpp"
 
 namespace quillex::app {
+
+namespace {
+
+constexpr Milliseconds kBadgeFilterPause{350};
+
+}  // namespace
 
 void WebAddState::set_badge_kind(std::optional<std::string> kind) {
   if (kind == badge_kind_) return;
@@ -77,6 +85,46 @@ void WebAddState::find_badges(const std::string& kind, const std::string& text, 
   }
 }
 
+void WebAddState::search_badges(const std::string& text) {
+  if (!choosing_ || choosing_->text == text) return;
+  badge_search_.cancel();
+  badge_search_ = new_task();
+  choosing_->text = text;
+  for (WebBadgeResults& entry : choosing_->results) entry.loading = true;
+  note(WebAddChange::Badges);
+  const std::string id = choosing_->id;
+  const std::string kind = choosing_->kind;
+  const Delayed task = badge_search_;
+  for (const WebBadgeResults& entry : choosing_->results) {
+    const std::string source = entry.source.id;
+    ask_badges(request(entry.source, text, 0, narrowing_badges(kind, source)), kind,
+               [this, task, id, text, source](bridge::WebBadgePage page) {
+                 if (task.is_cancelled() || !choosing_ || choosing_->id != id || choosing_->text != text)
+                   return;
+                 for (WebBadgeResults& own : choosing_->results) {
+                   if (own.source.id != source) continue;
+                   own = {own.source, std::move(page.badges), page.more, 0, false, std::move(page.trouble)};
+                   break;
+                 }
+                 note(WebAddChange::Badges);
+               });
+  }
+}
+
+void WebAddState::type_badge_filter(const std::string& text) {
+  badge_filter_wait_.cancel();
+  const std::weak_ptr<WebAddState> weak = weak_from_this();
+  badge_filter_wait_ = model_->scheduling().main->after(kBadgeFilterPause, [weak, text] {
+    if (const auto state = weak.lock())
+      state->search_badges(std::string(platform_text::trim_whitespace(text)));
+  });
+}
+
+void WebAddState::submit_badge_filter(const std::string& text) {
+  badge_filter_wait_.cancel();
+  search_badges(std::string(platform_text::trim_whitespace(text)));
+}
+
 void WebAddState::more_badges(const std::string& source) {
   if (!choosing_) return;
   const auto found = std::ranges::find_if(
@@ -105,6 +153,7 @@ void WebAddState::more_badges(const std::string& source) {
 void WebAddState::take_badge(const bridge::WebBadge& badge) {
   const NoticeHold held(notices_);
   choosing_.reset();
+  narrowing_.reset();
   const std::size_t rank = kind_rank(badge.kind, badge.source).value_or(0);
   std::erase_if(badges_, [&](const bridge::WebBadge& own) {
     return own.source == badge.source && kind_rank(own.kind, own.source).value_or(0) >= rank;
@@ -127,8 +176,25 @@ void WebAddState::remove_badge(const bridge::WebBadge& badge) {
     return own.source == badge.source && kind_rank(own.kind, own.source).value_or(0) >= rank;
   });
   choosing_.reset();
+  narrowing_.reset();
   note(WebAddChange::Badges);
   reset_search();
+}
+
+void WebAddState::narrow(const std::optional<std::string>& kind) {
+  if (kind != narrowing_) {
+    narrowing_ = kind;
+    note(WebAddChange::Badges);
+  }
+  if (kind) find_badges(*kind, std::string(platform_text::trim_whitespace(query_)), false);
+}
+
+void WebAddState::close_choice() {
+  if (!choosing_ && !narrowing_) return;
+  badge_filter_wait_.cancel();
+  choosing_.reset();
+  narrowing_.reset();
+  note(WebAddChange::Badges);
 }
 
 }  // namespace quillex::app

@@ -46,7 +46,7 @@ void WebAddState::toggle_chosen(const std::vector<bridge::WebHit>& hits) {
 }
 
 std::vector<bridge::WebHit> WebAddState::selected_results(const std::set<std::string>& keys,
-                                                         WebSort sort) const {
+                                                          WebSort sort) const {
   std::vector<bridge::WebHit> selected;
   for (bridge::WebHit& hit : sorted_hits(sort))
     if (keys.contains(web_hit_key(hit))) selected.push_back(std::move(hit));
@@ -65,6 +65,13 @@ bridge::WebHit WebAddState::hit_to_add(const bridge::WebHit& hit) const {
   if (fill != fills_.end() && fill->second.step == WebFill::Step::Done && fill->second.completed)
     return *fill->second.completed;
   return hit;
+}
+
+std::optional<std::string> WebAddState::unless_completed(const bridge::WebHit& hit,
+                                                         const std::string& text) const {
+  const auto fill = fills_.find(web_hit_key(hit));
+  if (fill != fills_.end() && fill->second.step == WebFill::Step::Done) return std::nullopt;
+  return text;
 }
 
 bool WebAddState::is_known(const bridge::WebHit& hit) const {
@@ -99,8 +106,8 @@ void WebAddState::complete(const std::vector<bridge::WebHit>& hits) {
     const std::optional<std::string> by = WebCalls::completer(ask);
     if (!by) continue;
     fills_[key] = WebFill{*by, hit, WebFill::Step::Asking, {}, {}, {}, {}};
-    filling_[key] = calls_.complement(
-        ask, services_.transport, [this, key](bridge::WebComplement answer) { settle_fill(key, answer); });
+    ask_fill(key, calls_.complement(ask, services_.transport,
+                                    [this, key](bridge::WebComplement answer) { settle_fill(key, answer); }));
     note(WebAddChange::Fills);
   }
 }
@@ -174,8 +181,29 @@ void WebAddState::choose_candidate(const bridge::WebHit& candidate, const bridge
   }
   fill.step = WebFill::Step::Asking;
   note(WebAddChange::Fills);
-  filling_[key] = calls_.complement(completion_ask(fill.original, web_keys()), candidate, services_.transport,
-                                    [this, key](bridge::WebComplement answer) { settle_fill(key, answer); });
+  ask_fill(key, calls_.complement(completion_ask(fill.original, web_keys()), candidate, services_.transport,
+                                  [this, key](bridge::WebComplement answer) { settle_fill(key, answer); }));
+}
+
+// A newer request of a result replaces the older, whose answer is then dropped: it can neither overwrite
+// what the newer sets nor take the newer out of `filling_`, on which an add waits.
+void WebAddState::ask_fill(const std::string& key, Delayed task) {
+  if (const auto older = filling_.find(key); older != filling_.end()) older->second.cancel();
+  filling_[key] = std::move(task);
+}
+
+void WebAddState::refill(const bridge::WebHit& hit) {
+  const std::string key = web_hit_key(hit);
+  const auto found = fills_.find(key);
+  const bridge::WebHit original = found != fills_.end() ? found->second.original : hit;
+  if (const auto older = filling_.find(key); older != filling_.end()) {
+    older->second.cancel();
+    filling_.erase(older);
+  }
+  fills_.erase(key);
+  note(WebAddChange::Fills);
+  complete({original});
+  if (add_waiting_) write_add(*add_waiting_);
 }
 
 // An address is fetched once for the sheet's life; one that is not of HTTPS never is.

@@ -95,10 +95,37 @@ std::string not_taken_label(const bridge::WebNotTaken& datum) {
   return datum.key;
 }
 
-std::string hit_details(const bridge::WebHit& hit) {
-  std::string people;
-  for (const std::string& name : hit.people) people += (people.empty() ? "" : ", ") + name;
-  return web_joined({people, hit.year ? std::to_string(*hit.year) : "", hit.publisher.value_or("")}, kWebDot);
+namespace {
+
+std::string web_first_people(const std::vector<std::string>& people) {
+  std::string names;
+  for (std::size_t at = 0; at < people.size() && at < 3; ++at) names += (at ? ", " : "") + people[at];
+  return names;
+}
+
+}  // namespace
+
+std::string hit_details(const bridge::WebHit& hit, const std::string& source) {
+  return web_joined({web_first_people(hit.people), hit.year ? std::to_string(*hit.year) : "",
+                     hit.publisher.value_or(""), source},
+                    kWebDot);
+}
+
+std::string candidate_details(const bridge::WebHit& film) {
+  return web_joined({film.year ? std::to_string(*film.year) : "", web_first_people(film.people)}, kWebDot);
+}
+
+std::string web_source_note(const std::vector<std::string>& sources, const std::string& own,
+                            const std::function<std::string(const std::string&)>& name) {
+  if (sources.empty() || (sources.size() == 1 && sources.front() == own)) return "";
+  std::string note = name(sources.front());
+  for (std::size_t at = 1; at < sources.size(); ++at)
+    note = phrases::web_source_plus(note, name(sources[at]));
+  return note;
+}
+
+std::string web_with_note(const std::string& label, const std::string& note) {
+  return web_joined({label, note}, kWebDot);
 }
 
 }  // namespace quillex::app
