@@ -6,10 +6,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "Quillex5/model/web/web_category.hpp"
+#include "Quillex5/model/web/web_sources.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/tests/web_add_fixture.hpp"
@@ -23,15 +26,28 @@ class WebAddSheetTest : public testing::WebAddTest {
     application();
     WebAddTest::SetUp();
   }
-  std::unique_ptr<WebAddSheet> sheet(const std::string& family = "B") {
-    auto made = std::make_unique<WebAddSheet>(model, services(family), nullptr);
+  std::unique_ptr<WebAddSheet> sheet(const std::string& family = "B") { return sheet(services(family)); }
+  std::unique_ptr<WebAddSheet> sheet(WebAddServices with) {
+    auto made = std::make_unique<WebAddSheet>(model, std::move(with), nullptr);
     made->show();
     return made;
   }
-  static QStringList rows(const QListWidget* list) {
+  static QStringList rows(const WebAddSheet& shown) {
     QStringList texts;
-    for (int row = 0; row < list->count(); ++row) texts << list->item(row)->text();
+    for (int row = 0; row < shown.results_list()->count(); ++row) texts << shown.row_text(row);
     return texts;
+  }
+  static QStringList labels(const QWidget* parent) {
+    QStringList texts;
+    for (const QLabel* label : parent->findChildren<QLabel*>())
+      if (label->isVisibleTo(parent) && !label->text().isEmpty()) texts << label->text();
+    return texts;
+  }
+  static int row_saying(const WebAddSheet& shown, const QString& text) {
+    const QStringList texts = rows(shown);
+    for (int row = 0; row < texts.size(); ++row)
+      if (texts[row].contains(text)) return row;
+    return -1;
   }
   void search(WebAddSheet& shown, const QString& text) {
     shown.search_field()->setFocus();
@@ -42,51 +58,120 @@ class WebAddSheetTest : public testing::WebAddTest {
   }
 };
 
-TEST_F(WebAddSheetTest, ASearchFillsTheResultsInTheChosenOrderAndAFailingSourceSaysSo) {
+TEST_F(WebAddSheetTest, ASearchFillsTheResultsWithTalliesAndAFailingSourceSaysSo) {
   auto shown = sheet();
-  EXPECT_TRUE(rows(shown->results_list()).first().contains("Type a title"));
+  EXPECT_TRUE(shown->results_message()->isVisible());
+  EXPECT_EQ(shown->results_message()->text(), "Type a title then Return: the results show here.");
+  EXPECT_TRUE(shown->tallies()->findChildren<QWidget*>().isEmpty()) << "no tally before a search";
   search(*shown, "Dune");
-  const QStringList texts = rows(shown->results_list());
-  ASSERT_GE(texts.size(), 3);
-  EXPECT_TRUE(texts[0].startsWith("Dune Messiah\n1969")) << texts[0].toStdString();
-  EXPECT_TRUE(texts[1].startsWith("Dune\n1965"));
-  EXPECT_TRUE(texts.contains("BnF answered with an error (500).")) << "the other source still shows";
-  EXPECT_FALSE(shown->results_list()->item(0)->icon().isNull());
+  EXPECT_FALSE(shown->results_message()->isVisible());
+  const QStringList texts = rows(*shown);
+  ASSERT_EQ(texts.size(), 2);
+  EXPECT_EQ(texts[0], "Dune Messiah\n1969 \u00B7 Open Library") << "the covered result first";
+  EXPECT_EQ(texts[1], "Dune\n1965 \u00B7 Open Library");
+  EXPECT_EQ(shown->hit_row(0)->findChild<QLabel*>("webThumbnail")->property("loaded"), true);
+  EXPECT_EQ(shown->hit_row(1)->findChild<QLabel*>("webThumbnail")->property("loaded"), false);
+  EXPECT_EQ(shown->tallies()->findChild<QWidget*>("webTally.openlibrary")->accessibleName(),
+            "Open Library 2");
+  EXPECT_EQ(shown->tallies()->findChild<QWidget*>("webTally.bnf")->accessibleName(), "BnF")
+      << "a source that failed has no count";
+  EXPECT_EQ(labels(shown->troubles()), QStringList{"BnF answered with an error (500)."});
   EXPECT_EQ(shown->focusWidget(), shown->search_field()) << "the search field keeps the focus";
 
+  shown->sort_menu()->setCurrentIndex(shown->sort_menu()->findData("source"));
+  emit shown->sort_menu()->activated(shown->sort_menu()->currentIndex());
+  EXPECT_EQ(defaults->text("webSort"), "source");
+  EXPECT_EQ(rows(*shown), (QStringList{"BnF", "Open Library", "Dune\n1965", "Dune Messiah\n1969"}))
+      << "a section per source; a source that failed shows its header alone";
+  EXPECT_FALSE(shown->hit_at(0));
+  EXPECT_TRUE(shown->hit_at(2));
+}
+
+TEST_F(WebAddSheetTest, TextsFromTheWebStayPlainInRowsAndPreview) {
+  auto shown = sheet();
   search(*shown, "Markup");
   ASSERT_TRUE(shown->hit_at(0));
-  EXPECT_TRUE(rows(shown->results_list()).first().startsWith("<b>Bold</b> & <i>co</i>"))
-      << "web text stays plain";
+  EXPECT_TRUE(rows(*shown).first().startsWith("<b>Bold</b> & <i>co</i>"));
+  for (const QLabel* label : shown->hit_row(0)->findChildren<QLabel*>())
+    if (!label->text().isEmpty())
+      EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
   shown->preview(0);
   ASSERT_TRUE(shown->preview_bubble());
   EXPECT_WAIT_FOR(shown->preview_bubble()->isVisible(), 2000);
-  const auto labels = shown->preview_bubble()->findChildren<QLabel*>();
-  ASSERT_FALSE(labels.empty());
-  for (const QLabel* label : labels)
-    if (!label->text().isEmpty())
-      EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+  EXPECT_FALSE(shown->preview_bubble()->findChild<QLabel*>("webThumbnail")) << "no image, no image block";
+  const auto values = shown->preview_bubble()->findChildren<QLabel*>("webPreviewValue");
+  ASSERT_FALSE(values.empty());
+  EXPECT_EQ(values.first()->text(), "<b>Bold</b> & <i>co</i>");
+  EXPECT_EQ(values.first()->textFormat(), Qt::PlainText);
+  EXPECT_EQ(values.first()->maximumHeight(), values.first()->fontMetrics().lineSpacing() * 4 + 2)
+      << "a value is cut at four lines";
 }
 
 TEST_F(WebAddSheetTest, ChosenResultsAndACodeGoToTheBasketAndAreAddedInOneStep) {
   auto shown = sheet();
+  EXPECT_EQ(shown->basket_title()->text(), "To add: 0");
+  EXPECT_EQ(shown->add_button()->text(), "Add");
+  EXPECT_FALSE(shown->add_button()->isEnabled());
   search(*shown, "Dune");
   QListWidget* results = shown->results_list();
   results->setCurrentRow(0);
   QTest::keyClick(results, Qt::Key_Return);
-  EXPECT_TRUE(rows(results).first().contains("Chosen"));
+  EXPECT_EQ(shown->hit_row(0)->choose_button()->text(), "Chosen");
   search(*shown, "9782203001015");
   EXPECT_EQ(shown->search_field()->text(), "") << "a code goes to the basket, not to the results";
   EXPECT_EQ(shown->basket_list()->count(), 2);
+  EXPECT_EQ(shown->basket_title()->text(), "To add: 2");
   EXPECT_EQ(shown->add_button()->text(), "Add the cards (2)");
 
   const std::int64_t before = model->collection().store()->card_count("B");
   QTest::mouseClick(shown->add_button(), Qt::LeftButton);
-  EXPECT_FALSE(shown->add_button()->isEnabled()) << "one add at a time";
+  EXPECT_FALSE(shown->add_button()->isVisible()) << "the progress stands instead while adding";
+  EXPECT_TRUE(shown->progress_bar()->isVisible());
+  EXPECT_EQ(shown->progress_text()->text(), "Adding: 0 of 2");
   scheduler->run_until_idle();
   EXPECT_EQ(model->collection().store()->card_count("B"), before + 2);
   EXPECT_EQ(shown->result(), QDialog::Accepted) << "everything was added: the sheet closes";
   EXPECT_EQ(manager->undo_action_name(), "Add from the Web");
+}
+
+TEST_F(WebAddSheetTest, BasketLinesShowTheirCodesOutcomeAndAJustSettledOneFlashes) {
+  auto shown = sheet();
+  shown->state().add_scan("Not a code", false);
+  search(*shown, "9782203001015");
+  ASSERT_EQ(shown->basket_list()->count(), 2);
+  WebBasketRow* text = shown->basket_row(0);
+  EXPECT_EQ(text->text(), "This is not a barcode.\nNot a code");
+  EXPECT_FALSE(text->action_button()) << "a text that is no code can only be removed";
+  EXPECT_TRUE(text->remove_button());
+  WebBasketRow* settled = shown->basket_row(1);
+  EXPECT_TRUE(settled->text().contains("Objectif Lune")) << settled->text().toStdString();
+  EXPECT_TRUE(settled->text().endsWith("9782203001015")) << "the digits it was read as";
+  EXPECT_TRUE(settled->lit()) << "a code that has just settled flashes";
+  EXPECT_FALSE(settled->warns());
+  scheduler->advance(Milliseconds(150));
+  EXPECT_FALSE(shown->basket_row(1)->lit());
+  scheduler->advance(Milliseconds(600));
+  EXPECT_TRUE(shown->basket_row(1)->lit()) << "twice";
+
+  shown->state().toggle_choice(shown->state().chosen().front());
+  WebBasketRow* unchosen = shown->basket_row(1);
+  ASSERT_TRUE(unchosen->action_button());
+  EXPECT_EQ(unchosen->action_button()->text(), "Choose");
+  QTest::mouseClick(unchosen->action_button(), Qt::LeftButton);
+  EXPECT_EQ(shown->state().chosen().size(), 1u);
+
+  QTest::mouseClick(shown->add_button(), Qt::LeftButton);
+  scheduler->run_until_idle();
+  EXPECT_NE(shown->result(), QDialog::Accepted) << "a code is left in the basket";
+  search(*shown, "9782203001015");
+  WebBasketRow* held = shown->basket_row(shown->basket_list()->count() - 1);
+  ASSERT_TRUE(held->action_button());
+  EXPECT_EQ(held->action_button()->text(), "Choose anyway") << "its one result is already in the collection";
+  EXPECT_TRUE(shown->state().chosen().empty());
+  QTest::mouseClick(held->action_button(), Qt::LeftButton);
+  EXPECT_EQ(shown->state().chosen().size(), 1u);
+  QTest::mouseClick(shown->basket_row(0)->remove_button(), Qt::LeftButton);
+  EXPECT_EQ(shown->basket_list()->count(), 1);
 }
 
 TEST_F(WebAddSheetTest, TheSelectionButtonChoosesTheSelectedResultsThenRemovesThem) {
@@ -95,7 +180,8 @@ TEST_F(WebAddSheetTest, TheSelectionButtonChoosesTheSelectedResultsThenRemovesTh
   QListWidget* results = shown->results_list();
   QPushButton* button = shown->selection_button();
   results->setFocus();
-  QTest::mouseClick(results->viewport(), Qt::LeftButton, {}, results->visualItemRect(results->item(0)).center());
+  QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                    results->visualItemRect(results->item(0)).center());
   EXPECT_FALSE(button->isVisible()) << "one result selected";
   shown->state().toggle_choice(*shown->hit_at(0));
   QTest::keyClick(results, Qt::Key_Down, Qt::ShiftModifier);
@@ -114,48 +200,101 @@ TEST_F(WebAddSheetTest, TheSelectionButtonChoosesTheSelectedResultsThenRemovesTh
   EXPECT_EQ(button->text(), "Choose the selection (2)");
 }
 
-TEST_F(WebAddSheetTest, BadgesNarrowTheSearchToTheirSource) {
+TEST_F(WebAddSheetTest, BadgesNarrowTheSearchToTheirSourceAndShowAsChips) {
   bridge::WebBadge badge{};
   badge.source = "openlibrary";
   badge.kind = "author";
   badge.id = "OL1A";
-  badge.name = "Frank Herbert";
+  badge.name = "Laurel & Hardy";
   auto shown = sheet();
   shown->state().take_badge(badge);
   scheduler->run_until_idle();
   EXPECT_TRUE(shown->badge_row()->isVisible());
   ASSERT_EQ(shown->state().results().size(), 1u) << "only the badge's source is searched";
   EXPECT_EQ(shown->state().results()[0].source.id, "openlibrary");
-  EXPECT_EQ(shown->state().searched_badges().size(), 1u);
-  const auto chips = shown->badge_row()->findChildren<QPushButton*>();
-  ASSERT_FALSE(chips.empty());
-  QTest::mouseClick(chips.first(), Qt::LeftButton);
+  EXPECT_TRUE(
+      labels(shown->badge_row()).contains("Within an author or a series, only Open Library searches."));
+  const auto chips = shown->badge_row()->findChildren<WebBadgeChip*>();
+  ASSERT_EQ(chips.size(), 1);
+  EXPECT_TRUE(labels(chips.first()).contains("Laurel & Hardy")) << "an ampersand is no shortcut";
+  EXPECT_EQ(chips.first()->remove_button()->toolTip(), "Remove \u201CLaurel & Hardy\u201D");
+  QTest::mouseClick(chips.first()->remove_button(), Qt::LeftButton);
   EXPECT_TRUE(shown->state().badges().empty());
   EXPECT_EQ(shown->state().results().size(), 2u);
 }
 
-TEST_F(WebAddSheetTest, AFilmIsShownCompletedByTheSecondSourceWhichCanBeTakenAway) {
-  auto shown = sheet("V");
-  search(*shown, "Alien");
-  int row = 0;
-  while (row < shown->results_list()->count() &&
-         !shown->results_list()->item(row)->text().contains("BnF + TMDB"))
-    ++row;
-  ASSERT_LT(row, shown->results_list()->count()) << rows(shown->results_list()).join(" | ").toStdString();
-  std::unique_ptr<QMenu> menu(shown->completion_menu(row));
-  ASSERT_TRUE(menu);
-  ASSERT_FALSE(menu->actions().isEmpty());
-  EXPECT_EQ(menu->actions().first()->text().toStdString(),
-            "Remove what TMDB adds: the poster, the film's year and what the record lacked.");
-  menu->actions().first()->trigger();
-  EXPECT_FALSE(rows(shown->results_list()).join("|").contains("BnF + TMDB"));
+TEST_F(WebAddSheetTest, TheBadgeListOffersItsNamesAndAFieldToSearchAnother) {
+  set_web_category(*model, "comics", "X");
+  save_web_source_choice(*defaults, "bdgest", true);
+  WebAddServices with_token = services("X");
+  with_token.key = [](const std::string&) -> std::optional<std::string> { return "a-token"; };
+  auto shown = sheet(std::move(with_token));
+  shown->state().set_query("Tintin");
+  shown->state().narrow("author");
+  scheduler->run_until_idle();
+  WebBadgeList* list = shown->badge_list();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(list->filter()) << "a list not opened from the search field has its own";
+  EXPECT_EQ(list->filter()->text(), "Tintin");
+  EXPECT_EQ(list->badges()->count(), 3);
+  EXPECT_EQ(list->badges()->height(), 3 * 44 + 8);
+  EXPECT_EQ(list->badges()->item(0)->data(Qt::AccessibleTextRole).toString().section('\n', 0, 0), "Hergé");
+  QTest::keyClicks(list->filter(), "x");
+  scheduler->advance(Milliseconds(350));
+  EXPECT_EQ(shown->badge_list(), list) << "the list stays while its choice is open";
+  EXPECT_EQ(shown->state().choosing()->text, "Tintinx");
+  EXPECT_EQ(list->filter()->text(), "Tintinx");
+
+  EXPECT_TRUE(list->take(0));
+  EXPECT_FALSE(shown->state().choosing());
+  ASSERT_EQ(shown->state().badges().size(), 1u);
+  EXPECT_EQ(shown->state().badges()[0].name, "Hergé");
 }
 
-TEST_F(WebAddSheetTest, AFilmInDoubtOffersItsSeveralCandidates) {
+TEST_F(WebAddSheetTest, AFilmIsShownCompletedByTheSecondSourceWhichCanBeTakenAwayAndBack) {
+  auto shown = sheet("V");
+  search(*shown, "Alien");
+  const int row = row_saying(*shown, "BnF + TMDB");
+  ASSERT_GE(row, 0) << rows(*shown).join(" | ").toStdString();
+  auto* remove = shown->hit_row(row)->findChild<QToolButton*>("webFillRemove");
+  ASSERT_TRUE(remove);
+  EXPECT_EQ(remove->toolTip().toStdString(),
+            "Remove what TMDB adds: the poster, the film's year and what the record lacked.");
+  shown->preview(row);
+  ASSERT_TRUE(shown->preview_bubble());
+  EXPECT_TRUE(shown->preview_bubble()->findChild<QLabel*>("webThumbnail")) << "the poster's block";
+  QStringList notes;
+  for (const QLabel* label : shown->preview_bubble()->findChildren<QLabel*>("webPreviewLabel"))
+    notes << label->text();
+  EXPECT_TRUE(notes.join('|').contains("TMDB")) << notes.join('|').toStdString();
+  shown->preview_bubble()->close();
+
+  QTest::mouseClick(remove, Qt::LeftButton);
+  EXPECT_EQ(row_saying(*shown, "BnF + TMDB"), -1);
+  const int removed = row_saying(*shown, "Use the poster from TMDB again");
+  ASSERT_GE(removed, 0);
+  QTest::mouseClick(shown->hit_row(removed)->findChild<QPushButton*>("webFillRestore"), Qt::LeftButton);
+  EXPECT_GE(row_saying(*shown, "BnF + TMDB"), 0);
+}
+
+TEST_F(WebAddSheetTest, AFilmInDoubtOffersItsCandidatesToChooseFrom) {
   auto shown = sheet("V");
   search(*shown, "Nostromo");
-  const QString texts = rows(shown->results_list()).join(" | ");
-  EXPECT_TRUE(texts.contains("3 possible films in TMDB: choose the poster…")) << texts.toStdString();
+  const int row = row_saying(*shown, "3 possible films in TMDB: choose the poster…");
+  ASSERT_GE(row, 0) << rows(*shown).join(" | ").toStdString();
+  QTest::mouseClick(shown->hit_row(row)->findChild<QPushButton*>("webFillChoose"), Qt::LeftButton);
+  WebFilmChoice* choice = shown->film_choice();
+  ASSERT_TRUE(choice);
+  EXPECT_TRUE(
+      labels(choice).contains("No film from TMDB has exactly this title. If the one on your edition is "
+                              "among these, click it: its poster and what the record lacks will come "
+                              "from it."));
+  EXPECT_EQ(choice->findChildren<QFrame*>("webFilm").size(), 3);
+  const bridge::WebHit film = *shown->hit_at(row);
+  choice->choose(1);
+  EXPECT_TRUE(!shown->film_choice() || !shown->film_choice()->isVisible())
+      << "a film chosen closes the choice";
+  EXPECT_EQ(shown->state().fills().at(web_hit_key(film)).step, WebFill::Step::Asking);
 }
 
 TEST_F(WebAddSheetTest, AFamilyWithoutCategoryIsAskedWhatItHolds) {

@@ -162,6 +162,9 @@ const std::map<std::string, std::string>& drawings() {
       {"chevron.down", "chevron-down"},
       {"line.3.horizontal", "list"},
       {"qrcode", "qr-code"},
+      {"iphone", "phone"},
+      {"barcode.viewfinder", "upc-scan"},
+      {"questionmark", "question-lg"},
       // The fourth edition's drawings.
       {"q4:vector/book", "book"},
       {"q4:vector/book_author", "person"},

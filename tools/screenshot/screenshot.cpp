@@ -10,6 +10,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QDialog>
@@ -525,10 +528,25 @@ class CannedSources final : public quillex::core_services::CurlWebTransport {
       return quillex::boundary::WebResponse{200, {{"Content-Type", "image/jpeg"}}, cover(request.url)};
     if (request.url.starts_with("https://catalogue.bnf.fr/"))
       return quillex::boundary::WebResponse{500, {}, "down"};
+    if (request.url.starts_with("https://api.bdgest.com/") && request.body.find("chercher_auteurs") != std::string::npos)
+      return quillex::boundary::WebResponse{200, {}, authors()};
     return quillex::boundary::WebResponse{404, {}, ""};
   }
 
  private:
+  // Three authors of BDGest, a further page after them.
+  static std::string authors() {
+    const std::string lines =
+        R"({"page":1,"pages":2,"lignes":[{"id":55,"nom":"Jacobs, Edgar P.","roles":["scénario","dessin"],)"
+        R"("pays":"BELGIQUE","date_naissance":"1904","date_deces":"1987","nb_albums":32},)"
+        R"({"id":56,"nom":"Sente, Yves","roles":["scénario"],"pays":"BELGIQUE","nb_albums":48},)"
+        R"({"id":57,"nom":"Van Hamme, Jean","pays":"BELGIQUE","date_naissance":"1939","nb_albums":210}]})";
+    QJsonObject text{{"type", "text"}, {"text", QString::fromStdString(lines)}};
+    QJsonObject result{{"content", QJsonArray{text}}};
+    return QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", 1}, {"result", result}})
+        .toJson(QJsonDocument::Compact)
+        .toStdString();
+  }
   static std::string cover(const std::string& url) {
     QImage image(120, 180, QImage::Format_RGB32);
     image.fill(url.find("/1-") != std::string::npos ? QColor(0xc8, 0x7f, 0x3a) : QColor(0x3a, 0x6f, 0xc8));
@@ -642,6 +660,25 @@ WebAddSheet* web_comics(CollectionWindow& window) {
         return std::ranges::none_of(state.results(), [](const WebResults& entry) { return entry.loading; });
       }))
     return nullptr;
+  return sheet;
+}
+
+// The add-from-the-web sheet over comics with a token for BDGest, its list of authors found for "Jacobs"
+// opened from the narrowing of the search.
+WebAddSheet* web_badge_list(CollectionWindow& window) {
+  AppModel& model = *window.model();
+  if (!wait_for([&] { return !model.collection().families().empty(); })) return nullptr;
+  set_web_category(model, "comics", model.collection().families().front().id);
+  save_web_source_choice(*shown_defaults(), "bdgest", true);
+  WebAddServices services{
+      shown_defaults(), [](const std::string&) { return std::optional<std::string>("a-token"); }, "en",
+      std::make_shared<quillex::core_services::WebTransportService>(std::make_unique<CannedSources>())};
+  auto* sheet = new WebAddSheet(window.model(), services, &window);
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->show();
+  sheet->state().set_query("Jacobs");
+  sheet->state().narrow("author");
+  if (!wait_for([&] { return sheet->badge_list() && !sheet->state().finding_badges(); })) return nullptr;
   return sheet;
 }
 
@@ -1139,6 +1176,24 @@ const std::vector<State>& states() {
          sheet->results_list()->selectAll();
          extra = sheet;
          return wait_for([&] { return sheet->selection_button()->isVisible(); });
+       }},
+      {"web-badges", "the add-from-the-web sheet's list of authors to narrow a search, with its own field", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         extra = web_badge_list(window);
+         return extra != nullptr;
+       }},
+      {"web-basket", "the add-from-the-web sheet's basket: a result chosen, a text that is no code, a code found nowhere",
+       false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         WebAddSheet* sheet = web_searched(window);
+         if (!sheet) return false;
+         sheet->state().toggle_choice(*sheet->hit_at(0));
+         sheet->state().add_scan("Dune, the 1984 film", false);
+         sheet->state().add_scan("9782203001015", true);
+         extra = sheet;
+         return wait_for([&] {
+           return sheet->basket_list()->count() == 3 && !sheet->state().scanning() && sheet->isVisible();
+         });
        }},
       {"web-preview", "the preview bubble of a result of the add-from-the-web sheet", false,
        [](CollectionWindow& window, QWidget*& extra) {

@@ -16,6 +16,8 @@
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/web/scanned_for_web.hpp"
+#include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/list_editor.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -306,13 +308,19 @@ QMenu* SidebarView::menu_for(const QModelIndex& index) {
   return menu_;
 }
 
-// A family's row: customising its cards with the layout builder, renaming it (the window's
-// rename dialog), its icon, and a new family, then what every menu ends with.
+// A family's row: customising its cards with the layout builder, adding cards from the web, renaming it
+// (the window's rename dialog), its icon, and a new family, then what every menu ends with.
 void SidebarView::add_family_entries(QMenu& menu, const Family& family) {
   QAction* customize = menu.addAction(q(shared_texts::customize(family)));
   customize->setEnabled(!model_->sheets().shown(Sheet::Building));
   connect(customize, &QAction::triggered, this,
           [this, id = family.id] { model_->part<Builder>().start_building(id); });
+  if (can_add_from_web(*model_)) {
+    QAction* web = menu.addAction(q(phrases::text("web.menu")));
+    web->setObjectName("familyAddFromWeb");
+    connect(web, &QAction::triggered, this,
+            [this, id = family.id] { model_->part<ScannedForWeb>().add_from_family(id); });
+  }
   connect(menu.addAction(q(phrases::text("common.renameEllipsis"))), &QAction::triggered, this,
           [this, family] { model_->part<FamilyRenaming>().ask(family); });
   connect(menu.addAction(q(phrases::text("common.changeIcon"))), &QAction::triggered, this, [this, family] {

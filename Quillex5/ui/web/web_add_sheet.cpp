@@ -3,18 +3,17 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,66 +25,84 @@
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/web/web_labels.hpp"
 #include "Quillex5/model/web/web_phone_relay.hpp"
-#include "Quillex5/model/web/web_sources.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/web/scanner_watch.hpp"
-#include "Quillex5/ui/web/web_phone_popover.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 
 namespace quillex::app {
 namespace {
 
-constexpr QSize kWebRowThumbnail{40, 56};
-constexpr QSize kWebBubbleThumbnail{90, 126};
-const QColor kWebChosen{0x1e, 0x8e, 0x3e};
-const QColor kWebWarning{0xd9, 0x6c, 0x00};
+const QColor kSheetWarning{0xd9, 0x6c, 0x00};
 
-QLabel* web_plain_label(const std::string& text, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setWordWrap(true);
-  label->setText(q(text));
-  return label;
-}
-
-QFrame* web_line(QWidget* parent, QFrame::Shape shape = QFrame::HLine) {
+QFrame* sheet_divider(QWidget* parent, QFrame::Shape shape = QFrame::HLine) {
   auto* line = new QFrame(parent);
   line->setFrameShape(shape);
   line->setFrameShadow(QFrame::Sunken);
   return line;
 }
 
-// The place of a thumbnail not come, or that never comes.
-QPixmap web_blank_thumbnail() {
-  QPixmap blank(kWebRowThumbnail);
-  blank.fill(QColor(0xe4, 0xe4, 0xe4));
-  return blank;
+QFont sheet_font(const QWidget& widget, qreal scale, QFont::Weight weight = QFont::Normal) {
+  QFont font = widget.font();
+  font.setPointSizeF(font.pointSizeF() * scale);
+  font.setWeight(weight);
+  return font;
 }
 
-std::string web_scan_text(const WebScanOutcome& outcome) {
-  switch (outcome.kind) {
-    case WebScanOutcome::Kind::Waiting:
-      return phrases::text("web.scanWaiting");
-    case WebScanOutcome::Kind::Searching:
-      return phrases::text("web.scanSearching");
-    case WebScanOutcome::Kind::Trouble:
-      return phrases::text("web.scanTrouble");
-    case WebScanOutcome::Kind::Nothing:
-      return phrases::text("web.scanNothing");
-    case WebScanOutcome::Kind::Several:
-      return phrases::text("web.scanSeveral");
-    case WebScanOutcome::Kind::NotACode:
-      return phrases::text("web.scanNotACode");
-    case WebScanOutcome::Kind::Known:
-      return phrases::text("web.known");
-    case WebScanOutcome::Kind::One:
-    case WebScanOutcome::Kind::Chosen:
-      break;
+QProgressBar* sheet_spinner(QWidget* parent) {
+  auto* spinner = new QProgressBar(parent);
+  spinner->setRange(0, 0);
+  spinner->setTextVisible(false);
+  spinner->setFixedSize(28, 8);
+  return spinner;
+}
+
+QPushButton* sheet_link(const std::string& text, QWidget* parent) {
+  auto* link = new QPushButton(web_action_text(text), parent);
+  link->setFlat(true);
+  link->setAutoDefault(false);
+  link->setCursor(Qt::PointingHandCursor);
+  link->setStyleSheet("QPushButton { color: palette(link); border: none; text-align: left; }");
+  return link;
+}
+
+// A sign and a wrapping text, in orange when it warns.
+QWidget* sheet_signed_line(const char* sign, const std::string& text, bool warns, QWidget* parent) {
+  auto* line = new QWidget(parent);
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  const QColor colour = warns ? kSheetWarning : QColor(0, 0, 0, 150);
+  auto* symbol = new QLabel(line);
+  symbol->setPixmap(icons::icon(sign, colour, 14).pixmap(14, 14));
+  row->addWidget(symbol, 0, Qt::AlignTop);
+  QLabel* said = web_text_label(text, line);
+  said->setFont(sheet_font(*said, 0.92));
+  QPalette palette = said->palette();
+  palette.setColor(QPalette::WindowText, warns ? kSheetWarning : palette.color(QPalette::WindowText));
+  said->setPalette(palette);
+  row->addWidget(said, 1);
+  return line;
+}
+
+bool sheet_relinks(const WebResults& entry) {
+  return entry.source.account && entry.trouble &&
+         (std::holds_alternative<bridge::WebTrouble::KeyMissing>(entry.trouble->value) ||
+          std::holds_alternative<bridge::WebTrouble::KeyRefused>(entry.trouble->value));
+}
+
+void clear_layout(QLayout* layout) {
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    // Out of the sheet at once, deleted once whatever signal it may be sending has returned.
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->setParent(nullptr);
+      widget->deleteLater();
+    }
+    delete item;
   }
-  return outcome.hit ? outcome.hit->title : "";
 }
 
 }  // namespace
@@ -97,6 +114,11 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
   size_sheet(*this, {820, 560}, {1000, 700});
   sort_ = web_sort_named(services.defaults->text("webSort").value_or("image")).value_or(WebSort::Image);
   state_ = std::make_shared<WebAddState>(model_, std::move(services));
+  thumbnails_ = std::make_unique<WebThumbnails>(*state_);
+  actions_.preview = [this](const bridge::WebHit& shown, QWidget* anchor) { open_preview(shown, anchor); };
+  actions_.choose_film = [this](const bridge::WebHit& own, const std::vector<bridge::WebHit>& candidates,
+                                const std::string& hint,
+                                QWidget* anchor) { open_film_choice(own, candidates, hint, anchor); };
   state_->set_finished([this](bool whole) {
     if (whole) accept();
   });
@@ -106,34 +128,29 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
   layout->setSpacing(0);
   auto* header = new QHBoxLayout;
   header->setContentsMargins(16, 16, 16, 16);
-  title_ = web_plain_label(phrases::text("web.title"), this);
-  QFont font = title_->font();
-  font.setPointSizeF(font.pointSizeF() * 1.4);
-  font.setWeight(QFont::DemiBold);
-  title_->setFont(font);
-  header->addWidget(title_);
+  QLabel* title = web_text_label(phrases::text("web.title"), this);
+  title->setFont(sheet_font(*title, 1.4, QFont::DemiBold));
+  header->addWidget(title);
   header->addStretch();
   family_ = new QComboBox(this);
   family_->setObjectName("webFamily");
   family_->setMaximumWidth(260);
   for (const Family& family : model_->collection().families()) family_->addItem(q(family.name), q(family.id));
-  family_->setCurrentIndex(family_->findData(q(state_->family_id())));
   family_->setVisible(model_->collection().families().size() >= 2);
   family_->setAccessibleName(q(phrases::text("web.family")));
   connect(family_, &QComboBox::activated, this,
           [this](int index) { state_->set_family_id(family_->itemData(index).toString().toStdString()); });
   header->addWidget(family_);
   layout->addLayout(header);
-  layout->addWidget(web_line(this));
+  layout->addWidget(sheet_divider(this));
 
   body_ = new QStackedWidget(this);
   question_ = make_category_question();
   body_->addWidget(question_);
-  no_source_ = web_plain_label("", body_);
+  no_source_ = web_text_label("", body_, true);
   no_source_->setAlignment(Qt::AlignCenter);
   no_source_->setContentsMargins(24, 24, 24, 24);
   body_->addWidget(no_source_);
-
   main_ = new QWidget(body_);
   auto* main_layout = new QVBoxLayout(main_);
   main_layout->setContentsMargins(0, 0, 0, 0);
@@ -141,11 +158,53 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
   auto* search_area = new QVBoxLayout;
   search_area->setContentsMargins(16, 16, 16, 16);
   search_area->setSpacing(6);
+  build_search_area(search_area);
+  main_layout->addLayout(search_area);
+  main_layout->addWidget(sheet_divider(main_));
+  auto* panes = new QHBoxLayout;
+  panes->setSpacing(0);
+  panes->addWidget(build_results_pane(), 1);
+  panes->addWidget(sheet_divider(main_, QFrame::VLine));
+  panes->addWidget(build_basket_pane());
+  main_layout->addLayout(panes, 1);
+  body_->addWidget(main_);
+  layout->addWidget(body_, 1);
+  layout->addWidget(sheet_divider(this));
+  build_bottom_bar(layout);
+
+  token_ = state_->observe([this](WebAddChanges changed) {
+    if (changed.has(WebAddChange::Family)) show_body();
+    if (changed.any({WebAddChange::Family, WebAddChange::Query, WebAddChange::Badges, WebAddChange::Notices}))
+      show_search_bar();
+    if (changed.any({WebAddChange::Results, WebAddChange::Chosen, WebAddChange::Fills,
+                     WebAddChange::Thumbnails, WebAddChange::Family, WebAddChange::Badges}))
+      show_results();
+    if (changed.any({WebAddChange::Scans, WebAddChange::Chosen, WebAddChange::Fills, WebAddChange::Thumbnails,
+                     WebAddChange::Family}))
+      show_basket();
+    if (changed.any({WebAddChange::Adding, WebAddChange::Chosen, WebAddChange::Scans, WebAddChange::Family}))
+      show_bottom();
+    if (changed.has(WebAddChange::Scans) && state_->phone_received_at() != phone_seen_) {
+      phone_seen_ = state_->phone_received_at();
+      if (popover_) popover_->hide();
+    }
+  });
+  show_body();
+  take_codes();
+  show_search_bar();
+  show_results();
+  show_basket();
+  show_bottom();
+  search_->setFocus();
+}
+
+void WebAddSheet::build_search_area(QVBoxLayout* area) {
   auto* search_row = new QHBoxLayout;
   search_row->setSpacing(10);
   kind_ = new QComboBox(main_);
   kind_->setObjectName("webBadgeKind");
   kind_->setToolTip(q(phrases::text("web.badgeKind")));
+  kind_->setAccessibleName(kind_->toolTip());
   connect(kind_, &QComboBox::activated, this, [this](int index) {
     const QString kind = kind_->itemData(index).toString();
     state_->set_badge_kind(kind.isEmpty() ? std::nullopt : std::optional(kind.toStdString()));
@@ -155,6 +214,7 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
   search_ = new QLineEdit(main_);
   search_->setObjectName("webSearch");
   search_->setClearButtonEnabled(true);
+  search_->setMinimumHeight(28);
   connect(search_, &QLineEdit::textEdited, this,
           [this](const QString& text) { state_->set_query(text.toStdString()); });
   connect(search_, &QLineEdit::returnPressed, this, [this] {
@@ -162,6 +222,9 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
     search_->setFocus();
   });
   search_row->addWidget(search_, 1);
+  finding_ = sheet_spinner(main_);
+  finding_->setObjectName("webFindingBadges");
+  search_row->addWidget(finding_);
   search_button_ = new QPushButton(q(shared_texts::search()), main_);
   search_button_->setObjectName("webSearchButton");
   search_button_->setAutoDefault(false);
@@ -179,48 +242,49 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
     connect(phone_, &QToolButton::clicked, this, [this] { show_phone(); });
     search_row->addWidget(phone_);
   }
-  search_area->addLayout(search_row);
+  area->addLayout(search_row);
+  badge_place_ = new QVBoxLayout;
+  area->addLayout(badge_place_);
   badge_row_ = new QWidget(main_);
+  badge_row_->setObjectName("webBadgeRow");
   chips_ = new QHBoxLayout(badge_row_);
   chips_->setContentsMargins(0, 0, 0, 0);
   chips_->setSpacing(8);
-  search_area->addWidget(badge_row_);
-  badge_list_ = new QListWidget(main_);
-  badge_list_->setObjectName("webBadgeList");
-  badge_list_->setMaximumHeight(160);
-  connect(badge_list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    const auto& choice = state_->choosing();
-    if (!choice) return;
-    const std::vector<bridge::WebBadge> badges = choice->all_badges();
-    const int at = item->data(Qt::UserRole).toInt();
-    if (at >= 0 && at < static_cast<int>(badges.size()))
-      state_->take_badge(badges[static_cast<std::size_t>(at)]);
-    search_->setFocus();
-  });
-  search_area->addWidget(badge_list_);
+  area->addWidget(badge_row_);
   auto* notices = new QWidget(main_);
   notices_ = new QVBoxLayout(notices);
   notices_->setContentsMargins(0, 0, 0, 0);
-  search_area->addWidget(notices);
-  main_layout->addLayout(search_area);
-  main_layout->addWidget(web_line(main_));
+  area->addWidget(notices);
+}
 
-  auto* panes = new QHBoxLayout;
-  panes->setSpacing(0);
-  auto* results_pane = new QVBoxLayout;
-  results_pane->setContentsMargins(12, 8, 12, 8);
-  results_pane->setSpacing(6);
-  auto* results_head = new QHBoxLayout;
-  results_head->addWidget(web_plain_label(phrases::text("web.results"), main_));
-  results_head->addStretch();
-  selection_ = new QPushButton(main_);
+QWidget* WebAddSheet::build_results_pane() {
+  auto* pane = new QWidget(main_);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  auto* head = new QHBoxLayout;
+  head->setContentsMargins(16, 12, 16, 0);
+  head->setSpacing(12);
+  QLabel* title = web_text_label(phrases::text("web.results"), pane);
+  title->setWordWrap(false);
+  title->setFont(sheet_font(*title, 1.0, QFont::Bold));
+  head->addWidget(title);
+  tallies_ = new QWidget(pane);
+  tallies_->setObjectName("webTallies");
+  auto* tallies = new QHBoxLayout(tallies_);
+  tallies->setContentsMargins(0, 0, 0, 0);
+  tallies->setSpacing(12);
+  head->addWidget(tallies_);
+  head->addStretch();
+  selection_ = new QPushButton(pane);
   selection_->setObjectName("webSelectionButton");
   selection_->setAutoDefault(false);
   connect(selection_, &QPushButton::clicked, this, [this] { state_->toggle_chosen(selected_results()); });
-  results_head->addWidget(selection_);
-  sort_menu_ = new QComboBox(main_);
+  head->addWidget(selection_);
+  sort_menu_ = new QComboBox(pane);
   sort_menu_->setObjectName("webSort");
   sort_menu_->setToolTip(q(phrases::text("web.sort")));
+  sort_menu_->setAccessibleName(sort_menu_->toolTip());
   for (const WebSort sort : {WebSort::Image, WebSort::Newest, WebSort::Oldest, WebSort::Source})
     sort_menu_->addItem(q(phrases::text("web.sort." + web_sort_name(sort))), q(web_sort_name(sort)));
   sort_menu_->setCurrentIndex(sort_menu_->findData(q(web_sort_name(sort_))));
@@ -229,13 +293,23 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
     state_->services().defaults->set_text("webSort", web_sort_name(sort_));
     show_results();
   });
-  results_head->addWidget(sort_menu_);
-  results_pane->addLayout(results_head);
-  results_ = new QListWidget(main_);
+  head->addWidget(sort_menu_);
+  layout->addLayout(head);
+  troubles_ = new QWidget(pane);
+  troubles_->setObjectName("webTroubles");
+  auto* troubles = new QVBoxLayout(troubles_);
+  troubles->setContentsMargins(16, 0, 16, 0);
+  troubles->setSpacing(4);
+  layout->addWidget(troubles_);
+  results_message_ = web_text_label("", pane, true);
+  results_message_->setObjectName("webResultsMessage");
+  results_message_->setAlignment(Qt::AlignCenter);
+  results_message_->setContentsMargins(24, 24, 24, 24);
+  layout->addWidget(results_message_, 1);
+  results_ = new QListWidget(pane);
   results_->setObjectName("webResults");
-  results_->setIconSize(kWebRowThumbnail);
   results_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  results_->setWordWrap(true);
+  results_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   connect(results_, &QListWidget::itemSelectionChanged, this, [this] {
     if (redrawing_) return;
     selected_keys_.clear();
@@ -244,14 +318,11 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
     show_selection();
   });
   connect(results_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    const int row = results_->row(item);
-    if (const auto hit = hit_at(row)) {
+    if (const auto hit = hit_at(results_->row(item))) {
       if (selected_keys_.contains(web_hit_key(*hit)))
         state_->toggle_chosen(selected_results());
       else
-        state_->toggle_choice(*hit);
-    } else if (const QString more = item->data(Qt::UserRole + 1).toString(); !more.isEmpty()) {
-      state_->load_more(more.toStdString());
+        state_->toggle_chosen(state_->selected_results({web_hit_key(*hit)}, sort_));
     }
   });
   results_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -261,70 +332,54 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
       menu->popup(results_->viewport()->mapToGlobal(at));
     }
   });
-  results_pane->addWidget(results_, 1);
-  auto* results_buttons = new QHBoxLayout;
-  auto* preview_button = new QPushButton(q(phrases::text("web.preview")), main_);
-  preview_button->setObjectName("webPreviewButton");
-  preview_button->setAutoDefault(false);
-  connect(preview_button, &QPushButton::clicked, this, [this] { preview(results_->currentRow()); });
-  // The chosen row's own choice, for a single row: the header's button acts on two or more.
-  auto* choose_button = new QPushButton(q(phrases::text("web.choose")), main_);
-  choose_button->setObjectName("webChooseButton");
-  choose_button->setAutoDefault(false);
-  connect(choose_button, &QPushButton::clicked, this, [this] {
-    std::vector<bridge::WebHit> hits;
-    for (QListWidgetItem* item : results_->selectedItems())
-      if (const auto hit = hit_at(results_->row(item))) hits.push_back(*hit);
-    state_->toggle_chosen(hits);
-  });
-  results_buttons->addWidget(preview_button);
-  results_buttons->addStretch();
-  results_buttons->addWidget(choose_button);
-  results_pane->addLayout(results_buttons);
-  panes->addLayout(results_pane, 1);
-  panes->addWidget(web_line(main_, QFrame::VLine));
+  layout->addWidget(results_, 1);
+  return pane;
+}
 
-  auto* basket_widget = new QWidget(main_);
-  basket_widget->setFixedWidth(340);
-  auto* basket_pane = new QVBoxLayout(basket_widget);
-  basket_pane->setContentsMargins(12, 8, 12, 8);
-  basket_pane->setSpacing(6);
-  basket_title_ = web_plain_label("", basket_widget);
-  basket_pane->addWidget(basket_title_);
-  basket_ = new QListWidget(basket_widget);
+QWidget* WebAddSheet::build_basket_pane() {
+  auto* pane = new QWidget(main_);
+  pane->setFixedWidth(340);
+  auto* layout = new QVBoxLayout(pane);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  basket_title_ = web_text_label("", pane);
+  basket_title_->setObjectName("webBasketTitle");
+  basket_title_->setFont(sheet_font(*basket_title_, 1.0, QFont::Bold));
+  basket_title_->setContentsMargins(16, 12, 16, 0);
+  basket_title_->setMinimumHeight(30);
+  layout->addWidget(basket_title_);
+  basket_message_ = web_text_label(phrases::text("web.basketEmpty"), pane, true);
+  basket_message_->setObjectName("webBasketEmpty");
+  basket_message_->setAlignment(Qt::AlignCenter);
+  basket_message_->setContentsMargins(24, 24, 24, 24);
+  layout->addWidget(basket_message_, 1);
+  basket_ = new QListWidget(pane);
   basket_->setObjectName("webBasket");
-  basket_->setIconSize(kWebRowThumbnail);
-  basket_->setWordWrap(true);
-  basket_->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(basket_, &QListWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-    if (QMenu* menu = scan_menu(basket_->row(basket_->itemAt(at)))) {
-      menu->setAttribute(Qt::WA_DeleteOnClose);
-      menu->popup(basket_->viewport()->mapToGlobal(at));
-    }
-  });
-  basket_pane->addWidget(basket_, 1);
-  auto* remove = new QPushButton(q(phrases::text("web.scanRemove")), basket_widget);
-  remove->setObjectName("webRemoveLine");
-  remove->setAutoDefault(false);
-  connect(remove, &QPushButton::clicked, this, [this] {
-    const int row = basket_->currentRow();
-    const std::vector<WebBasketLine> lines = state_->basket_lines();
-    if (row >= 0 && row < static_cast<int>(lines.size()))
-      state_->remove_line(lines[static_cast<std::size_t>(row)]);
-  });
-  basket_pane->addWidget(remove, 0, Qt::AlignRight);
-  panes->addWidget(basket_widget);
-  main_layout->addLayout(panes, 1);
-  body_->addWidget(main_);
-  layout->addWidget(body_, 1);
-  layout->addWidget(web_line(this));
+  basket_->setSelectionMode(QAbstractItemView::NoSelection);
+  basket_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  basket_->setFrameShape(QFrame::NoFrame);
+  layout->addWidget(basket_, 1);
+  return pane;
+}
 
+void WebAddSheet::build_bottom_bar(QVBoxLayout* layout) {
   auto* bottom = new QHBoxLayout;
   bottom->setContentsMargins(12, 12, 12, 12);
   bottom->setSpacing(12);
-  progress_ = web_plain_label("", this);
+  credits_ = web_text_label("", this, true);
+  credits_->setObjectName("webCredits");
+  credits_->setFont(sheet_font(*credits_, 0.92));
+  credits_->setMaximumHeight(credits_->fontMetrics().lineSpacing() * 2 + 2);
+  bottom->addWidget(credits_, 1);
+  progress_bar_ = new QProgressBar(this);
+  progress_bar_->setObjectName("webAddProgress");
+  progress_bar_->setFixedWidth(120);
+  progress_bar_->setTextVisible(false);
+  bottom->addWidget(progress_bar_);
+  progress_ = web_text_label("", this);
+  progress_->setObjectName("webAdding");
   progress_->setWordWrap(false);
-  bottom->addWidget(progress_, 1);
+  bottom->addWidget(progress_);
   cancel_ = new QPushButton(q(shared_texts::cancel()), this);
   cancel_->setObjectName("webCancel");
   cancel_->setAutoDefault(false);
@@ -342,30 +397,6 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
   connect(add_, &QPushButton::clicked, this, [this] { state_->add(); });
   bottom->addWidget(add_);
   layout->addLayout(bottom);
-
-  token_ = state_->observe([this](WebAddChanges changed) {
-    if (changed.has(WebAddChange::Family)) show_body();
-    if (changed.any({WebAddChange::Family, WebAddChange::Query, WebAddChange::Badges, WebAddChange::Notices}))
-      show_search_bar();
-    if (changed.any({WebAddChange::Results, WebAddChange::Chosen, WebAddChange::Fills,
-                     WebAddChange::Thumbnails, WebAddChange::Family}))
-      show_results();
-    if (changed.any(
-            {WebAddChange::Scans, WebAddChange::Chosen, WebAddChange::Fills, WebAddChange::Thumbnails}))
-      show_basket();
-    if (changed.any({WebAddChange::Adding, WebAddChange::Chosen, WebAddChange::Scans})) show_bottom();
-    if (changed.has(WebAddChange::Scans) && state_->phone_received_at() != phone_seen_) {
-      phone_seen_ = state_->phone_received_at();
-      if (popover_) popover_->hide();
-    }
-  });
-  show_body();
-  take_codes();
-  show_search_bar();
-  show_results();
-  show_basket();
-  show_bottom();
-  search_->setFocus();
 }
 
 QWidget* WebAddSheet::make_category_question() {
@@ -373,15 +404,18 @@ QWidget* WebAddSheet::make_category_question() {
   page->setObjectName("webCategoryQuestion");
   auto* layout = new QVBoxLayout(page);
   layout->setContentsMargins(24, 24, 24, 24);
+  layout->setSpacing(14);
   layout->addStretch();
-  auto* question = web_plain_label("", page);
+  QLabel* question = web_text_label("", page);
   question->setObjectName("webCategoryTitle");
+  question->setFont(sheet_font(*question, 1.3));
   question->setAlignment(Qt::AlignCenter);
   layout->addWidget(question);
-  auto* lead = web_plain_label(phrases::text("web.categoryLead"), page);
+  QLabel* lead = web_text_label(phrases::text("web.categoryLead"), page, true);
   lead->setAlignment(Qt::AlignCenter);
   layout->addWidget(lead);
   auto* buttons = new QHBoxLayout;
+  buttons->setSpacing(10);
   buttons->addStretch();
   for (const std::string& category : web_categories()) {
     auto* button = new QPushButton(q(web_category_name(category)), page);
@@ -427,83 +461,74 @@ void WebAddSheet::show_search_bar() {
   if (search_->text() != q(state_->query())) search_->setText(q(state_->query()));
   search_->setPlaceholderText(q(badge_prompt_text(state_->badge_kind())));
   search_button_->setEnabled(state_->can_search());
+  finding_->setVisible(state_->finding_badges());
 
-  while (QLayoutItem* item = chips_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  for (const bridge::WebBadge& badge : state_->badges()) {
-    auto* chip = new QPushButton(q(badge_kind_text(badge.kind) + ": " + badge.name + "  \u00D7"), badge_row_);
-    chip->setToolTip(q(phrases::filled("web.badgeRemove", {{"name", badge.name}})));
-    chip->setAutoDefault(false);
-    connect(chip, &QPushButton::clicked, this, [this, badge] {
-      state_->remove_badge(badge);
-      search_->setFocus();
-    });
-    chips_->addWidget(chip);
+  clear_layout(chips_);
+  narrow_ = nullptr;
+  const std::vector<bridge::WebBadge>& badges = state_->badges();
+  const auto chevron = [this] {
+    auto* sign = new QLabel(badge_row_);
+    sign->setPixmap(icons::icon("chevron.right", QColor(0, 0, 0, 120), 12).pixmap(12, 12));
+    chips_->addWidget(sign);
+  };
+  for (std::size_t at = 0; at < badges.size(); ++at) {
+    if (at > 0) chevron();
+    chips_->addWidget(new WebBadgeChip(
+        badges[at],
+        [this, badge = badges[at]] {
+          state_->remove_badge(badge);
+          search_->setFocus();
+        },
+        badge_row_));
   }
   if (const std::optional<std::string> narrower = state_->narrowing_kind()) {
-    auto* narrow =
-        new QPushButton(q(phrases::text("web.badgeNarrow") + ": " + badge_kind_text(*narrower)), badge_row_);
-    narrow->setAutoDefault(false);
-    connect(narrow, &QPushButton::clicked, this, [this, kind = *narrower] {
-      state_->find_badges(kind, state_->query(), false);
-      search_->setFocus();
+    chevron();
+    narrow_ = new QComboBox(badge_row_);
+    narrow_->setObjectName("webNarrow");
+    narrow_->setToolTip(q(phrases::text("web.badgeNarrow")));
+    narrow_->setAccessibleName(narrow_->toolTip());
+    narrow_->addItem(q(phrases::text("web.badgeAll")), QString());
+    narrow_->addItem(q(badge_kind_text(*narrower)), q(*narrower));
+    narrow_->setCurrentIndex(state_->narrowing() == narrower ? 1 : 0);
+    connect(narrow_, &QComboBox::activated, this, [this](int index) {
+      const QString kind = narrow_->itemData(index).toString();
+      state_->narrow(kind.isEmpty() ? std::nullopt : std::optional(kind.toStdString()));
     });
-    chips_->addWidget(narrow);
+    chips_->addWidget(narrow_);
   }
-  if (const auto source = state_->badge_source())
-    chips_->addWidget(
-        web_plain_label(phrases::filled("web.badgesOnly", {{"source", source->name}}), badge_row_));
+  if (const auto source = state_->badge_source()) {
+    QLabel* only =
+        web_text_label(phrases::filled("web.badgesOnly", {{"source", source->name}}), badge_row_, true);
+    only->setFont(sheet_font(*only, 0.92));
+    chips_->addWidget(only);
+  }
   chips_->addStretch();
-  badge_row_->setVisible(!state_->badges().empty());
+  badge_row_->setVisible(!badges.empty());
+  show_badge_list();
 
-  badge_list_->clear();
-  if (const auto& choice = state_->choosing()) {
-    const std::vector<bridge::WebBadge> badges = choice->all_badges();
-    auto* head = new QListWidgetItem(
-        q(badges.empty() ? badge_none_text(choice->kind, choice->text) : badge_choose_text(choice->kind)));
-    head->setFlags(Qt::NoItemFlags);
-    badge_list_->addItem(head);
-    for (std::size_t at = 0; at < badges.size(); ++at) {
-      const std::string details = badge_details(badges[at]);
-      auto* item = new QListWidgetItem(q(badges[at].name + (details.empty() ? "" : "\n" + details)));
-      item->setData(Qt::UserRole, static_cast<int>(at));
-      badge_list_->addItem(item);
-    }
-    for (const WebBadgeResults& entry : choice->results) {
-      if (!entry.trouble) continue;
-      auto* trouble = new QListWidgetItem(q(web_trouble_text(*entry.trouble, entry.source)));
-      trouble->setFlags(Qt::NoItemFlags);
-      trouble->setForeground(kWebWarning);
-      badge_list_->addItem(trouble);
-    }
-  }
-  badge_list_->setVisible(state_->choosing().has_value());
-
-  while (QLayoutItem* item = notices_->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  for (const std::string& text : state_->notices()) {
-    QLabel* notice = web_plain_label(text, this);
-    QPalette palette = notice->palette();
-    palette.setColor(QPalette::WindowText, kWebWarning);
-    notice->setPalette(palette);
-    notices_->addWidget(notice);
-  }
+  clear_layout(notices_);
+  for (const std::string& text : state_->notices())
+    notices_->addWidget(sheet_signed_line("info.circle", text, true, this));
 }
 
-QImage WebAddSheet::thumbnail(const std::optional<std::string>& address) {
-  if (!address) return {};
-  const QString key = q(*address);
-  if (const auto found = decoded_.constFind(key); found != decoded_.constEnd()) return *found;
-  const auto bytes = state_->thumbnails().find(*address);
-  if (bytes == state_->thumbnails().end()) return {};
-  QImage image = QImage::fromData(reinterpret_cast<const uchar*>(bytes->second.data()),
-                                  static_cast<int>(bytes->second.size()));
-  decoded_.insert(key, image);
-  return image;
+// The list stays while its choice is open, so that its filter field keeps what is typed and the focus.
+void WebAddSheet::show_badge_list() {
+  const std::optional<WebBadgeChoice>& choice = state_->choosing();
+  if (badge_list_ && (!choice || choice->id != badge_list_->choice_id())) {
+    badge_list_->hide();
+    badge_list_->deleteLater();
+    badge_list_ = nullptr;
+  }
+  if (!choice) return;
+  if (badge_list_) {
+    badge_list_->show_choice(*choice);
+    return;
+  }
+  badge_list_ = new WebBadgeList(
+      state_, *choice,
+      application_web_source_world(model_->scheduling(), state_->services().defaults).account, main_);
+  badge_place_->addWidget(badge_list_);
+  if (badge_list_->filter()) badge_list_->filter()->setFocus();
 }
 
 std::optional<bridge::WebHit> WebAddSheet::hit_at(int row) const {
@@ -511,85 +536,158 @@ std::optional<bridge::WebHit> WebAddSheet::hit_at(int row) const {
   return rows_[static_cast<std::size_t>(row)];
 }
 
-// The hits in the chosen order, then each source's trouble, loading line and further page.
+WebHitRow* WebAddSheet::hit_row(int row) const {
+  if (!hit_at(row)) return nullptr;
+  return dynamic_cast<WebHitRow*>(results_->itemWidget(results_->item(row)));
+}
+
+QString WebAddSheet::row_text(int row) const {
+  QListWidgetItem* item = results_->item(row);
+  return item ? item->data(Qt::AccessibleTextRole).toString() : QString();
+}
+
+WebBasketRow* WebAddSheet::basket_row(int row) const {
+  QListWidgetItem* item = basket_->item(row);
+  return item ? dynamic_cast<WebBasketRow*>(basket_->itemWidget(item)) : nullptr;
+}
+
+void WebAddSheet::add_pane_row(QWidget* widget, const QString& text) {
+  auto* item = new QListWidgetItem(results_);
+  item->setFlags(Qt::ItemIsEnabled);
+  item->setData(Qt::AccessibleTextRole, text);
+  const int width = std::max(results_->viewport()->width(), 360);
+  const int height =
+      widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+  item->setSizeHint(QSize(0, std::max(height, widget->sizeHint().height())));
+  results_->setItemWidget(item, widget);
+  rows_.push_back(std::nullopt);
+}
+
+void WebAddSheet::add_hit_rows(const std::vector<bridge::WebHit>& hits,
+                               const std::optional<std::string>& source_name, bool named) {
+  std::map<std::string, std::string> names;
+  for (const WebResults& entry : state_->results()) names.emplace(entry.source.id, entry.source.name);
+  for (const bridge::WebHit& hit : hits) {
+    std::optional<std::string> name = source_name;
+    if (named)
+      if (const auto found = names.find(hit.source); found != names.end()) name = found->second;
+    // The row is drawn from the result as its source gave it, which its completion is found by.
+    bridge::WebHit own = hit;
+    for (const auto& [key, fill] : state_->fills())
+      if (fill.completed && web_hit_key(*fill.completed) == web_hit_key(hit)) own = fill.original;
+    auto* row = new WebHitRow(state_, own, name, *thumbnails_, actions_, results_);
+    add_pane_row(row, row->text());
+    rows_.back() = own;
+    results_->item(results_->count() - 1)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+  }
+}
+
+// Before any search the pane says what a search will show; a search that found nothing anywhere says so
+// above the troubles; otherwise the results, flat in the chosen order or in one section per source.
 void WebAddSheet::show_results() {
-  const int current = results_->currentRow();
   redrawing_ = true;
+  const int scrolled = results_->verticalScrollBar()->value();
   results_->clear();
   rows_.clear();
-  const auto add_line = [this](const std::string& text, const QColor& colour, const std::string& more = "") {
-    auto* item = new QListWidgetItem(q(text));
-    item->setFlags(more.empty() ? Qt::NoItemFlags : Qt::ItemIsEnabled);
-    if (colour.isValid()) item->setForeground(colour);
-    if (!more.empty()) item->setData(Qt::UserRole + 1, q(more));
-    results_->addItem(item);
-    rows_.push_back(std::nullopt);
-  };
-  if (!state_->searched_text()) add_line(phrases::text("web.resultsEmpty"), QColor());
-  for (const bridge::WebHit& hit : state_->sorted_hits(sort_)) {
-    std::string text = hit.title;
-    if (const std::string details = hit_details(hit); !details.empty()) text += "\n" + details;
-    const auto fill = state_->fills().find(web_hit_key(hit));
-    if (fill != state_->fills().end()) {
-      const std::string by =
-          web_source_name(*state_->services().defaults, fill->second.by, state_->services().language);
-      if (fill->second.step == WebFill::Step::Done)
-        text += "\n" + phrases::web_source_plus(web_source_name(*state_->services().defaults, hit.source,
-                                                                state_->services().language),
-                                                by);
-      if (fill->second.step == WebFill::Step::Asking)
-        text += "\n" + phrases::filled("web.complementAsking", {{"source", by}});
-      if (fill->second.step == WebFill::Step::Doubt)
-        text += "\n" + (fill->second.others.size() == 1
-                            ? phrases::filled("web.complementChooseOne", {{"source", by}})
-                            : phrases::web_complement_choose_several(
-                                  static_cast<std::int64_t>(fill->second.others.size()), by));
-      if (fill->second.step == WebFill::Step::Failed && fill->second.trouble)
-        text += "\n" + complement_trouble_text(*fill->second.trouble, by);
-    }
-    const bool chosen = state_->is_chosen(hit);
-    if (state_->is_known(hit)) text += "\n" + phrases::text("web.known");
-    if (chosen) text += "\n\u2713 " + phrases::text("web.chosenMark");
-    auto* item = new QListWidgetItem(q(text));
-    QImage image = thumbnail(hit.thumbnail);
-    if (!image.isNull())
-      item->setIcon(QIcon(
-          QPixmap::fromImage(image.scaled(kWebRowThumbnail, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
-    else
-      item->setIcon(QIcon(web_blank_thumbnail()));
-    if (chosen) item->setForeground(kWebChosen);
-    results_->addItem(item);
-    rows_.push_back(hit);
+  show_results_head();
+  const std::vector<WebResults>& results = state_->results();
+  std::optional<std::string> message;
+  if (!state_->searched_text()) {
+    message = state_->badges().empty()
+                  ? phrases::text("web.resultsEmpty")
+                  : phrases::filled("web.badgeWithin", {{"name", state_->badges().back().name}});
+  } else if (!results.empty() && std::ranges::none_of(results, [](const WebResults& entry) {
+               return entry.loading || !entry.hits.empty();
+             })) {
+    message = phrases::text("web.nothing");
   }
-  for (const WebResults& entry : state_->results()) {
-    if (entry.trouble) add_line(web_trouble_text(*entry.trouble, entry.source), kWebWarning);
-    if (entry.source.account && entry.trouble &&
-        (std::holds_alternative<bridge::WebTrouble::KeyMissing>(entry.trouble->value) ||
-         std::holds_alternative<bridge::WebTrouble::KeyRefused>(entry.trouble->value))) {
-      auto* item = new QListWidgetItem(results_);
-      item->setFlags(Qt::NoItemFlags);
-      auto* relink = new WebAccountRelinkView(
-          entry.source,
-          application_web_source_world(model_->scheduling(), state_->services().defaults).account,
-          state_->services().defaults, [this, id = entry.source.id] { state_->search_again(id); }, results_);
-      relink->setObjectName(q("webRelink." + entry.source.id));
-      item->setSizeHint(relink->sizeHint());
-      results_->setItemWidget(item, relink);
-      rows_.push_back(std::nullopt);
+  results_message_->setText(q(message.value_or("")));
+  results_message_->setVisible(message.has_value());
+  results_->setVisible(!message);
+  if (!message && sort_ == WebSort::Source) {
+    for (const WebResults& entry : results) {
+      auto* head = new QWidget(results_);
+      auto* row = new QHBoxLayout(head);
+      row->setContentsMargins(4, 8, 4, 2);
+      row->setSpacing(6);
+      QLabel* name = web_text_label(entry.source.name, head);
+      name->setWordWrap(false);
+      name->setFont(sheet_font(*name, 0.92, QFont::DemiBold));
+      row->addWidget(name);
+      if (entry.loading) row->addWidget(sheet_spinner(head));
+      row->addStretch();
+      add_pane_row(head, q(entry.source.name));
+      if (!entry.loading && !entry.trouble && entry.hits.empty()) {
+        QLabel* nothing = web_text_label(phrases::text("web.nothing"), results_, true);
+        nothing->setFont(sheet_font(*nothing, 0.92));
+        nothing->setContentsMargins(4, 0, 4, 0);
+        add_pane_row(nothing, nothing->text());
+      }
+      std::vector<bridge::WebHit> shown;
+      for (const bridge::WebHit& hit : entry.hits) shown.push_back(state_->hit_to_add(hit));
+      add_hit_rows(shown, std::nullopt, false);
+      if (!entry.loading && entry.more) {
+        QPushButton* more = sheet_link(phrases::text("web.more"), results_);
+        more->setObjectName(q("webMore." + entry.source.id));
+        connect(more, &QPushButton::clicked, this, [this, id = entry.source.id] { state_->load_more(id); });
+        add_pane_row(more, more->text());
+      }
     }
-    if (entry.loading) add_line(entry.source.name + " \u2026", QColor());
-    if (entry.more && !entry.loading)
-      add_line(phrases::filled("web.moreFrom", {{"source", entry.source.name}}), QColor(), entry.source.id);
-    if (state_->searched_text() && !entry.loading && !entry.trouble && entry.hits.empty())
-      add_line(entry.source.name + ": " + phrases::text("web.nothing"), QColor());
+  } else if (!message) {
+    add_hit_rows(state_->sorted_hits(sort_), std::nullopt, true);
+    for (const WebResults& entry : results) {
+      if (!entry.more || entry.loading) continue;
+      QPushButton* more =
+          sheet_link(phrases::filled("web.moreFrom", {{"source", entry.source.name}}), results_);
+      more->setObjectName(q("webMore." + entry.source.id));
+      connect(more, &QPushButton::clicked, this, [this, id = entry.source.id] { state_->load_more(id); });
+      add_pane_row(more, q(phrases::filled("web.moreFrom", {{"source", entry.source.name}})));
+    }
   }
-  if (current >= 0 && current < results_->count())
-    results_->setCurrentRow(current, QItemSelectionModel::NoUpdate);
   for (std::size_t row = 0; row < rows_.size(); ++row)
     if (rows_[row] && selected_keys_.contains(web_hit_key(*rows_[row])))
       results_->item(static_cast<int>(row))->setSelected(true);
+  results_->verticalScrollBar()->setValue(scrolled);
   redrawing_ = false;
   show_selection();
+}
+
+// The tallies once a search was made, and one trouble line a source that failed, with the re-link of an
+// account where the failure calls for it.
+void WebAddSheet::show_results_head() {
+  clear_layout(tallies_->layout());
+  clear_layout(troubles_->layout());
+  for (const WebResults& entry : state_->results()) {
+    if (state_->searched_text()) {
+      auto* tally = new QWidget(tallies_);
+      tally->setObjectName(q("webTally." + entry.source.id));
+      auto* row = new QHBoxLayout(tally);
+      row->setContentsMargins(0, 0, 0, 0);
+      row->setSpacing(4);
+      std::string said = entry.source.name;
+      if (!entry.loading && !entry.trouble) said += " " + std::to_string(entry.hits.size());
+      QLabel* text = web_text_label(said, tally, true);
+      text->setWordWrap(false);
+      text->setFont(sheet_font(*text, 0.92));
+      row->addWidget(text);
+      if (entry.loading) row->addWidget(sheet_spinner(tally));
+      tally->setAccessibleName(q(said));
+      tallies_->layout()->addWidget(tally);
+    }
+    if (!entry.trouble) continue;
+    troubles_->layout()->addWidget(sheet_signed_line(
+        "exclamationmark.triangle", web_trouble_text(*entry.trouble, entry.source), true, troubles_));
+    if (sheet_relinks(entry)) {
+      auto* relink = new WebAccountRelinkView(
+          entry.source,
+          application_web_source_world(model_->scheduling(), state_->services().defaults).account,
+          state_->services().defaults, [this, id = entry.source.id] { state_->search_again(id); }, troubles_);
+      relink->setObjectName(q("webRelink." + entry.source.id));
+      relink->setContentsMargins(24, 0, 0, 0);
+      troubles_->layout()->addWidget(relink);
+    }
+  }
+  troubles_->setVisible(troubles_->layout()->count() > 0);
 }
 
 std::vector<bridge::WebHit> WebAddSheet::selected_results() const {
@@ -598,7 +696,7 @@ std::vector<bridge::WebHit> WebAddSheet::selected_results() const {
 
 void WebAddSheet::show_selection() {
   const std::vector<bridge::WebHit> selected = selected_results();
-  selection_->setText(q(state_->selection_title(selected)));
+  selection_->setText(web_action_text(state_->selection_title(selected)));
   selection_->setVisible(selected.size() >= 2);
 }
 
@@ -609,161 +707,113 @@ QMenu* WebAddSheet::results_menu(int row) {
   const std::vector<bridge::WebHit> selected = selected_keys_.contains(web_hit_key(*hit))
                                                    ? selected_results()
                                                    : state_->selected_results({web_hit_key(*hit)}, sort_);
-  QMenu* menu = completion_menu(row);
-  if (selected.empty()) return menu;
-  if (!menu) {
-    menu = new QMenu(this);
-  } else {
-    menu->insertSeparator(menu->actions().first());
-  }
+  if (selected.empty()) return nullptr;
+  auto* menu = new QMenu(this);
   menu->setObjectName("webResultsMenu");
-  auto* choice = new QAction(q(state_->selection_title(selected)), menu);
-  connect(choice, &QAction::triggered, this, [this, selected] { state_->toggle_chosen(selected); });
-  menu->insertAction(menu->actions().isEmpty() ? nullptr : menu->actions().first(), choice);
+  menu->addAction(web_action_text(state_->selection_title(selected)), this,
+                  [this, selected] { state_->toggle_chosen(selected); });
   return menu;
 }
 
 void WebAddSheet::show_basket() {
-  basket_->clear();
   const std::vector<WebBasketLine> lines = state_->basket_lines();
-  basket_title_->setText(q(phrases::web_basket(static_cast<std::int64_t>(lines.size()))));
-  if (lines.empty()) {
-    auto* empty = new QListWidgetItem(q(phrases::text("web.basketEmpty")));
-    empty->setFlags(Qt::NoItemFlags);
-    basket_->addItem(empty);
-  }
+  basket_title_->setText(q(phrases::web_basket(static_cast<std::int64_t>(state_->chosen().size()))));
+  const int scrolled = basket_->verticalScrollBar()->value();
+  basket_->clear();
+  basket_message_->setVisible(lines.empty());
+  basket_->setVisible(!lines.empty());
+  flash_settled(lines);
   for (const WebBasketLine& line : lines) {
-    std::string text;
-    std::optional<std::string> address;
-    if (line.item) {
-      const bridge::WebHit shown = state_->hit_to_add(*line.item);
-      text = shown.title;
-      if (const std::string details = hit_details(shown); !details.empty()) text += "\n" + details;
-      address = shown.thumbnail;
-    } else if (line.scan) {
-      text = line.scan->text + "\n" + web_scan_text(state_->outcome(*line.scan));
-    }
+    auto* row = new WebBasketRow(state_, line, *thumbnails_, actions_, basket_);
     if (line.scan)
-      text += "\n" + phrases::text(line.scan->from_phone ? "web.scanFromPhone" : "web.scanFromScanner");
-    auto* item = new QListWidgetItem(q(text));
-    QImage image = thumbnail(address);
-    if (!image.isNull())
-      item->setIcon(QIcon(
-          QPixmap::fromImage(image.scaled(kWebRowThumbnail, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
-    if (line.item) item->setForeground(kWebChosen);
-    basket_->addItem(item);
+      if (const auto flash = flashes_.find(line.scan->id); flash != flashes_.end())
+        row->set_lit(flash->second.second->lit());
+    auto* item = new QListWidgetItem(basket_);
+    item->setFlags(Qt::ItemIsEnabled);
+    item->setData(Qt::AccessibleTextRole, row->text());
+    if (line.scan) item->setData(Qt::UserRole + 1, q(line.scan->id));
+    const int width = std::max(basket_->viewport()->width(), 300);
+    item->setSizeHint(QSize(
+        0, std::max(row->sizeHint().height(), row->hasHeightForWidth() ? row->heightForWidth(width) : 0)));
+    basket_->setItemWidget(item, row);
+  }
+  const std::optional<std::string> first = lines.empty() ? std::nullopt : std::optional(lines.front().id());
+  if (first && first_line_ && first != first_line_)
+    basket_->scrollToTop();
+  else
+    basket_->verticalScrollBar()->setValue(scrolled);
+  first_line_ = first;
+}
+
+// A code that settled less than a second ago flashes its line twice, once for each settling.
+void WebAddSheet::flash_settled(const std::vector<WebBasketLine>& lines) {
+  const std::int64_t now = model_->scheduling().clock->now();
+  for (const WebBasketLine& line : lines) {
+    if (!line.scan || !web_line_settled_lately(*state_, line, now)) continue;
+    const std::string scan = line.scan->id;
+    const std::int64_t settled = state_->settled_at().at(scan);
+    if (const auto known = flashes_.find(scan); known != flashes_.end() && known->second.first == settled)
+      continue;
+    auto flash = std::make_unique<WebFlash>(model_->scheduling().main, [this, scan](bool lit) {
+      for (int row = 0; row < basket_->count(); ++row)
+        if (WebBasketRow* shown = basket_row(row);
+            shown && basket_->item(row)->data(Qt::UserRole + 1) == q(scan))
+          shown->set_lit(lit);
+    });
+    WebFlash& started = *flash;
+    flashes_[scan] = {settled, std::move(flash)};
+    started.start();
   }
 }
 
 void WebAddSheet::show_bottom() {
+  std::string credits;
+  for (const bridge::WebSource& source : state_->sources())
+    if (!source.mention.empty()) credits += (credits.empty() ? "" : " ") + source.mention;
+  credits_->setText(q(credits));
   const auto& adding = state_->adding();
-  progress_->setText(
-      adding ? q(phrases::web_adding(phrases::number(adding->first), phrases::number(adding->second)))
-             : QString());
-  add_->setText(q(phrases::web_add_count(static_cast<std::int64_t>(state_->chosen().size()))));
-  add_->setEnabled(!state_->chosen().empty() && !adding);
+  const auto chosen = static_cast<std::int64_t>(state_->chosen().size());
+  progress_bar_->setVisible(adding.has_value());
+  progress_->setVisible(adding.has_value());
+  add_->setVisible(!adding);
+  cancel_->setShortcut(adding ? QKeySequence() : QKeySequence(Qt::Key_Escape));
+  if (adding) {
+    progress_bar_->setRange(0, static_cast<int>(std::max<std::int64_t>(adding->second, 1)));
+    progress_bar_->setValue(static_cast<int>(adding->first));
+    progress_->setText(q(phrases::web_adding(std::to_string(adding->first), std::to_string(adding->second))));
+  }
+  add_->setText(q(chosen > 0 ? phrases::web_add_count(chosen) : phrases::text("web.add")));
+  add_->setEnabled(chosen > 0 && !adding);
   family_->setEnabled(!adding);
 }
 
-// What a result's completion by a second source offers: taking it away or back, and the other films.
-QMenu* WebAddSheet::completion_menu(int row) {
-  const std::optional<bridge::WebHit> shown = hit_at(row);
-  if (!shown) return nullptr;
-  const auto found = std::ranges::find_if(state_->fills(), [&](const auto& entry) {
-    return entry.second.completed && web_hit_key(*entry.second.completed) == web_hit_key(*shown);
-  });
-  const auto fill = found != state_->fills().end() ? found : state_->fills().find(web_hit_key(*shown));
-  if (fill == state_->fills().end()) return nullptr;
-  const bridge::WebHit original = fill->second.original;
-  const std::string by =
-      web_source_name(*state_->services().defaults, fill->second.by, state_->services().language);
-  auto* menu = new QMenu(this);
-  menu->setObjectName("webCompletionMenu");
-  if (fill->second.step == WebFill::Step::Done)
-    menu->addAction(q(phrases::filled("web.complementRemove", {{"source", by}})), this,
-                    [this, original] { state_->remove_fill(original); });
-  if (fill->second.step == WebFill::Step::Removed)
-    menu->addAction(q(phrases::filled("web.complementRestore", {{"source", by}})), this,
-                    [this, original] { state_->restore_fill(original); });
-  for (const bridge::WebHit& film : fill->second.others) {
-    menu->addAction(q(film.title + (film.year ? " (" + std::to_string(*film.year) + ")" : "")), this,
-                    [this, film, original] { state_->choose_candidate(film, original); });
-  }
-  if (menu->actions().isEmpty()) {
-    delete menu;
-    return nullptr;
-  }
-  return menu;
-}
-
-// What a scan's line offers: its results shown to choose among, a new search, or its removal.
-QMenu* WebAddSheet::scan_menu(int row) {
-  const std::vector<WebBasketLine> lines = state_->basket_lines();
-  if (row < 0 || row >= static_cast<int>(lines.size())) return nullptr;
-  const WebBasketLine line = lines[static_cast<std::size_t>(row)];
-  auto* menu = new QMenu(this);
-  menu->setObjectName("webScanMenu");
-  if (line.scan) {
-    const WebScanOutcome outcome = state_->outcome(*line.scan);
-    if (outcome.kind == WebScanOutcome::Kind::Several)
-      menu->addAction(q(phrases::text("web.scanShow")), this,
-                      [this, scan = *line.scan] { state_->show_scan(scan); });
-    if (outcome.kind == WebScanOutcome::Kind::Trouble || outcome.kind == WebScanOutcome::Kind::Nothing)
-      menu->addAction(q(phrases::text("web.scanRetry")), this,
-                      [this, scan = *line.scan] { state_->retry_scan(scan); });
-  }
-  menu->addAction(q(phrases::text("web.scanRemove")), this, [this, line] { state_->remove_line(line); });
-  return menu;
-}
-
 void WebAddSheet::preview(int row) {
-  const std::optional<bridge::WebHit> hit = hit_at(row);
-  if (!hit) return;
+  if (const std::optional<bridge::WebHit> hit = hit_at(row)) open_preview(state_->hit_to_add(*hit), results_);
+}
+
+void WebAddSheet::open_preview(const bridge::WebHit& shown, QWidget* anchor) {
   if (bubble_) bubble_->close();
-  auto* bubble = new QFrame(this, Qt::Popup);
-  bubble->setObjectName("webPreview");
-  bubble->setAttribute(Qt::WA_DeleteOnClose);
-  bubble->setFrameShape(QFrame::StyledPanel);
-  auto* layout = new QHBoxLayout(bubble);
-  auto* picture = new QLabel(bubble);
-  picture->setFixedSize(kWebBubbleThumbnail);
-  const QImage image = thumbnail(hit->thumbnail);
-  if (!image.isNull())
-    picture->setPixmap(
-        QPixmap::fromImage(image.scaled(kWebBubbleThumbnail, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-  layout->addWidget(picture, 0, Qt::AlignTop);
-  auto* texts = new QVBoxLayout;
-  QLabel* title = web_plain_label(hit->title, bubble);
-  QFont bold = title->font();
-  bold.setBold(true);
-  title->setFont(bold);
-  texts->addWidget(title);
-  texts->addWidget(web_plain_label(phrases::text("web.preview"), bubble));
-  if (const std::optional<bridge::WebPreview> shown = state_->preview(*hit)) {
-    for (const bridge::WebShown& value : shown->values) {
-      const auto label = state_->labels().find(value.fieldId);
-      texts->addWidget(web_plain_label(
-          (label == state_->labels().end() ? value.fieldId : label->second) + ": " + value.text, bubble));
-    }
-    std::string data;
-    for (const bridge::WebNotTaken& datum : shown->notTaken)
-      data += (data.empty() ? "" : ", ") + not_taken_label(datum);
-    if (!data.empty())
-      texts->addWidget(web_plain_label(phrases::filled("web.notTaken", {{"data", data}}), bubble));
-  }
-  texts->addStretch();
-  layout->addLayout(texts);
-  bubble->setMinimumWidth(360);
+  auto* bubble = new WebPreviewBubble(*state_, shown, *thumbnails_, this);
   bubble->adjustSize();
-  const QRect place = results_->visualItemRect(results_->item(row));
-  bubble->move(results_->viewport()->mapToGlobal(QPoint(place.right() - 200, place.top())));
+  const QPoint at = anchor->mapToGlobal(QPoint(anchor->width(), 0));
+  bubble->move(at);
   bubble->show();
   bubble_ = bubble;
 }
 
+void WebAddSheet::open_film_choice(const bridge::WebHit& own, const std::vector<bridge::WebHit>& candidates,
+                                   const std::string& hint, QWidget* anchor) {
+  if (film_choice_) film_choice_->close();
+  auto* choice = new WebFilmChoice(state_, own, candidates, hint, *thumbnails_, this);
+  choice->adjustSize();
+  choice->move(anchor->mapToGlobal(QPoint(-choice->width(), 0)));
+  choice->show();
+  film_choice_ = choice;
+}
+
 void WebAddSheet::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    close_or_ask();
+    if (!state_->adding()) close_or_ask();
     return;
   }
   QDialog::keyPressEvent(event);
