@@ -1,27 +1,36 @@
-// A search of the add-from-the-web sheet in the seven sources at once, each answering at once from the
-// connectors' fixtures through a transport in the process: from the Return in the search field to the hits
-// ordered as the results pane lists them, one sheet's model per web category (books, comics, films, music
-// and cards, which together search every source). Its floor, BM_CoreSearchesSevenSources, is the core's own
-// search of the same seven sources over the same answers, in the same run. Both run on one thread: the
-// sheet's background runner is virtual.
+// A search of the add-from-the-web sheet in the seven sources at once, each answering from the connectors'
+// fixtures through a local HTTPS server that stands for every source's host: from the keystrokes and the
+// Return in the search field of one sheet per web category (books, comics, films, music and cards, which
+// together search every source) to their results painted, offscreen on Qt's event loop with the
+// application's thread pool. Its floor, BM_CoreSearchesSevenSources, is the core's own search of the same
+// sources over the same server and answers, every request at once on a thread of its own, in the same run.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "Quillex5/model/testing/app_model_test_library.hpp"
-#include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
+#include "Quillex5/model/web/web_sources.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/platform/qt_scheduler.hpp"
+#include "Quillex5/ui/web/web_add_sheet.hpp"
+#include "QuillexCore/testing/tls_server.hpp"
 
 namespace web_search_bench {
 namespace {
 
 using namespace quillex;
 using app::WebAddState;
+using core_services::testing::Received;
+using core_services::testing::Reply;
 
 std::string fixture(const std::string& path) {
   std::ifstream in(std::string(QUILLEX_CONNECTOR_FIXTURES) + "/" + path, std::ios::binary);
@@ -30,34 +39,54 @@ std::string fixture(const std::string& path) {
   return bytes.str();
 }
 
-// Each source's page of results, by the start of its address; anything else (covers) is not found.
-class FixtureSources final : public core_services::CurlWebTransport {
- public:
-  std::expected<boundary::WebResponse, boundary::WebUnreachable> send(
-      const boundary::WebRequest& request) override {
-    for (const auto& [start, body] : answers_)
-      if (request.url.starts_with(start)) return boundary::WebResponse{200, {}, body};
-    return boundary::WebResponse{404, {}, ""};
-  }
-
- private:
-  const std::vector<std::pair<std::string, std::string>> answers_{
-      {"https://openlibrary.org/search.json", fixture("openlibrary/search.json")},
-      {"https://catalogue.bnf.fr/", fixture("bnf/comics.xml")},
-      {"https://api.bdgest.com/", fixture("bdgest/albums.json")},
-      {"https://api.themoviedb.org/3/search", fixture("tmdb/search.json")},
-      {"https://api.discogs.com/database/search", fixture("discogs/search.json")},
-      {"https://api.scryfall.com/", fixture("scryfall/search.json")},
-      {"https://api.pokemontcg.io/", fixture("pokemontcg/search.json")}};
-};
+// Each source's page of results, by the host asked; anything else (covers) is not found.
+Reply answer(const Received& request) {
+  static const std::vector<std::pair<std::string, std::string>> pages{
+      {"openlibrary.org", fixture("openlibrary/search.json")},
+      {"catalogue.bnf.fr", fixture("bnf/comics.xml")},
+      {"api.bdgest.com", fixture("bdgest/albums.json")},
+      {"api.themoviedb.org", fixture("tmdb/search.json")},
+      {"api.discogs.com", fixture("discogs/search.json")},
+      {"api.scryfall.com", fixture("scryfall/search.json")},
+      {"api.pokemontcg.io", fixture("pokemontcg/search.json")}};
+  std::string host;
+  for (const auto& [name, value] : request.headers)
+    if (name == "Host" || name == "host") host = value.substr(0, value.find(':'));
+  for (const auto& [start, body] : pages)
+    if (host == start) return {200, {}, body};
+  return {404, {}, ""};
+}
 
 const std::vector<std::string> kCategories{"book", "comics", "video", "music", "tcg_card"};
 
-std::optional<std::string> bench_key(const std::string&) { return "a-key"; }
+core_services::testing::TlsServer& server() {
+  static core_services::testing::TlsServer serving(answer);
+  return serving;
+}
 
 std::shared_ptr<core_services::WebTransportService> transport() {
-  return std::make_shared<core_services::WebTransportService>(std::make_unique<FixtureSources>());
+  return std::make_shared<core_services::WebTransportService>(
+      std::make_unique<core_services::testing::TrustingTransport>(server().authority(), server().port()));
 }
+
+QApplication& offscreen_application() {
+  static int argc = 1;
+  static char name[] = "app_bench";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+// Every source ticked, each with a key.
+std::shared_ptr<core_services::MemoryPreferences> every_source_ticked() {
+  auto defaults = std::make_shared<core_services::MemoryPreferences>();
+  for (const bridge::WebSource& source : bridge::webSources(std::nullopt, "en"))
+    app::save_web_source_choice(*defaults, source.id, true);
+  return defaults;
+}
+
+std::optional<std::string> bench_key(const std::string&) { return "a-key"; }
 
 // A collection of one family per category.
 struct CategoryShelf {
@@ -87,50 +116,70 @@ struct CategoryShelf {
   std::shared_ptr<app::testing::TestLibrary> library;
 };
 
+bool all_answered(const std::vector<std::unique_ptr<app::WebAddSheet>>& sheets) {
+  for (const auto& sheet : sheets)
+    if (std::ranges::any_of(sheet->state().results(),
+                            [](const app::WebResults& entry) { return entry.loading; }))
+      return false;
+  return true;
+}
+
 void BM_SheetSearchesSevenSources(benchmark::State& state) {
+  offscreen_application();
   CategoryShelf shelf;
-  auto scheduler = std::make_shared<app::ManualScheduler>();
+  auto scheduler = std::make_shared<app::QtScheduler>();
   auto model = app::AppModel::make(shelf.library, scheduler->scheduling());
   model->set_sidebar_selection(app::AppModel::SidebarItem{app::AppModel::SidebarKind::Collection, "web"});
-  scheduler->run_until_idle();
-  auto defaults = std::make_shared<core_services::MemoryPreferences>();
-  std::vector<std::shared_ptr<WebAddState>> sheets;
+  while (!model->collection().store() || model->collection().families().size() < kCategories.size())
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  const auto defaults = every_source_ticked();
+  std::vector<std::unique_ptr<app::WebAddSheet>> sheets;
   for (const std::string& category : kCategories) {
     defaults->set_text("webFamily.web", category);
-    sheets.push_back(
-        std::make_shared<WebAddState>(model, app::WebAddServices{defaults, bench_key, "en", transport()}));
+    sheets.push_back(std::make_unique<app::WebAddSheet>(
+        model, app::WebAddServices{defaults, bench_key, "en", transport()}, nullptr));
+    sheets.back()->show();
   }
   std::size_t hits = 0;
   for (auto _ : state) {
+    for (const auto& sheet : sheets) {
+      QTest::keyClick(sheet->search_field(), Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(sheet->search_field(), "x");
+      QTest::keyClick(sheet->search_field(), Qt::Key_Return);
+    }
+    while (!all_answered(sheets))
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     hits = 0;
     for (const auto& sheet : sheets) {
-      sheet->set_query("x");
-      sheet->submit();
+      benchmark::DoNotOptimize(sheet->grab());
+      hits += sheet->state().sorted_hits(app::WebSort::Image).size();
     }
-    scheduler->run_until_idle();
-    for (const auto& sheet : sheets) hits += sheet->sorted_hits(app::WebSort::Image).size();
-    benchmark::DoNotOptimize(hits);
   }
   state.counters["hits"] = static_cast<double>(hits);
 }
-BENCHMARK(BM_SheetSearchesSevenSources)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SheetSearchesSevenSources)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CoreSearchesSevenSources(benchmark::State& state) {
+  const auto defaults = every_source_ticked();
+  std::vector<std::pair<bridge::WebSearch, std::shared_ptr<core_services::WebTransportService>>> asked;
+  for (const std::string& category : kCategories) {
+    const auto over = transport();
+    for (const bridge::WebSource& source : app::arranged_web_sources(*defaults, category, "en"))
+      if (source.enabled) asked.push_back({{source.id, category, "x", 0, "a-key", "en", {}}, over});
+  }
   std::size_t hits = 0;
-  const auto over = transport();
   for (auto _ : state) {
+    std::vector<std::future<std::size_t>> pages;
+    for (const auto& [search, over] : asked)
+      pages.push_back(std::async(std::launch::async,
+                                 [&search, &over] { return bridge::webSearch(search, over).hits.size(); }));
     hits = 0;
-    for (const std::string& category : kCategories) {
-      for (const bridge::WebSource& source : bridge::webSources(category, "en")) {
-        if (!source.enabled) continue;
-        hits += bridge::webSearch({source.id, category, "x", 0, "a-key", "en", {}}, over).hits.size();
-      }
-    }
+    for (auto& page : pages) hits += page.get();
     benchmark::DoNotOptimize(hits);
   }
   state.counters["hits"] = static_cast<double>(hits);
 }
-BENCHMARK(BM_CoreSearchesSevenSources)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoreSearchesSevenSources)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace web_search_bench
