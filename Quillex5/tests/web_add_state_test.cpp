@@ -271,7 +271,10 @@ TEST_F(WebAddStateTest, ARetriedCompletionDropsTheRequestItReplaces) {
   auto films = state("V");
   films->search("Nostromo");
   scheduler->run_until_idle();
-  const bridge::WebHit film = films->results()[0].hits.at(0);
+  const auto bnf = std::ranges::find_if(films->results(),
+                                        [](const WebResults& entry) { return entry.source.id == "bnf"; });
+  ASSERT_NE(bnf, films->results().end());
+  const bridge::WebHit film = bnf->hits.at(0);
   const WebFill& fill = films->fills().at(web_hit_key(film));
   ASSERT_EQ(fill.step, WebFill::Step::Doubt);
   ASSERT_EQ(fill.others.size(), 3u);
@@ -303,7 +306,7 @@ class WebBadgeFilterTest : public testing::WebAddTest {
   }
   std::size_t asked_authors(const std::string& name) {
     std::size_t count = 0;
-    for (const Received& request : asked("/mcp"))
+    for (const testing::Received& request : asked("/mcp"))
       if (request.body.find(name) != std::string::npos) ++count;
     return count;
   }
@@ -312,7 +315,7 @@ class WebBadgeFilterTest : public testing::WebAddTest {
 TEST_F(WebBadgeFilterTest, TypingSearchesOncePerPauseReturnAtOnceAndAnOlderNameIsDropped) {
   auto state = comics();
   ASSERT_TRUE(state->choosing());
-  ASSERT_EQ(state->choosing()->all_badges().size(), 3u);
+  ASSERT_EQ(state->choosing()->all_badges().size(), 2u) << "a collective is no author";
   EXPECT_FALSE(state->choosing()->from_field);
 
   state->type_badge_filter("Tin");
