@@ -114,6 +114,28 @@ struct WebScanOutcome {
   std::optional<bridge::WebHit> hit;
 };
 
+// A search in flight: the handle its answers are checked against, and the requests it sent. A newer search
+// renews it: the older answers are dropped and the older requests not started yet are never made.
+class WebAsking {
+ public:
+  Delayed renew() {
+    cancel();
+    task_ = new_task();
+    return task_;
+  }
+  void cancel() {
+    task_.cancel();
+    for (Delayed& ask : asks_) ask.cancel();
+    asks_.clear();
+  }
+  const Delayed& task() const { return task_; }
+  void sent(Delayed ask) { asks_.push_back(std::move(ask)); }
+
+ private:
+  Delayed task_;
+  std::vector<Delayed> asks_;
+};
+
 enum class WebSort { Image, Newest, Oldest, Source };
 std::optional<WebSort> web_sort_named(const std::string& text);
 std::string web_sort_name(WebSort sort);
@@ -306,7 +328,7 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   std::set<std::string> no_thumbnail_;
   std::set<std::string> fetching_;
   std::shared_ptr<Watch> watch_;
-  Delayed search_;
+  WebAsking search_;
   std::vector<WebScan> scans_;
   bool scanning_ = false;
   std::optional<std::int64_t> phone_received_at_;
@@ -321,7 +343,7 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   std::optional<WebBadgeChoice> choosing_;
   bool finding_badges_ = false;
   std::optional<std::string> narrowing_;
-  Delayed badge_search_;
+  WebAsking badge_search_;
   Delayed badge_filter_wait_;
   // The chosen results an add waits to write until their completions have ended.
   std::optional<std::vector<bridge::WebHit>> add_waiting_;

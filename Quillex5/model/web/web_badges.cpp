@@ -43,8 +43,7 @@ std::vector<bridge::WebBadge> WebAddState::narrowing_badges(const std::string& k
 }
 
 void WebAddState::find_badges(const std::string& kind, const std::string& text, bool from_field) {
-  badge_search_.cancel();
-  badge_search_ = new_task();
+  const Delayed task = badge_search_.renew();
   std::vector<bridge::WebSource> asked = sources();
   std::erase_if(asked, [&](const bridge::WebSource& source) {
     return std::ranges::find(source.badges, kind) == source.badges.end();
@@ -55,7 +54,6 @@ void WebAddState::find_badges(const std::string& kind, const std::string& text, 
   auto choice = std::make_shared<WebBadgeChoice>(WebBadgeChoice{uuid::new_(), kind, text, from_field, {}});
   for (const bridge::WebSource& source : asked) choice->results.push_back({source, {}, false, 0, false, {}});
   auto left = std::make_shared<std::size_t>(asked.size());
-  const Delayed task = badge_search_;
   const auto settle = [this, task, choice] {
     if (task.is_cancelled()) return;
     finding_badges_ = false;
@@ -74,40 +72,38 @@ void WebAddState::find_badges(const std::string& kind, const std::string& text, 
     return;
   }
   for (std::size_t place = 0; place < asked.size(); ++place) {
-    ask_badges(request(asked[place], text, 0, narrowing_badges(kind, asked[place].id)), kind,
-               [choice, left, place, settle](bridge::WebBadgePage page) {
-                 WebBadgeResults& entry = choice->results[place];
-                 entry.badges = std::move(page.badges);
-                 entry.more = page.more;
-                 entry.trouble = std::move(page.trouble);
-                 if (--*left == 0) settle();
-               });
+    badge_search_.sent(ask_badges(request(asked[place], text, 0, narrowing_badges(kind, asked[place].id)),
+                                  kind, [choice, left, place, settle](bridge::WebBadgePage page) {
+                                    WebBadgeResults& entry = choice->results[place];
+                                    entry.badges = std::move(page.badges);
+                                    entry.more = page.more;
+                                    entry.trouble = std::move(page.trouble);
+                                    if (--*left == 0) settle();
+                                  }));
   }
 }
 
 void WebAddState::search_badges(const std::string& text) {
   if (!choosing_ || choosing_->text == text) return;
-  badge_search_.cancel();
-  badge_search_ = new_task();
+  const Delayed task = badge_search_.renew();
   choosing_->text = text;
   for (WebBadgeResults& entry : choosing_->results) entry.loading = true;
   note(WebAddChange::Badges);
   const std::string id = choosing_->id;
   const std::string kind = choosing_->kind;
-  const Delayed task = badge_search_;
   for (const WebBadgeResults& entry : choosing_->results) {
     const std::string source = entry.source.id;
-    ask_badges(request(entry.source, text, 0, narrowing_badges(kind, source)), kind,
-               [this, task, id, text, source](bridge::WebBadgePage page) {
-                 if (task.is_cancelled() || !choosing_ || choosing_->id != id || choosing_->text != text)
-                   return;
-                 for (WebBadgeResults& own : choosing_->results) {
-                   if (own.source.id != source) continue;
-                   own = {own.source, std::move(page.badges), page.more, 0, false, std::move(page.trouble)};
-                   break;
-                 }
-                 note(WebAddChange::Badges);
-               });
+    badge_search_.sent(ask_badges(
+        request(entry.source, text, 0, narrowing_badges(kind, source)), kind,
+        [this, task, id, text, source](bridge::WebBadgePage page) {
+          if (task.is_cancelled() || !choosing_ || choosing_->id != id || choosing_->text != text) return;
+          for (WebBadgeResults& own : choosing_->results) {
+            if (own.source.id != source) continue;
+            own = {own.source, std::move(page.badges), page.more, 0, false, std::move(page.trouble)};
+            break;
+          }
+          note(WebAddChange::Badges);
+        }));
   }
 }
 
@@ -135,19 +131,20 @@ void WebAddState::more_badges(const std::string& source) {
   note(WebAddChange::Badges);
   const std::string id = choosing_->id;
   const std::string text = choosing_->text;
-  ask_badges(request(found->source, text, asked, narrowing_badges(choosing_->kind, source)), choosing_->kind,
-             [this, id, text, source, asked](bridge::WebBadgePage page) {
-               if (!choosing_ || choosing_->id != id || choosing_->text != text) return;
-               for (WebBadgeResults& entry : choosing_->results) {
-                 if (entry.source.id != source) continue;
-                 entry.badges.insert(entry.badges.end(), page.badges.begin(), page.badges.end());
-                 entry.more = page.more;
-                 entry.trouble = page.trouble;
-                 entry.page = asked;
-                 entry.loading = false;
-               }
-               note(WebAddChange::Badges);
-             });
+  badge_search_.sent(ask_badges(
+      request(found->source, text, asked, narrowing_badges(choosing_->kind, source)), choosing_->kind,
+      [this, task = badge_search_.task(), id, text, source, asked](bridge::WebBadgePage page) {
+        if (task.is_cancelled() || !choosing_ || choosing_->id != id || choosing_->text != text) return;
+        for (WebBadgeResults& entry : choosing_->results) {
+          if (entry.source.id != source) continue;
+          entry.badges.insert(entry.badges.end(), page.badges.begin(), page.badges.end());
+          entry.more = page.more;
+          entry.trouble = page.trouble;
+          entry.page = asked;
+          entry.loading = false;
+        }
+        note(WebAddChange::Badges);
+      }));
 }
 
 void WebAddState::take_badge(const bridge::WebBadge& badge) {

@@ -170,7 +170,7 @@ std::vector<WebBasketLine> WebAddState::basket_lines() const {
 }
 
 void WebAddState::show_scan(const WebScan& scan) {
-  search_.cancel();
+  search_.renew();
   const std::string text = scan.code ? scan.code->digits : scan.text;
   query_ = text;
   searched_text_ = text;

@@ -106,28 +106,26 @@ Delayed WebAddState::ask_badges(bridge::WebSearch search, std::string kind,
 }
 
 void WebAddState::search(const std::string& text) {
-  search_.cancel();
-  search_ = new_task();
+  const Delayed task = search_.renew();
   searched_text_ = text;
   searched_badges_ = badges_;
   results_ = empty_results(searched_sources(), true);
   note(WebAddChange::Results);
-  const Delayed task = search_;
   for (std::size_t place = 0; place < results_.size(); ++place) {
     const std::string source = results_[place].source.id;
-    ask_page(request(results_[place].source, text, 0, searched_badges_),
-             [this, task, place, source](bridge::WebPage page) {
-               if (task.is_cancelled()) return;
-               if (place >= results_.size() || results_[place].source.id != source) return;
-               WebResults& entry = results_[place];
-               entry.hits = page.hits;
-               entry.more = page.more;
-               entry.trouble = page.trouble;
-               entry.loading = false;
-               const NoticeHold held(notices_);
-               note(WebAddChange::Results);
-               page_came(page.hits);
-             });
+    search_.sent(ask_page(request(results_[place].source, text, 0, searched_badges_),
+                          [this, task, place, source](bridge::WebPage page) {
+                            if (task.is_cancelled()) return;
+                            if (place >= results_.size() || results_[place].source.id != source) return;
+                            WebResults& entry = results_[place];
+                            entry.hits = page.hits;
+                            entry.more = page.more;
+                            entry.trouble = page.trouble;
+                            entry.loading = false;
+                            const NoticeHold held(notices_);
+                            note(WebAddChange::Results);
+                            page_came(page.hits);
+                          }));
   }
 }
 
@@ -144,19 +142,20 @@ void WebAddState::load_more(const std::string& source) {
   found->loading = true;
   const std::uint32_t asked = found->page + 1;
   note(WebAddChange::Results);
-  ask_page(request(found->source, *searched_text_, asked, searched_badges_),
-           [this, place, source, asked](bridge::WebPage page) {
-             if (place >= results_.size() || results_[place].source.id != source) return;
-             WebResults& entry = results_[place];
-             entry.hits.insert(entry.hits.end(), page.hits.begin(), page.hits.end());
-             entry.more = page.more;
-             entry.page = asked;
-             entry.trouble = page.trouble;
-             entry.loading = false;
-             const NoticeHold held(notices_);
-             note(WebAddChange::Results);
-             page_came(page.hits);
-           });
+  search_.sent(ask_page(request(found->source, *searched_text_, asked, searched_badges_),
+                        [this, task = search_.task(), place, source, asked](bridge::WebPage page) {
+                          if (task.is_cancelled()) return;
+                          if (place >= results_.size() || results_[place].source.id != source) return;
+                          WebResults& entry = results_[place];
+                          entry.hits.insert(entry.hits.end(), page.hits.begin(), page.hits.end());
+                          entry.more = page.more;
+                          entry.page = asked;
+                          entry.trouble = page.trouble;
+                          entry.loading = false;
+                          const NoticeHold held(notices_);
+                          note(WebAddChange::Results);
+                          page_came(page.hits);
+                        }));
 }
 
 void WebAddState::search_again(const std::string& source) {
@@ -166,14 +165,16 @@ void WebAddState::search_again(const std::string& source) {
     const std::size_t place = static_cast<std::size_t>(found - results_.begin());
     *found = {found->source, {}, false, 0, true, {}};
     note(WebAddChange::Results);
-    ask_page(request(found->source, *searched_text_, 0, searched_badges_),
-             [this, place, source](bridge::WebPage page) {
-               if (place >= results_.size() || results_[place].source.id != source) return;
-               results_[place] = {results_[place].source, page.hits, page.more, 0, false, page.trouble};
-               const NoticeHold held(notices_);
-               note(WebAddChange::Results);
-               page_came(page.hits);
-             });
+    search_.sent(ask_page(request(found->source, *searched_text_, 0, searched_badges_),
+                          [this, task = search_.task(), place, source](bridge::WebPage page) {
+                            if (task.is_cancelled()) return;
+                            if (place >= results_.size() || results_[place].source.id != source) return;
+                            results_[place] = {
+                                results_[place].source, page.hits, page.more, 0, false, page.trouble};
+                            const NoticeHold held(notices_);
+                            note(WebAddChange::Results);
+                            page_came(page.hits);
+                          }));
   }
   for (const WebScan& scan : std::vector<WebScan>(scans_)) {
     if (!scan.hits().empty()) continue;
@@ -184,7 +185,7 @@ void WebAddState::search_again(const std::string& source) {
 }
 
 void WebAddState::reset_search() {
-  search_.cancel();
+  search_.renew();
   searched_text_.reset();
   searched_badges_.clear();
   results_ = empty_results(searched_sources(), false);
