@@ -37,7 +37,13 @@ class WebAddSheetTest : public testing::WebAddTest {
     for (int row = 0; row < shown.results_list()->count(); ++row) texts << shown.row_text(row);
     return texts;
   }
+  // Widgets added to a shown sheet show, and those taken out go, once the event loop has turned.
+  static void settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
   static QStringList labels(const QWidget* parent) {
+    settle();
     QStringList texts;
     for (const QLabel* label : parent->findChildren<QLabel*>())
       if (label->isVisibleTo(parent) && !label->text().isEmpty()) texts << label->text();
@@ -214,11 +220,14 @@ TEST_F(WebAddSheetTest, BadgesNarrowTheSearchToTheirSourceAndShowAsChips) {
   EXPECT_EQ(shown->state().results()[0].source.id, "openlibrary");
   EXPECT_TRUE(
       labels(shown->badge_row()).contains("Within an author or a series, only Open Library searches."));
-  const auto chips = shown->badge_row()->findChildren<WebBadgeChip*>();
+  settle();
+  // The chip has no meta-object of its own: it is found by its name.
+  const auto chips = shown->badge_row()->findChildren<QFrame*>("webBadgeChip");
   ASSERT_EQ(chips.size(), 1);
-  EXPECT_TRUE(labels(chips.first()).contains("Laurel & Hardy")) << "an ampersand is no shortcut";
-  EXPECT_EQ(chips.first()->remove_button()->toolTip(), "Remove \u201CLaurel & Hardy\u201D");
-  QTest::mouseClick(chips.first()->remove_button(), Qt::LeftButton);
+  auto* chip = static_cast<WebBadgeChip*>(chips.first());
+  EXPECT_TRUE(labels(chip).contains("Laurel & Hardy")) << "an ampersand is no shortcut";
+  EXPECT_EQ(chip->remove_button()->toolTip(), "Remove \u201CLaurel & Hardy\u201D");
+  QTest::mouseClick(chip->remove_button(), Qt::LeftButton);
   EXPECT_TRUE(shown->state().badges().empty());
   EXPECT_EQ(shown->state().results().size(), 2u);
 }
@@ -236,8 +245,8 @@ TEST_F(WebAddSheetTest, TheBadgeListOffersItsNamesAndAFieldToSearchAnother) {
   ASSERT_TRUE(list);
   ASSERT_TRUE(list->filter()) << "a list not opened from the search field has its own";
   EXPECT_EQ(list->filter()->text(), "Tintin");
-  EXPECT_EQ(list->badges()->count(), 3);
-  EXPECT_EQ(list->badges()->height(), 3 * 44 + 8);
+  EXPECT_EQ(list->badges()->count(), 2) << "a collective is no author";
+  EXPECT_EQ(list->badges()->height(), 2 * 44 + 8);
   EXPECT_EQ(list->badges()->item(0)->data(Qt::AccessibleTextRole).toString().section('\n', 0, 0), "Hergé");
   QTest::keyClicks(list->filter(), "x");
   scheduler->advance(Milliseconds(350));
@@ -263,10 +272,12 @@ TEST_F(WebAddSheetTest, AFilmIsShownCompletedByTheSecondSourceWhichCanBeTakenAwa
   shown->preview(row);
   ASSERT_TRUE(shown->preview_bubble());
   EXPECT_TRUE(shown->preview_bubble()->findChild<QLabel*>("webThumbnail")) << "the poster's block";
-  QStringList notes;
-  for (const QLabel* label : shown->preview_bubble()->findChildren<QLabel*>("webPreviewLabel"))
-    notes << label->text();
-  EXPECT_TRUE(notes.join('|').contains("TMDB")) << notes.join('|').toStdString();
+  const auto* note = shown->preview_bubble()->findChild<QLabel*>("webPreviewImageNote");
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->text(), "TMDB") << "the poster comes from the second source";
+  const auto* title = shown->preview_bubble()->findChild<QLabel*>("webPreviewLabel");
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), "Title") << "the title comes from the result's own source alone";
   shown->preview_bubble()->close();
 
   QTest::mouseClick(remove, Qt::LeftButton);

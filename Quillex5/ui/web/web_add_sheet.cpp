@@ -587,6 +587,7 @@ void WebAddSheet::add_hit_rows(const std::vector<bridge::WebHit>& hits,
 void WebAddSheet::show_results() {
   redrawing_ = true;
   const int scrolled = results_->verticalScrollBar()->value();
+  const std::optional<bridge::WebHit> current = hit_at(results_->currentRow());
   results_->clear();
   rows_.clear();
   show_results_head();
@@ -644,9 +645,14 @@ void WebAddSheet::show_results() {
       add_pane_row(more, q(phrases::filled("web.moreFrom", {{"source", entry.source.name}})));
     }
   }
-  for (std::size_t row = 0; row < rows_.size(); ++row)
-    if (rows_[row] && selected_keys_.contains(web_hit_key(*rows_[row])))
-      results_->item(static_cast<int>(row))->setSelected(true);
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    if (!rows_[row]) continue;
+    const std::string key = web_hit_key(*rows_[row]);
+    // The keyboard goes on from the row it was on, so that Shift and an arrow still extend the selection.
+    if (current && key == web_hit_key(*current))
+      results_->setCurrentRow(static_cast<int>(row), QItemSelectionModel::NoUpdate);
+    if (selected_keys_.contains(key)) results_->item(static_cast<int>(row))->setSelected(true);
+  }
   results_->verticalScrollBar()->setValue(scrolled);
   redrawing_ = false;
   show_selection();
