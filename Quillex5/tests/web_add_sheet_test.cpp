@@ -130,7 +130,8 @@ TEST_F(WebAddSheetTest, ChosenResultsAndACodeGoToTheBasketAndAreAddedInOneStep) 
   EXPECT_EQ(shown->add_button()->text(), "Add the cards (2)");
 
   const std::int64_t before = model->collection().store()->card_count("B");
-  QTest::mouseClick(shown->add_button(), Qt::LeftButton);
+  shown->basket_list()->setFocus();
+  QTest::keyClick(shown->basket_list(), Qt::Key_Return);
   EXPECT_FALSE(shown->add_button()->isVisible()) << "the progress stands instead while adding";
   EXPECT_TRUE(shown->progress_bar()->isVisible());
   EXPECT_EQ(shown->progress_text()->text(), "Adding: 0 of 2");

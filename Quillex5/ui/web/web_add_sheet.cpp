@@ -822,6 +822,14 @@ void WebAddSheet::keyPressEvent(QKeyEvent* event) {
     if (!state_->adding()) close_or_ask();
     return;
   }
+  // Return adds the chosen results, unless a text field (which submits) or the results (which choose the
+  // selection) had it first.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  QWidget* focus = focusWidget();
+  if (enter && !qobject_cast<QLineEdit*>(focus) && focus != results_) {
+    if (add_->isVisible() && add_->isEnabled()) add_->click();
+    return;
+  }
   QDialog::keyPressEvent(event);
 }
 
