@@ -39,6 +39,10 @@ class StoreLineSource final : public LineSource {
       std::span<const store::StoredCard> cards) override {
     return store_.card_lines(cards, true);
   }
+  store::sqlite::Result<void> each_field_line(std::span<const store::StoredCard> cards,
+                                              const store::FieldLineVisit& visit) override {
+    return store_.each_field_line(cards, visit);
+  }
   // "COMMIT"; nothing was written, so its failure is ignored.
   void end() override;
 

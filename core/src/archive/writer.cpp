@@ -14,6 +14,7 @@
 #include "foundation/disk.hpp"
 #include "images/names.hpp"
 #include "json/reader.hpp"
+#include "model/tables.hpp"
 #include "platform_text/characters.hpp"
 #include "store/collection_store.hpp"
 #include "zip/zip_writer.hpp"
@@ -261,6 +262,20 @@ store::sqlite::Result<LineState> LineSource::cards_only(std::span<const store::S
   return only;
 }
 
+store::sqlite::Result<void> LineSource::each_field_line(std::span<const store::StoredCard> cards,
+                                                        const store::FieldLineVisit& visit) {
+  auto lines = card_lines(cards);
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  for (const std::string_view table : {model::tables::values, model::tables::items}) {
+    if (const LineState::Lines* table_lines = lines->table(table)) {
+      for (auto [id, line] : *table_lines) {
+        if (line) store::visit_field_line(table, *line, visit);
+      }
+    }
+  }
+  return {};
+}
+
 store::sqlite::Result<void> LineSource::each_whole_line(const WholeLineVisit& visit) {
   auto whole = whole_lines();
   if (!whole) return std::unexpected(std::move(whole.error()));
@@ -378,6 +393,26 @@ void Reading::put_held(LineState& state, std::span<const std::size_t> positions,
       }
     }
   }
+}
+
+ArchiveResult<void> Reading::each_field_line_of(std::span<const std::size_t> positions,
+                                                const store::FieldLineVisit& visit) {
+  const bool held =
+      std::any_of(positions.begin(), positions.end(), [&](std::size_t at) { return cards_[at].held_whole; });
+  if (held) {
+    // A line kept whole may take the place of a stored one of its key.
+    return each_line_of(positions,
+                        [&](std::string_view table, std::string_view, const model::lines::SharedLine& line) {
+                          if (line) store::visit_field_line(table, *line, visit);
+                        });
+  }
+  std::vector<store::StoredCard> stored;
+  for (const std::size_t at : positions) {
+    if (cards_[at].stored) stored.push_back(*cards_[at].stored);
+  }
+  if (stored.empty()) return {};
+  if (auto read = source_->each_field_line(stored, visit); !read) return io(read.error().message);
+  return {};
 }
 
 ArchiveResult<LineState> Reading::lines_of(std::span<const std::size_t> positions) {

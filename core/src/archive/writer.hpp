@@ -89,6 +89,10 @@ class LineSource {
   // Their "cards" lines alone, for a walk that looks at nothing else: a source that reads its tables apart
   // leaves the others unread.
   virtual store::sqlite::Result<model::lines::LineState> cards_only(std::span<const store::StoredCard> cards);
+  // Their value and element lines of `card_lines` handed on one at a time, for a walk that looks at nothing
+  // else: a source that keeps them in columns makes no line of them.
+  virtual store::sqlite::Result<void> each_field_line(std::span<const store::StoredCard> cards,
+                                                      const store::FieldLineVisit& visit);
   // After the last read, on every path; cannot fail.
   virtual void end() = 0;
 };
@@ -170,6 +174,10 @@ class Reading {
   ArchiveResult<void> each_card_line_of(std::span<const std::size_t> positions, Visit&& visit) {
     return each_line_in(positions, true, visit);
   }
+  // The value and element lines of `each_line_of` (`store::visit_field_line`), in no set order; where a line
+  // kept whole shares the batch, through the lines themselves.
+  ArchiveResult<void> each_field_line_of(std::span<const std::size_t> positions,
+                                         const store::FieldLineVisit& visit);
   // The lines of the cards [first, end), given to their cards: the line of "cards" to the card of its id,
   // any other to the card of its "cardId". A line of none of them is refused.
   ArchiveResult<BatchCards> batch_cards(std::size_t first, std::size_t end);

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <span>
+#include <unordered_map>
 
 #include "archive/format.hpp"
 #include "csv/cells.hpp"
@@ -31,73 +33,78 @@ std::unexpected<ArchiveProblem> io_error(int code) {
   return std::unexpected(ArchiveProblem::io(archive::disk::error_text(code)));
 }
 
-// Texts of the batch's lines, which stay held while the batch is written.
+// An element of a card's field.
 struct Element {
   double rank = 0;
-  std::string_view text;
+  std::string text;
 };
 
-// What one card holds, by field id: its values, and its elements in order.
-struct CardFields {
-  std::map<std::string_view, const json::Value*, std::less<>> values;
-  std::map<std::string_view, std::vector<Element>, std::less<>> elements;
+// What one card holds in one column: its value, its elements.
+struct Slot {
+  std::optional<json::Value> value;
+  std::vector<Element> elements;
 };
 
-// The cards of a batch as their value and element lines give them. A later value of one field replaces an
-// earlier one; elements are sorted by rank, then by text. The lines are held as long as the gathering.
+// The cards of a batch column by column, as their value and element lines give them. A later value of one
+// field replaces an earlier one; elements are sorted by rank, then by text. The room is kept from batch to
+// batch.
 class Gathered {
  public:
-  void add(std::string_view table, const model::lines::SharedLine& line) {
-    if (!line) return;
-    if (table == "values") {
-      const json::Value* value = line->find("value");
-      const std::string* card = text_in(*line, "cardId");
-      const std::string* field = text_in(*line, "fieldId");
-      if (!value || !card || !field) return;
-      lines_.push_back(line);
-      card_fields(*card).values.insert_or_assign(*field, value);
-    } else if (table == "items") {
-      const std::string* card = text_in(*line, "cardId");
-      const std::string* field = text_in(*line, "fieldId");
-      const std::string* text = text_in(*line, "text");
-      if (!card || !field || !text) return;
-      lines_.push_back(line);
-      const json::Value* rank = line->find("rank");
-      card_fields(*card).elements[*field].push_back({rank ? rank->as_double().value_or(0) : 0, *text});
+  explicit Gathered(const std::vector<Field>& columns) : columns_(columns.size()) {
+    for (std::size_t c = 0; c < columns.size(); ++c) column_at_.emplace(columns[c].id, c);
+  }
+
+  // A new batch of these cards, none holding anything yet.
+  void begin(std::span<const CardToWrite> cards) {
+    card_at_.clear();
+    last_card_.reset();
+    last_at_.reset();
+    for (std::size_t at = 0; at < cards.size(); ++at) card_at_.emplace(cards[at].id, at);
+    slots_.resize(cards.size() * columns_);
+    for (Slot& slot : slots_) {
+      slot.value.reset();
+      slot.elements.clear();
     }
   }
 
-  // The cards, their elements in order.
-  const std::map<std::string_view, CardFields, std::less<>>& done() {
-    for (auto& [card, fields] : cards_) {
-      for (auto& [field, elements] : fields.elements) {
-        std::stable_sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) {
-          if (a.rank != b.rank) return a.rank < b.rank;
-          return platform_text::less(a.text, b.text);
-        });
-      }
+  void add(store::FieldLine& line) {
+    // A card's lines mostly come one after another: its place is looked up once for them.
+    if (!last_card_ || line.card != *last_card_) {
+      const auto card = card_at_.find(line.card);
+      last_card_ = line.card;
+      last_at_ = card == card_at_.end() ? std::nullopt : std::optional(card->second);
     }
-    return cards_;
+    const auto column = column_at_.find(line.field);
+    if (!last_at_ || column == column_at_.end()) return;
+    Slot& slot = slots_[*last_at_ * columns_ + column->second];
+    if (line.kind == store::FieldLine::Kind::value) {
+      slot.value = std::move(*line.value);
+    } else {
+      slot.elements.push_back({line.rank, std::string(line.text)});
+    }
   }
+
+  // The elements put in order.
+  void done() {
+    for (Slot& slot : slots_) {
+      std::stable_sort(slot.elements.begin(), slot.elements.end(), [](const Element& a, const Element& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (platform_text::less(a.text, b.text)) return true;
+        return !platform_text::less(b.text, a.text) && a.text < b.text;
+      });
+    }
+  }
+
+  // The slots of the batch's card at `at`, one per column.
+  std::span<Slot> card(std::size_t at) { return {slots_.data() + at * columns_, columns_}; }
 
  private:
-  static const std::string* text_in(const json::Value& line, std::string_view key) {
-    const json::Value* member = line.find(key);
-    return member ? member->as_string() : nullptr;
-  }
-  // A card's lines mostly come one after another: its entry is looked up once for them.
-  CardFields& card_fields(std::string_view card) {
-    if (last_ == nullptr || last_card_ != card) {
-      last_card_ = card;
-      last_ = &cards_[card];
-    }
-    return *last_;
-  }
-
-  std::map<std::string_view, CardFields, std::less<>> cards_;
-  std::string_view last_card_;
-  CardFields* last_ = nullptr;
-  std::vector<model::lines::SharedLine> lines_;
+  std::size_t columns_;
+  std::unordered_map<std::string_view, std::size_t> column_at_;
+  std::unordered_map<std::string_view, std::size_t> card_at_;
+  std::optional<std::string> last_card_;
+  std::optional<std::size_t> last_at_;
+  std::vector<Slot> slots_;
 };
 
 std::vector<std::string> header_cells(const FamilyToWrite& family, std::string_view language) {
@@ -113,14 +120,19 @@ std::vector<std::string> header_cells(const FamilyToWrite& family, std::string_v
   return cells;
 }
 
-std::string image_stem(const FamilyToWrite& family, const CardFields* card) {
-  if (card && family.title) {
-    const auto value = card->values.find(*family.title);
-    if (value != card->values.end()) {
-      if (const std::string* text = value->second->as_string()) {
-        const std::string_view trimmed = platform_text::trim_whitespace(*text);
-        if (!trimmed.empty()) return std::string(trimmed);
-      }
+// The column of the field that names the card's image files, if any.
+std::optional<std::size_t> title_column(const FamilyToWrite& family) {
+  for (std::size_t c = 0; family.title && c < family.columns.size(); ++c) {
+    if (family.columns[c].id == *family.title) return c;
+  }
+  return std::nullopt;
+}
+
+std::string image_stem(std::span<const Slot> card, std::optional<std::size_t> title) {
+  if (title && card[*title].value) {
+    if (const std::string* text = card[*title].value->as_string()) {
+      const std::string_view trimmed = platform_text::trim_whitespace(*text);
+      if (!trimmed.empty()) return std::string(trimmed);
     }
   }
   return "image";
@@ -129,23 +141,21 @@ std::string image_stem(const FamilyToWrite& family, const CardFields* card) {
 // The paths of the copies of the images of the cell being written, by name.
 using ImageAnswers = std::map<std::string, std::optional<std::string>, std::less<>>;
 
-// The cell of one field of one card, its images copied first into `answers`, which `context` reads.
-std::string card_cell(const Field& field, const CardFields* card, ImageCopies& copies, ImageAnswers& answers,
+// The cell of one field of one card, its images copied first into `answers`, which `context` reads. The
+// slot's value is taken.
+std::string card_cell(std::optional<FieldType> type, Slot& slot, ImageCopies& copies, ImageAnswers& answers,
                       const cells::WriteContext& context) {
-  if (!card) return {};
-  const auto type = field.kind();
   std::optional<FieldContent> content;
   if (type && type->holds_items()) {
-    const auto elements = card->elements.find(field.id);
-    if (elements == card->elements.end() || elements->second.empty()) return {};
+    if (slot.elements.empty()) return {};
     FieldContent::Items texts;
-    for (const Element& element : elements->second) texts.emplace_back(element.text);
+    texts.reserve(slot.elements.size());
+    for (Element& element : slot.elements) texts.push_back(std::move(element.text));
     content = FieldContent::items(std::move(texts));
   } else {
-    const auto value = card->values.find(field.id);
-    if (value == card->values.end()) return {};
-    if (!type) return model::schema::display_text(*value->second);
-    content = FieldContent::value(*value->second);
+    if (!slot.value) return {};
+    if (!type) return model::schema::display_text(*slot.value);
+    content = FieldContent::value(std::move(*slot.value));
   }
   answers.clear();
   if (*type == FieldType::Image) {
@@ -175,10 +185,8 @@ class File {
   int fd_;
 };
 
-// The number of records that a row reads back as: none when every cell is empty.
-bool reads_back(const std::vector<std::string>& cells) {
-  return std::any_of(cells.begin(), cells.end(), [](const std::string& cell) { return !cell.empty(); });
-}
+// The written text is handed to the file in blocks of this size at least.
+constexpr std::size_t flushed_bytes = 4 << 20;
 
 ArchiveResult<void> read_back(const std::string& path, char separator, const std::vector<std::string>& header,
                               std::uint64_t rows) {
@@ -202,11 +210,11 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
                                  std::uint64_t& done, ImageCopies& copies) {
   const char separator = writer.cell_separator();
   const std::vector<std::string> header = header_cells(family, writer.language);
-  std::string out;
+  std::string out = "\xEF\xBB\xBF";
   records::write_record(header, separator, out);
   const std::string path = copies.folder + "/" + family.file;
   File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (file.fd() < 0 || !archive::disk::write_all(file.fd(), "\xEF\xBB\xBF")) return io_error(errno);
+  if (file.fd() < 0) return io_error(errno);
   copies.family_folder = family.file.substr(0, family.file.size() - writer.extension().size() - 1);
   copies.used_names = Taken();
   // One context serves every cell of the family.
@@ -214,34 +222,44 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
   const cells::WriteContext context{writer.zone, writer.language,
                                     [&](std::string_view name) { return cell_image_path(answers, name); },
                                     writer.decimal()};
+  std::vector<std::optional<FieldType>> types;
+  for (const Field& field : family.columns) types.push_back(field.kind());
+  const std::optional<std::size_t> title = title_column(family);
+  Gathered gathered(family.columns);
+  std::vector<std::size_t> positions;
   std::uint64_t rows = 0;
   for (std::size_t first = 0; first < cards.size(); first += archive::writer::cards_per_batch) {
     if (platform.is_cancelled()) return std::unexpected(ArchiveProblem::of(Kind::Cancelled));
     const std::size_t end = std::min(cards.size(), first + archive::writer::cards_per_batch);
-    std::vector<std::size_t> positions;
-    for (std::size_t at = first; at < end; ++at) positions.push_back(cards[at].position);
-    Gathered gathered;
-    auto walked = reading.each_line_of(
-        positions, [&](std::string_view table, std::string_view, const model::lines::SharedLine& line) {
-          gathered.add(table, line);
-        });
+    const std::span<const CardToWrite> batch(cards.data() + first, end - first);
+    positions.clear();
+    for (const CardToWrite& card : batch) positions.push_back(card.position);
+    gathered.begin(batch);
+    auto walked = reading.each_field_line_of(positions, [&](store::FieldLine& line) { gathered.add(line); });
     if (!walked) return std::unexpected(walked.error());
-    const auto& by_card = gathered.done();
-    std::vector<std::string> cells;
-    for (std::size_t at = first; at < end; ++at) {
-      const auto found = by_card.find(cards[at].id);
-      const CardFields* card = found == by_card.end() ? nullptr : &found->second;
-      copies.base_name = image_stem(family, card);
-      cells.clear();
-      for (const Field& field : family.columns)
-        cells.push_back(card_cell(field, card, copies, answers, context));
-      cells.push_back(creation_cell(cards[at], writer.zone));
-      if (reads_back(cells)) ++rows;
-      records::write_record(cells, separator, out);
+    gathered.done();
+    for (std::size_t at = 0; at < batch.size(); ++at) {
+      const std::span<Slot> card = gathered.card(at);
+      copies.base_name = image_stem(card, title);
+      // A row of empty cells reads back as no record.
+      bool blank = true;
+      for (std::size_t c = 0; c < family.columns.size(); ++c) {
+        const std::string cell = card_cell(types[c], card[c], copies, answers, context);
+        blank = blank && cell.empty();
+        records::write_cell(cell, separator, out);
+        out.push_back(separator);
+      }
+      const std::string created = creation_cell(batch[at], writer.zone);
+      blank = blank && created.empty();
+      records::write_cell(created, separator, out);
+      out.append("\r\n");
+      if (!blank) ++rows;
     }
-    if (!archive::disk::write_all(file.fd(), out)) return io_error(errno);
-    out.clear();
-    done += end - first;
+    if (out.size() >= flushed_bytes) {
+      if (!archive::disk::write_all(file.fd(), out)) return io_error(errno);
+      out.clear();
+    }
+    done += batch.size();
     platform.progress(done, total);
   }
   if (!archive::disk::write_all(file.fd(), out)) return io_error(errno);

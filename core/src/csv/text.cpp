@@ -14,26 +14,27 @@ namespace utf8 = platform_text::utf8;
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// UTF-8 with every byte that starts no valid sequence replaced; `valid` tells whether none was.
+// UTF-8 with every byte that starts no valid sequence replaced; `valid` tells whether none was. The valid
+// stretches between such bytes are copied whole.
 std::string lossy_utf8(std::string_view bytes, bool& valid) {
   std::string out;
   out.reserve(bytes.size());
   valid = true;
+  std::size_t kept = 0;
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const std::size_t ascii_end = utf8::skip_ascii(bytes, at);
-    out.append(bytes.substr(at, ascii_end - at));
-    at = ascii_end;
+    at = utf8::skip_ascii(bytes, at);
     if (at == bytes.size()) break;
     const utf8::Decoded d = utf8::decode(bytes, at);
     if (d.scalar >= utf8::kRawByteBase) {
       valid = false;
+      out.append(bytes.substr(kept, at - kept));
       utf8::append_scalar(out, kReplacement);
-    } else {
-      out.append(bytes.substr(at, d.length));
+      kept = at + d.length;
     }
     at += d.length;
   }
+  out.append(bytes.substr(kept));
   return out;
 }
 

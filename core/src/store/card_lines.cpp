@@ -3,6 +3,9 @@
 #include "store/card_lines.hpp"
 
 #include <algorithm>
+#include <cmath>
+
+#include "json/reader.hpp"
 
 namespace quillex::store {
 
@@ -27,6 +30,27 @@ std::string in_clause(std::string_view column, std::span<const std::int64_t> run
   clause += placeholder_list(run.size());
   clause += ')';
   return clause;
+}
+
+// The card numbers, ascending and each once.
+std::vector<std::int64_t> numbers_of(std::span<const StoredCard> cards) {
+  std::vector<std::int64_t> numbers;
+  for (const auto& card : cards) {
+    if (card.number) numbers.push_back(*card.number);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  return numbers;
+}
+
+// What `line_of` gives an element line for its rank: the column's real, else the member `extra` holds.
+double element_rank(const sqlite::RowView& row, int rank, int extra) {
+  if (const auto real = row.real(rank); real && std::isfinite(*real)) return *real;
+  const auto text = row.text(extra);
+  if (!text) return 0;
+  const auto members = json::decode(*text);
+  const json::Value* found = members && members->is_object() ? members->find("rank") : nullptr;
+  return found ? found->as_double().value_or(0) : 0;
 }
 
 }  // namespace
@@ -59,12 +83,7 @@ std::vector<Condition> member_conditions(std::span<const std::int64_t> cards,
 
 sqlite::Result<LineState> CollectionStore::card_lines(std::span<const StoredCard> cards, bool only_cards) {
   if (auto read = read_numbers(); !read) return std::unexpected(std::move(read.error()));
-  std::vector<std::int64_t> numbers;
-  for (const auto& card : cards) {
-    if (card.number) numbers.push_back(*card.number);
-  }
-  std::sort(numbers.begin(), numbers.end());
-  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  const std::vector<std::int64_t> numbers = numbers_of(cards);
   LineState state;
   if (numbers.empty()) return state;
 
@@ -90,6 +109,49 @@ sqlite::Result<LineState> CollectionStore::card_lines(std::span<const StoredCard
     if (auto read = members_where(condition, state); !read) return std::unexpected(std::move(read.error()));
   }
   return state;
+}
+
+sqlite::Result<void> CollectionStore::each_field_line(std::span<const StoredCard> cards,
+                                                      const FieldLineVisit& visit) {
+  if (auto read = read_numbers(); !read) return read;
+  const std::vector<std::int64_t> numbers = numbers_of(cards);
+  // A row whose card or field has no identifier is passed over, as `line_of` does; so is an element
+  // without a text fingerprint or text.
+  const auto values = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+    const auto card = row.integer(0);
+    const auto field = row.integer(1);
+    const auto card_id = card ? uuid(*card) : std::nullopt;
+    const auto field_id = field ? uuid(*field) : std::nullopt;
+    if (!card_id || !field_id) return {};
+    json::Value value = value_of(row, 2, 3);
+    FieldLine line{FieldLine::Kind::value, *card_id, *field_id, &value};
+    visit(line);
+    return {};
+  };
+  const auto elements = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+    const auto card = row.integer(0);
+    const auto field = row.integer(1);
+    const auto card_id = card ? uuid(*card) : std::nullopt;
+    const auto field_id = field ? uuid(*field) : std::nullopt;
+    const auto text = row.text(3);
+    if (!card_id || !field_id || !row.text(2) || !text) return {};
+    FieldLine line{FieldLine::Kind::element, *card_id, *field_id, nullptr, *text, element_rank(row, 4, 5)};
+    visit(line);
+    return {};
+  };
+  static constexpr std::string_view value_select = "SELECT card, field, v, j FROM val WHERE ";
+  static constexpr std::string_view element_select =
+      "SELECT card, field, fp, text, rank, extra FROM item WHERE ";
+  for (auto [select, each] : {std::pair{value_select, sqlite::RowViewVisit(values)},
+                              std::pair{element_select, sqlite::RowViewVisit(elements)}}) {
+    for (auto run : runs(numbers)) {
+      std::vector<sqlite::Value> params;
+      std::string sql(select);
+      sql += in_clause("card", run, params);
+      if (auto read = db_.each_row_view(sql, params, each); !read) return read;
+    }
+  }
+  return {};
 }
 
 }  // namespace quillex::store

@@ -233,6 +233,9 @@ class CollectionStore {
   // without a number are not read: their lines are kept whole.
   sqlite::Result<model::lines::LineState> card_lines(std::span<const StoredCard> cards,
                                                      bool only_cards = false);
+  // Refresh; the value and element lines of these cards that `card_lines` gives, handed on one at a time
+  // as read from their columns, no line made: the values, then the elements.
+  sqlite::Result<void> each_field_line(std::span<const StoredCard> cards, const FieldLineVisit& visit);
 
   // Erasures for good: a change of tombstones marked (at, by), a final one on what is erased and ordinary
   // ones on the lines that hang on it. They only read the base (but `erasure_of_cards` fills the choice of

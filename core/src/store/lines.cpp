@@ -192,10 +192,46 @@ json::Value value_of(const sqlite::Value& value, bool j) {
   return json::Value();
 }
 
+json::Value value_of(const sqlite::RowView& row, int value, int j) {
+  if (auto n = row.integer(value)) return json::Value(static_cast<double>(*n));
+  if (auto real = row.real(value)) return json::try_number(*real).value_or(json::Value());
+  if (auto text = row.text(value)) {
+    if (row.integer(j) == 1) {
+      if (auto parsed = json::decode(*text)) return std::move(*parsed);
+    }
+    return json::Value(std::string(*text));
+  }
+  return json::Value();
+}
+
 std::optional<double> rank_of(const json::Object& line) {
   auto it = line.find("rank");
   if (it == line.end()) return std::nullopt;
   return it->second.as_double();
+}
+
+void visit_field_line(std::string_view table, const json::Value& line, const FieldLineVisit& visit) {
+  const auto text = [&](std::string_view key) -> const std::string* {
+    const json::Value* member = line.find(key);
+    return member ? member->as_string() : nullptr;
+  };
+  const std::string* card = text("cardId");
+  const std::string* field = text("fieldId");
+  if (!card || !field) return;
+  if (table == model::tables::values) {
+    const json::Value* value = line.find("value");
+    if (!value) return;
+    json::Value copy = *value;
+    FieldLine seen{FieldLine::Kind::value, *card, *field, &copy};
+    visit(seen);
+  } else if (table == model::tables::items) {
+    const std::string* element = text("text");
+    if (!element) return;
+    const json::Value* rank = line.find("rank");
+    FieldLine seen{
+        FieldLine::Kind::element, *card, *field, nullptr, *element, rank ? rank->as_double().value_or(0) : 0};
+    visit(seen);
+  }
 }
 
 void set_or_remove(json::Object& object, std::string_view key, std::optional<json::Value> value) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,11 +36,33 @@ struct StoredCard {
   friend bool operator==(const StoredCard&, const StoredCard&) = default;
 };
 
+// A value or element line of a card as a walk that looks only at what cards hold sees it: a value line's
+// value, an element line's text and rank. Its texts are valid until the visit returns.
+struct FieldLine {
+  enum class Kind { value, element };
+  Kind kind = Kind::value;
+  std::string_view card;
+  std::string_view field;
+  // A value line's value, which the visit may take.
+  json::Value* value = nullptr;
+  // An element line's text, and its rank: 0 when it holds no number there.
+  std::string_view text;
+  double rank = 0;
+};
+using FieldLineVisit = std::function<void(FieldLine&)>;
+
+// `visit` with the line when it is a value line ("values", with texts under "cardId" and "fieldId" and a
+// "value") or an element line ("items", with texts under "cardId", "fieldId" and "text"); nothing for any
+// other line.
+void visit_field_line(std::string_view table, const json::Value& line, const FieldLineVisit& visit);
+
 // A JSON value as `val` stores it, and whether it is stored as JSON text (`j`): a number as a REAL, a
 // string as itself, anything else as its canonical JSON.
 std::pair<sqlite::Value, bool> stored(const json::Value& value);
 // Back from a stored value; what cannot be read as a value reads as null.
 json::Value value_of(const sqlite::Value& value, bool j);
+// The same of a row's value column and its `j` column, read in place.
+json::Value value_of(const sqlite::RowView& row, int value, int j);
 
 // The number under `rank`, or nothing when it holds no number.
 std::optional<double> rank_of(const json::Object& line);

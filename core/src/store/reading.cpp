@@ -271,15 +271,18 @@ sqlite::Result<std::optional<Tombstone>> CollectionStore::tombstone(std::string_
 
 sqlite::Result<std::vector<StoredCard>> CollectionStore::numbered_cards() {
   if (auto read = read_numbers(); !read) return std::unexpected(std::move(read.error()));
-  std::set<std::int64_t> numbers;
+  std::vector<std::int64_t> numbers;
   for (const Table* table : column_tables::all) {
-    auto read = db_.each_row(table->cards, {}, [&](sqlite::Row& row) -> sqlite::Result<void> {
-      if (auto n = sqlite::as_integer(row[0])) numbers.insert(*n);
+    auto read = db_.each_row_view(table->cards, {}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+      if (auto n = row.integer(0)) numbers.push_back(*n);
       return {};
     });
     if (!read) return std::unexpected(std::move(read.error()));
   }
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
   std::vector<StoredCard> cards;
+  cards.reserve(numbers.size());
   for (auto n : numbers) {
     if (auto id = uuid(n)) cards.push_back(StoredCard{n, std::string(*id)});
   }

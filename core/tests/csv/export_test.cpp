@@ -8,12 +8,14 @@
 #include <string>
 
 #include "archive/format.hpp"
+#include "archive/store_line_source.hpp"
 #include "csv/cells.hpp"
 #include "csv/source.hpp"
 #include "fixture.hpp"
 #include "instant/instant.hpp"
 #include "json/json.hpp"
 #include "json/reader.hpp"
+#include "store/collection_store.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::csv {
@@ -337,12 +339,10 @@ TEST(CsvExport, StopsWithoutLeavingAFolderOrKeepsItWhenTheRenameFails) {
   EXPECT_TRUE(left().empty());
   platform.room = 4 * 4096;
 
+  // Rows added to the file behind the writer's back, past where its own text ends.
   const auto films = dir / "out" / "Club (CSV).partial" / "Films.csv";
   platform.on_progress = [&] {
-    if (std::filesystem::exists(films))
-      put_bytes(films,
-                "\xEF\xBB\xBF"
-                "altered,[created]\r\n");
+    if (std::filesystem::exists(films)) put_bytes(films, std::string(4096, '\n') + "added,\r\n");
   };
   EXPECT_EQ(csv::csv_write(request, platform).error().kind, ArchiveProblemKind::Damaged);
   EXPECT_TRUE(left().empty());
@@ -421,6 +421,106 @@ TEST(CsvExport, CopiesEachImageOnceAndListsTheMissingOnce) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(written->folder) / "images/Films"));
   EXPECT_FALSE(
       std::filesystem::exists(std::filesystem::path(written->folder) / "images/Livres" / "image 2.jpg"));
+}
+
+// The base read through the store, save that the cards' value and element lines are made into lines first,
+// as a source that keeps no columns gives them.
+class ThroughLines final : public archive::writer::LineSource {
+ public:
+  explicit ThroughLines(store::CollectionStore& store) : store_(store), columns_(store) {}
+  store::sqlite::Result<void> begin() override { return columns_.begin(); }
+  store::sqlite::Result<LineState> whole_lines() override { return columns_.whole_lines(); }
+  store::sqlite::Result<std::vector<store::StoredCard>> stored_cards() override {
+    return store_.stored_cards();
+  }
+  store::sqlite::Result<LineState> card_lines(std::span<const store::StoredCard> cards) override {
+    return store_.card_lines(cards);
+  }
+  void end() override { columns_.end(); }
+
+ private:
+  store::CollectionStore& store_;
+  archive::writer::StoreLineSource columns_;
+};
+
+// Every file under the folder by its relative path.
+std::map<std::string, std::string> files_under(const std::filesystem::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), folder).string()] = file_bytes(entry.path());
+  }
+  return files;
+}
+
+TEST(CsvExport, WritesTheSameBytesWhenCardsAreReadFromTheirColumns) {
+  TempDir dir;
+  ExportPlatform platform;
+  platform.images = dir / "large";
+  const std::string picture = platform.add_image("picture");
+  LineState lines;
+  lines.put("families", "books", line({{"name", Value("Livres")}, {"rank", Value(1)}}));
+  lines.put("families", "films", line({{"name", Value("Films")}, {"rank", Value(2)}}));
+  field(lines, "t", "Titre", "text", 1);
+  field(lines, "g", "Mots", "tags", 2);
+  field(lines, "n", "Pages", "number", 3);
+  field(lines, "i", "Image", "image", 4);
+  field(lines, "o", "Autre", "rainbow", 5);
+  field(lines, "old", "Ancien", "text", 6, {{"trashedAt", Value("2025-01-01T00:00:00.000Z")}});
+  lines.put("fields", "ft",
+            line({{"familyId", Value("films")}, {"label", Value("Titre")}, {"type", Value("text")}}));
+  const auto card_of = [](int i) { return "c" + std::to_string(1000 + (i * 7919) % 1000); };
+  for (int i = 0; i < 300; ++i) {
+    const std::string card = card_of(i);
+    json::Object members{{"familyId", Value(i % 5 == 0 ? "films" : "books")}};
+    if (i % 4 != 0)
+      members.emplace("createdAt", Value("2024-01-01T00:00:" + std::to_string(10 + i % 50) + ".000Z"));
+    lines.put("cards", card, Value(std::move(members)));
+    if (i % 7 == 0) continue;
+    value(lines, card, i % 5 == 0 ? "ft" : "t", Value((i % 3 ? "Titre " : "=Titre; ") + std::to_string(i)));
+    value(lines, card, "n", i % 11 ? Value(i * 1.5) : Value("many"));
+    value(lines, card, "o", json::object({{"k", i}}));
+    value(lines, card, "old", Value("gone"));
+    if (i % 9 == 0) value(lines, card, "i", Value(picture));
+    // Equal ranks fall back on the texts; an element without a rank comes first.
+    item(lines, card, "g", "b" + std::to_string(i % 4), 2);
+    item(lines, card, "g", "a" + std::to_string(i % 6), 2);
+    lines.put("items", card + ".g." + fingerprint::of("z"),
+              line({{"cardId", Value(card)}, {"fieldId", Value("g")}, {"text", Value("z")}}));
+  }
+  make_base(dir / "base.sqlite", lines);
+  // Lines whose mark has no instant are kept whole, beside the columns of their cards' other lines.
+  {
+    auto store = store::CollectionStore::open((dir / "base.sqlite").string(), false);
+    ASSERT_TRUE(store);
+    LineState whole;
+    value(whole, card_of(1), "t", Value("kept whole"));
+    item(whole, card_of(2), "g", "whole", 1);
+    LineState marked;
+    for (auto [table, rows] : whole.tables) {
+      for (auto [id, row] : rows) marked.put(table, id, model::lines::restamped(*row, "later", "t"));
+    }
+    ASSERT_TRUE(store->in_one_transaction([&](store::CollectionStore& s) { return s.put(marked); }));
+  }
+
+  const csv::CsvWriteRequest request{dir.path().string(), "Tout", (dir / "base.sqlite").string(),
+                                     CsvSeparator::Semicolon, "fr"};
+  auto from_columns = csv::csv_write(request, platform);
+  ASSERT_TRUE(from_columns) << from_columns.error().text();
+  auto store = store::CollectionStore::open_reading((dir / "base.sqlite").string());
+  ASSERT_TRUE(store);
+  ThroughLines source(*store);
+  auto from_lines = export_::write(
+      {zone::Zone::system(), request.destination, request.name, request.language, request.separator}, source,
+      platform);
+  ASSERT_TRUE(from_lines) << from_lines.error().text();
+
+  const auto columns_files = files_under(from_columns->folder);
+  EXPECT_EQ(columns_files, files_under(from_lines->folder));
+  EXPECT_EQ(columns_files.size(), 3u);
+  const std::string books = columns_files.at("Livres.csv");
+  EXPECT_NE(books.find("\r\nkept whole;\"z;"), std::string::npos) << books;
+  EXPECT_NE(books.find(";\"z;whole;a2;b2\";"), std::string::npos) << books;
 }
 
 TEST(CsvExport, ProposesTheSeparatorAndNamesTheFolder) {
