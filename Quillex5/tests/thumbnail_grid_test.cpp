@@ -397,6 +397,15 @@ TEST_F(ThumbnailGridTest, AGroupedGridShowsGroupTilesAndTheOpenGroupsBubble) {
   EXPECT_FALSE(model->groups().open_group());
   EXPECT_FALSE(grid->bubble());
 
+  // A click on the group's own tile leaves the bubble to the grid; a click elsewhere in the window closes it.
+  thumbnail_tiles::perform(*model, thumbnail_tiles::GroupAction::open, groups[0]);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(grid->bubble());
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->items()->index(0)).center());
+  EXPECT_EQ(model->groups().open_group(), groups[0].id);
+  QTest::mouseClick(pane.header(), Qt::LeftButton, {}, QPoint(pane.header()->width() / 2, 4));
+  EXPECT_FALSE(model->groups().open_group());
+
   thumbnail_tiles::perform(*model, thumbnail_tiles::GroupAction::toggle, groups[0]);
   ASSERT_TRUE(grid->bubble());
   grid->selectionModel()->select(grid->items()->index(1), QItemSelectionModel::ClearAndSelect);

@@ -2,10 +2,12 @@
 
 #include "Quillex5/ui/table/group_bubble.hpp"
 
+#include <QApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -218,6 +220,7 @@ GroupBubble::GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group,
     cards_->reveal_chosen();
   })};
   set_group(std::move(group));
+  qApp->installEventFilter(this);
 }
 
 void GroupBubble::set_group(Grouping::Group group) {
@@ -238,8 +241,23 @@ void GroupBubble::place(const QRect& anchor, const QSize& size, const QRect& bou
   const int x = std::clamp(anchor.center().x() - fitted.width() / 2, bounds.left(),
                            std::max(bounds.left(), bounds.right() - fitted.width()));
   setGeometry(QRect(QPoint(x, y), fitted));
+  anchor_ = anchor;
   raise();
   show();
+}
+
+bool GroupBubble::eventFilter(QObject* watched, QEvent* event) {
+  if ((event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) ||
+      !isVisible() || !parentWidget() || !watched->isWidgetType())
+    return false;
+  // Menus and other windows leave the bubble alone.
+  auto* widget = static_cast<QWidget*>(watched);
+  if (widget->window() != window() || widget == this || isAncestorOf(widget)) return false;
+  const auto* press = static_cast<QMouseEvent*>(event);
+  if (press->button() != Qt::LeftButton && press->button() != Qt::RightButton) return false;
+  if (anchor_.contains(parentWidget()->mapFromGlobal(press->globalPosition().toPoint()))) return false;
+  model_->groups().open(std::nullopt);
+  return false;
 }
 
 void drop_bubble(GroupBubble*& bubble) {

@@ -69,7 +69,13 @@ class GroupBubble final : public QFrame {
   QToolButton* close_button() const { return close_; }
   QLabel* name() const { return name_; }
 
+ protected:
+  // A press of a mouse button in the bubble's window but outside it closes the group, unless it falls on the
+  // group's own tile or cover, where the grid's or gallery's own clicks decide.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  QRect anchor_;
   std::shared_ptr<AppModel> model_;
   Grouping::Group group_;
   PatchworkPicture* pile_ = nullptr;
