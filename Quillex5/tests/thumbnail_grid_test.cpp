@@ -469,6 +469,15 @@ TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
   scroll({}, {0, -120});
   scroll({}, {0, -120});
   EXPECT_EQ(gallery->ribbon().target(), 3);
+  // A double click on a side cover chooses it; only the middle one opens.
+  scheduler->advance(Milliseconds(3000));
+  const auto cover_x = [&](int index) {
+    return static_cast<int>(
+        cover_ribbon::place(index, gallery->ribbon().center(), gallery->side(), gallery->width(), 0).x);
+  };
+  QTest::mouseDClick(gallery, Qt::LeftButton, {}, QPoint(cover_x(2), gallery->height() / 2));
+  EXPECT_EQ(gallery->ribbon().target(), 2);
+  EXPECT_FALSE(model->floating_card() && model->floating_card()->shown_card());
   // Return opens the middle card, the lead of the chosen ones, in the floating panel.
   model->set_selected_cards({"c1", "c4"});
   model->chosen().set_lead("c4");

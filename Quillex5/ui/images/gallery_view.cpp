@@ -277,9 +277,11 @@ void GalleryView::mousePressEvent(QMouseEvent* event) {
   if (const auto index = item_at(event->position().toPoint())) move_to(*index);
 }
 
+// Only the middle item opens; a double click on another one chooses it, as a click does.
 void GalleryView::mouseDoubleClickEvent(QMouseEvent* event) {
   const auto index = item_at(event->position().toPoint());
   if (!index) return;
+  if (*index != ribbon_.target()) return move_to(*index);
   const auto at = static_cast<std::size_t>(*index);
   if (items_.groups)
     thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::open, (*items_.groups)[at]);
