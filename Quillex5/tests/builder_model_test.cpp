@@ -54,7 +54,6 @@ class BuilderModelTest : public WindowTest {
         builder().frames()[{x, y}] = BuildRect{16 + x * 62.0, 16 + y * 56.0, 50, 44};
   }
   std::pair<double, double> centre(std::int64_t x, std::int64_t y) { return {41 + x * 62.0, 38 + y * 56.0}; }
-
 };
 
 TEST_F(BuilderModelTest, AFamilyWithoutLayoutsBuildsOneFullRowPerFieldAndItsCompactKindOnFourColumns) {
@@ -198,6 +197,7 @@ TEST_F(BuilderModelTest, ErasingAFieldKeepsItsPlaceAndValuesAndGivingItBackResto
   builder().give_back_field("BA");
   EXPECT_FALSE(line("fields", "BA")->find("trashedAt"));
   EXPECT_FALSE(line("fields", "BA")->find("trashedPlace"));
+  EXPECT_EQ(store().filled_count("BA"), 1) << "the field comes back with its values";
   EXPECT_EQ(placed(builder().build_layout()),
             (std::vector<std::string>{"BT 0,0 12x1", "BN 0,2 12x1", "BA 0,1 12x1"}));
   EXPECT_EQ(builder().selection(), BuildSelection::field("BA"));
@@ -208,6 +208,33 @@ TEST_F(BuilderModelTest, ErasingAFieldKeepsItsPlaceAndValuesAndGivingItBackResto
   manager->undo();
   EXPECT_FALSE(line("fields", "BA")->find("trashedAt"));
   EXPECT_EQ(model->collection().fields().size(), 3U);
+}
+
+TEST_F(BuilderModelTest, TheErasedFieldsLinesCutEachExampleAtFortyCharactersAndNeedAnInstant) {
+  const std::string forty(40, 'a');
+  // Characters, not bytes: forty-one "é" are cut after the fortieth, a letter with its accent stays whole.
+  std::string accented;
+  for (int n = 0; n < 41; ++n) accented += "é";
+  const struct {
+    std::vector<std::string> examples;
+    std::string line;
+  } cases[] = {
+      {{}, ""},
+      {{"Herbert"}, "For example: Herbert"},
+      {{forty, forty + "b", "x"}, "For example: " + forty + ", " + forty + "…, x"},
+      {{accented}, "For example: " + accented.substr(0, 80) + "…"},
+      {{std::string(39, 'c') + "éz"}, "For example: " + std::string(39, 'c') + "é…"},
+  };
+  for (const auto& each : cases) EXPECT_EQ(erased_examples_line(each.examples), each.line);
+  EXPECT_EQ(erased_example_lines, 2);
+
+  EXPECT_EQ(erased_dates_line("yesterday"), "");
+  const std::string dates = erased_dates_line("2026-03-01T12:00:00.000Z");
+  EXPECT_EQ(dates.rfind("Erased on ", 0), 0U) << dates;
+  EXPECT_NE(dates.find("March 1, 2026"), std::string::npos) << dates;
+  EXPECT_NE(dates.find("gone for good on March 31, 2026"), std::string::npos)
+      << "thirty days later: " << dates;
+  EXPECT_EQ(erased_explanation().rfind("They stay here for 30 days,", 0), 0U);
 }
 
 TEST_F(BuilderModelTest, GivingBackAFieldWhoseKeptTabIsGoneLandsInTheLastTabWithAtLeastOneCell) {

@@ -3,14 +3,17 @@
 
 #include <algorithm>
 
+#include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/builder/kept_place.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/roles/roles_offered.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/window/window_work.hpp"
+#include "platform_text/characters.hpp"
 #include "uuid/uuid.hpp"
 
 namespace quillex::app {
@@ -139,6 +142,28 @@ void Builder::give_back_field(const std::string& id) {
   touched_[family].insert(keys.begin(), keys.end());
   model_.reread();
   if (building()) set_selection(BuildSelection::field(id));
+}
+
+std::string erased_examples_line(const std::vector<std::string>& examples) {
+  if (examples.empty()) return {};
+  constexpr std::size_t longest = 40;
+  std::string values;
+  for (const std::string& example : examples) {
+    if (!values.empty()) values += ", ";
+    values += platform_text::prefix(example, longest);
+    if (platform_text::count(example) > longest) values += "…";
+  }
+  return phrases::filled("erased.examples", {{"values", values}});
+}
+
+std::string erased_dates_line(const std::string& trashed_at) {
+  const auto days = trash_stay_days(trashed_at, cloud_config::sync_timing().field_trash_seconds);
+  return days ? phrases::erased_dates(days->first, days->second) : std::string();
+}
+
+std::string erased_explanation() {
+  const std::int64_t days = cloud_config::sync_timing().field_trash_seconds / 86'400;
+  return phrases::filled("erased.explanation", {{"days", std::to_string(days)}});
 }
 
 void Builder::read_erased_fields() {

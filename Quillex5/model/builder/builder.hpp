@@ -109,8 +109,19 @@ struct ErasedField {
   bool operator==(const ErasedField&) const = default;
 };
 
-// `Reread`: the window read the collection again after a change made elsewhere (an undo, a sync pass), so that
-// what the builder's views read of the store themselves (the family's category) is read again.
+// The examples line of an erased field: "For example: …" with the examples joined by ", ", each one longer
+// than 40 characters cut to its first 40 followed by "…"; empty when there are none. The view shows it on
+// at most `erased_example_lines` lines.
+std::string erased_examples_line(const std::vector<std::string>& examples);
+inline constexpr int erased_example_lines = 2;
+// "Erased on {erased}, gone for good on {leaves}" in the locale's long dates, the second the first plus the
+// stay in the trash of fields; empty when `trashed_at` is no instant text.
+std::string erased_dates_line(const std::string& trashed_at);
+// The view's explanation, with the whole days a field stays in the trash of fields.
+std::string erased_explanation();
+
+// `Reread`: the window read the collection again after a change made elsewhere (an undo, a sync pass), so
+// that what the builder's views read of the store themselves (the family's category) is read again.
 enum class BuilderChange { Mode, Selection, Tab, Drag, Created, Erasing, Erased, Reread };
 using BuilderChanges = Changes<BuilderChange>;
 

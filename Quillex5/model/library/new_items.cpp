@@ -258,14 +258,21 @@ void add_family(AppModel& model, const std::string& name, const std::optional<Ap
 
 std::int64_t trash_days(std::int64_t delay_seconds) { return delay_seconds / 86'400; }
 
-std::optional<std::string> trash_dates_line(std::string_view trashed_at, std::int64_t delay_seconds) {
+std::optional<std::pair<std::string, std::string>> trash_stay_days(std::string_view trashed_at,
+                                                                   std::int64_t delay_seconds) {
   const auto trashed = instant::milliseconds(trashed_at);
   if (!trashed) return std::nullopt;
   const auto day = [](std::int64_t milliseconds) {
     const std::string key = today_key(milliseconds);
     return card_display::format_day(key).value_or(key);
   };
-  return phrases::collection_trash_dates(day(*trashed), day(*trashed + delay_seconds * 1000));
+  return std::pair(day(*trashed), day(*trashed + delay_seconds * 1000));
+}
+
+std::optional<std::string> trash_dates_line(std::string_view trashed_at, std::int64_t delay_seconds) {
+  const auto days = trash_stay_days(trashed_at, delay_seconds);
+  if (!days) return std::nullopt;
+  return phrases::collection_trash_dates(days->first, days->second);
 }
 
 }  // namespace quillex::app

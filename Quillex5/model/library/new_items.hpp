@@ -100,6 +100,11 @@ void add_family(AppModel& model, const std::string& name, const std::optional<Ap
 
 // The whole days a trashed collection waits before it is erased, for a delay in seconds.
 std::int64_t trash_days(std::int64_t delay_seconds);
+// The long dates, in the locale, of the day of an instant text and of the day `delay_seconds` later, both in
+// the device's time zone: when something went to a trash and when it leaves it. None when `trashed_at` is
+// no instant text.
+std::optional<std::pair<std::string, std::string>> trash_stay_days(std::string_view trashed_at,
+                                                                   std::int64_t delay_seconds);
 // "Deleted on {trashed}, gone for good on {leaves}" in the locale's long dates; none when `trashed_at` is
 // no instant text.
 std::optional<std::string> trash_dates_line(std::string_view trashed_at, std::int64_t delay_seconds);

@@ -1,14 +1,12 @@
 #include "Quillex5/ui/builder/erased_fields_view.hpp"
 
-#include <QDateTime>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
-#include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -23,11 +21,42 @@ QLabel* erased_text(const std::string& text, QWidget* parent, bool secondary) {
   return label;
 }
 
-std::string long_day(std::int64_t milliseconds) {
-  return QLocale()
-      .toString(QDateTime::fromMSecsSinceEpoch(milliseconds).date(), QLocale::LongFormat)
-      .toStdString();
-}
+// A wrapped text kept to a number of lines, its last line ending in "…" when the text runs on.
+class LineLimitedLabel final : public QLabel {
+ public:
+  LineLimitedLabel(const std::string& text, int lines, QWidget* parent)
+      : QLabel(parent), full_(q(text)), lines_(lines) {
+    setWordWrap(true);
+    setForegroundRole(QPalette::PlaceholderText);
+    setText(full_);
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QLabel::resizeEvent(event);
+    const QString shown = fitted(contentsRect().width());
+    if (shown != text()) setText(shown);
+  }
+
+ private:
+  QString fitted(int width) const {
+    if (width <= 0) return full_;
+    QTextLayout layout(full_, font());
+    layout.beginLayout();
+    int last_start = 0;
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      if (++lines == lines_) last_start = line.textStart();
+    }
+    layout.endLayout();
+    if (lines <= lines_) return full_;
+    return full_.left(last_start) + fontMetrics().elidedText(full_.mid(last_start), Qt::ElideRight, width);
+  }
+
+  QString full_;
+  int lines_;
+};
 
 }  // namespace
 
@@ -43,7 +72,6 @@ ErasedFieldsView::ErasedFieldsView(std::shared_ptr<AppModel> model, QWidget* par
 }
 
 void ErasedFieldsView::rebuild() {
-  const std::int64_t delay = cloud_config::sync_timing().field_trash_seconds;
   auto* content = new QWidget;
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(20, 20, 20, 20);
@@ -54,8 +82,7 @@ void ErasedFieldsView::rebuild() {
   big.setPointSizeF(big.pointSizeF() * 1.4);
   title->setFont(big);
   column->addWidget(title);
-  column->addWidget(erased_text(
-      phrases::filled("erased.explanation", {{"days", std::to_string(delay / 86'400)}}), content, true));
+  column->addWidget(erased_text(erased_explanation(), content, true));
   for (const ErasedField& field : model_->part<Builder>().erased_fields()) {
     auto* box = new QGroupBox(content);
     box->setObjectName(q("erased-" + field.id));
@@ -71,22 +98,9 @@ void ErasedFieldsView::rebuild() {
     texts->addWidget(label);
     texts->addWidget(erased_text(phrases::erased_family_type(field.family, field.type), box, true));
     if (field.filled >= 1) texts->addWidget(erased_text(phrases::build_filled_in(field.filled), box, false));
-    if (!field.examples.empty()) {
-      std::string values;
-      for (const std::string& example : field.examples) {
-        const QString shown = q(example);
-        values += (values.empty() ? "" : ", ") +
-                  (shown.size() > 40 ? (shown.left(40) + QString::fromUtf8("…")).toStdString() : example);
-      }
-      auto* examples = erased_text(phrases::filled("erased.examples", {{"values", values}}), box, true);
-      examples->setMaximumHeight(examples->fontMetrics().lineSpacing() * 2 + 2);
-      texts->addWidget(examples);
-    }
-    const QDateTime erased = QDateTime::fromString(q(field.trashed_at), Qt::ISODateWithMs);
-    std::string dates;
-    if (erased.isValid())
-      dates = phrases::erased_dates(long_day(erased.toMSecsSinceEpoch()),
-                                    long_day(erased.toMSecsSinceEpoch() + delay * 1000));
+    if (!field.examples.empty())
+      texts->addWidget(new LineLimitedLabel(erased_examples_line(field.examples), erased_example_lines, box));
+    const std::string dates = erased_dates_line(field.trashed_at);
     auto* dates_label = erased_text(dates, box, true);
     QFont small = dates_label->font();
     small.setPointSizeF(small.pointSizeF() * 0.85);
