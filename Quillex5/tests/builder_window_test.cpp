@@ -13,7 +13,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
@@ -32,8 +35,8 @@
 #include "Quillex5/ui/builder/build_grid.hpp"
 #include "Quillex5/ui/builder/build_inspector.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
-#include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/builder/erased_fields_view.hpp"
+#include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "QuillexCore/store/undo_manager.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
@@ -262,7 +265,8 @@ TEST_F(BuilderWindowTest, TheStarsStepperSaysItsNumberAndTheMenuBarOpensTheBuild
   auto* customize = window_->findChild<QAction*>("customize");
   ASSERT_TRUE(customize);
   WAIT_FOR(customize->isEnabled(), 2000);
-  EXPECT_EQ(customize->text().toStdString(), "Customise “" + model().collection().family()->name + "” cards…");
+  EXPECT_EQ(customize->text().toStdString(),
+            "Customise “" + model().collection().family()->name + "” cards…");
   customize->trigger();
   WAIT_FOR(view()->isVisible(), 2000);
   EXPECT_FALSE(customize->isEnabled());
@@ -278,6 +282,92 @@ TEST_F(BuilderWindowTest, TheStarsStepperSaysItsNumberAndTheMenuBarOpensTheBuild
   stepper->stepUp();
   WAIT_FOR(std::ranges::find(model().collection().fields(), id, &Field::id)->stars == 6, 2000);
   EXPECT_EQ(in_inspector<QSpinBox>("fieldStars")->text().toStdString(), "Stars: 6");
+}
+
+// The rectangle of a widget in another's coordinates.
+QRect rect_in(const QWidget* widget, const QWidget* in) {
+  return QRect(widget->mapTo(in, QPoint(0, 0)), widget->size());
+}
+
+TEST_F(BuilderWindowTest, TheInspectorsFieldsEndBeforeItsScrollBarAndTheToolbarFallsToTwoRowsWhenNarrow) {
+  open_builder();
+  QWidget* toolbar = view()->toolbar();
+  const std::vector<QWidget*> controls = {view()->kind_button(LayoutKind::Wide),
+                                          view()->kind_button(LayoutKind::Compact), view()->field_button(),
+                                          view()->tab_button(), view()->section_button()};
+  const auto row_of = [&](QWidget* control) { return rect_in(control, toolbar).center().y(); };
+  // Every control whole inside the toolbar, none squeezed below its own size.
+  const auto whole = [&] {
+    for (QWidget* control : controls) {
+      const QRect at = rect_in(control, toolbar);
+      if (!toolbar->rect().contains(at) || at.width() < control->minimumSizeHint().width()) return false;
+    }
+    return true;
+  };
+  EXPECT_EQ(row_of(view()->kind_button(LayoutKind::Wide)), row_of(view()->section_button()));
+  EXPECT_TRUE(whole());
+
+  // In the smallest window a field's inspector is taller than the column: its scroll bar shows and, as the
+  // column opens, at its narrowest and at its widest, every field ends before it.
+  window_->resize(window_->minimumSize());
+  builder().select_item(0, false);
+  QSplitter* sides = view()->sides();
+  auto* scroll = view()->inspector()->findChild<QScrollArea*>();
+  ASSERT_TRUE(scroll);
+  for (const int width : {0, BuildInspector::narrowest_width, BuildInspector::widest_width}) {
+    if (width) sides->setSizes({sides->width() - width, width});
+    WAIT_FOR(sides->width() == window_->minimumWidth() && scroll->verticalScrollBar()->isVisible() &&
+                 (!width || view()->inspector()->width() == width),
+             2000);
+    const int bar = rect_in(scroll->verticalScrollBar(), scroll).left();
+    for (QWidget* field : view()->inspector()->page()->findChildren<QWidget*>())
+      if (field->isVisibleTo(scroll))
+        EXPECT_LE(rect_in(field, scroll).right(), bar)
+            << width << " " << field->metaObject()->className() << " " << field->objectName().toStdString();
+  }
+
+  // The widest inspector leaves the toolbar too little room for one row: the buttons go below, whole.
+  WAIT_FOR(
+      row_of(view()->section_button()) > rect_in(view()->kind_button(LayoutKind::Wide), toolbar).bottom(),
+      2000);
+  EXPECT_EQ(row_of(view()->field_button()), row_of(view()->section_button()));
+  EXPECT_TRUE(whole());
+  EXPECT_EQ(rect_in(view()->kind_button(LayoutKind::Wide)->parentWidget(), toolbar).left(),
+            rect_in(view()->field_button()->parentWidget(), toolbar).left())
+      << "both rows start on the leading edge";
+}
+
+TEST_F(BuilderWindowTest, AHostileLayoutOpensInTheBuilderAsTheLayoutRulesRepairIt) {
+  WAIT_FOR(model().collection().family() && !model().collection().fields().empty(), 10000);
+  const std::string family = model().collection().family()->id;
+  const std::vector<Field> fields = model().collection().fields();
+  // Overlapping cells, an unknown field, the tallest items a layout may hold, a place far below and the
+  // same field twice.
+  std::string items;
+  for (std::size_t n = 0; n < fields.size(); ++n)
+    items += R"({"field":")" + fields[n].id + R"(","x":)" + std::to_string(n % 3) + R"(,"y":)" +
+             (n == 1 ? "5000" : "0") + R"(,"w":40,"h":)" + (n == 0 ? "100" : "2") + "},";
+  items += R"({"field":"nowhere","x":0,"y":0,"w":2,"h":2},{"field":")" + fields[0].id +
+           R"(","x":-9,"y":-9,"w":1,"h":1})";
+  core_services::LineState damaged;
+  damaged.tables["layouts"][family] = core_services::JSONValue::read(
+      R"({"familyId":")" + family +
+      R"(","columns":12,"updatedAt":"2026-02-01T10:00:00.000Z","updatedBy":"mac",)"
+      R"("tabs":[{"title":"","items":[)" +
+      items + "]}]}");
+  model().collection().store()->put_lines(damaged);
+  model().reread();
+  open_builder();
+  const CardLayout shown = layout();
+  EXPECT_FALSE(shown.placed().contains("nowhere"));
+  ASSERT_EQ(shown.tabs[0].items.size(), fields.size());
+  for (std::size_t n = 0; n < shown.tabs[0].items.size(); ++n) {
+    const QRect item = grid()->item_rect(n);
+    EXPECT_TRUE(grid()->rect().contains(item)) << n;
+    for (std::size_t other = n + 1; other < shown.tabs[0].items.size(); ++other)
+      EXPECT_FALSE(item.intersects(grid()->item_rect(other))) << n << " overlaps " << other;
+  }
+  EXPECT_FALSE(grid()->grab().isNull());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -53,6 +54,40 @@ QVBoxLayout* page_column(QWidget* page, int spacing) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(spacing);
   return column;
+}
+
+// The text of a check box, wrapped to the column; a click on it toggles the box.
+class CheckText final : public QLabel {
+ public:
+  CheckText(const std::string& text, QCheckBox* box, QWidget* parent) : QLabel(q(text), parent), box_(box) {
+    setWordWrap(true);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+        box_->isEnabled())
+      box_->click();
+  }
+
+ private:
+  QCheckBox* box_;
+};
+
+// A check box whose text wraps in the column instead of widening it, on a row of its own (the box's parent).
+QCheckBox* wrapped_check(QVBoxLayout* column, const std::string& text, const char* name, QWidget* page) {
+  auto* holder = new QWidget(page);
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  auto* box = new QCheckBox(holder);
+  box->setObjectName(name);
+  box->setAccessibleName(q(text));
+  row->addWidget(box, 0, Qt::AlignTop);
+  row->addWidget(new CheckText(text, box, holder), 1);
+  column->addWidget(holder);
+  return box;
 }
 
 // A text field of an inspector: `typed` runs at each keystroke, `submit` on Return.
@@ -193,7 +228,8 @@ class TypedEntry {
 // The heading, the hint and, with a family being built, what the family holds.
 class EmptyPage final : public InspectorPage {
  public:
-  EmptyPage(std::shared_ptr<AppModel> model, QWidget* parent) : InspectorPage(parent), model_(std::move(model)) {
+  EmptyPage(std::shared_ptr<AppModel> model, QWidget* parent)
+      : InspectorPage(parent), model_(std::move(model)) {
     auto* column = page_column(this, 12);
     column->addWidget(heading_label(phrases::text("build.inspector"), this));
     column->addWidget(caption_label(shared_texts::inspector_hint(), this));
@@ -275,9 +311,8 @@ class FieldPage final : public InspectorPage {
     review->setToolTip(q(phrases::text("build.fieldRolesHelp")));
     review->setFont(role_definition_->font());
     column->addWidget(review);
-    connect(review, &QLabel::linkActivated, this, [this, family = field.family_id] {
-      model_->part<RoleReview>().propose({family});
-    });
+    connect(review, &QLabel::linkActivated, this,
+            [this, family = field.family_id] { model_->part<RoleReview>().propose({family}); });
     const auto kind = FieldType::from_raw(field.type_name);
     if (kind == FieldType::Choice) {
       column->addWidget(caption_label(phrases::text("build.choices"), this));
@@ -294,9 +329,7 @@ class FieldPage final : public InspectorPage {
       connect(choices_, &QPlainTextEdit::textChanged, this, [this] { refresh(); });
       connect(save_choices_, &QPushButton::clicked, this, [this] { save_choices(); });
     }
-    mandatory_ = new QCheckBox(q(phrases::text("build.mandatory")), this);
-    mandatory_->setObjectName("fieldMandatory");
-    column->addWidget(mandatory_);
+    mandatory_ = wrapped_check(column, phrases::text("build.mandatory"), "fieldMandatory", this);
     connect(mandatory_, &QCheckBox::clicked, this, [this](bool on) {
       model_->part<Builder>().set_fields_option({field_id_}, "mandatory",
                                                 on ? std::optional<JSONValue>(true) : std::nullopt);
@@ -319,7 +352,8 @@ class FieldPage final : public InspectorPage {
           [this] { commit_default(); });
       column->addWidget(default_);
       column->addWidget(limit_text(default_));
-      if (core_services::TextLimits::is_too_long(stored)) column->addWidget(new TextCutNote(stored, false, this));
+      if (core_services::TextLimits::is_too_long(stored))
+        column->addWidget(new TextCutNote(stored, false, this));
     }
     if (kind == FieldType::Stars) {
       stars_ = new QSpinBox(this);
@@ -338,9 +372,7 @@ class FieldPage final : public InspectorPage {
       });
     }
     if (kind == FieldType::Text || kind == FieldType::Tags) {
-      complete_ = new QCheckBox(q(phrases::text("build.autoComplete")), this);
-      complete_->setObjectName("fieldAutoComplete");
-      column->addWidget(complete_);
+      complete_ = wrapped_check(column, phrases::text("build.autoComplete"), "fieldAutoComplete", this);
       connect(complete_, &QCheckBox::clicked, this, [this](bool on) {
         model_->part<Builder>().set_fields_option({field_id_}, "autoComplete",
                                                   on ? std::optional<JSONValue>(true) : std::nullopt);
@@ -380,8 +412,8 @@ class FieldPage final : public InspectorPage {
       role_->addItem(q(role.label), q(role.id));
     role_->setCurrentIndex(std::max(0, role_->findData(q(field->role.value_or("")))));
     const auto& catalogue = shipped_roles_with_import();
-    const auto role = field->role ? std::ranges::find(catalogue, *field->role, &model::roles::Role::id)
-                                  : catalogue.end();
+    const auto role =
+        field->role ? std::ranges::find(catalogue, *field->role, &model::roles::Role::id) : catalogue.end();
     role_definition_->setVisible(role != catalogue.end());
     role_definition_->setText(role != catalogue.end() ? q(role->definition) : QString());
     const QSignalBlocker quiet_mandatory(mandatory_);
@@ -593,9 +625,7 @@ class MultiPage final : public InspectorPage {
     wire_steppers(width_, height_, this, resize);
     tabs_ = new TabPicker(builder, this);
     column->addWidget(tabs_);
-    mandatory_ = new QCheckBox(q(phrases::text("build.mandatoryMany")), this);
-    mandatory_->setObjectName("fieldsMandatory");
-    column->addWidget(mandatory_);
+    mandatory_ = wrapped_check(column, phrases::text("build.mandatoryMany"), "fieldsMandatory", this);
     connect(mandatory_, &QCheckBox::clicked, this,
             [this](bool on) { model_->part<Builder>().set_fields_mandatory(chosen_fields(), on); });
     auto* remove = new QPushButton(q(phrases::text("build.removeFromLayout")), this);
@@ -637,7 +667,7 @@ class MultiPage final : public InspectorPage {
     height_.label->setText(q(phrases::filled("build.height", {{"value", shared(heights)}})));
     tabs_->refresh();
     const auto fields = chosen_fields();
-    mandatory_->setVisible(!fields.empty());
+    mandatory_->parentWidget()->setVisible(!fields.empty());
     erase_->setVisible(!fields.empty());
     mandatory_->setChecked(!fields.empty() && std::ranges::all_of(fields, [&](const std::string& id) {
       const auto* field = find(id);
@@ -692,8 +722,8 @@ class MultiPage final : public InspectorPage {
 BuildInspector::BuildInspector(std::shared_ptr<AppModel> model, QWidget* parent)
     : QWidget(parent), model_(std::move(model)) {
   setObjectName("buildInspector");
-  setMinimumWidth(240);
-  setMaximumWidth(360);
+  setMinimumWidth(narrowest_width);
+  setMaximumWidth(widest_width);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   scroll_ = new QScrollArea(this);

@@ -32,6 +32,12 @@ class BuildInspector final : public QWidget {
   ~BuildInspector() override;
   // The inspector shown; none while nothing is.
   InspectorPage* page() const { return page_; }
+  // The column's ideal width, between its narrowest and widest.
+  QSize sizeHint() const override { return {ideal_width, QWidget::sizeHint().height()}; }
+
+  static constexpr int narrowest_width = 240;
+  static constexpr int ideal_width = 280;
+  static constexpr int widest_width = 360;
 
  private:
   void follow();

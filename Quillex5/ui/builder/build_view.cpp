@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -37,6 +38,82 @@ QToolButton* kind_choice(const std::string& text, QWidget* parent) {
   button->setCheckable(true);
   button->setAutoExclusive(true);
   return button;
+}
+
+// Two parts side by side when both fit the width at their ideal sizes; else the first above the second, both
+// on the leading edge. The second takes the rest of its row, so its flexible space pushes its buttons right.
+class RowOrTwoRows final : public QLayout {
+ public:
+  RowOrTwoRows(QWidget* first, QWidget* second, QWidget* parent) : QLayout(parent) {
+    // Plain items, which ask their widget each time: a part's size follows the controls it shows or hides,
+    // even those changed while the screen was hidden.
+    for (QWidget* part : {first, second}) {
+      addChildWidget(part);
+      addItem(new QWidgetItem(part));
+    }
+  }
+  ~RowOrTwoRows() override {
+    while (QLayoutItem* item = takeAt(0)) delete item;
+  }
+  void addItem(QLayoutItem* item) override { items_.append(item); }
+  int count() const override { return static_cast<int>(items_.size()); }
+  QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+  QLayoutItem* takeAt(int index) override {
+    return index >= 0 && index < items_.size() ? items_.takeAt(index) : nullptr;
+  }
+  Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override {
+    const QMargins margins = contentsMargins();
+    const int inner = width - margins.left() - margins.right();
+    const int first = items_[0]->sizeHint().height();
+    const int second = items_[1]->sizeHint().height();
+    return margins.top() + margins.bottom() +
+           (one_row(inner) ? std::max(first, second) : first + spacing() + second);
+  }
+  QSize sizeHint() const override {
+    const QMargins margins = contentsMargins();
+    const QSize first = items_[0]->sizeHint();
+    const QSize second = items_[1]->sizeHint();
+    return {first.width() + spacing() + second.width() + margins.left() + margins.right(),
+            std::max(first.height(), second.height()) + margins.top() + margins.bottom()};
+  }
+  QSize minimumSize() const override {
+    const QMargins margins = contentsMargins();
+    const int width = std::max(items_[0]->minimumSize().width(), items_[1]->minimumSize().width());
+    return {width + margins.left() + margins.right(),
+            heightForWidth(width + margins.left() + margins.right())};
+  }
+  void setGeometry(const QRect& rect) override {
+    QLayout::setGeometry(rect);
+    const QRect inner = rect.marginsRemoved(contentsMargins());
+    const QSize first = items_[0]->sizeHint();
+    if (one_row(inner.width())) {
+      const int height = std::max(first.height(), items_[1]->sizeHint().height());
+      items_[0]->setGeometry(QRect(inner.left(), inner.top(), first.width(), height));
+      const int left = inner.left() + first.width() + spacing();
+      items_[1]->setGeometry(QRect(left, inner.top(), inner.right() + 1 - left, height));
+      return;
+    }
+    items_[0]->setGeometry(
+        QRect(inner.topLeft(), QSize(std::min(first.width(), inner.width()), first.height())));
+    const int top = inner.top() + first.height() + spacing();
+    items_[1]->setGeometry(QRect(inner.left(), top, inner.width(), items_[1]->sizeHint().height()));
+  }
+  // Whether both parts fit side by side in the width.
+  bool one_row(int width) const {
+    return items_[0]->sizeHint().width() + spacing() + items_[1]->sizeHint().width() <= width;
+  }
+
+ private:
+  QList<QLayoutItem*> items_;
+};
+
+// A row of controls without margins.
+QHBoxLayout* bare_row(QWidget* holder) {
+  auto* row = new QHBoxLayout(holder);
+  row->setContentsMargins(0, 0, 0, 0);
+  return row;
 }
 
 }  // namespace
@@ -75,20 +152,24 @@ BuildView::BuildView(std::shared_ptr<AppModel> model, QWidget* parent)
   column->addWidget(divider(screen));
 
   auto* tools = new QWidget(screen);
-  auto* tools_row = new QHBoxLayout(tools);
-  tools_row->setContentsMargins(12, 6, 12, 6);
-  families_ = new QComboBox(tools);
+  toolbar_ = tools;
+  auto* lead = new QWidget(tools);
+  auto* buttons = new QWidget(tools);
+  auto* arrangement = new RowOrTwoRows(lead, buttons, tools);
+  arrangement->setContentsMargins(12, 6, 12, 6);
+  arrangement->setSpacing(6);
+  families_ = new QComboBox(lead);
   families_->setObjectName("buildFamily");
   families_->setToolTip(q(phrases::text("build.family")));
-  rename_ = new QPushButton(q(phrases::text("common.renameEllipsis")), tools);
+  rename_ = new QPushButton(q(phrases::text("common.renameEllipsis")), lead);
   rename_->setObjectName("renameFamily");
-  wide_ = kind_choice(phrases::filled("build.wideColumns", {{"columns", "12"}}), tools);
+  wide_ = kind_choice(phrases::filled("build.wideColumns", {{"columns", "12"}}), lead);
   wide_->setObjectName("buildWide");
-  compact_ = kind_choice(phrases::filled("build.compactColumns", {{"columns", "4"}}), tools);
+  compact_ = kind_choice(phrases::filled("build.compactColumns", {{"columns", "4"}}), lead);
   compact_->setObjectName("buildCompact");
-  vertical_ = new QPushButton(q(phrases::text("build.backToVertical")), tools);
+  vertical_ = new QPushButton(q(phrases::text("build.backToVertical")), buttons);
   vertical_->setObjectName("backToVertical");
-  field_ = new QToolButton(tools);
+  field_ = new QToolButton(buttons);
   field_->setObjectName("newField");
   field_->setText(q(phrases::text("build.fieldButton")));
   field_->setIcon(icons::icon("plus"));
@@ -101,14 +182,24 @@ BuildView::BuildView(std::shared_ptr<AppModel> model, QWidget* parent)
                      [this, type] { builder().new_field_at_end(type); });
   }
   field_->setMenu(types);
-  tab_ = new QPushButton(icons::icon("plus"), q(phrases::text("build.tabLabel")), tools);
+  tab_ = new QPushButton(icons::icon("plus"), q(phrases::text("build.tabLabel")), buttons);
   tab_->setObjectName("newTab");
-  section_ = new QPushButton(icons::icon("plus"), q(phrases::text("build.sectionTitle")), tools);
+  section_ = new QPushButton(icons::icon("plus"), q(phrases::text("build.sectionTitle")), buttons);
   section_->setObjectName("newSection");
-  for (QWidget* tool : std::initializer_list<QWidget*>{families_, rename_, wide_, compact_, vertical_})
-    tools_row->addWidget(tool);
-  tools_row->addStretch(1);
-  for (QWidget* tool : std::initializer_list<QWidget*>{field_, tab_, section_}) tools_row->addWidget(tool);
+  QHBoxLayout* lead_row = bare_row(lead);
+  lead_row->setSpacing(4);
+  for (QWidget* tool : std::initializer_list<QWidget*>{families_, rename_}) lead_row->addWidget(tool);
+  lead_row->addSpacing(8);
+  // The two kinds sit together, as one picker.
+  auto* kinds = new QHBoxLayout;
+  kinds->setSpacing(0);
+  kinds->addWidget(wide_);
+  kinds->addWidget(compact_);
+  lead_row->addLayout(kinds);
+  QHBoxLayout* buttons_row = bare_row(buttons);
+  buttons_row->addWidget(vertical_);
+  buttons_row->addStretch(1);
+  for (QWidget* tool : std::initializer_list<QWidget*>{field_, tab_, section_}) buttons_row->addWidget(tool);
   column->addWidget(tools);
   column->addWidget(divider(screen));
 
@@ -116,28 +207,35 @@ BuildView::BuildView(std::shared_ptr<AppModel> model, QWidget* parent)
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   auto* content = new QWidget;
-  auto* stack = new QVBoxLayout(content);
+  centring_ = new QVBoxLayout(content);
+  centring_->setContentsMargins(0, 0, 0, 0);
+  // The caption and the grid, as wide as the scroll area for the wide kind, centred and narrower for the
+  // compact kind.
+  stack_ = new QWidget(content);
+  auto* stack = new QVBoxLayout(stack_);
   stack->setContentsMargins(0, 12, 0, 0);
   stack->setSpacing(0);
-  caption_ = new QLabel(content);
+  caption_ = new QLabel(stack_);
   caption_->setObjectName("buildCaption");
   caption_->setWordWrap(true);
   caption_->setForegroundRole(QPalette::PlaceholderText);
   caption_->setContentsMargins(16, 0, 16, 0);
-  grid_ = new BuildGrid(model_, content);
+  grid_ = new BuildGrid(model_, stack_);
   stack->addWidget(caption_);
   stack->addWidget(grid_);
-  stack->addStretch(1);
+  centring_->addWidget(stack_);
+  centring_->addStretch(1);
   scroll_->setWidget(content);
   column->addWidget(scroll_, 1);
-  outer->addWidget(screen, 1);
-  auto* edge = new QFrame(this);
-  edge->setFrameShape(QFrame::VLine);
-  edge->setFrameShadow(QFrame::Sunken);
-  outer->addWidget(edge);
-  inspector_ = new BuildInspector(model_, this);
-  inspector_->setFixedWidth(300);
-  outer->addWidget(inspector_);
+  // The inspector column is always shown; its edge moves it between its narrowest and widest widths.
+  sides_ = new QSplitter(Qt::Horizontal, this);
+  sides_->setChildrenCollapsible(false);
+  sides_->addWidget(screen);
+  inspector_ = new BuildInspector(model_, sides_);
+  sides_->addWidget(inspector_);
+  sides_->setStretchFactor(0, 1);
+  sides_->setStretchFactor(1, 0);
+  outer->addWidget(sides_);
 
   connect(cancel_, &QPushButton::clicked, this, [this] { builder().cancel_changes(); });
   connect(done_, &QPushButton::clicked, this, [this] { builder().reset_building(); });
@@ -203,7 +301,10 @@ void BuildView::refresh() {
                  "4", "600",
                  phrases::text(collection.compact_layout() ? "build.compactSet" : "build.compactDefault"))));
   const int width_limit = wide ? QWIDGETSIZE_MAX : 390;
-  if (grid_->maximumWidth() != width_limit) grid_->setMaximumWidth(width_limit);
+  if (stack_->maximumWidth() != width_limit) {
+    stack_->setMaximumWidth(width_limit);
+    centring_->setAlignment(stack_, wide ? Qt::Alignment() : Qt::AlignHCenter);
+  }
 }
 
 void BuildView::follow_erasing() {

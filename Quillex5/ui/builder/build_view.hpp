@@ -19,7 +19,9 @@ class QLabel;
 class QMessageBox;
 class QPushButton;
 class QScrollArea;
+class QSplitter;
 class QToolButton;
+class QVBoxLayout;
 
 namespace quillex::app {
 
@@ -32,6 +34,9 @@ class BuildView final : public QWidget {
 
   BuildGrid* grid() const { return grid_; }
   BuildInspector* inspector() const { return inspector_; }
+  // The screen and the inspector column, side by side.
+  QSplitter* sides() const { return sides_; }
+  QWidget* toolbar() const { return toolbar_; }
   QPushButton* cancel_button() const { return cancel_; }
   QPushButton* done_button() const { return done_; }
   QComboBox* family_picker() const { return families_; }
@@ -67,9 +72,13 @@ class BuildView final : public QWidget {
   QPushButton* tab_ = nullptr;
   QPushButton* section_ = nullptr;
   QLabel* caption_ = nullptr;
+  QVBoxLayout* centring_ = nullptr;
+  QWidget* stack_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   BuildGrid* grid_ = nullptr;
   BuildInspector* inspector_ = nullptr;
+  QSplitter* sides_ = nullptr;
+  QWidget* toolbar_ = nullptr;
   QMessageBox* question_ = nullptr;
   std::vector<Observers::Token> tokens_;
 };
