@@ -34,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
@@ -72,6 +73,7 @@
 #include "Quillex5/ui/browsing/list_editor.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/builder/build_grid.hpp"
+#include "Quillex5/ui/builder/build_inspector.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
 #include "Quillex5/ui/builder/erased_fields_view.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
@@ -149,12 +151,23 @@ bool show_builder(CollectionWindow& window) {
   return wait_for([&] { return !window.build_view()->grid()->item_rect(1).isNull(); });
 }
 
-// The builder with its first field erased and the erased fields view shown.
+// The builder's inspector column made that wide.
+bool inspector_width(CollectionWindow& window, int width) {
+  QSplitter* sides = window.build_view()->sides();
+  if (!wait_for([&] { return sides->width() > width; })) return false;
+  sides->setSizes({sides->width() - width, width});
+  return wait_for([&] { return window.build_view()->inspector()->width() == width; });
+}
+
+// The builder with its first field and its long text erased (whose examples are cut) and the erased fields
+// view shown.
 bool show_erased_fields(CollectionWindow& window) {
   if (!show_builder(window)) return false;
   Builder& builder = window.model()->part<Builder>();
-  const auto first = builder.build_layout().tabs[0].items[0].content.text;
-  builder.erase_fields({first, builder.build_layout().tabs[0].items[2].content.text});
+  const auto& fields = window.model()->collection().fields();
+  const auto long_text = std::ranges::find(fields, std::string("longText"), &Field::type_name);
+  if (long_text == fields.end()) return false;
+  builder.erase_fields({builder.build_layout().tabs[0].items[0].content.text, long_text->id});
   builder.reset_building();
   window.model()->set_sidebar_selection(SidebarItem{SidebarKind::ErasedFields, ""});
   return wait_for(
@@ -933,6 +946,48 @@ const std::vector<State>& states() {
          builder.set_tab(1);
          builder.select(BuildSelection::tab());
          return true;
+       }},
+      {"builder-section", "the layout builder on its second tab's section title, the inspector at its widest",
+       false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_builder(window)) return false;
+         Builder& builder = window.model()->part<Builder>();
+         builder.set_tab(1);
+         builder.select_item(0, false);
+         return inspector_width(window, BuildInspector::widest_width);
+       }},
+      {"builder-unplaced",
+       "the layout builder with its third field out of the layout and chosen among those not placed", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_builder(window)) return false;
+         Builder& builder = window.model()->part<Builder>();
+         const std::string third = builder.build_layout().tabs[0].items[2].content.text;
+         builder.remove_item(2);
+         builder.select(BuildSelection::field(third));
+         return true;
+       }},
+      {"builder-compact", "the layout builder on the compact kind, which still follows the wide one", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_builder(window)) return false;
+         window.model()->part<Builder>().set_kind(LayoutKind::Compact);
+         return true;
+       }},
+      {"builder-narrow",
+       "the layout builder in the narrowest window with the inspector at its widest: the toolbar on two rows",
+       false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_builder(window)) return false;
+         window.resize(window.minimumSize());
+         window.model()->part<Builder>().select_item(0, false);
+         return inspector_width(window, BuildInspector::widest_width);
+       }},
+      {"builder-inspector-narrow",
+       "the layout builder in the narrowest window with the inspector at its narrowest, scrolled", false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_builder(window)) return false;
+         window.resize(window.minimumSize());
+         window.model()->part<Builder>().select_item(0, false);
+         return inspector_width(window, BuildInspector::narrowest_width);
        }},
       {"erase-question", "the layout builder asking whether to erase its second field", false,
        [](CollectionWindow& window, QWidget*& extra) {
@@ -1760,6 +1815,8 @@ int main(int argc, char** argv) {
     if (!chosen->reach(window, extra)) return fail("the window did not reach the state " + state);
     if (chosen->empty_library && !library->collections().empty())
       return fail("a collection was made in the empty library");
+    // The layouts that the state's last changes asked for are made before the picture.
+    for (int round = 0; round < 4; ++round) QApplication::processEvents();
     QPixmap picture = window.grab();
     if (extra) {
       QPainter painter(&picture);
