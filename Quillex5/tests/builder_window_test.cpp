@@ -149,7 +149,8 @@ TEST_F(BuilderWindowTest, ANewFieldTabAndSectionComeFromTheToolbarAndAreSetInThe
   WAIT_FOR(layout().tabs[1].items[0].content.text == "Lent to", 2000);
   EXPECT_EQ(layout().tabs[1].items[0].w, 12);
 
-  QTest::mouseClick(view()->done_button(), Qt::LeftButton);
+  // Return in the inspector's texts wrote them and stayed; Return on the grid is Done.
+  QTest::keyClick(grid(), Qt::Key_Return);
   WAIT_FOR(!view()->isVisible() && window_->sidebar()->isVisible(), 2000);
   ASSERT_TRUE(model().collection().layout());
   EXPECT_EQ(model().collection().layout()->tabs.size(), 2U);

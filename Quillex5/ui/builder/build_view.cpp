@@ -1,9 +1,11 @@
 #include "Quillex5/ui/builder/build_view.hpp"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -356,6 +358,15 @@ void BuildView::keyPressEvent(QKeyEvent* event) {
     else
       builder().remove_selected_items();
     return event->accept();
+  }
+  // Return is Done's, as a sheet's default button, except where a text or a number is typed.
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !event->modifiers()) {
+    QWidget* focus = focusWidget();
+    if (!qobject_cast<QLineEdit*>(focus) && !qobject_cast<QAbstractSpinBox*>(focus) &&
+        !qobject_cast<QComboBox*>(focus)) {
+      done_->click();
+      return event->accept();
+    }
   }
   if (key == Qt::Key_Escape) {
     builder().select(std::nullopt);

@@ -4,7 +4,8 @@
 // says which layout is built, with "Discard the changes" and Done; a toolbar with the family, the layout
 // kind and the buttons that add a field, a tab and a section title; and, in a scroll area, the caption and
 // the canvas of the current tab; beside it, the inspector column. Delete removes the chosen items from the
-// layout, Command-Delete (Control on this platform) asks to erase their fields, Escape clears the choice.
+// layout, Command-Delete (Control on this platform) asks to erase their fields, Escape clears the choice,
+// Return outside a typed text is Done.
 // The erase question comes up while the builder holds fields to erase.
 
 #include <QWidget>
