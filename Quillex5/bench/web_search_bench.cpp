@@ -1,8 +1,9 @@
 // A search of the add-from-the-web sheet in the seven sources at once, each answering from the connectors'
 // fixtures through a local HTTPS server that stands for every source's host: from the keystrokes and the
 // Return in the search field of one sheet per web category (books, comics, films, music and cards, which
-// together search every source) to their results painted, offscreen on Qt's event loop with the
-// application's thread pool. Its floor, BM_CoreSearchesSevenSources, is the core's own search of the same
+// together search each source once) to their results painted, offscreen on Qt's event loop with the
+// application's thread pool. Both figures include the source's own pace where one search asks a host twice
+// (the covers of books looked up at Open Library, one second after its search). Its floor, BM_CoreSearchesSevenSources, is the core's own search of the same
 // sources over the same server and answers, every request at once on a thread of its own, in the same run.
 
 #include <benchmark/benchmark.h>
@@ -14,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
@@ -78,12 +81,31 @@ QApplication& offscreen_application() {
   return *app;
 }
 
-// Every source ticked, each with a key.
-std::shared_ptr<core_services::MemoryPreferences> every_source_ticked() {
-  auto defaults = std::make_shared<core_services::MemoryPreferences>();
-  for (const bridge::WebSource& source : bridge::webSources(std::nullopt, "en"))
-    app::save_web_source_choice(*defaults, source.id, true);
-  return defaults;
+// For each category, the user defaults of a sheet that ticks only the sources no earlier category searches,
+// so that the five sheets search each of the seven sources once; a category left with none is dropped.
+std::vector<std::pair<std::string, std::shared_ptr<core_services::MemoryPreferences>>> each_source_once() {
+  std::vector<std::pair<std::string, std::shared_ptr<core_services::MemoryPreferences>>> ticks;
+  std::set<std::string> covered;
+  for (const std::string& category : kCategories) {
+    auto defaults = std::make_shared<core_services::MemoryPreferences>();
+    defaults->set_text("webFamily.web", category);
+    bool any = false;
+    for (const bridge::WebSource& source : bridge::webSources(category, "en")) {
+      const bool first = covered.insert(source.id).second;
+      app::save_web_source_choice(*defaults, source.id, first);
+      any = any || first;
+    }
+    if (any) ticks.emplace_back(category, defaults);
+  }
+  return ticks;
+}
+
+// Each source keeps its own pace between two requests (at most 1.1 s): every repetition starts once the
+// pace of the one before has passed, untimed, so that both figures measure the searches and not the pacing.
+void wait_out_pacing(benchmark::State& state) {
+  state.PauseTiming();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  state.ResumeTiming();
 }
 
 std::optional<std::string> bench_key(const std::string&) { return "a-key"; }
@@ -132,23 +154,22 @@ void BM_SheetSearchesSevenSources(benchmark::State& state) {
   model->set_sidebar_selection(app::AppModel::SidebarItem{app::AppModel::SidebarKind::Collection, "web"});
   while (!model->collection().store() || model->collection().families().size() < kCategories.size())
     QApplication::processEvents(QEventLoop::AllEvents, 10);
-  const auto defaults = every_source_ticked();
   std::vector<std::unique_ptr<app::WebAddSheet>> sheets;
-  for (const std::string& category : kCategories) {
-    defaults->set_text("webFamily.web", category);
+  for (const auto& [category, defaults] : each_source_once()) {
     sheets.push_back(std::make_unique<app::WebAddSheet>(
         model, app::WebAddServices{defaults, bench_key, "en", transport()}, nullptr));
     sheets.back()->show();
   }
   std::size_t hits = 0;
   for (auto _ : state) {
+    wait_out_pacing(state);
     for (const auto& sheet : sheets) {
       QTest::keyClick(sheet->search_field(), Qt::Key_A, Qt::ControlModifier);
       QTest::keyClicks(sheet->search_field(), "x");
       QTest::keyClick(sheet->search_field(), Qt::Key_Return);
     }
     while (!all_answered(sheets))
-      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     hits = 0;
     for (const auto& sheet : sheets) {
       benchmark::DoNotOptimize(sheet->grab());
@@ -160,15 +181,15 @@ void BM_SheetSearchesSevenSources(benchmark::State& state) {
 BENCHMARK(BM_SheetSearchesSevenSources)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CoreSearchesSevenSources(benchmark::State& state) {
-  const auto defaults = every_source_ticked();
   std::vector<std::pair<bridge::WebSearch, std::shared_ptr<core_services::WebTransportService>>> asked;
-  for (const std::string& category : kCategories) {
+  for (const auto& [category, defaults] : each_source_once()) {
     const auto over = transport();
     for (const bridge::WebSource& source : app::arranged_web_sources(*defaults, category, "en"))
       if (source.enabled) asked.push_back({{source.id, category, "x", 0, "a-key", "en", {}}, over});
   }
   std::size_t hits = 0;
   for (auto _ : state) {
+    wait_out_pacing(state);
     std::vector<std::future<std::size_t>> pages;
     for (const auto& [search, over] : asked)
       pages.push_back(std::async(std::launch::async,

@@ -10,6 +10,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -110,6 +111,8 @@ bool read_request(SSL* ssl, Received& request) {
 }  // namespace
 
 TlsServer::TlsServer(std::function<Reply(const Received&)> handler) : handler_(std::move(handler)) {
+  // A client that hangs up before the answer or the closing notice is written must not end the program.
+  signal(SIGPIPE, SIG_IGN);
   EVP_PKEY* authority_key = new_key();
   X509* authority = new_certificate(authority_key, "Quillex test authority", nullptr, authority_key, true);
   EVP_PKEY* server_key = new_key();
