@@ -539,9 +539,29 @@ class CannedSources final : public quillex::core_services::CurlWebTransport {
           R"(]})"};
     if (request.url.starts_with("https://covers.openlibrary.org/"))
       return quillex::boundary::WebResponse{200, {{"Content-Type", "image/jpeg"}}, cover(request.url)};
+    if (request.url.starts_with("https://catalogue.bnf.fr/") &&
+        request.url.find("Alien") != std::string::npos)
+      return quillex::boundary::WebResponse{200, {}, film()};
     if (request.url.starts_with("https://catalogue.bnf.fr/"))
       return quillex::boundary::WebResponse{500, {}, "down"};
-    if (request.url.starts_with("https://api.bdgest.com/") && request.body.find("chercher_auteurs") != std::string::npos)
+    // Two films of TMDB bear the BnF film's title: the one completing it, and another to change it for.
+    if (request.url.starts_with("https://api.themoviedb.org/3/search/movie"))
+      return quillex::boundary::WebResponse{
+          200,
+          {},
+          R"({"page":1,"total_pages":1,"results":[)"
+          R"({"id":348,"title":"Alien","release_date":"1979-05-25","poster_path":"/1-alien.jpg"},)"
+          R"({"id":8077,"title":"Alien","release_date":"2003-10-29","poster_path":"/2-alien.jpg"}]})"};
+    if (request.url.starts_with("https://api.themoviedb.org/3/movie/"))
+      return quillex::boundary::WebResponse{
+          200,
+          {},
+          R"({"id":348,"title":"Alien","release_date":"1979-05-25","poster_path":"/1-alien.jpg",)"
+          R"("credits":{"crew":[{"job":"Director","name":"Ridley Scott"}]}})"};
+    if (request.url.find("/t/p/") != std::string::npos)
+      return quillex::boundary::WebResponse{200, {{"Content-Type", "image/jpeg"}}, cover(request.url)};
+    if (request.url.starts_with("https://api.bdgest.com/") &&
+        request.body.find("chercher_auteurs") != std::string::npos)
       return quillex::boundary::WebResponse{200, {}, authors()};
     return quillex::boundary::WebResponse{404, {}, ""};
   }
@@ -559,6 +579,11 @@ class CannedSources final : public quillex::core_services::CurlWebTransport {
     return QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", 1}, {"result", result}})
         .toJson(QJsonDocument::Compact)
         .toStdString();
+  }
+  // The BnF's record of a film on DVD, as the connectors' tests have it.
+  static std::string film() {
+    QFile file(QStringLiteral(QUILLEX_SOURCE_DIR "/core/tests/connectors/fixtures/bnf/film.xml"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
   }
   static std::string cover(const std::string& url) {
     QImage image(120, 180, QImage::Format_RGB32);
@@ -593,6 +618,37 @@ WebAddSheet* web_searched(CollectionWindow& window) {
   if (!wait_for([&] {
         return std::ranges::none_of(state.results(), [](const WebResults& entry) { return entry.loading; }) &&
                state.thumbnails().size() == 2;
+      }))
+    return nullptr;
+  return sheet;
+}
+
+// The sheet over the first family, made a family of films, searched for "Alien" and shown by source: the
+// BnF's film completed by TMDB, TMDB's own results under it.
+WebAddSheet* web_films(CollectionWindow& window) {
+  AppModel& model = *window.model();
+  if (!wait_for([&] { return !model.collection().families().empty(); })) return nullptr;
+  set_web_category(model, "video", model.collection().families().front().id);
+  shown_defaults()->set_text("webSort", "source");
+  WebAddServices services{
+      shown_defaults(),
+      [](const std::string& source) {
+        return source == "tmdb" ? std::optional<std::string>("a-key") : std::optional<std::string>();
+      },
+      "en", std::make_shared<quillex::core_services::WebTransportService>(std::make_unique<CannedSources>())};
+  auto* sheet = new WebAddSheet(window.model(), services, &window);
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->show();
+  sheet->search_field()->setText("Alien");
+  sheet->state().set_query("Alien");
+  sheet->state().submit();
+  const WebAddState& state = sheet->state();
+  if (!wait_for([&] {
+        return !state.results().empty() &&
+               std::ranges::none_of(state.results(), [](const WebResults& entry) { return entry.loading; }) &&
+               !state.fills().empty() && std::ranges::none_of(state.fills(), [](const auto& fill) {
+                 return fill.second.step == WebFill::Step::Asking;
+               });
       }))
     return nullptr;
   return sheet;
@@ -1249,6 +1305,11 @@ const std::vector<State>& states() {
          return wait_for([&] {
            return sheet->basket_list()->count() == 3 && !sheet->state().scanning() && sheet->isVisible();
          });
+       }},
+      {"web-films", "the add-from-the-web sheet over films by source, the BnF's film completed by TMDB", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         extra = web_films(window);
+         return extra != nullptr;
        }},
       {"web-preview", "the preview bubble of a result of the add-from-the-web sheet", false,
        [](CollectionWindow& window, QWidget*& extra) {
