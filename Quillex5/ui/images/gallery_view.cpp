@@ -3,11 +3,13 @@
 #include "Quillex5/ui/images/gallery_view.hpp"
 
 #include <QContextMenuEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
@@ -103,9 +105,16 @@ GalleryView::GalleryView(std::shared_ptr<AppModel> model, int pane, QWidget* par
   details_->setForegroundRole(QPalette::PlaceholderText);
   for (QLabel* label : {title_, details_}) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A glow of the background keeps the caption readable over the covers' reflections.
+    auto* glow = new QGraphicsDropShadowEffect(label);
+    glow->setBlurRadius(6);
+    glow->setOffset(0, 0);
+    label->setGraphicsEffect(glow);
     column->addWidget(label, 0, Qt::AlignHCenter);
   }
-  column->addSpacing(10);
+  lift_ = new QSpacerItem(0, 10, QSizePolicy::Minimum, QSizePolicy::Fixed);
+  column->addSpacerItem(lift_);
+  colour_glows();
   tokens_ = {model_->rows().observe([this](RowsChanges) { follow(); }),
              model_->groups().observe([this](GroupsChanges) { follow(); }),
              model_->chosen().observe([this](ChosenChanges changed) {
@@ -165,6 +174,13 @@ void GalleryView::show_caption() {
   details_->setVisible(caption && caption->detail && !caption->detail->empty());
   title_->setMaximumWidth(static_cast<int>(std::max(0.6 * width(), 200.0)));
   details_->setMaximumWidth(title_->maximumWidth());
+  // Just under the middle cover's reflection, whatever room the pane leaves below the covers.
+  const double s = side();
+  const int lift = static_cast<int>(std::max(10.0, 0.2 * s + (height() - 2.9 * s) / 2));
+  if (lift_->sizeHint().height() != lift) {
+    lift_->changeSize(0, lift, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    layout()->invalidate();
+  }
 }
 
 void GalleryView::animate() { frames_.start(); }
@@ -259,6 +275,18 @@ void GalleryView::paint_covers(QPainter& painter) {
     painter.restore();
   }
   pictures_.end_paint();
+}
+
+void GalleryView::colour_glows() {
+  for (QLabel* label : {title_, details_})
+    if (auto* glow = label ? qobject_cast<QGraphicsDropShadowEffect*>(label->graphicsEffect()) : nullptr)
+      glow->setColor(palette().color(QPalette::Base));
+}
+
+// A new palette (the desktop's light or dark look) recolours the background, the edges and the glows.
+void GalleryView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) colour_glows();
 }
 
 void GalleryView::resizeEvent(QResizeEvent* event) {

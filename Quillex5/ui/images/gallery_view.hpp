@@ -18,6 +18,7 @@
 
 class QLabel;
 class QMenu;
+class QSpacerItem;
 
 namespace quillex::app {
 
@@ -43,6 +44,7 @@ class GalleryView final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
@@ -54,6 +56,7 @@ class GalleryView final : public QWidget {
   void show_caption();
   void animate();
   void keep_former();
+  void colour_glows();
   void paint_covers(QPainter& painter);
   void paint_edges(QPainter& painter);
   void place_bubble();
@@ -72,6 +75,8 @@ class GalleryView final : public QWidget {
   std::map<std::pair<std::string, int>, QImage> piles_;
   QLabel* title_ = nullptr;
   QLabel* details_ = nullptr;
+  // The room under the caption.
+  QSpacerItem* lift_ = nullptr;
   QMenu* menu_ = nullptr;
   GroupBubble* bubble_ = nullptr;
   double wheel_ = 0;
