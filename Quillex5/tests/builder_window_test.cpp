@@ -160,6 +160,8 @@ TEST_F(BuilderWindowTest, ErasingAsksTheQuestionAndTheErasedFieldsViewGivesTheFi
   open_builder();
   const std::size_t fields = model().collection().fields().size();
   const std::string first = layout().tabs[0].items[0].content.text;
+  const std::int64_t filled = builder().filled_count(first);
+  ASSERT_GT(filled, 0);
   QTest::mouseClick(grid(), Qt::LeftButton, Qt::NoModifier, grid()->item_rect(0).center());
   ASSERT_EQ(builder().selection(), BuildSelection::items({0}));
   // Delete alone removes from the layout; with Control it asks to erase.
@@ -189,6 +191,7 @@ TEST_F(BuilderWindowTest, ErasingAsksTheQuestionAndTheErasedFieldsViewGivesTheFi
   WAIT_FOR(builder().erased_fields().empty() && !window_->erased_fields_view()->isVisible(), 2000);
   EXPECT_EQ(model().rows().sidebar_selection()->kind, SidebarKind::Collection);
   WAIT_FOR(model().collection().fields().size() == fields, 2000);
+  EXPECT_EQ(builder().filled_count(first), filled) << "the field comes back with every value";
 }
 
 TEST_F(BuilderWindowTest, TheFamilysCategoryIsChosenInTheEmptyInspectorAndDecidesTheRolesOffered) {
