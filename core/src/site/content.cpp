@@ -123,14 +123,20 @@ Result<void> read_values(store::CollectionStore& store, std::span<const SiteFami
   }
   // The slot of a row, when its card is shown and its field is one of the card's family and holds items
   // or not as asked.
+  // The rows of a card mostly come together: its position is looked up once for them.
+  std::optional<std::int64_t> last_card;
+  SiteCard* last = nullptr;
   auto locate = [&](std::int64_t card, std::int64_t field, bool items) -> json::Value* {
-    const auto c = card_map.find(card);
-    const auto place = fields.find(field);
-    if (c == card_map.end() || place == fields.end() || cards[c->second].family != place->second.family ||
-        place->second.items != items) {
-      return nullptr;
+    if (card != last_card) {
+      const auto c = card_map.find(card);
+      last_card = card;
+      last = c == card_map.end() ? nullptr : &cards[c->second];
     }
-    return &cards[c->second].values[place->second.field];
+    const auto place = fields.find(field);
+    if (!last || place == fields.end() || last->family != place->second.family ||
+        place->second.items != items)
+      return nullptr;
+    return &last->values[place->second.field];
   };
   auto values = model::lists::each_value(
       store, [&](std::int64_t card, std::int64_t field) { return locate(card, field, false); });
@@ -162,11 +168,12 @@ std::vector<model::lists::ListFolder> shown_folders(std::vector<model::lists::Li
 
 // The card ids of each chosen list, and their union.
 Result<std::vector<std::vector<std::string>>> gather_cards(store::CollectionStore& store,
+                                                           const model::lists::ListsReading& reading,
                                                            const Chosen& chosen, std::string_view today,
                                                            Union& all) {
   std::vector<std::vector<std::string>> list_ids;
   for (const CardList& list : chosen.lists) {
-    auto ids = model::lists::cards_of(store, list, today);
+    auto ids = model::lists::cards_of(store, list, today, reading);
     if (!ids) return std::unexpected(std::move(ids.error()));
     for (const std::string& id : *ids) {
       if (all.index.contains(id)) continue;
@@ -180,16 +187,16 @@ Result<std::vector<std::vector<std::string>>> gather_cards(store::CollectionStor
 }
 
 // The family of each card of the union that is out of the trash; none for the others.
-Result<std::vector<std::optional<std::string>>> families_of(store::CollectionStore& store, const Union& all) {
-  auto live = model::lists::live_cards(store);
-  if (!live) return std::unexpected(std::move(live.error()));
-  std::unordered_map<std::int64_t, std::string> family_of_card;
-  for (auto& [card, family] : *live) family_of_card.emplace(card, std::move(family));
+std::vector<std::optional<std::string>> families_of(store::CollectionStore& store,
+                                                    const model::lists::ListsReading& reading,
+                                                    const Union& all) {
+  std::unordered_map<std::int64_t, const std::string*> family_of_card;
+  for (const auto& [card, family] : reading.live) family_of_card.emplace(card, &family);
   std::vector<std::optional<std::string>> families(all.ids.size());
   for (std::size_t i = 0; i < all.ids.size(); ++i) {
     const auto number = store.known_number(all.ids[i]);
     const auto found = number ? family_of_card.find(*number) : family_of_card.end();
-    if (found != family_of_card.end()) families[i] = found->second;
+    if (found != family_of_card.end()) families[i] = *found->second;
   }
   return families;
 }
@@ -273,18 +280,20 @@ Result<Content> read_content(store::CollectionStore& store, const images::folder
   if (auto refreshed = store.read_numbers(); !refreshed) return std::unexpected(std::move(refreshed.error()));
   auto chosen = choose_lists(store, choices);
   if (!chosen) return std::unexpected(std::move(chosen.error()));
+  // The live cards and the fields' schema serve every list.
+  auto reading = model::lists::lists_reading(store);
+  if (!reading) return std::unexpected(std::move(reading.error()));
   Union all;
-  auto list_ids = gather_cards(store, *chosen, today, all);
+  auto list_ids = gather_cards(store, *reading, *chosen, today, all);
   if (!list_ids) return std::unexpected(std::move(list_ids.error()));
-  auto card_families = families_of(store, all);
-  if (!card_families) return std::unexpected(std::move(card_families.error()));
+  const auto card_families = families_of(store, *reading, all);
 
   Content content;
   platform_text::KeyedMap<std::size_t> family_positions;
-  if (auto made = make_families(store, choices, *card_families, content, family_positions); !made) {
+  if (auto made = make_families(store, choices, card_families, content, family_positions); !made) {
     return std::unexpected(std::move(made.error()));
   }
-  const auto card_map = make_cards(store, *card_families, family_positions, all, content);
+  const auto card_map = make_cards(store, card_families, family_positions, all, content);
   if (auto values = read_values(store, content.families, content.cards, card_map); !values) {
     return std::unexpected(std::move(values.error()));
   }

@@ -6,20 +6,14 @@
 
 #include "fingerprint/fingerprint.hpp"
 #include "json/json.hpp"
-#include "site/files.hpp"
 #include "model/runs.hpp"
+#include "site/files.hpp"
 
 namespace quillex::site::files {
 
 namespace {
 
 constexpr std::size_t slice_size = 120;
-
-// The values with the nulls at the end removed.
-json::Value trimmed(json::Array values) {
-  while (!values.empty() && values.back().is_null()) values.pop_back();
-  return json::Value(std::move(values));
-}
 
 json::Value texts_array(const std::vector<std::string>& texts) {
   json::Array array;
@@ -62,17 +56,37 @@ platform_text::KeyedSet<> row_fields(const content::SiteList& list, bool grouped
   return ids;
 }
 
-json::Value row(const content::SiteCard& card, const content::SiteFamily& family, std::uint64_t code,
-                const platform_text::KeyedSet<>& fields, std::optional<std::size_t> group) {
-  json::Array values;
-  for (std::size_t i = 0; i < family.fields.size(); ++i) {
-    const bool kept = i == family.title || i == family.thumbnail ||
-                      (!fields.empty() && fields.contains(family.fields[i].id));
-    values.push_back(kept ? card.values[i] : json::Value(nullptr));
+// Per family, whether each of its fields goes into the rows: the title, the thumbnail and the row fields.
+std::vector<std::vector<bool>> kept_in_rows(std::span<const content::SiteFamily> families,
+                                            const platform_text::KeyedSet<>& fields) {
+  std::vector<std::vector<bool>> kept(families.size());
+  for (std::size_t f = 0; f < families.size(); ++f) {
+    const content::SiteFamily& family = families[f];
+    for (std::size_t i = 0; i < family.fields.size(); ++i) {
+      kept[f].push_back(i == family.title || i == family.thumbnail ||
+                        (!fields.empty() && fields.contains(family.fields[i].id)));
+    }
   }
-  json::Object object{{"c", code}, {"f", card.family}, {"id", card.id}, {"v", trimmed(std::move(values))}};
-  if (group) object.emplace("g", *group);
-  return json::Value(std::move(object));
+  return kept;
+}
+
+// {"c":code,"f":family,"g":group,"id":…,"v":[the kept values, nulls at the end left out]}, without "g"
+// when the list does not group.
+void write_row(const content::SiteCard& card, std::uint64_t code, const std::vector<bool>& kept,
+               std::optional<std::size_t> group, std::string& out) {
+  out += "{\"c\":";
+  out += std::to_string(code);
+  out += ",\"f\":";
+  out += std::to_string(card.family);
+  if (group) {
+    out += ",\"g\":";
+    out += std::to_string(*group);
+  }
+  out += ",\"id\":";
+  json::write_canonical_text(card.id, out);
+  out += ",\"v\":";
+  write_values(card.values, &kept, out);
+  out += '}';
 }
 
 json::Value panes_of(const content::SiteList& list) {
@@ -99,6 +113,32 @@ std::string wrap_call(std::string_view kind, const json::Array& arguments) {
   }
   out += ");\n";
   return out;
+}
+
+std::string call_start(std::string_view kind, std::initializer_list<std::size_t> numbers) {
+  std::string out = "window.quillexSite.";
+  out += kind;
+  out += '(';
+  for (std::size_t number : numbers) {
+    out += std::to_string(number);
+    out += ',';
+  }
+  return out;
+}
+
+void write_values(std::span<const json::Value> values, const std::vector<bool>* kept, std::string& out) {
+  auto shown = [&](std::size_t i) { return !values[i].is_null() && (!kept || (*kept)[i]); };
+  std::size_t end = values.size();
+  while (end > 0 && !shown(end - 1)) --end;
+  out += '[';
+  for (std::size_t i = 0; i < end; ++i) {
+    if (i > 0) out += ',';
+    if (shown(i))
+      json::write(values[i], out);
+    else
+      out += "null";
+  }
+  out += ']';
 }
 
 std::string short_digest(std::string_view bytes) { return fingerprint::sha256(bytes).substr(0, 16); }
@@ -144,27 +184,40 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
   const std::string order_path = files.back().path;
 
   // Each slice's rows file on a thread.
+  const std::vector<std::vector<bool>> kept = kept_in_rows(families, fields);
   const std::size_t slices = (positions.cards.size() + slice_size - 1) / slice_size;
   std::vector<SiteFile> rows_files(slices);
   model::for_each_index(slices, [&](std::size_t slice) {
     const std::size_t start = slice * slice_size;
     const std::size_t end = std::min(start + slice_size, positions.cards.size());
-    json::Array rows;
-    json::Array slice_groups;
+    // {"groups":[[group,name,count]…],"rows":[…]}, the groups those met in the slice, each once.
+    std::string bytes = call_start("rows", {index, slice}) + '{';
+    if (grouped) {
+      bytes += "\"groups\":[";
+      for (std::size_t p = start; p < end; ++p) {
+        if (p != start && positions.groups[p] == positions.groups[p - 1]) continue;
+        const content::SiteGroup& met = (*positions.top)[positions.groups[p]];
+        if (p != start) bytes += ',';
+        bytes += '[';
+        bytes += std::to_string(positions.groups[p]);
+        bytes += ',';
+        json::write_canonical_text(met.name, bytes);
+        bytes += ',';
+        bytes += std::to_string(met.cards.size());
+        bytes += ']';
+      }
+      bytes += "],";
+    }
+    bytes += "\"rows\":[";
     for (std::size_t p = start; p < end; ++p) {
       const content::SiteCard& card = cards[positions.cards[p]];
-      std::optional<std::size_t> group;
-      if (grouped) group = positions.groups[p];
-      rows.push_back(row(card, families[card.family], codes[positions.cards[p]], fields, group));
-      if (grouped && (p == start || positions.groups[p] != positions.groups[p - 1])) {
-        const content::SiteGroup& met = (*positions.top)[*group];
-        slice_groups.push_back(json::array({*group, met.name, met.cards.size()}));
-      }
+      if (p != start) bytes += ',';
+      write_row(card, codes[positions.cards[p]], kept[card.family],
+                grouped ? std::optional(positions.groups[p]) : std::nullopt, bytes);
     }
-    json::Object object{{"rows", json::Value(std::move(rows))}};
-    if (grouped) object.emplace("groups", json::Value(std::move(slice_groups)));
+    bytes += "]});\n";
     rows_files[slice] = named_file("data", "rows-" + std::to_string(index) + "-" + std::to_string(slice),
-                                   "js", wrap_call("rows", {index, slice, json::Value(std::move(object))}));
+                                   "js", std::move(bytes));
   });
   json::Array rows_paths;
   for (SiteFile& file : rows_files) {

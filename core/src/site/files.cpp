@@ -79,16 +79,24 @@ std::uint32_t bucket_count(std::span<const content::SiteCard> cards) {
   }
 }
 
-json::Value card_object(const content::SiteCard& card) {
-  json::Array values(card.values);
-  while (!values.empty() && values.back().is_null()) values.pop_back();
-  json::Object object{{"f", card.family}, {"id", card.id}, {"v", json::Value(std::move(values))}};
+// The card as the cards file holds it: {"cut":[…],"f":family,"id":…,"v":[values, nulls at the end left out]}.
+void write_card(const content::SiteCard& card, std::string& out) {
+  out += '{';
   if (!card.cut.empty()) {
-    json::Array cut;
-    for (std::uint64_t at : card.cut) cut.emplace_back(at);
-    object.emplace("cut", json::Value(std::move(cut)));
+    out += "\"cut\":[";
+    for (std::size_t i = 0; i < card.cut.size(); ++i) {
+      if (i > 0) out += ',';
+      out += std::to_string(card.cut[i]);
+    }
+    out += "],";
   }
-  return json::Value(std::move(object));
+  out += "\"f\":";
+  out += std::to_string(card.family);
+  out += ",\"id\":";
+  json::write_canonical_text(card.id, out);
+  out += ",\"v\":";
+  write_values(card.values, nullptr, out);
+  out += '}';
 }
 
 json::Value family_object(const content::SiteFamily& family) {
@@ -141,17 +149,22 @@ Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<Site
     std::vector<std::size_t>& bucket = members[k];
     std::stable_sort(bucket.begin(), bucket.end(),
                      [&](std::size_t a, std::size_t b) { return cards[a].id < cards[b].id; });
-    json::Array objects, searches;
+    std::string objects = call_start("cards", {k}) + '[';
+    std::string searches = call_start("search", {k}) + '[';
     for (std::size_t place = 0; place < bucket.size(); ++place) {
       buckets.codes[bucket[place]] = static_cast<std::uint64_t>(k) * places + place;
-      objects.push_back(card_object(cards[bucket[place]]));
-      searches.emplace_back(cards[bucket[place]].search);
+      if (place > 0) {
+        objects += ',';
+        searches += ',';
+      }
+      write_card(cards[bucket[place]], objects);
+      json::write_canonical_text(cards[bucket[place]].search, searches);
     }
+    objects += "]);\n";
+    searches += "]);\n";
     const std::string number = std::to_string(k);
-    made[k] = {
-        named_file("data", "cards-" + number, "js", wrap_call("cards", {k, json::Value(std::move(objects))})),
-        named_file("data", "search-" + number, "js",
-                   wrap_call("search", {k, json::Value(std::move(searches))}))};
+    made[k] = {named_file("data", "cards-" + number, "js", std::move(objects)),
+               named_file("data", "search-" + number, "js", std::move(searches))};
   });
   for (auto& [cards_file, search_file] : made) {
     buckets.cards_paths.emplace_back(cards_file.path);

@@ -13,8 +13,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -94,6 +96,12 @@ json::Value layout_json(const model::layout::CardLayout& layout);
 //
 // "window.quillexSite.<kind>(<arguments as canonical JSON, joined by ",">);" and a line feed.
 std::string wrap_call(std::string_view kind, const json::Array& arguments);
+// The same written piece by piece: "window.quillexSite.<kind>(" and the numbers, each followed by ",";
+// the caller writes the last argument and ");\n".
+std::string call_start(std::string_view kind, std::initializer_list<std::size_t> numbers);
+// The values as a canonical JSON array, with null in place of those `kept` leaves out (when given, one flag
+// per value) and the nulls at the end left out.
+void write_values(std::span<const json::Value> values, const std::vector<bool>* kept, std::string& out);
 // The first 8 bytes of the SHA-256 of the bytes, as 16 lower-case hexadecimal digits.
 std::string short_digest(std::string_view bytes);
 // The file of those bytes named "<folder>/<stem>.<short digest>.<extension>", its digest kept.

@@ -7,10 +7,10 @@
 #include "images/names.hpp"
 #include "json/reader.hpp"
 #include "model/folding.hpp"
+#include "model/runs.hpp"
 #include "model/web_address.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "site/content.hpp"
-#include "model/runs.hpp"
 
 namespace quillex::site::content {
 
@@ -140,30 +140,41 @@ void show_values(std::span<const SiteFamily> families, std::vector<SiteCard>& ca
   for (std::size_t f = 0; f < families.size(); ++f) {
     for (const model::schema::Field& field : families[f].fields) kinds[f].push_back(field.kind());
   }
-  std::string pieces;
-  for (SiteCard& card : cards) {
-    const SiteFamily& family = families[card.family];
-    pieces.clear();
-    bool first = true;
-    for (std::size_t i = 0; i < family.fields.size(); ++i) {
-      const std::optional<FieldType> type = kinds[card.family][i];
-      Shown shown = shown_value(type, std::exchange(card.values[i], nullptr), limit, found);
-      if (shown.cut) card.cut.push_back(i);
-      const bool searched = !shown.value.is_null() && type != FieldType::Checkbox &&
-                            type != FieldType::Image && type != FieldType::Gallery;
-      if (searched) {
-        if (!first) pieces += '\n';
-        first = false;
-        pieces += is_address(shown.value) ? *shown.value.find("text")->as_string()
-                                          : model::schema::display_text(shown.value);
+  auto is_image = [](std::optional<FieldType> type) {
+    return type == FieldType::Image || type == FieldType::Gallery;
+  };
+  // Every value but the images, and the folded search text, depend on their card alone: on a few threads.
+  // Those values never reach `found`; images are never cut nor searched.
+  model::in_runs(cards.size(), 256, [&](std::size_t first, std::size_t last) {
+    std::string pieces;
+    for (std::size_t c = first; c < last; ++c) {
+      SiteCard& card = cards[c];
+      pieces.clear();
+      bool first_piece = true;
+      for (std::size_t i = 0; i < card.values.size(); ++i) {
+        const std::optional<FieldType> type = kinds[card.family][i];
+        if (is_image(type)) continue;
+        Shown shown = shown_value(type, std::exchange(card.values[i], nullptr), limit, found);
+        if (shown.cut) card.cut.push_back(i);
+        if (!shown.value.is_null() && type != FieldType::Checkbox) {
+          if (!first_piece) pieces += '\n';
+          first_piece = false;
+          pieces += is_address(shown.value) ? *shown.value.find("text")->as_string()
+                                            : model::schema::display_text(shown.value);
+        }
+        card.values[i] = std::move(shown.value);
       }
-      card.values[i] = std::move(shown.value);
+      card.search = model::folding::fold(pieces);
     }
-    card.search = pieces;
+  });
+  // The images in card order, so that each is listed where it is first cited.
+  for (SiteCard& card : cards) {
+    for (std::size_t i = 0; i < card.values.size(); ++i) {
+      const std::optional<FieldType> type = kinds[card.family][i];
+      if (is_image(type))
+        card.values[i] = shown_value(type, std::exchange(card.values[i], nullptr), limit, found).value;
+    }
   }
-  // Folding each card's texts depends on nothing else: on a few threads.
-  model::for_each_index(cards.size(),
-                 [&](std::size_t c) { cards[c].search = model::folding::fold(cards[c].search); });
 }
 
 }  // namespace quillex::site::content

@@ -3,6 +3,7 @@
 #include "store/lists_queries.hpp"
 
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "model/tables.hpp"
@@ -152,9 +153,7 @@ Result<void> each_value(store::CollectionStore& store, const ValueSlot& slot) {
                                     const auto field = row.integer(1);
                                     json::Value* into = card && field ? slot(*card, *field) : nullptr;
                                     if (!into) return {};
-                                    auto value = row.value(2);
-                                    if (!value) return std::unexpected(std::move(value.error()));
-                                    *into = store::value_of(*value, row.integer(3) == 1);
+                                    *into = store::value_of(row, 2, 3);
                                     return {};
                                   });
 }
@@ -177,21 +176,44 @@ Result<void> each_item(store::CollectionStore& store, const ValueSlot& slot) {
                                   });
 }
 
-Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,
-                                          std::string_view today) {
+Result<ListsReading> lists_reading(store::CollectionStore& store) {
   auto live = live_cards(store);
   if (!live) return std::unexpected(std::move(live.error()));
-  std::unordered_map<std::int64_t, std::size_t> live_at;
-  for (std::size_t i = 0; i < live->size(); ++i) live_at.emplace((*live)[i].first, i);
+  auto parsed = schema::parsed_fields(store);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  ListsReading reading{std::move(*live), {}};
+  for (auto& field : *parsed) {
+    std::string id = field.id;
+    reading.fields.insert(id, std::move(field));
+  }
+  return reading;
+}
 
+Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,
+                                          std::string_view today) {
+  // A simple list needs no fields.
+  if (list.kind == ListKind::Simple) {
+    auto live = live_cards(store);
+    if (!live) return std::unexpected(std::move(live.error()));
+    return cards_of(store, list, today, ListsReading{std::move(*live), {}});
+  }
+  auto reading = lists_reading(store);
+  if (!reading) return std::unexpected(std::move(reading.error()));
+  return cards_of(store, list, today, *reading);
+}
+
+Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,
+                                          std::string_view today, const ListsReading& reading) {
   std::vector<std::string> shown;
   if (list.kind == ListKind::Simple) {
+    std::unordered_set<std::int64_t> live;
+    for (const auto& [n, family] : reading.live) live.insert(n);
     auto number = store.known_number(list.id);
     if (!number) return shown;
     auto members = store.db().each_row("SELECT card FROM member WHERE list = ? ORDER BY rank", {*number},
                                        [&](Row& row) -> Result<void> {
                                          auto card = store::sqlite::as_integer(row[0]);
-                                         if (!card || !live_at.contains(*card)) return {};
+                                         if (!card || !live.contains(*card)) return {};
                                          if (auto id = store.uuid(*card)) shown.emplace_back(*id);
                                          return {};
                                        });
@@ -199,18 +221,10 @@ Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const C
     return shown;
   }
 
-  auto parsed = schema::parsed_fields(store);
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  platform_text::KeyedMap<schema::Field> fields;
-  for (auto& field : *parsed) {
-    std::string id = field.id;
-    fields.insert(id, std::move(field));
-  }
-
   platform_text::KeyedMap<FieldType> types;
   std::unordered_map<std::int64_t, Contents> contents;
   for (const Condition& condition : list.conditions) {
-    const schema::Field* field = fields.get(condition.field);
+    const schema::Field* field = reading.fields.get(condition.field);
     if (field == nullptr) continue;
     auto type = field->kind();
     if (!type || types.contains(condition.field)) continue;
@@ -226,7 +240,7 @@ Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const C
   std::erase_if(kept.conditions,
                 [&](const Condition& condition) { return !types.contains(condition.field); });
   const Contents nothing;
-  for (const auto& [n, family] : *live) {
+  for (const auto& [n, family] : reading.live) {
     auto held = contents.find(n);
     if (!filter::matches_list(kept, family, types, held != contents.end() ? held->second : nothing, today))
       continue;

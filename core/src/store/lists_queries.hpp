@@ -20,6 +20,7 @@
 
 #include "model/layout.hpp"
 #include "model/lists.hpp"
+#include "model/schema.hpp"
 #include "platform_text/keyed.hpp"
 #include "store/collection_store.hpp"
 
@@ -65,5 +66,16 @@ Result<void> each_item(store::CollectionStore& store, const ValueSlot& slot);
 // condition on a field that is missing or of no known type is dropped.
 Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,
                                           std::string_view today);
+
+// What `cards_of` reads of the base whatever the list, read once for several lists of one read transaction:
+// the live cards (as `live_cards` gives them) and the fields with their parsed schema, by id.
+struct ListsReading {
+  std::vector<std::pair<std::int64_t, std::string>> live;
+  platform_text::KeyedMap<schema::Field> fields;
+};
+Result<ListsReading> lists_reading(store::CollectionStore& store);
+// The same as `cards_of`, against what was read once.
+Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,
+                                          std::string_view today, const ListsReading& reading);
 
 }  // namespace quillex::model::lists

@@ -189,6 +189,51 @@ TEST(SiteListFiles, SlicesGroupsAndPlaces) {
   EXPECT_TRUE(empty_entry.find("rows")->as_array()->empty());
 }
 
+// The data files are written piece by piece: each must read back as its call written canonically, nulls at
+// the end of the values left out, whatever the texts hold.
+TEST_F(SiteFiles, EachDataFileIsItsCallWrittenCanonically) {
+  content::SiteFamily family;
+  family.title = 0;
+  for (const char* id : {"t", "n", "tags", "x"}) family.fields.emplace_back().id = id;
+  Content content;
+  content.families = {family};
+  content.cards = {{"b\"\u00e9\n",
+                    {json::Value("t\"1\u2028"), nullptr, json::array({"x", "y"}), nullptr},
+                    {0, 2},
+                    "\u00e9",
+                    0},
+                   {"a", {nullptr, json::Value(2.5), nullptr, json::Value(true)}, {}, "", 0},
+                   {"c", {nullptr, nullptr, nullptr, nullptr}, {}, "", 0}};
+  SiteList plain;
+  plain.list.id = "all";
+  plain.order = {2, 0, 1};
+  plain.view.columns = {{"tags"}};
+  SiteList grouped = plain;
+  grouped.list.id = "g";
+  model::views::Pane pane;
+  pane.view = model::views::PaneView::Grid;
+  pane.grouped = true;
+  pane.group = {"x"};
+  grouped.view.panes = {pane};
+  grouped.groups = {std::vector<SiteGroup>{{"", {2}}, {"\"one\"", {0, 1}}}};
+  content.lists = {plain, grouped};
+
+  const Site site = write(content);
+  std::size_t checked = 0;
+  for (const SiteFile& file : site.files) {
+    if (!file.path.starts_with("data/")) continue;
+    const std::string kind = file.bytes.substr(19, file.bytes.find('(') - 19);
+    EXPECT_EQ(wrap_call(kind, arguments(file.bytes)), file.bytes) << file.path;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 7u);
+  const json::Array cards = *arguments(file_at(site, "data/cards-0.")->bytes).at(1).as_array();
+  EXPECT_EQ(json::canonical(cards.at(0)), R"({"f":0,"id":"a","v":[null,2.5,null,true]})");
+  EXPECT_EQ(json::canonical(cards.at(2)), R"({"f":0,"id":"c","v":[]})");
+  EXPECT_EQ(cards.at(1).find("cut")->as_array()->size(), 2u);
+  EXPECT_EQ(cards.at(1).find("v")->as_array()->size(), 3u);
+}
+
 TEST(SiteTexts, FrenchFillsWhatTheLanguageLacks) {
   quillex::testing::TempDir dir;
   std::ofstream(dir / "fr.json") << R"({"site.a":"A fr","site.b":"B fr","other":"x","site.n":3})";
