@@ -84,8 +84,13 @@ QCheckBox* wrapped_check(QVBoxLayout* column, const std::string& text, const cha
   auto* box = new QCheckBox(holder);
   box->setObjectName(name);
   box->setAccessibleName(q(text));
+  auto* label = new CheckText(text, box, holder);
+  // The text's first line stands level with the box.
+  label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  label->setContentsMargins(0, std::max(0, (box->sizeHint().height() - label->fontMetrics().height()) / 2), 0,
+                            0);
   row->addWidget(box, 0, Qt::AlignTop);
-  row->addWidget(new CheckText(text, box, holder), 1);
+  row->addWidget(label, 1);
   column->addWidget(holder);
   return box;
 }
