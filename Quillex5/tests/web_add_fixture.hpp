@@ -33,7 +33,8 @@ inline std::string open_library_doc(const std::string& key, const std::string& t
 
 // Open Library finds two works for "Dune" (the older without a cover) and one for "Lune"; its book of code
 // 9782203001015 has a large cover; the BnF fails but for films; TMDB knows one Alien and three films
-// whose titles are near the BnF's Nostromo; BDGest finds three authors for any name.
+// whose titles are near the BnF's Nostromo, and fails for the Sulaco; BDGest finds three authors for any
+// name.
 inline Reply web_sources_answer(const Received& request) {
   static const std::string cover = core_services::testing::photo_jpeg(120, 180);
   const std::string& target = request.target;
@@ -54,14 +55,17 @@ inline Reply web_sources_answer(const Received& request) {
   if (target.starts_with("/b/id/")) return {200, {{"Content-Type", "image/jpeg"}}, cover};
   if (target.starts_with("/api/SRU?")) {
     if (target.find("Alien") != std::string::npos) return {200, {}, web_fixture("bnf/film.xml")};
-    if (target.find("Nostromo") != std::string::npos) {
+    for (const std::string title : {"Nostromo", "Sulaco"}) {
+      if (target.find(title) == std::string::npos) continue;
       std::string film = web_fixture("bnf/film.xml");
       for (std::size_t at = film.find("Alien"); at != std::string::npos; at = film.find("Alien", at))
-        film.replace(at, 5, "Nostromo");
+        film.replace(at, 5, title);
       return {200, {}, film};
     }
     return {500, {}, "down"};
   }
+  if (target.starts_with("/3/search/movie") && target.find("Sulaco") != std::string::npos)
+    return {500, {}, "down"};
   if (target.starts_with("/3/search/movie") && target.find("Nostromo") != std::string::npos)
     return {
         200,

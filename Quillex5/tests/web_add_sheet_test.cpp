@@ -309,6 +309,22 @@ TEST_F(WebAddSheetTest, AFilmInDoubtOffersItsCandidatesToChooseFrom) {
   EXPECT_EQ(shown->state().fills().at(web_hit_key(film)).step, WebFill::Step::Asking);
 }
 
+TEST_F(WebAddSheetTest, AFailedCompletionSaysWhyAndIsTriedAgain) {
+  auto shown = sheet("V");
+  search(*shown, "Sulaco");
+  const int row = row_saying(*shown, "TMDB did not answer: the card will be added without a poster.");
+  ASSERT_GE(row, 0) << rows(*shown).join(" | ").toStdString();
+  const std::size_t asked_before = asked("/3/search/movie").size();
+  auto* retry = shown->hit_row(row)->findChild<QPushButton*>("webFillRetry");
+  ASSERT_TRUE(retry);
+  EXPECT_EQ(retry->text(), "Try again");
+  QTest::mouseClick(retry, Qt::LeftButton);
+  EXPECT_GE(row_saying(*shown, "Looking for the poster in TMDB\u2026"), 0);
+  scheduler->run_until_idle();
+  EXPECT_EQ(asked("/3/search/movie").size(), asked_before + 1) << "asked once more";
+  EXPECT_GE(row_saying(*shown, "TMDB did not answer"), 0);
+}
+
 TEST_F(WebAddSheetTest, AFamilyWithoutCategoryIsAskedWhatItHolds) {
   auto shown = sheet("X");
   auto* comics = shown->findChild<QPushButton*>("webCategory.comics");
