@@ -255,7 +255,15 @@ TEST_F(WebAddSheetTest, TheBadgeListOffersItsNamesAndAFieldToSearchAnother) {
   EXPECT_EQ(shown->state().choosing()->text, "Tintinx");
   EXPECT_EQ(list->filter()->text(), "Tintinx");
 
-  EXPECT_TRUE(list->take(0));
+  bridge::WebHit album{};
+  album.source = "bdgest";
+  album.id = "1";
+  album.title = "Tintin au Tibet";
+  shown->state().toggle_choice(album);
+  list->badges()->setFocus();
+  list->badges()->setCurrentRow(0);
+  QTest::keyClick(list->badges(), Qt::Key_Return);
+  EXPECT_FALSE(shown->state().adding()) << "Return takes the badge, and adds nothing";
   EXPECT_FALSE(shown->state().choosing());
   ASSERT_EQ(shown->state().badges().size(), 1u);
   EXPECT_EQ(shown->state().badges()[0].name, "Hergé");

@@ -1,6 +1,7 @@
 // The add-from-the-web sheet, a thin view over its `WebAddState`.
 #include "Quillex5/ui/web/web_add_sheet.hpp"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
@@ -822,11 +823,12 @@ void WebAddSheet::keyPressEvent(QKeyEvent* event) {
     if (!state_->adding()) close_or_ask();
     return;
   }
-  // Return adds the chosen results, unless a text field (which submits) or the results (which choose the
-  // selection) had it first.
+  // Return adds the chosen results, unless a text field (which submits) or a list that acts on its rows (the
+  // results choose the selection, the badge list takes its badge) had it first.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   QWidget* focus = focusWidget();
-  if (enter && !qobject_cast<QLineEdit*>(focus) && focus != results_) {
+  const bool acts_on_rows = qobject_cast<QAbstractItemView*>(focus) && focus != basket_;
+  if (enter && !qobject_cast<QLineEdit*>(focus) && !acts_on_rows) {
     if (add_->isVisible() && add_->isEnabled()) add_->click();
     return;
   }
