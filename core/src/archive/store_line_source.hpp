@@ -43,6 +43,10 @@ class StoreLineSource final : public LineSource {
                                               const store::FieldLineVisit& visit) override {
     return store_.each_field_line(cards, visit);
   }
+  store::sqlite::Result<void> each_card_head(std::span<const store::StoredCard> cards,
+                                             const store::CardHeadVisit& visit) override {
+    return store_.each_card_head(cards, visit);
+  }
   // "COMMIT"; nothing was written, so its failure is ignored.
   void end() override;
 

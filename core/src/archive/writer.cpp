@@ -276,6 +276,18 @@ store::sqlite::Result<void> LineSource::each_field_line(std::span<const store::S
   return {};
 }
 
+store::sqlite::Result<void> LineSource::each_card_head(std::span<const store::StoredCard> cards,
+                                                       const store::CardHeadVisit& visit) {
+  auto lines = cards_only(cards);
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  if (const LineState::Lines* card_lines = lines->table(model::tables::cards)) {
+    for (auto [id, line] : *card_lines) {
+      if (line) store::visit_card_head(model::tables::cards, id, *line, visit);
+    }
+  }
+  return {};
+}
+
 store::sqlite::Result<void> LineSource::each_whole_line(const WholeLineVisit& visit) {
   auto whole = whole_lines();
   if (!whole) return std::unexpected(std::move(whole.error()));
@@ -349,10 +361,7 @@ ArchiveResult<LineState> Reading::batch_lines(std::size_t first, std::size_t end
 }
 
 ArchiveResult<LineState> Reading::stored_lines(std::span<const std::size_t> positions, bool only_cards) {
-  std::vector<store::StoredCard> stored;
-  for (const std::size_t at : positions) {
-    if (cards_[at].stored) stored.push_back(*cards_[at].stored);
-  }
+  const std::vector<store::StoredCard> stored = stored_cards(positions);
   if (stored.empty()) return LineState{};
   auto read = only_cards ? source_->cards_only(stored) : source_->card_lines(stored);
   if (!read) return io(read.error().message);
@@ -395,23 +404,45 @@ void Reading::put_held(LineState& state, std::span<const std::size_t> positions,
   }
 }
 
+bool Reading::holds_a_card_whole(std::span<const std::size_t> positions) const {
+  return std::any_of(positions.begin(), positions.end(),
+                     [&](std::size_t at) { return cards_[at].held_whole; });
+}
+
+std::vector<store::StoredCard> Reading::stored_cards(std::span<const std::size_t> positions) const {
+  std::vector<store::StoredCard> stored;
+  for (const std::size_t at : positions) {
+    if (cards_[at].stored) stored.push_back(*cards_[at].stored);
+  }
+  return stored;
+}
+
 ArchiveResult<void> Reading::each_field_line_of(std::span<const std::size_t> positions,
                                                 const store::FieldLineVisit& visit) {
-  const bool held =
-      std::any_of(positions.begin(), positions.end(), [&](std::size_t at) { return cards_[at].held_whole; });
-  if (held) {
+  if (holds_a_card_whole(positions)) {
     // A line kept whole may take the place of a stored one of its key.
     return each_line_of(positions,
                         [&](std::string_view table, std::string_view, const model::lines::SharedLine& line) {
                           if (line) store::visit_field_line(table, *line, visit);
                         });
   }
-  std::vector<store::StoredCard> stored;
-  for (const std::size_t at : positions) {
-    if (cards_[at].stored) stored.push_back(*cards_[at].stored);
-  }
+  const std::vector<store::StoredCard> stored = stored_cards(positions);
   if (stored.empty()) return {};
   if (auto read = source_->each_field_line(stored, visit); !read) return io(read.error().message);
+  return {};
+}
+
+ArchiveResult<void> Reading::each_card_head_of(std::span<const std::size_t> positions,
+                                               const store::CardHeadVisit& visit) {
+  if (holds_a_card_whole(positions)) {
+    return each_card_line_of(
+        positions, [&](std::string_view table, std::string_view id, const model::lines::SharedLine& line) {
+          if (line) store::visit_card_head(table, id, *line, visit);
+        });
+  }
+  const std::vector<store::StoredCard> stored = stored_cards(positions);
+  if (stored.empty()) return {};
+  if (auto read = source_->each_card_head(stored, visit); !read) return io(read.error().message);
   return {};
 }
 

@@ -93,6 +93,9 @@ class LineSource {
   // else: a source that keeps them in columns makes no line of them.
   virtual store::sqlite::Result<void> each_field_line(std::span<const store::StoredCard> cards,
                                                       const store::FieldLineVisit& visit);
+  // The heads of their "cards" lines, as `each_field_line` hands on their value and element lines.
+  virtual store::sqlite::Result<void> each_card_head(std::span<const store::StoredCard> cards,
+                                                     const store::CardHeadVisit& visit);
   // After the last read, on every path; cannot fail.
   virtual void end() = 0;
 };
@@ -178,6 +181,9 @@ class Reading {
   // kept whole shares the batch, through the lines themselves.
   ArchiveResult<void> each_field_line_of(std::span<const std::size_t> positions,
                                          const store::FieldLineVisit& visit);
+  // The heads of the "cards" lines of `each_card_line_of` (`store::visit_card_head`), likewise.
+  ArchiveResult<void> each_card_head_of(std::span<const std::size_t> positions,
+                                        const store::CardHeadVisit& visit);
   // The lines of the cards [first, end), given to their cards: the line of "cards" to the card of its id,
   // any other to the card of its "cardId". A line of none of them is refused.
   ArchiveResult<BatchCards> batch_cards(std::size_t first, std::size_t end);
@@ -197,6 +203,10 @@ class Reading {
   // `only_cards` below: the "cards" lines alone.
   template <class Visit>
   ArchiveResult<void> each_line_in(std::span<const std::size_t> positions, bool only_cards, Visit& visit);
+  // Whether a card at these positions has lines kept whole: a walk of them then goes through the lines.
+  bool holds_a_card_whole(std::span<const std::size_t> positions) const;
+  // The stored forms of the cards at these positions.
+  std::vector<store::StoredCard> stored_cards(std::span<const std::size_t> positions) const;
   // The lines of the cards at these positions that the source keeps apart from the lines kept whole.
   ArchiveResult<model::lines::LineState> stored_lines(std::span<const std::size_t> positions,
                                                       bool only_cards);

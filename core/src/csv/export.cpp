@@ -143,33 +143,30 @@ std::vector<FamilyToWrite> planned_families(const Writer& writer, const LineStat
   return planned;
 }
 
-// The card of a batch in its family's list, unless it has no card line, is in the trash or has no family
-// that is written.
-void sort_in(const json::Value& card, const std::string& id, std::size_t position,
-             const std::map<std::string, std::size_t, std::less<>>& family_at,
-             std::vector<std::vector<CardToWrite>>& cards) {
-  if (const json::Value* trashed = card.find("trashedAt"); trashed && trashed->is_string()) return;
-  const auto family = json::text_at(card, "familyId");
-  const auto at = family ? family_at.find(*family) : family_at.end();
-  if (at == family_at.end()) return;
-  cards[at->second].push_back({position, id, json::text_at(card, "createdAt")});
-}
+// What a card of a batch brings to its family's list: nothing when it has no card line, is in the trash or
+// has no family that is written.
+struct Head {
+  std::size_t family = 0;
+  std::optional<std::string> created;
+};
 
-// The text of a member of a line, or nullptr.
-const std::string* text_in(const json::Value& line, std::string_view key) {
-  const json::Value* member = line.find(key);
-  return member ? member->as_string() : nullptr;
+std::optional<Head> head_of(const store::CardHead& card,
+                            const std::map<std::string, std::size_t, std::less<>>& family_at) {
+  if (card.trashed || !card.family) return std::nullopt;
+  const auto at = family_at.find(*card.family);
+  if (at == family_at.end()) return std::nullopt;
+  return Head{at->second, card.created ? std::optional<std::string>(*card.created) : std::nullopt};
 }
 
 // The image a value or element line names, when its field is an image or gallery field.
-void cite(std::string_view table, const json::Value& line,
-          const std::set<std::string, std::less<>>& image_fields,
+void cite(const store::FieldLine& line, const std::set<std::string, std::less<>>& image_fields,
           platform_text::KeyedSet<platform_text::Bytes>& cited) {
-  const std::string_view key = table == "values" ? "value" : table == "items" ? "text" : "";
-  if (key.empty()) return;
-  const std::string* field = text_in(line, "fieldId");
-  if (!field || !image_fields.contains(*field)) return;
-  if (const std::string* name = text_in(line, key)) cited.insert(*name);
+  if (!image_fields.contains(line.field)) return;
+  if (line.kind == store::FieldLine::Kind::element) {
+    cited.insert(line.text);
+  } else if (const std::string* name = line.value->as_string()) {
+    cited.insert(*name);
+  }
 }
 
 // Where a card of the batch [first, end) stands among `references` (sorted by id), or nothing.
@@ -260,28 +257,27 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
   platform_text::KeyedSet<platform_text::Bytes> cited;
   const auto& references = reading->cards();
   std::vector<std::size_t> positions;
-  std::vector<model::lines::SharedLine> card_lines;
+  // By place in the batch, as the card's last card line gives it.
+  std::vector<std::optional<Head>> heads;
   for (std::size_t first = 0; first < references.size(); first += archive::writer::cards_per_batch) {
     if (platform.is_cancelled()) return problem(Kind::Cancelled);
     const std::size_t end = std::min(references.size(), first + archive::writer::cards_per_batch);
     positions.clear();
     for (std::size_t at = first; at < end; ++at) positions.push_back(at);
-    card_lines.assign(end - first, nullptr);
-    const auto visit = [&](std::string_view table, std::string_view id,
-                           const model::lines::SharedLine& line) {
-      if (!line) return;
-      if (table == "cards") {
-        if (const auto at = position_of(references, first, end, id)) card_lines[*at - first] = line;
-      } else if (!image_fields.empty()) {
-        cite(table, *line, image_fields, cited);
-      }
-    };
-    // Without image fields nothing but the cards' own lines counts here: their values wait for the writing.
-    auto walked = image_fields.empty() ? reading->each_card_line_of(positions, visit)
-                                       : reading->each_line_of(positions, visit);
+    heads.assign(end - first, std::nullopt);
+    auto walked = reading->each_card_head_of(positions, [&](const store::CardHead& card) {
+      if (const auto at = position_of(references, first, end, card.id))
+        heads[*at - first] = head_of(card, family_at);
+    });
     if (!walked) return std::unexpected(walked.error());
+    if (!image_fields.empty()) {
+      auto seen = reading->each_field_line_of(
+          positions, [&](store::FieldLine& line) { cite(line, image_fields, cited); });
+      if (!seen) return std::unexpected(seen.error());
+    }
     for (std::size_t at = first; at < end; ++at) {
-      if (card_lines[at - first]) sort_in(*card_lines[at - first], references[at].id, at, family_at, cards);
+      if (auto& head = heads[at - first])
+        cards[head->family].push_back({at, references[at].id, std::move(head->created)});
     }
   }
   std::uint64_t total = 0;

@@ -154,4 +154,27 @@ sqlite::Result<void> CollectionStore::each_field_line(std::span<const StoredCard
   return {};
 }
 
+sqlite::Result<void> CollectionStore::each_card_head(std::span<const StoredCard> cards,
+                                                     const CardHeadVisit& visit) {
+  if (auto read = read_numbers(); !read) return read;
+  const std::vector<std::int64_t> numbers = numbers_of(cards);
+  // A row whose card has no identifier is passed over, and a family without one is none, as `line_of` has
+  // them.
+  const auto heads = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+    const auto card = row.integer(0);
+    const auto id = card ? uuid(*card) : std::nullopt;
+    if (!id) return {};
+    const auto family = row.integer(1);
+    visit(CardHead{*id, family ? uuid(*family) : std::nullopt, row.text(2), row.text(3).has_value()});
+    return {};
+  };
+  for (auto run : runs(numbers)) {
+    std::vector<sqlite::Value> params;
+    std::string sql = "SELECT n, family, created, trashed FROM card WHERE ";
+    sql += in_clause("n", run, params);
+    if (auto read = db_.each_row_view(sql, params, heads); !read) return read;
+  }
+  return {};
+}
+
 }  // namespace quillex::store

@@ -236,6 +236,8 @@ class CollectionStore {
   // Refresh; the value and element lines of these cards that `card_lines` gives, handed on one at a time
   // as read from their columns, no line made: the values, then the elements.
   sqlite::Result<void> each_field_line(std::span<const StoredCard> cards, const FieldLineVisit& visit);
+  // Refresh; the heads of the "cards" lines of `card_lines`, read from their columns, no line made.
+  sqlite::Result<void> each_card_head(std::span<const StoredCard> cards, const CardHeadVisit& visit);
 
   // Erasures for good: a change of tombstones marked (at, by), a final one on what is erased and ordinary
   // ones on the lines that hang on it. They only read the base (but `erasure_of_cards` fills the choice of

@@ -210,6 +210,17 @@ std::optional<double> rank_of(const json::Object& line) {
   return it->second.as_double();
 }
 
+void visit_card_head(std::string_view table, std::string_view id, const json::Value& line,
+                     const CardHeadVisit& visit) {
+  if (table != model::tables::cards) return;
+  const auto text = [&](std::string_view key) -> std::optional<std::string_view> {
+    const json::Value* member = line.find(key);
+    const std::string* found = member ? member->as_string() : nullptr;
+    return found ? std::optional<std::string_view>(*found) : std::nullopt;
+  };
+  visit(CardHead{id, text("familyId"), text("createdAt"), text("trashedAt").has_value()});
+}
+
 void visit_field_line(std::string_view table, const json::Value& line, const FieldLineVisit& visit) {
   const auto text = [&](std::string_view key) -> const std::string* {
     const json::Value* member = line.find(key);

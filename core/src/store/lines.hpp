@@ -56,6 +56,20 @@ using FieldLineVisit = std::function<void(FieldLine&)>;
 // other line.
 void visit_field_line(std::string_view table, const json::Value& line, const FieldLineVisit& visit);
 
+// A card line as a walk that sorts cards sees it: its family and its creation instant when they are texts,
+// and whether it holds a text under "trashedAt".
+struct CardHead {
+  std::string_view id;
+  std::optional<std::string_view> family;
+  std::optional<std::string_view> created;
+  bool trashed = false;
+};
+using CardHeadVisit = std::function<void(const CardHead&)>;
+
+// `visit` with the head of a line of "cards"; nothing for any other line.
+void visit_card_head(std::string_view table, std::string_view id, const json::Value& line,
+                     const CardHeadVisit& visit);
+
 // A JSON value as `val` stores it, and whether it is stored as JSON text (`j`): a number as a REAL, a
 // string as itself, anything else as its canonical JSON.
 std::pair<sqlite::Value, bool> stored(const json::Value& value);

@@ -496,6 +496,10 @@ TEST(CsvExport, WritesTheSameBytesWhenCardsAreReadFromTheirColumns) {
     LineState whole;
     value(whole, card_of(1), "t", Value("kept whole"));
     item(whole, card_of(2), "g", "whole", 1);
+    whole.put("cards", card_of(3),
+              line({{"familyId", Value("books")}, {"createdAt", Value("2023-06-01T00:00:00.000Z")}}));
+    whole.put("cards", card_of(4),
+              line({{"familyId", Value("books")}, {"trashedAt", Value("2025-01-01T00:00:00.000Z")}}));
     LineState marked;
     for (auto [table, rows] : whole.tables) {
       for (auto [id, row] : rows) marked.put(table, id, model::lines::restamped(*row, "later", "t"));
@@ -521,6 +525,9 @@ TEST(CsvExport, WritesTheSameBytesWhenCardsAreReadFromTheirColumns) {
   const std::string books = columns_files.at("Livres.csv");
   EXPECT_NE(books.find("\r\nkept whole;\"z;"), std::string::npos) << books;
   EXPECT_NE(books.find(";\"z;whole;a2;b2\";"), std::string::npos) << books;
+  // The card whose line is kept whole comes first by its creation.
+  EXPECT_NE(books.find("]\r\n\"'=Titre; 3\";"), std::string::npos) << books;
+  EXPECT_EQ(books.find("\r\nTitre 4;"), std::string::npos) << books;
 }
 
 TEST(CsvExport, ProposesTheSeparatorAndNamesTheFolder) {
