@@ -607,6 +607,9 @@ TEST_F(CardPaneTest, TypedTextOfAKilledProcessIsWrittenAtTheNextLaunch) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::setenv(child_folder_variable, child_folder.c_str(), 1);
+    // A shard's variables would leave the child's one test to another shard, and the child would run nothing.
+    ::unsetenv("GTEST_TOTAL_SHARDS");
+    ::unsetenv("GTEST_SHARD_INDEX");
     ::execl("/proc/self/exe", "quillex_app_tests", "--gtest_filter=CardPaneChild.TypesIntoACardUntilKilled",
             static_cast<char*>(nullptr));
     ::_exit(127);
