@@ -244,8 +244,6 @@ void WebAddSheet::build_search_area(QVBoxLayout* area) {
     search_row->addWidget(phone_);
   }
   area->addLayout(search_row);
-  badge_place_ = new QVBoxLayout;
-  area->addLayout(badge_place_);
   badge_row_ = new QWidget(main_);
   badge_row_->setObjectName("webBadgeRow");
   chips_ = new QHBoxLayout(badge_row_);
@@ -512,7 +510,8 @@ void WebAddSheet::show_search_bar() {
     notices_->addWidget(sheet_signed_line("info.circle", text, true, this));
 }
 
-// The list stays while its choice is open, so that its filter field keeps what is typed and the focus.
+// The list is a popover under the control its choice came from: the search field, or the narrowing picker.
+// It stays while its choice is open, so that its filter field keeps what is typed and the focus.
 void WebAddSheet::show_badge_list() {
   const std::optional<WebBadgeChoice>& choice = state_->choosing();
   if (badge_list_ && (!choice || choice->id != badge_list_->choice_id())) {
@@ -528,7 +527,12 @@ void WebAddSheet::show_badge_list() {
   badge_list_ = new WebBadgeList(
       state_, *choice,
       application_web_source_world(model_->scheduling(), state_->services().defaults).account, main_);
-  badge_place_->addWidget(badge_list_);
+  badge_list_->setWindowFlags(Qt::Popup);
+  badge_list_->setAttribute(Qt::WA_DeleteOnClose);
+  QWidget* anchor = !choice->from_field && narrow_ ? static_cast<QWidget*>(narrow_) : search_;
+  badge_list_->adjustSize();
+  badge_list_->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
+  badge_list_->show();
   if (badge_list_->filter()) badge_list_->filter()->setFocus();
 }
 

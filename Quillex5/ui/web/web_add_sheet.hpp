@@ -142,7 +142,6 @@ class WebAddSheet final : public QDialog {
   QWidget* badge_row_ = nullptr;
   QHBoxLayout* chips_ = nullptr;
   QComboBox* narrow_ = nullptr;
-  QVBoxLayout* badge_place_ = nullptr;
   QPointer<WebBadgeList> badge_list_;
   QVBoxLayout* notices_ = nullptr;
   QWidget* tallies_ = nullptr;

@@ -1,6 +1,8 @@
 #include "Quillex5/ui/web/web_badge_views.hpp"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -200,6 +202,21 @@ void WebBadgeList::show_choice(const WebBadgeChoice& choice) {
       choice.results, [](const WebBadgeResults& entry) { return entry.trouble.has_value(); });
   message_->setText(q(badge_none_text(choice.kind, choice.text)));
   message_->setVisible(shown_.empty() && !troubled);
+}
+
+void WebBadgeList::hideEvent(QHideEvent* event) {
+  QFrame::hideEvent(event);
+  if (!isWindow()) return;
+  const auto state = state_.lock();
+  if (state && state->choosing() && state->choosing()->id == choice_id_) state->close_choice();
+}
+
+void WebBadgeList::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && isWindow()) {
+    close();
+    return;
+  }
+  QFrame::keyPressEvent(event);
 }
 
 bool WebBadgeList::take(int row) {

@@ -36,6 +36,11 @@ class WebBadgeList final : public QFrame {
   // Picks the badge on that row, as a click does; false for a row of further pages.
   bool take(int row);
 
+ protected:
+  // A list shown as a popover and closed without a badge (a click outside, Escape) ends its choice.
+  void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   std::weak_ptr<WebAddState> state_;
   std::string choice_id_;
