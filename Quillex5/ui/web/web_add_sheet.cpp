@@ -522,6 +522,7 @@ void WebAddSheet::show_badge_list() {
   if (!choice) return;
   if (badge_list_) {
     badge_list_->show_choice(*choice);
+    badge_list_->adjustSize();
     return;
   }
   badge_list_ = new WebBadgeList(
@@ -529,7 +530,9 @@ void WebAddSheet::show_badge_list() {
       application_web_source_world(model_->scheduling(), state_->services().defaults).account, main_);
   badge_list_->setWindowFlags(Qt::Popup);
   badge_list_->setAttribute(Qt::WA_DeleteOnClose);
-  QWidget* anchor = !choice->from_field && narrow_ ? static_cast<QWidget*>(narrow_) : search_;
+  QWidget* anchor =
+      !choice->from_field && narrow_ && narrow_->isVisible() ? static_cast<QWidget*>(narrow_) : search_;
+  badge_list_->setFixedWidth(460);
   badge_list_->adjustSize();
   badge_list_->move(anchor->mapToGlobal(QPoint(0, anchor->height() + 4)));
   badge_list_->show();
