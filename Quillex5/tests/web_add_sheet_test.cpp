@@ -267,6 +267,15 @@ TEST_F(WebAddSheetTest, TheBadgeListOffersItsNamesAndAFieldToSearchAnother) {
   EXPECT_FALSE(shown->state().choosing());
   ASSERT_EQ(shown->state().badges().size(), 1u);
   EXPECT_EQ(shown->state().badges()[0].name, "Hergé");
+
+  // The list is a popover: closed without a badge, it ends its choice and the narrowing.
+  shown->state().narrow("series");
+  scheduler->run_until_idle();
+  ASSERT_TRUE(shown->badge_list());
+  EXPECT_TRUE(shown->badge_list()->isWindow());
+  QTest::keyClick(shown->badge_list()->filter(), Qt::Key_Escape);
+  EXPECT_FALSE(shown->state().choosing());
+  EXPECT_FALSE(shown->state().narrowing());
 }
 
 TEST_F(WebAddSheetTest, AFilmIsShownCompletedByTheSecondSourceWhichCanBeTakenAwayAndBack) {
