@@ -92,13 +92,13 @@ std::uint64_t Publication::size_of(const std::vector<std::string>& paths) {
   return total;
 }
 
-Result<void> Publication::settle_sent() {
+Result<void> Publication::settle_sent(bool staged) {
   std::vector<std::pair<std::string, std::string>> sent;
   {
     std::lock_guard held(unsettled_lock);
     sent.swap(unsettled);
   }
-  if (sent.empty()) return {};
+  if (sent.empty() && !staged) return {};
   const Place where = place();
   if (const auto* folder = std::get_if<Place::Folder>(&where.value)) {
     if (auto settled = link::FolderLink{folder->path}.settle(); !settled) {
@@ -286,7 +286,8 @@ Result<void> send_files(Publication& publication, std::optional<Link>& main, con
   return std::move(sending.result);
 }
 
-// Replaces the page and its root script, then the manifest, which lists the files to erase.
+// Replaces the page and its root script, then the manifest, which lists the files to erase. The new page
+// and manifest point at the files sent: those are on the disk before either is shown.
 Result<void> replace_roots(Publication& publication, std::optional<Link>& main, const Steps& steps) {
   // Replacing keeps the counts of the sending it ends; it is told at once, however short it is.
   {
@@ -294,6 +295,16 @@ Result<void> replace_roots(Publication& publication, std::optional<Link>& main, 
     publication.step = PublishStep::replacing;
   }
   publication.observer->progress(publication.progress());
+  const Place where = publication.place();
+  if (const auto* folder = std::get_if<Place::Folder>(&where.value)) {
+    {
+      std::lock_guard held(publication.manifest_lock);
+      publication.manifest.erase = steps.erase;
+    }
+    return replace_in_folder(publication, link::FolderLink{folder->path}, steps.replace);
+  }
+  // A server keeps what it acknowledged: the files sent are settled, and each root replaced on its own.
+  if (auto settled = publication.settle_sent(); !settled) return settled;
   for (const std::string& path : steps.replace) {
     if (auto done = run_on_main(main, {Job::Kind::replace, path}, publication); !done) return done;
   }
@@ -380,8 +391,6 @@ Result<Outcome> transfer(Publication& publication, bool resend_all, const WriteF
   if (auto sent = send_files(publication, main, steps, sent_early, outcome); !sent) {
     return std::unexpected(std::move(sent.error()));
   }
-  // The new page and manifest point at the files sent: they must be on the disk first.
-  if (auto settled = publication.settle_sent(); !settled) return std::unexpected(std::move(settled.error()));
   if (auto replaced = replace_roots(publication, main, steps); !replaced) {
     return std::unexpected(std::move(replaced.error()));
   }

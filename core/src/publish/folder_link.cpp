@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "foundation/disk.hpp"
@@ -72,29 +73,61 @@ Result<int> FolderLink::create(std::string_view path, const std::filesystem::pat
   return fd;
 }
 
-Result<void> FolderLink::put(std::string_view path, std::string_view bytes, bool temporary,
-                             Signals& signals) const {
-  const std::filesystem::path place = root / path;
+Result<void> FolderLink::write(std::string_view path, const std::filesystem::path& target,
+                               std::string_view bytes, bool flush, Signals& signals) const {
   auto failed = [&](int code) { return std::unexpected(disk_failure(DiskError::of_errno(code), path)); };
-  const std::filesystem::path target =
-      temporary ? std::filesystem::path(beside(place.native(), partial_suffix)) : place;
   const Result<int> fd = create(path, target, signals);
   if (!fd) return std::unexpected(fd.error());
   if (const std::optional<DiskError> error = write_whole(*fd, bytes)) {
     ::close(*fd);
     return std::unexpected(disk_failure(*error, path));
   }
-  if (temporary && ::fsync(*fd) != 0) {
+  if (flush && ::fsync(*fd) != 0) {
     const int code = errno;
     ::close(*fd);
     return failed(code);
   }
   if (::close(*fd) != 0) return failed(errno);
+  return {};
+}
+
+Result<void> FolderLink::put(std::string_view path, std::string_view bytes, bool temporary,
+                             Signals& signals) const {
+  const std::filesystem::path place = root / path;
+  const std::filesystem::path target =
+      temporary ? std::filesystem::path(beside(place.native(), partial_suffix)) : place;
+  if (auto written = write(path, target, bytes, temporary, signals); !written) return written;
   if (temporary) {
-    if (::rename(target.c_str(), place.c_str()) != 0) return failed(errno);
+    if (::rename(target.c_str(), place.c_str()) != 0) {
+      return std::unexpected(disk_failure(DiskError::of_errno(errno), path));
+    }
     archive::disk::sync_folder(place);
   }
   signals.bytes.fetch_add(bytes.size());
+  return {};
+}
+
+Result<void> FolderLink::stage(std::string_view path, std::string_view bytes, Signals& signals) const {
+  const std::filesystem::path target = beside((root / path).native(), partial_suffix);
+  if (auto written = write(path, target, bytes, false, signals); !written) return written;
+  signals.bytes.fetch_add(bytes.size());
+  return {};
+}
+
+Result<void> FolderLink::show(const std::vector<std::string>& paths) const {
+  std::vector<std::filesystem::path> folders;
+  for (const std::string& path : paths) {
+    const std::filesystem::path place = root / path;
+    const std::string staged = beside(place.native(), partial_suffix);
+    if (::rename(staged.c_str(), place.c_str()) != 0) {
+      return std::unexpected(disk_failure(DiskError::of_errno(errno), path));
+    }
+    if (std::find(folders.begin(), folders.end(), place.parent_path()) == folders.end()) {
+      folders.push_back(place.parent_path());
+    }
+  }
+  // Each folder's renames reach the disk with one flush of the folder.
+  for (const std::filesystem::path& folder : folders) archive::disk::sync_folder(folder / ".");
   return {};
 }
 

@@ -2,15 +2,17 @@
 
 // A folder of this device as a destination. No connection, no time limit: each operation works on the disk
 // at once and returns when it has answered. A file that replaces another goes through its temporary name,
-// flushed, then renamed over it, so the folder shows the old file or the new one, whole. A file sent under
-// its own name is not flushed alone: `settle` flushes everything sent so far in one pass, before anything
-// counts on those files being on the disk.
+// flushed, then renamed over it, so the folder shows the old file or the new one, whole; several such files
+// are staged under their temporary names, made durable by one `settle`, then shown together. A file sent
+// under its own name is not flushed alone: `settle` flushes everything sent so far in one pass, before
+// anything counts on those files being on the disk.
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "publish/link.hpp"
 
@@ -42,11 +44,19 @@ struct FolderLink {
   Result<void> remove(std::string_view path) const;
   // Flushes the file system that holds the folder: every file and folder written into it so far.
   Result<void> settle() const;
+  // Writes the bytes under the path's temporary name, unflushed: `show` renames them over the path once
+  // `settle` has made them durable.
+  Result<void> stage(std::string_view path, std::string_view bytes, Signals& signals) const;
+  // Renames the staged paths over their own, in the order given, then flushes each folder holding them once.
+  Result<void> show(const std::vector<std::string>& paths) const;
 
  private:
   // The file at `target` (the path's own place or its temporary one) opened for writing, emptied, and its
   // folders made.
   Result<int> create(std::string_view path, const std::filesystem::path& target, Signals& signals) const;
+  // Every byte written at `target` and closed, flushed first when told to.
+  Result<void> write(std::string_view path, const std::filesystem::path& target, std::string_view bytes,
+                     bool flush, Signals& signals) const;
 };
 
 }  // namespace quillex::publish::link

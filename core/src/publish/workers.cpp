@@ -119,25 +119,32 @@ Result<void> send(Publication& publication, Link& link, const Job& job) {
   return {};
 }
 
+// The manifest as it now stands, and whether it owes no erasing.
+struct ManifestBytes {
+  std::string bytes;
+  bool clean = false;
+};
+ManifestBytes manifest_bytes(Publication& publication) {
+  std::lock_guard held(publication.manifest_lock);
+  return {publication.manifest.bytes(), publication.manifest.erase.empty()};
+}
+
+// Once the manifest is at the destination: its digest is the one shown when it owes no erasing.
+void manifest_shown(Publication& publication, const ManifestBytes& manifest) {
+  std::optional<std::string> shown = manifest.clean ? std::optional(hexadecimal(manifest.bytes)) : std::nullopt;
+  std::lock_guard held(publication.manifest_lock);
+  publication.shown_manifest = std::move(shown);
+}
+
 Result<void> carry_out(Publication& publication, Link& link, const Job& job) {
   switch (job.kind) {
     case Job::Kind::send:
     case Job::Kind::replace:
       return send(publication, link, job);
     case Job::Kind::manifest: {
-      std::string bytes;
-      bool clean = false;
-      {
-        std::lock_guard held(publication.manifest_lock);
-        bytes = publication.manifest.bytes();
-        clean = publication.manifest.erase.empty();
-      }
-      auto put = link.put(site::manifest::manifest_file, bytes, *publication.signals, true);
-      if (put) {
-        std::optional<std::string> shown = clean ? std::optional(hexadecimal(bytes)) : std::nullopt;
-        std::lock_guard held(publication.manifest_lock);
-        publication.shown_manifest = std::move(shown);
-      }
+      const ManifestBytes manifest = manifest_bytes(publication);
+      auto put = link.put(site::manifest::manifest_file, manifest.bytes, *publication.signals, true);
+      if (put) manifest_shown(publication, manifest);
       return put;
     }
     case Job::Kind::erase: {
@@ -216,6 +223,43 @@ WorkerEnd worker(unsigned index, Publication& publication, Queue& queue, std::op
 }
 
 }  // namespace
+
+Result<void> replace_in_folder(Publication& publication, const link::FolderLink& folder,
+                               const std::vector<std::string>& pages) {
+  link::Signals& signals = *publication.signals;
+  std::vector<std::string> staged;
+  std::vector<std::uint64_t> sizes;
+  for (const std::string& path : pages) {
+    const auto found = publication.sources.find(path);
+    if (found == publication.sources.end()) continue;
+    std::string read;
+    std::string_view bytes;
+    if (const auto* written = std::get_if<Source::Written>(&found->second.value)) {
+      bytes = publication.files[written->index].bytes;
+    } else {
+      auto local = images::folder::read_file(std::get<Source::Local>(found->second.value).path);
+      if (!local) {
+        (void)skip_unreadable(publication, {Job::Kind::replace, path});
+        continue;
+      }
+      read = std::move(*local);
+      bytes = read;
+    }
+    if (auto put = folder.stage(path, bytes, signals); !put) return put;
+    staged.push_back(path);
+    sizes.push_back(bytes.size());
+  }
+  const ManifestBytes manifest = manifest_bytes(publication);
+  if (auto put = folder.stage(site::manifest::manifest_file, manifest.bytes, signals); !put) return put;
+  staged.emplace_back(site::manifest::manifest_file);
+  if (auto settled = publication.settle_sent(true); !settled) return settled;
+  if (auto shown = folder.show(staged); !shown) return shown;
+  for (std::size_t index = 0; index < sizes.size(); ++index) {
+    count_sent(publication, {Job::Kind::replace, staged[index]}, sizes[index]);
+  }
+  manifest_shown(publication, manifest);
+  return {};
+}
 
 JobsRun run_jobs(std::optional<Link> main, std::vector<Job> jobs, Publication& publication) {
   Queue queue;

@@ -340,6 +340,27 @@ TEST_F(PublishTest, MissingDestinationFolder) {
   EXPECT_EQ(refused.error(), PublishProblem{PublishProblem::FolderMissing{destination.string()}});
 }
 
+// A publication stopped while it replaces the page, its script and the manifest shows none of them: the old
+// site stays whole until all three are on the disk, and the next publication ends the work.
+TEST_F(PublishTest, RootsStoppedBeforeAllAreWrittenLeaveTheOldSite) {
+  make_collection(20, 2);
+  ASSERT_TRUE(publish(request()));
+  const auto old = tree(destination);
+  retitle(3, "A title nobody had before");
+  // A folder holds the manifest's temporary name: its writing fails once the page and script are written.
+  const fs::path blocker = destination / "quillex-site.json.quillex-partial";
+  fs::create_directories(blocker / "held");
+  ASSERT_FALSE(publish(request()));
+  const auto stopped = tree(destination);
+  for (const char* root : {"index.html", "quillex-site.js", "quillex-site.json"}) {
+    EXPECT_EQ(stopped.at(root), old.at(root)) << root;
+  }
+  fs::remove_all(blocker);
+  ASSERT_TRUE(publish(request()));
+  EXPECT_NE(tree(destination).at("index.html"), old.at("index.html"));
+  expect_exactly_its_site(destination);
+}
+
 // The identity of a file, which a replacement through another name changes.
 ino_t inode_of(const fs::path& path) {
   struct stat status {};
