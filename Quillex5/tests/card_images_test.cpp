@@ -11,6 +11,7 @@
 #include "Quillex5/model/images/stored_images.hpp"
 #include "Quillex5/model/images/viewed_images.hpp"
 #include "Quillex5/tests/card_images_fixture.hpp"
+#include "Quillex5/ui/images/tile_pictures.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 
 namespace quillex::app::testing {
@@ -392,6 +393,28 @@ TEST_F(CardImagesTest, TheViewerStepsThroughTheCardsImagesAndKeepsItsPlace) {
   EXPECT_DOUBLE_EQ((Zoom{256, 128, 800, 800, true}).clamped(9), 3.125);
   EXPECT_DOUBLE_EQ((Zoom{100, 100, 800, 800, false}).minimum(), 1);
   EXPECT_DOUBLE_EQ((Zoom{0, 0, 800, 800, false}).fit(), 1);
+}
+
+// The gallery draws its centred cover at rest from the large size and every other cover from the thumbnail.
+TEST_F(CardImagesTest, TilePicturesReadTheThumbnailUnlessTheLargeSizeIsAsked) {
+  const auto photos = samples::photo_jpegs(1, 3000, 2000);
+  put({ImageInput::file(dropped("cover.jpg", photos[0]))}, "C");
+  scheduler->run_until_idle();
+  const auto name = cover();
+  ASSERT_TRUE(name);
+  int arrived = 0;
+  TilePictures pictures(model, [&] { ++arrived; });
+  pictures.begin_paint();
+  EXPECT_FALSE(pictures.picture(*name, 1024));
+  EXPECT_FALSE(pictures.picture(*name, 1024, card_images::Size::large));
+  pictures.end_paint();
+  scheduler->run_until_idle();
+  EXPECT_EQ(arrived, 2);
+  const auto thumbnail = pictures.picture(*name, 1024);
+  const auto large = pictures.picture(*name, 1024, card_images::Size::large);
+  ASSERT_TRUE(thumbnail && large);
+  EXPECT_LT(thumbnail->width(), large->width()) << "the thumbnail is smaller than the side asked";
+  EXPECT_EQ(large->width(), 1024);
 }
 
 }  // namespace

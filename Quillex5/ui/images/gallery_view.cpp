@@ -218,6 +218,10 @@ QImage GalleryView::cover_of(std::size_t index, int pixels) {
   const auto& images = model_->rows().images();
   const auto name = images.find(ribbon_.items()[index]);
   if (name == images.end()) return {};
+  // The centred cover at rest is drawn from the large image, its thumbnail standing in until it is read.
+  if (!ribbon_.moving() && static_cast<double>(index) == ribbon_.center())
+    if (const auto large = pictures_.picture(name->second, pixels, card_images::Size::large))
+      return image_of(*large);
   const auto picture = pictures_.picture(name->second, pixels);
   return picture ? image_of(*picture) : QImage();
 }

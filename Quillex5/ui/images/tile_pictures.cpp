@@ -18,11 +18,12 @@ TilePictures::~TilePictures() {
   for (auto& [key, loading] : pending_) loading.cancel();
 }
 
-std::shared_ptr<const Picture> TilePictures::picture(const std::string& name, int side) {
-  const Key key{name, side};
+std::shared_ptr<const Picture> TilePictures::picture(const std::string& name, int side,
+                                                     card_images::Size size) {
+  const Key key{name, side, size};
   asked_.insert(key);
   if (failed_.contains(key)) return nullptr;
-  const auto path = card_images::image_path(*model_, name, card_images::Size::thumbnail);
+  const auto path = card_images::image_path(*model_, name, size);
   if (!path) return nullptr;
   StoredImages& images = model_->part<StoredImages>();
   if (auto cached = images.cached(*path, side)) return cached;

@@ -14,8 +14,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 
+#include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/images/stored_images.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
@@ -29,18 +31,21 @@ class TilePictures {
   TilePictures(const TilePictures&) = delete;
   TilePictures& operator=(const TilePictures&) = delete;
 
-  // The image of a stored image's thumbnail, no larger than `side` pixels; none while it is loading or when
-  // its file is missing or no picture.
-  std::shared_ptr<const Picture> picture(const std::string& name, int side);
-  // Whether the image cannot be shown: no file, or not a picture.
-  bool missing(const std::string& name, int side) const { return failed_.contains({name, side}); }
+  // The image of a stored image at that size (its thumbnail unless told otherwise), no larger than `side`
+  // pixels; none while it is loading or when its file is missing or no picture.
+  std::shared_ptr<const Picture> picture(const std::string& name, int side,
+                                         card_images::Size size = card_images::Size::thumbnail);
+  // Whether the thumbnail cannot be shown: no file, or not a picture.
+  bool missing(const std::string& name, int side) const {
+    return failed_.contains({name, side, card_images::Size::thumbnail});
+  }
   void begin_paint();
   // Drops the loads that the paint just ended did not ask for.
   void end_paint();
   std::size_t loading() const { return pending_.size(); }
 
  private:
-  using Key = std::pair<std::string, int>;
+  using Key = std::tuple<std::string, int, card_images::Size>;
   std::shared_ptr<AppModel> model_;
   std::function<void()> arrived_;
   std::map<Key, Delayed> pending_;
