@@ -2,7 +2,8 @@
 
 // The fixture of window tests that need one collection window over a demo collection of its own: a fresh data
 // folder whose library makes a demo of `cards` cards, the window shown offscreen at the given size and opened
-// on it, and the folder removed once the window's work has ended.
+// on it, and the folder removed once the window's work has ended. The library's resources are the data folder
+// itself (none), unless given.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,13 +24,14 @@ namespace quillex::app {
 
 class DemoWindowTest : public ::testing::Test {
  protected:
-  DemoWindowTest(const std::string& name, int cards, int width, int height)
+  DemoWindowTest(const std::string& name, int cards, int width, int height, std::string resources = {})
       : folder_(std::filesystem::temp_directory_path() /
                 ("quillex-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(++made_))) {
     application();
     phrases::use_locale({});
     defaults_->set_text("demo", std::to_string(cards));
-    library_ = std::make_shared<Library>(Library::Setup{folder_.string(), folder_.string(), defaults_,
+    if (resources.empty()) resources = folder_.string();
+    library_ = std::make_shared<Library>(Library::Setup{folder_.string(), std::move(resources), defaults_,
                                                         scheduler_->scheduling(), nullptr, true});
     link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
     window_ = std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(), std::nullopt);

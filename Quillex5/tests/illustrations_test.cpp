@@ -1,6 +1,6 @@
 // The illustrations of collections: the catalogue over real resource folders (the shipped one included), the
-// rule of what an illustration id draws and of the file it may name, and the credits file with its lines as
-// rich text.
+// rule of what an illustration id draws and of the file it may name, the credits file with its lines as rich
+// text, and the sidebar's rules of frames and sizes.
 #include "Quillex5/model/illustrations/illustrations.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 
+#include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/illustrations/credit_line.hpp"
 #include "Quillex5/model/illustrations/image_credits.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -155,6 +156,34 @@ TEST(ImageCreditsTest, TheShippedCreditsNameEachIllustrationInTheLanguage) {
   EXPECT_EQ(french.images.size(), english.images.size());
   EXPECT_NE(french.images.front().model, english.images.front().model);
   EXPECT_FALSE(english.notices.empty());
+}
+
+TEST(AppearanceRulesTest, TheSidebarFramesAndSizesItsIllustration) {
+  using appearance::fitted_size;
+  using appearance::Size;
+  using Frame = model::appearance::IllustrationFrame;
+  EXPECT_EQ(fitted_size(1.25, 130, 200), (Size{162.5, 130}));
+  EXPECT_EQ(fitted_size(1.25, 130, 100), (Size{100, 80}));
+  EXPECT_EQ(fitted_size(1.25, 130, std::nullopt), (Size{162.5, 130}));
+  EXPECT_EQ(appearance::print_aspect(std::pair{400, 200}), 2);
+  EXPECT_EQ(appearance::print_aspect(std::pair{400, 0}), 1.25);
+  EXPECT_EQ(appearance::print_aspect(std::nullopt), 1.25);
+
+  AppLibrary::Entry entry{"c", "Shelf", 3, std::nullopt, std::nullopt, Frame::Print};
+  EXPECT_EQ(appearance::sidebar_style(entry, false), Frame::Print);
+  EXPECT_EQ(appearance::sidebar_style(entry, true), Frame::Thumbnail);
+  entry.frame = Frame::None;
+  EXPECT_TRUE(appearance::sidebar_draws_nothing(entry, appearance::sidebar_style(entry, false)));
+  entry.frame = Frame::Thumbnail;
+  EXPECT_FALSE(appearance::sidebar_draws_nothing(entry, appearance::sidebar_style(entry, true)));
+  entry.illustration = "none";
+  EXPECT_TRUE(appearance::sidebar_draws_nothing(entry, entry.frame));
+  // Only covers are read again when the rows change.
+  EXPECT_EQ(appearance::covers_version(entry, 4, 30), "");
+  entry.illustration = "covers";
+  EXPECT_EQ(appearance::covers_version(entry, 4, 30), "4 30");
+  EXPECT_TRUE(appearance::lists_crowded(400, 600));
+  EXPECT_FALSE(appearance::lists_crowded(396, 600));
 }
 
 }  // namespace

@@ -118,6 +118,7 @@ const std::map<std::string, std::string>& drawings() {
       {"xmark", "x-lg"},
       {"photo.badge.plus", "file-earmark-image"},
       {"photo.on.rectangle", "images"},
+      {"photo.on.rectangle.angled", "images"},
       {"chevron.left", "chevron-left"},
       {"chevron.right", "chevron-right"},
       {"plus.magnifyingglass", "zoom-in"},

@@ -50,6 +50,7 @@
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -82,6 +83,8 @@
 #include "Quillex5/ui/card/loan_views.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/card/tags_field.hpp"
+#include "Quillex5/ui/illustrations/appearance_sheet.hpp"
+#include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/images/gallery_view.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
@@ -456,6 +459,19 @@ void write_models(const QString& resources) {
         R"("b":{"familyId":"author","label":"Born","type":"text"}}}})");
   write("stamps.json", R"({"id":"stamps","name":"Stamps","state":{"families":{"stamp":{"name":"Stamp"}},)"
                        R"("fields":{"c":{"familyId":"stamp","label":"Country","type":"text"}}}})");
+}
+
+// The first family shown, its collection given that illustration and frame.
+bool show_appearance(CollectionWindow& window, const std::string& illustration, IllustrationFrame frame) {
+  if (!show_family(window)) return false;
+  AppModel& model = *window.model();
+  if (!model.library().set_illustration(illustration, frame, *model.collection().id())) return false;
+  IllustrationFrameView* view = window.sidebar_illustration()->frame_view();
+  // Laid out: the foot of the sidebar as high as its frame.
+  return wait_for([&] {
+    return !view->draws_nothing() && window.sidebar_illustration()->isVisible() &&
+           window.sidebar_illustration()->height() >= view->heightForWidth(view->width());
+  });
 }
 
 // The demo collection exported as an archive beside the data folder, the export's notice closed; its path.
@@ -1112,6 +1128,41 @@ const std::vector<State>& states() {
          if (!dialog) return false;
          extra = centred(window, dialog);
          return wait_for([&] { return dialog->isVisible(); });
+       }},
+      {"appearance", "the appearance sheet, the books chosen and framed as a print", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_appearance(window, "books", IllustrationFrame::Print)) return false;
+         appearance::open_sheet(*window.model());
+         AppearanceSheetDialog* sheet = window.sheets()->appearance();
+         if (!sheet) return false;
+         extra = centred(window, sheet);
+         return wait_for([&] { return sheet->isVisible(); });
+       }},
+      {"sidebar-print", "the first family, the wines framed as a print below the sidebar's lists", false,
+       [](CollectionWindow& window, QWidget*&) {
+         return show_appearance(window, "wines", IllustrationFrame::Print);
+       }},
+      {"sidebar-thumbnail", "the first family, the comics framed as a thumbnail below the sidebar's lists",
+       false,
+       [](CollectionWindow& window, QWidget*&) {
+         return show_appearance(window, "comics", IllustrationFrame::Thumbnail);
+       }},
+      {"empty-collection", "a new collection of the first model without cards, its illustration above its title",
+       false,
+       [](CollectionWindow& window, QWidget*&) {
+         AppModel& model = *window.model();
+         if (!show_family(window) || shown_models().empty()) return false;
+         model.create_collection("Cellar", 0, AppModel::create_from_model(shown_models().front(), "Cellar", false));
+         if (!wait_for([&] {
+               const auto entry = appearance::window_entry(model);
+               return entry && entry->name == "Cellar" && !model.collection().families().empty() &&
+                      model.rows().source() && !model.rows().loading();
+             }))
+           return false;
+         if (!model.library().set_illustration("wines", IllustrationFrame::Thumbnail,
+                                               *model.collection().id()))
+           return false;
+         return wait_for([&] { return window.pane_area()->pane(0)->empty_view()->isVisible(); });
        }},
       {"collections", "the collections sheet", false,
        [](CollectionWindow& window, QWidget*& extra) {
@@ -1855,6 +1906,8 @@ int main(int argc, char** argv) {
                           std::filesystem::copy_options::recursive);
   else
     write_models(data.path());
+  std::filesystem::copy(QUILLEX_SHIPPED_ILLUSTRATIONS, folder + "/illustrations",
+                        std::filesystem::copy_options::recursive);
   for (const char* resource : {"import-formats.json", "quillex4-labels.json"})
     QFile::copy(QStringLiteral(QUILLEX_SHARED_APP "/") + resource, data.path() + "/" + resource);
   auto library = std::make_shared<Library>(

@@ -114,7 +114,8 @@ class ListedBases final : public bridge::DraftBases {
 
 }  // namespace
 
-Library::Library(Setup setup) : setup_(std::move(setup)) {
+Library::Library(Setup setup)
+    : setup_(std::move(setup)), illustrations_(setup_.resources, AppLanguage::current()) {
   if (const std::optional<std::string> demo = setup_.defaults->text("demo")) {
     std::from_chars(demo->data(), demo->data() + demo->size(), demo_asked_);
   }

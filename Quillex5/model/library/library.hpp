@@ -243,6 +243,8 @@ class Library {
   std::optional<std::string> model_images_path() const;
   // The resources folder; none when missing.
   std::optional<std::string> resources() const;
+  // The illustration catalogue of the resources, in the interface language.
+  const Illustrations& illustrations() const { return illustrations_; }
   std::string importing_folder() const { return place("importing"); }
 
   // Renaming, illustrating and following the passes.
@@ -300,6 +302,7 @@ class Library {
   std::vector<std::shared_ptr<LibraryWindow>> live_windows() const;
 
   Setup setup_;
+  Illustrations illustrations_;
   std::shared_ptr<BlogNews> news_;
   std::string device_id_;
   std::int64_t demo_asked_ = 0;

@@ -38,7 +38,8 @@ std::optional<AppLibrary::Entry> LibraryLink::entry(const std::string& collectio
   for (const auto* list : {&library_->collections.get(), &library_->trashed_collections.get()})
     for (const Library::CollectionEntry& listed : *list)
       if (listed.id == collection)
-        return Entry{listed.id, listed.name, listed.cards.value_or(0), listed.trashed_at};
+        return Entry{listed.id,         listed.name,         listed.cards.value_or(0),
+                     listed.trashed_at, listed.illustration, listed.frame};
   return std::nullopt;
 }
 

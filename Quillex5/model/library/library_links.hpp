@@ -53,6 +53,16 @@ class LibraryLink final : public AppLibrary {
     return library_->adopt(base, images, std::move(line));
   }
 
+  std::expected<void, std::string> set_illustration(const std::optional<std::string>& illustration,
+                                                    IllustrationFrame frame,
+                                                    const std::string& collection) override {
+    return library_->set_illustration(illustration, frame, collection);
+  }
+  const Illustrations& illustrations() const override { return library_->illustrations(); }
+  Observers::Token observe_entries(std::function<void()> notice) const override {
+    return library_->collections.observe(std::move(notice));
+  }
+
   void note_recent(const std::string& collection) override { library_->note_recent(collection); }
   void note_card_count(std::int64_t cards, const std::string& collection) override {
     library_->note_card_count(cards, collection);

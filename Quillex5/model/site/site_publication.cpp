@@ -2,11 +2,14 @@
 #include "Quillex5/model/site/site_publication.hpp"
 
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <sstream>
 
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/model/window/window_work.hpp"
+#include "QuillexCore/values/illustration_values.hpp"
 
 namespace quillex::app {
 namespace {
@@ -31,12 +34,32 @@ struct SiteSources {
   bridge::SiteCollection collection;
 };
 
+// The picture the site shows for the collection's illustration: the catalogue picture it draws (the generic
+// one without a choice); none for "none", for covers, or when the file cannot be read.
+std::optional<bridge::Bytes> site_illustration(const AppLibrary& library, const std::string& id) {
+  const Illustrations& illustrations = library.illustrations();
+  const auto entry = library.entry(id);
+  const auto illustration = entry ? entry->illustration : std::nullopt;
+  if (illustration == core_services::Illustration::covers) return std::nullopt;
+  const auto shown = illustrations.shown(illustration);
+  const auto file = shown ? illustrations.picture_file(*shown) : std::nullopt;
+  if (!file) return std::nullopt;
+  std::ifstream in(*file, std::ios::binary);
+  std::ostringstream read;
+  read << in.rdbuf();
+  if (!in || read.str().empty()) return std::nullopt;
+  const std::string bytes = std::move(read).str();
+  return bridge::Bytes(bytes.begin(), bytes.end());
+}
+
 SiteSources site_sources(AppLibrary& library, const std::string& id, const std::string& name) {
   const std::filesystem::path collections = library.collections_folder();
-  return {
-      (collections / (id + ".sqlite")).string(),
-      (collections / (id + ".images")).string(),
-      {.name = name, .color = std::nullopt, .currency = library.currency(), .illustration = std::nullopt}};
+  return {(collections / (id + ".sqlite")).string(),
+          (collections / (id + ".images")).string(),
+          {.name = name,
+           .color = std::nullopt,
+           .currency = library.currency(),
+           .illustration = site_illustration(library, id)}};
 }
 
 }  // namespace

@@ -35,6 +35,29 @@ class TestLibrary final : public AppLibrary {
     return std::nullopt;
   }
   std::string currency() const override { return "EUR"; }
+  // Written on the entry held, as the library writes it on the collection's line; refused with
+  // `appearance_refusal` when it holds a text.
+  std::expected<void, std::string> set_illustration(const std::optional<std::string>& illustration,
+                                                    model::appearance::IllustrationFrame frame,
+                                                    const std::string& collection) override {
+    ++appearance_writes;
+    if (appearance_refusal) return std::unexpected(*appearance_refusal);
+    for (Entry& entry : entries)
+      if (entry.id == collection) {
+        entry.illustration = illustration;
+        entry.frame = frame;
+        listed.notify();
+      }
+    return {};
+  }
+  // The catalogue of `resources_folder` in English, read at the first asking.
+  const Illustrations& illustrations() const override {
+    if (!illustrations_) illustrations_.emplace(resources_folder.value_or(""), "en");
+    return *illustrations_;
+  }
+  Observers::Token observe_entries(std::function<void()> notice) const override {
+    return listed.observe(std::move(notice));
+  }
   // It makes no collection: tests of creation give the window a work of their own.
   void create_collection(const std::string&, const std::optional<std::string>&, Filling,
                          Created done) override {
@@ -121,6 +144,10 @@ class TestLibrary final : public AppLibrary {
 
   std::vector<Entry> entries;
   std::optional<std::string> resources_folder;
+  // Told when an entry's appearance is written.
+  mutable Observers listed;
+  std::int64_t appearance_writes = 0;
+  std::optional<std::string> appearance_refusal;
   std::vector<std::pair<std::string, core_services::JSONObject>> adopted;
   std::vector<std::string> recent;
   std::map<std::string, std::int64_t> counts;
@@ -139,6 +166,7 @@ class TestLibrary final : public AppLibrary {
   std::string device_ = "mac-window";
   std::shared_ptr<bridge::FieldDrafts> drafts_;
   std::shared_ptr<core_services::CollectionStore> meta_;
+  mutable std::optional<Illustrations> illustrations_;
 };
 
 }  // namespace quillex::app::testing

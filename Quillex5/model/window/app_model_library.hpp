@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/illustrations/illustrations.hpp"
+#include "Quillex5/model/observation.hpp"
 #include "QuillexCore/store/collection_store.hpp"
 #include "QuillexCore/store/image_folder.hpp"
+#include "model/appearance.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 
 namespace quillex::app {
@@ -27,6 +30,9 @@ class AppLibrary {
     std::string name;
     std::int64_t cards = 0;
     std::optional<std::string> trashed_at;
+    // The appearance its line holds: no illustration is the generic one.
+    std::optional<std::string> illustration;
+    model::appearance::IllustrationFrame frame = model::appearance::IllustrationFrame::Thumbnail;
     bool operator==(const Entry&) const = default;
   };
 
@@ -83,6 +89,16 @@ class AppLibrary {
   // id, or why not.
   virtual std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
                                                         core_services::JSONObject line) = 0;
+
+  // Writes a collection's illustration (none takes it out) and frame on its line, then lists the collections
+  // again; why not, when it failed. A collection not listed changes nothing.
+  virtual std::expected<void, std::string> set_illustration(const std::optional<std::string>& illustration,
+                                                            model::appearance::IllustrationFrame frame,
+                                                            const std::string& collection) = 0;
+  // The illustration catalogue of the application's resources.
+  virtual const Illustrations& illustrations() const = 0;
+  // Tells `notice` each time the list of collections changes, as long as the token is kept.
+  [[nodiscard]] virtual Observers::Token observe_entries(std::function<void()> notice) const = 0;
 
   virtual void note_recent(const std::string& collection) = 0;
   virtual void note_card_count(std::int64_t cards, const std::string& collection) = 0;

@@ -14,4 +14,8 @@ void Sheets::show(Sheet sheet, bool shown) {
   if (changed) notices_.note(SheetsChange::Shown);
 }
 
+void Sheets::edit_appearance(std::optional<std::string> collection) {
+  if (replace_value(appearance_editing_, std::move(collection))) notices_.note(SheetsChange::Shown);
+}
+
 }  // namespace quillex::app

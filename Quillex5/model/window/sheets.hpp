@@ -10,7 +10,9 @@
 // Main thread only.
 
 #include <functional>
+#include <optional>
 #include <set>
+#include <string>
 
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/window/window_part.hpp"
@@ -39,6 +41,7 @@ class Sheets final : public NoticedPart<SheetsChange> {
   void collection_closed() override {
     show(Sheet::Statistics, false);
     show(Sheet::FloatingPanel, false);
+    edit_appearance(std::nullopt);
   }
 
   bool busy() const { return busy_; }
@@ -47,10 +50,14 @@ class Sheets final : public NoticedPart<SheetsChange> {
   void set_busy(bool busy);
   // The new-collection sheet does not open while the window is busy.
   void show(Sheet sheet, bool shown);
+  // The collection whose appearance sheet the window shows; none closes it.
+  const std::optional<std::string>& appearance_editing() const { return appearance_editing_; }
+  void edit_appearance(std::optional<std::string> collection);
 
  private:
   bool busy_ = false;
   std::set<Sheet> shown_;
+  std::optional<std::string> appearance_editing_;
 };
 
 }  // namespace quillex::app

@@ -5,8 +5,9 @@
 #include <QMenu>
 #include <QProgressBar>
 
-#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/account/sync_status.hpp"
+#include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/account/status_signs.hpp"
@@ -79,6 +80,10 @@ void CollectionPicker::fill(QMenu& menu) {
   // Archives and CSV files come with their own screens, not built yet.
   menu.addAction(q(shared_texts::import_archive()))->setEnabled(false);
   menu.addSeparator();
+  const appearance::Command command = appearance::command(*model_);
+  QAction* look = menu.addAction(q(command.title), this, [this] { appearance::open_sheet(*model_); });
+  look->setObjectName("appearance");
+  look->setEnabled(command.enabled);
   QAction* manage = menu.addAction(q(shared_texts::manage_collections()), this,
                                    [this] { model_->sheets().show(Sheet::ManagingCollections, true); });
   manage->setEnabled(!library_->collections().empty() || !library_->trashed_collections().empty());

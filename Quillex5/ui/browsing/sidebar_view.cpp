@@ -14,6 +14,8 @@
 #include "Quillex5/model/browsing/icon_choices.hpp"
 #include "Quillex5/model/browsing/list_icons.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/web/scanned_for_web.hpp"
@@ -24,7 +26,6 @@
 #include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "platform_text/case_and_search.hpp"
-#include "Quillex5/model/builder/builder.hpp"
 #include "platform_text/characters.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 
@@ -459,9 +460,11 @@ void SidebarView::add_menu_end(QMenu& menu, const std::optional<std::string>& fo
     });
     menu.addSeparator();
   }
-  const auto entry = model_->collection_entry();
-  menu.addAction(q(phrases::filled("collection.appearanceOf", {{"collection", entry ? entry->name : ""}})))
-      ->setEnabled(false);
+  const appearance::Command command = appearance::command(*model_);
+  QAction* open = menu.addAction(q(command.title));
+  open->setObjectName("appearance");
+  open->setEnabled(command.enabled);
+  connect(open, &QAction::triggered, this, [this] { appearance::open_sheet(*model_); });
 }
 
 void SidebarView::ask_name(const std::string& title, const std::string& name, const std::string& confirm,

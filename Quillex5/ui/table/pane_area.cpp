@@ -12,6 +12,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/images/gallery_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/statistics/stats_view.hpp"
@@ -72,6 +73,11 @@ PaneBody::PaneBody(std::shared_ptr<AppModel> model, int index, std::shared_ptr<S
   overlay_ = placard(symbol_, title_, hint_);
   overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
   grid->addWidget(overlay_, 2, 0, Qt::AlignCenter);
+  if (index_ == 0) {
+    empty_ = new EmptyCollectionView(model_);
+    empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    grid->addWidget(empty_, 2, 0, Qt::AlignCenter);
+  }
   setMinimumHeight(160);
   tokens_ = {model_->rows().observe([this](RowsChanges changed) {
                if (changed.has(RowsChange::Panes) || changed.has(RowsChange::Source)) show_view();
@@ -109,6 +115,7 @@ void PaneBody::show_overlay() {
   const SourceRows& rows = model_->rows();
   const bool searching = !rows.search().empty();
   const auto& source = rows.source();
+  if (empty_) empty_->hide();
   if (rows.loading()) {
     symbol_->clear();
     title_->setText(q(model_->writing().status()));
@@ -123,11 +130,13 @@ void PaneBody::show_overlay() {
   } else {
     const bool list = source && source->kind == SourceKind::List;
     const bool trash = source && source->kind == SourceKind::Trash;
-    const bool upper_empty = index_ == 0 && !list && !trash;
-    show_symbol(symbol_, upper_empty ? "books.vertical"
-                         : list      ? "line.3.horizontal.decrease.circle"
-                         : trash     ? "trash"
-                                     : "rectangle.stack");
+    if (index_ == 0 && !list && !trash) {
+      overlay_->hide();
+      empty_->show_texts(model_->empty_title(), model_->empty_hint());
+      empty_->show();
+      return;
+    }
+    show_symbol(symbol_, list ? "line.3.horizontal.decrease.circle" : trash ? "trash" : "rectangle.stack");
     title_->setText(q(model_->empty_title()));
     hint_->setText(q(model_->empty_hint()));
   }

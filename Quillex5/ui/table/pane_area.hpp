@@ -18,6 +18,7 @@ class QStackedWidget;
 
 namespace quillex::app {
 
+class EmptyCollectionView;
 class GalleryView;
 class PaneHeader;
 class RowsTable;
@@ -41,6 +42,8 @@ class PaneBody final : public QWidget {
   QWidget* overlay() const { return overlay_; }
   QLabel* overlay_title() const { return title_; }
   QLabel* overlay_hint() const { return hint_; }
+  // The upper pane's view of an empty family or collection, shown in place of the message.
+  EmptyCollectionView* empty_view() const { return empty_; }
 
  private:
   void show_overlay();
@@ -57,6 +60,7 @@ class PaneBody final : public QWidget {
   QLabel* symbol_ = nullptr;
   QLabel* title_ = nullptr;
   QLabel* hint_ = nullptr;
+  EmptyCollectionView* empty_ = nullptr;
   std::vector<Observers::Token> tokens_;
 };
 

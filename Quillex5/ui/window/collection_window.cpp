@@ -26,6 +26,7 @@
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
 #include "Quillex5/ui/builder/erased_fields_view.hpp"
+#include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/news/blog_button.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/roles/role_proposal_sheet.hpp"
@@ -96,6 +97,8 @@ void CollectionWindow::make_widgets() {
   picker_ = new CollectionPicker(model_, library_, link_);
   sidebar_parts->addWidget(picker_);
   sidebar_parts->addWidget(sidebar_, 1);
+  illustration_ = new SidebarIllustration(model_, sidebar_);
+  sidebar_parts->addWidget(illustration_);
   footer_ = new SidebarFooter(model_, [this] { return sidebar_->menu_for(QModelIndex()); });
   sidebar_parts->addWidget(footer_);
   split->addWidget(sidebar_column);

@@ -33,6 +33,7 @@ namespace quillex::app {
 class CollectionPicker;
 class NoCollectionView;
 class SidebarFooter;
+class SidebarIllustration;
 class StatusRow;
 class RoleProposalSheet;
 class WindowToolbar;
@@ -60,6 +61,7 @@ class CollectionWindow final : public QMainWindow {
   WindowMenus* menus() const { return menus_; }
   CollectionPicker* picker() const { return picker_; }
   SidebarFooter* sidebar_footer() const { return footer_; }
+  SidebarIllustration* sidebar_illustration() const { return illustration_; }
   WindowToolbar* toolbar() const { return toolbar_; }
   StatusRow* status_row() const { return status_row_; }
   RoleProposalSheet* role_sheet() const { return roles_; }
@@ -108,6 +110,7 @@ class CollectionWindow final : public QMainWindow {
   WindowMenus* menus_ = nullptr;
   CollectionPicker* picker_ = nullptr;
   SidebarFooter* footer_ = nullptr;
+  SidebarIllustration* illustration_ = nullptr;
   WindowToolbar* toolbar_ = nullptr;
   StatusRow* status_row_ = nullptr;
   RoleProposalSheet* roles_ = nullptr;

@@ -12,6 +12,7 @@
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
@@ -178,7 +179,7 @@ void WindowMenus::add_collection_menu(QAction* new_card) {
   collection->addSeparator();
   add(*collection, "publish", phrases::text("publish.menu"),
       [this] { model_->sheets().show(Sheet::EditingSite, true); });
-  add(*collection, "appearance", shared_texts::appearance(), nullptr);
+  add(*collection, "appearance", shared_texts::appearance(), [this] { appearance::open_sheet(*model_); });
   add(*collection, "customize", shared_texts::customize(std::nullopt),
       [this] { model_->part<Builder>().start_building(std::nullopt); });
 }
@@ -261,10 +262,9 @@ void WindowMenus::refresh() {
   action("customize")->setEnabled(!building && model_->part<Builder>().family_to_build().has_value());
   action("newFamily")->setEnabled(open);
   action("publish")->setEnabled(open);
-  action("appearance")
-      ->setText(q(open && model_->collection_entry()
-                      ? phrases::filled("collection.appearanceOf", {{"collection", name}})
-                      : shared_texts::appearance()));
+  const appearance::Command look = appearance::command(*model_);
+  action("appearance")->setText(q(look.title));
+  action("appearance")->setEnabled(look.enabled);
 }
 
 }  // namespace quillex::app

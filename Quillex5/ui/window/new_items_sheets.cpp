@@ -17,10 +17,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
-#include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/window/shell_widgets.hpp"
 
@@ -326,13 +327,27 @@ void CollectionsSheet::show_rows() {
 
 namespace {
 
-QWidget* collection_row(const Library::CollectionEntry& entry, QWidget* title, bool trashed) {
+// The collection's illustration as a small picture; the collections' symbol for covers and none.
+QPixmap collection_picture(const Library& library, const Library::CollectionEntry& entry) {
+  const Illustrations& illustrations = library.illustrations();
+  const auto shown = entry.illustration == core_services::Illustration::covers
+                         ? std::nullopt
+                         : illustrations.shown(entry.illustration);
+  const QImage image = shown ? illustration_image(illustrations, *shown) : QImage();
+  if (image.isNull()) return icons::icon("books.vertical", QColor(64, 120, 220), 26).pixmap(34, 26);
+  QPixmap picture = QPixmap::fromImage(image.scaled(68, 52, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  picture.setDevicePixelRatio(2);
+  return picture;
+}
+
+QWidget* collection_row(const Library& library, const Library::CollectionEntry& entry, QWidget* title,
+                        bool trashed) {
   auto* row = new QWidget;
   row->setObjectName(q(entry.id));
   auto* line = new QHBoxLayout(row);
   line->setContentsMargins(4, 2, 4, 2);
   auto* thumbnail = new QLabel;
-  QPixmap picture = icons::icon("books.vertical", QColor(64, 120, 220), 26).pixmap(34, 26);
+  QPixmap picture = collection_picture(library, entry);
   if (trashed) {
     QPixmap faded(picture.size());
     faded.fill(Qt::transparent);
@@ -352,11 +367,12 @@ QWidget* collection_row(const Library::CollectionEntry& entry, QWidget* title, b
 }  // namespace
 
 QWidget* CollectionsSheet::listed_row(const Library::CollectionEntry& entry) {
-  QWidget* row = collection_row(entry, new QLabel(q(entry.name)), false);
+  QWidget* row = collection_row(library_, entry, new QLabel(q(entry.name)), false);
   auto* line = static_cast<QHBoxLayout*>(row->layout());
-  // The appearance sheet belongs to the illustrations, not built yet: its button waits disabled.
   auto* appearance = new QPushButton(q(shared_texts::appearance()));
-  appearance->setEnabled(false);
+  appearance->setObjectName("appearance");
+  connect(appearance, &QPushButton::clicked, this,
+          [this, id = entry.id] { model_->sheets().edit_appearance(id); });
   auto* rename = new QPushButton(q(shared_texts::rename_ellipsis()));
   rename->setObjectName("rename");
   auto* erase = new QPushButton(q(shared_texts::delete_ellipsis()));
@@ -384,7 +400,7 @@ QWidget* CollectionsSheet::trashed_row(const Library::CollectionEntry& entry) {
       caption->setFont(small);
       lines->addWidget(caption);
     }
-  QWidget* row = collection_row(entry, title, true);
+  QWidget* row = collection_row(library_, entry, title, true);
   auto* put_back_button = new QPushButton(q(shared_texts::put_back()));
   put_back_button->setObjectName("putBack");
   put_back_button->setAutoDefault(false);

@@ -9,6 +9,7 @@
 #include "Quillex5/model/web/web_account_link.hpp"
 #include "Quillex5/model/web/web_keys.hpp"
 #include "Quillex5/model/web/web_phone_relay.hpp"
+#include "Quillex5/ui/illustrations/appearance_sheet.hpp"
 #include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/site/site_alerts.hpp"
 #include "Quillex5/ui/site/site_sheet.hpp"
@@ -50,7 +51,9 @@ WindowSheets::WindowSheets(std::shared_ptr<AppModel> model, std::shared_ptr<Libr
   collection_ = model_->collection().id();
   use_site_alerts(library_->site_publication());
   tokens_ = {model_->sheets().observe([this](SheetsChanges changed) {
-               if (changed.has(SheetsChange::Shown)) follow();
+               if (!changed.has(SheetsChange::Shown)) return;
+               follow();
+               follow_appearance();
              }),
              model_->collection().observe([this](CollectionChanges changed) {
                if (!changed.has(CollectionChange::Opened) || model_->collection().id() == collection_) return;
@@ -63,6 +66,25 @@ WindowSheets::WindowSheets(std::shared_ptr<AppModel> model, std::shared_ptr<Libr
              })};
   follow();
   follow_rename();
+  follow_appearance();
+}
+
+AppearanceSheetDialog* WindowSheets::appearance() const { return appearance_; }
+
+// The appearance sheet of the collection the model names, made anew at each opening; a sheet closed by the
+// model (the window let its collection go) writes nothing back.
+void WindowSheets::follow_appearance() {
+  const auto& wanted = model_->sheets().appearance_editing();
+  if (appearance_ && (!wanted || *wanted != appearance_->sheet().collection_id())) {
+    AppearanceSheetDialog* closing = appearance_;
+    appearance_ = nullptr;
+    if (closing->isVisible()) closing->QDialog::reject();
+  }
+  if (!wanted || appearance_) return;
+  appearance_ = new AppearanceSheetDialog(model_, *wanted, window_);
+  appearance_->setAttribute(Qt::WA_DeleteOnClose);
+  appearance_->setWindowModality(Qt::WindowModal);
+  appearance_->open();
 }
 
 QDialog* WindowSheets::sheet(Sheet which) const {

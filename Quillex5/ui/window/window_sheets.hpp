@@ -23,6 +23,8 @@ class QWidget;
 
 namespace quillex::app {
 
+class AppearanceSheetDialog;
+
 class WindowSheets final : public QObject {
  public:
   WindowSheets(std::shared_ptr<AppModel> model, std::shared_ptr<Library> library, QWidget* window);
@@ -31,17 +33,21 @@ class WindowSheets final : public QObject {
   QDialog* sheet(Sheet which) const;
   // The family rename dialog, while it is shown.
   QDialog* family_rename() const { return rename_; }
+  // The appearance sheet, while the model asks it.
+  AppearanceSheetDialog* appearance() const;
 
  private:
   void follow();
   QDialog* make(Sheet which);
   void follow_rename();
+  void follow_appearance();
 
   std::shared_ptr<AppModel> model_;
   std::shared_ptr<Library> library_;
   QWidget* window_;
   std::map<Sheet, QPointer<QDialog>> shown_;
   QPointer<QDialog> rename_;
+  QPointer<AppearanceSheetDialog> appearance_;
   std::optional<std::string> collection_;
   std::vector<Observers::Token> tokens_;
 };

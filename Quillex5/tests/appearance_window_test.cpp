@@ -1,0 +1,212 @@
+// A collection's appearance in its window, offscreen, over the shipped illustrations: the sheet opened from
+// the sidebar's menu writes each choice at once and Cancel puts back what was there; the sidebar's foot and
+// the empty collection's view show the illustration; the published site carries its picture byte for byte.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Quillex5/model/illustrations/appearance.hpp"
+#include "Quillex5/tests/demo_window_test.hpp"
+#include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/browsing/sidebar_frame.hpp"
+#include "Quillex5/ui/illustrations/appearance_sheet.hpp"
+#include "Quillex5/ui/illustrations/illustration_views.hpp"
+#include "Quillex5/ui/table/pane_area.hpp"
+#include "Quillex5/ui/window/window_sheets.hpp"
+
+namespace quillex::app {
+namespace {
+
+using Frame = model::appearance::IllustrationFrame;
+
+// The resources the program ships, with the site's texts of the tree; made once per test and removed after
+// it.
+std::string shipped_resources() {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::temp_directory_path() / ("quillex-appearance-resources-" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::create_directory_symlink(fs::path(QUILLEX_SHIPPED_RESOURCES) / "illustrations",
+                               folder / "illustrations");
+  fs::create_directory_symlink(fs::path(QUILLEX_SHIPPED_RESOURCES) / "models", folder / "models");
+  fs::create_directory_symlink(fs::path(QUILLEX_SOURCE_DIR) / "shared/strings", folder / "strings");
+  return folder.string();
+}
+
+class AppearanceWindowTest : public DemoWindowTest {
+ protected:
+  AppearanceWindowTest() : DemoWindowTest("appearance", 8, 1100, 700, shipped_resources()) {}
+  ~AppearanceWindowTest() override {
+    std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                ("quillex-appearance-resources-" + std::to_string(::getpid())));
+  }
+
+  void wait_for_collection() {
+    WAIT_FOR(model().rows().source() && !model().rows().loading() && appearance::window_entry(model()),
+             10000);
+  }
+  AppLibrary::Entry entry() { return *appearance::window_entry(model()); }
+  AppearanceSheetDialog* sheet() { return window_->sheets()->appearance(); }
+  AppearanceSheetDialog* open_from_sidebar() {
+    QMenu* menu = window_->sidebar()->menu_for(QModelIndex());
+    QAction* command = menu->findChild<QAction*>("appearance");
+    if (!command || !command->isEnabled()) return nullptr;
+    command->trigger();
+    return QTest::qWaitFor([&] { return sheet() && sheet()->isVisible(); }, 5000) ? sheet() : nullptr;
+  }
+  IllustrationTile* tile(const std::string& id) {
+    const auto& catalogue = library_->illustrations().catalogue();
+    for (std::size_t i = 0; i < catalogue.size(); ++i)
+      if (catalogue[i].id == id) return sheet()->tiles()[i];
+    return nullptr;
+  }
+};
+
+TEST_F(AppearanceWindowTest, ChoicesAreWrittenAtOnceAndCancelPutsBackWhatWasThere) {
+  wait_for_collection();
+  EXPECT_EQ(entry().illustration, std::nullopt);
+  ASSERT_TRUE(open_from_sidebar());
+  // No illustration stands for the generic one; the covers tile comes last.
+  EXPECT_TRUE(tile("quillex")->selected());
+  EXPECT_EQ(sheet()->tiles().size(), library_->illustrations().catalogue().size() + 1);
+  EXPECT_EQ(sheet()->findChild<QLabel*>("title")->text().toStdString(),
+            "Appearance of “" + entry().name + "”");
+
+  // Space chooses the tile that has the focus, a click the one under the pointer.
+  tile("books")->setFocus();
+  QTest::keyClick(tile("books"), Qt::Key_Space);
+  EXPECT_EQ(entry().illustration, "books");
+  QTest::mouseClick(tile("wines"), Qt::LeftButton);
+  EXPECT_EQ(entry().illustration, "wines");
+  EXPECT_TRUE(tile("wines")->selected());
+  EXPECT_FALSE(tile("quillex")->selected());
+  sheet()->frame_button(Frame::Print)->click();
+  EXPECT_EQ(entry().frame, Frame::Print);
+  EXPECT_EQ(entry().illustration, "wines");
+  EXPECT_EQ(sheet()->note()->text().toStdString(), appearance::frame_note(Frame::Print));
+  // The sidebar behind the sheet follows the choices.
+  WAIT_FOR(window_->sidebar_illustration()->frame_view()->style() != Frame::None, 5000);
+
+  QTest::keyClick(sheet(), Qt::Key_Escape);
+  WAIT_FOR(!sheet(), 5000);
+  EXPECT_EQ(entry().illustration, std::nullopt);
+  EXPECT_EQ(entry().frame, Frame::Thumbnail);
+  EXPECT_FALSE(model().sheets().appearance_editing());
+
+  // Done (Return) keeps the choices; a frame alone keeps the illustration the line holds.
+  ASSERT_TRUE(open_from_sidebar());
+  sheet()->tiles().back()->choose();
+  EXPECT_EQ(entry().illustration, "covers");
+  EXPECT_TRUE(sheet()->tiles().back()->selected());
+  sheet()->frame_button(Frame::None)->click();
+  EXPECT_EQ(entry().illustration, "covers");
+  QTest::keyClick(sheet(), Qt::Key_Return);
+  WAIT_FOR(!sheet(), 5000);
+  EXPECT_EQ(entry().illustration, "covers");
+  EXPECT_EQ(entry().frame, Frame::None);
+  EXPECT_TRUE(window_->sidebar_illustration()->isHidden());
+}
+
+TEST_F(AppearanceWindowTest, CancelWithoutAChangeWritesNothingAndNoCollectionDisablesTheCommand) {
+  wait_for_collection();
+  ASSERT_TRUE(library_->set_illustration("none", Frame::Print, entry().id));
+  ASSERT_TRUE(open_from_sidebar());
+  // "none" selects no tile.
+  for (IllustrationTile* shown : sheet()->tiles()) EXPECT_FALSE(shown->selected());
+  const auto before = library_->meta()->line("collections", entry().id);
+  sheet()->reject();
+  WAIT_FOR(!sheet(), 5000);
+  EXPECT_EQ(library_->meta()->line("collections", entry().id), before);
+
+  // The picker's and the collection menu's commands name the collection; without one they are disabled.
+  QAction* picked = window_->picker()->filled_menu()->findChild<QAction*>("appearance");
+  ASSERT_TRUE(picked);
+  EXPECT_TRUE(picked->isEnabled());
+  model().close_collection();
+  EXPECT_FALSE(appearance::command(model()).enabled);
+  EXPECT_EQ(appearance::command(model()).title, "Appearance…");
+  appearance::open_sheet(model());
+  EXPECT_FALSE(model().sheets().appearance_editing());
+}
+
+TEST_F(AppearanceWindowTest, TheSidebarFramesTheIllustrationAndTheEmptyCollectionShowsIt) {
+  wait_for_collection();
+  IllustrationFrameView* frame = window_->sidebar_illustration()->frame_view();
+  WAIT_FOR(frame->style() == Frame::Thumbnail && window_->sidebar_illustration()->isVisible(), 5000);
+  EXPECT_EQ(frame->heightForWidth(200), 76);
+  // With room the print shows; lists that need the room turn it into a thumbnail.
+  window_->resize(1100, 1000);
+  ASSERT_TRUE(library_->set_illustration("books", Frame::Print, entry().id));
+  WAIT_FOR(frame->style() == Frame::Print, 5000);
+  EXPECT_GT(frame->heightForWidth(230), 100);
+  for (int made = 0; made < 40; ++made) {
+    ListFolder folder = model().collection().new_folder();
+    folder.name = "Shelf " + std::to_string(made);
+    model().save_folder(folder, std::nullopt);
+  }
+  WAIT_FOR(window_->sidebar_illustration()->crowded() && frame->style() == Frame::Thumbnail, 10000);
+  EXPECT_TRUE(window_->sidebar_illustration()->isVisible());
+}
+
+TEST_F(AppearanceWindowTest, AnEmptyCollectionShowsItsIllustrationAboveItsTitleInTheUpperPane) {
+  wait_for_collection();
+  // A search without a result shows its own message, not the illustration.
+  model().set_search("no card is called this");
+  WAIT_FOR(model().rows().shown().empty() && !model().rows().loading(), 5000);
+  EXPECT_FALSE(window_->pane_area()->pane(0)->empty_view()->isVisible());
+
+  model().set_search("");
+  // A collection of a shipped model, without its sample cards.
+  ASSERT_FALSE(library_->models.get().empty());
+  model().create_collection(
+      "Empty shelf", 0, AppModel::create_from_model(library_->models.get().front(), "Empty shelf", false));
+  WAIT_FOR(appearance::window_entry(model()) && entry().name == "Empty shelf" &&
+               !model().collection().families().empty() && model().rows().source() &&
+               !model().rows().loading(),
+           10000);
+  EmptyCollectionView* empty = window_->pane_area()->pane(0)->empty_view();
+  WAIT_FOR(empty->isVisible() && empty->picture()->isVisible(), 5000);
+  EXPECT_EQ(empty->title()->text().toStdString(), model().empty_title());
+  ASSERT_TRUE(library_->set_illustration("none", Frame::Print, entry().id));
+  WAIT_FOR(!empty->picture()->isVisible(), 5000);
+  EXPECT_TRUE(empty->isVisible());
+}
+
+TEST_F(AppearanceWindowTest, ThePublishedSiteCarriesTheCollectionsPictureByteForByte) {
+  wait_for_collection();
+  const auto picture = [&](const std::optional<std::string>& illustration) -> std::optional<std::string> {
+    EXPECT_TRUE(library_->set_illustration(illustration, Frame::Thumbnail, entry().id));
+    const bridge::SitePreviewRequest request = library_->site_publication().preview_request(
+        model(), entry().id, entry().name, bridge::siteDefaultSettings("en"));
+    const auto written = SitePublication::write_preview(request);
+    if (const auto* failure = std::get_if<std::string>(&written)) ADD_FAILURE() << *failure;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(request.folder))
+      if (file.path().filename().string().starts_with("illustration")) {
+        std::ifstream in(file.path(), std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      }
+    return std::nullopt;
+  };
+  const auto shipped = [](const std::string& id) {
+    std::ifstream in(std::string(QUILLEX_SHIPPED_RESOURCES) + "/illustrations/" + id + ".png",
+                     std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(picture("books"), shipped("books"));
+  EXPECT_EQ(picture(std::nullopt), shipped("quillex"));
+  EXPECT_EQ(picture("no such picture"), shipped("quillex"));
+  EXPECT_EQ(picture("none"), std::nullopt);
+  EXPECT_EQ(picture("covers"), std::nullopt);
+  EXPECT_EQ(picture("../../models/en/credits"), shipped("quillex"));
+}
+
+}  // namespace
+}  // namespace quillex::app

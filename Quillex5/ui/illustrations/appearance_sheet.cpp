@@ -1,0 +1,260 @@
+// The appearance sheet of a collection.
+#include "Quillex5/ui/illustrations/appearance_sheet.hpp"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/ui/card/flow_layout.hpp"
+#include "Quillex5/ui/illustrations/illustration_views.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/window/shell_widgets.hpp"
+
+namespace quillex::app {
+namespace {
+
+constexpr int tile_width = 134;
+constexpr int tile_picture_height = 92;
+
+QColor secondary_at(const QWidget& widget, double opacity) {
+  QColor color = widget.palette().color(QPalette::PlaceholderText);
+  color.setAlphaF(static_cast<float>(opacity));
+  return color;
+}
+
+}  // namespace
+
+IllustrationTile::IllustrationTile(const std::string& name, IllustrationBox* picture,
+                                   std::function<void()> choose)
+    : choose_(std::move(choose)) {
+  setObjectName("illustrationTile");
+  setAccessibleName(q(name));
+  setFocusPolicy(Qt::StrongFocus);
+  setFixedWidth(tile_width);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  picture->setFixedHeight(tile_picture_height);
+  picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+  column->addWidget(picture);
+  auto* label = new QLabel(q(name));
+  label->setAlignment(Qt::AlignHCenter);
+  label->setAttribute(Qt::WA_TransparentForMouseEvents);
+  column->addWidget(label);
+}
+
+void IllustrationTile::set_selected(bool selected) {
+  if (selected_ == selected) return;
+  selected_ = selected;
+  update();
+}
+
+void IllustrationTile::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF box(0.5, 0.5, width() - 1.0, tile_picture_height - 1.0);
+  QPainterPath rounded;
+  rounded.addRoundedRect(box, 10, 10);
+  QLinearGradient ground(box.topLeft(), box.bottomLeft());
+  ground.setColorAt(0, secondary_at(*this, 0.06));
+  ground.setColorAt(1, secondary_at(*this, 0.16));
+  painter.fillPath(rounded, ground);
+  // The border is drawn inside the rounded rectangle: a selected tile's thick one is inset by half its width.
+  if (selected_) {
+    QPainterPath inside;
+    inside.addRoundedRect(box.adjusted(1, 1, -1, -1), 9, 9);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 3));
+    painter.drawPath(inside);
+  } else {
+    painter.setPen(QPen(secondary_at(*this, hovering_ ? 0.4 : 0.2), 1));
+    painter.drawPath(rounded);
+  }
+  if (hasFocus()) {
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+  }
+}
+
+void IllustrationTile::mouseReleaseEvent(QMouseEvent* event) {
+  if (rect().contains(event->position().toPoint())) choose_();
+}
+
+void IllustrationTile::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Space) return choose_();
+  QWidget::keyPressEvent(event);
+}
+
+void IllustrationTile::enterEvent(QEnterEvent*) {
+  hovering_ = true;
+  update();
+}
+
+void IllustrationTile::leaveEvent(QEvent*) {
+  hovering_ = false;
+  update();
+}
+
+AppearanceSheetDialog::AppearanceSheetDialog(std::shared_ptr<AppModel> model, std::string collection_id,
+                                             QWidget* parent)
+    : QDialog(parent), model_(model), sheet_(model, std::move(collection_id)) {
+  setObjectName("appearanceSheet");
+  setMinimumSize(660, 480);
+  resize(780, 560);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  auto* header = new QWidget;
+  auto* header_lines = new QVBoxLayout(header);
+  header_lines->setContentsMargins(24, 22, 24, 14);
+  header_lines->setSpacing(4);
+  title_ = new QLabel;
+  title_->setObjectName("title");
+  QFont big = title_->font();
+  big.setPointSizeF(big.pointSizeF() * 1.35);
+  big.setBold(true);
+  title_->setFont(big);
+  auto* intro = new QLabel(q(phrases::text("appearance.intro")));
+  intro->setForegroundRole(QPalette::PlaceholderText);
+  header_lines->addWidget(title_);
+  header_lines->addWidget(intro);
+  column->addWidget(header);
+  column->addWidget(shell_widgets::divider());
+
+  auto* body = new QHBoxLayout;
+  body->setSpacing(0);
+  auto* left = new QWidget;
+  left->setObjectName("frameColumn");
+  left->setAutoFillBackground(true);
+  QPalette shaded = left->palette();
+  QColor shade = shaded.color(QPalette::Window).darker(104);
+  shaded.setColor(QPalette::Window, shade);
+  left->setPalette(shaded);
+  auto* left_lines = new QVBoxLayout(left);
+  left_lines->setContentsMargins(14, 14, 14, 8);
+  left_lines->setSpacing(8);
+  auto* in_sidebar = new QLabel(q(phrases::text("appearance.inSidebar")));
+  QFont semibold = in_sidebar->font();
+  semibold.setWeight(QFont::DemiBold);
+  semibold.setPointSizeF(semibold.pointSizeF() * 0.92);
+  in_sidebar->setFont(semibold);
+  in_sidebar->setForegroundRole(QPalette::PlaceholderText);
+  left_lines->addWidget(in_sidebar);
+  auto* segments = new QHBoxLayout;
+  segments->setSpacing(0);
+  frames_ = new QButtonGroup(this);
+  frames_->setExclusive(true);
+  for (const appearance::Frame frame : core_services::IllustrationFrames::all_cases) {
+    auto* button = new QToolButton;
+    button->setObjectName(q("frame-" + std::string(frame.name())));
+    button->setText(q(appearance::frame_label(frame)));
+    button->setCheckable(true);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    frames_->addButton(button, static_cast<int>(frame));
+    segments->addWidget(button);
+  }
+  connect(frames_, &QButtonGroup::idClicked, this,
+          [this](int id) { sheet_.set_frame(appearance::Frame(static_cast<appearance::Frame::Value>(id))); });
+  left_lines->addLayout(segments);
+  note_ = new QLabel;
+  note_->setObjectName("note");
+  note_->setWordWrap(true);
+  note_->setFixedWidth(230);
+  note_->setForegroundRole(QPalette::PlaceholderText);
+  left_lines->addWidget(note_);
+  left_lines->addStretch();
+  preview_ = new IllustrationFrameView(model_);
+  preview_->setObjectName("preview");
+  preview_->setFixedWidth(230);
+  left_lines->addWidget(preview_);
+  body->addWidget(left);
+  auto* divider = new QFrame;
+  divider->setFrameShape(QFrame::VLine);
+  divider->setForegroundRole(QPalette::Mid);
+  body->addWidget(divider);
+
+  auto* grid = new QWidget;
+  auto* flow = new FlowLayout(grid, 14);
+  flow->setContentsMargins(18, 14, 18, 14);
+  const auto& catalogue = model_->library().illustrations().catalogue();
+  for (const IllustrationEntry& entry : catalogue) {
+    auto* picture = new IllustrationBox(model_);
+    picture->set_padding(4);
+    picture->painter().show(entry.id, sheet_.collection_id(), "", false);
+    tiles_.push_back(new IllustrationTile(entry.name, picture, [this, id = entry.id] { sheet_.choose(id); }));
+    tile_ids_.push_back(entry.id);
+  }
+  auto* covers = new IllustrationBox(model_);
+  covers->set_padding(6);
+  covers->painter().show(std::string(core_services::Illustration::covers), sheet_.collection_id(), "", true);
+  tiles_.push_back(
+      new IllustrationTile(phrases::text("appearance.myCovers"), covers, [this] { sheet_.choose_covers(); }));
+  tiles_.back()->setToolTip(q(phrases::text("appearance.myCoversHelp")));
+  tile_ids_.emplace_back(core_services::Illustration::covers);
+  for (IllustrationTile* tile : tiles_) flow->addWidget(tile);
+  auto* scroll = new QScrollArea;
+  scroll->setWidget(grid);
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  body->addWidget(scroll, 1);
+  column->addLayout(body, 1);
+  column->addWidget(shell_widgets::divider());
+
+  auto* buttons = new QDialogButtonBox;
+  buttons->setContentsMargins(24, 14, 24, 14);
+  QPushButton* cancel = buttons->addButton(q(phrases::text("common.cancel")), QDialogButtonBox::RejectRole);
+  cancel->setObjectName("cancel");
+  cancel->setAutoDefault(false);
+  QPushButton* done = buttons->addButton(q(phrases::text("common.done")), QDialogButtonBox::AcceptRole);
+  done->setObjectName("done");
+  done->setDefault(true);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  column->addWidget(buttons);
+
+  tokens_ = {model_->library().observe_entries([this] { refresh(); })};
+  sheet_.appeared();
+  refresh();
+}
+
+QAbstractButton* AppearanceSheetDialog::frame_button(appearance::Frame frame) const {
+  return frames_->button(static_cast<int>(frame));
+}
+
+void AppearanceSheetDialog::refresh() {
+  title_->setText(q(sheet_.title()));
+  const appearance::Frame frame = sheet_.frame();
+  frame_button(frame)->setChecked(true);
+  note_->setText(q(appearance::frame_note(frame)));
+  const std::string chosen = sheet_.illustration();
+  for (std::size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->set_selected(tile_ids_[i] == chosen);
+  const auto entry = sheet_.entry();
+  preview_->show_entry(entry, frame, "");
+  preview_->setVisible(entry.has_value());
+}
+
+// Closing the sheet in the model may close this dialog already, through the window's sheets.
+void AppearanceSheetDialog::reject() {
+  sheet_.cancel();
+  if (isVisible()) QDialog::reject();
+}
+
+void AppearanceSheetDialog::accept() {
+  sheet_.done();
+  if (isVisible()) QDialog::accept();
+}
+
+}  // namespace quillex::app

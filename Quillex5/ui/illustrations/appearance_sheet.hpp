@@ -1,0 +1,76 @@
+#pragma once
+
+// The appearance sheet of a collection: on the left the sidebar's frame, its note and a preview; on the right
+// one tile per picture of the illustration catalogue and a last one for the collection's covers. Each choice
+// is written at once, so the sidebar behind follows it; Cancel (Escape) puts back what the collection had
+// when the sheet appeared, Done (Return) keeps the choices.
+
+#include <QDialog>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Quillex5/model/illustrations/appearance.hpp"
+
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+
+namespace quillex::app {
+
+class IllustrationBox;
+class IllustrationFrameView;
+
+// One tile of the sheet's grid: the picture on a soft ground, the name below; a click chooses it.
+class IllustrationTile final : public QWidget {
+ public:
+  IllustrationTile(const std::string& name, IllustrationBox* picture, std::function<void()> choose);
+  void set_selected(bool selected);
+  bool selected() const { return selected_; }
+  void choose() { choose_(); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  std::function<void()> choose_;
+  bool selected_ = false;
+  bool hovering_ = false;
+};
+
+class AppearanceSheetDialog final : public QDialog {
+ public:
+  AppearanceSheetDialog(std::shared_ptr<AppModel> model, std::string collection_id, QWidget* parent);
+
+  AppearanceSheet& sheet() { return sheet_; }
+  // The catalogue's tiles in its order, then the covers tile.
+  const std::vector<IllustrationTile*>& tiles() const { return tiles_; }
+  QAbstractButton* frame_button(appearance::Frame frame) const;
+  QLabel* note() const { return note_; }
+  IllustrationFrameView* preview() const { return preview_; }
+
+  // Cancel and Done; both close the sheet.
+  void reject() override;
+  void accept() override;
+
+ private:
+  void refresh();
+
+  std::shared_ptr<AppModel> model_;
+  AppearanceSheet sheet_;
+  QLabel* title_ = nullptr;
+  QButtonGroup* frames_ = nullptr;
+  QLabel* note_ = nullptr;
+  IllustrationFrameView* preview_ = nullptr;
+  std::vector<IllustrationTile*> tiles_;
+  std::vector<std::string> tile_ids_;
+  std::vector<Observers::Token> tokens_;
+};
+
+}  // namespace quillex::app
