@@ -218,6 +218,22 @@ TEST_F(WebSheetCodesTest, AScannerRunBecomesACodeSearchAndTypingStaysTyping) {
   EXPECT_EQ(shown->state().scans().size(), 2u) << "the window's queue reaches the open sheet";
 }
 
+TEST_F(WebSheetCodesTest, OnceTheLastReaderIsGoneAReturnReachesAnyField) {
+  {
+    auto shown = sheet();
+    QTest::keyClicks(shown->search_field(), "9782203001015");
+    QTest::keyClick(shown->search_field(), Qt::Key_Return);
+    scheduler->run_until_idle();
+    ASSERT_EQ(shown->state().scans().size(), 1u);
+  }
+  QLineEdit field;
+  field.show();
+  int returns = 0;
+  QObject::connect(&field, &QLineEdit::returnPressed, [&] { ++returns; });
+  QTest::keyClick(&field, Qt::Key_Return);
+  EXPECT_EQ(returns, 1) << "no end key is left to swallow";
+}
+
 TEST_F(WebSheetCodesTest, APhoneCodeSentByTheRelayReachesTheBasket) {
   auto shown = sheet();
   ASSERT_TRUE(shown->phone_button());

@@ -97,6 +97,15 @@ const ScannerWatch::Reader* ScannerWatch::reader_of(std::uintptr_t window) const
 
 bool ScannerWatch::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress || replaying_ || !bursts_ || !watched->isWidgetType()) return false;
+  // Once the last window that took codes is gone, so is what its keys left behind, a swallowed end key
+  // among them, and its timer and clock: the keys of the windows left go through untouched.
+  std::erase_if(readers_, [](const auto& entry) { return !entry.second.first; });
+  if (readers_.empty()) {
+    bursts_.reset();
+    held_.clear();
+    editors_.clear();
+    return false;
+  }
   auto* key = static_cast<QKeyEvent*>(event);
   QWidget* window = static_cast<QWidget*>(watched)->window();
   // The field the key is typed into: the one it is sent to, else the one with the focus in its window.
