@@ -156,7 +156,8 @@ void ListEditor::rebuild() {
     column->addWidget(count_);
   }
   if (body_) {
-    column_->replaceWidget(body_, body);
+    // The layout hands back the item that held the old part; it is ours to delete.
+    delete column_->replaceWidget(body_, body);
     // Out of the sheet at once (its rows are found by name no more), gone once its signals end.
     body_->hide();
     body_->setParent(nullptr);
