@@ -72,6 +72,9 @@ class AppearanceWindowTest : public DemoWindowTest {
 
 TEST_F(AppearanceWindowTest, ChoicesAreWrittenAtOnceAndCancelPutsBackWhatWasThere) {
   wait_for_collection();
+  // The demo takes its model's illustration; taken away, the generic one stands for it.
+  EXPECT_EQ(entry().illustration, "books");
+  ASSERT_TRUE(library_->set_illustration(std::nullopt, Frame::Thumbnail, entry().id));
   EXPECT_EQ(entry().illustration, std::nullopt);
   ASSERT_TRUE(open_from_sidebar());
   // No illustration stands for the generic one; the covers tile comes last.

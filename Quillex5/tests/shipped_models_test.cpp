@@ -132,6 +132,10 @@ TEST_P(ShippedModelsTest, TheIndexListsEveryModelFileAndEachDecodesAsItsEntrySay
     EXPECT_EQ(names, std::set<std::string>(entry.families->begin(), entry.families->end())) << entry.id;
     EXPECT_EQ(static_cast<std::int64_t>(lines.tables.at("cards").size()), *entry.samples) << entry.id;
     EXPECT_GT(*entry.samples, 0) << entry.id;
+    // Its picture in the new collection sheet is one of the catalogue's, and its file is there.
+    ASSERT_TRUE(entry.illustration) << entry.id;
+    EXPECT_EQ(library->illustrations().shown(entry.illustration), entry.illustration) << entry.id;
+    EXPECT_TRUE(fs::is_regular_file(*library->illustrations().picture_file(*entry.illustration))) << entry.id;
   }
 }
 
@@ -142,6 +146,7 @@ TEST_P(ShippedModelsTest, EachModelMakesACollectionWithItsFamiliesAndSampleCards
     for (const auto& family : model->collection().families()) names.insert(family.name);
     EXPECT_EQ(names, std::set<std::string>(entry.families->begin(), entry.families->end())) << entry.id;
     EXPECT_EQ(store().card_count(), *entry.samples) << entry.id;
+    EXPECT_EQ(model->collection_entry()->illustration, entry.illustration) << entry.id;
     expect_whole(entry.id);
   }
   // Without its samples a model gives the families alone.

@@ -31,16 +31,39 @@ namespace {
 using shell_widgets::secondary;
 using shell_widgets::title;
 
-// The picture of a model's card: the symbol on a soft gradient, as wide as the card.
-QIcon model_picture(const std::string& symbol) {
-  QPixmap picture(200, 140);
+// The picture of a model's card on a soft gradient, as wide as the card: the model's illustration fitted in
+// 160 by 112 over its own soft shadow, or a dashed square without one.
+QIcon model_picture(const QImage& illustration) {
+  constexpr int scale = 2;
+  QPixmap picture(200 * scale, 140 * scale);
+  picture.setDevicePixelRatio(scale);
   picture.fill(Qt::transparent);
   QPainter painter(&picture);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   QLinearGradient fill(0, 0, 0, 140);
   fill.setColorAt(0, QColor(128, 128, 128, 15));
   fill.setColorAt(1, QColor(128, 128, 128, 41));
-  painter.fillRect(picture.rect(), fill);
-  painter.drawPixmap(100 - 24, 70 - 24, icons::icon(symbol, QColor(140, 140, 140), 48).pixmap(48, 48));
+  painter.fillRect(QRectF(0, 0, 200, 140), fill);
+  if (illustration.isNull()) {
+    const QColor tertiary(128, 128, 128, 110);
+    painter.drawPixmap(QPointF(100 - 22, 70 - 22),
+                       icons::icon("square.dashed", tertiary, 44).pixmap(QSize(44, 44), scale));
+    return QIcon(picture);
+  }
+  const QSizeF size = QSizeF(illustration.size()).scaled(160, 112, Qt::KeepAspectRatio);
+  const QRectF place(QPointF(100 - size.width() / 2, 70 - size.height() / 2), size);
+  // The shadow follows the picture's own outline: its shape in black, blurred by a trip through a small copy.
+  QImage shade = illustration
+                     .scaled((size * scale / 6).toSize().expandedTo({1, 1}), Qt::IgnoreAspectRatio,
+                             Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  {
+    QPainter tint(&shade);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(shade.rect(), QColor(0, 0, 0, 46));
+  }
+  painter.drawImage(place.translated(0, 3).adjusted(-6, -6, 6, 6), shade);
+  painter.drawImage(place, illustration);
   return QIcon(picture);
 }
 
@@ -83,16 +106,19 @@ NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Li
   cards_->setWordWrap(true);
   cards_->setFrameShape(QFrame::NoFrame);
   cards_->setContentsMargins(24, 8, 24, 8);
-  const auto add_card = [&](const std::string& title, const std::string& detail, const std::string& symbol) {
-    auto* card = new QListWidgetItem(model_picture(symbol), q(title + "\n" + detail), cards_);
+  const Illustrations& illustrations = library.illustrations();
+  const auto add_card = [&](const std::string& title, const std::string& detail,
+                            const std::optional<std::string>& illustration) {
+    const QImage image = illustration ? illustration_image(illustrations, *illustration) : QImage();
+    auto* card = new QListWidgetItem(model_picture(image), q(title + "\n" + detail), cards_);
     card->setToolTip(q(detail));
     card->setSizeHint({200, 210});
     card->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
   };
   for (const AppLibrary::ModelEntry& entry : models_)
-    add_card(entry.name, model_detail(entry), "square.dashed");
+    add_card(entry.name, model_detail(entry), entry.illustration);
   add_card(phrases::text("collection.emptyModel"), phrases::text("collection.emptyModelDetail"),
-           "books.vertical");
+           std::string(core_services::Illustration::generic));
   column->addWidget(cards_, 1);
 
   column->addWidget(shell_widgets::divider());
@@ -393,7 +419,8 @@ QWidget* CollectionsSheet::trashed_row(const Library::CollectionEntry& entry) {
   lines->setSpacing(2);
   lines->addWidget(new QLabel(q(entry.name)));
   if (entry.trashed_at)
-    if (const auto dates = trash_dates_line(*entry.trashed_at, cloud_config::sync_timing().collection_trash_seconds)) {
+    if (const auto dates =
+            trash_dates_line(*entry.trashed_at, cloud_config::sync_timing().collection_trash_seconds)) {
       QLabel* caption = secondary(*dates);
       QFont small = caption->font();
       small.setPointSizeF(small.pointSizeF() * 0.85);
