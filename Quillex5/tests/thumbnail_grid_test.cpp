@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
@@ -321,6 +322,35 @@ TEST_F(ThumbnailGridTest, SwitchingAPaneBetweenTableAndGridKeepsTheChosenCards) 
   slider->setSliderDown(false);
   EXPECT_EQ(model->rows().view_settings().panes.at(0).size, 200);
   EXPECT_EQ(pane.grid()->gridSize().width(), 208 + 14);
+}
+
+TEST_F(ThumbnailGridTest, TheGridKeepsTheChosenCardsInViewButNotAChoiceMadeInIt) {
+  ThumbnailGrid grid(model, 0);
+  grid.resize(220, 320);
+  grid.show();
+  const auto in_view = [&](std::int64_t item) {
+    return grid.viewport()->rect().contains(
+        grid.visualRect(grid.items()->index(static_cast<int>(item))).center());
+  };
+  ASSERT_FALSE(in_view(3));
+  model->set_selected_cards({"c4"});
+  scheduler->run_until_idle();
+  EXPECT_TRUE(in_view(3));
+
+  const int scrolled = grid.verticalScrollBar()->value();
+  grid.selectionModel()->select(grid.items()->index(2), QItemSelectionModel::ClearAndSelect);
+  EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c3"}));
+  EXPECT_EQ(grid.verticalScrollBar()->value(), scrolled);
+
+  // Grouped, a chosen card whose group is not wholly chosen brings that group into view.
+  group_by("Series");
+  grid.verticalScrollBar()->setValue(grid.verticalScrollBar()->maximum());
+  ASSERT_FALSE(in_view(0));
+  model->set_selected_cards({"c2"});
+  scheduler->run_until_idle();
+  EXPECT_EQ(thumbnail_tiles::group_state(*model, grid.items()->items().groups->at(0), 0),
+            thumbnail_tiles::TileState::holding);
+  EXPECT_TRUE(in_view(0));
 }
 
 TEST_F(ThumbnailGridTest, ACardDraggedFromTheGridJoinsAList) {

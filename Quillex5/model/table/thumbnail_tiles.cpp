@@ -112,6 +112,27 @@ std::set<std::size_t> selected_items(const AppModel& model, const GridItems& ite
   return selected;
 }
 
+std::optional<std::size_t> kept_in_view(const AppModel& model, const GridItems& items,
+                                        const std::set<std::size_t>& selected) {
+  std::optional<std::size_t> target;
+  if (!selected.empty()) {
+    target = *selected.begin();
+  } else if (items.groups) {
+    // The lead card's group and the holding groups are those of the first pane, whichever pane shows this
+    // grid.
+    const auto& lead = model.chosen().lead();
+    const auto index = lead && model.chosen().selected().contains(*lead)
+                           ? pane_groups::group_index(model, *lead, 0)
+                           : std::nullopt;
+    if (index)
+      target = static_cast<std::size_t>(*index);
+    else if (const auto& holding = model.groups().holding_groups(); !holding.empty())
+      target = static_cast<std::size_t>(*holding.begin());
+  }
+  if (!target || *target >= items.count) return std::nullopt;
+  return target;
+}
+
 void choose_items(AppModel& model, const GridItems& items, const std::vector<std::size_t>& picked) {
   std::vector<std::size_t> order = picked;
   std::ranges::sort(order);

@@ -68,6 +68,12 @@ TileState group_state(const AppModel& model, const Grouping::Group& group, std::
 // The items to show selected for the chosen cards.
 std::set<std::size_t> selected_items(const AppModel& model, const GridItems& items);
 
+// The item a grid keeps in view for the chosen cards: the first selected one; in a grouped grid with none
+// wholly chosen, the lead card's group when the lead is chosen, else the first group holding a chosen card.
+// None when nothing is chosen among the items.
+std::optional<std::size_t> kept_in_view(const AppModel& model, const GridItems& items,
+                                        const std::set<std::size_t>& selected);
+
 // The user picked these items: their cards become the chosen ones and the first is revealed to the other
 // pane. Picking groups without the open one closes it; picking nothing keeps it.
 void choose_items(AppModel& model, const GridItems& items, const std::vector<std::size_t>& picked);

@@ -182,14 +182,27 @@ void ThumbnailGrid::apply_size() {
 }
 
 void ThumbnailGrid::follow() {
-  if (items_->follow()) show_chosen();
+  if (items_->follow()) {
+    // A new list of items shows the choice afresh.
+    shown_choice_.clear();
+    show_chosen();
+  }
   viewport()->update();
   place_bubble();
 }
 
-// The view's selection follows the model's chosen cards; the first of them is kept in view.
+// The view's selection follows the model's chosen cards. After a change, the item that stands for them is
+// kept in view: centred when its middle leaves the viewport less a margin. A choice made in the view, already
+// shown, scrolls nothing.
 void ThumbnailGrid::show_chosen() {
   const auto wanted = thumbnail_tiles::selected_items(*model_, items_->items());
+  const bool unchanged = model_->chosen().selected() == shown_choice_;
+  shown_choice_ = model_->chosen().selected();
+  std::set<std::size_t> shown;
+  for (const QModelIndex& index : selectionModel()->selectedIndexes())
+    shown.insert(static_cast<std::size_t>(index.row()));
+  viewport()->update();
+  if (shown == wanted && (!wanted.empty() || unchanged)) return;
   QItemSelection selection;
   for (const std::size_t at : wanted) {
     const QModelIndex index = items_->index(static_cast<int>(at));
@@ -197,13 +210,20 @@ void ThumbnailGrid::show_chosen() {
   }
   syncing_ = true;
   selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-  if (!wanted.empty()) {
-    const QModelIndex first = items_->index(static_cast<int>(*wanted.begin()));
-    selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-    scrollTo(first);
-  }
+  if (!wanted.empty())
+    selectionModel()->setCurrentIndex(items_->index(static_cast<int>(*wanted.begin())),
+                                      QItemSelectionModel::NoUpdate);
   syncing_ = false;
-  viewport()->update();
+  if (const auto target = thumbnail_tiles::kept_in_view(*model_, items_->items(), wanted))
+    keep_in_view(items_->index(static_cast<int>(*target)));
+}
+
+void ThumbnailGrid::keep_in_view(const QModelIndex& index) {
+  const QRect tile = visualRect(index);
+  if (tile.isEmpty()) return;
+  const QRect view = viewport()->rect();
+  const int margin = std::min(view.height() / 4, tile.height() / 2);
+  if (!view.adjusted(0, margin, 0, -margin).contains(tile.center())) scrollTo(index, PositionAtCenter);
 }
 
 void ThumbnailGrid::chosen_in_view() {

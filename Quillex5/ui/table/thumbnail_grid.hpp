@@ -65,6 +65,7 @@ class ThumbnailGrid final : public QListView {
   void follow();
   void apply_size();
   void show_chosen();
+  void keep_in_view(const QModelIndex& index);
   void chosen_in_view();
   void place_bubble();
   std::optional<Grouping::Group> group_at(int item) const;
@@ -77,6 +78,8 @@ class ThumbnailGrid final : public QListView {
   GroupBubble* bubble_ = nullptr;
   double side_ = 0;
   bool syncing_ = false;
+  // The chosen cards the view showed last.
+  std::set<std::string> shown_choice_;
   std::vector<Observers::Token> tokens_;
 };
 
