@@ -22,6 +22,7 @@
 #include "Quillex5/model/images/cover_ribbon.hpp"
 #include "Quillex5/model/images/patchwork.hpp"
 #include "Quillex5/model/table/card_actions.hpp"
+#include "Quillex5/model/table/group_renaming.hpp"
 #include "Quillex5/model/table/pane_header.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/table/sort_menu.hpp"
@@ -548,6 +549,22 @@ TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
   QTest::keyClick(gallery, Qt::Key_End);
   EXPECT_FALSE(model->groups().open_group());
   EXPECT_EQ(model->chosen().selected(), (std::set<std::string>{"c4"}));
+
+  // A cover's menu chooses it first; off the covers there is none.
+  EXPECT_FALSE(gallery->menu_at(QPoint(2, 2)));
+  QMenu* menu = gallery->menu_at(QPoint(cover_x(1), gallery->height() / 2));
+  ASSERT_TRUE(menu);
+  EXPECT_EQ(gallery->ribbon().target(), 1);
+  EXPECT_EQ(menu->actions().front()->text().toStdString(), phrases::text("group.open"));
+  QTest::keyClick(gallery, Qt::Key_End);
+
+  // Return asks for a group's new name, never for the cards without a value.
+  QTest::keyClick(gallery, Qt::Key_Return);
+  EXPECT_FALSE(model->part<GroupRenaming>().renaming());
+  QTest::keyClick(gallery, Qt::Key_Home);
+  QTest::keyClick(gallery, Qt::Key_Return);
+  ASSERT_TRUE(model->part<GroupRenaming>().renaming());
+  EXPECT_EQ(model->part<GroupRenaming>().renaming()->name, "Blue");
 }
 
 std::vector<std::vector<std::string>> titles(const std::vector<card_actions::Section>& sections) {

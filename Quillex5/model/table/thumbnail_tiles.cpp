@@ -158,7 +158,8 @@ void perform(AppModel& model, GroupAction action, const Grouping::Group& group) 
                                                                   : std::optional<std::string>(group.id));
       break;
     case GroupAction::rename:
-      model.part<GroupRenaming>().ask(group);
+      // The cards without a value have no value to rename.
+      if (group.id != Grouping::none) model.part<GroupRenaming>().ask(group);
       break;
     case GroupAction::make_list:
       pane_groups::make_list(model, group);

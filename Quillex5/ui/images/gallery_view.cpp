@@ -365,22 +365,22 @@ void GalleryView::keyPressEvent(QKeyEvent* event) {
 }
 
 QMenu* GalleryView::menu_at(const QPoint& at) {
+  const auto index = item_at(at);
+  if (!index) return nullptr;
   if (!menu_) menu_ = new QMenu(this);
   menu_->clear();
-  if (const auto index = item_at(at)) {
-    if (*index != ribbon_.target()) move_to(*index);
-    if (items_.groups)
-      card_menus::add_group_actions(*menu_, model_, (*items_.groups)[static_cast<std::size_t>(*index)]);
-    else
-      card_menus::add_card_actions(*menu_, *model_, model_->chosen().selected());
-    menu_->addSeparator();
-  }
+  if (*index != ribbon_.target()) move_to(*index);
+  if (items_.groups)
+    card_menus::add_group_actions(*menu_, model_, (*items_.groups)[static_cast<std::size_t>(*index)]);
+  else
+    card_menus::add_card_actions(*menu_, *model_, model_->chosen().selected());
+  menu_->addSeparator();
   card_menus::add_view_actions(*menu_, model_);
   return menu_;
 }
 
 void GalleryView::contextMenuEvent(QContextMenuEvent* event) {
-  menu_at(event->pos())->popup(event->globalPos());
+  if (QMenu* menu = menu_at(event->pos())) menu->popup(event->globalPos());
 }
 
 // The open group's bubble under the middle cover, once the ribbon rests on it.

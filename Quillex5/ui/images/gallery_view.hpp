@@ -39,6 +39,7 @@ class GalleryView final : public QWidget {
   double side() const;
   // Chooses the item at that index and glides to it.
   void move_to(int index);
+  // The menu of the cover at that point, which it chooses first; none off the covers.
   QMenu* menu_at(const QPoint& at);
 
  protected:
