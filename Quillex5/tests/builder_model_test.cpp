@@ -2,6 +2,7 @@
 // its steps and their undo, discarding the changes, erasing and giving back fields, layout edits, field
 // settings and drag and drop.
 #include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
@@ -420,6 +421,26 @@ TEST_F(BuilderModelTest, VisitingFamiliesKeepsTheFirstSnapshotOfEach) {
   EXPECT_EQ(*line("fields", "BT")->find("label")->as_string(), "Title");
   EXPECT_EQ(*line("fields", "FT")->find("label")->as_string(), "Film") << "the other family stays as it is";
   EXPECT_EQ(builder().entries().size(), 2U);
+}
+
+TEST_F(BuilderModelTest, ChoosingAnotherSidebarEntryLeavesTheBuilderAfterWritingWhatWasTyped) {
+  builder().start_building(std::nullopt);
+  builder().set_fields_label({"BT"}, "Name");
+  builder().select_item(0, false);
+  bool written = false;
+  auto& typed = typed_text::Fields::shared();
+  typed.enrol("label", std::nullopt, true, [&] {
+    typed.forget("label");
+    written = true;
+  });
+  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "F"});
+  scheduler->run_until_idle();
+  EXPECT_TRUE(written);
+  EXPECT_FALSE(builder().building());
+  EXPECT_FALSE(builder().selection());
+  EXPECT_TRUE(builder().entries().empty());
+  EXPECT_FALSE(builder().has_changes());
+  EXPECT_EQ(model->collection().family()->id, "F");
 }
 
 }  // namespace

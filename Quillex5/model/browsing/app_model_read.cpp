@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
@@ -18,7 +19,10 @@ void AppModel::set_sidebar_selection(std::optional<SidebarItem> item) {
 
 void AppModel::after_sidebar_change() {
   const auto& chosen = rows_.sidebar_selection();
-  sheets_.show(Sheet::Building, false);
+  if (sheets_.shown(Sheet::Building)) {
+    typed_text::Fields::shared().commit_all();
+    part<Builder>().leave_building();
+  }
   if (!chosen) return;
   switch (chosen->kind) {
     case SidebarKind::Family:

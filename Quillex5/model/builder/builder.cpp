@@ -158,13 +158,18 @@ void Builder::change_family(const std::string& id) {
 void Builder::reset_building() {
   const auto held = model_.hold_parts();
   const bool was = building();
+  leave_building();
+  if (was)
+    if (const auto& source = model_.rows().source()) model_.read_source(*source);
+}
+
+void Builder::leave_building() {
+  const auto held = model_.hold_parts();
   model_.sheets().show(Sheet::Building, false);
   set_selection(std::nullopt);
   entries_.clear();
   touched_.clear();
   notices_.note(BuilderChange::Mode);
-  if (was)
-    if (const auto& source = model_.rows().source()) model_.read_source(*source);
 }
 
 void Builder::set_tab(std::size_t tab) {

@@ -168,6 +168,8 @@ class Builder final : public NoticedPart<BuilderChange> {
   void begin_building(LayoutKind kind);
   void change_family(const std::string& id);
   void reset_building();
+  // Leaves the builder without reading the source again: the window is about to read another one.
+  void leave_building();
   void set_kind(LayoutKind kind);
   void set_tab(std::size_t tab);
   void select(std::optional<BuildSelection> selection);
