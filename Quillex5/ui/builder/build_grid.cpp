@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
 
@@ -46,7 +47,20 @@ BuildGrid::BuildGrid(std::shared_ptr<AppModel> model, QWidget* parent)
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
-  tokens_ = {builder().observe([this](BuilderChanges) { relayout(); }),
+  glow_animation_ = new QVariantAnimation(this);
+  glow_animation_->setDuration(600);
+  glow_animation_->setEasingCurve(QEasingCurve::OutCubic);
+  connect(glow_animation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    glow_ = value.toDouble();
+    update();
+  });
+  connect(glow_animation_, &QVariantAnimation::finished, this, [this] {
+    if (glow_ == 0) glowing_.reset();
+  });
+  tokens_ = {builder().observe([this](BuilderChanges changed) {
+               relayout();
+               if (changed.has(BuilderChange::Created)) follow_created();
+             }),
              model_->collection().observe([this](CollectionChanges) { relayout(); }),
              model_->chosen().observe([this](ChosenChanges) { update(); })};
   relayout();
@@ -316,6 +330,17 @@ void BuildGrid::leaveEvent(QEvent* event) {
   }
 }
 
+void BuildGrid::follow_created() {
+  const auto created = builder().created();
+  // Another item's mark starts dark; the same item's goes on from where its fade stands.
+  const bool another = created && glowing_ != created;
+  if (created) glowing_ = created;
+  glow_animation_->stop();
+  glow_animation_->setStartValue(another ? 0.0 : glow_);
+  glow_animation_->setEndValue(created ? 1.0 : 0.0);
+  glow_animation_->start();
+}
+
 void BuildGrid::open_type_menu(CellKey cell) {
   auto* menu = new QMenu(this);
   menu->setObjectName("cellTypes");
@@ -360,8 +385,12 @@ void BuildGrid::paint_tabs(QPainter& painter, const CardLayout& layout) {
       painter.setPen(QPen(accent, 2));
       painter.drawPath(path);
     } else if (moving && n != current) {
-      painter.setPen(QPen(faded(accent, 0.6), 1, Qt::DashLine));
-      painter.drawPath(path);
+      QPen dashes(faded(accent, 0.6), 1, Qt::CustomDashLine);
+      dashes.setDashPattern({3, 2});
+      painter.setPen(dashes);
+      QPainterPath inside;
+      inside.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+      painter.drawPath(inside);
     }
     QFont font = painter.font();
     font.setBold(n == current);
@@ -384,11 +413,12 @@ void BuildGrid::paint_item(QPainter& painter, const LayoutItem& item, std::size_
   const auto selection = builder().selection();
   const bool selected = selection && selection->item_set() && selection->item_set()->contains(index);
   const bool dragged = builder().dragged_item() == index;
-  const bool created = builder().created() == index;
+  const double glow = glowing_ == index ? glow_ : 0;
   QPainterPath path;
   path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
   painter.fillPath(path, palette().color(QPalette::Base));
-  if (created || dragged) painter.fillPath(path, faded(accent, created ? 0.30 : 0.18));
+  if (const double tint = std::max(dragged ? 0.18 : 0.0, 0.30 * glow); tint > 0)
+    painter.fillPath(path, faded(accent, tint));
   painter.setPen(dragged || selected ? QPen(accent, 2)
                                      : QPen(faded(palette().color(QPalette::Text), 0.4), 1));
   painter.drawPath(path);

@@ -16,6 +16,7 @@
 #include "Quillex5/model/builder/builder.hpp"
 
 class QMenu;
+class QVariantAnimation;
 
 namespace quillex::app {
 
@@ -71,6 +72,8 @@ class BuildGrid final : public QWidget {
   Press hit(QPoint point) const;
   void follow_hover(QPoint point);
   void open_type_menu(CellKey cell);
+  // The highlight of the item just created fades in, and out when the builder clears its mark.
+  void follow_created();
   void paint_tabs(QPainter& painter, const CardLayout& layout);
   void paint_item(QPainter& painter, const LayoutItem& item, std::size_t index, const QRect& rect);
   void paint_ghost(QPainter& painter);
@@ -83,6 +86,9 @@ class BuildGrid final : public QWidget {
   std::optional<CellKey> hovered_;
   std::optional<Press> press_;
   QMenu* menu_ = nullptr;
+  std::optional<std::size_t> glowing_;
+  double glow_ = 0;
+  QVariantAnimation* glow_animation_ = nullptr;
   std::vector<Observers::Token> tokens_;
 };
 
