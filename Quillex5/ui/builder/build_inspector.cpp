@@ -95,6 +95,28 @@ QCheckBox* wrapped_check(QVBoxLayout* column, const std::string& text, const cha
   return box;
 }
 
+// A push button whose text wraps to the column, as tall as its lines need.
+class WrappedButton final : public QPushButton {
+ public:
+  WrappedButton(const std::string& text, QWidget* parent) : QPushButton(parent) {
+    setAccessibleName(q(text));
+    auto* label = new QLabel(q(text), this);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 5, 8, 5);
+    row->addWidget(label);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
+  QSize sizeHint() const override { return layout()->sizeHint(); }
+  QSize minimumSizeHint() const override { return {0, layout()->minimumSize().height()}; }
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override { return layout()->totalHeightForWidth(width); }
+};
+
 // A text field of an inspector: `typed` runs at each keystroke, `submit` on Return.
 QLineEdit* typed_line(QWidget* page, const std::string& text, const char* name,
                       const std::string& placeholder, const std::function<void()>& typed,
@@ -576,13 +598,10 @@ class TabPage final : public InspectorPage {
         },
         [this] { commit(); });
     column->addWidget(title_);
-    // A link, so that its long text wraps in the column.
-    delete_ = new QLabel(q("<a href=\"delete\">" + phrases::text("build.deleteTab") + "</a>"), this);
+    delete_ = new WrappedButton(phrases::text("build.deleteTab"), this);
     delete_->setObjectName("deleteTab");
-    delete_->setWordWrap(true);
-    delete_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(delete_);
-    connect(delete_, &QLabel::linkActivated, this, [this] { model_->part<Builder>().delete_tab(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { model_->part<Builder>().delete_tab(); });
     refresh();
   }
   ~TabPage() override { commit(); }
@@ -605,7 +624,7 @@ class TabPage final : public InspectorPage {
   TypedEntry entry_;
   bool typed_ = false;
   QLineEdit* title_ = nullptr;
-  QLabel* delete_ = nullptr;
+  QPushButton* delete_ = nullptr;
 };
 
 class MultiPage final : public InspectorPage {
@@ -736,7 +755,10 @@ BuildInspector::BuildInspector(std::shared_ptr<AppModel> model, QWidget* parent)
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   column->addWidget(scroll_);
-  tokens_ = {model_->part<Builder>().observe([this](BuilderChanges) { follow(); }),
+  // A drag's steps change nothing the column shows; its first step chooses what is dragged.
+  tokens_ = {model_->part<Builder>().observe([this](BuilderChanges changed) {
+               if (changed != BuilderChanges(BuilderChange::Drag)) follow();
+             }),
              model_->collection().observe([this](CollectionChanges) { follow(); })};
   follow();
 }
@@ -807,8 +829,9 @@ void BuildInspector::follow() {
   if (page_) {
     // The column's controls take its width, whatever their texts ask for.
     for (QWidget* control : page_->findChildren<QWidget*>())
-      if (qobject_cast<QPushButton*>(control) || qobject_cast<QComboBox*>(control) ||
-          qobject_cast<QLineEdit*>(control))
+      if ((qobject_cast<QPushButton*>(control) || qobject_cast<QComboBox*>(control) ||
+           qobject_cast<QLineEdit*>(control)) &&
+          !control->sizePolicy().hasHeightForWidth())
         control->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     column->addWidget(page_);
   }

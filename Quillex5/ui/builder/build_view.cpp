@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -111,6 +112,19 @@ class RowOrTwoRows final : public QLayout {
   QList<QLayoutItem*> items_;
 };
 
+// A band painted in a tint over the window's background. Its buttons keep the window's palette: a tinted,
+// translucent window colour would fade the outlines the style draws from it.
+class TintedBand final : public QWidget {
+ public:
+  TintedBand(QColor tint, QWidget* parent) : QWidget(parent), tint_(tint) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), tint_); }
+
+ private:
+  QColor tint_;
+};
+
 // A row of controls without margins.
 QHBoxLayout* bare_row(QWidget* holder) {
   auto* row = new QHBoxLayout(holder);
@@ -131,12 +145,8 @@ BuildView::BuildView(std::shared_ptr<AppModel> model, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
 
-  auto* header = new QWidget(screen);
+  auto* header = new TintedBand(QColor(255, 214, 0, 38), screen);
   header->setObjectName("buildHeader");
-  header->setAutoFillBackground(true);
-  QPalette tinted = header->palette();
-  tinted.setColor(QPalette::Window, QColor(255, 214, 0, 38));
-  header->setPalette(tinted);
   auto* header_row = new QHBoxLayout(header);
   header_row->setContentsMargins(12, 8, 12, 8);
   banner_ = new QLabel(header);
@@ -262,6 +272,10 @@ BuildView::BuildView(std::shared_ptr<AppModel> model, QWidget* parent)
     }
   });
   tokens_ = {builder().observe([this](BuilderChanges changed) {
+               // Of a drag's steps, the screen shows only that one is under way.
+               const bool dragging = builder().drag().has_value();
+               if (changed == BuilderChanges(BuilderChange::Drag) && dragging == dragging_shown_) return;
+               dragging_shown_ = dragging;
                refresh();
                if (changed.has(BuilderChange::Erasing)) follow_erasing();
                if (changed.has(BuilderChange::Created)) scroll_to_created();

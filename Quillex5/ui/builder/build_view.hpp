@@ -81,6 +81,7 @@ class BuildView final : public QWidget {
   QSplitter* sides_ = nullptr;
   QWidget* toolbar_ = nullptr;
   QMessageBox* question_ = nullptr;
+  bool dragging_shown_ = false;
   std::vector<Observers::Token> tokens_;
 };
 
