@@ -10,9 +10,6 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QBuffer>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QCheckBox>
 #include <QCompleter>
 #include <QDialog>
@@ -23,6 +20,9 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -136,11 +136,14 @@ bool show_family(CollectionWindow& window) {
       [&] { return !window.model()->rows().loading() && window.table()->model()->rowCount() > 0; });
 }
 
-// Opens the layout builder on the first family, its second field made six cells wide beside the first and a
-// section title added on the second tab.
+// Opens the layout builder on the first family, its items previewing the first card's values, its second
+// field made six cells wide beside the first and a section title added on the second tab.
 bool show_builder(CollectionWindow& window) {
   if (!show_family(window)) return false;
-  Builder& builder = window.model()->part<Builder>();
+  AppModel& model = *window.model();
+  model.set_selected_cards({model.rows().shown().front().id});
+  if (!wait_for([&] { return !model.chosen().values().empty(); })) return false;
+  Builder& builder = model.part<Builder>();
   builder.start_building(std::nullopt);
   if (!wait_for([&] { return window.build_view()->isVisible(); })) return false;
   builder.resize_item(0, 0, 6, 2);
@@ -1147,12 +1150,13 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*&) {
          return show_appearance(window, "comics", IllustrationFrame::Thumbnail);
        }},
-      {"empty-collection", "a new collection of the first model without cards, its illustration above its title",
-       false,
+      {"empty-collection",
+       "a new collection of the first model without cards, its illustration above its title", false,
        [](CollectionWindow& window, QWidget*&) {
          AppModel& model = *window.model();
          if (!show_family(window) || shown_models().empty()) return false;
-         model.create_collection("Cellar", 0, AppModel::create_from_model(shown_models().front(), "Cellar", false));
+         model.create_collection("Cellar", 0,
+                                 AppModel::create_from_model(shown_models().front(), "Cellar", false));
          if (!wait_for([&] {
                const auto entry = appearance::window_entry(model);
                return entry && entry->name == "Cellar" && !model.collection().families().empty() &&
@@ -1339,12 +1343,14 @@ const std::vector<State>& states() {
          extra = sheet;
          return wait_for([&] { return sheet->selection_button()->isVisible(); });
        }},
-      {"web-badges", "the add-from-the-web sheet's list of authors to narrow a search, with its own field", false,
+      {"web-badges", "the add-from-the-web sheet's list of authors to narrow a search, with its own field",
+       false,
        [](CollectionWindow& window, QWidget*& extra) {
          extra = web_badge_list(window);
          return extra != nullptr;
        }},
-      {"web-basket", "the add-from-the-web sheet's basket: a result chosen, a text that is no code, a code found nowhere",
+      {"web-basket",
+       "the add-from-the-web sheet's basket: a result chosen, a text that is no code, a code found nowhere",
        false,
        [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_searched(window);
@@ -1357,7 +1363,8 @@ const std::vector<State>& states() {
            return sheet->basket_list()->count() == 3 && !sheet->state().scanning() && sheet->isVisible();
          });
        }},
-      {"web-films", "the add-from-the-web sheet over films by source, the BnF's film completed by TMDB", false,
+      {"web-films", "the add-from-the-web sheet over films by source, the BnF's film completed by TMDB",
+       false,
        [](CollectionWindow& window, QWidget*& extra) {
          extra = web_films(window);
          return extra != nullptr;
