@@ -372,6 +372,21 @@ TEST_F(BuilderWindowTest, AHostileLayoutOpensInTheBuilderAsTheLayoutRulesRepairI
       EXPECT_FALSE(item.intersects(grid()->item_rect(other))) << n << " overlaps " << other;
   }
   EXPECT_FALSE(grid()->grab().isNull());
+
+  // A compact line of a hundred columns draws every one of them inside the grid, its gaps narrowed.
+  damaged.tables["layouts"].clear();
+  damaged.tables["layouts"][family + ".compact"] = core_services::JSONValue::read(
+      R"({"familyId":")" + family +
+      R"(","columns":100,"updatedAt":"2026-02-01T10:00:00.000Z","updatedBy":"mac",)"
+      R"("tabs":[{"title":"","items":[{"field":")" +
+      fields[0].id + R"(","x":97,"y":0,"w":3,"h":1}]}]})");
+  model().collection().store()->put_lines(damaged);
+  model().reread();
+  builder().set_kind(LayoutKind::Compact);
+  WAIT_FOR(layout().columns == 100 && !grid()->cell_rect(99, 0).isNull(), 2000);
+  EXPECT_TRUE(grid()->rect().contains(grid()->cell_rect(99, 0))) << grid()->width();
+  EXPECT_TRUE(grid()->rect().contains(grid()->item_rect(0)));
+  EXPECT_LT(grid()->cell_rect(0, 0).right(), grid()->cell_rect(1, 0).left());
 }
 
 }  // namespace

@@ -82,8 +82,11 @@ BuildGrid::Shape BuildGrid::shape_for(int width) const {
   }
   shape.top = grid_margin + chip_height + 12 + numbers_height + 6;
   const double inner = std::max(40, width - 2 * grid_margin);
-  shape.column_width = std::max(8.0, (inner - grid_spacing * static_cast<double>(shape.columns - 1)) /
-                                         static_cast<double>(shape.columns));
+  // A damaged line may ask for many more columns than the builder's 12: the gaps narrow so that every
+  // column stays inside the width.
+  const double columns = static_cast<double>(shape.columns);
+  shape.gap = std::min<double>(grid_spacing, inner / columns / 3);
+  shape.column_width = std::max(1.0, (inner - shape.gap * (columns - 1)) / columns);
   int y = shape.top;
   for (std::int64_t row = 0; row < shape.rows; ++row) {
     shape.row_tops.push_back(y);
@@ -143,7 +146,7 @@ void BuildGrid::resizeEvent(QResizeEvent* event) {
 
 QRect BuildGrid::cell_rect(std::int64_t x, std::int64_t y) const {
   if (y < 0 || static_cast<std::size_t>(y) >= shape_.row_tops.size()) return {};
-  const double left = grid_margin + static_cast<double>(x) * (shape_.column_width + grid_spacing);
+  const double left = grid_margin + static_cast<double>(x) * (shape_.column_width + shape_.gap);
   return QRect(static_cast<int>(std::lround(left)), shape_.row_tops[static_cast<std::size_t>(y)],
                static_cast<int>(std::lround(shape_.column_width)), cell_height);
 }
@@ -347,7 +350,7 @@ void BuildGrid::open_type_menu(CellKey cell) {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   for (const FieldType type : type_choices()) {
     const std::string name(type.name());
-    menu->addAction(icons::icon(type_symbol(name)), q(type_label(name)), this,
+    menu->addAction(q(type_label(name)), this,
                     [this, type, cell] { builder().new_field(type, cell.x, cell.y); });
   }
   menu_ = menu;

@@ -61,6 +61,7 @@ class BuildGrid final : public QWidget {
     std::int64_t rows = 1;
     int top = 0;
     double column_width = 0;
+    double gap = 0;
     std::vector<int> row_tops;
     int grid_bottom = 0;
     std::vector<std::pair<std::string, QRect>> chips;
