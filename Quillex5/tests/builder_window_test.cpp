@@ -108,6 +108,51 @@ TEST_F(BuilderWindowTest, ItemsAreResizedByTheirCornerAndMovedByDraggingThenDisc
   EXPECT_FALSE(model().collection().layout()) << "the line the builder wrote is deleted again";
 }
 
+TEST_F(BuilderWindowTest, ThePointerSaysWhatAPressWouldDoAndAFreeCellsPlusAddsAFieldThere) {
+  open_builder();
+  const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), grid()->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(grid(), &event);
+    return grid()->cursor().shape();
+  };
+  const auto hover = [&](QPoint at) { return send(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); };
+  EXPECT_EQ(hover(grid()->item_rect(0).center()), Qt::OpenHandCursor);
+  EXPECT_EQ(hover(grid()->corner_rect(0, false).center()), Qt::SizeFDiagCursor);
+  EXPECT_EQ(hover(grid()->corner_rect(0, true).center()), Qt::SizeBDiagCursor);
+  // While an item is moved the hand stays closed, whatever it passes over; the drop gives the arrow back.
+  const QPoint from = grid()->item_rect(1).center();
+  send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  EXPECT_EQ(send(QEvent::MouseMove, from + QPoint(4, 0), Qt::NoButton, Qt::LeftButton), Qt::ClosedHandCursor);
+  ASSERT_TRUE(builder().drag());
+  EXPECT_EQ(send(QEvent::MouseMove, grid()->corner_rect(0, false).center(), Qt::NoButton, Qt::LeftButton),
+            Qt::ClosedHandCursor);
+  send(QEvent::MouseMove, from, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton), Qt::ArrowCursor);
+  EXPECT_FALSE(builder().drag());
+
+  // The spare row under the items is free: its cells show their "+" under the pointer, which lists the
+  // fourteen types and adds the one chosen at that cell.
+  std::int64_t bottom = 0;
+  for (const auto& item : layout().tabs[0].items) bottom = std::max(bottom, item.y + item.h);
+  EXPECT_EQ(hover(grid()->cell_rect(3, bottom).center()), Qt::ArrowCursor);
+  const QPoint plus = grid()->plus_rect(3, bottom).center();
+  send(QEvent::MouseButtonPress, plus, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, plus, Qt::LeftButton, Qt::NoButton);
+  WAIT_FOR(grid()->type_menu() && grid()->type_menu()->isVisible(), 2000);
+  ASSERT_EQ(grid()->type_menu()->actions().size(), 14);
+  EXPECT_EQ(grid()->type_menu()->actions()[3]->text().toStdString(), "Tags");
+  const std::size_t fields = model().collection().fields().size();
+  grid()->type_menu()->actions()[3]->trigger();
+  WAIT_FOR(model().collection().fields().size() == fields + 1, 2000);
+  EXPECT_EQ(model().collection().fields().back().type_name, "tags");
+  const CardLayout after = layout();
+  const auto& added = after.tabs[0].items.back();
+  EXPECT_EQ(added.content.text, model().collection().fields().back().id);
+  EXPECT_EQ(added.x, 3);
+  EXPECT_EQ(added.y, bottom);
+  EXPECT_EQ(builder().selection(), BuildSelection::items({after.tabs[0].items.size() - 1}));
+}
+
 TEST_F(BuilderWindowTest, ANewFieldTabAndSectionComeFromTheToolbarAndAreSetInTheInspector) {
   open_builder();
   const std::size_t fields = model().collection().fields().size();
