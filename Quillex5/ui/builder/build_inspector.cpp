@@ -171,26 +171,32 @@ Stepper add_stepper(QVBoxLayout* column, const QString& name, QWidget* parent) {
   return stepper;
 }
 
-// The tab that holds the chosen items; choosing another moves them there.
-class TabPicker final : public QComboBox {
+// The tab that holds the chosen items, under its caption; choosing another moves them there.
+class TabPicker final : public QWidget {
  public:
-  TabPicker(Builder& builder, QWidget* parent) : QComboBox(parent), builder_(builder) {
-    setObjectName("tabPicker");
-    connect(this, &QComboBox::activated, this,
+  TabPicker(Builder& builder, QWidget* parent) : QWidget(parent), builder_(builder) {
+    auto* column = page_column(this, 4);
+    column->addWidget(caption_label(phrases::text("build.tabLabel"), this));
+    tabs_ = new QComboBox(this);
+    tabs_->setObjectName("tabPicker");
+    tabs_->setAccessibleName(q(phrases::text("build.tabLabel")));
+    column->addWidget(tabs_);
+    connect(tabs_, &QComboBox::activated, this,
             [this](int index) { builder_.move_selection(static_cast<std::size_t>(index)); });
   }
   // Hidden with fewer than two tabs.
   void refresh() {
     const CardLayout layout = builder_.build_layout();
     setVisible(layout.tabs.size() >= 2);
-    const QSignalBlocker quiet(this);
-    clear();
-    for (std::size_t n = 0; n < layout.tabs.size(); ++n) addItem(q(tab_name(layout, n)));
-    setCurrentIndex(static_cast<int>(builder_.current_tab()));
+    const QSignalBlocker quiet(tabs_);
+    tabs_->clear();
+    for (std::size_t n = 0; n < layout.tabs.size(); ++n) tabs_->addItem(q(tab_name(layout, n)));
+    tabs_->setCurrentIndex(static_cast<int>(builder_.current_tab()));
   }
 
  private:
   Builder& builder_;
+  QComboBox* tabs_ = nullptr;
 };
 
 // The width and height of one placed item.
