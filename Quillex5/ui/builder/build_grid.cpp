@@ -1,6 +1,7 @@
 #include "Quillex5/ui/builder/build_grid.hpp"
 
 #include <QApplication>
+#include <QLineF>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -270,7 +271,7 @@ void BuildGrid::mouseMoveEvent(QMouseEvent* event) {
   const bool movable = corner || press_->on == Press::On::Item || press_->on == Press::On::Chip;
   if (!movable) return;
   const int reach = corner ? 1 : 3;
-  if (!press_->dragging && (point - press_->at).manhattanLength() < reach) return;
+  if (!press_->dragging && QLineF(point, press_->at).length() < reach) return;
   press_->dragging = true;
   BuildDrag::Source source;
   switch (press_->on) {

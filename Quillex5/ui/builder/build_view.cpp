@@ -152,6 +152,8 @@ BuildView::BuildView(std::shared_ptr<AppModel> model, QWidget* parent)
   banner_ = new QLabel(header);
   banner_->setObjectName("buildBanner");
   banner_->setWordWrap(true);
+  // A long family name wraps the banner to four lines at most.
+  banner_->setMaximumHeight(4 * banner_->fontMetrics().lineSpacing());
   cancel_ = new QPushButton(q(phrases::text("build.cancelChanges")), header);
   cancel_->setObjectName("cancelChanges");
   done_ = new QPushButton(q(phrases::text("common.done")), header);
@@ -316,6 +318,11 @@ void BuildView::refresh() {
            : phrases::build_compact_caption(
                  "4", "600",
                  phrases::text(collection.compact_layout() ? "build.compactSet" : "build.compactDefault"))));
+  // The question counts the cards that fill its fields again, as a sync pass may have changed them.
+  if (question_) {
+    question_->setText(q(builder.erase_title()));
+    question_->setInformativeText(q(builder.erase_message()));
+  }
   const int width_limit = wide ? QWIDGETSIZE_MAX : 390;
   if (stack_->maximumWidth() != width_limit) {
     stack_->setMaximumWidth(width_limit);
