@@ -464,7 +464,10 @@ void BuildGrid::paint_item(QPainter& painter, const LayoutItem& item, std::size_
         painter.drawText(badge, Qt::AlignCenter, type);
         painter.setFont(before);
       }
-      const QRect below(inside.left(), inside.top() + metrics.height() + 4, inside.width(),
+      // In an item one row high the preview line sits level with the resize corners: it starts after the
+      // left one, so that the two do not overlap.
+      const int indent = item.h == 1 ? corner_size - 4 : 0;
+      const QRect below(inside.left() + indent, inside.top() + metrics.height() + 4, inside.width() - indent,
                         std::max(0, inside.height() - metrics.height() - 4));
       const auto kind = FieldType::from_raw(field->type_name);
       if (kind && (*kind == FieldType::Image || *kind == FieldType::Gallery)) {
