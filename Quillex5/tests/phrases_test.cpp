@@ -1,6 +1,7 @@
 // The phrase helpers, the shared texts, the interface language and the trash delays.
 #include "Quillex5/model/language/phrases.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -140,7 +141,11 @@ TEST_F(PhrasesTest, ChoosingFunctionsPickTheirKeys) {
   EXPECT_EQ(shared_texts::trash_message(2), "You can put them back until the trash is emptied.");
   EXPECT_EQ(shared_texts::new_list(model::lists::ListKind::Smart), "New smart list");
   EXPECT_EQ(shared_texts::split(true), "Close the lower part");
-  EXPECT_EQ(shared_texts::edit_help(false), "Edit the card (⌘L)");
+  EXPECT_EQ(shared_texts::edit_help(false), "Edit the card (Ctrl+L)");
+  EXPECT_EQ(shared_texts::selection_hint(),
+            "Ctrl-click or Shift-click adds or removes an item; Backspace removes them from the layout, "
+            "Ctrl+Backspace erases their fields.");
+  EXPECT_THAT(phrases::text("group.mergeHint"), ::testing::HasSubstr("; Ctrl+Z separates them again."));
   core_services::Family books;
   books.name = "Books";
   EXPECT_EQ(shared_texts::customize(books), "Customise “Books” cards…");
