@@ -34,6 +34,11 @@ std::optional<DiskError> write_whole(int fd, std::string_view bytes) {
   return std::nullopt;
 }
 
+// Has the system start writing the file's bytes to the disk, without waiting: the one flush that makes the
+// sent files durable then finds most of them written, and their writing overlaps what the run does next.
+// Only a hint: a system that declines it leaves the whole work to that flush.
+void start_writing(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
 }  // namespace
 
 DiskError DiskError::of_errno(int code) { return {code, archive::disk::error_text(code)}; }
@@ -87,6 +92,7 @@ Result<void> FolderLink::write(std::string_view path, const std::filesystem::pat
     ::close(*fd);
     return failed(code);
   }
+  if (!flush) start_writing(*fd);
   if (::close(*fd) != 0) return failed(errno);
   return {};
 }
@@ -166,6 +172,7 @@ Result<std::optional<std::uint64_t>> FolderLink::copy(std::string_view path, int
     if (moved == 0) break;
     copied += static_cast<std::uint64_t>(moved);
   }
+  if (!error && !unreadable) start_writing(*fd);
   if (::close(*fd) != 0 && !error && !unreadable) error = DiskError::of_errno(errno);
   if (unreadable) {
     ::unlink(place.c_str());

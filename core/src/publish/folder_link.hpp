@@ -5,7 +5,8 @@
 // flushed, then renamed over it, so the folder shows the old file or the new one, whole; several such files
 // are staged under their temporary names, made durable by one `settle`, then shown together. A file sent
 // under its own name is not flushed alone: `settle` flushes everything sent so far in one pass, before
-// anything counts on those files being on the disk.
+// anything counts on those files being on the disk. The system is asked to start writing each such file to
+// the disk as soon as it is sent, so that the flush finds little left to do.
 
 #include <cstdint>
 #include <filesystem>
