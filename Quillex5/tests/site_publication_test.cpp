@@ -28,16 +28,6 @@ namespace fs = std::filesystem;
 using testing::Shelf;
 
 // Whether any file under the folder holds the text.
-bool anywhere_in(const fs::path& folder, const std::string& text) {
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
 class SitePublicationTest : public testing::WindowTest {
  protected:
   SitePublicationTest() {
@@ -284,10 +274,10 @@ TEST_F(SiteSheetTest, SavedSettingsAndTheSecretComeBackTrimmedAndAPrivateFieldIs
   EXPECT_EQ(again.secret(), " pass word ");
   EXPECT_EQ(keyring.items(Library::site_secret_service, "site.c1").size(), 1u);
   // The unticked field and the private price are in no published file; the title is.
-  EXPECT_TRUE(anywhere_in(out, "Dune"));
-  EXPECT_FALSE(anywhere_in(out, "hidden-note-xyz"));
-  EXPECT_FALSE(anywhere_in(out, "Secret note"));
-  EXPECT_FALSE(anywhere_in(out, "Price"));
+  EXPECT_TRUE(testing::anywhere_in(out, "Dune"));
+  EXPECT_FALSE(testing::anywhere_in(out, "hidden-note-xyz"));
+  EXPECT_FALSE(testing::anywhere_in(out, "Secret note"));
+  EXPECT_FALSE(testing::anywhere_in(out, "Price"));
 
   // An emptied secret removes the keyring's item, and saving again without one does not fail.
   again.set_secret("");

@@ -171,6 +171,7 @@ TEST_F(SiteSheetWindowTest, AFolderPublicationShowsItsProgressAndOutcomeAndItsSe
   WAIT_FOR(!sheet->sheet().publication().running(), 30000);
   EXPECT_EQ(outcome(*sheet), "✔ The site is in the folder.");
   EXPECT_TRUE(fs::exists(out / "index.html"));
+  EXPECT_TRUE(testing::anywhere_in(out, "Étagère "));
   EXPECT_EQ(sheet->findChild<QPushButton*>("place")->text(), "Show the folder");
   EXPECT_FALSE(sheet->findChild<QPushButton*>("copyAddress")->isVisible());
   EXPECT_EQ(sheet->findChild<QPushButton*>("close")->text(), "Close");
@@ -186,6 +187,27 @@ TEST_F(SiteSheetWindowTest, AFolderPublicationShowsItsProgressAndOutcomeAndItsSe
   // A new process has published nothing yet: no status block, Cancel rather than Close.
   EXPECT_EQ(outcome(*again), "");
   EXPECT_EQ(again->findChild<QPushButton*>("close")->text(), "Cancel");
+
+  // A field unticked in the private-fields sheet leaves the site with the next publication: its label and
+  // its values are in no published file.
+  again->findChild<QPushButton*>("chooseFields")->click();
+  QDialog* fields = again->fields_sheet();
+  ASSERT_TRUE(fields);
+  WAIT_FOR(fields->isVisible(), 5000);
+  QCheckBox* place = nullptr;
+  for (auto* tick : fields->findChildren<QCheckBox*>())
+    if (tick->text() == "Emplacement") place = tick;
+  ASSERT_TRUE(place);
+  EXPECT_TRUE(place->isChecked());
+  place->click();
+  fields->findChild<QPushButton*>("ok")->click();
+  WAIT_FOR(!again->fields_sheet(), 5000);
+  EXPECT_TRUE(again->findChild<QLabel*>("hiddenFields")->text().contains("Emplacement"));
+  again->publish_button()->click();
+  WAIT_FOR(!again->sheet().publication().running(), 30000);
+  EXPECT_EQ(outcome(*again), "✔ The site is in the folder.");
+  EXPECT_FALSE(testing::anywhere_in(out, "Étagère "));
+  EXPECT_FALSE(testing::anywhere_in(out, "Emplacement"));
 }
 
 TEST_F(SiteSheetWindowTest, ThePreviewShowsTheWrittenSiteInTheEmbeddedView) {
@@ -243,7 +265,7 @@ TEST_F(SiteSheetWindowTest, AStopWhileTheRunWaitsEndsItAndTheNextPublicationSend
   sheet->stop_button()->click();
   answer(*question, "Trust");
   WAIT_FOR(!sheet->sheet().publication().running(), 30000);
-  EXPECT_EQ(outcome(*sheet), "ⓘ Publishing stopped. The old site stayed as it was.");
+  EXPECT_EQ(outcome(*sheet), "ℹ Publishing stopped. The old site stayed as it was.");
   EXPECT_TRUE(sheet->publish_button()->isVisible());
   sheet->publish_button()->click();
   // A certificate trusted after the stop may be asked about again.
@@ -326,7 +348,7 @@ TEST_F(SiteSheetWindowTest, AStopWhileProftpdReceivesIsResumedByTheNextPublicati
   ASSERT_TRUE(sheet->sheet().publication().running());
   sheet->stop_button()->click();
   WAIT_FOR(!sheet->sheet().publication().running(), 30000);
-  EXPECT_EQ(outcome(*sheet), "ⓘ Publishing stopped. The old site stayed as it was.");
+  EXPECT_EQ(outcome(*sheet), "ℹ Publishing stopped. The old site stayed as it was.");
   EXPECT_FALSE(fs::exists(home / "www" / "index.html"));
   slow.reset();
 

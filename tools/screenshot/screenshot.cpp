@@ -1487,6 +1487,21 @@ const std::vector<State>& states() {
          extra = centred(window, sheet);
          return wait_for([&] { return !sheet->sheet().publication().running(); });
        }},
+      {"site-stopped", "the site sheet after a publication stopped as it began", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         auto* sheet = open_site_sheet(window);
+         if (!sheet) return false;
+         const std::string out = window.model()->library().data_folder() + "/published";
+         QDir().mkpath(QString::fromStdString(out));
+         sheet->sheet().edit([&](quillex::bridge::SiteSettings& settings) {
+           settings.destination = quillex::bridge::SiteDestination::folder;
+           settings.folder = out;
+         });
+         sheet->publish_button()->click();
+         sheet->stop_button()->click();
+         extra = centred(window, sheet);
+         return wait_for([&] { return !sheet->sheet().publication().running(); });
+       }},
       {"several-cards", "three cards of the first family chosen, shown in the card pane", false,
        [](CollectionWindow& window, QWidget*&) { return choose_three(window); }},
       {"multi-editor", "the editor of those three cards, a tag put on all and a field cleared", false,

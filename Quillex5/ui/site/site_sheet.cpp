@@ -604,7 +604,7 @@ void SiteSheet::refresh_status() {
     }
   } else if (const auto* failed = std::get_if<SitePublication::Failed>(&state)) {
     const bool cancelled = std::holds_alternative<bridge::PublishProblem::Cancelled>(failed->problem.value);
-    outcome_->setText(q((cancelled ? "ⓘ " : "✖ ") + site_texts::problem_text(failed->problem, settings)));
+    outcome_->setText(q((cancelled ? "ℹ " : "✖ ") + site_texts::problem_text(failed->problem, settings)));
     site_color(*outcome_, cancelled ? palette().color(QPalette::PlaceholderText) : QColor(Qt::red));
   }
 
