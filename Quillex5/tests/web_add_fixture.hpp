@@ -32,7 +32,8 @@ inline std::string open_library_doc(const std::string& key, const std::string& t
 }
 
 // Open Library finds two works for "Dune" (the older without a cover) and one for "Lune"; its book of code
-// 9782203001015 has a large cover; the BnF fails but for films; TMDB knows one Alien and three films
+// 9782203001015 has a large cover, and so has its book of code 9782070360024, for which the BnF finds its
+// comics too; the BnF fails but for films and that code; TMDB knows one Alien and three films
 // whose titles are near the BnF's Nostromo, and fails for the Sulaco; BDGest finds three authors for any
 // name.
 inline Reply web_sources_answer(const Received& request) {
@@ -51,9 +52,15 @@ inline Reply web_sources_answer(const Received& request) {
   if (target.starts_with("/search.json?"))
     return {
         200, {}, R"({"numFound":1,"start":0,"docs":[)" + open_library_doc("OL3W", "Lune", 1953, 0) + "]}"};
+  if (target.starts_with("/api/books?") && target.find("9782070360024") != std::string::npos) {
+    std::string book = web_fixture("openlibrary/isbn.json");
+    book.replace(book.find("ISBN:9782203001015"), 18, "ISBN:9782070360024");
+    return {200, {}, book};
+  }
   if (target.starts_with("/api/books?")) return {200, {}, web_fixture("openlibrary/isbn.json")};
   if (target.starts_with("/b/id/")) return {200, {{"Content-Type", "image/jpeg"}}, cover};
   if (target.starts_with("/api/SRU?")) {
+    if (target.find("9782070360024") != std::string::npos) return {200, {}, web_fixture("bnf/comics.xml")};
     if (target.find("Alien") != std::string::npos) return {200, {}, web_fixture("bnf/film.xml")};
     for (const std::string title : {"Nostromo", "Sulaco"}) {
       if (target.find(title) == std::string::npos) continue;

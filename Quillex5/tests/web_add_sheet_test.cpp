@@ -137,8 +137,17 @@ TEST_F(WebAddSheetTest, ChosenResultsAndACodeGoToTheBasketAndAreAddedInOneStep) 
   EXPECT_EQ(shown->progress_text()->text(), "Adding: 0 of 2");
   scheduler->run_until_idle();
   EXPECT_EQ(model->collection().store()->card_count("B"), before + 2);
-  EXPECT_EQ(shown->result(), QDialog::Accepted) << "everything was added: the sheet closes";
+  EXPECT_EQ(shown->result(), QDialog::Accepted) << "everything was added with its cover: the sheet closes";
+  // Both covers are the server's one picture: one image, its large file and its thumbnail.
+  std::size_t stored = 0;
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(folder_ / "collections" / "web.images"))
+    stored += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(stored, 2u) << "the covers are stored";
   EXPECT_EQ(manager->undo_action_name(), "Add from the Web");
+  manager->undo();
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->collection().store()->card_count("B"), before) << "one undo step takes both away";
 }
 
 TEST_F(WebAddSheetTest, BasketLinesShowTheirCodesOutcomeAndAJustSettledOneFlashes) {
@@ -179,6 +188,47 @@ TEST_F(WebAddSheetTest, BasketLinesShowTheirCodesOutcomeAndAJustSettledOneFlashe
   EXPECT_EQ(shown->state().chosen().size(), 1u);
   QTest::mouseClick(shown->basket_row(0)->remove_button(), Qt::LeftButton);
   EXPECT_EQ(shown->basket_list()->count(), 1);
+}
+
+TEST_F(WebAddSheetTest, ACodeOfSeveralResultsShowsThemInTheResultsPaneToChooseFrom) {
+  auto shown = sheet();
+  // Taken as a scanner hands it over: a Return typed at once after a scanned code is the scanner's own.
+  shown->state().add_scan("9782070360024", false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(shown->basket_list()->count(), 1);
+  WebBasketRow* line = shown->basket_row(0);
+  EXPECT_TRUE(line->text().startsWith("Several results: choose.")) << line->text().toStdString();
+  EXPECT_TRUE(line->warns());
+  ASSERT_TRUE(line->action_button());
+  EXPECT_EQ(line->action_button()->text(), "Show");
+  EXPECT_FALSE(shown->hit_at(0)) << "the code's results wait in its line";
+
+  QTest::mouseClick(line->action_button(), Qt::LeftButton);
+  scheduler->run_until_idle();
+  EXPECT_EQ(shown->search_field()->text(), "9782070360024");
+  // The sources in their order (the BnF's two books, then Open Library's), those with a cover first.
+  const QStringList texts = rows(*shown);
+  ASSERT_EQ(texts.size(), 4) << texts.join(" | ").toStdString();
+  EXPECT_TRUE(texts[0].startsWith("Les Aventures de Tintin\n")) << texts[0].toStdString();
+  EXPECT_TRUE(texts[0].endsWith(" \u00B7 BnF"));
+  EXPECT_TRUE(texts[1].startsWith("Objectif Lune\n")) << texts[1].toStdString();
+  EXPECT_TRUE(texts[1].endsWith(" \u00B7 Open Library"));
+  EXPECT_TRUE(texts[2].startsWith("Second \u00E9t\u00E9\n")) << "no cover: last";
+  EXPECT_EQ(texts[3], "More results from BnF");
+  EXPECT_EQ(shown->state().has_image(*shown->hit_at(0)), true);
+  EXPECT_EQ(shown->state().has_image(*shown->hit_at(2)), false);
+  EXPECT_EQ(shown->tallies()->findChild<QWidget*>("webTally.bnf")->accessibleName(), "BnF 2");
+
+  QListWidget* results = shown->results_list();
+  results->setFocus();
+  QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
+                    results->visualItemRect(results->item(0)).center());
+  QTest::keyClick(results, Qt::Key_Return);
+  ASSERT_EQ(shown->state().chosen().size(), 1u);
+  EXPECT_EQ(shown->state().chosen()[0].source, "bnf");
+  ASSERT_EQ(shown->basket_list()->count(), 1) << "the code's line now holds the result chosen";
+  EXPECT_FALSE(shown->basket_row(0)->warns());
+  EXPECT_EQ(shown->add_button()->text(), "Add the cards (1)");
 }
 
 TEST_F(WebAddSheetTest, TheSelectionButtonChoosesTheSelectedResultsThenRemovesThem) {
