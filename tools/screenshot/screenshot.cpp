@@ -403,6 +403,14 @@ QWidget* centred(CollectionWindow& window, QWidget* dialog) {
   return dialog;
 }
 
+// A dialog of its own size centred on the window, as the desktop places it: the offscreen screen, smaller
+// than a large sheet, would push it to its corner.
+QWidget* over(CollectionWindow& window, QWidget* dialog) {
+  dialog->move(window.mapToGlobal(
+      QPoint((window.width() - dialog->width()) / 2, std::max(0, (window.height() - dialog->height()) / 2))));
+  return dialog;
+}
+
 // The site sheet of the window, shown, with the site's texts among the resources for its publication.
 SiteSheet* open_site_sheet(CollectionWindow& window) {
   QFile::link(QUILLEX_SOURCE_DIR "/shared/strings",
@@ -619,6 +627,14 @@ class CannedSources final : public quillex::core_services::CurlWebTransport {
   }
 };
 
+// A web sheet shown over the window.
+WebAddSheet* shown_web_sheet(CollectionWindow& window, WebAddServices services) {
+  auto* sheet = new WebAddSheet(window.model(), std::move(services), &window);
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->show();
+  return static_cast<WebAddSheet*>(over(window, sheet));
+}
+
 // The sheet over the first family, made a family of books, searched for "Dune".
 WebAddSheet* web_searched(CollectionWindow& window) {
   AppModel& model = *window.model();
@@ -627,9 +643,7 @@ WebAddSheet* web_searched(CollectionWindow& window) {
   WebAddServices services{
       shown_defaults(), [](const std::string&) { return std::optional<std::string>(); }, "en",
       std::make_shared<quillex::core_services::WebTransportService>(std::make_unique<CannedSources>())};
-  auto* sheet = new WebAddSheet(window.model(), services, &window);
-  sheet->setAttribute(Qt::WA_DeleteOnClose);
-  sheet->show();
+  WebAddSheet* sheet = shown_web_sheet(window, services);
   sheet->search_field()->setText("Dune");
   sheet->state().set_query("Dune");
   sheet->state().submit();
@@ -655,9 +669,7 @@ WebAddSheet* web_films(CollectionWindow& window) {
         return source == "tmdb" ? std::optional<std::string>("a-key") : std::optional<std::string>();
       },
       "en", std::make_shared<quillex::core_services::WebTransportService>(std::make_unique<CannedSources>())};
-  auto* sheet = new WebAddSheet(window.model(), services, &window);
-  sheet->setAttribute(Qt::WA_DeleteOnClose);
-  sheet->show();
+  WebAddSheet* sheet = shown_web_sheet(window, services);
   sheet->search_field()->setText("Alien");
   sheet->state().set_query("Alien");
   sheet->state().submit();
@@ -737,9 +749,7 @@ WebAddSheet* web_comics(CollectionWindow& window) {
       transport,
       nullptr,
       std::make_shared<WebPhoneRelay>(model.scheduling(), shown_defaults(), "en", transport)};
-  auto* sheet = new WebAddSheet(window.model(), services, &window);
-  sheet->setAttribute(Qt::WA_DeleteOnClose);
-  sheet->show();
+  WebAddSheet* sheet = shown_web_sheet(window, services);
   sheet->search_field()->setText("Espadon");
   sheet->state().set_query("Espadon");
   sheet->state().submit();
@@ -761,9 +771,7 @@ WebAddSheet* web_badge_list(CollectionWindow& window) {
   WebAddServices services{
       shown_defaults(), [](const std::string&) { return std::optional<std::string>("a-token"); }, "en",
       std::make_shared<quillex::core_services::WebTransportService>(std::make_unique<CannedSources>())};
-  auto* sheet = new WebAddSheet(window.model(), services, &window);
-  sheet->setAttribute(Qt::WA_DeleteOnClose);
-  sheet->show();
+  WebAddSheet* sheet = shown_web_sheet(window, services);
   sheet->state().set_query("Jacobs");
   sheet->state().narrow("author");
   if (!wait_for([&] { return sheet->badge_list() && !sheet->state().finding_badges(); })) return nullptr;
@@ -1323,7 +1331,7 @@ const std::vector<State>& states() {
          AppModel& model = *window.model();
          if (!wait_for([&] { return !model.collection().families().empty(); })) return false;
          extra = open_sheet(window, Sheet::AddingFromWeb);
-         return extra && wait_for([&] { return extra->isVisible(); });
+         return extra && wait_for([&] { return over(window, extra)->isVisible(); });
        }},
       {"web-results", "the add-from-the-web sheet searched, one result chosen, a source down", false,
        [](CollectionWindow& window, QWidget*& extra) {

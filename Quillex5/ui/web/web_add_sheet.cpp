@@ -65,7 +65,9 @@ QPushButton* sheet_link(const std::string& text, QWidget* parent) {
   link->setFlat(true);
   link->setAutoDefault(false);
   link->setCursor(Qt::PointingHandCursor);
-  link->setStyleSheet("QPushButton { color: palette(link); border: none; text-align: left; }");
+  // Its text stands level with the thumbnails of the rows above it.
+  link->setStyleSheet(
+      "QPushButton { color: palette(link); border: none; text-align: left; padding: 2px 6px; }");
   return link;
 }
 
@@ -309,6 +311,13 @@ QWidget* WebAddSheet::build_results_pane() {
   results_->setObjectName("webResults");
   results_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   results_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // The rows draw their own texts over the selection, in their own colours (a green mark, a secondary line):
+  // a light tint of the highlight keeps them readable.
+  QPalette tinted = results_->palette();
+  QColor tint = tinted.color(QPalette::Highlight);
+  tint.setAlpha(60);
+  tinted.setColor(QPalette::Highlight, tint);
+  results_->setPalette(tinted);
   connect(results_, &QListWidget::itemSelectionChanged, this, [this] {
     if (redrawing_) return;
     selected_keys_.clear();

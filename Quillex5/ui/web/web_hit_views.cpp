@@ -144,8 +144,8 @@ WebHitLines::WebHitLines(const std::shared_ptr<WebAddState>& state, const bridge
   const std::string details =
       hit_details(shown, state->unless_completed(own, source_name.value_or("")).value_or(""));
   if (!details.empty()) {
-    QLabel* line = web_text_label(details, this, true);
-    line->setWordWrap(false);
+    auto* line = new WebLineLabel(details, this, true);
+    line->setObjectName("webHitDetails");
     line->setFont(hit_callout(*line));
     layout->addWidget(line);
     lines_ << q(details);
@@ -348,7 +348,7 @@ WebFilmChoice::WebFilmChoice(const std::shared_ptr<WebAddState>& state, const br
     title->setFont(medium);
     texts->addWidget(title);
     if (const std::string details = candidate_details(film); !details.empty()) {
-      QLabel* more = web_text_label(details, entry, true);
+      auto* more = new WebLineLabel(details, entry, true);
       more->setFont(hit_callout(*more));
       texts->addWidget(more);
     }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -55,6 +56,33 @@ QLabel* web_text_label(const std::string& text, QWidget* parent, bool secondary)
   label->setText(q(text));
   if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
   return label;
+}
+
+WebLineLabel::WebLineLabel(const std::string& text, QWidget* parent, bool secondary)
+    : QLabel(parent), whole_(q(text)) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(false);
+  if (secondary) setForegroundRole(QPalette::PlaceholderText);
+  setText(whole_);
+}
+
+// The line may shrink to nothing: its row gives the room, and the text is cut to what is left.
+QSize WebLineLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void WebLineLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  fit();
+}
+
+void WebLineLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) fit();
+}
+
+void WebLineLabel::fit() {
+  const QString shown = fontMetrics().elidedText(whole_, Qt::ElideRight, contentsRect().width());
+  if (shown != text()) setText(shown);
+  setToolTip(shown == whole_ ? QString() : whole_);
 }
 
 WebSourceWorld application_web_source_world(Scheduling scheduling,

@@ -5,6 +5,7 @@
 // the account's re-link button (in the add-from-the-web sheet, under a source that asks for its account).
 // Each is thin over its model (web_key_field.hpp, web_account_link.hpp).
 
+#include <QLabel>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -38,6 +39,22 @@ WebSourceWorld application_web_source_world(Scheduling scheduling,
 
 // A wrapping text shown as plain text, in the secondary colour when asked.
 QLabel* web_text_label(const std::string& text, QWidget* parent, bool secondary = false);
+
+// One line of plain text that ends in "…" when it is wider than its room, the whole text then in its tooltip.
+class WebLineLabel final : public QLabel {
+ public:
+  WebLineLabel(const std::string& text, QWidget* parent, bool secondary);
+  const QString& whole() const { return whole_; }
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void fit();
+  QString whole_;
+};
 
 // An icon (a spinner while checking) and a wrapping sentence.
 class WebSourceStateLine final : public QWidget {
