@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include "Quillex5/model/web/web_category.hpp"
@@ -16,6 +17,7 @@
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/tests/web_add_fixture.hpp"
+#include "Quillex5/ui/web/web_source_views.hpp"
 
 namespace quillex::app {
 namespace {
@@ -111,6 +113,31 @@ TEST_F(WebAddSheetTest, TextsFromTheWebStayPlainInRowsAndPreview) {
   EXPECT_EQ(values.first()->textFormat(), Qt::PlainText);
   EXPECT_EQ(values.first()->maximumHeight(), values.first()->fontMetrics().lineSpacing() * 4 + 2)
       << "a value is cut at four lines";
+  shown->preview_bubble()->close();
+
+  // A tooltip shows a name from the web as it is too, and so does a line cut to its room.
+  bridge::WebBadge badge{};
+  badge.source = "openlibrary";
+  badge.kind = "author";
+  badge.id = "OL2A";
+  badge.name = "<i>Co</i>";
+  shown->state().take_badge(badge);
+  scheduler->run_until_idle();
+  settle();
+  const auto chips = shown->badge_row()->findChildren<QFrame*>("webBadgeChip");
+  ASSERT_EQ(chips.size(), 1);
+  const auto shown_as = [](const QString& tip) {
+    QTextDocument document;
+    document.setHtml(tip);
+    return Qt::mightBeRichText(tip) ? document.toPlainText() : tip;
+  };
+  EXPECT_EQ(shown_as(static_cast<WebBadgeChip*>(chips.first())->remove_button()->toolTip()),
+            "Remove \u201C<i>Co</i>\u201D");
+  WebLineLabel line("<b>Bold</b> & a long line", nullptr, true);
+  line.show();
+  line.resize(line.sizeHint().width() / 2, line.sizeHint().height());
+  EXPECT_TRUE(line.text().endsWith(QChar(0x2026))) << line.text().toStdString();
+  EXPECT_EQ(shown_as(line.toolTip()), "<b>Bold</b> & a long line");
 }
 
 TEST_F(WebAddSheetTest, ChosenResultsAndACodeGoToTheBasketAndAreAddedInOneStep) {

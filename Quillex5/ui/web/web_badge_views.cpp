@@ -160,7 +160,7 @@ void WebBadgeList::show_choice(const WebBadgeChoice& choice) {
       QLabel* more = web_text_label(details, row, true);
       more->setWordWrap(false);
       more->setFont(badge_callout(*more));
-      more->setToolTip(q(details));
+      more->setToolTip(web_plain_tip(q(details)));
       lines->addWidget(more);
     }
     item->setData(Qt::AccessibleTextRole, q(badge.name + (details.empty() ? "" : "\n" + details)));
@@ -244,14 +244,15 @@ WebBadgeChip::WebBadgeChip(const bridge::WebBadge& badge, std::function<void()> 
   name->setFont(badge_callout(*name));
   std::string tip = badge_kind_text(badge.kind);
   if (const std::string details = badge_details(badge); !details.empty()) tip = web_with_note(tip, details);
-  name->setToolTip(q(tip));
+  name->setToolTip(web_plain_tip(q(tip)));
   row->addWidget(name);
   remove_ = new QToolButton(this);
   remove_->setObjectName("webBadgeRemove");
   remove_->setAutoRaise(true);
   remove_->setIcon(icons::icon("xmark.circle.fill", QColor(0, 0, 0, 110), 14));
-  remove_->setToolTip(q(phrases::filled("web.badgeRemove", {{"name", badge.name}})));
-  remove_->setAccessibleName(remove_->toolTip());
+  const QString removing = q(phrases::filled("web.badgeRemove", {{"name", badge.name}}));
+  remove_->setToolTip(web_plain_tip(removing));
+  remove_->setAccessibleName(removing);
   connect(remove_, &QToolButton::clicked, this, [remove = std::move(remove)] { remove(); });
   row->addWidget(remove_);
 }

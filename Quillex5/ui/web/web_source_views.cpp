@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -58,6 +59,10 @@ QLabel* web_text_label(const std::string& text, QWidget* parent, bool secondary)
   return label;
 }
 
+QString web_plain_tip(const QString& text) {
+  return Qt::mightBeRichText(text) ? "<qt>" + text.toHtmlEscaped() + "</qt>" : text;
+}
+
 WebLineLabel::WebLineLabel(const std::string& text, QWidget* parent, bool secondary)
     : QLabel(parent), whole_(q(text)) {
   setTextFormat(Qt::PlainText);
@@ -66,7 +71,14 @@ WebLineLabel::WebLineLabel(const std::string& text, QWidget* parent, bool second
   setText(whole_);
 }
 
-// The line may shrink to nothing: its row gives the room, and the text is cut to what is left.
+// The line asks for its whole text, whatever it shows now, and may shrink to nothing: its row gives the room,
+// and the text is cut to what is left.
+QSize WebLineLabel::sizeHint() const {
+  const QMargins margins = contentsMargins();
+  return {fontMetrics().horizontalAdvance(whole_) + margins.left() + margins.right() + 2 * margin(),
+          QLabel::sizeHint().height()};
+}
+
 QSize WebLineLabel::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
 
 void WebLineLabel::resizeEvent(QResizeEvent* event) {
@@ -82,7 +94,7 @@ void WebLineLabel::changeEvent(QEvent* event) {
 void WebLineLabel::fit() {
   const QString shown = fontMetrics().elidedText(whole_, Qt::ElideRight, contentsRect().width());
   if (shown != text()) setText(shown);
-  setToolTip(shown == whole_ ? QString() : whole_);
+  setToolTip(shown == whole_ ? QString() : web_plain_tip(whole_));
 }
 
 WebSourceWorld application_web_source_world(Scheduling scheduling,

@@ -40,11 +40,15 @@ WebSourceWorld application_web_source_world(Scheduling scheduling,
 // A wrapping text shown as plain text, in the secondary colour when asked.
 QLabel* web_text_label(const std::string& text, QWidget* parent, bool secondary = false);
 
+// A tooltip that shows a text from the web as it is: one that would read as markup is escaped.
+QString web_plain_tip(const QString& text);
+
 // One line of plain text that ends in "…" when it is wider than its room, the whole text then in its tooltip.
 class WebLineLabel final : public QLabel {
  public:
   WebLineLabel(const std::string& text, QWidget* parent, bool secondary);
   const QString& whole() const { return whole_; }
+  QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
  protected:
