@@ -36,8 +36,6 @@
 namespace quillex::app {
 namespace {
 
-const QColor kSheetWarning{0xd9, 0x6c, 0x00};
-
 QFrame* sheet_divider(QWidget* parent, QFrame::Shape shape = QFrame::HLine) {
   auto* line = new QFrame(parent);
   line->setFrameShape(shape);
@@ -69,25 +67,6 @@ QPushButton* sheet_link(const std::string& text, QWidget* parent) {
   link->setStyleSheet(
       "QPushButton { color: palette(link); border: none; text-align: left; padding: 2px 6px; }");
   return link;
-}
-
-// A sign and a wrapping text, in orange when it warns.
-QWidget* sheet_signed_line(const char* sign, const std::string& text, bool warns, QWidget* parent) {
-  auto* line = new QWidget(parent);
-  auto* row = new QHBoxLayout(line);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(6);
-  const QColor colour = warns ? kSheetWarning : QColor(0, 0, 0, 150);
-  auto* symbol = new QLabel(line);
-  symbol->setPixmap(icons::icon(sign, colour, 14).pixmap(14, 14));
-  row->addWidget(symbol, 0, Qt::AlignTop);
-  QLabel* said = web_text_label(text, line);
-  said->setFont(sheet_font(*said, 0.92));
-  QPalette palette = said->palette();
-  palette.setColor(QPalette::WindowText, warns ? kSheetWarning : palette.color(QPalette::WindowText));
-  said->setPalette(palette);
-  row->addWidget(said, 1);
-  return line;
 }
 
 bool sheet_relinks(const WebResults& entry) {
@@ -516,7 +495,7 @@ void WebAddSheet::show_search_bar() {
 
   clear_layout(notices_);
   for (const std::string& text : state_->notices())
-    notices_->addWidget(sheet_signed_line("info.circle", text, true, this));
+    notices_->addWidget(web_signed_line("info.circle", text, true, this));
 }
 
 // The list is a popover under the control its choice came from: the search field, or the narrowing picker.
@@ -698,7 +677,7 @@ void WebAddSheet::show_results_head() {
       tallies_->layout()->addWidget(tally);
     }
     if (!entry.trouble) continue;
-    troubles_->layout()->addWidget(sheet_signed_line(
+    troubles_->layout()->addWidget(web_signed_line(
         "exclamationmark.triangle", web_trouble_text(*entry.trouble, entry.source), true, troubles_));
     if (sheet_relinks(entry)) {
       auto* relink = new WebAccountRelinkView(

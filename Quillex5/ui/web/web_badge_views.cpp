@@ -24,7 +24,6 @@
 namespace quillex::app {
 namespace {
 
-const QColor kBadgeWarning{0xd9, 0x6c, 0x00};
 constexpr int kBadgeRow = 44;
 
 bool badge_relinks(const WebBadgeResults& entry) {
@@ -107,13 +106,13 @@ void WebBadgeList::show_choice(const WebBadgeChoice& choice) {
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     auto* sign = new QLabel(line);
-    sign->setPixmap(icons::icon("exclamationmark.triangle", kBadgeWarning, 14).pixmap(14, 14));
+    sign->setPixmap(icons::icon("exclamationmark.triangle", kWebWarning, 14).pixmap(14, 14));
     row->addWidget(sign, 0, Qt::AlignTop);
     QLabel* said = web_text_label(web_trouble_text(*entry.trouble, entry.source), line);
     said->setObjectName("webBadgeTrouble");
     said->setFont(badge_callout(*said));
     QPalette palette = said->palette();
-    palette.setColor(QPalette::WindowText, kBadgeWarning);
+    palette.setColor(QPalette::WindowText, kWebWarning);
     said->setPalette(palette);
     row->addWidget(said, 1);
     troubles_->addWidget(line);

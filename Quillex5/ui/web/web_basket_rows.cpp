@@ -19,7 +19,6 @@ namespace quillex::app {
 namespace {
 
 const QColor kBasketChosen{0x1e, 0x8e, 0x3e};
-const QColor kBasketWarning{0xd9, 0x6c, 0x00};
 
 struct BasketStatus {
   const char* sign;
@@ -135,7 +134,7 @@ void WebBasketRow::add_status(const std::shared_ptr<WebAddState>& state, const W
   block->setStyleSheet("QLabel { background: rgba(0, 0, 0, 18); border-radius: 3px; }");
   if (*status.sign) {
     block->setPixmap(
-        icons::icon(status.sign, warns_ ? kBasketWarning : QColor(0, 0, 0, 130), 22).pixmap(22, 22));
+        icons::icon(status.sign, warns_ ? kWebWarning : QColor(0, 0, 0, 130), 22).pixmap(22, 22));
   } else {
     auto* spinner = new QProgressBar(block);
     spinner->setRange(0, 0);
@@ -152,7 +151,7 @@ void WebBasketRow::add_status(const std::shared_ptr<WebAddState>& state, const W
   said->setFont(medium);
   if (warns_) {
     QPalette palette = said->palette();
-    palette.setColor(QPalette::WindowText, kBasketWarning);
+    palette.setColor(QPalette::WindowText, kWebWarning);
     said->setPalette(palette);
   }
   texts->addWidget(said);
@@ -212,7 +211,7 @@ void WebBasketRow::paintEvent(QPaintEvent* event) {
   if (!lit_) return;
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
-  QColor colour = warns_ ? kBasketWarning : kBasketChosen;
+  QColor colour = warns_ ? kWebWarning : kBasketChosen;
   colour.setAlphaF(0.3F);
   QPainterPath rounded;
   rounded.addRoundedRect(QRectF(rect()), 6, 6);

@@ -23,7 +23,6 @@ namespace quillex::app {
 namespace {
 
 const QColor kHitChosen{0x1e, 0x8e, 0x3e};
-const QColor kHitWarning{0xd9, 0x6c, 0x00};
 
 void hit_colour(QWidget& widget, const QColor& colour) {
   QPalette palette = widget.palette();
@@ -156,11 +155,11 @@ WebHitLines::WebHitLines(const std::shared_ptr<WebAddState>& state, const bridge
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
     auto* symbol = new QLabel(known);
-    symbol->setPixmap(icons::icon("checkmark.circle", kHitWarning, 14).pixmap(14, 14));
+    symbol->setPixmap(icons::icon("checkmark.circle", kWebWarning, 14).pixmap(14, 14));
     row->addWidget(symbol);
     QLabel* text = web_text_label(phrases::text("web.known"), known);
     text->setFont(hit_callout(*text));
-    hit_colour(*text, kHitWarning);
+    hit_colour(*text, kWebWarning);
     row->addWidget(text, 1);
     layout->addWidget(known);
     lines_ << text->text();
@@ -184,7 +183,7 @@ void WebHitLines::add_fill_line(const std::shared_ptr<WebAddState>& state, const
   const auto text = [&](const std::string& said, bool warning) {
     QLabel* label = web_text_label(said, line, !warning);
     label->setFont(hit_callout(*label));
-    if (warning) hit_colour(*label, kHitWarning);
+    if (warning) hit_colour(*label, kWebWarning);
     row->addWidget(label, 1);
     lines_ << q(said);
   };

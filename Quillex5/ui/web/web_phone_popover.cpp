@@ -58,8 +58,7 @@ WebPhonePopover::WebPhonePopover(std::shared_ptr<WebPhoneRelay> relay, QWidget* 
   row->addWidget(address_, 1);
   row->addWidget(copy_);
   column->addWidget(address_row_);
-  trouble_ = icons::icon_label("exclamationmark.triangle", QColor(0xd9, 0x6c, 0x00),
-                               q(phrases::text("web.phoneTrouble")), QColor(0xd9, 0x6c, 0x00), this);
+  trouble_ = web_signed_line("exclamationmark.triangle", phrases::text("web.phoneTrouble"), true, this);
   column->addWidget(trouble_);
   connect(copy_, &QPushButton::clicked, this, [this] {
     if (!phone_) return;

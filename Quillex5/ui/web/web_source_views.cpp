@@ -59,6 +59,26 @@ QLabel* web_text_label(const std::string& text, QWidget* parent, bool secondary)
   return label;
 }
 
+QWidget* web_signed_line(const char* sign, const std::string& text, bool warns, QWidget* parent) {
+  auto* line = new QWidget(parent);
+  auto* row = new QHBoxLayout(line);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(6);
+  const QColor colour = warns ? kWebWarning : QColor(0, 0, 0, 150);
+  auto* symbol = new QLabel(line);
+  symbol->setPixmap(icons::icon(sign, colour, 14).pixmap(14, 14));
+  row->addWidget(symbol, 0, Qt::AlignTop);
+  QLabel* said = web_text_label(text, line);
+  QFont smaller = said->font();
+  smaller.setPointSizeF(smaller.pointSizeF() * 0.92);
+  said->setFont(smaller);
+  QPalette palette = said->palette();
+  palette.setColor(QPalette::WindowText, warns ? kWebWarning : palette.color(QPalette::WindowText));
+  said->setPalette(palette);
+  row->addWidget(said, 1);
+  return line;
+}
+
 QString web_plain_tip(const QString& text) {
   return Qt::mightBeRichText(text) ? "<qt>" + text.toHtmlEscaped() + "</qt>" : text;
 }
@@ -135,7 +155,7 @@ void WebSourceStateLine::show_status(const std::optional<WebSourceStatus>& statu
   if (!checking) {
     const auto [symbol, colour] =
         status->kind == Kind::Ready     ? std::pair("checkmark.circle.fill", QColor(0x1e, 0x8e, 0x3e))
-        : status->kind == Kind::Missing ? std::pair("exclamationmark.triangle.fill", QColor(0xd9, 0x6c, 0x00))
+        : status->kind == Kind::Missing ? std::pair("exclamationmark.triangle.fill", kWebWarning)
                                         : std::pair("xmark.circle.fill", QColor(0xc6, 0x28, 0x28));
     icon_->setPixmap(icons::icon(symbol, colour, 14).pixmap(14, 14));
   }

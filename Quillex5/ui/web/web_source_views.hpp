@@ -5,6 +5,7 @@
 // the account's re-link button (in the add-from-the-web sheet, under a source that asks for its account).
 // Each is thin over its model (web_key_field.hpp, web_account_link.hpp).
 
+#include <QColor>
 #include <QLabel>
 #include <QWidget>
 #include <functional>
@@ -37,8 +38,14 @@ struct WebSourceWorld {
 WebSourceWorld application_web_source_world(Scheduling scheduling,
                                             std::shared_ptr<core_services::Preferences> defaults);
 
+// The orange of the web sheet's warnings.
+inline const QColor kWebWarning{0xd9, 0x6c, 0x00};
+
 // A wrapping text shown as plain text, in the secondary colour when asked.
 QLabel* web_text_label(const std::string& text, QWidget* parent, bool secondary = false);
+
+// A sign and a wrapping text in a smaller font, in orange when it warns.
+QWidget* web_signed_line(const char* sign, const std::string& text, bool warns, QWidget* parent);
 
 // A tooltip that shows a text from the web as it is: one that would read as markup is escaped.
 QString web_plain_tip(const QString& text);
