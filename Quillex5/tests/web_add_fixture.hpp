@@ -14,6 +14,7 @@
 
 namespace quillex::app::testing {
 
+using core_services::CurlWebTransport;
 using core_services::testing::Received;
 using core_services::testing::Reply;
 using core_services::testing::TlsServer;
@@ -31,7 +32,8 @@ inline std::string open_library_doc(const std::string& key, const std::string& t
          std::to_string(year) + (cover ? R"(,"cover_i":)" + std::to_string(cover) : "") + "}";
 }
 
-// Open Library finds two works for "Dune" (the older without a cover) and one for "Lune"; its book of code
+// Open Library finds two works for "Dune" (the older without a cover), answers "Huge" with more than a page
+// may hold, and finds one work for "Lune"; its book of code
 // 9782203001015 has a large cover, and so has its book of code 9782070360024, for which the BnF finds its
 // comics too; the BnF fails but for films and that code; TMDB knows one Alien and three films
 // whose titles are near the BnF's Nostromo, and fails for the Sulaco; BDGest finds three authors for any
@@ -49,6 +51,8 @@ inline Reply web_sources_answer(const Received& request) {
             {},
             R"({"numFound":1,"start":0,"docs":[)" +
                 open_library_doc("OL9W", "<b>Bold</b> & <i>co</i>", 2001, 0) + "]}"};
+  if (target.starts_with("/search.json?") && target.find("q=Huge") != std::string::npos)
+    return {200, {}, std::string(CurlWebTransport::kLargestAnswer + 1, ' ')};
   if (target.starts_with("/search.json?"))
     return {
         200, {}, R"({"numFound":1,"start":0,"docs":[)" + open_library_doc("OL3W", "Lune", 1953, 0) + "]}"};

@@ -93,6 +93,11 @@ TEST_F(WebAddSheetTest, ASearchFillsTheResultsWithTalliesAndAFailingSourceSaysSo
       << "a section per source; a source that failed shows its header alone";
   EXPECT_FALSE(shown->hit_at(0));
   EXPECT_TRUE(shown->hit_at(2));
+
+  search(*shown, "Huge");
+  EXPECT_EQ(labels(shown->troubles()), (QStringList{"BnF answered with an error (500).",
+                                                    "The answer of Open Library could not be read."}))
+      << "an answer larger than a page is read no further, and is no lost connection";
 }
 
 TEST_F(WebAddSheetTest, TextsFromTheWebStayPlainInRowsAndPreview) {

@@ -6,6 +6,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/statistics/shipped_roles.hpp"
+#include "QuillexCore/services/web_transport.hpp"
 
 namespace quillex::app {
 
@@ -29,7 +30,10 @@ std::string web_trouble_text(const bridge::WebTrouble& trouble, const bridge::We
   return std::visit(
       [&]<class Kind>(const Kind& kind) -> std::string {
         using T = bridge::WebTrouble;
-        if constexpr (std::is_same_v<Kind, T::Unreachable>) return with_source("web.unreachable");
+        // An answer that came but was larger than a source gives is no loss of the connection.
+        if constexpr (std::is_same_v<Kind, T::Unreachable>)
+          return with_source(kind.message == core_services::CurlWebTransport::kTooLarge ? "web.unreadable"
+                                                                                        : "web.unreachable");
         if constexpr (std::is_same_v<Kind, T::Failed>)
           return phrases::web_failed(source.name, std::to_string(kind.status));
         if constexpr (std::is_same_v<Kind, T::KeyMissing>)
