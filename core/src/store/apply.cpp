@@ -1,5 +1,9 @@
 // The slice of CollectionStore that merges received lines into the base and keeps the copy in step.
 
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -7,6 +11,7 @@
 #include "json/reader.hpp"
 #include "model/tables.hpp"
 #include "store/collection_store.hpp"
+#include "store/lines.hpp"
 #include "sync/dependencies.hpp"
 #include "sync/merge.hpp"
 
@@ -118,26 +123,55 @@ Brought gather_keys(const LineState& change, KeySet& keys, Keys& cascaded) {
   return brought;
 }
 
+// The present versions of the keys, those already read kept by place in the set: a key's version is read
+// once per application, however many waves ask for it.
+class Present {
+ public:
+  // Reads, table by table in bounded groups, the keys at these places that have not been read yet.
+  sqlite::Result<void> read(CollectionStore& store, const KeySet& keys, std::span<const std::size_t> places) {
+    if (read_.size() < keys.size()) read_.resize(keys.size());
+    platform_text::KeyedMap<std::vector<std::size_t>, platform_text::Bytes> by_table;
+    for (const std::size_t at : places) {
+      if (!read_[at]) by_table.index_or_insert(keys.entries()[at].table).push_back(at);
+    }
+    std::vector<std::string_view> ids;
+    for (const auto& [table, group] : by_table) {
+      for (std::size_t from = 0; from < group.size(); from += keys_per_statement) {
+        const std::size_t count = std::min(keys_per_statement, group.size() - from);
+        ids.clear();
+        for (std::size_t k = from; k < from + count; ++k) ids.push_back(keys.entries()[group[k]].id);
+        auto looked = store.versions(table, ids);
+        if (!looked) return std::unexpected(std::move(looked.error()));
+        for (std::size_t k = 0; k < count; ++k) read_[group[from + k]] = std::move((*looked)[k]);
+      }
+    }
+    return {};
+  }
+  // The version of the key at the place, once read.
+  const LineVersion& at(std::size_t place) const { return *read_[place]; }
+
+ private:
+  std::vector<std::optional<LineVersion>> read_;
+};
+
 // Every ancestor the base holds as a line, and the first absent or deleted one of each chain, so that the
-// merge sees whether a received line's parent is deleted for good.
-sqlite::Result<void> gather_ancestors(CollectionStore& store, std::vector<Work> work, KeySet& keys) {
+// merge sees whether a received line's parent is deleted for good. Each wave's new parents are read at once.
+sqlite::Result<void> gather_ancestors(CollectionStore& store, std::vector<Work> work, KeySet& keys,
+                                      Present& present) {
+  std::vector<std::size_t> added;
   while (!work.empty()) {
-    std::vector<Work> next;
+    added.clear();
     for (const auto& item : work) {
       if (!item.line) continue;
-      std::vector<std::string> parents = sync::dependencies::parents(item.table, item.id, *item.line);
-      for (const auto& parent : parents) {
-        if (!keys.add(parent)) continue;
-        const Key& added = keys.entries().back();
-        auto deleted = store.tombstone(added.table, added.id);
-        if (!deleted) return std::unexpected(std::move(deleted.error()));
-        if (*deleted) continue;
-        auto held = store.line(added.table, added.id);
-        if (!held) return std::unexpected(std::move(held.error()));
-        if (*held) {
-          next.push_back(Work{added.table, added.id, std::make_shared<const json::Value>(std::move(**held))});
-        }
+      for (const auto& parent : sync::dependencies::parents(item.table, item.id, *item.line)) {
+        if (keys.add(parent)) added.push_back(keys.size() - 1);
       }
+    }
+    if (auto read = present.read(store, keys, added); !read) return read;
+    std::vector<Work> next;
+    for (const std::size_t at : added) {
+      const Key& key = keys.entries()[at];
+      if (const auto* line = present.at(at).as_line()) next.push_back(Work{key.table, key.id, *line});
     }
     work = std::move(next);
   }
@@ -263,18 +297,33 @@ struct Versions {
   LineState account_after;
 };
 
-// Reads the versions of the keys from `from` on into `versions`.
+// Reads the versions of the keys from `from` on into `versions`, the account's a bounded group of `copy`
+// rows per statement: a key without a row holds on the account what it holds in the base.
 sqlite::Result<void> read_versions(CollectionStore& store, const KeySet& keys, std::size_t from,
-                                   bool keep_copy, Versions& versions) {
-  for (; from < keys.size(); ++from) {
-    const Key& key = keys.entries()[from];
-    auto held = store.version(key.table, key.id);
-    if (!held) return std::unexpected(std::move(held.error()));
-    held->put_in(versions.present, key.table, key.id);
-    if (!keep_copy) continue;
-    auto kept = store.copy_version(key.table, key.id);
-    if (!kept) return std::unexpected(std::move(kept.error()));
-    kept->put_in(versions.account, key.table, key.id);
+                                   bool keep_copy, Present& present, Versions& versions) {
+  std::vector<std::size_t> places(keys.size() - from);
+  std::iota(places.begin(), places.end(), from);
+  if (auto read = present.read(store, keys, places); !read) return read;
+  for (const std::size_t at : places) {
+    const Key& key = keys.entries()[at];
+    present.at(at).put_in(versions.present, key.table, key.id);
+  }
+  if (!keep_copy) return {};
+  std::vector<std::optional<LineVersion>> account(keys.size() - from);
+  platform_text::KeyedMap<std::vector<std::size_t>, platform_text::Bytes> by_table;
+  for (const std::size_t at : places) by_table.index_or_insert(keys.entries()[at].table).push_back(at);
+  std::vector<std::string_view> ids;
+  for (const auto& [table, group] : by_table) {
+    ids.clear();
+    for (const std::size_t at : group) ids.push_back(keys.entries()[at].id);
+    auto rows = store.copy_rows(table, ids);
+    if (!rows) return std::unexpected(std::move(rows.error()));
+    for (std::size_t k = 0; k < group.size(); ++k) account[group[k] - from] = std::move((*rows)[k]);
+  }
+  for (const std::size_t at : places) {
+    const Key& key = keys.entries()[at];
+    const std::optional<LineVersion>& row = account[at - from];
+    (row ? *row : present.at(at)).put_in(versions.account, key.table, key.id);
   }
   return {};
 }
@@ -314,11 +363,11 @@ std::vector<std::string> dying_parents(const KeySet& keys, const Versions& versi
 // Reads and merges until no parent newly deleted for good brings a new key: whatever order the lines come
 // in, no child outlives its parent.
 sqlite::Result<Versions> merged(CollectionStore& store, const LineState& change, bool keep_copy, KeySet& keys,
-                                Keys& cascaded, Cascade& cascade) {
+                                Keys& cascaded, Cascade& cascade, Present& present) {
   Versions versions;
   std::size_t versions_read = 0;
   for (;;) {
-    if (auto read = read_versions(store, keys, versions_read, keep_copy, versions); !read)
+    if (auto read = read_versions(store, keys, versions_read, keep_copy, present, versions); !read)
       return std::unexpected(std::move(read.error()));
     versions_read = keys.size();
     merge_versions(change, keep_copy, versions);
@@ -330,6 +379,13 @@ sqlite::Result<Versions> merged(CollectionStore& store, const LineState& change,
     if (keys.size() == known) break;
   }
   return versions;
+}
+
+// As `LineVersion::of`, with the key's text already made.
+LineVersion version_in(const LineState& state, const Key& key) {
+  if (const auto* deleted = state.tombstones.get(key.key)) return LineVersion(*deleted);
+  if (auto line = state.line(key.table, key.id)) return LineVersion(std::move(line));
+  return LineVersion();
 }
 
 // Writes the key's merged version into the base, as the account's; whether it wrote.
@@ -348,34 +404,32 @@ sqlite::Result<bool> write_local(CollectionStore& store, const Key& key, const L
   return true;
 }
 
-// Keeps the key's `copy` row in step: dropped when nothing of the key remains unsent, else the account's
-// version.
-sqlite::Result<void> write_copy_row(CollectionStore& store, const Key& key, const LineVersion& account_new,
-                                    const LineVersion& local_new) {
-  if (account_new == local_new) {
-    return store.db().run("DELETE FROM copy WHERE tbl = ? AND id = ?", copy::key_params(key.table, key.id));
-  }
-  return store.put_copy_row(key.table, key.id, account_new, false);
-}
-
-// Writes back every key's local version and, when the copy is kept, its `copy` row; whether a line or
-// tombstone of the base was written.
+// Writes back every key's local version and, when the copy is kept, its `copy` row: dropped when nothing of
+// the key remains unsent (the drops gathered and made a group at a time), else the account's version.
+// Whether a line or tombstone of the base was written.
 sqlite::Result<bool> write_back(CollectionStore& store, const KeySet& keys, const Versions& versions,
                                 bool keep_copy) {
   bool wrote = false;
+  platform_text::KeyedMap<std::vector<std::string_view>, platform_text::Bytes> dropped;
   for (const Key& key : keys.entries()) {
-    const LineVersion local_new = LineVersion::of(versions.merged, key.table, key.id);
-    const LineVersion local_old = LineVersion::of(versions.present, key.table, key.id);
+    const LineVersion local_new = version_in(versions.merged, key);
+    const LineVersion local_old = version_in(versions.present, key);
     auto written = write_local(store, key, local_new, local_old);
     if (!written) return std::unexpected(std::move(written.error()));
     wrote = wrote || *written;
 
     if (!keep_copy) continue;
-    const LineVersion account_new = LineVersion::of(versions.account_after, key.table, key.id);
-    const LineVersion account_old = LineVersion::of(versions.account, key.table, key.id);
+    const LineVersion account_new = version_in(versions.account_after, key);
+    const LineVersion account_old = version_in(versions.account, key);
     if (account_new == account_old && local_new == local_old) continue;
-    if (auto kept = write_copy_row(store, key, account_new, local_new); !kept)
+    if (account_new == local_new) {
+      dropped.index_or_insert(key.table).push_back(key.id);
+    } else if (auto kept = store.put_copy_row(key.table, key.id, account_new, false); !kept) {
       return std::unexpected(std::move(kept.error()));
+    }
+  }
+  for (const auto& [table, ids] : dropped) {
+    if (auto done = store.drop_copy_rows(table, ids); !done) return std::unexpected(std::move(done.error()));
   }
   return wrote;
 }
@@ -390,7 +444,8 @@ sqlite::Result<bool> CollectionStore::apply(const LineState& change, bool with_c
   // The keys of parent tables whose children have been gathered, or are about to be.
   Keys cascaded;
   Brought brought = gather_keys(change, keys, cascaded);
-  if (auto gathered = gather_ancestors(*this, std::move(brought.lines), keys); !gathered)
+  Present present;
+  if (auto gathered = gather_ancestors(*this, std::move(brought.lines), keys, present); !gathered)
     return std::unexpected(std::move(gathered.error()));
   Cascade cascade;
   if (!brought.deleted_parents.empty()) {
@@ -402,7 +457,7 @@ sqlite::Result<bool> CollectionStore::apply(const LineState& change, bool with_c
   if (!copy_rows) return std::unexpected(std::move(copy_rows.error()));
   const bool keep_copy = with_copy && *copy_rows;
 
-  auto versions = merged(*this, change, keep_copy, keys, cascaded, cascade);
+  auto versions = merged(*this, change, keep_copy, keys, cascaded, cascade, present);
   if (!versions) return std::unexpected(std::move(versions.error()));
   return write_back(*this, keys, *versions, keep_copy);
 }

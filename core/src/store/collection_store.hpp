@@ -274,6 +274,12 @@ class CollectionStore {
   sqlite::Result<void> save_journal_memory(const copy::JournalMemory& memory);
   // The account's version of a key: its `copy` row, else the base's present version.
   sqlite::Result<copy::LineVersion> copy_version(std::string_view table, std::string_view id);
+  // The `copy` rows of many keys of one table, in the order of `ids`: the account's version where the key
+  // has a row, nothing where it has none. The ids are read a bounded group per statement.
+  sqlite::Result<std::vector<std::optional<copy::LineVersion>>> copy_rows(
+      std::string_view table, std::span<const std::string_view> ids);
+  // Drops the `copy` rows of many keys of one table, a bounded group per statement.
+  sqlite::Result<void> drop_copy_rows(std::string_view table, std::span<const std::string_view> ids);
   // Writes the `copy` row of a key; a row already there takes the version and keeps its `confirmed`.
   sqlite::Result<void> put_copy_row(std::string_view table, std::string_view id,
                                     const copy::LineVersion& version, bool confirmed);

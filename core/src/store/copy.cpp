@@ -2,11 +2,14 @@
 
 #include "store/copy.hpp"
 
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "json/json.hpp"
 #include "json/reader.hpp"
 #include "store/collection_store.hpp"
+#include "store/lines.hpp"
 
 namespace quillex::store::copy {
 
@@ -71,7 +74,8 @@ bool operator==(const LineVersion& a, const LineVersion& b) {
   if (a.is_absent() || b.is_absent()) return a.is_absent() && b.is_absent();
   if (const auto* line = a.as_line()) {
     const auto* other = b.as_line();
-    return other != nullptr && json::same(**line, **other);
+    // Equal values are the same JSON; the test is far cheaper than canonical equivalence.
+    return other != nullptr && (*line == *other || **line == **other || json::same(**line, **other));
   }
   const auto* deleted = a.as_deleted();
   const auto* other = b.as_deleted();
@@ -111,6 +115,39 @@ sqlite::Result<copy::LineVersion> CollectionStore::copy_version(std::string_view
   }
   // Without a row the account holds what the base holds.
   return version(table, id);
+}
+
+sqlite::Result<std::vector<std::optional<copy::LineVersion>>> CollectionStore::copy_rows(
+    std::string_view table, std::span<const std::string_view> ids) {
+  std::vector<std::optional<copy::LineVersion>> found(ids.size());
+  for (std::size_t from = 0; from < ids.size(); from += keys_per_statement) {
+    const auto group = ids.subspan(from, std::min(keys_per_statement, ids.size() - from));
+    std::unordered_map<std::string_view, std::size_t> place;
+    for (std::size_t i = 0; i < group.size(); ++i) place.emplace(group[i], from + i);
+    auto read = db_.each_row(
+        "SELECT id, body, deletedAt, deletedBy, final FROM copy WHERE tbl = ? AND id IN "
+        "(SELECT value FROM json_each(?))",
+        {std::string(table), json_id_list(group)}, [&](sqlite::Row& row) -> sqlite::Result<void> {
+          const auto* id = sqlite::as_text(row[0]);
+          const auto at = id != nullptr ? place.find(*id) : place.end();
+          if (at != place.end())
+            found[at->second] = copy::LineVersion::of_copy_row(row[1], row[2], row[3], row[4]);
+          return {};
+        });
+    if (!read) return std::unexpected(std::move(read.error()));
+  }
+  return found;
+}
+
+sqlite::Result<void> CollectionStore::drop_copy_rows(std::string_view table,
+                                                     std::span<const std::string_view> ids) {
+  for (std::size_t from = 0; from < ids.size(); from += keys_per_statement) {
+    const auto group = ids.subspan(from, std::min(keys_per_statement, ids.size() - from));
+    auto dropped = db_.run("DELETE FROM copy WHERE tbl = ? AND id IN (SELECT value FROM json_each(?))",
+                           {std::string(table), json_id_list(group)});
+    if (!dropped) return dropped;
+  }
+  return {};
 }
 
 sqlite::Result<void> CollectionStore::put_copy_row(std::string_view table, std::string_view id,

@@ -357,6 +357,15 @@ std::vector<sqlite::Value> integer_parameters(std::span<const std::int64_t> numb
   return std::vector<sqlite::Value>(numbers.begin(), numbers.end());
 }
 
+std::string json_id_list(std::span<const std::string_view> texts) {
+  std::string list = "[";
+  for (std::string_view text : texts) {
+    if (list.size() > 1) list += ',';
+    list += json::canonical(json::Value(text));
+  }
+  return list + "]";
+}
+
 sqlite::Result<void> CollectionStore::put(const model::lines::LineState& change, copy::Put how) {
   for (const auto& [table, lines] : change.tables) {
     for (const auto& [id, line] : lines) {

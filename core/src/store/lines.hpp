@@ -136,4 +136,9 @@ std::string placeholder_list(std::size_t n);
 // The numbers as SQL integer parameters, in order.
 std::vector<sqlite::Value> integer_parameters(std::span<const std::int64_t> numbers);
 
+// The most keys that one statement reads or writes through `json_each`.
+inline constexpr std::size_t keys_per_statement = 5000;
+// A JSON array of the texts, for `json_each`: one parameter binds them all.
+std::string json_id_list(std::span<const std::string_view> texts);
+
 }  // namespace quillex::store

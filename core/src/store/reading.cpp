@@ -369,16 +369,6 @@ sqlite::Result<NumbersByText> CollectionStore::line_counts() {
 
 namespace {
 
-// A JSON array of the texts, for `json_each`: one parameter binds them all.
-std::string json_id_list(std::span<const std::string_view> texts) {
-  std::string list = "[";
-  for (std::string_view text : texts) {
-    if (list.size() > 1) list += ',';
-    list += json::canonical(json::Value(text));
-  }
-  return list + "]";
-}
-
 // A key's bound values as JSON: an array of them, or the value alone for a key of one column.
 template <std::size_t N>
 void append_bound_key(std::string& list, const std::array<sqlite::Value, N>& key) {
@@ -419,22 +409,36 @@ sqlite::Result<std::vector<copy::LineVersion>> CollectionStore::versions(
     return known->second;
   };
 
-  // As `version` looks: a tombstone first, then a line kept whole, then a row of the column table.
+  // As `version` looks: a tombstone first, then a line kept whole, then a row of the column table. A table
+  // without tombstones, or without lines kept whole, is not searched for each id.
+  const auto holds_any = [&](std::string_view sql) -> sqlite::Result<bool> {
+    auto row = db_.first(sql, {std::string(table)});
+    if (!row) return std::unexpected(std::move(row.error()));
+    return row->has_value();
+  };
   const Condition listed{"tbl = ? AND id IN (SELECT value FROM json_each(?))",
                          {std::string(table), json_id_list(ids)}};
-  auto tombstones = visit_tombstones(
-      db_, listed,
-      [&](std::string_view t, std::string_view id, Tombstone& tombstone) -> sqlite::Result<void> {
-        if (const auto i = at(t, id)) found[*i] = copy::LineVersion(std::move(tombstone));
-        return {};
-      });
-  if (!tombstones) return std::unexpected(std::move(tombstones.error()));
-  auto whole = visit_lines(
-      db_, listed, [&](std::string_view t, std::string_view id, json::Value& line) -> sqlite::Result<void> {
-        if (const auto i = at(t, id)) found[*i] = copy::LineVersion::line(std::move(line));
-        return {};
-      });
-  if (!whole) return std::unexpected(std::move(whole.error()));
+  auto deletions = holds_any("SELECT 1 FROM tombstone WHERE tbl = ? LIMIT 1");
+  if (!deletions) return std::unexpected(std::move(deletions.error()));
+  if (*deletions) {
+    auto tombstones = visit_tombstones(
+        db_, listed,
+        [&](std::string_view t, std::string_view id, Tombstone& tombstone) -> sqlite::Result<void> {
+          if (const auto i = at(t, id)) found[*i] = copy::LineVersion(std::move(tombstone));
+          return {};
+        });
+    if (!tombstones) return std::unexpected(std::move(tombstones.error()));
+  }
+  auto kept_whole = holds_any("SELECT 1 FROM line WHERE tbl = ? LIMIT 1");
+  if (!kept_whole) return std::unexpected(std::move(kept_whole.error()));
+  if (*kept_whole) {
+    auto whole = visit_lines(
+        db_, listed, [&](std::string_view t, std::string_view id, json::Value& line) -> sqlite::Result<void> {
+          if (const auto i = at(t, id)) found[*i] = copy::LineVersion::line(std::move(line));
+          return {};
+        });
+    if (!whole) return std::unexpected(std::move(whole.error()));
+  }
 
   auto rows = column_tables::with_table(
       table, sqlite::Result<void>(), [&]<const column_tables::Table & T>() -> sqlite::Result<void> {
