@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <span>
+#include <unordered_map>
 
 #include "journal/content_digest.hpp"
 #include "journal/images.hpp"
@@ -14,17 +16,44 @@ namespace quillex::journal::pass {
 using model::lines::LineState;
 using store::copy::JournalMemory;
 
-// What one run works on: the journal, its base, the memory as last saved and the report so far.
+// A batch this run appended, kept until it is read back: its bytes and the part of the state it carries.
+struct SentBatch {
+  std::string bytes;
+  LineState state;
+};
+
+// What one run works on: the journal, its base, the memory as last saved and the report so far; and the
+// batches it sent, so that reading one back whose bytes are those sent folds the lines it packed instead
+// of inflating and parsing them again.
 struct JournalPass::Reading {
   std::string_view journal;
   store::CollectionStore& base;
   JournalMemory memory;
   JournalReport report;
+  std::unordered_map<std::int64_t, SentBatch> sent = {};
+  std::size_t sent_lines = 0;
 };
 
 namespace {
 
 constexpr int kMostStartOvers = 8;
+// The version of the batches a pass sends.
+constexpr std::int64_t kSentVersion = 1;
+// The most lines of sent batches kept for their reading back; the batches past them are read as they come.
+constexpr std::size_t kMostSentLinesKept = 500'000;
+
+// The lines of the state that the keys name, shared with it.
+LineState part_of(const LineState& state, std::span<const std::string> keys) {
+  LineState part;
+  for (const std::string& key : keys) {
+    if (const auto* tombstone = state.tombstones.get(key)) part.tombstones.insert(key, *tombstone);
+    const auto parts = LineState::split(key);
+    if (!parts) continue;
+    if (auto line = state.line(parts->table, parts->id))
+      part.put_line(parts->table, parts->id, std::move(line));
+  }
+  return part;
+}
 
 PassError unreadable() { return CloudError::of("journal_unreadable", 500); }
 
@@ -75,22 +104,32 @@ JournalReport JournalReport::merge(std::optional<JournalReport> first, JournalRe
 
 Batches JournalPass::batches(const LineState& state, std::string_view format, std::string_view written_at,
                              std::int64_t version, std::int64_t max_single_bytes) const {
+  return cut(state, format, written_at, version, max_single_bytes, nullptr);
+}
+
+Batches JournalPass::cut(const LineState& state, std::string_view format, std::string_view written_at,
+                         std::int64_t version, std::int64_t max_single_bytes,
+                         std::vector<LineState>* parts) const {
   Batches out;
   const std::vector<std::string> keys = state.ordered_keys();
+  const auto keep = [&](std::string packed, std::span<const std::string> run, bool whole) {
+    out.batches.push_back(std::move(packed));
+    if (parts) parts->push_back(whole ? state : part_of(state, run));
+  };
   const auto cut = [&](auto& self, std::span<const std::string> run, bool whole) -> void {
     std::string packed = sync::batch::pack_of(state, whole ? std::nullopt : std::optional(run), format,
                                               device_, written_at, version);
     const auto size = static_cast<std::int64_t>(packed.size());
     if (run.size() <= 1) {
       if (run.empty() || size <= max_single_bytes) {
-        out.batches.push_back(std::move(packed));
+        keep(std::move(packed), run, whole);
       } else {
         out.too_heavy.push_back(run.front());
       }
       return;
     }
     if (size <= limits_.max_batch_bytes) {
-      out.batches.push_back(std::move(packed));
+      keep(std::move(packed), run, whole);
       return;
     }
     const double share = static_cast<double>(limits_.max_batch_bytes) * 0.8;
@@ -235,8 +274,17 @@ PassResult<JournalPass::After> JournalPass::fold_page(Reading& reading, const Jo
       reading.memory = std::move(passed);
       continue;
     }
-    auto read = sync::batch::unpack(batch.data, sync::batch::inflate_limit(settings_.batch_text_bytes),
-                                    format_of(reading.journal), reads_version);
+    auto read = [&]() -> std::expected<sync::batch::Unpacked, sync::batch::BatchFault> {
+      const auto sent = reading.sent.find(batch.seq);
+      if (sent != reading.sent.end() && sent->second.bytes == batch.data && batch.device_id == device_ &&
+          reads_version >= kSentVersion) {
+        sync::batch::Unpacked packed{std::move(sent->second.state), kSentVersion};
+        reading.sent.erase(sent);
+        return packed;
+      }
+      return sync::batch::unpack(batch.data, sync::batch::inflate_limit(settings_.batch_text_bytes),
+                                 format_of(reading.journal), reads_version);
+    }();
     if (!read) {
       if (std::holds_alternative<sync::batch::Newer>(read.error())) {
         reading.report.needs_update = true;
@@ -361,14 +409,20 @@ PassResult<void> JournalPass::send(Reading& reading, std::string_view now, std::
       window = std::move(*cleared);
     }
     if (window.line_count() > 0) {
-      Batches cut = batches(window, format_of(reading.journal), now, 1, max_single);
-      for (const std::string& key : cut.too_heavy) reading.report.too_heavy.insert(key);
-      reading.report.lines_sent += static_cast<std::int64_t>(window.line_count() - cut.too_heavy.size());
-      for (const std::string& batch : cut.batches) {
-        if (auto appended = storage_.append(reading.journal, batch); !appended) {
-          return std::unexpected(PassError(std::move(appended.error())));
-        }
+      const bool keeping = reading.sent_lines < kMostSentLinesKept;
+      std::vector<LineState> parts;
+      Batches packed =
+          cut(window, format_of(reading.journal), now, kSentVersion, max_single, keeping ? &parts : nullptr);
+      for (const std::string& key : packed.too_heavy) reading.report.too_heavy.insert(key);
+      reading.report.lines_sent += static_cast<std::int64_t>(window.line_count() - packed.too_heavy.size());
+      for (std::size_t b = 0; b < packed.batches.size(); ++b) {
+        auto appended = storage_.append(reading.journal, packed.batches[b]);
+        if (!appended) return std::unexpected(PassError(std::move(appended.error())));
         ++reading.report.batches_sent;
+        if (!keeping) continue;
+        reading.sent_lines += parts[b].line_count();
+        reading.sent.insert_or_assign(*appended,
+                                      SentBatch{std::move(packed.batches[b]), std::move(parts[b])});
       }
     }
     examined += (*page)->examined;

@@ -118,6 +118,11 @@ class JournalPass {
                   std::int64_t version, std::int64_t max_single_bytes) const;
 
  private:
+  // As `batches`, each batch's part of the state put into `parts` too when it is given.
+  Batches cut(const model::lines::LineState& state, std::string_view format, std::string_view written_at,
+              std::int64_t version, std::int64_t max_single_bytes,
+              std::vector<model::lines::LineState>* parts) const;
+
   struct Reading;
   // What a page's batches ask of the reading: the next page, the page after a snapshot loaded, or no more.
   enum class After { next, reread, stop };
