@@ -20,6 +20,8 @@ using store::copy::JournalMemory;
 struct SentBatch {
   std::string bytes;
   LineState state;
+  // The base's data version when its lines were read, when they are the base's lines as read.
+  std::optional<std::int64_t> read_at;
 };
 
 // What one run works on: the journal, its base, the memory as last saved and the report so far; and the
@@ -32,6 +34,8 @@ struct JournalPass::Reading {
   JournalReport report;
   std::unordered_map<std::int64_t, SentBatch> sent = {};
   std::size_t sent_lines = 0;
+  // Whether nothing this run wrote since it read the unsent lines changed a line or tombstone of the base.
+  bool lines_as_read = true;
 };
 
 namespace {
@@ -41,6 +45,21 @@ constexpr int kMostStartOvers = 8;
 constexpr std::int64_t kSentVersion = 1;
 // The most lines of sent batches kept for their reading back; the batches past them are read as they come.
 constexpr std::size_t kMostSentLinesKept = 500'000;
+
+// Whether every line of the part is the very line the whole holds under its key, and every tombstone the
+// same.
+bool shared_with(const LineState& part, const LineState& whole) {
+  for (const auto& [table, lines] : part.tables) {
+    for (const auto& [id, line] : lines) {
+      if (whole.line(table, id) != line) return false;
+    }
+  }
+  for (const auto& [key, tombstone] : part.tombstones) {
+    const auto* held = whole.tombstones.get(key);
+    if (!held || !(*held == tombstone)) return false;
+  }
+  return true;
+}
 
 // The lines of the state that the keys name, shared with it.
 LineState part_of(const LineState& state, std::span<const std::string> keys) {
@@ -165,6 +184,7 @@ PassResult<void> JournalPass::start_over(Reading& reading, std::int64_t epoch, s
         return {};
       });
   if (!done) return done;
+  reading.lines_as_read = false;
   reading.report.rebuilt = rebuilt;
   reading.report.changed |= changed;
   reading.memory = std::move(fresh);
@@ -213,6 +233,7 @@ PassResult<bool> JournalPass::load_snapshot(Reading& reading, const OnStage& on_
     if (!merged) return std::unexpected(std::move(merged.error()));
     reading.memory = std::move(next);
     reading.report.changed = true;
+    reading.lines_as_read = false;
     if (last) reading.report.loaded_snapshot = true;
     if (last) break;
   }
@@ -274,10 +295,13 @@ PassResult<JournalPass::After> JournalPass::fold_page(Reading& reading, const Jo
       reading.memory = std::move(passed);
       continue;
     }
+    // A batch this run sent and that no write has touched since: its lines are what the base holds.
+    std::optional<std::int64_t> sent_read_at;
     auto read = [&]() -> std::expected<sync::batch::Unpacked, sync::batch::BatchFault> {
       const auto sent = reading.sent.find(batch.seq);
       if (sent != reading.sent.end() && sent->second.bytes == batch.data && batch.device_id == device_ &&
           reads_version >= kSentVersion) {
+        if (reading.lines_as_read) sent_read_at = sent->second.read_at;
         sync::batch::Unpacked packed{std::move(sent->second.state), kSentVersion};
         reading.sent.erase(sent);
         return packed;
@@ -301,7 +325,13 @@ PassResult<JournalPass::After> JournalPass::fold_page(Reading& reading, const Jo
     bool changed = false;
     auto merged =
         saved_with(reading.base, next, [&](store::CollectionStore& store) -> store::sqlite::Result<void> {
-          auto applied = store.apply(read->state, true);
+          // Under the write lock: no other connection has committed since the lines were read.
+          bool as_read = false;
+          if (sent_read_at) {
+            if (auto refreshed = store.read_numbers(); !refreshed) return refreshed;
+            as_read = store.data_version() == sent_read_at;
+          }
+          auto applied = store.apply(read->state, true, as_read);
           if (!applied) return std::unexpected(std::move(applied.error()));
           changed = *applied;
           return {};
@@ -309,6 +339,7 @@ PassResult<JournalPass::After> JournalPass::fold_page(Reading& reading, const Jo
     if (!merged) return std::unexpected(std::move(merged.error()));
     reading.memory = std::move(next);
     reading.report.changed |= changed;
+    if (changed) reading.lines_as_read = false;
     ++reading.report.batches_read;
     if (changed && start > 0) join(reading.report.changed_cards, read->state.touched_cards());
     const std::int64_t total = std::max<std::int64_t>(page.head - start, 0);
@@ -392,6 +423,8 @@ PassResult<JournalListing> JournalPass::receive(Reading& reading, const OnStage&
 PassResult<void> JournalPass::send(Reading& reading, std::string_view now, std::int64_t unsent,
                                    WindowImages* window_hook, const OnStage& on_stage) {
   if (on_stage) on_stage(Sending{0, unsent});
+  // What was written before is in the lines read from here on.
+  reading.lines_as_read = true;
   const auto max_single =
       static_cast<std::int64_t>(std::floor(0.95 * static_cast<double>(limits_.max_batch_bytes)));
   const auto budget = static_cast<std::uint64_t>(std::max<std::int64_t>(settings_.batch_text_bytes, 0));
@@ -403,10 +436,13 @@ PassResult<void> JournalPass::send(Reading& reading, std::string_view now, std::
     if (!*page) return {};
     for (const std::string& key : (*page)->too_heavy) reading.report.too_heavy.insert(key);
     LineState window = std::move((*page)->state);
+    std::optional<std::int64_t> read_at = reading.base.data_version();
     if (window_hook) {
+      const LineState as_read = window;
       auto cleared = window_hook->clear(std::move(window));
       if (!cleared) return std::unexpected(std::move(cleared.error()));
       window = std::move(*cleared);
+      if (!shared_with(window, as_read)) read_at.reset();
     }
     if (window.line_count() > 0) {
       const bool keeping = reading.sent_lines < kMostSentLinesKept;
@@ -422,7 +458,7 @@ PassResult<void> JournalPass::send(Reading& reading, std::string_view now, std::
         if (!keeping) continue;
         reading.sent_lines += parts[b].line_count();
         reading.sent.insert_or_assign(*appended,
-                                      SentBatch{std::move(packed.batches[b]), std::move(parts[b])});
+                                      SentBatch{std::move(packed.batches[b]), std::move(parts[b]), read_at});
       }
     }
     examined += (*page)->examined;

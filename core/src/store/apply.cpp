@@ -123,6 +123,13 @@ Brought gather_keys(const LineState& change, KeySet& keys, Keys& cascaded) {
   return brought;
 }
 
+// As `LineVersion::of`, with the key's text already made.
+LineVersion version_in(const LineState& state, const Key& key) {
+  if (const auto* deleted = state.tombstones.get(key.key)) return LineVersion(*deleted);
+  if (auto line = state.line(key.table, key.id)) return LineVersion(std::move(line));
+  return LineVersion();
+}
+
 // The present versions of the keys, those already read kept by place in the set: a key's version is read
 // once per application, however many waves ask for it.
 class Present {
@@ -146,6 +153,11 @@ class Present {
       }
     }
     return {};
+  }
+  // Takes the key's version as known.
+  void know(std::size_t place, LineVersion version) {
+    if (read_.size() <= place) read_.resize(place + 1);
+    read_[place] = std::move(version);
   }
   // The version of the key at the place, once read.
   const LineVersion& at(std::size_t place) const { return *read_[place]; }
@@ -381,13 +393,6 @@ sqlite::Result<Versions> merged(CollectionStore& store, const LineState& change,
   return versions;
 }
 
-// As `LineVersion::of`, with the key's text already made.
-LineVersion version_in(const LineState& state, const Key& key) {
-  if (const auto* deleted = state.tombstones.get(key.key)) return LineVersion(*deleted);
-  if (auto line = state.line(key.table, key.id)) return LineVersion(std::move(line));
-  return LineVersion();
-}
-
 // Writes the key's merged version into the base, as the account's; whether it wrote.
 sqlite::Result<bool> write_local(CollectionStore& store, const Key& key, const LineVersion& local_new,
                                  const LineVersion& local_old) {
@@ -436,7 +441,7 @@ sqlite::Result<bool> write_back(CollectionStore& store, const KeySet& keys, cons
 
 }  // namespace
 
-sqlite::Result<bool> CollectionStore::apply(const LineState& change, bool with_copy) {
+sqlite::Result<bool> CollectionStore::apply(const LineState& change, bool with_copy, bool change_is_present) {
   if (!db_.in_transaction()) return std::unexpected(copy::only_in_transaction("apply"));
   if (auto read = read_numbers(); !read) return std::unexpected(std::move(read.error()));
 
@@ -445,6 +450,12 @@ sqlite::Result<bool> CollectionStore::apply(const LineState& change, bool with_c
   Keys cascaded;
   Brought brought = gather_keys(change, keys, cascaded);
   Present present;
+  if (change_is_present) {
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+      const Key& key = keys.entries()[at];
+      present.know(at, version_in(change, key));
+    }
+  }
   if (auto gathered = gather_ancestors(*this, std::move(brought.lines), keys, present); !gathered)
     return std::unexpected(std::move(gathered.error()));
   Cascade cascade;

@@ -326,8 +326,11 @@ class CollectionStore {
 
   // Inside the caller's transaction: merges lines and tombstones received from the account into the base
   // by their marks, with every line that they take with them, and keeps the copy in step when asked.
-  // Whether a line or tombstone of the base was written.
-  sqlite::Result<bool> apply(const model::lines::LineState& change, bool with_copy);
+  // Whether a line or tombstone of the base was written. `change_is_present`: the base holds the change's
+  // own keys as the change does (a batch this connection sent, nothing written since), so their versions
+  // are taken from it instead of being read.
+  sqlite::Result<bool> apply(const model::lines::LineState& change, bool with_copy,
+                             bool change_is_present = false);
 
   // Reads of the chosen cards for editing several at once, each after `choose` of its cards; they write
   // nothing else. Numbers without an identifier and columns of an unexpected class are passed over.

@@ -58,7 +58,8 @@ bool wins_by(const json::Value& candidate, const Mark& a, const json::Value& cur
   // Equal values write the same canonical text: the same line met again (a batch read back) is settled
   // without writing either.
   if (a == b)
-    return candidate != current && quillex::json::canonical(candidate) > quillex::json::canonical(current);
+    return &candidate != &current && candidate != current &&
+           quillex::json::canonical(candidate) > quillex::json::canonical(current);
   return model::lines::is_newer(a, b);
 }
 

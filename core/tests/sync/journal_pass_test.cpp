@@ -415,6 +415,35 @@ TEST(JournalPassTest, AServiceThatKeepsChangingItsEpochIsNotReadForEver) {
   EXPECT_EQ(a.pass().error().cloud()->code, "journal_unreadable");
 }
 
+TEST(JournalPassTest, ALineChangedElsewhereWhileItsBatchIsSentStaysUnsent) {
+  auto service = MemoryJournal::create();
+  std::mt19937 random(1);
+  auto lossy = std::make_unique<Lossy>(service->session("d-a"), random);
+  lossy->lossy = false;
+  Lossy& session = *lossy;
+  Device a("d-a", std::move(lossy));
+  a.write(list_line("l1", 1, "d-a"), 1);
+  a.write(list_line("l2", 2, "d-a"), 2);
+  // Between sending the batch and reading it back, the window renames l1 on its own connection.
+  session.twist = [&](JournalListing& page) {
+    if (page.batches.empty()) return;
+    session.twist = nullptr;
+    auto window = store::CollectionStore::open((a.dir / "b.quillex").string(), false);
+    ASSERT_TRUE(window);
+    auto written =
+        window->transact(store::WriteMode::settled(mark(3), "d-a"),
+                         [&](store::CollectionStore&) -> store::sqlite::Result<std::optional<LineState>> {
+                           return state(list_line("l1", 3, "d-a", "renamed"));
+                         });
+    ASSERT_TRUE(written) << written.error().message;
+  };
+  EXPECT_EQ(a.passed().lines_sent, 2);
+  EXPECT_EQ(*a.base.copy_row_count(), 1);
+  EXPECT_EQ(a.passed().lines_sent, 1);
+  EXPECT_EQ(*a.base.copy_row_count(), 0);
+  EXPECT_EQ(a.lines(), service->reference(kJournal).canonical());
+}
+
 TEST(JournalPassTest, ReportsMerge) {
   JournalReport first;
   first.batches_read = 1;
