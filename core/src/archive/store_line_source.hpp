@@ -31,6 +31,9 @@ class StoreLineSource final : public LineSource {
   store::sqlite::Result<std::vector<store::StoredCard>> numbered_cards() override {
     return store_.numbered_cards();
   }
+  store::sqlite::Result<std::vector<store::StoredCard>> numbered_card_rows() override {
+    return store_.numbered_card_rows();
+  }
   store::sqlite::Result<model::lines::LineState> card_lines(
       std::span<const store::StoredCard> cards) override {
     return store_.card_lines(cards);
@@ -46,6 +49,13 @@ class StoreLineSource final : public LineSource {
   store::sqlite::Result<void> each_card_head(std::span<const store::StoredCard> cards,
                                              const store::CardHeadVisit& visit) override {
     return store_.each_card_head(cards, visit);
+  }
+  bool keeps_columns() const override { return true; }
+  store::sqlite::Result<void> each_field_line_by_number(const store::FieldLineWalk& walk) override {
+    return store_.each_field_line_by_number(walk);
+  }
+  store::sqlite::Result<void> each_card_head_by_number(const store::CardHeadVisit& visit) override {
+    return store_.each_card_head_by_number(visit);
   }
   // "COMMIT"; nothing was written, so its failure is ignored.
   void end() override;

@@ -288,6 +288,14 @@ store::sqlite::Result<void> LineSource::each_card_head(std::span<const store::St
   return {};
 }
 
+store::sqlite::Result<void> LineSource::each_field_line_by_number(const store::FieldLineWalk&) {
+  return std::unexpected(store::sqlite::StoreError::refusal("the lines are not kept in columns"));
+}
+
+store::sqlite::Result<void> LineSource::each_card_head_by_number(const store::CardHeadVisit&) {
+  return std::unexpected(store::sqlite::StoreError::refusal("the lines are not kept in columns"));
+}
+
 store::sqlite::Result<void> LineSource::each_whole_line(const WholeLineVisit& visit) {
   auto whole = whole_lines();
   if (!whole) return std::unexpected(std::move(whole.error()));
@@ -299,7 +307,7 @@ store::sqlite::Result<void> LineSource::each_whole_line(const WholeLineVisit& vi
   return {};
 }
 
-ArchiveResult<Reading> Reading::make(LineSource& source) {
+ArchiveResult<Reading> Reading::make(LineSource& source, bool card_rows_only) {
   Reading reading(source);
   // The whole lines are taken one at a time: each goes to its card or to the structure, and no state of
   // them all is built in between.
@@ -333,7 +341,8 @@ ArchiveResult<Reading> Reading::make(LineSource& source) {
   if (!whole) return io(whole.error().message);
   reading.field_types_ = lines::field_types(fields);
   // The cards kept whole are those of `held_order`: only the numbered ones are asked for.
-  auto stored = source.numbered_cards();
+  // A card with lines kept whole may have its "cards" line among them and its others in the columns.
+  auto stored = card_rows_only && held_order.empty() ? source.numbered_card_rows() : source.numbered_cards();
   if (!stored) return io(stored.error().message);
   std::vector<CardReference> references;
   references.reserve(stored->size() + held_order.size());

@@ -83,6 +83,11 @@ class LineSource {
   // The cards of `stored_cards` that have a number, sorted by id. A source whose whole lines cost a read
   // gives them without reading those lines again.
   virtual store::sqlite::Result<std::vector<store::StoredCard>> numbered_cards();
+  // Those of `numbered_cards` that have a "cards" line: all that a writer of the cards' own lines needs. A
+  // source that keeps them in a table of their own reads that table alone.
+  virtual store::sqlite::Result<std::vector<store::StoredCard>> numbered_card_rows() {
+    return numbered_cards();
+  }
   // The card, value, element and membership lines of these cards.
   virtual store::sqlite::Result<model::lines::LineState> card_lines(
       std::span<const store::StoredCard> cards) = 0;
@@ -96,6 +101,13 @@ class LineSource {
   // The heads of their "cards" lines, as `each_field_line` hands on their value and element lines.
   virtual store::sqlite::Result<void> each_card_head(std::span<const store::StoredCard> cards,
                                                      const store::CardHeadVisit& visit);
+  // Whether the source keeps the cards' value and element lines in column tables, which it then reads
+  // whole with `each_field_line_by_number`.
+  virtual bool keeps_columns() const { return false; }
+  // Only when it keeps columns: `store::CollectionStore::each_field_line_by_number`.
+  virtual store::sqlite::Result<void> each_field_line_by_number(const store::FieldLineWalk& walk);
+  // Only when it keeps columns: `store::CollectionStore::each_card_head_by_number`.
+  virtual store::sqlite::Result<void> each_card_head_by_number(const store::CardHeadVisit& visit);
   // After the last read, on every path; cannot fail.
   virtual void end() = 0;
 };
@@ -156,7 +168,9 @@ struct KeptBatches {
 // cards in ascending order of their ids.
 class Reading {
  public:
-  static ArchiveResult<Reading> make(LineSource& source);
+  // With `card_rows_only`, of the numbered cards only those with a "cards" line when no card has lines kept
+  // whole: for a writer that leaves out the others.
+  static ArchiveResult<Reading> make(LineSource& source, bool card_rows_only = false);
 
   // The first pass. Given `kept`, it also keeps there the first batches of cards as the writing pass takes
   // them (`batch_cards`); a line that belongs to none of its batch's cards then fails the pass.
@@ -190,6 +204,7 @@ class Reading {
 
   model::lines::LineState& structure() { return structure_; }
   const std::vector<CardReference>& cards() const { return cards_; }
+  LineSource& source() { return *source_; }
 
  private:
   // A line kept whole that belongs to a card.

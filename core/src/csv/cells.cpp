@@ -1,6 +1,7 @@
 #include "csv/cells.hpp"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "csv/distinct.hpp"
@@ -39,11 +40,13 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return a / b - ((a % b != 0) && ((a < 0) != (b < 0)));
 }
 
-std::string two(std::int64_t n) { return platform_text::padded(n, 2); }
-
-std::string year_text(std::int64_t year) {
-  if (year < 0) return "-" + platform_text::padded(-year, 4);
-  return platform_text::padded(year, 4);
+// The number, not negative, in at least `width` digits.
+void append_padded(std::string& out, std::int64_t n, std::size_t width) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  const auto size = static_cast<std::size_t>(end - digits.data());
+  if (size < width) out.append(width - size, '0');
+  out.append(digits.data(), size);
 }
 
 std::optional<std::string> day_of_text(std::string_view text) {
@@ -269,13 +272,27 @@ std::string instant_text(std::int64_t milliseconds, const zone::Zone& zone) {
   const std::int64_t days = floor_div(local, 86400);
   const std::int64_t in_day = local - days * 86400;
   const instant::Civil civil = instant::civil_from_days(days);
-  std::string out = year_text(civil.year);
-  out += "-" + two(civil.month) + "-" + two(civil.day) + "T" + two(in_day / 3600) + ":" +
-         two(in_day / 60 % 60) + ":" + two(in_day % 60);
-  if (ms != 0) out += "." + platform_text::padded(ms, 3);
+  // Written in place: the export writes one for every card.
+  std::string out;
+  out.reserve(32);
+  if (civil.year < 0) out.push_back('-');
+  append_padded(out, civil.year < 0 ? -civil.year : civil.year, 4);
+  const auto part = [&](char before, std::int64_t n) {
+    out.push_back(before);
+    append_padded(out, n, 2);
+  };
+  part('-', civil.month);
+  part('-', civil.day);
+  part('T', in_day / 3600);
+  part(':', in_day / 60 % 60);
+  part(':', in_day % 60);
+  if (ms != 0) {
+    out.push_back('.');
+    append_padded(out, ms, 3);
+  }
   const std::int64_t magnitude = offset < 0 ? -offset : offset;
-  out += offset < 0 ? "-" : "+";
-  out += two(magnitude / 3600) + ":" + two(magnitude / 60 % 60);
+  part(offset < 0 ? '-' : '+', magnitude / 3600);
+  part(':', magnitude / 60 % 60);
   return out;
 }
 

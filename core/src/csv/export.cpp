@@ -169,7 +169,7 @@ void cite(const store::FieldLine& line, const std::set<std::string, std::less<>>
   }
 }
 
-// Where a card of the batch [first, end) stands among `references` (sorted by id), or nothing.
+// Where a card of [first, end) stands among `references` (sorted by id), or nothing.
 std::optional<std::size_t> position_of(const std::vector<archive::writer::CardReference>& references,
                                        std::size_t first, std::size_t end, std::string_view id) {
   const auto begin = references.begin() + static_cast<std::ptrdiff_t>(first);
@@ -241,7 +241,7 @@ ArchiveResult<CsvWritten> write(const Writer& writer, archive::writer::LineSourc
 
 ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::LineSource& lines,
                                         archive::ArchiveWriteSource& platform) {
-  auto reading = archive::writer::Reading::make(lines);
+  auto reading = archive::writer::Reading::make(lines, true);
   if (!reading) return std::unexpected(reading.error());
   const LineState& structure = reading->structure();
   const std::vector<Field> fields = live_fields(structure);
@@ -253,32 +253,62 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
     if (field.type_name == "image" || field.type_name == "gallery") image_fields.insert(field.id);
   }
 
-  std::vector<std::vector<CardToWrite>> cards(families.size());
-  platform_text::KeyedSet<platform_text::Bytes> cited;
   const auto& references = reading->cards();
+  // By place among the references, as the card's last card line gives it.
+  std::vector<std::optional<Head>> heads(references.size());
+  const auto take_head = [&](const store::CardHead& card) {
+    if (const auto at = position_of(references, 0, references.size(), card.id))
+      heads[*at] = head_of(card, family_at);
+  };
   std::vector<std::size_t> positions;
-  // By place in the batch, as the card's last card line gives it.
-  std::vector<std::optional<Head>> heads;
-  for (std::size_t first = 0; first < references.size(); first += archive::writer::cards_per_batch) {
+  // The cards read through the batches: all of them, or those with lines kept whole when the source reads
+  // its table of cards whole.
+  std::vector<std::size_t> batched;
+  if (lines.keeps_columns()) {
+    if (platform.is_cancelled()) return problem(Kind::Cancelled);
+    std::vector<std::pair<std::int64_t, std::size_t>> by_number;
+    for (std::size_t at = 0; at < references.size(); ++at) {
+      const archive::writer::CardReference& card = references[at];
+      if (card.held_whole || !card.stored || !card.stored->number) {
+        batched.push_back(at);
+      } else {
+        by_number.emplace_back(*card.stored->number, at);
+      }
+    }
+    std::sort(by_number.begin(), by_number.end());
+    std::size_t next = 0;
+    auto walked = lines.each_card_head_by_number([&](const store::CardHead& card) {
+      while (next < by_number.size() && by_number[next].first < card.number) ++next;
+      if (next < by_number.size() && by_number[next].first == card.number)
+        heads[by_number[next].second] = head_of(card, family_at);
+    });
+    if (!walked) return std::unexpected(ArchiveProblem::io(walked.error().message));
+  } else {
+    for (std::size_t at = 0; at < references.size(); ++at) batched.push_back(at);
+  }
+  for (std::size_t first = 0; first < batched.size(); first += archive::writer::cards_per_batch) {
+    if (platform.is_cancelled()) return problem(Kind::Cancelled);
+    const std::size_t end = std::min(batched.size(), first + archive::writer::cards_per_batch);
+    positions.assign(batched.begin() + static_cast<std::ptrdiff_t>(first),
+                     batched.begin() + static_cast<std::ptrdiff_t>(end));
+    if (auto walked = reading->each_card_head_of(positions, take_head); !walked)
+      return std::unexpected(walked.error());
+  }
+  platform_text::KeyedSet<platform_text::Bytes> cited;
+  for (std::size_t first = 0; !image_fields.empty() && first < references.size();
+       first += archive::writer::cards_per_batch) {
     if (platform.is_cancelled()) return problem(Kind::Cancelled);
     const std::size_t end = std::min(references.size(), first + archive::writer::cards_per_batch);
     positions.clear();
     for (std::size_t at = first; at < end; ++at) positions.push_back(at);
-    heads.assign(end - first, std::nullopt);
-    auto walked = reading->each_card_head_of(positions, [&](const store::CardHead& card) {
-      if (const auto at = position_of(references, first, end, card.id))
-        heads[*at - first] = head_of(card, family_at);
-    });
-    if (!walked) return std::unexpected(walked.error());
-    if (!image_fields.empty()) {
-      auto seen = reading->each_field_line_of(
-          positions, [&](store::FieldLine& line) { cite(line, image_fields, cited); });
-      if (!seen) return std::unexpected(seen.error());
-    }
-    for (std::size_t at = first; at < end; ++at) {
-      if (auto& head = heads[at - first])
-        cards[head->family].push_back({at, references[at].id, std::move(head->created)});
-    }
+    auto seen = reading->each_field_line_of(positions,
+                                            [&](store::FieldLine& line) { cite(line, image_fields, cited); });
+    if (!seen) return std::unexpected(seen.error());
+  }
+  std::vector<std::vector<CardToWrite>> cards(families.size());
+  for (std::size_t at = 0; at < references.size(); ++at) {
+    if (auto& head = heads[at])
+      cards[head->family].push_back({at, references[at].id, std::move(head->created)});
   }
   std::uint64_t total = 0;
   for (auto& list : cards) {

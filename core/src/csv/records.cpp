@@ -147,8 +147,10 @@ bool RecordReader::read_one(Record& record) {
 }
 
 void write_cell(std::string_view cell, char separator, std::string& out) {
-  const bool quoted = cell.find_first_of(std::string_view("\"\r\n")) != std::string_view::npos ||
-                      cell.find(separator) != std::string_view::npos;
+  // One pass over the cell: the export writes every cell through here.
+  const bool quoted = std::any_of(cell.begin(), cell.end(), [separator](char c) {
+    return c == '"' || c == '\r' || c == '\n' || c == separator;
+  });
   if (quoted) {
     append_quoted(cell, out);
   } else {

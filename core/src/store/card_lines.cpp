@@ -111,45 +111,87 @@ sqlite::Result<LineState> CollectionStore::card_lines(std::span<const StoredCard
   return state;
 }
 
+namespace {
+
+constexpr std::string_view value_select = "SELECT card, field, v, j FROM val";
+constexpr std::string_view element_select = "SELECT card, field, fp, text, rank, extra FROM item";
+constexpr std::string_view head_select = "SELECT n, family, created, trashed FROM card";
+
+}  // namespace
+
+// A row whose card or field has no identifier is passed over, as `line_of` does; so is an element without a
+// text fingerprint or text. False when the walk stops.
+bool CollectionStore::walk_value_row(const sqlite::RowView& row, const FieldLineWalk& walk) const {
+  const auto card = row.integer(0);
+  const auto field = row.integer(1);
+  const auto card_id = card ? uuid(*card) : std::nullopt;
+  const auto field_id = field ? uuid(*field) : std::nullopt;
+  if (!card_id || !field_id) return true;
+  json::Value value = value_of(row, 2, 3);
+  FieldLine line{FieldLine::Kind::value, *card_id, *field_id, &value, {}, 0, *card, *field};
+  return walk(line);
+}
+
+bool CollectionStore::walk_element_row(const sqlite::RowView& row, const FieldLineWalk& walk) const {
+  const auto card = row.integer(0);
+  const auto field = row.integer(1);
+  const auto card_id = card ? uuid(*card) : std::nullopt;
+  const auto field_id = field ? uuid(*field) : std::nullopt;
+  const auto text = row.text(3);
+  if (!card_id || !field_id || !row.text(2) || !text) return true;
+  FieldLine line{FieldLine::Kind::element, *card_id, *field_id, nullptr, *text,
+                 element_rank(row, 4, 5),  *card};
+  return walk(line);
+}
+
 sqlite::Result<void> CollectionStore::each_field_line(std::span<const StoredCard> cards,
                                                       const FieldLineVisit& visit) {
   if (auto read = read_numbers(); !read) return read;
   const std::vector<std::int64_t> numbers = numbers_of(cards);
-  // A row whose card or field has no identifier is passed over, as `line_of` does; so is an element
-  // without a text fingerprint or text.
-  const auto values = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-    const auto card = row.integer(0);
-    const auto field = row.integer(1);
-    const auto card_id = card ? uuid(*card) : std::nullopt;
-    const auto field_id = field ? uuid(*field) : std::nullopt;
-    if (!card_id || !field_id) return {};
-    json::Value value = value_of(row, 2, 3);
-    FieldLine line{FieldLine::Kind::value, *card_id, *field_id, &value};
+  const FieldLineWalk walk = [&](FieldLine& line) {
     visit(line);
+    return true;
+  };
+  const auto values = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+    walk_value_row(row, walk);
     return {};
   };
   const auto elements = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-    const auto card = row.integer(0);
-    const auto field = row.integer(1);
-    const auto card_id = card ? uuid(*card) : std::nullopt;
-    const auto field_id = field ? uuid(*field) : std::nullopt;
-    const auto text = row.text(3);
-    if (!card_id || !field_id || !row.text(2) || !text) return {};
-    FieldLine line{FieldLine::Kind::element, *card_id, *field_id, nullptr, *text, element_rank(row, 4, 5)};
-    visit(line);
+    walk_element_row(row, walk);
     return {};
   };
-  static constexpr std::string_view value_select = "SELECT card, field, v, j FROM val WHERE ";
-  static constexpr std::string_view element_select =
-      "SELECT card, field, fp, text, rank, extra FROM item WHERE ";
   for (auto [select, each] : {std::pair{value_select, sqlite::RowViewVisit(values)},
                               std::pair{element_select, sqlite::RowViewVisit(elements)}}) {
     for (auto run : runs(numbers)) {
       std::vector<sqlite::Value> params;
       std::string sql(select);
+      sql += " WHERE ";
       sql += in_clause("card", run, params);
       if (auto read = db_.each_row_view(sql, params, each); !read) return read;
     }
+  }
+  return {};
+}
+
+sqlite::Result<void> CollectionStore::each_field_line_by_number(const FieldLineWalk& walk) {
+  if (auto read = read_numbers(); !read) return read;
+  // A stopped walk ends the statement by this answer, which is no failure.
+  bool stopped = false;
+  const auto stop = [&](bool go_on) -> sqlite::Result<void> {
+    if (go_on) return {};
+    stopped = true;
+    return std::unexpected(sqlite::StoreError::refusal("stopped"));
+  };
+  const auto elements = [&](const sqlite::RowView& row) { return stop(walk_element_row(row, walk)); };
+  const auto values = [&](const sqlite::RowView& row) { return stop(walk_value_row(row, walk)); };
+  // Both tables' keys begin with the card: read whole, they come in the order of the cards.
+  for (auto [select, each] : {std::pair{element_select, sqlite::RowViewVisit(elements)},
+                              std::pair{value_select, sqlite::RowViewVisit(values)}}) {
+    std::string sql(select);
+    sql += " ORDER BY card";
+    auto read = db_.each_row_view(sql, {}, each);
+    if (stopped) return {};
+    if (!read) return read;
   }
   return {};
 }
@@ -158,22 +200,34 @@ sqlite::Result<void> CollectionStore::each_card_head(std::span<const StoredCard>
                                                      const CardHeadVisit& visit) {
   if (auto read = read_numbers(); !read) return read;
   const std::vector<std::int64_t> numbers = numbers_of(cards);
-  // A row whose card has no identifier is passed over, and a family without one is none, as `line_of` has
-  // them.
-  const auto heads = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-    const auto card = row.integer(0);
-    const auto id = card ? uuid(*card) : std::nullopt;
-    if (!id) return {};
-    const auto family = row.integer(1);
-    visit(CardHead{*id, family ? uuid(*family) : std::nullopt, row.text(2), row.text(3).has_value()});
-    return {};
-  };
+  const auto heads = [&](const sqlite::RowView& row) { return visit_head_row(row, visit); };
   for (auto run : runs(numbers)) {
     std::vector<sqlite::Value> params;
-    std::string sql = "SELECT n, family, created, trashed FROM card WHERE ";
+    std::string sql(head_select);
+    sql += " WHERE ";
     sql += in_clause("n", run, params);
     if (auto read = db_.each_row_view(sql, params, heads); !read) return read;
   }
+  return {};
+}
+
+sqlite::Result<void> CollectionStore::each_card_head_by_number(const CardHeadVisit& visit) {
+  if (auto read = read_numbers(); !read) return read;
+  const auto heads = [&](const sqlite::RowView& row) { return visit_head_row(row, visit); };
+  std::string sql(head_select);
+  sql += " ORDER BY n";
+  return db_.each_row_view(sql, {}, heads);
+}
+
+// A row whose card has no identifier is passed over, and a family without one is none, as `line_of` has
+// them.
+sqlite::Result<void> CollectionStore::visit_head_row(const sqlite::RowView& row,
+                                                     const CardHeadVisit& visit) const {
+  const auto card = row.integer(0);
+  const auto id = card ? uuid(*card) : std::nullopt;
+  if (!id) return {};
+  const auto family = row.integer(1);
+  visit(CardHead{*id, family ? uuid(*family) : std::nullopt, row.text(2), row.text(3).has_value(), *card});
   return {};
 }
 

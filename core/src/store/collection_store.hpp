@@ -205,6 +205,8 @@ class CollectionStore {
   // Refresh; the cards that have rows in the column tables, with their numbers, sorted by id: what
   // `stored_cards` gives without reading the lines kept whole.
   sqlite::Result<std::vector<StoredCard>> numbered_cards();
+  // Refresh; those of `numbered_cards` that have a row in `card`, read from that table alone.
+  sqlite::Result<std::vector<StoredCard>> numbered_card_rows();
   // The base's present version of a key: its tombstone, else its line, else absent.
   sqlite::Result<copy::LineVersion> version(std::string_view table, std::string_view id);
   // The present versions of many keys of one table, in the order of `ids`, read a few statements at once.
@@ -236,8 +238,14 @@ class CollectionStore {
   // Refresh; the value and element lines of these cards that `card_lines` gives, handed on one at a time
   // as read from their columns, no line made: the values, then the elements.
   sqlite::Result<void> each_field_line(std::span<const StoredCard> cards, const FieldLineVisit& visit);
+  // Refresh; what `each_field_line` gives for every card of the column tables, each table read once from
+  // end to end: the elements, then the values, each in ascending order of card number. A walk that reads
+  // most cards is several times faster so than by groups of cards.
+  sqlite::Result<void> each_field_line_by_number(const FieldLineWalk& walk);
   // Refresh; the heads of the "cards" lines of `card_lines`, read from their columns, no line made.
   sqlite::Result<void> each_card_head(std::span<const StoredCard> cards, const CardHeadVisit& visit);
+  // Refresh; the same of every card of `card`, the table read once in ascending order of number.
+  sqlite::Result<void> each_card_head_by_number(const CardHeadVisit& visit);
 
   // Erasures for good: a change of tombstones marked (at, by), a final one on what is erased and ordinary
   // ones on the lines that hang on it. They only read the base (but `erasure_of_cards` fills the choice of
@@ -367,6 +375,13 @@ class CollectionStore {
   static constexpr std::size_t most_chosen_for_statistics = 1999;
 
  private:
+  // One row of `val` or of `item` (its columns as `each_field_line` selects them) handed to the walk; false
+  // when the walk stops.
+  bool walk_value_row(const sqlite::RowView& row, const FieldLineWalk& walk) const;
+  sqlite::Result<void> visit_head_row(const sqlite::RowView& row, const CardHeadVisit& visit) const;
+  // `numbered_cards`, or with `card_rows_only` `numbered_card_rows`.
+  sqlite::Result<std::vector<StoredCard>> numbered_in(bool card_rows_only);
+  bool walk_element_row(const sqlite::RowView& row, const FieldLineWalk& walk) const;
   // The change written as the mode says, inside `transact`.
   sqlite::Result<std::optional<UndoStep>> write_change(const model::lines::LineState& change,
                                                        const WriteMode& mode);

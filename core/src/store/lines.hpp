@@ -48,8 +48,13 @@ struct FieldLine {
   // An element line's text, and its rank: 0 when it holds no number there.
   std::string_view text;
   double rank = 0;
+  // The numbers of the card and of the field in the base, when the line was read from its columns.
+  std::int64_t card_number = 0;
+  std::int64_t field_number = 0;
 };
 using FieldLineVisit = std::function<void(FieldLine&)>;
+// The same, for a walk that may stop: false stops it.
+using FieldLineWalk = std::function<bool(FieldLine&)>;
 
 // `visit` with the line when it is a value line ("values", with texts under "cardId" and "fieldId" and a
 // "value") or an element line ("items", with texts under "cardId", "fieldId" and "text"); nothing for any
@@ -63,6 +68,8 @@ struct CardHead {
   std::optional<std::string_view> family;
   std::optional<std::string_view> created;
   bool trashed = false;
+  // The card's number in the base, when the head was read from its columns.
+  std::int64_t number = 0;
 };
 using CardHeadVisit = std::function<void(const CardHead&)>;
 

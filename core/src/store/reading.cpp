@@ -269,10 +269,15 @@ sqlite::Result<std::optional<Tombstone>> CollectionStore::tombstone(std::string_
   return tombstone_of((**row)[0], (**row)[1], (**row)[2]);
 }
 
-sqlite::Result<std::vector<StoredCard>> CollectionStore::numbered_cards() {
+sqlite::Result<std::vector<StoredCard>> CollectionStore::numbered_cards() { return numbered_in(false); }
+
+sqlite::Result<std::vector<StoredCard>> CollectionStore::numbered_card_rows() { return numbered_in(true); }
+
+sqlite::Result<std::vector<StoredCard>> CollectionStore::numbered_in(bool card_rows_only) {
   if (auto read = read_numbers(); !read) return std::unexpected(std::move(read.error()));
   std::vector<std::int64_t> numbers;
   for (const Table* table : column_tables::all) {
+    if (card_rows_only && table->lines != model::tables::cards) continue;
     auto read = db_.each_row_view(table->cards, {}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
       if (auto n = row.integer(0)) numbers.push_back(*n);
       return {};

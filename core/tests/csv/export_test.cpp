@@ -488,6 +488,50 @@ TEST(CsvExport, WritesTheSameBytesWhenCardsAreReadFromTheirColumns) {
     lines.put("items", card + ".g." + fingerprint::of("z"),
               line({{"cardId", Value(card)}, {"fieldId", Value("g")}, {"text", Value("z")}}));
   }
+  // A family that copies no image has its rows made from one walk of the column tables: a cell of every
+  // type, with values of other kinds than their type's own.
+  lines.put("families", "music", line({{"name", Value("Disques")}, {"rank", Value(3)}}));
+  const std::vector<std::string> types = {"text",  "longText", "choice",   "tags",     "number",
+                                          "price", "date",     "dateTime", "checkbox", "stars",
+                                          "loan",  "url",      "rainbow"};
+  for (std::size_t t = 0; t < types.size(); ++t) {
+    lines.put("fields", "m" + types[t],
+              line({{"familyId", Value("music")},
+                    {"label", Value("M " + types[t])},
+                    {"type", Value(types[t])},
+                    {"rank", Value(double(t))}}));
+  }
+  const std::vector<Value> kinds = {Value("plain"),
+                                    Value("=1+2"),
+                                    Value("a;b, \"c\"\nd"),
+                                    Value(" É ünï "),
+                                    Value(""),
+                                    Value(12.5),
+                                    Value(-3),
+                                    Value(true),
+                                    Value(false),
+                                    Value("2024-03-05T13:07:09.250Z"),
+                                    Value("1999-12-31"),
+                                    json::object({{"borrower", "Ann"}, {"loanDate", "2024-05-01"}}),
+                                    json::array({"x", 2}),
+                                    Value()};
+  for (int i = 0; i < 120; ++i) {
+    const std::string card = "m" + std::to_string(1000 + (i * 37) % 120);
+    json::Object members{{"familyId", Value("music")}};
+    if (i % 3)
+      members.emplace("createdAt", Value("2024-02-0" + std::to_string(1 + i % 9) + "T10:00:00.000Z"));
+    if (i % 17 == 0) members.emplace("trashedAt", Value("2025-01-01T00:00:00.000Z"));
+    lines.put("cards", card, Value(std::move(members)));
+    for (std::size_t t = 0; t < types.size(); ++t) {
+      if ((i + t) % 5 == 0) continue;
+      if (types[t] == "tags" && i % 2) {
+        item(lines, card, "mtags", "t" + std::to_string(i % 3), double(i % 2));
+        item(lines, card, "mtags", "=t;" + std::to_string(i % 4), 1);
+      } else {
+        value(lines, card, "m" + types[t], kinds[(i * 7 + t * 3) % kinds.size()]);
+      }
+    }
+  }
   make_base(dir / "base.sqlite", lines);
   // Lines whose mark has no instant are kept whole, beside the columns of their cards' other lines.
   {
@@ -521,7 +565,9 @@ TEST(CsvExport, WritesTheSameBytesWhenCardsAreReadFromTheirColumns) {
 
   const auto columns_files = files_under(from_columns->folder);
   EXPECT_EQ(columns_files, files_under(from_lines->folder));
-  EXPECT_EQ(columns_files.size(), 3u);
+  EXPECT_EQ(columns_files.size(), 4u);
+  EXPECT_NE(columns_files.at("Disques.csv").find(";'-3;"), std::string::npos)
+      << columns_files.at("Disques.csv");
   const std::string books = columns_files.at("Livres.csv");
   EXPECT_NE(books.find("\r\nkept whole;\"z;"), std::string::npos) << books;
   EXPECT_NE(books.find(";\"z;whole;a2;b2\";"), std::string::npos) << books;
