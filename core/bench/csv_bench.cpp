@@ -2,10 +2,11 @@
 // checkbox): read into the lines of a new collection (decoded, cut into records, typed by the header, every
 // cell read) beside the SQLite shell's `.import` of the same file into a table; and the same collection
 // exported from its base (read in one transaction, written, flushed and read back) beside a plain write and
-// flush of the same bytes. The reading is also measured without making the lines, to show which of the two
-// steps costs. The import into a new base (the file opened, its lines put part by part in one transaction)
-// shows its peak memory beside the file's own size ("x_file": how many times the file the memory rose). Each
-// figure carries the machine's load ("load", the one-minute average) when it ended.
+// flush of the same bytes, with the memory the export holds meanwhile. The reading is also measured without
+// making the lines, to show which of the two steps costs. The import into a new base (the file opened, its
+// lines put part by part in one transaction) shows its peak memory beside the file's own size ("x_file": how
+// many times the file the memory rose). Each figure carries the machine's load ("load", the one-minute
+// average) when it ended.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -184,9 +185,11 @@ BENCHMARK(BM_CsvReadFloorSqliteImport)->Unit(benchmark::kMillisecond)->UseRealTi
 
 void BM_CsvExport(benchmark::State& state) {
   Table& t = table();
+  const quillex::bench::PeakMemory memory;
   for (auto _ : state) {
     if (!t.export_once()) state.SkipWithError("the export failed");
   }
+  memory.report(state);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(t.exported)));
   note_load(state);
 }
