@@ -420,6 +420,19 @@ SiteSheet* open_site_sheet(CollectionWindow& window) {
   return sheet && wait_for([&] { return sheet->isVisible(); }) ? sheet : nullptr;
 }
 
+// The site sheet, its site set to go into a folder of the data folder.
+SiteSheet* open_site_sheet_to_folder(CollectionWindow& window) {
+  auto* sheet = open_site_sheet(window);
+  if (!sheet) return nullptr;
+  const std::string out = window.model()->library().data_folder() + "/published";
+  QDir().mkpath(QString::fromStdString(out));
+  sheet->sheet().edit([&](quillex::bridge::SiteSettings& settings) {
+    settings.destination = quillex::bridge::SiteDestination::folder;
+    settings.folder = out;
+  });
+  return sheet;
+}
+
 // Opens a sheet of the window through its model, as the menus do, and answers it once shown.
 QDialog* open_sheet(CollectionWindow& window, Sheet which) {
   window.model()->sheets().show(which, true);
@@ -1482,14 +1495,8 @@ const std::vector<State>& states() {
        }},
       {"site-published", "the site sheet after a publication to a folder", false,
        [](CollectionWindow& window, QWidget*& extra) {
-         auto* sheet = open_site_sheet(window);
+         auto* sheet = open_site_sheet_to_folder(window);
          if (!sheet) return false;
-         const std::string out = window.model()->library().data_folder() + "/published";
-         QDir().mkpath(QString::fromStdString(out));
-         sheet->sheet().edit([&](quillex::bridge::SiteSettings& settings) {
-           settings.destination = quillex::bridge::SiteDestination::folder;
-           settings.folder = out;
-         });
          sheet->sheet().set_pane(SitePane::Online);
          sheet->publish_button()->click();
          extra = centred(window, sheet);
@@ -1497,14 +1504,8 @@ const std::vector<State>& states() {
        }},
       {"site-stopped", "the site sheet after a publication stopped as it began", false,
        [](CollectionWindow& window, QWidget*& extra) {
-         auto* sheet = open_site_sheet(window);
+         auto* sheet = open_site_sheet_to_folder(window);
          if (!sheet) return false;
-         const std::string out = window.model()->library().data_folder() + "/published";
-         QDir().mkpath(QString::fromStdString(out));
-         sheet->sheet().edit([&](quillex::bridge::SiteSettings& settings) {
-           settings.destination = quillex::bridge::SiteDestination::folder;
-           settings.folder = out;
-         });
          sheet->publish_button()->click();
          sheet->stop_button()->click();
          extra = centred(window, sheet);
