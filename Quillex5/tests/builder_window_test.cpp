@@ -369,10 +369,12 @@ TEST_F(BuilderWindowTest, TheInspectorsFieldsEndBeforeItsScrollBarAndTheToolbarF
                  (!width || view()->inspector()->width() == width),
              2000);
     const int bar = rect_in(scroll->verticalScrollBar(), scroll).left();
-    for (QWidget* field : view()->inspector()->page()->findChildren<QWidget*>())
-      if (field->isVisibleTo(scroll))
+    for (QWidget* field : view()->inspector()->page()->findChildren<QWidget*>()) {
+      if (field->isVisibleTo(scroll)) {
         EXPECT_LE(rect_in(field, scroll).right(), bar)
             << width << " " << field->metaObject()->className() << " " << field->objectName().toStdString();
+      }
+    }
   }
 
   // The widest inspector leaves the toolbar too little room for one row: the buttons go below, whole.

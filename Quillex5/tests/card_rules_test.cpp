@@ -172,8 +172,9 @@ TEST_F(DisplayTest, ValuesReadInTheLocale) {
   EXPECT_EQ(card_display::display_text(JSONValue("vers 1990"), Type::Date, std::nullopt, "EUR"), "vers 1990");
   EXPECT_EQ(card_display::format_day("2024-02-30"), std::nullopt);
   // A day before the year 1, when the reader takes it, shows its era.
-  if (const auto ancient = card_display::format_day("0000-03-01"))
+  if (const auto ancient = card_display::format_day("0000-03-01")) {
     EXPECT_NE(ancient->find("BC"), std::string::npos) << *ancient;
+  }
   // Kinds that do not fit their type show their plain text.
   EXPECT_EQ(card_display::display_text(JSONValue("12"), Type::Price, std::nullopt, "EUR"), "12");
   EXPECT_EQ(card_display::display_text(std::nullopt, Type::Text, std::nullopt, "EUR"), "");

@@ -470,7 +470,7 @@ class CardCommandsWindowTest : public CollectionWindowTest {
   // The question over the window with that title, once it shows.
   static QMessageBox* question(CollectionWindow& window, const QString& title) {
     QMessageBox* found = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
           for (auto* box : window.findChildren<QMessageBox*>())
             if (box->isVisible() && box->text() == title) found = box;

@@ -118,7 +118,9 @@ TEST_F(PhrasesTest, BothTablesHaveTheSameKeysAndTheSamePlacesInTheSameOrder) {
     };
     for (std::size_t i = 0; i < in_english.size(); ++i)
       for (std::size_t j = i + 1; j < in_english.size(); ++j)
-        if (!device_word(in_english[i])) EXPECT_NE(in_english[i], in_english[j]) << key;
+        if (!device_word(in_english[i])) {
+          EXPECT_NE(in_english[i], in_english[j]) << key;
+        }
   }
 }
 

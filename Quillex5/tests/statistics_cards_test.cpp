@@ -102,7 +102,7 @@ TEST_F(StatisticsCardsTest, FormatsWriteWholeAmountsElapsedTimeAndThinCurves) {
       {"2027-01-01", "1 day"},     {"2026-01-16", "44 days"}, {"2026-01-15", "1 month"},
       {"2024-03-12", "23 months"}, {"2024-03-11", "2 years"}, {"2023-06-05", "2 years"}};
   for (const auto& [day, text] : elapsed) EXPECT_EQ(elapsed_since(day, kNow), text) << day;
-  for (const std::optional<std::string> bad :
+  for (const std::optional<std::string>& bad :
        {std::optional<std::string>(""), std::optional<std::string>("03/01/2026"),
         std::optional<std::string>()})
     EXPECT_FALSE(elapsed_since(bad, kNow));

@@ -105,9 +105,11 @@ TEST_F(WebAddSheetTest, TextsFromTheWebStayPlainInRowsAndPreview) {
   search(*shown, "Markup");
   ASSERT_TRUE(shown->hit_at(0));
   EXPECT_TRUE(rows(*shown).first().startsWith("<b>Bold</b> & <i>co</i>"));
-  for (const QLabel* label : shown->hit_row(0)->findChildren<QLabel*>())
-    if (!label->text().isEmpty())
+  for (const QLabel* label : shown->hit_row(0)->findChildren<QLabel*>()) {
+    if (!label->text().isEmpty()) {
       EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+  }
   shown->preview(0);
   ASSERT_TRUE(shown->preview_bubble());
   EXPECT_WAIT_FOR(shown->preview_bubble()->isVisible(), 2000);

@@ -17,7 +17,7 @@ TEST(GroupingValues, GroupsByFoldedTextWithTheImagesOfTheirFirstCards) {
   texts.insert("c1",
                std::vector{Grouping::Text("  Rock \n"), Grouping::Text("rock"), Grouping::Text("Jazz")});
   texts.insert("c7", std::vector{Grouping::Text("   ")});
-  for (const std::string& card : {"c1", "c3", "c4", "c5", "c6"}) images.insert(card, "img-" + card);
+  for (const std::string card : {"c1", "c3", "c4", "c5", "c6"}) images.insert(card, "img-" + card);
 
   const auto groups = Grouping::groups(order, texts, images, "(none)");
   ASSERT_EQ(groups.size(), 3u);

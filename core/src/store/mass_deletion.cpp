@@ -32,7 +32,6 @@ std::optional<JournalSettings> JournalSettings::of_sync_file(std::string_view te
   auto document = json::parse(text);
   const json::Read* journal = document ? document->get("journal") : nullptr;
   if (journal == nullptr) return std::nullopt;
-  JournalSettings settings;
   auto lines = count_at(*journal, "massDeletionLines");
   if (!lines) return std::nullopt;
   auto share = number_at(*journal, "massDeletionShare");

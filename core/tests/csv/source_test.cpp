@@ -266,7 +266,7 @@ TEST(CsvSource, KeepsEachChoiceOnceAndNamesEveryItemByItsFingerprintInTheOrderOf
       expected.push_back("csv-1-" + std::to_string(k) + field);
   }
   for (int k = 1; k <= rows; ++k) {
-    for (const std::string element : {"t" + std::to_string(k - 1), std::string("commun")}) {
+    for (const std::string& element : {"t" + std::to_string(k - 1), std::string("commun")}) {
       expected.push_back("csv-1-" + std::to_string(k) + ".csv-1.3." + fingerprint::of(element));
     }
   }
