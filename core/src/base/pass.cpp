@@ -93,7 +93,7 @@ std::expected<AccountPreview, SyncProblem> preview_account(boundary::CloudTransp
   }
   auto base = pass.read_list_into(meta);
   if (!base) return std::unexpected(SyncProblem::of(base.error()));
-  auto lines = base->table_lines(model::tables::collections);
+  auto lines = base->table_lines(quillex::model::tables::collections);
   if (!lines) return std::unexpected(SyncProblem::of(journal::PassError(std::move(lines.error()))));
   auto deleted = base->deleted_collections();
   if (!deleted) return std::unexpected(SyncProblem::of(journal::PassError(std::move(deleted.error()))));

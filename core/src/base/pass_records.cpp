@@ -40,7 +40,7 @@ std::string SyncProblem::display() const {
   return std::visit(Display{}, problem_);
 }
 
-std::vector<AccountCollection> account_collections(const model::lines::LineState::Lines& lines,
+std::vector<AccountCollection> account_collections(const quillex::model::lines::LineState::Lines& lines,
                                                    const ChangedAt& changed_at) {
   std::vector<AccountCollection> collections;
   for (const auto& [id, line] : lines) {

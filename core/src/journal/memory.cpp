@@ -297,8 +297,8 @@ std::int64_t MemoryJournal::parts_read() {
 
 namespace {
 
-std::string image_key(std::string_view name, images::ImageSize size) {
-  return std::string(name) + "/" + std::string(images::size_word(size));
+std::string image_key(std::string_view name, quillex::images::ImageSize size) {
+  return std::string(name) + "/" + std::string(quillex::images::size_word(size));
 }
 
 std::set<std::string> names_of(const std::map<std::string, std::string, std::less<>>& images) {
@@ -315,15 +315,15 @@ CloudError busy_refusal() {
 
 }  // namespace
 
-CloudResult<void> MemoryJournal::put_image(std::string_view name, images::ImageSize size,
+CloudResult<void> MemoryJournal::put_image(std::string_view name, quillex::images::ImageSize size,
                                            std::string_view bytes) {
   // The digest needs no state of the service: worked out before the lock, so transfers hash side by side.
-  const bool misnamed = size == images::ImageSize::large && images::name_of(bytes) != name;
+  const bool misnamed = size == quillex::images::ImageSize::large && quillex::images::name_of(bytes) != name;
   std::lock_guard guard(lock_);
   if (busy_) return std::unexpected(busy_refusal());
   if (misnamed) return std::unexpected(refusal("digest_mismatch", 400));
-  const bool known = images_.contains(image_key(name, images::ImageSize::large)) ||
-                     images_.contains(image_key(name, images::ImageSize::thumbnail));
+  const bool known = images_.contains(image_key(name, quillex::images::ImageSize::large)) ||
+                     images_.contains(image_key(name, quillex::images::ImageSize::thumbnail));
   if (!known && images_limit_) {
     std::int64_t stored = 0;
     for (const auto& [key, kept] : images_) stored += static_cast<std::int64_t>(kept.size());
@@ -337,7 +337,7 @@ CloudResult<void> MemoryJournal::put_image(std::string_view name, images::ImageS
 }
 
 CloudResult<std::optional<std::string>> MemoryJournal::get_image(std::string_view name,
-                                                                 images::ImageSize size) {
+                                                                 quillex::images::ImageSize size) {
   std::lock_guard guard(lock_);
   if (busy_) return std::unexpected(busy_refusal());
   ++image_reads_;
@@ -351,8 +351,8 @@ MissingImages MemoryJournal::missing_images(const std::vector<std::string>& name
   const std::int64_t now = ++clock_;
   MissingImages missing;
   for (const std::string& name : names) {
-    const bool large = images_.contains(image_key(name, images::ImageSize::large));
-    const bool thumbnail = images_.contains(image_key(name, images::ImageSize::thumbnail));
+    const bool large = images_.contains(image_key(name, quillex::images::ImageSize::large));
+    const bool thumbnail = images_.contains(image_key(name, quillex::images::ImageSize::thumbnail));
     if (large || thumbnail) image_uses_[name] = now;
     if (!large) missing.large.insert(name);
     if (!thumbnail) missing.thumbnail.insert(name);
@@ -365,12 +365,12 @@ void MemoryJournal::count_asked(std::size_t names) {
   names_asked_ += static_cast<std::int64_t>(names);
 }
 
-void MemoryJournal::lose(std::string_view name, images::ImageSize size) {
+void MemoryJournal::lose(std::string_view name, quillex::images::ImageSize size) {
   std::lock_guard guard(lock_);
   if (const auto found = images_.find(image_key(name, size)); found != images_.end()) images_.erase(found);
 }
 
-std::optional<std::string> MemoryJournal::image(std::string_view name, images::ImageSize size) {
+std::optional<std::string> MemoryJournal::image(std::string_view name, quillex::images::ImageSize size) {
   std::lock_guard guard(lock_);
   const auto found = images_.find(image_key(name, size));
   if (found == images_.end()) return std::nullopt;
@@ -453,8 +453,8 @@ void MemoryJournal::daily_pass() {
       }
     }
     if (!kept) {
-      images_.erase(image_key(name, images::ImageSize::large));
-      images_.erase(image_key(name, images::ImageSize::thumbnail));
+      images_.erase(image_key(name, quillex::images::ImageSize::large));
+      images_.erase(image_key(name, quillex::images::ImageSize::thumbnail));
     }
   }
 }
@@ -516,11 +516,13 @@ CloudResult<MissingImages> MemorySession::missing(const std::vector<std::string>
   return service_->missing_images(names);
 }
 
-CloudResult<void> MemorySession::put(std::string_view name, images::ImageSize size, std::string_view bytes) {
+CloudResult<void> MemorySession::put(std::string_view name, quillex::images::ImageSize size,
+                                     std::string_view bytes) {
   return service_->put_image(name, size, bytes);
 }
 
-CloudResult<std::optional<std::string>> MemorySession::get(std::string_view name, images::ImageSize size) {
+CloudResult<std::optional<std::string>> MemorySession::get(std::string_view name,
+                                                           quillex::images::ImageSize size) {
   return service_->get_image(name, size);
 }
 

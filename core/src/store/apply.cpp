@@ -55,7 +55,7 @@ class KeySet {
 };
 
 // The lines whose parents may die: read at the first deletion of a parent, once per call.
-struct WholeLines {
+struct ParentedLines {
   std::vector<std::string> keys;
   platform_text::KeyedMap<std::vector<std::size_t>, platform_text::Bytes> children_of;
 };
@@ -197,7 +197,7 @@ class Cascade {
  public:
   sqlite::Result<void> run(CollectionStore& store, std::vector<std::string> wave, KeySet& keys,
                            Keys& cascaded) {
-    if (!whole_) {
+    if (!parented_) {
       if (auto read = read_whole(store); !read) return read;
     }
     while (!wave.empty()) {
@@ -205,8 +205,8 @@ class Cascade {
       for (const auto& key : wave) in_wave.insert(key);
       std::vector<std::string> children;
       for (const auto& key : wave) {
-        if (const auto* rows = whole_->children_of.get(key)) {
-          for (auto at : *rows) children.push_back(whole_->keys[at]);
+        if (const auto* rows = parented_->children_of.get(key)) {
+          for (auto at : *rows) children.push_back(parented_->keys[at]);
         }
         if (auto read = children_in_columns(store, key, children); !read) return read;
       }
@@ -226,7 +226,7 @@ class Cascade {
 
  private:
   sqlite::Result<void> read_whole(CollectionStore& store) {
-    whole_.emplace();
+    parented_.emplace();
     return store.db().each_row(
         "SELECT tbl, id, body FROM line", {}, [&](sqlite::Row& row) -> sqlite::Result<void> {
           const auto* table = sqlite::as_text(row[0]);
@@ -235,10 +235,10 @@ class Cascade {
           if (table == nullptr || id == nullptr || body == nullptr) return {};
           auto value = json::decode(*body);
           if (!value) return {};
-          const std::size_t at = whole_->keys.size();
-          whole_->keys.push_back(LineState::key(*table, *id));
+          const std::size_t at = parented_->keys.size();
+          parented_->keys.push_back(LineState::key(*table, *id));
           for_each_parent_key(*table, *id, *value, buffer_, [&](std::string_view parent) {
-            whole_->children_of.index_or_insert(parent).push_back(at);
+            parented_->children_of.index_or_insert(parent).push_back(at);
           });
           return {};
         });
@@ -296,7 +296,7 @@ class Cascade {
         });
   }
 
-  std::optional<WholeLines> whole_;
+  std::optional<ParentedLines> parented_;
   std::string buffer_;
 };
 

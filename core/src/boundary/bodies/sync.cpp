@@ -24,7 +24,7 @@ auto sync_crossed(std::expected<T, base::pass::SyncProblem>&& result, Convert co
   return std::expected<Out, wire::SyncProblem>(convert(std::move(*result)));
 }
 
-wire::SyncReport report(base::pass::SyncReport report) {
+wire::SyncReport sync_report(base::pass::SyncReport report) {
   wire::SyncReport out{report.meta_passed,
                        std::move(report.passed),
                        std::move(report.deleted),
@@ -100,7 +100,7 @@ std::expected<wire::SyncReport, wire::SyncProblem> sync_account(
                                    std::move(pass.send_mass_deletion),
                                    std::move(pass.compared_recently)};
   return sync_crossed(base::pass::sync_account(asked, *transport, *places, std::move(codec), *observer),
-                      report);
+                      sync_report);
 }
 
 std::expected<wire::AccountPreview, wire::SyncProblem> preview_account(
