@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 GENERATOR := -G Ninja
 
-.PHONY: deps configure build test bench fuzz tsan run account-service clean
+.PHONY: deps configure build test sanitize bench fuzz tsan run account-service clean
 
 deps:
 	@scripts/install-deps
@@ -16,6 +16,16 @@ build: configure
 
 test: build
 	@ctest --test-dir $(BUILD)/main --output-on-failure -j $(JOBS) --timeout 600
+
+# Runs the core's and the bindings' tests under AddressSanitizer and UndefinedBehaviorSanitizer, as CI does after
+# make test. Built with clang 19, which compiles this unoptimised, instrumented build in half the time g++ takes.
+sanitize:
+	@scripts/install-deps --clang
+	@CC=clang-19 CXX=clang++-19 cmake -S . -B $(BUILD)/sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
+		-DQUILLEX_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD)/sanitize -j $(JOBS)
+	@ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+		ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS) --timeout 900
 
 bench: deps
 	@cmake -S . -B $(BUILD)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUILLEX_BENCH=ON -DQUILLEX_TESTS=OFF >/dev/null
@@ -43,7 +53,7 @@ FUZZ_SOURCES := $(wildcard core/fuzz/*_fuzz.cpp bindings/fuzz/*_fuzz.cpp Quillex
 	services/account/fuzz/*_fuzz.cpp)
 FUZZ_NAMES := $(patsubst %_fuzz.cpp,%,$(notdir $(FUZZ_SOURCES)))
 fuzz:
-	@scripts/install-deps --fuzz
+	@scripts/install-deps --clang
 	@CC=$(FUZZ_CC) CXX=$(FUZZ_CXX) cmake -S . -B $(BUILD)/fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DQUILLEX_FUZZ=ON -DQUILLEX_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)/fuzz -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_NAMES))

@@ -74,9 +74,9 @@ TEST(Value, CanBeChangedInPlaceAndShared) {
 }
 
 TEST(ValueDeathTest, RefusesANumberThatIsNotFinite) {
-  EXPECT_DEATH(Value(std::numeric_limits<double>::infinity()),
+  EXPECT_DEATH(Value{std::numeric_limits<double>::infinity()},
                "Infinity is not finite: no JSON holds it \\(docs/sync.md §3\\)");
-  EXPECT_DEATH(Value(std::numeric_limits<double>::quiet_NaN()), "NaN is not finite");
+  EXPECT_DEATH(Value{std::numeric_limits<double>::quiet_NaN()}, "NaN is not finite");
 }
 
 TEST(Value, TextAtCopiesOnlyATextMember) {
