@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTableView>
@@ -41,6 +42,7 @@
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
+#include "Quillex5/ui/window/model_card.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"
 #include "Quillex5/ui/window/settings_window.hpp"
@@ -212,6 +214,49 @@ TEST_F(AppShellTest, TheSamplesSwitchDecidesOnTheSampleCards) {
   WAIT_FOR(window.model()->collection().id() && !window.model()->rows().loading(), 10000);
   show_family(window, "Book");
   EXPECT_TRUE(window.model()->rows().shown().empty());
+}
+
+TEST_F(AppShellTest, AModelCardLiftsUnderThePointerAndWearsTheAccentWhenChosen) {
+  CollectionWindow& window = open_window();
+  window.model()->sheets().show(Sheet::CreatingCollection, true);
+  auto* sheet = static_cast<NewCollectionSheet*>(window.sheets()->sheet(Sheet::CreatingCollection));
+  ASSERT_TRUE(sheet);
+  sheet->show();
+  QListWidget& cards = *sheet->cards();
+  auto& looks = *static_cast<model_card::Delegate*>(cards.itemDelegate());
+  const QModelIndex books = cards.model()->index(0, 0);
+  const QModelIndex stamps = cards.model()->index(1, 0);
+  EXPECT_EQ(cards.item(0)->data(Qt::AccessibleTextRole).toString().toStdString().find("Books, "), 0u);
+  // The pointer's moves go straight to the list, whichever window the offscreen platform finds under them.
+  const auto point_at = [&](QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, at, cards.viewport()->mapToGlobal(at), Qt::NoButton, {}, {});
+    QApplication::sendEvent(cards.viewport(), &move);
+  };
+
+  point_at(cards.visualRect(stamps).center());
+  WAIT_FOR(looks.hovered(stamps) == 1.0, 5000);
+  EXPECT_EQ(looks.hovered(books), 0.0);
+  point_at(cards.visualRect(books).center());
+  QTest::mouseClick(cards.viewport(), Qt::LeftButton, {}, cards.visualRect(books).center());
+  WAIT_FOR(looks.chosen(books) == 1.0 && looks.hovered(books) == 1.0 && looks.hovered(stamps) == 0.0, 5000);
+  EXPECT_EQ(sheet->form().chosen->name, "Books");
+  EXPECT_EQ(looks.chosen(stamps), 0.0);
+
+  // The chosen card's border is the accent, three points wide; the other's a thin grey line.
+  const QImage drawn = cards.viewport()->grab().toImage();
+  const auto left_edge = [&](const QModelIndex& index) {
+    const QRect at = cards.visualRect(index);
+    return drawn.pixelColor(at.center().x() - model_card::kWidth / 2 + 2, at.top() + 80);
+  };
+  EXPECT_EQ(left_edge(books), cards.palette().color(QPalette::Highlight));
+  EXPECT_NE(left_edge(stamps), cards.palette().color(QPalette::Highlight));
+
+  // Choosing with the keys moves the accent too, and a card the pointer leaves settles back.
+  cards.setFocus();
+  QTest::keyClick(&cards, Qt::Key_Right);
+  WAIT_FOR(looks.chosen(stamps) == 1.0 && looks.chosen(books) == 0.0, 5000);
+  point_at(QPoint(cards.viewport()->width() - 2, cards.viewport()->height() - 2));
+  WAIT_FOR(looks.hovered(books) == 0.0, 5000);
 }
 
 TEST_F(AppShellTest, ANewFamilyComesFromAModelOrEmpty) {
@@ -621,8 +666,10 @@ TEST_F(AppShellTest, TheAboutWindowShowsTheVersionAndTheCredits) {
   // The credits come from the file beside the collection models: a line per picture, then the notices.
   const ImageCredits shipped = load_image_credits(QUILLEX_SHIPPED_RESOURCES, "en");
   AboutWindow credited(shipped);
-  EXPECT_EQ(credited.findChildren<QLabel*>("creditLine").size(), static_cast<qsizetype>(shipped.images.size()));
-  EXPECT_EQ(credited.findChildren<QLabel*>("creditNotice").size(), static_cast<qsizetype>(shipped.notices.size()));
+  EXPECT_EQ(credited.findChildren<QLabel*>("creditLine").size(),
+            static_cast<qsizetype>(shipped.images.size()));
+  EXPECT_EQ(credited.findChildren<QLabel*>("creditNotice").size(),
+            static_cast<qsizetype>(shipped.notices.size()));
   const ImageCredits::Image& first = shipped.images.front();
   EXPECT_EQ(credited.findChildren<QLabel*>("creditLine").front()->text().toStdString(),
             credit_line_html(image_credit_line(first), first.licence, first.source));

@@ -23,6 +23,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/window/model_card.hpp"
 #include "Quillex5/ui/window/shell_widgets.hpp"
 
 namespace quillex::app {
@@ -30,42 +31,6 @@ namespace {
 
 using shell_widgets::secondary;
 using shell_widgets::title;
-
-// The picture of a model's card on a soft gradient, as wide as the card: the model's illustration fitted in
-// 160 by 112 over its own soft shadow, or a dashed square without one.
-QIcon model_picture(const QImage& illustration) {
-  constexpr int scale = 2;
-  QPixmap picture(200 * scale, 140 * scale);
-  picture.setDevicePixelRatio(scale);
-  picture.fill(Qt::transparent);
-  QPainter painter(&picture);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  QLinearGradient fill(0, 0, 0, 140);
-  fill.setColorAt(0, QColor(128, 128, 128, 15));
-  fill.setColorAt(1, QColor(128, 128, 128, 41));
-  painter.fillRect(QRectF(0, 0, 200, 140), fill);
-  if (illustration.isNull()) {
-    const QColor tertiary(128, 128, 128, 110);
-    painter.drawPixmap(QPointF(100 - 22, 70 - 22),
-                       icons::icon("square.dashed", tertiary, 44).pixmap(QSize(44, 44), scale));
-    return QIcon(picture);
-  }
-  const QSizeF size = QSizeF(illustration.size()).scaled(160, 112, Qt::KeepAspectRatio);
-  const QRectF place(QPointF(100 - size.width() / 2, 70 - size.height() / 2), size);
-  // The shadow follows the picture's own outline: its shape in black, blurred by a trip through a small copy.
-  QImage shade = illustration
-                     .scaled((size * scale / 6).toSize().expandedTo({1, 1}), Qt::IgnoreAspectRatio,
-                             Qt::SmoothTransformation)
-                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-  {
-    QPainter tint(&shade);
-    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    tint.fillRect(shade.rect(), QColor(0, 0, 0, 46));
-  }
-  painter.drawImage(place.translated(0, 3).adjusted(-6, -6, 6, 6), shade);
-  painter.drawImage(place, illustration);
-  return QIcon(picture);
-}
 
 constexpr int tag_role = Qt::UserRole + 1;
 
@@ -100,20 +65,16 @@ NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Li
   cards_->setMovement(QListView::Static);
   cards_->setWrapping(true);
   cards_->setUniformItemSizes(true);
-  cards_->setIconSize({200, 140});
-  cards_->setGridSize({218, 218});
-  cards_->setSpacing(9);
-  cards_->setWordWrap(true);
   cards_->setFrameShape(QFrame::NoFrame);
   cards_->setContentsMargins(24, 8, 24, 8);
+  cards_->setItemDelegate(new model_card::Delegate(*cards_));
+  const QSize card = cards_->itemDelegate()->sizeHint(QStyleOptionViewItem(), QModelIndex());
+  cards_->setGridSize(card + QSize(18, 18));
   const Illustrations& illustrations = library.illustrations();
   const auto add_card = [&](const std::string& title, const std::string& detail,
                             const std::optional<std::string>& illustration) {
     const QImage image = illustration ? illustration_image(illustrations, *illustration) : QImage();
-    auto* card = new QListWidgetItem(model_picture(image), q(title + "\n" + detail), cards_);
-    card->setToolTip(q(detail));
-    card->setSizeHint({200, 210});
-    card->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
+    model_card::add(*cards_, q(title), q(detail), image)->setSizeHint(card + QSize(2, 8));
   };
   for (const AppLibrary::ModelEntry& entry : models_)
     add_card(entry.name, model_detail(entry), entry.illustration);

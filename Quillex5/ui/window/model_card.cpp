@@ -1,0 +1,254 @@
+#include "Quillex5/ui/window/model_card.hpp"
+
+#include <QAbstractItemView>
+#include <QEvent>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <QVariantAnimation>
+
+#include "Quillex5/ui/icons.hpp"
+
+namespace quillex::app::model_card {
+namespace {
+
+constexpr int kDetailRole = Qt::UserRole + 20;
+constexpr int kPictureRole = Qt::UserRole + 21;
+constexpr int kShadeRole = Qt::UserRole + 22;
+
+constexpr double kRadius = 12;
+constexpr int kPadX = 12;
+constexpr int kPadY = 10;
+constexpr int kLineGap = 3;
+
+QFont title_font(QFont font) {
+  font.setBold(true);
+  return font;
+}
+
+QFont detail_font(QFont font) {
+  font.setPointSizeF(std::max(7.0, font.pointSizeF() - 2));
+  return font;
+}
+
+QColor mixed(const QColor& from, const QColor& to, double t) {
+  const auto mix = [t](int a, int b) { return static_cast<int>(a + (b - a) * t + 0.5); };
+  return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()),
+                mix(from.alpha(), to.alpha()));
+}
+
+// The picture's shadow follows its own outline: its shape in black, blurred by a trip through a small copy.
+QImage shade_of(const QImage& picture) {
+  if (picture.isNull()) return {};
+  const QSize small =
+      (QSizeF(picture.size()).scaled(160, 112, Qt::KeepAspectRatio) / 3).toSize().expandedTo({1, 1});
+  QImage shade = picture.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter tint(&shade);
+  tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  tint.fillRect(shade.rect(), QColor(0, 0, 0, 46));
+  return shade;
+}
+
+// A soft shadow under a rounded rectangle: rings of falling strength out to the radius.
+void soft_shadow(QPainter& painter, const QRectF& card, double strength, double radius, double down) {
+  const int rings = std::max(1, static_cast<int>(radius + 0.5));
+  painter.setPen(Qt::NoPen);
+  for (int ring = rings; ring >= 1; --ring) {
+    const double grow = radius * ring / rings;
+    const double alpha = strength * 255 * 2 / (rings + 1) * (1 - static_cast<double>(ring - 1) / rings);
+    painter.setBrush(QColor(0, 0, 0, std::clamp(static_cast<int>(alpha), 0, 255)));
+    const QRectF ring_rect = card.adjusted(-grow / 2, -grow / 2 + down, grow / 2, grow / 2 + down);
+    painter.drawRoundedRect(ring_rect, kRadius + grow / 2, kRadius + grow / 2);
+  }
+}
+
+// The detail on at most two lines, the second ending in an ellipsis when the text goes on.
+void draw_detail(QPainter& painter, const QString& text, const QFont& font, const QRectF& area) {
+  const QFontMetricsF metrics(font);
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  double y = area.top();
+  for (int line_number = 0; line_number < 2; ++line_number) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(area.width());
+    const bool last = line_number == 1 && line.textStart() + line.textLength() < text.size();
+    if (last) {
+      const QString rest =
+          metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, area.width());
+      painter.drawText(QPointF(area.left(), y + metrics.ascent()), rest);
+    } else {
+      const QString shown = text.mid(line.textStart(), line.textLength()).trimmed();
+      painter.drawText(QPointF(area.left(), y + metrics.ascent()), shown);
+    }
+    y += metrics.lineSpacing();
+  }
+  layout.endLayout();
+}
+
+}  // namespace
+
+QListWidgetItem* add(QListWidget& list, const QString& title, const QString& detail, const QImage& picture) {
+  auto* item = new QListWidgetItem(title, &list);
+  item->setData(kDetailRole, detail);
+  item->setData(kPictureRole, picture);
+  item->setData(kShadeRole, shade_of(picture));
+  item->setData(Qt::AccessibleTextRole, title + ", " + detail);
+  item->setToolTip(detail);
+  return item;
+}
+
+Delegate::Delegate(QAbstractItemView& view) : QStyledItemDelegate(&view), view_(view) {
+  view.viewport()->setMouseTracking(true);
+  view.viewport()->installEventFilter(this);
+  const auto follow_choice = [this] {
+    for (int row = 0; row < view_.model()->rowCount(); ++row) {
+      const QModelIndex index = view_.model()->index(row, 0);
+      ease(index, index == under_pointer_, view_.selectionModel()->isSelected(index));
+    }
+  };
+  connect(view.selectionModel(), &QItemSelectionModel::selectionChanged, this, follow_choice);
+}
+
+double Delegate::hovered(const QModelIndex& index) const { return looks_.value(index).hovered; }
+double Delegate::chosen(const QModelIndex& index) const { return looks_.value(index).chosen; }
+
+void Delegate::ease(const QModelIndex& index, bool hovered, bool chosen) {
+  const QPersistentModelIndex key(index);
+  const Looks from = looks_.value(key);
+  const Looks to{hovered ? 1.0 : 0.0, chosen ? 1.0 : 0.0};
+  if (from.hovered == to.hovered && from.chosen == to.chosen) {
+    if (auto* running = easing_.take(key)) running->deleteLater();
+    return;
+  }
+  if (auto* running = easing_.value(key)) {
+    if (running->property("to_hovered").toDouble() == to.hovered &&
+        running->property("to_chosen").toDouble() == to.chosen)
+      return;
+    running->stop();
+    running->deleteLater();
+  }
+  auto* animation = new QVariantAnimation(this);
+  animation->setProperty("to_hovered", to.hovered);
+  animation->setProperty("to_chosen", to.chosen);
+  animation->setDuration(150);
+  animation->setEasingCurve(QEasingCurve::OutCubic);
+  animation->setStartValue(0.0);
+  animation->setEndValue(1.0);
+  connect(animation, &QVariantAnimation::valueChanged, this, [this, key, from, to](const QVariant& value) {
+    const double t = value.toDouble();
+    looks_[key] =
+        Looks{from.hovered + (to.hovered - from.hovered) * t, from.chosen + (to.chosen - from.chosen) * t};
+    if (key.isValid()) view_.viewport()->update(view_.visualRect(key));
+  });
+  connect(animation, &QVariantAnimation::finished, this, [this, key, animation] {
+    if (easing_.value(key) == animation) easing_.remove(key);
+    animation->deleteLater();
+  });
+  easing_.insert(key, animation);
+  animation->start();
+}
+
+void Delegate::follow_pointer(const QPoint& at) {
+  const QModelIndex now = at.x() < 0 ? QModelIndex() : view_.indexAt(at);
+  if (now == under_pointer_) return;
+  const QModelIndex before = under_pointer_;
+  under_pointer_ = now;
+  if (before.isValid()) ease(before, false, view_.selectionModel()->isSelected(before));
+  if (now.isValid()) ease(now, true, view_.selectionModel()->isSelected(now));
+}
+
+bool Delegate::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == view_.viewport()) {
+    if (event->type() == QEvent::MouseMove)
+      follow_pointer(static_cast<QMouseEvent*>(event)->position().toPoint());
+    else if (event->type() == QEvent::Leave)
+      follow_pointer({-1, -1});
+  }
+  return QStyledItemDelegate::eventFilter(watched, event);
+}
+
+QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+  const QFontMetrics title(title_font(option.font));
+  const QFontMetrics detail(detail_font(option.font));
+  return {kWidth, kPictureHeight + kPadY + title.height() + kLineGap + 2 * detail.lineSpacing() + kPadY};
+}
+
+void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  const Looks look = looks_.value(index);
+  const QSize size = sizeHint(option, index);
+  QRectF card(QPointF(option.rect.center().x() + 1 - size.width() / 2.0, option.rect.top() + 4),
+              QSizeF(size));
+  card.translate(0, -2 * look.hovered);
+  const QColor accent = option.palette.color(QPalette::Highlight);
+  const QColor text = option.palette.color(QPalette::Text);
+
+  painter->save();
+  painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+  soft_shadow(*painter, card, 0.06 + 0.10 * look.hovered, 3 + 7 * look.hovered, 1 + 4 * look.hovered);
+
+  QPainterPath outline;
+  outline.addRoundedRect(card, kRadius, kRadius);
+  painter->save();
+  painter->setClipPath(outline);
+  const QRectF picture_area(card.topLeft(), QSizeF(card.width(), kPictureHeight));
+  QLinearGradient fill(picture_area.topLeft(), picture_area.bottomLeft());
+  fill.setColorAt(0, QColor(128, 128, 128, 15));
+  fill.setColorAt(1, QColor(128, 128, 128, 41));
+  painter->fillRect(picture_area, fill);
+  const QImage picture = index.data(kPictureRole).value<QImage>();
+  if (picture.isNull()) {
+    const QColor tertiary(128, 128, 128, 110);
+    const QRectF mark(picture_area.center() - QPointF(22, 22), QSizeF(44, 44));
+    painter->drawPixmap(mark.topLeft(), icons::icon("square.dashed", tertiary, 44).pixmap(QSize(44, 44)));
+  } else {
+    const QSizeF fitted =
+        QSizeF(picture.size()).scaled(160, 112, Qt::KeepAspectRatio) * (1 + 0.05 * look.hovered);
+    const QRectF place(picture_area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
+    painter->drawImage(place.translated(0, 3).adjusted(-6, -6, 6, 6), index.data(kShadeRole).value<QImage>());
+    painter->drawImage(place, picture);
+  }
+  const QRectF text_area(picture_area.bottomLeft(), card.bottomRight());
+  painter->fillRect(text_area, option.palette.color(QPalette::Base));
+  const QFont title = title_font(option.font);
+  const QFont detail = detail_font(option.font);
+  const QRectF lines = text_area.adjusted(kPadX, kPadY, -kPadX, -kPadY);
+  painter->setPen(text);
+  painter->setFont(title);
+  const QFontMetricsF title_metrics(title);
+  painter->drawText(
+      QPointF(lines.left(), lines.top() + title_metrics.ascent()),
+      title_metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, lines.width()));
+  QColor secondary = text;
+  secondary.setAlphaF(0.6f);
+  painter->setPen(secondary);
+  painter->setFont(detail);
+  draw_detail(*painter, index.data(kDetailRole).toString(), detail,
+              lines.adjusted(0, title_metrics.height() + kLineGap, 0, 0));
+  painter->restore();
+
+  // The border inside the edge: a thin grey line that grows into the accent's wide one as the card is chosen.
+  const double width = 1 + 2 * look.chosen;
+  QColor grey = text;
+  grey.setAlphaF(0.22f);
+  painter->setPen(QPen(mixed(grey, accent, look.chosen), width));
+  painter->setBrush(Qt::NoBrush);
+  const double inset = width / 2;
+  painter->drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), kRadius - inset, kRadius - inset);
+  if (look.chosen > 0) {
+    painter->setOpacity(look.chosen);
+    const int mark = 22;
+    const QRectF place(card.right() - 8 - mark, card.top() + 8, mark, mark);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(Qt::white);
+    painter->drawEllipse(place.adjusted(3, 3, -3, -3));
+    painter->drawPixmap(place.topLeft(),
+                        icons::icon("checkmark.circle.fill", accent, mark).pixmap(QSize(mark, mark)));
+  }
+  painter->restore();
+}
+
+}  // namespace quillex::app::model_card

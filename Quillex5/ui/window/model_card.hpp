@@ -1,0 +1,56 @@
+#pragma once
+
+// The card of one collection model (or of the empty collection) in the new collection sheet's grid: its
+// picture on a soft gradient, its title and a two-line detail, in a rounded frame that lifts under the
+// pointer and wears the accent border and a check mark when chosen. Hovering and choosing ease in over
+// 0.15 s. Drawn by a delegate over an icon-mode list whose items carry the roles below.
+
+#include <QHash>
+#include <QImage>
+#include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
+
+class QAbstractItemView;
+class QListWidget;
+class QListWidgetItem;
+class QVariantAnimation;
+
+namespace quillex::app::model_card {
+
+// The card's width, and the height of its picture area; its text area is as high as its fonts ask.
+inline constexpr int kWidth = 200;
+inline constexpr int kPictureHeight = 140;
+
+// A card item: the title as its text (read by accessibility with the detail), the detail and the picture in
+// roles of their own. A null picture gives the dashed placeholder.
+QListWidgetItem* add(QListWidget& list, const QString& title, const QString& detail, const QImage& picture);
+
+class Delegate final : public QStyledItemDelegate {
+ public:
+  explicit Delegate(QAbstractItemView& view);
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  // How far a card has eased into its hovered and chosen looks, from 0 to 1.
+  double hovered(const QModelIndex& index) const;
+  double chosen(const QModelIndex& index) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  struct Looks {
+    double hovered = 0;
+    double chosen = 0;
+  };
+  void ease(const QModelIndex& index, bool hovered, bool chosen);
+  void follow_pointer(const QPoint& at);
+
+  QAbstractItemView& view_;
+  QPersistentModelIndex under_pointer_;
+  QHash<QPersistentModelIndex, Looks> looks_;
+  QHash<QPersistentModelIndex, QVariantAnimation*> easing_;
+};
+
+}  // namespace quillex::app::model_card
