@@ -15,6 +15,8 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 #include <QWebEngineView>
@@ -152,6 +154,11 @@ TEST_F(SiteSheetWindowTest, AFolderPublicationShowsItsProgressAndOutcomeAndItsSe
   SiteSheet* sheet = open_sheet();
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->panes()->tabText(0), "Content");
+  // The short content pane needs no scroll bar, however tall the other panes are.
+  sheet->resize(sheet->width(), 480);
+  const QScrollArea* scroll = sheet->findChild<QScrollArea*>();
+  WAIT_FOR(sheet->height() == 480 && scroll->widget()->height() == scroll->viewport()->height(), 5000);
+  EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
   sheet->panes()->setCurrentIndex(1);
   EXPECT_EQ(sheet->sheet().pane(), SitePane::Online);
   sheet->findChild<QPushButton*>("toFolder")->click();

@@ -95,6 +95,21 @@ QWidget* site_pane(QGroupBox* section) {
   return pane;
 }
 
+// The panes' stack, as tall as its tallest pane so that the sheet opens at one size for all panes, but as
+// small as the shown pane alone: the scroll area around it then scrolls only a pane that needs it.
+class PaneStack final : public QStackedWidget {
+ public:
+  PaneStack() { connect(this, &QStackedWidget::currentChanged, this, &QWidget::updateGeometry); }
+  QSize minimumSizeHint() const override {
+    const QWidget* shown = currentWidget();
+    return shown ? shown->minimumSizeHint() : QSize();
+  }
+  int heightForWidth(int width) const override {
+    const QWidget* shown = currentWidget();
+    return shown ? shown->heightForWidth(width) : -1;
+  }
+};
+
 }  // namespace
 
 SiteSheet::SiteSheet(std::shared_ptr<AppModel> model, SitePublication& publication, QWidget* parent)
@@ -119,7 +134,7 @@ SiteSheet::SiteSheet(std::shared_ptr<AppModel> model, SitePublication& publicati
   tabs->addStretch();
   layout->addLayout(tabs);
 
-  stack_ = new QStackedWidget;
+  stack_ = new PaneStack;
   stack_->addWidget(make_content_pane());
   stack_->addWidget(make_online_pane());
   stack_->addWidget(make_options_pane());
