@@ -17,8 +17,8 @@ build: configure
 test: build
 	@ctest --test-dir $(BUILD)/main --output-on-failure -j $(JOBS) --timeout 600
 
-# Runs the core's and the bindings' tests under AddressSanitizer and UndefinedBehaviorSanitizer, as CI does after
-# make test. Built with clang 19, which compiles this unoptimised, instrumented build in half the time g++ takes.
+# Runs the tests of the core, the bindings and the core services under AddressSanitizer and
+# UndefinedBehaviorSanitizer, as CI does after make test. Built with clang 19, which compiles this unoptimised, instrumented build in half the time g++ takes.
 sanitize:
 	@scripts/install-deps --clang
 	@CC=clang-19 CXX=clang++-19 cmake -S . -B $(BUILD)/sanitize $(GENERATOR) -DCMAKE_BUILD_TYPE=Debug \
