@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "QuillexCore/testing/child_process.hpp"
 #include "json/json.hpp"
 #include "json/reader.hpp"
 
@@ -55,8 +56,10 @@ AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments) {
   std::vector<std::string> words{QUILLEX_ACCOUNT_SERVICE, "--certificates", (folder_ / "tls").string(),
                                  "--test-hooks"};
   words.insert(words.end(), arguments.begin(), arguments.end());
+  const pid_t parent = getpid();
   child_ = fork();
   if (child_ == 0) {
+    end_with_parent(parent);
     dup2(pipe_ends[1], STDOUT_FILENO);
     close(pipe_ends[0]);
     close(pipe_ends[1]);

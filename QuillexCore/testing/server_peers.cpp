@@ -15,6 +15,8 @@
 #include <fstream>
 #include <thread>
 
+#include "QuillexCore/testing/child_process.hpp"
+
 namespace quillex::core_services::testing {
 
 namespace fs = std::filesystem;
@@ -81,8 +83,10 @@ std::optional<std::string> wait_for_file(const fs::path& file) {
 }
 
 Peer::Peer(std::vector<std::string> arguments, bool quiet) {
+  const pid_t parent = ::getpid();
   pid_ = ::fork();
   if (pid_ == 0) {
+    end_with_parent(parent);
     if (quiet) {
       const int null = ::open("/dev/null", O_WRONLY);
       ::dup2(null, STDOUT_FILENO);

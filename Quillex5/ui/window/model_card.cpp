@@ -101,13 +101,18 @@ QListWidgetItem* add(QListWidget& list, const QString& title, const QString& det
   return item;
 }
 
-Delegate::Delegate(QAbstractItemView& view) : QStyledItemDelegate(&view), view_(view) {
-  view.viewport()->setMouseTracking(true);
-  view.viewport()->installEventFilter(this);
-  const auto follow_choice = [this] {
-    for (int row = 0; row < view_.model()->rowCount(); ++row) {
-      const QModelIndex index = view_.model()->index(row, 0);
-      ease(index, index == under_pointer_, view_.selectionModel()->isSelected(index));
+Delegate::Delegate(QAbstractItemView& view)
+    : QStyledItemDelegate(&view), view_(view), viewport_(view.viewport()) {
+  viewport_->setMouseTracking(true);
+  viewport_->installEventFilter(this);
+  const auto follow_choice = [this](const QItemSelection& chosen, const QItemSelection& left) {
+    for (const QModelIndex& index : left.indexes()) {
+      chosen_.remove(index);
+      ease(index, index == under_pointer_, false);
+    }
+    for (const QModelIndex& index : chosen.indexes()) {
+      chosen_.insert(index);
+      ease(index, index == under_pointer_, true);
     }
   };
   connect(view.selectionModel(), &QItemSelectionModel::selectionChanged, this, follow_choice);
@@ -142,7 +147,7 @@ void Delegate::ease(const QModelIndex& index, bool hovered, bool chosen) {
     const double t = value.toDouble();
     looks_[key] =
         Looks{from.hovered + (to.hovered - from.hovered) * t, from.chosen + (to.chosen - from.chosen) * t};
-    if (key.isValid()) view_.viewport()->update(view_.visualRect(key));
+    if (key.isValid()) viewport_->update(view_.visualRect(key));
   });
   connect(animation, &QVariantAnimation::finished, this, [this, key, animation] {
     if (easing_.value(key) == animation) easing_.remove(key);
@@ -155,19 +160,19 @@ void Delegate::ease(const QModelIndex& index, bool hovered, bool chosen) {
 void Delegate::follow_pointer(const QPoint& at) {
   const QModelIndex now = at.x() < 0 ? QModelIndex() : view_.indexAt(at);
   if (now == under_pointer_) return;
-  const QModelIndex before = under_pointer_;
+  const QPersistentModelIndex before = under_pointer_;
   under_pointer_ = now;
-  if (before.isValid()) ease(before, false, view_.selectionModel()->isSelected(before));
-  if (now.isValid()) ease(now, true, view_.selectionModel()->isSelected(now));
+  if (before.isValid()) ease(before, false, chosen_.contains(before));
+  if (now.isValid()) ease(now, true, chosen_.contains(now));
 }
 
 bool Delegate::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == view_.viewport()) {
-    if (event->type() == QEvent::MouseMove)
-      follow_pointer(static_cast<QMouseEvent*>(event)->position().toPoint());
-    else if (event->type() == QEvent::Leave)
-      follow_pointer({-1, -1});
-  }
+  // The viewport's events arrive while the view is being destroyed too, a leave among them: that one must not
+  // touch the view.
+  if (watched == viewport_ && event->type() == QEvent::MouseMove)
+    follow_pointer(static_cast<QMouseEvent*>(event)->position().toPoint());
+  else if (watched == viewport_ && event->type() == QEvent::Leave)
+    follow_pointer({-1, -1});
   return QStyledItemDelegate::eventFilter(watched, event);
 }
 

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPersistentModelIndex>
+#include <QSet>
 #include <QStyledItemDelegate>
 
 class QAbstractItemView;
@@ -48,7 +49,9 @@ class Delegate final : public QStyledItemDelegate {
   void follow_pointer(const QPoint& at);
 
   QAbstractItemView& view_;
+  QWidget* viewport_;
   QPersistentModelIndex under_pointer_;
+  QSet<QPersistentModelIndex> chosen_;
   QHash<QPersistentModelIndex, Looks> looks_;
   QHash<QPersistentModelIndex, QVariantAnimation*> easing_;
 };
