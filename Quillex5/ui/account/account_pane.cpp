@@ -259,7 +259,6 @@ QPushButton* AccountPane::link(AccountDialog dialog) const {
 void AccountPane::open_dialog(AccountDialog dialog) {
   if (sheet_) return;
   sheet_ = open_account_dialog(this, cloud_, dialog);
-  connect(sheet_, &QObject::destroyed, this, [this] { sheet_ = nullptr; });
 }
 
 void AccountPane::refresh() {

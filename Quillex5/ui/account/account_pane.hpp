@@ -6,6 +6,7 @@
 // and the links to the devices and the password. Every account dialog opens as a sheet of the tab.
 // `SyncArrival` is what a window without a collection shows while a pass brings or sends collections.
 
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -70,7 +71,8 @@ class AccountPane final : public QWidget {
   void watch_pass();
 
   std::shared_ptr<CloudSync> cloud_;
-  AccountSheet* sheet_ = nullptr;
+  // Null once the sheet is gone, even while this pane is being destroyed.
+  QPointer<AccountSheet> sheet_;
   SyncLine line_;
   bool pass_shown_ = false;
   QWidget* signed_in_ = nullptr;

@@ -198,7 +198,6 @@ void SignedLine::show_sign(StatusSign sign, const std::string& words, const std:
 
 void SignedLine::open_bubble() {
   bubble_ = new SignBubble(explanation_, account_, this);
-  connect(bubble_, &QObject::destroyed, this, [this] { bubble_ = nullptr; });
   bubble_->adjustSize();
   bubble_->move(mapToGlobal(QPoint(0, height())));
   bubble_->show();

@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QPainterPath>
+#include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
@@ -71,7 +72,8 @@ class SignedLine final : public QToolButton {
   QLabel* words_ = nullptr;
   std::string explanation_;
   std::function<void()> account_;
-  SignBubble* bubble_ = nullptr;
+  // Null once the bubble is gone, even while this line is being destroyed.
+  QPointer<SignBubble> bubble_;
 };
 
 // A small progress ring, indeterminate without a ratio, then "Sending data…".

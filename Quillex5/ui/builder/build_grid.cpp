@@ -355,7 +355,6 @@ void BuildGrid::open_type_menu(CellKey cell) {
                     [this, type, cell] { builder().new_field(type, cell.x, cell.y); });
   }
   menu_ = menu;
-  connect(menu, &QObject::destroyed, this, [this] { menu_ = nullptr; });
   menu->popup(mapToGlobal(plus_rect(cell.x, cell.y).bottomLeft()));
 }
 

@@ -7,6 +7,7 @@
 // corner), the "+" of the cell under the pointer adds a field there. It records the frames of the cells and
 // of the tab chips in the builder, in its own coordinates.
 
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <memory>
@@ -86,7 +87,8 @@ class BuildGrid final : public QWidget {
   CardLayout drawn_;
   std::optional<CellKey> hovered_;
   std::optional<Press> press_;
-  QMenu* menu_ = nullptr;
+  // Null once the menu is gone, even while this grid is being destroyed.
+  QPointer<QMenu> menu_;
   std::optional<std::size_t> glowing_;
   double glow_ = 0;
   QVariantAnimation* glow_animation_ = nullptr;
