@@ -10,6 +10,7 @@
 #include "csv/records.hpp"
 #include "csv/text.hpp"
 #include "instant/instant.hpp"
+#include "model/runs.hpp"
 #include "model/web_address.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
@@ -141,22 +142,30 @@ bool has_line_end(std::string_view cell) {
   return std::any_of(cell.begin(), cell.end(), [](char c) { return c == '\r' || c == '\n'; });
 }
 
+// The records read together: a large file's are read in a few runs at once.
+constexpr std::size_t records_per_run = 2048;
+constexpr std::size_t runs_at_once = 8;
+
 // What the header's columns need to know of every line before one is read: whether one of the column's
-// cells holds a line end, and whether one is not blank.
+// cells holds a line end, and whether one is not blank; and where each run of records after the header
+// begins.
 struct ColumnCells {
   std::vector<bool> line_end;
   std::vector<bool> filled;
+  std::vector<records::RecordReader::Place> runs;
 
   ColumnCells(std::string_view text, char separator, std::size_t width) : line_end(width), filled(width) {
     records::RecordReader reader(text, separator);
     records::Record record;
     if (!reader.next(record)) return;
-    while (reader.next(record)) {
+    runs.push_back(reader.place());
+    for (std::size_t count = 1; reader.next(record); ++count) {
       for (std::size_t i = 0; i < width && i < record.cells.size(); ++i) {
         const std::string& cell = record.cells[i];
         if (!line_end[i] && has_line_end(cell)) line_end[i] = true;
         if (!filled[i] && !is_blank(cell)) filled[i] = true;
       }
+      if (count % records_per_run == 0) runs.push_back(reader.place());
     }
   }
 };
@@ -201,11 +210,64 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
   return plans;
 }
 
-// The cell's text may become the value; the cell is then left empty.
-void read_cell(ReadingContext& context, std::string_view file, std::uint64_t line, ColumnPlan& plan,
-               ColumnRead& column, std::string& cell, Row& row) {
-  cells::Cell read =
-      cells::read(std::move(cell), column.type, static_cast<std::int64_t>(column.stars), context.zone);
+// A cell read without the reading context: the creation column's text, or what the column's type makes
+// of it, with the text left when it is not taken into the value.
+struct ReadCell {
+  std::size_t column = 0;
+  cells::Cell read;
+  std::string text;
+};
+
+// A record read without the reading context: its cells that are not empty, or the first cell past the
+// header's columns that is not.
+struct ReadRecord {
+  std::uint64_t line = 0;
+  std::optional<std::string> extra;
+  std::vector<ReadCell> cells;
+};
+
+// What the columns' types make of the cells of the records from a place on, up to a run of them: no
+// context is touched, so that runs are read at once.
+std::vector<ReadRecord> read_run(std::string_view text, char separator, records::RecordReader::Place from,
+                                 const std::vector<ColumnPlan>& plans, const std::vector<ColumnRead>& columns,
+                                 const zone::Zone& zone) {
+  std::vector<ReadRecord> run;
+  run.reserve(records_per_run);
+  records::RecordReader reader(text, separator, from);
+  records::Record record;
+  while (run.size() < records_per_run && reader.next(record)) {
+    ReadRecord& read = run.emplace_back();
+    read.line = record.line;
+    const std::size_t read_width = std::min(plans.size(), record.cells.size());
+    const auto read_end = record.cells.begin() + static_cast<std::ptrdiff_t>(read_width);
+    const auto extra =
+        std::find_if(read_end, record.cells.end(), [](const std::string& cell) { return !cell.empty(); });
+    if (extra != record.cells.end()) {
+      read.extra = std::move(*extra);
+      continue;
+    }
+    for (std::size_t i = 0; i < read_width; ++i) {
+      const ColumnPlan& plan = plans[i];
+      std::string& cell = record.cells[i];
+      if (plan.creation) {
+        if (!is_blank(cell)) read.cells.push_back({i, {}, std::move(cell)});
+      } else if (plan.kept) {
+        const ColumnRead& column = columns[*plan.kept];
+        cells::Cell made =
+            cells::read(std::move(cell), column.type, static_cast<std::int64_t>(column.stars), zone);
+        if (made.kind == cells::Cell::Kind::Empty) continue;
+        ReadCell& kept = read.cells.emplace_back(ReadCell{i, std::move(made), {}});
+        if (kept.read.kind == cells::Cell::Kind::Refused) kept.text = std::move(cell);
+      }
+    }
+  }
+  return run;
+}
+
+// What a read cell brings to the row and to the context: a choice, images, a refusal.
+void take_cell(ReadingContext& context, std::string_view file, std::uint64_t line, ColumnPlan& plan,
+               ColumnRead& column, ReadCell& cell, Row& row) {
+  cells::Cell& read = cell.read;
   switch (read.kind) {
     case cells::Cell::Kind::Empty:
       return;
@@ -229,10 +291,33 @@ void read_cell(ReadingContext& context, std::string_view file, std::uint64_t lin
       return;
     }
     case cells::Cell::Kind::Refused:
-      push_refusal(context, file, line, column.label, cell,
+      push_refusal(context, file, line, column.label, cell.text,
                    {Case::NotOfType, std::string(column.type.name())});
       return;
   }
+}
+
+// The row of a read record, in the order of its cells; none when it holds a cell too many.
+std::optional<Row> row_of(ReadingContext& context, std::string_view file, std::vector<ColumnPlan>& plans,
+                          std::vector<ColumnRead>& columns, ReadRecord& record) {
+  if (record.extra) {
+    push_refusal(context, file, record.line, "", *record.extra, {Case::TooManyCells, {}});
+    return std::nullopt;
+  }
+  Row row;
+  // Room for a value per filled cell: a wide file of sparse rows keeps no room for its empty ones.
+  row.values.reserve(record.cells.size());
+  for (ReadCell& cell : record.cells) {
+    ColumnPlan& plan = plans[cell.column];
+    if (!plan.creation) {
+      take_cell(context, file, record.line, plan, columns[*plan.kept], cell, row);
+    } else if (auto ms = cells::instant_of(cell.text, context.zone)) {
+      row.creation = instant::text(*ms);
+    } else {
+      push_refusal(context, file, record.line, plan.header.name, cell.text, {Case::NotOfType, "creation"});
+    }
+  }
+  return row;
 }
 
 }  // namespace
@@ -291,39 +376,22 @@ std::optional<Family> read_family(ReadingContext& context, std::string_view file
   if (!reader.next(head)) return std::nullopt;
   Family family;
   family.name = without_table_extension(file_name);
-  std::vector<ColumnPlan> plans = planned_columns(
-      context, file_name, head, ColumnCells(text, separator, head.cells.size()), family.columns);
-  const std::size_t width = plans.size();
-  records::Record record;
-  while (reader.next(record)) {
-    const std::size_t read_width = std::min(width, record.cells.size());
-    const auto read_end = record.cells.begin() + static_cast<std::ptrdiff_t>(read_width);
-    const auto extra =
-        std::find_if(read_end, record.cells.end(), [](const std::string& cell) { return !cell.empty(); });
-    if (extra != record.cells.end()) {
-      push_refusal(context, file_name, record.line, "", *extra, {Case::TooManyCells, {}});
-      continue;
-    }
-    Row row;
-    // Room for a value per filled cell: a wide file of sparse rows keeps no room for its empty ones.
-    row.values.reserve(static_cast<std::size_t>(std::count_if(
-        record.cells.begin(), read_end, [](const std::string& cell) { return !cell.empty(); })));
-    for (std::size_t i = 0; i < read_width; ++i) {
-      ColumnPlan& plan = plans[i];
-      std::string& cell = record.cells[i];
-      if (plan.creation) {
-        if (is_blank(cell)) continue;
-        if (auto ms = cells::instant_of(cell, context.zone)) {
-          row.creation = instant::text(*ms);
-        } else {
-          push_refusal(context, file_name, record.line, plan.header.name, cell,
-                       {Case::NotOfType, "creation"});
-        }
-      } else if (plan.kept) {
-        read_cell(context, file_name, record.line, plan, family.columns[*plan.kept], cell, row);
+  const ColumnCells lines(text, separator, head.cells.size());
+  std::vector<ColumnPlan> plans = planned_columns(context, file_name, head, lines, family.columns);
+  // A few runs are read at once, then taken into the rows and the context in the order of the file.
+  std::vector<std::vector<ReadRecord>> runs;
+  for (std::size_t first = 0; first < lines.runs.size(); first += runs_at_once) {
+    runs.resize(std::min(runs_at_once, lines.runs.size() - first));
+    model::for_each_index(runs.size(), [&](std::size_t r) {
+      runs[r] = read_run(text, separator, lines.runs[first + r], plans, family.columns, context.zone);
+    });
+    for (std::vector<ReadRecord>& run : runs) {
+      for (ReadRecord& record : run) {
+        if (auto row = row_of(context, file_name, plans, family.columns, record))
+          family.rows.push_back(std::move(*row));
       }
+      run.clear();
     }
-    family.rows.push_back(std::move(row));
   }
   return family;
 }

@@ -14,7 +14,6 @@ namespace quillex::csv::import {
 
 namespace {
 
-using model::lines::LineRun;
 using model::lines::LineState;
 using model::lines::SharedLine;
 
@@ -77,46 +76,70 @@ struct Room {
 
   Room() = default;
   explicit Room(const std::vector<Family>& families) {
-    for (const Family& family : families) {
-      cards += family.rows.size();
-      for (const Row& row : family.rows) {
-        for (const auto& [column, value] : row.values) {
-          if (std::holds_alternative<json::Value>(value)) {
-            ++values;
-          } else if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) {
-            items += texts->size();
-          } else if (family.columns[column].type == FieldType::Image) {
-            ++values;
-          } else {
-            items += std::get<std::vector<std::uint64_t>>(value).size();
-          }
+    for (const Family& family : families) add(family, 0, family.rows.size());
+  }
+  // The room of the family's cards [first, end).
+  Room(const Family& family, std::size_t first, std::size_t end) { add(family, first, end); }
+
+  // The count of the table, for the cards', the values' or the items'.
+  std::size_t& of(std::string_view table) {
+    return table == model::tables::cards ? cards : table == model::tables::values ? values : items;
+  }
+
+ private:
+  void add(const Family& family, std::size_t first, std::size_t end) {
+    cards += end - first;
+    for (std::size_t k = first; k < end; ++k) {
+      for (const auto& [column, value] : family.rows[k].values) {
+        if (std::holds_alternative<json::Value>(value)) {
+          ++values;
+        } else if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) {
+          items += texts->size();
+        } else if (family.columns[column].type == FieldType::Image) {
+          ++values;
+        } else {
+          items += std::get<std::vector<std::uint64_t>>(value).size();
         }
       }
     }
   }
 };
 
-// Puts the line, making room first when it is the table's first line. The ids of one import are new but
-// for a repeat the state settles: they are appended and indexed together.
-void put_line(LineState& state, Room& room, std::string_view table, std::string_view id, SharedLine line) {
-  std::size_t& count = table == model::tables::cards    ? room.cards
-                       : table == model::tables::values ? room.values
-                                                        : room.items;
-  if (count != 0) {
-    if (state.table(table) == nullptr) state.tables.index_or_insert(table).reserve(count);
-    count = 0;
-  }
-  state.append_line(table, id, std::move(line));
+// Makes room in the state for the table's lines when they are its first.
+void make_room(LineState& state, Room& room, std::string_view table) {
+  std::size_t& count = room.of(table);
+  if (count == 0) return;
+  if (state.table(table) == nullptr) state.tables.index_or_insert(table).reserve(count);
+  count = 0;
 }
 
-void put_value_line(LineRun& cards, std::string_view id, std::string_view card, std::string_view field,
+// Appends a run's lines, making room first for each table whose first lines they are. The ids of one
+// import are new but for a repeat the state settles: they are appended and indexed together.
+void put_run(LineState& state, Room& room, LineState&& run) {
+  for (const auto& [table, lines] : run.tables) make_room(state, room, table);
+  state.append_state(std::move(run));
+}
+
+// Lines appended to a state, each table given its room when its first line comes; the state indexes them
+// later.
+struct Appended {
+  LineState state;
+  Room room;
+
+  void add(std::string_view table, std::string_view id, json::Value line) {
+    make_room(state, room, table);
+    state.append_line(table, id, std::make_shared<const json::Value>(std::move(line)));
+  }
+};
+
+void put_value_line(Appended& cards, std::string_view id, std::string_view card, std::string_view field,
                     json::Value value, std::string_view at, std::string_view by) {
   LineMembers line(5);
   line.add("cardId", json::Value(card)).add("fieldId", json::Value(field)).mark(at, by);
   cards.add(model::tables::values, id, std::move(line.add("value", std::move(value))).take());
 }
 
-void put_items(LineRun& cards, Ids& ids, std::string_view card, std::string_view field,
+void put_items(Appended& cards, Ids& ids, std::string_view card, std::string_view field,
                const std::vector<std::string>& texts, std::string_view at, std::string_view by) {
   DistinctTexts taken(texts.size());
   std::uint64_t rank = 0;
@@ -149,12 +172,12 @@ json::Value field_line(const std::string& family_id, const ColumnRead& column, s
   return std::move(line).take();
 }
 
-// The lines of the family's cards [first, end): each card's line, then its values and elements.
-LineRun card_lines(const Family& family, const std::string& family_id,
-                   const std::vector<std::string>& field_ids,
-                   const std::map<std::uint64_t, std::string>& names, std::optional<std::int64_t> start,
-                   std::string_view at, std::string_view by, std::size_t first, std::size_t end) {
-  LineRun made;
+// The lines of the family's cards [first, end), appended: each card's line, then its values and elements.
+LineState card_lines(const Family& family, const std::string& family_id,
+                     const std::vector<std::string>& field_ids,
+                     const std::map<std::uint64_t, std::string>& names, std::optional<std::int64_t> start,
+                     std::string_view at, std::string_view by, std::size_t first, std::size_t end) {
+  Appended made{{}, Room(family, first, end)};
   Ids ids;
   std::string card_id = family_id + "-";
   const std::size_t card_prefix = card_id.size();
@@ -190,7 +213,7 @@ LineRun card_lines(const Family& family, const std::string& family_id,
       }
     }
   }
-  return made;
+  return std::move(made.state);
 }
 
 }  // namespace
@@ -198,9 +221,9 @@ LineRun card_lines(const Family& family, const std::string& family_id,
 void put_value(LineState& cards, std::string_view card, std::string_view field, json::Value value,
                std::string_view at, std::string_view by) {
   Ids ids;
-  LineRun made;
+  Appended made;
   put_value_line(made, ids.value(card, field), card, field, std::move(value), at, by);
-  std::move(made).append_to(cards);
+  cards.append_state(std::move(made.state));
   cards.settle();
 }
 
@@ -232,8 +255,8 @@ LineState model_lines(const std::vector<Family>& families, std::string_view at, 
   return model;
 }
 
-// The lines of the family's cards [first, end), made in a few runs at once when they are many, each run's
-// lines given to `put` in the order of the cards.
+// The lines of the family's cards [first, end), made in a few runs at once when they are many, each run
+// given to `put` in the order of the cards.
 template <class Put>
 void each_card_line(const Family& family, const std::string& family_id,
                     const std::vector<std::string>& field_ids,
@@ -243,12 +266,20 @@ void each_card_line(const Family& family, const std::string& family_id,
   const std::size_t count = end - first;
   const std::size_t runs = std::clamp<std::size_t>(count / least_run, 1, most_runs);
   const std::size_t run = (count + runs - 1) / runs;
-  std::vector<LineRun> made(runs);
+  std::vector<LineState> made(runs);
   model::for_each_index(runs, [&](std::size_t r) {
     made[r] = card_lines(family, family_id, field_ids, names, start, at, by, first + std::min(count, r * run),
                          first + std::min(count, (r + 1) * run));
   });
-  for (LineRun& lines : made) std::move(lines).each(put);
+  for (LineState& lines : made) put(std::move(lines));
+}
+
+// Indexes the appended ids of the state, its tables at once.
+void settle_tables(const LineState& state) {
+  std::vector<const LineState::Lines*> tables;
+  for (const auto& [name, lines] : state.tables) tables.push_back(&lines);
+  model::for_each_index(tables.size(), [&](std::size_t t) { tables[t]->settle(); });
+  state.settle();
 }
 
 }  // namespace
@@ -263,11 +294,9 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
     const std::string family_id = family_id_of(n);
     const Family& family = families[n];
     each_card_line(family, family_id, field_ids_of(family_id, family), names, start, at, by, 0,
-                   family.rows.size(), [&](std::string_view table, std::string_view id, SharedLine line) {
-                     put_line(cards, room, table, id, std::move(line));
-                   });
+                   family.rows.size(), [&](LineState&& run) { put_run(cards, room, std::move(run)); });
   }
-  cards.settle();
+  settle_tables(cards);
   return {model_lines(families, at, by), std::move(cards)};
 }
 
@@ -285,10 +314,8 @@ bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uin
       LineState part;
       each_card_line(family, family_id, field_ids, names, start, at, by, first,
                      std::min(family.rows.size(), first + per_part),
-                     [&](std::string_view table, std::string_view id, SharedLine line) {
-                       part.append_line(table, id, std::move(line));
-                     });
-      part.settle();
+                     [&](LineState&& run) { part.append_state(std::move(run)); });
+      settle_tables(part);
       if (!take(std::move(part))) return false;
     }
   }

@@ -70,8 +70,10 @@ std::vector<Record> parse(std::string_view text, char separator) {
   return records;
 }
 
-RecordReader::RecordReader(std::string_view text, char separator)
-    : text_(text), separator_(separator), stops_(stops_for(separator)) {}
+RecordReader::RecordReader(std::string_view text, char separator) : RecordReader(text, separator, Place{}) {}
+
+RecordReader::RecordReader(std::string_view text, char separator, Place from)
+    : text_(text), separator_(separator), stops_(stops_for(separator)), at_(from.at), line_(from.line) {}
 
 bool RecordReader::next(Record& record) {
   while (!done_) {

@@ -33,9 +33,18 @@ std::vector<Record> parse(std::string_view text, char separator);
 // must outlive the reader.
 class RecordReader {
  public:
+  // Where a record is looked for next: the place in the text and the line there.
+  struct Place {
+    std::size_t at = 0;
+    std::uint64_t line = 1;
+  };
+
   RecordReader(std::string_view text, char separator);
+  RecordReader(std::string_view text, char separator, Place from);
   // The next record into `record`, whose cells' room is reused; false after the last.
   bool next(Record& record);
+  // A reader made at this place gives the records that this one gives from here on.
+  Place place() const { return {at_, line_}; }
 
  private:
   // Reads one record into `record` from where the last ended; whether it holds a cell that is not empty.

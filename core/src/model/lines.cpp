@@ -262,6 +262,14 @@ void LineState::append_line(std::string_view table, std::string_view id, SharedL
   if (Lines* lines = table_to_put(tables, table)) lines->append(id, std::move(line));
 }
 
+void LineState::append_state(LineState&& other) {
+  for (auto [table, lines] : other.tables) {
+    if (Lines* into = table_to_put(tables, table)) into->append_all(std::move(lines));
+  }
+  for (auto [key, tombstone] : other.tombstones) tombstones.insert(key, std::move(tombstone));
+  other = LineState();
+}
+
 void LineRun::add(std::string_view table, std::string_view id, json::Value line) {
   texts_.append(table);
   const std::size_t table_end = texts_.size();

@@ -118,6 +118,9 @@ class LineState {
   // the table is next asked, walked or changed. An id that was there after all, or was removed, ends as
   // `put_line` would have left it.
   void append_line(std::string_view table, std::string_view id, SharedLine line);
+  // As `append_line` of every line of the other state, table after table in its order, and `insert` of its
+  // tombstones; the ids' texts are taken over without a copy and the other state is left empty.
+  void append_state(LineState&& other);
   // Indexes the appended ids now, as a state handed to another thread must be first.
   void settle() const;
   // The line taken out, or nullptr; its id stays indexed. Tombstones are not touched.

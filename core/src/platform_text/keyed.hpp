@@ -11,6 +11,7 @@
 // A key taken out stays out for the map's life: `insert` of it changes nothing, `get` and `take` give
 // nothing, and `index_or_insert` stops the core with "an indexed entry". One thread at a time.
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -120,6 +121,12 @@ class TextArena {
   }
   TextArena(const TextArena&) = delete;
   TextArena& operator=(const TextArena&) = delete;
+
+  // The other arena's texts, kept here at their places until this arena goes.
+  void adopt(TextArena&& other) {
+    for (auto& chunk : other.chunks_) chunks_.push_back(std::move(chunk));
+    other = TextArena();
+  }
 
   // A copy of the text, kept until the arena goes.
   std::string_view keep(std::string_view text) {
@@ -285,6 +292,20 @@ class KeyedMap {
   // together when it is next asked, walked or changed otherwise, or at `settle`. A key that was there after
   // all then ends as `insert` would have left it, and the map is the same as after `insert` throughout.
   void append(std::string_view key, V value) { append_slot(key, Form::of(key), std::move(value)); }
+
+  // As `append` of each present entry of the other map in its order, the key texts taken over without a
+  // copy; the other map is left empty.
+  void append_all(KeyedMap&& other) {
+    const std::size_t needed = slots_.size() + other.present_;
+    if (needed > slots_.capacity()) slots_.reserve(std::max(needed, 2 * slots_.capacity()));
+    for (Slot& slot : other.slots_) {
+      if (!slot.value) continue;
+      slots_.push_back(std::move(slot));
+      ++present_;
+    }
+    keys_.adopt(std::move(other.keys_));
+    other = KeyedMap();
+  }
 
   // Indexes the keys appended since the map was last asked. A map that is handed to another thread is
   // settled first: until then a const call may index them.

@@ -221,6 +221,44 @@ TEST(CsvSource, GivesTheLinesOfTheNewCollection) {
   EXPECT_EQ(cards.get("cards", "csv-1-4"), nullptr);
 }
 
+// A file large enough to be read in several runs at once keeps its rows, its new choices and its refusals
+// in the order of its lines, a record quoted over two lines included.
+TEST(CsvSource, ReadsALargeFileInTheOrderOfItsLines) {
+  TempDir dir;
+  std::string text = "Nom,Année [nombre],Genre [choix],[création]\n";
+  constexpr int rows = 9'000;
+  std::vector<std::uint64_t> refused;
+  std::uint64_t line = 1;
+  for (int i = 0; i < rows; ++i) {
+    ++line;
+    if (i % 997 == 5) {
+      text += "n" + std::to_string(i) + ",19x" + std::to_string(i) + ",G" + std::to_string(i % 4) + ",\n";
+      refused.push_back(line);
+    } else if (i == 4100) {
+      text += "n,1,G9,,extra\n";
+      refused.push_back(line);
+    } else if (i == 6000) {
+      text += "\"two\nlines\",1,G0,2024-01-02\n";
+      ++line;
+    } else {
+      text += "n" + std::to_string(i) + "," + std::to_string(i) + ",G" + std::to_string(i % 4) + ",\n";
+    }
+  }
+  put_bytes(dir / "t.csv", text);
+  const Opened o = opened_csv_source(dir / "t.csv");
+  ASSERT_TRUE(o.source);
+  const auto& parsed = *o.source->parsed();
+  const auto& family = parsed.families[0];
+  ASSERT_EQ(family.rows.size(), static_cast<std::size_t>(rows - 1));
+  EXPECT_EQ(family.columns[0].type, model::schema::FieldType::LongText);
+  EXPECT_EQ(family.columns[2].choices, (std::vector<std::string>{"G0", "G1", "G2", "G3"}));
+  EXPECT_EQ(family.rows[5999].creation, "2024-01-02T00:00:00.000Z");
+  EXPECT_EQ(std::get<json::Value>(family.rows[8998].values[1].second), json::Value(8999));
+  std::vector<std::uint64_t> lines;
+  for (const CsvRefusal& refusal : parsed.refusals) lines.push_back(refusal.line);
+  EXPECT_EQ(lines, refused);
+}
+
 // A choice met again in another form of the same text is kept once; every item is named by the fingerprint of
 // its text, however many distinct texts the file holds. The lines of a file large enough to be made in
 // several runs at once still come in the order of its rows.
