@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "json/json.hpp"
 #include "json/reader.hpp"
@@ -124,16 +125,29 @@ sqlite::Result<std::vector<std::optional<copy::LineVersion>>> CollectionStore::c
     const auto group = ids.subspan(from, std::min(keys_per_statement, ids.size() - from));
     std::unordered_map<std::string_view, std::size_t> place;
     for (std::size_t i = 0; i < group.size(); ++i) place.emplace(group[i], from + i);
+    std::size_t seen = 0;
+    const auto visit = [&](sqlite::Row& row) -> sqlite::Result<void> {
+      ++seen;
+      const auto* id = sqlite::as_text(row[0]);
+      const auto at = id != nullptr ? place.find(*id) : place.end();
+      if (at != place.end())
+        found[at->second] = copy::LineVersion::of_copy_row(row[1], row[2], row[3], row[4]);
+      return {};
+    };
+    // Ids that lie close together, as those of one batch do, are read in one walk of their range; a range
+    // that holds many more rows than the group is left for a look-up of each id.
+    const auto [low, high] = std::minmax_element(group.begin(), group.end());
+    const auto most = static_cast<std::int64_t>(2 * group.size());
+    auto walked = db_.each_row(
+        "SELECT id, body, deletedAt, deletedBy, final FROM copy WHERE tbl = ? AND id >= ? AND id <= ? "
+        "ORDER BY id LIMIT ?",
+        {std::string(table), std::string(*low), std::string(*high), most + 1}, visit);
+    if (!walked) return std::unexpected(std::move(walked.error()));
+    if (seen <= static_cast<std::size_t>(most)) continue;
     auto read = db_.each_row(
         "SELECT id, body, deletedAt, deletedBy, final FROM copy WHERE tbl = ? AND id IN "
         "(SELECT value FROM json_each(?))",
-        {std::string(table), json_id_list(group)}, [&](sqlite::Row& row) -> sqlite::Result<void> {
-          const auto* id = sqlite::as_text(row[0]);
-          const auto at = id != nullptr ? place.find(*id) : place.end();
-          if (at != place.end())
-            found[at->second] = copy::LineVersion::of_copy_row(row[1], row[2], row[3], row[4]);
-          return {};
-        });
+        {std::string(table), json_id_list(group)}, visit);
     if (!read) return std::unexpected(std::move(read.error()));
   }
   return found;
@@ -143,9 +157,29 @@ sqlite::Result<void> CollectionStore::drop_copy_rows(std::string_view table,
                                                      std::span<const std::string_view> ids) {
   for (std::size_t from = 0; from < ids.size(); from += keys_per_statement) {
     const auto group = ids.subspan(from, std::min(keys_per_statement, ids.size() - from));
-    auto dropped = db_.run("DELETE FROM copy WHERE tbl = ? AND id IN (SELECT value FROM json_each(?))",
-                           {std::string(table), json_id_list(group)});
-    if (!dropped) return dropped;
+    // When every row in the range of the ids is one of them, as for the rows of a batch just sent, the
+    // range goes in one walk.
+    const std::unordered_set<std::string_view> dropped(group.begin(), group.end());
+    const auto [low, high] = std::minmax_element(group.begin(), group.end());
+    std::size_t seen = 0;
+    bool only_these = true;
+    auto walked =
+        db_.each_row("SELECT id FROM copy WHERE tbl = ? AND id >= ? AND id <= ? ORDER BY id LIMIT ?",
+                     {std::string(table), std::string(*low), std::string(*high),
+                      static_cast<std::int64_t>(dropped.size() + 1)},
+                     [&](sqlite::Row& row) -> sqlite::Result<void> {
+                       ++seen;
+                       const auto* id = sqlite::as_text(row[0]);
+                       only_these = only_these && id != nullptr && dropped.contains(*id);
+                       return {};
+                     });
+    if (!walked) return walked;
+    auto done = only_these && seen <= dropped.size()
+                    ? db_.run("DELETE FROM copy WHERE tbl = ? AND id >= ? AND id <= ?",
+                              {std::string(table), std::string(*low), std::string(*high)})
+                    : db_.run("DELETE FROM copy WHERE tbl = ? AND id IN (SELECT value FROM json_each(?))",
+                              {std::string(table), json_id_list(group)});
+    if (!done) return done;
   }
   return {};
 }

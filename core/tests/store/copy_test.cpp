@@ -114,6 +114,23 @@ TEST_F(AccountVersion, ConfirmedDeletionsAndAppliedWrites) {
   EXPECT_EQ(copy_rows(store()).count("lists/d"), 0u);
 }
 
+// Received lines that the account now holds as the base does drop their rows and only theirs, whether
+// other keys' rows lie between them or not; the rows read for them are theirs.
+TEST_F(AccountVersion, ReceivedLinesDropTheirRowsAndNoOther) {
+  attach();
+  local(R"({"lists":{"a":{"updatedAt":"@1","updatedBy":"m"},"b":{"updatedAt":"@1","updatedBy":"m"},
+                     "c":{"updatedAt":"@1","updatedBy":"m"},"d":{"updatedAt":"@1","updatedBy":"m"}}})");
+  EXPECT_EQ(copy_rows(store()).size(), 4u);
+  EXPECT_FALSE(receive(R"({"lists":{"a":{"updatedAt":"@1","updatedBy":"m"},
+                                    "c":{"updatedAt":"@1","updatedBy":"m"}}})"));
+  EXPECT_EQ(copy_rows(store()), (Rows{{"lists/b", "-"}, {"lists/d", "-"}}));
+  // A newer line of the account for one key keeps its row with that version; the other key's goes.
+  EXPECT_TRUE(receive(R"({"lists":{"b":{"updatedAt":"@1","updatedBy":"m"},
+                                   "d":{"n":2,"updatedAt":"@2","updatedBy":"o"}}})"));
+  EXPECT_EQ(copy_rows(store()), Rows{});
+  EXPECT_EQ(testing::text_of(present("lists", "d")), expand(R"({"n":2,"updatedAt":"@2","updatedBy":"o"})"));
+}
+
 // A second connection, open since before the base was attached, keeps the account's version as soon as its
 // write refreshes the flag.
 TEST_F(AccountVersion, AnotherConnectionKeepsTheVersionToo) {
