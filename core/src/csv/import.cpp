@@ -210,24 +210,72 @@ std::vector<ColumnPlan> planned_columns(ReadingContext& context, std::string_vie
   return plans;
 }
 
-// A cell read without the reading context: the creation column's text, or what the column's type makes
-// of it, with the text left when it is not taken into the value.
-struct ReadCell {
+// A cell of a read record that needs the reading context: the creation column's text, a refused cell's
+// text, a choice to keep, or image references to look up. A choice and images are `value` among the row's
+// values, the images' value left empty until they are looked up.
+struct Pending {
+  enum class Kind { Creation, Refused, Choice, Images };
+  Kind kind = Kind::Creation;
   std::size_t column = 0;
-  cells::Cell read;
   std::string text;
+  std::size_t value = 0;
+  std::vector<std::string> references;
 };
 
-// A record read without the reading context: its cells that are not empty, or the first cell past the
-// header's columns that is not.
+// A record read without the reading context: its row and what of it needs the context, or the first cell
+// past the header's columns that is not empty.
 struct ReadRecord {
   std::uint64_t line = 0;
   std::optional<std::string> extra;
-  std::vector<ReadCell> cells;
+  Row row;
+  std::vector<Pending> pending;
 };
 
-// What the columns' types make of the cells of the records from a place on, up to a run of them: no
-// context is touched, so that runs are read at once.
+// The cells of the record read by their columns' types into the row.
+void read_cells(const std::vector<ColumnPlan>& plans, const std::vector<ColumnRead>& columns,
+                const zone::Zone& zone, std::vector<std::string>& cells, std::size_t width,
+                ReadRecord& read) {
+  using Kind = cells::Cell::Kind;
+  std::vector<std::pair<std::size_t, CellValue>>& values = read.row.values;
+  // Room for a value per filled cell: a wide file of sparse rows keeps no room for its empty ones.
+  values.reserve(static_cast<std::size_t>(
+      std::count_if(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(width),
+                    [](const std::string& cell) { return !cell.empty(); })));
+  for (std::size_t i = 0; i < width; ++i) {
+    const ColumnPlan& plan = plans[i];
+    std::string& cell = cells[i];
+    if (plan.creation) {
+      if (!is_blank(cell)) read.pending.push_back({Pending::Kind::Creation, i, std::move(cell)});
+      continue;
+    }
+    if (!plan.kept) continue;
+    const ColumnRead& column = columns[*plan.kept];
+    cells::Cell made =
+        cells::read(std::move(cell), column.type, static_cast<std::int64_t>(column.stars), zone);
+    switch (made.kind) {
+      case Kind::Empty:
+        break;
+      case Kind::Value:
+        if (column.type == FieldType::Choice && made.value.is_string())
+          read.pending.push_back({Pending::Kind::Choice, i, {}, values.size()});
+        values.emplace_back(*plan.kept, std::move(made.value));
+        break;
+      case Kind::Items:
+        values.emplace_back(*plan.kept, std::move(made.texts));
+        break;
+      case Kind::Images:
+        read.pending.push_back({Pending::Kind::Images, i, {}, values.size(), std::move(made.texts)});
+        values.emplace_back(*plan.kept, std::vector<std::uint64_t>());
+        break;
+      case Kind::Refused:
+        read.pending.push_back({Pending::Kind::Refused, i, std::move(cell)});
+        break;
+    }
+  }
+}
+
+// The records from a place on, up to a run of them, read without the reading context, so that runs are
+// read at once.
 std::vector<ReadRecord> read_run(std::string_view text, char separator, records::RecordReader::Place from,
                                  const std::vector<ColumnPlan>& plans, const std::vector<ColumnRead>& columns,
                                  const zone::Zone& zone) {
@@ -238,86 +286,63 @@ std::vector<ReadRecord> read_run(std::string_view text, char separator, records:
   while (run.size() < records_per_run && reader.next(record)) {
     ReadRecord& read = run.emplace_back();
     read.line = record.line;
-    const std::size_t read_width = std::min(plans.size(), record.cells.size());
-    const auto read_end = record.cells.begin() + static_cast<std::ptrdiff_t>(read_width);
+    const std::size_t width = std::min(plans.size(), record.cells.size());
     const auto extra =
-        std::find_if(read_end, record.cells.end(), [](const std::string& cell) { return !cell.empty(); });
+        std::find_if(record.cells.begin() + static_cast<std::ptrdiff_t>(width), record.cells.end(),
+                     [](const std::string& cell) { return !cell.empty(); });
     if (extra != record.cells.end()) {
       read.extra = std::move(*extra);
-      continue;
-    }
-    for (std::size_t i = 0; i < read_width; ++i) {
-      const ColumnPlan& plan = plans[i];
-      std::string& cell = record.cells[i];
-      if (plan.creation) {
-        if (!is_blank(cell)) read.cells.push_back({i, {}, std::move(cell)});
-      } else if (plan.kept) {
-        const ColumnRead& column = columns[*plan.kept];
-        cells::Cell made =
-            cells::read(std::move(cell), column.type, static_cast<std::int64_t>(column.stars), zone);
-        if (made.kind == cells::Cell::Kind::Empty) continue;
-        ReadCell& kept = read.cells.emplace_back(ReadCell{i, std::move(made), {}});
-        if (kept.read.kind == cells::Cell::Kind::Refused) kept.text = std::move(cell);
-      }
+    } else {
+      read_cells(plans, columns, zone, record.cells, width, read);
     }
   }
   return run;
 }
 
-// What a read cell brings to the row and to the context: a choice, images, a refusal.
-void take_cell(ReadingContext& context, std::string_view file, std::uint64_t line, ColumnPlan& plan,
-               ColumnRead& column, ReadCell& cell, Row& row) {
-  cells::Cell& read = cell.read;
-  switch (read.kind) {
-    case cells::Cell::Kind::Empty:
-      return;
-    case cells::Cell::Kind::Value:
-      if (const std::string* choice = read.value.as_string();
-          choice && column.type == FieldType::Choice && plan.choices.insert(*choice)) {
-        column.choices.push_back(*choice);
-        if (plan.header.choices) column.choices_added.push_back(*choice);
-      }
-      row.values.emplace_back(*plan.kept, std::move(read.value));
-      return;
-    case cells::Cell::Kind::Items:
-      row.values.emplace_back(*plan.kept, std::move(read.texts));
-      return;
-    case cells::Cell::Kind::Images: {
-      std::vector<std::uint64_t> entries;
-      for (const std::string& reference : read.texts) {
-        if (auto entry = image_entry(context, reference, file, line, column.label)) entries.push_back(*entry);
-      }
-      if (!entries.empty()) row.values.emplace_back(*plan.kept, std::move(entries));
-      return;
-    }
-    case cells::Cell::Kind::Refused:
-      push_refusal(context, file, line, column.label, cell.text,
-                   {Case::NotOfType, std::string(column.type.name())});
-      return;
-  }
-}
-
-// The row of a read record, in the order of its cells; none when it holds a cell too many.
+// The row of a read record, with what the context makes of its cells (the choices it adds, its images, its
+// refusals) in the order of its cells; none when it holds a cell too many.
 std::optional<Row> row_of(ReadingContext& context, std::string_view file, std::vector<ColumnPlan>& plans,
                           std::vector<ColumnRead>& columns, ReadRecord& record) {
   if (record.extra) {
     push_refusal(context, file, record.line, "", *record.extra, {Case::TooManyCells, {}});
     return std::nullopt;
   }
-  Row row;
-  // Room for a value per filled cell: a wide file of sparse rows keeps no room for its empty ones.
-  row.values.reserve(record.cells.size());
-  for (ReadCell& cell : record.cells) {
+  Row& row = record.row;
+  bool unnamed = false;
+  for (Pending& cell : record.pending) {
     ColumnPlan& plan = plans[cell.column];
-    if (!plan.creation) {
-      take_cell(context, file, record.line, plan, columns[*plan.kept], cell, row);
-    } else if (auto ms = cells::instant_of(cell.text, context.zone)) {
-      row.creation = instant::text(*ms);
+    if (cell.kind == Pending::Kind::Creation) {
+      if (auto ms = cells::instant_of(cell.text, context.zone)) {
+        row.creation = instant::text(*ms);
+      } else {
+        push_refusal(context, file, record.line, plan.header.name, cell.text, {Case::NotOfType, "creation"});
+      }
+    } else if (ColumnRead& column = columns[*plan.kept]; cell.kind == Pending::Kind::Refused) {
+      push_refusal(context, file, record.line, column.label, cell.text,
+                   {Case::NotOfType, std::string(column.type.name())});
+    } else if (cell.kind == Pending::Kind::Choice) {
+      const std::string& choice = *std::get<json::Value>(row.values[cell.value].second).as_string();
+      if (plan.choices.insert(choice)) {
+        column.choices.push_back(choice);
+        if (plan.header.choices) column.choices_added.push_back(choice);
+      }
     } else {
-      push_refusal(context, file, record.line, plan.header.name, cell.text, {Case::NotOfType, "creation"});
+      auto& entries = std::get<std::vector<std::uint64_t>>(row.values[cell.value].second);
+      for (const std::string& reference : cell.references) {
+        if (auto entry = image_entry(context, reference, file, record.line, column.label))
+          entries.push_back(*entry);
+      }
+      unnamed = unnamed || entries.empty();
     }
   }
-  return row;
+  // Images of which none was found leave no value.
+  if (unnamed) {
+    std::erase_if(row.values, [](const auto& value) {
+      const auto* entries = std::get_if<std::vector<std::uint64_t>>(&value.second);
+      return entries && entries->empty();
+    });
+  }
+  return std::move(row);
 }
 
 }  // namespace
