@@ -19,7 +19,7 @@ constexpr std::string_view next_rows =
     "SELECT id, body, deletedAt, deletedBy, final FROM copy WHERE tbl = ? AND id > ? ORDER BY id LIMIT 1000";
 
 // The copy rows whose present versions are read at once.
-constexpr std::size_t versions_read_together = 250;
+constexpr std::size_t versions_read_together = 1000;
 
 // The known tables in their fixed order, then the others in the byte order of their names.
 std::deque<std::string> walk_order(std::vector<std::string> names) {
