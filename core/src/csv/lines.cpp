@@ -15,7 +15,6 @@ namespace quillex::csv::import {
 namespace {
 
 using model::lines::LineState;
-using model::lines::SharedLine;
 
 // A line's members. Given in key order, every member goes in at the end without a search; out of order it
 // still lands where it belongs. A key given twice keeps its first value.

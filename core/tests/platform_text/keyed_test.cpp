@@ -211,7 +211,8 @@ TEST(KeyedMap, CopiesAndMoves) {
 namespace {
 
 // One step of a script played on a map: put a key (by `insert`, or by `append` when the script plays
-// appends), take it, or look it up; 'c' plays the rest on a copy of the map, 'm' on a moved one.
+// appends, or appended to another map that `append_all` hands over before any other step), take it, or
+// look it up; 'c' plays the rest on a copy of the map, 'm' on a moved one.
 struct Step {
   char op;
   std::string key;
@@ -221,13 +222,17 @@ struct Step {
 // What the map answers along the script and is at its end: every look-up, every value taken, the size,
 // and the walk.
 template <class Form>
-std::vector<std::string> play(const std::vector<Step>& script, bool appends) {
+std::vector<std::string> play(const std::vector<Step>& script, bool appends, bool through_other = false) {
   KeyedMap<int, Form> map;
+  KeyedMap<int, Form> other;
   std::vector<std::string> seen;
   for (const Step& step : script) {
+    if (step.op != 'p') map.append_all(std::move(other));
     switch (step.op) {
       case 'p':
-        if (appends) {
+        if (through_other) {
+          other.append(step.key, step.value);
+        } else if (appends) {
           map.append(step.key, step.value);
         } else {
           map.insert(step.key, step.value);
@@ -254,6 +259,7 @@ std::vector<std::string> play(const std::vector<Step>& script, bool appends) {
       }
     }
   }
+  map.append_all(std::move(other));
   seen.push_back("size " + std::to_string(map.size()));
   for (const auto& [key, value] : std::as_const(map))
     seen.push_back(std::string(key) + "=" + std::to_string(value));
@@ -288,6 +294,8 @@ TEST(KeyedMap, AppendedKeysEndAsInsertedOnes) {
   for (std::size_t n = 0; n < scripts.size(); ++n) {
     EXPECT_EQ(play<Bytes>(scripts[n], true), play<Bytes>(scripts[n], false)) << "script " << n;
     EXPECT_EQ(play<Canonical>(scripts[n], true), play<Canonical>(scripts[n], false)) << "script " << n;
+    EXPECT_EQ(play<Bytes>(scripts[n], true, true), play<Bytes>(scripts[n], false)) << "script " << n;
+    EXPECT_EQ(play<Canonical>(scripts[n], true, true), play<Canonical>(scripts[n], false)) << "script " << n;
   }
   // Enough keys, with repeats spread among them, that the index grows while it takes the appended ones.
   std::vector<Step> many;
@@ -295,6 +303,7 @@ TEST(KeyedMap, AppendedKeysEndAsInsertedOnes) {
   many.push_back({'t', "key17"});
   for (int i = 0; i < 3000; ++i) many.push_back({'p', "key" + std::to_string(i * 11 % 4001), -i});
   EXPECT_EQ(play<Bytes>(many, true), play<Bytes>(many, false));
+  EXPECT_EQ(play<Bytes>(many, true, true), play<Bytes>(many, false));
 }
 
 TEST(KeyedMap, SeedsEachMapAfresh) {
