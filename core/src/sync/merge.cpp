@@ -87,13 +87,17 @@ Working winning_lines(std::span<const LineState* const> states) {
   Working working;
   for (const LineState* state : states) {
     for (const auto& [name, lines] : state->tables) {
-      // Fetched at the table's first marked line; no other table is added meanwhile.
-      Versions* into = nullptr;
+      // Made at the table's first marked line when no state before had it; no other table is added
+      // meanwhile.
+      Versions* into = working.get(name);
       for (const auto& [id, line] : lines) {
+        Version* present = into && line ? into->get(id) : nullptr;
+        // The very line that wins already (a batch read back beside the base's own lines) changes nothing.
+        if (present && present->line == line) continue;
         auto mark = line ? model::lines::mark_of(*line) : std::nullopt;
         if (!mark) continue;
         if (!into) into = &working.index_or_insert(name);
-        if (Version* present = into->get(id)) {
+        if (present) {
           if (wins_by(*line, *mark, *present->line, present->mark))
             *present = Version{line, std::move(*mark)};
         } else {
