@@ -289,7 +289,7 @@ TEST_F(BuilderWindowTest, AStoredDefaultPastTheLimitIsShownCutAndOnlyATypedChang
   auto* text = in_inspector<QLineEdit>("fieldDefault");
   ASSERT_TRUE(text);
   EXPECT_EQ(text->text().toStdString().size(), limit);
-  EXPECT_TRUE(view()->inspector()->findChild<TextCutNote*>());
+  EXPECT_TRUE(view()->inspector()->findChild<QWidget*>("textCutNote"));
 
   // Looking and leaving writes nothing.
   builder().select(std::nullopt);

@@ -108,6 +108,7 @@ std::optional<std::string> openable_link(const std::string& value) {
 
 TextCutNote::TextCutNote(std::string text, bool reading, QWidget* parent)
     : QWidget(parent), text_(std::move(text)) {
+  setObjectName("textCutNote");
   const std::string size = phrases::number(card_display::size_shown(text_.size()));
   const std::string& limit = reading ? shared_texts::read_limit() : shared_texts::text_limit();
   auto* column = new QVBoxLayout(this);
