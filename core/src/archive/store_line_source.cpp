@@ -12,6 +12,22 @@ store::sqlite::Result<void> StoreLineSource::each_whole_line(const WholeLineVisi
   });
 }
 
-void StoreLineSource::end() { (void)store_.db().execute("COMMIT"); }
+store::sqlite::Result<std::size_t> StoreLineSource::begin_beside(std::size_t count) {
+  auto begun = store_.begin_read_beside(count);
+  if (!begun) return std::unexpected(std::move(begun.error()));
+  beside_ = *begun;
+  return beside_.size();
+}
+
+store::sqlite::Result<void> StoreLineSource::each_column_row(std::size_t k, std::int64_t first,
+                                                             std::int64_t last,
+                                                             const store::ColumnRowVisit& visit) {
+  return store_.each_column_row(k == 0 ? store_.db() : beside_[k - 1], first, last, visit);
+}
+
+void StoreLineSource::end() {
+  beside_ = {};
+  store_.end_read_beside();
+}
 
 }  // namespace quillex::archive::writer

@@ -51,9 +51,9 @@ class StoreLineSource final : public LineSource {
     return store_.each_card_head(cards, visit);
   }
   bool keeps_columns() const override { return true; }
-  store::sqlite::Result<void> each_field_line_by_number(const store::FieldLineWalk& walk) override {
-    return store_.each_field_line_by_number(walk);
-  }
+  store::sqlite::Result<std::size_t> begin_beside(std::size_t count) override;
+  store::sqlite::Result<void> each_column_row(std::size_t k, std::int64_t first, std::int64_t last,
+                                              const store::ColumnRowVisit& visit) override;
   store::sqlite::Result<void> each_card_head_by_number(const store::CardHeadVisit& visit) override {
     return store_.each_card_head_by_number(visit);
   }
@@ -62,6 +62,7 @@ class StoreLineSource final : public LineSource {
 
  private:
   store::CollectionStore& store_;
+  std::span<store::sqlite::Database> beside_;
 };
 
 }  // namespace quillex::archive::writer

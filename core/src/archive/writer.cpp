@@ -288,7 +288,12 @@ store::sqlite::Result<void> LineSource::each_card_head(std::span<const store::St
   return {};
 }
 
-store::sqlite::Result<void> LineSource::each_field_line_by_number(const store::FieldLineWalk&) {
+store::sqlite::Result<std::size_t> LineSource::begin_beside(std::size_t) {
+  return std::unexpected(store::sqlite::StoreError::refusal("the lines are not kept in columns"));
+}
+
+store::sqlite::Result<void> LineSource::each_column_row(std::size_t, std::int64_t, std::int64_t,
+                                                        const store::ColumnRowVisit&) {
   return std::unexpected(store::sqlite::StoreError::refusal("the lines are not kept in columns"));
 }
 

@@ -101,11 +101,16 @@ class LineSource {
   // The heads of their "cards" lines, as `each_field_line` hands on their value and element lines.
   virtual store::sqlite::Result<void> each_card_head(std::span<const store::StoredCard> cards,
                                                      const store::CardHeadVisit& visit);
-  // Whether the source keeps the cards' value and element lines in column tables, which it then reads
-  // whole with `each_field_line_by_number`.
+  // Whether the source keeps the cards' value and element lines in column tables, which it then reads by
+  // ranges of card numbers with `each_column_row`.
   virtual bool keeps_columns() const { return false; }
-  // Only when it keeps columns: `store::CollectionStore::each_field_line_by_number`.
-  virtual store::sqlite::Result<void> each_field_line_by_number(const store::FieldLineWalk& walk);
+  // Only when it keeps columns, in place of `begin`: the same, on up to `count` more connections as well,
+  // all at one moment; how many more.
+  virtual store::sqlite::Result<std::size_t> begin_beside(std::size_t count);
+  // Only when it keeps columns: `store::CollectionStore::each_column_row` on connection `k`, 0 being the
+  // source's own and the others those of `begin_beside`; one thread at a time on each.
+  virtual store::sqlite::Result<void> each_column_row(std::size_t k, std::int64_t first, std::int64_t last,
+                                                      const store::ColumnRowVisit& visit);
   // Only when it keeps columns: `store::CollectionStore::each_card_head_by_number`.
   virtual store::sqlite::Result<void> each_card_head_by_number(const store::CardHeadVisit& visit);
   // After the last read, on every path; cannot fail.

@@ -198,6 +198,10 @@ std::string folder_candidate(const std::string& base, std::uint64_t n) {
   return n == 1 ? base : base + " " + platform_text::decimal(n);
 }
 
+// The connections that read the column tables beside the source's own: the cells are made on as many
+// threads.
+constexpr std::size_t columns_read_beside = store::CollectionStore::most_reading_connections;
+
 // Ends the read transaction once, on every path.
 struct Transaction {
   archive::writer::LineSource& source;
@@ -234,13 +238,20 @@ std::string unique_name(std::string_view stem, std::string_view extension, Taken
 
 ArchiveResult<CsvWritten> write(const Writer& writer, archive::writer::LineSource& lines,
                                 archive::ArchiveWriteSource& platform) {
-  if (auto begun = lines.begin(); !begun) return std::unexpected(ArchiveProblem::io(begun.error().message));
+  std::size_t connections = 0;
+  if (lines.keeps_columns()) {
+    auto beside = lines.begin_beside(columns_read_beside);
+    if (!beside) return std::unexpected(ArchiveProblem::io(beside.error().message));
+    connections = 1 + *beside;
+  } else if (auto begun = lines.begin(); !begun) {
+    return std::unexpected(ArchiveProblem::io(begun.error().message));
+  }
   Transaction transaction{lines};
-  return write_reading(writer, lines, platform);
+  return write_reading(writer, lines, platform, connections);
 }
 
 ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::LineSource& lines,
-                                        archive::ArchiveWriteSource& platform) {
+                                        archive::ArchiveWriteSource& platform, std::size_t connections) {
   auto reading = archive::writer::Reading::make(lines, true);
   if (!reading) return std::unexpected(reading.error());
   const LineState& structure = reading->structure();
@@ -336,7 +347,8 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
   std::filesystem::create_directories(partial, made);
   if (made) return std::unexpected(ArchiveProblem::io(archive::disk::error_text(made.value())));
 
-  auto written = write_partial(writer, families, cards, *reading, platform, total, partial.string());
+  auto written =
+      write_partial(writer, families, cards, *reading, platform, total, partial.string(), connections);
   if (!written) {
     std::filesystem::remove_all(partial, ignored);
     return std::unexpected(written.error());

@@ -138,14 +138,17 @@ struct FilesWritten {
 archive::ArchiveResult<CsvWritten> write(const Writer& writer, archive::writer::LineSource& lines,
                                          archive::ArchiveWriteSource& platform);
 // Everything inside the read transaction: plan, check the room, make the partial folder, write, rename.
+// `connections` as `write_partial` has them.
 archive::ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::LineSource& lines,
-                                                 archive::ArchiveWriteSource& platform);
-// The family files into the partial folder, each read back.
+                                                 archive::ArchiveWriteSource& platform,
+                                                 std::size_t connections);
+// The family files into the partial folder, each read back; `connections` read the columns at once when the
+// source keeps them, else 0.
 archive::ArchiveResult<FilesWritten> write_partial(const Writer& writer,
                                                    const std::vector<FamilyToWrite>& families,
                                                    const std::vector<std::vector<CardToWrite>>& cards,
                                                    archive::writer::Reading& reading,
                                                    archive::ArchiveWriteSource& platform, std::uint64_t total,
-                                                   const std::string& folder);
+                                                   const std::string& folder, std::size_t connections);
 
 }  // namespace quillex::csv::export_

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <span>
 #include <unordered_map>
@@ -12,10 +13,13 @@
 #include "csv/header.hpp"
 #include "csv/records.hpp"
 #include "csv/text.hpp"
+#include "csv/words.hpp"
 #include "fingerprint/fingerprint.hpp"
 #include "foundation/disk.hpp"
 #include "images/folder.hpp"
 #include "instant/instant.hpp"
+#include "json/json.hpp"
+#include "model/runs.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 
@@ -214,36 +218,41 @@ struct CellWriter {
   char separator;
 };
 
+// A row being appended cell by cell; whether a cell is not empty, since a row of empty cells reads back as
+// no record.
+struct RowText {
+  std::string& out;
+  char separator;
+  bool blank = true;
+
+  void cell(std::string_view text) {
+    blank = blank && text.empty();
+    records::write_cell(text, separator, out);
+    out.push_back(separator);
+  }
+  // The creation cell, then CR LF; whether a cell was not empty.
+  bool end(std::string_view created) {
+    blank = blank && created.empty();
+    records::write_cell(created, separator, out);
+    out.append("\r\n");
+    return !blank;
+  }
+};
+
 // Appends the card's row: a cell per column (the slots' values taken), its creation, CR LF. Whether a cell
-// is not empty: a row of empty cells reads back as no record.
+// is not empty.
 bool append_row(const std::vector<std::optional<FieldType>>& types, std::span<Slot> card,
                 const CardToWrite& written, const CellWriter& writer, std::string& out) {
-  bool blank = true;
+  RowText row{out, writer.separator};
   for (std::size_t c = 0; c < types.size(); ++c) {
     if (const std::string* text = plain_text(types[c], card[c])) {
-      blank = blank && text->empty();
-      records::write_cell(*text, writer.separator, out);
-      out.push_back(writer.separator);
-      continue;
+      row.cell(*text);
+    } else {
+      row.cell(card_cell(types[c], card[c], writer.copies, writer.answers, writer.context));
     }
-    const std::string cell = card_cell(types[c], card[c], writer.copies, writer.answers, writer.context);
-    blank = blank && cell.empty();
-    records::write_cell(cell, writer.separator, out);
-    out.push_back(writer.separator);
   }
-  const std::string created = creation_cell(written, writer.context.zone);
-  blank = blank && created.empty();
-  records::write_cell(created, writer.separator, out);
-  out.append("\r\n");
-  return !blank;
+  return row.end(creation_cell(written, writer.context.zone));
 }
-
-// A card's row made before its family's file is written.
-struct MadeRow {
-  std::string text;
-  // Whether a cell of it is not empty.
-  bool filled = false;
-};
 
 // Whether the family's rows may be made in any order: no cell of it copies an image, whose copy is named
 // after the first card that shows it.
@@ -254,193 +263,191 @@ bool copies_no_image(const FamilyToWrite& family) {
   });
 }
 
-// The rows of the families that copy no image, made from one walk of the column tables in the order of the
-// cards' numbers rather than from a read of each batch of cards; a card with lines kept whole is read with
-// them, by batches. The other families get none.
-class RowsFromColumns {
- public:
-  using Made = std::vector<std::optional<std::vector<MadeRow>>>;
+// The cell of a stored value of a field that shows no image, as `card_cell` writes it: the common kinds
+// made from the stored columns as they stand, the others from the value.
+void stored_cell(std::optional<FieldType> type, const store::StoredValue& stored, const CellWriter& writer,
+                 std::string& out) {
+  using Stored = store::StoredValue::Kind;
+  out.clear();
+  if (type) {
+    switch (*type) {
+      case FieldType::Date:
+        if (stored.kind == Stored::text) return void(out.assign(stored.text));
+        break;
+      case FieldType::Text:
+      case FieldType::LongText:
+      case FieldType::Choice:
+      case FieldType::Url:
+        if (stored.kind == Stored::text && !cells::needs_guard(stored.text))
+          return void(out.assign(stored.text));
+        break;
+      case FieldType::Number:
+      case FieldType::Price:
+      case FieldType::Stars:
+        if (stored.kind == Stored::number) {
+          out = json::ecmascript_number(stored.number);
+          std::replace(out.begin(), out.end(), '.', writer.context.decimal);
+          return;
+        }
+        if (stored.kind != Stored::json) return;
+        break;
+      case FieldType::Checkbox:
+        if (stored.kind == Stored::text) return void(out.assign(stored.text));
+        if (stored.kind == Stored::json && (stored.text == "true" || stored.text == "false")) {
+          out = stored.text == "true" ? words::checked(writer.context.language)
+                                      : words::unchecked(writer.context.language);
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  Slot slot{stored.value(), {}};
+  out = card_cell(type, slot, writer.copies, writer.answers, writer.context);
+}
 
-  RowsFromColumns(const Writer& writer, const std::vector<FamilyToWrite>& families,
-                  const std::vector<std::vector<CardToWrite>>& cards, archive::writer::Reading& reading,
-                  archive::ArchiveWriteSource& platform)
-      : families_(families),
-        cards_(cards),
-        reading_(reading),
-        platform_(platform),
+// What one card holds in one column, read from the columns: its cell made from its value, or its elements.
+struct StoredSlot {
+  bool valued = false;
+  std::string cell;
+  std::vector<Element> elements;
+};
+
+// The rows of a window of a family's cards, in the family's order, made on one connection from reads of
+// the column tables by ranges of card numbers. A card with lines kept whole gets no row here.
+struct WindowRows {
+  std::string text;
+  // Per card of the window: where its row ends in `text`, whether a cell of it is not empty, whether its
+  // lines are kept whole.
+  std::vector<std::size_t> ends;
+  std::vector<char> filled;
+  std::vector<char> held;
+};
+
+// Cards whose numbers stand this close are read by one range, the cards between passed over.
+constexpr std::int64_t range_gap = 64;
+
+// What one connection keeps from window to window of a family.
+class WindowMaker {
+ public:
+  WindowMaker(const FamilyToWrite& family, const Writer& writer)
+      : types_(types_of(family)),
         context_{writer.zone, writer.language, [](std::string_view) { return std::optional<std::string>(); },
                  writer.decimal()},
-        cells_{context_, copies_, answers_, writer.cell_separator()},
-        made_(families.size()),
-        plans_(families.size()) {
-    for (std::size_t f = 0; f < families.size(); ++f) {
-      if (!copies_no_image(families[f])) continue;
-      made_[f].emplace(cards[f].size());
-      plans_[f].types = types_of(families[f]);
-      for (std::size_t c = 0; c < families[f].columns.size(); ++c)
-        plans_[f].column_at.emplace(families[f].columns[c].id, c);
-      for (std::size_t at = 0; at < cards[f].size(); ++at) {
-        const archive::writer::CardReference& card = reading.cards()[cards[f][at].position];
-        if (card.held_whole || !card.stored || !card.stored->number) {
-          plans_[f].held.push_back(at);
-        } else {
-          targets_.push_back({*card.stored->number, f, at});
-        }
+        cells_{context_, copies_, answers_, writer.cell_separator()} {
+    for (std::size_t c = 0; c < family.columns.size(); ++c) column_at_.emplace(family.columns[c].id, c);
+  }
+
+  ArchiveResult<void> make(archive::writer::LineSource& source, std::size_t connection,
+                           const archive::writer::Reading& reading, std::span<const CardToWrite> cards,
+                           WindowRows& rows) {
+    const std::size_t columns = types_.size();
+    targets_.clear();
+    rows.held.assign(cards.size(), 0);
+    for (std::size_t at = 0; at < cards.size(); ++at) {
+      const archive::writer::CardReference& card = reading.cards()[cards[at].position];
+      if (card.held_whole || !card.stored || !card.stored->number) {
+        rows.held[at] = 1;
+      } else {
+        targets_.emplace_back(*card.stored->number, at);
       }
     }
-    std::sort(targets_.begin(), targets_.end(),
-              [](const Target& a, const Target& b) { return a.number < b.number; });
-  }
-
-  ArchiveResult<Made> make() && {
-    if (!targets_.empty()) {
-      auto walked =
-          reading_.source().each_field_line_by_number([&](store::FieldLine& line) { return take(line); });
-      if (!walked) return std::unexpected(ArchiveProblem::io(walked.error().message));
-      if (cancelled_) return std::unexpected(ArchiveProblem::of(Kind::Cancelled));
-      if (filling_) make_row(*filling_, true);
-      while (next_ < targets_.size()) make_row(next_++, false);
+    std::sort(targets_.begin(), targets_.end());
+    slots_.resize(cards.size() * columns);
+    for (StoredSlot& slot : slots_) {
+      slot.valued = false;
+      slot.elements.clear();
     }
-    for (std::size_t f = 0; f < families_.size(); ++f) {
-      if (auto held = make_held(f); !held) return std::unexpected(held.error());
+    const auto take = [&](const store::ColumnRow& line) { this->take(line); };
+    for (std::size_t first = 0; first < targets_.size();) {
+      std::size_t last = first;
+      while (last + 1 < targets_.size() && targets_[last + 1].first - targets_[last].first <= range_gap)
+        ++last;
+      first_ = cursor_ = first;
+      end_ = last + 1;
+      auto read = source.each_column_row(connection, targets_[first].first, targets_[last].first, take);
+      if (!read) return std::unexpected(ArchiveProblem::io(read.error().message));
+      first = last + 1;
     }
-    return std::move(made_);
-  }
-
- private:
-  // A card the walk makes the row of: its number, its family and its place in the family's cards.
-  struct Target {
-    std::int64_t number = 0;
-    std::size_t family = 0;
-    std::size_t at = 0;
-  };
-  struct Plan {
-    std::vector<std::optional<FieldType>> types;
-    std::unordered_map<std::string_view, std::size_t> column_at;
-    std::unordered_map<std::int64_t, std::optional<std::size_t>> column_of_number;
-    // The places of the cards read with their lines kept whole.
-    std::vector<std::size_t> held;
-  };
-  // An element met before the values, kept until its card's row is made.
-  struct Waiting {
-    std::size_t target = 0;
-    std::size_t column = 0;
-    Element element;
-  };
-
-  // The walk gives the elements, then the values, each in the order of the cards' numbers.
-  bool take(store::FieldLine& line) {
-    if (++taken_ % 4096 == 0 && platform_.is_cancelled()) {
-      cancelled_ = true;
-      return false;
-    }
-    const auto target = target_of(line.card_number);
-    if (!target) return true;
-    const auto column = column_of(targets_[*target].family, line);
-    if (!column) return true;
-    if (line.kind == store::FieldLine::Kind::element) {
-      waiting_.push_back({*target, *column, {line.rank, std::string(line.text)}});
-      return true;
-    }
-    if (filling_ != target) {
-      if (filling_) make_row(*filling_, true);
-      while (next_ < *target) make_row(next_++, false);
-      filling_ = target;
-      next_ = *target + 1;
-      reset(slots_, families_[targets_[*target].family].columns.size());
-    }
-    slots_[*column].value = std::move(*line.value);
-    return true;
-  }
-
-  std::optional<std::size_t> target_of(std::int64_t number) {
-    if (number != last_number_) {
-      last_number_ = number;
-      const auto found = std::lower_bound(targets_.begin(), targets_.end(), number,
-                                          [](const Target& t, std::int64_t n) { return t.number < n; });
-      last_target_ = found != targets_.end() && found->number == number
-                         ? std::optional<std::size_t>(static_cast<std::size_t>(found - targets_.begin()))
-                         : std::nullopt;
-    }
-    return last_target_;
-  }
-
-  // Looked up by the field's number once its id is found.
-  std::optional<std::size_t> column_of(std::size_t family, const store::FieldLine& line) {
-    Plan& plan = plans_[family];
-    const auto known = plan.column_of_number.find(line.field_number);
-    if (known != plan.column_of_number.end()) return known->second;
-    const auto found = plan.column_at.find(line.field);
-    const auto column =
-        found == plan.column_at.end() ? std::nullopt : std::optional<std::size_t>(found->second);
-    plan.column_of_number.emplace(line.field_number, column);
-    return column;
-  }
-
-  // The target's row, its values already in the slots when `filled`.
-  void make_row(std::size_t t, bool filled) {
-    const Target& target = targets_[t];
-    if (!filled) reset(slots_, families_[target.family].columns.size());
-    for (; waiting_at_ < waiting_.size() && waiting_[waiting_at_].target == t; ++waiting_at_) {
-      Waiting& waiting = waiting_[waiting_at_];
-      slots_[waiting.column].elements.push_back(std::move(waiting.element));
-    }
-    for (Slot& slot : slots_) sort_elements(slot.elements);
-    MadeRow& row = (*made_[target.family])[target.at];
-    row.filled =
-        append_row(plans_[target.family].types, slots_, cards_[target.family][target.at], cells_, row.text);
-  }
-
-  // The rows of the family's cards with lines kept whole, by batches.
-  ArchiveResult<void> make_held(std::size_t f) {
-    const std::vector<std::size_t>& held = plans_[f].held;
-    Gathered gathered(families_[f].columns);
-    std::vector<CardToWrite> batch;
-    std::vector<std::size_t> positions;
-    for (std::size_t first = 0; first < held.size(); first += archive::writer::cards_per_batch) {
-      const std::size_t end = std::min(held.size(), first + archive::writer::cards_per_batch);
-      batch.clear();
-      positions.clear();
-      for (std::size_t i = first; i < end; ++i) {
-        batch.push_back(cards_[f][held[i]]);
-        positions.push_back(batch.back().position);
-      }
-      gathered.begin(batch);
-      auto walked =
-          reading_.each_field_line_of(positions, [&](store::FieldLine& line) { gathered.add(line); });
-      if (!walked) return std::unexpected(walked.error());
-      gathered.done();
-      for (std::size_t i = first; i < end; ++i) {
-        MadeRow& row = (*made_[f])[held[i]];
-        row.filled =
-            append_row(plans_[f].types, gathered.card(i - first), batch[i - first], cells_, row.text);
-      }
+    rows.text.clear();
+    rows.ends.assign(cards.size(), 0);
+    rows.filled.assign(cards.size(), 0);
+    for (std::size_t at = 0; at < cards.size(); ++at) {
+      if (!rows.held[at]) rows.filled[at] = append(cards[at], at * columns, rows.text);
+      rows.ends[at] = rows.text.size();
     }
     return {};
   }
 
-  const std::vector<FamilyToWrite>& families_;
-  const std::vector<std::vector<CardToWrite>>& cards_;
-  archive::writer::Reading& reading_;
-  archive::ArchiveWriteSource& platform_;
+ private:
+  // The rows of a range come in the order of the cards' numbers, the elements first, then the values.
+  void take(const store::ColumnRow& line) {
+    if (cursor_ >= end_ || targets_[cursor_].first > line.card) cursor_ = first_;
+    while (cursor_ < end_ && targets_[cursor_].first < line.card) ++cursor_;
+    if (cursor_ >= end_ || targets_[cursor_].first != line.card) return;
+    const auto column = column_of(line);
+    if (!column) return;
+    StoredSlot& slot = slots_[targets_[cursor_].second * types_.size() + *column];
+    const std::optional<FieldType>& type = types_[*column];
+    if (line.kind == store::FieldLine::Kind::element) {
+      slot.elements.push_back({line.rank, std::string(line.text)});
+    } else if (!type || !type->holds_items()) {
+      stored_cell(type, line.value, cells_, slot.cell);
+      slot.valued = true;
+    }
+  }
+
+  std::optional<std::size_t> column_of(const store::ColumnRow& line) {
+    const auto known = column_of_number_.find(line.field);
+    if (known != column_of_number_.end()) return known->second;
+    const auto found = column_at_.find(line.field_id);
+    const auto column = found == column_at_.end() ? std::nullopt : std::optional<std::size_t>(found->second);
+    column_of_number_.emplace(line.field, column);
+    return column;
+  }
+
+  bool append(const CardToWrite& card, std::size_t first_slot, std::string& out) {
+    RowText row{out, cells_.separator};
+    for (std::size_t c = 0; c < types_.size(); ++c) {
+      StoredSlot& slot = slots_[first_slot + c];
+      const std::optional<FieldType>& type = types_[c];
+      if (type && type->holds_items()) {
+        if (slot.elements.empty()) {
+          row.cell({});
+          continue;
+        }
+        sort_elements(slot.elements);
+        Slot items{std::nullopt, std::move(slot.elements)};
+        row.cell(card_cell(type, items, copies_, answers_, context_));
+        slot.elements = std::move(items.elements);
+      } else {
+        row.cell(slot.valued ? std::string_view(slot.cell) : std::string_view());
+      }
+    }
+    if (card.created != last_created_) {
+      last_created_ = card.created;
+      created_cell_ = creation_cell(card, context_.zone);
+    }
+    return row.end(created_cell_);
+  }
+
+  std::vector<std::optional<FieldType>> types_;
+  std::unordered_map<std::string_view, std::size_t> column_at_;
+  std::unordered_map<std::int64_t, std::optional<std::size_t>> column_of_number_;
   ImageCopies copies_;
   ImageAnswers answers_;
   const cells::WriteContext context_;
   const CellWriter cells_;
-  Made made_;
-  std::vector<Plan> plans_;
-  // Sorted by number.
-  std::vector<Target> targets_;
-  std::vector<Waiting> waiting_;
-  std::size_t waiting_at_ = 0;
-  std::vector<Slot> slots_;
-  // The target whose values the slots hold, and the first target whose row is not made yet.
-  std::optional<std::size_t> filling_;
-  std::size_t next_ = 0;
-  std::int64_t last_number_ = 0;
-  std::optional<std::size_t> last_target_;
-  std::uint64_t taken_ = 0;
-  bool cancelled_ = false;
+  // The window's cards with a number: (number, place in the window), by number.
+  std::vector<std::pair<std::int64_t, std::size_t>> targets_;
+  std::vector<StoredSlot> slots_;
+  // The current range of targets, and the target of the last row read.
+  std::size_t first_ = 0;
+  std::size_t cursor_ = 0;
+  std::size_t end_ = 0;
+  std::optional<std::string> last_created_;
+  std::string created_cell_;
 };
 
 // An open file, closed once.
@@ -474,9 +481,54 @@ ArchiveResult<void> read_back(const std::string& path, char separator, const std
   return {};
 }
 
-// The family's file; its rows from `made` when they were made ahead.
+// The windows of cards, each one batch, that the connections make at once, per connection: enough to keep
+// each busy, few enough that the rows held stay a small part of the file.
+constexpr std::size_t windows_per_connection = 4;
+
+// A family that copies no image has its rows made by windows on the connections at once, from reads of the
+// column tables by ranges of card numbers; its cards with lines kept whole are read with them, by batches.
+class WindowsOfFamily {
+ public:
+  WindowsOfFamily(const Writer& writer, const FamilyToWrite& family, std::size_t connections)
+      : makers_(connections, WindowMaker(family, writer)) {}
+
+  // The rows of the batch that begins at `first`; made with the next batches when it is not among them.
+  ArchiveResult<WindowRows*> batch_at(const std::vector<CardToWrite>& cards, std::size_t first,
+                                      archive::writer::Reading& reading) {
+    const std::size_t batch = archive::writer::cards_per_batch;
+    const std::size_t index = first / batch;
+    if (windows_.empty() || index >= first_window_ + windows_.size()) {
+      const std::size_t left = (cards.size() - first + batch - 1) / batch;
+      const std::size_t count = std::min(makers_.size() * windows_per_connection, left);
+      windows_.resize(count);
+      first_window_ = index;
+      std::vector<ArchiveResult<void>> made(count);
+      std::atomic<std::size_t> next = 0;
+      model::for_each_index(makers_.size(), [&](std::size_t k) {
+        for (std::size_t i = next++; i < count; i = next++) {
+          const std::size_t from = first + i * batch;
+          const std::span<const CardToWrite> window(cards.data() + from,
+                                                    std::min(cards.size(), from + batch) - from);
+          made[i] = makers_[k].make(reading.source(), k, reading, window, windows_[i]);
+        }
+      });
+      for (auto& one : made) {
+        if (!one) return std::unexpected(one.error());
+      }
+    }
+    return &windows_[index - first_window_];
+  }
+
+ private:
+  // One per connection.
+  std::vector<WindowMaker> makers_;
+  std::vector<WindowRows> windows_;
+  std::size_t first_window_ = 0;
+};
+
+// The family's file. `connections` read at once when the source keeps columns, else 0.
 ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& family,
-                                 const std::vector<CardToWrite>& cards, const std::vector<MadeRow>* made,
+                                 const std::vector<CardToWrite>& cards, std::size_t connections,
                                  archive::writer::Reading& reading, archive::ArchiveWriteSource& platform,
                                  std::uint64_t total, std::uint64_t& done, ImageCopies& copies) {
   const char separator = writer.cell_separator();
@@ -496,30 +548,45 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
   const CellWriter cells_of{context, copies, answers, separator};
   const std::vector<std::optional<FieldType>> types = types_of(family);
   const std::optional<std::size_t> title = title_column(family);
+  std::optional<WindowsOfFamily> windows;
+  if (connections > 0 && copies_no_image(family)) windows.emplace(writer, family, connections);
   Gathered gathered(family.columns);
+  std::vector<CardToWrite> read;
   std::vector<std::size_t> positions;
   std::uint64_t rows = 0;
   for (std::size_t first = 0; first < cards.size(); first += archive::writer::cards_per_batch) {
     if (platform.is_cancelled()) return std::unexpected(ArchiveProblem::of(Kind::Cancelled));
     const std::size_t end = std::min(cards.size(), first + archive::writer::cards_per_batch);
     const std::span<const CardToWrite> batch(cards.data() + first, end - first);
+    WindowRows* made = nullptr;
+    if (windows) {
+      auto window = windows->batch_at(cards, first, reading);
+      if (!window) return std::unexpected(window.error());
+      made = *window;
+    }
+    // The cards read by their lines: all of the batch, or those of its window kept whole.
+    read.clear();
     positions.clear();
-    for (const CardToWrite& card : batch) positions.push_back(card.position);
-    if (!made) {
-      gathered.begin(batch);
+    for (std::size_t at = 0; at < batch.size(); ++at) {
+      if (made && !made->held[at]) continue;
+      read.push_back(batch[at]);
+      positions.push_back(batch[at].position);
+    }
+    if (!read.empty()) {
+      gathered.begin(read);
       auto walked =
           reading.each_field_line_of(positions, [&](store::FieldLine& line) { gathered.add(line); });
       if (!walked) return std::unexpected(walked.error());
       gathered.done();
     }
-    for (std::size_t at = 0; at < batch.size(); ++at) {
-      if (made) {
-        const MadeRow& row = (*made)[first + at];
-        out.append(row.text);
-        if (row.filled) ++rows;
+    for (std::size_t at = 0, next_read = 0; at < batch.size(); ++at) {
+      if (made && !made->held[at]) {
+        const std::size_t from = at == 0 ? 0 : made->ends[at - 1];
+        out.append(made->text, from, made->ends[at] - from);
+        if (made->filled[at]) ++rows;
         continue;
       }
-      const std::span<Slot> card = gathered.card(at);
+      const std::span<Slot> card = gathered.card(next_read++);
       copies.base_name = image_stem(card, title);
       if (append_row(types, card, batch[at], cells_of, out)) ++rows;
     }
@@ -576,23 +643,16 @@ ArchiveResult<FilesWritten> write_partial(const Writer& writer, const std::vecto
                                           const std::vector<std::vector<CardToWrite>>& cards,
                                           archive::writer::Reading& reading,
                                           archive::ArchiveWriteSource& platform, std::uint64_t total,
-                                          const std::string& folder) {
+                                          const std::string& folder, std::size_t connections) {
   platform.progress(0, total);
   ImageCopies copies;
   copies.source = &platform;
   copies.folder = folder;
-  RowsFromColumns::Made made(families.size());
-  if (reading.source().keeps_columns()) {
-    auto rows = RowsFromColumns(writer, families, cards, reading, platform).make();
-    if (!rows) return std::unexpected(rows.error());
-    made = std::move(*rows);
-  }
   std::uint64_t done = 0;
   for (std::size_t i = 0; i < families.size(); ++i) {
-    const std::vector<MadeRow>* rows = made[i] ? &*made[i] : nullptr;
-    auto written = write_family(writer, families[i], cards[i], rows, reading, platform, total, done, copies);
+    auto written =
+        write_family(writer, families[i], cards[i], connections, reading, platform, total, done, copies);
     if (!written) return std::unexpected(written.error());
-    made[i].reset();
   }
   FilesWritten result{families.size(), total, copies.copied, {}};
   for (const std::string& name : copies.missing) result.images_missing.push_back(name);

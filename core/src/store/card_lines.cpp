@@ -173,25 +173,41 @@ sqlite::Result<void> CollectionStore::each_field_line(std::span<const StoredCard
   return {};
 }
 
-sqlite::Result<void> CollectionStore::each_field_line_by_number(const FieldLineWalk& walk) {
-  if (auto read = read_numbers(); !read) return read;
-  // A stopped walk ends the statement by this answer, which is no failure.
-  bool stopped = false;
-  const auto stop = [&](bool go_on) -> sqlite::Result<void> {
-    if (go_on) return {};
-    stopped = true;
-    return std::unexpected(sqlite::StoreError::refusal("stopped"));
+sqlite::Result<void> CollectionStore::each_column_row(sqlite::Database& db, std::int64_t first,
+                                                      std::int64_t last, const ColumnRowVisit& visit) const {
+  const std::vector<sqlite::Value> range{first, last};
+  // Passed over as `walk_element_row` and `walk_value_row` pass them.
+  const auto known = [&](const sqlite::RowView& row, ColumnRow& line) {
+    const auto card = row.integer(0);
+    const auto field = row.integer(1);
+    const auto field_id = field ? uuid(*field) : std::nullopt;
+    if (!card || !field_id || !uuid(*card)) return false;
+    line.card = *card;
+    line.field = *field;
+    line.field_id = *field_id;
+    return true;
   };
-  const auto elements = [&](const sqlite::RowView& row) { return stop(walk_element_row(row, walk)); };
-  const auto values = [&](const sqlite::RowView& row) { return stop(walk_value_row(row, walk)); };
-  // Both tables' keys begin with the card: read whole, they come in the order of the cards.
+  const auto elements = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+    ColumnRow line{FieldLine::Kind::element};
+    const auto text = row.text(3);
+    if (!known(row, line) || !row.text(2) || !text) return {};
+    line.text = *text;
+    line.rank = element_rank(row, 4, 5);
+    visit(line);
+    return {};
+  };
+  const auto values = [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+    ColumnRow line{FieldLine::Kind::value};
+    if (!known(row, line)) return {};
+    line.value = StoredValue::of(row, 2, 3);
+    visit(line);
+    return {};
+  };
   for (auto [select, each] : {std::pair{element_select, sqlite::RowViewVisit(elements)},
                               std::pair{value_select, sqlite::RowViewVisit(values)}}) {
     std::string sql(select);
-    sql += " ORDER BY card";
-    auto read = db_.each_row_view(sql, {}, each);
-    if (stopped) return {};
-    if (!read) return read;
+    sql += " WHERE card BETWEEN ? AND ? ORDER BY card";
+    if (auto read = db.each_row_view(sql, range, each); !read) return read;
   }
   return {};
 }

@@ -90,6 +90,11 @@ class CollectionStore {
   // first failure in the order of the reads is returned.
   sqlite::Result<void> read_at_one_moment(const FirstRead& first, bool local = false);
   static constexpr std::size_t most_reading_connections = 3;
+  // Begins a read transaction on the store's connection and on up to `count` of its read-only connections,
+  // all at the last commit, and gives those others: none when the base cannot be held for that in a short
+  // wait, the store's own read begun all the same. `end_read_beside` ends them all.
+  sqlite::Result<std::span<sqlite::Database>> begin_read_beside(std::size_t count);
+  void end_read_beside();
   // Below this many id numbers, a base is read on the store's connection alone: more would not pay.
   void set_shared_reads_from(std::int64_t numbers) { shared_reads_from_ = numbers; }
 
@@ -238,10 +243,12 @@ class CollectionStore {
   // Refresh; the value and element lines of these cards that `card_lines` gives, handed on one at a time
   // as read from their columns, no line made: the values, then the elements.
   sqlite::Result<void> each_field_line(std::span<const StoredCard> cards, const FieldLineVisit& visit);
-  // Refresh; what `each_field_line` gives for every card of the column tables, each table read once from
-  // end to end: the elements, then the values, each in ascending order of card number. A walk that reads
-  // most cards is several times faster so than by groups of cards.
-  sqlite::Result<void> each_field_line_by_number(const FieldLineWalk& walk);
+  // The value and element rows of the cards numbered `first` to `last` that `each_field_line` would give,
+  // as stored, read on `db`: a connection of `begin_read_beside`, or the store's own. The elements, then
+  // the values, each in ascending order of card number. The numbers must have been read in this read
+  // transaction; nothing of the store changes, so that several connections may read at once.
+  sqlite::Result<void> each_column_row(sqlite::Database& db, std::int64_t first, std::int64_t last,
+                                       const ColumnRowVisit& visit) const;
   // Refresh; the heads of the "cards" lines of `card_lines`, read from their columns, no line made.
   sqlite::Result<void> each_card_head(std::span<const StoredCard> cards, const CardHeadVisit& visit);
   // Refresh; the same of every card of `card`, the table read once in ascending order of number.
@@ -402,6 +409,11 @@ class CollectionStore {
   // Opens the reading connections up to `count`, then starts a read transaction on each while the base is
   // held for writing, so that all see its last commit; false, with none started, when that cannot be had.
   bool begin_shared_read(std::size_t count);
+  // Opens the reading connections up to `count`.
+  bool open_readers(std::size_t count);
+  // Starts a read transaction on each connection while `lock` holds the base for writing; false, with none
+  // left started, when that cannot be had.
+  static bool line_up(sqlite::Database& lock, std::span<sqlite::Database* const> connections);
 
   // The walk inside the caller's transaction, or one of its own: what it reads is of one moment.
   sqlite::Result<void> in_read_transaction(const std::function<sqlite::Result<void>()>& walk);

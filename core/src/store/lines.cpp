@@ -2,6 +2,8 @@
 
 #include "store/lines.hpp"
 
+#include <cmath>
+
 #include "instant/instant.hpp"
 #include "json/json.hpp"
 #include "json/reader.hpp"
@@ -193,15 +195,30 @@ json::Value value_of(const sqlite::Value& value, bool j) {
 }
 
 json::Value value_of(const sqlite::RowView& row, int value, int j) {
-  if (auto n = row.integer(value)) return json::Value(static_cast<double>(*n));
-  if (auto real = row.real(value)) return json::try_number(*real).value_or(json::Value());
-  if (auto text = row.text(value)) {
-    if (row.integer(j) == 1) {
-      if (auto parsed = json::decode(*text)) return std::move(*parsed);
-    }
-    return json::Value(std::string(*text));
+  return StoredValue::of(row, value, j).value();
+}
+
+StoredValue StoredValue::of(const sqlite::RowView& row, int value, int j) {
+  if (auto n = row.integer(value)) return {Kind::number, static_cast<double>(*n), {}};
+  if (auto real = row.real(value))
+    return std::isfinite(*real) ? StoredValue{Kind::number, *real, {}} : StoredValue{};
+  if (auto text = row.text(value)) return {row.integer(j) == 1 ? Kind::json : Kind::text, 0, *text};
+  return {};
+}
+
+json::Value StoredValue::value() const {
+  switch (kind) {
+    case Kind::null:
+      return json::Value();
+    case Kind::number:
+      return json::Value(number);
+    case Kind::json:
+      if (auto parsed = json::decode(text)) return std::move(*parsed);
+      break;
+    case Kind::text:
+      break;
   }
-  return json::Value();
+  return json::Value(std::string(text));
 }
 
 std::optional<double> rank_of(const json::Object& line) {

@@ -85,6 +85,35 @@ json::Value value_of(const sqlite::Value& value, bool j);
 // The same of a row's value column and its `j` column, read in place.
 json::Value value_of(const sqlite::RowView& row, int value, int j);
 
+// A row's value column and its `j` column as they stand, no value made: valid while the row is.
+struct StoredValue {
+  enum class Kind { null, number, text, json };
+  Kind kind = Kind::null;
+  // A finite number; an integer column is read as a double.
+  double number = 0;
+  // The text of `text` and of `json` (a value's canonical JSON).
+  std::string_view text;
+
+  static StoredValue of(const sqlite::RowView& row, int value, int j);
+  // What `value_of` gives for the same columns.
+  json::Value value() const;
+};
+
+// A value or element row of a card as read from the column tables, for a walk that makes what it needs
+// from the stored cells: valid until the visit returns.
+struct ColumnRow {
+  FieldLine::Kind kind = FieldLine::Kind::value;
+  std::int64_t card = 0;
+  std::int64_t field = 0;
+  std::string_view field_id;
+  // A value row's value.
+  StoredValue value;
+  // An element row's text and rank, as `FieldLine` has them.
+  std::string_view text;
+  double rank = 0;
+};
+using ColumnRowVisit = std::function<void(const ColumnRow&)>;
+
 // The number under `rank`, or nothing when it holds no number.
 std::optional<double> rank_of(const json::Object& line);
 

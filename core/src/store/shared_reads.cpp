@@ -42,7 +42,7 @@ struct EndReads {
 
 }  // namespace
 
-bool CollectionStore::begin_shared_read(std::size_t count) {
+bool CollectionStore::open_readers(std::size_t count) {
   const std::string path = db_.path();
   if (path.empty()) return false;
   while (readers_.size() < count) {
@@ -50,24 +50,54 @@ bool CollectionStore::begin_shared_read(std::size_t count) {
     if (!reader || !in_wal(*reader)) return false;
     readers_.push_back(std::move(*reader));
   }
+  return true;
+}
 
-  const int wait = db_.busy_wait_ms();
-  db_.set_busy_wait_ms(std::min(wait, lock_wait_ms));
-  auto locked = db_.execute("BEGIN IMMEDIATE");
-  db_.set_busy_wait_ms(wait);
+bool CollectionStore::line_up(sqlite::Database& lock, std::span<sqlite::Database* const> connections) {
+  const int wait = lock.busy_wait_ms();
+  lock.set_busy_wait_ms(std::min(wait, lock_wait_ms));
+  auto locked = lock.execute("BEGIN IMMEDIATE");
+  lock.set_busy_wait_ms(wait);
   if (!locked) return false;
   std::size_t begun = 0;
-  for (; begun < count; ++begun) {
-    auto& reader = readers_[begun];
+  for (; begun < connections.size(); ++begun) {
+    sqlite::Database& reader = *connections[begun];
     if (!reader.execute("BEGIN") || !reader.first(first_touch)) {
       if (reader.in_transaction()) (void)reader.execute("ROLLBACK");
       break;
     }
   }
-  const bool let_go = db_.execute("ROLLBACK").has_value();
-  if (begun == count && let_go) return true;
-  for (std::size_t k = 0; k < begun; ++k) (void)readers_[k].execute("ROLLBACK");
+  const bool let_go = lock.execute("ROLLBACK").has_value();
+  if (begun == connections.size() && let_go) return true;
+  for (std::size_t k = 0; k < begun; ++k) (void)connections[k]->execute("ROLLBACK");
   return false;
+}
+
+bool CollectionStore::begin_shared_read(std::size_t count) {
+  if (!open_readers(count)) return false;
+  std::vector<sqlite::Database*> connections;
+  for (std::size_t k = 0; k < count; ++k) connections.push_back(&readers_[k]);
+  return line_up(db_, connections);
+}
+
+sqlite::Result<std::span<sqlite::Database>> CollectionStore::begin_read_beside(std::size_t count) {
+  // The store's connection reads too, so another one holds the base meanwhile; it writes nothing.
+  auto lock = count == 0 || !open_readers(count) ? std::nullopt
+                                                 : std::optional(sqlite::Database::open_existing(db_.path()));
+  if (lock && *lock) {
+    std::vector<sqlite::Database*> connections{&db_};
+    for (std::size_t k = 0; k < count; ++k) connections.push_back(&readers_[k]);
+    if (line_up(**lock, connections)) return std::span(readers_).first(count);
+  }
+  if (auto begun = db_.execute("BEGIN"); !begun) return std::unexpected(std::move(begun.error()));
+  return std::span<sqlite::Database>();
+}
+
+void CollectionStore::end_read_beside() {
+  for (auto& reader : readers_) {
+    if (reader.in_transaction()) (void)reader.execute("ROLLBACK");
+  }
+  if (db_.in_transaction()) (void)db_.execute("COMMIT");
 }
 
 sqlite::Result<void> CollectionStore::read_at_one_moment(const FirstRead& first, bool local) {

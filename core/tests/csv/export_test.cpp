@@ -515,12 +515,15 @@ TEST(CsvExport, WritesTheSameBytesWhenCardsAreReadFromTheirColumns) {
                                     json::object({{"borrower", "Ann"}, {"loanDate", "2024-05-01"}}),
                                     json::array({"x", 2}),
                                     Value()};
-  for (int i = 0; i < 120; ++i) {
-    const std::string card = "m" + std::to_string(1000 + (i * 37) % 120);
+  // Several batches of them, read on several connections, with runs of cards in the trash between them
+  // so that a batch's cards are read by several ranges of numbers.
+  for (int i = 0; i < 700; ++i) {
+    const int place = (i * 37) % 700;
+    const std::string card = "m" + std::to_string(1000 + place);
     json::Object members{{"familyId", Value("music")}};
     if (i % 3)
       members.emplace("createdAt", Value("2024-02-0" + std::to_string(1 + i % 9) + "T10:00:00.000Z"));
-    if (i % 17 == 0) members.emplace("trashedAt", Value("2025-01-01T00:00:00.000Z"));
+    if (i % 17 == 0 || place / 100 % 2 == 1) members.emplace("trashedAt", Value("2025-01-01T00:00:00.000Z"));
     lines.put("cards", card, Value(std::move(members)));
     for (std::size_t t = 0; t < types.size(); ++t) {
       if ((i + t) % 5 == 0) continue;
