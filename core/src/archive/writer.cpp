@@ -353,8 +353,9 @@ ArchiveResult<Reading> Reading::make(LineSource& source, bool card_rows_only) {
   references.reserve(stored->size() + held_order.size());
   for (store::StoredCard& card : *stored) references.push_back({card.id, std::move(card), false});
   for (std::string& id : held_order) references.push_back({std::move(id), std::nullopt, true});
-  std::stable_sort(references.begin(), references.end(),
-                   [](const CardReference& a, const CardReference& b) { return a.id < b.id; });
+  const auto by_id = [](const CardReference& a, const CardReference& b) { return a.id < b.id; };
+  if (!std::is_sorted(references.begin(), references.end(), by_id))
+    std::stable_sort(references.begin(), references.end(), by_id);
   // One card per id; within it, a stored reference repeated or a second "held whole" is dropped.
   for (CardReference& reference : references) {
     if (reading.cards_.empty() || reading.cards_.back().id != reference.id) {

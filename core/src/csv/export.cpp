@@ -182,10 +182,13 @@ std::optional<std::size_t> position_of(const std::vector<archive::writer::CardRe
 }
 
 void order_cards(std::vector<CardToWrite>& cards) {
-  std::stable_sort(cards.begin(), cards.end(), [](const CardToWrite& a, const CardToWrite& b) {
+  const auto earlier = [](const CardToWrite& a, const CardToWrite& b) {
     if (a.created && b.created) return *a.created < *b.created;
     return a.created.has_value() && !b.created.has_value();
-  });
+  };
+  // Cards whose ids follow their creation need no sort: checked first.
+  if (!std::is_sorted(cards.begin(), cards.end(), earlier))
+    std::stable_sort(cards.begin(), cards.end(), earlier);
 }
 
 std::uint64_t size_of(const std::string& path) {

@@ -476,14 +476,14 @@ ArchiveResult<void> read_back(const std::string& path, char separator, const std
   if (!reader.next(record) || record.cells != header)
     return std::unexpected(ArchiveProblem::of(Kind::Damaged));
   std::uint64_t read = 0;
-  while (reader.next(record)) ++read;
+  while (reader.skip()) ++read;
   if (read != rows) return std::unexpected(ArchiveProblem::of(Kind::Damaged));
   return {};
 }
 
 // The windows of cards, each one batch, that the connections make at once, per connection: enough to keep
 // each busy, few enough that the rows held stay a small part of the file.
-constexpr std::size_t windows_per_connection = 4;
+constexpr std::size_t windows_per_connection = 16;
 
 // A family that copies no image has its rows made by windows on the connections at once, from reads of the
 // column tables by ranges of card numbers; its cards with lines kept whole are read with them, by batches.

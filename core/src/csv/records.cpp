@@ -75,40 +75,73 @@ RecordReader::RecordReader(std::string_view text, char separator) : RecordReader
 RecordReader::RecordReader(std::string_view text, char separator, Place from)
     : text_(text), separator_(separator), stops_(stops_for(separator)), at_(from.at), line_(from.line) {}
 
+// The cells of a record read into it, each one's room kept from an earlier record.
+class RecordCells {
+ public:
+  explicit RecordCells(Record& record) : record_(record) { next(); }
+  void append(std::string_view text) { cell_->append(text); }
+  void push_quote() { cell_->push_back('"'); }
+  bool empty() const { return cell_->empty(); }
+  void next() {
+    if (count_ == record_.cells.size()) record_.cells.emplace_back();
+    cell_ = &record_.cells[count_++];
+    cell_->clear();
+  }
+  void end() { record_.cells.resize(count_); }
+
+ private:
+  Record& record_;
+  std::size_t count_ = 0;
+  std::string* cell_ = nullptr;
+};
+
+// Only whether the current cell holds anything: a record passed over.
+class CellLengths {
+ public:
+  void append(std::string_view text) { empty_ = empty_ && text.empty(); }
+  void push_quote() { empty_ = false; }
+  bool empty() const { return empty_; }
+  void next() { empty_ = true; }
+  void end() {}
+
+ private:
+  bool empty_ = true;
+};
+
 bool RecordReader::next(Record& record) {
   while (!done_) {
-    if (read_one(record)) return true;
+    record.line = line_;
+    RecordCells cells(record);
+    if (read_one(cells)) return true;
   }
   return false;
 }
 
-bool RecordReader::read_one(Record& record) {
-  record.line = line_;
-  std::size_t count = 0;
+bool RecordReader::skip() {
+  while (!done_) {
+    CellLengths cells;
+    if (read_one(cells)) return true;
+  }
+  return false;
+}
+
+template <class Cells>
+bool RecordReader::read_one(Cells& cell) {
   bool filled = false;
-  // The cell being read: the record's next one, its room kept from an earlier record.
-  const auto next_cell = [&]() -> std::string& {
-    if (count == record.cells.size()) record.cells.emplace_back();
-    std::string& cell = record.cells[count];
-    cell.clear();
-    return cell;
-  };
-  std::string* cell = &next_cell();
   bool line_ended = false;
   while (at_ < text_.size() && !line_ended) {
     const char c = text_[at_];
     if (!stops_[static_cast<unsigned char>(c)]) {
       std::size_t run = at_ + 1;
       while (run < text_.size() && !stops_[static_cast<unsigned char>(text_[run])]) ++run;
-      cell->append(text_.substr(at_, run - at_));
+      cell.append(text_.substr(at_, run - at_));
       at_ = run;
     } else if (c == separator_) {
-      filled = filled || !cell->empty();
-      ++count;
-      cell = &next_cell();
+      filled = filled || !cell.empty();
+      cell.next();
       ++at_;
-    } else if (c == '"' && !cell->empty()) {
-      cell->push_back('"');
+    } else if (c == '"' && !cell.empty()) {
+      cell.push_quote();
       ++at_;
     } else if (c == '"') {
       // A quoted part: runs to a lone double quote, or to the end of the text.
@@ -117,7 +150,7 @@ bool RecordReader::read_one(Record& record) {
         const char q = text_[at_];
         if (q == '"') {
           if (at_ + 1 < text_.size() && text_[at_ + 1] == '"') {
-            cell->push_back('"');
+            cell.push_quote();
             at_ += 2;
             continue;
           }
@@ -125,14 +158,14 @@ bool RecordReader::read_one(Record& record) {
           break;
         }
         if (const std::size_t end = line_end_at(text_, at_)) {
-          cell->append(text_.substr(at_, end));
+          cell.append(text_.substr(at_, end));
           at_ += end;
           ++line_;
           continue;
         }
         std::size_t run = at_ + 1;
         while (run < text_.size() && text_[run] != '"' && text_[run] != '\r' && text_[run] != '\n') ++run;
-        cell->append(text_.substr(at_, run - at_));
+        cell.append(text_.substr(at_, run - at_));
         at_ = run;
       }
     } else {
@@ -143,8 +176,8 @@ bool RecordReader::read_one(Record& record) {
   }
   // The text's end closes the record it stands in, once.
   if (!line_ended) done_ = true;
-  filled = filled || !cell->empty();
-  record.cells.resize(count + 1);
+  filled = filled || !cell.empty();
+  cell.end();
   return filled;
 }
 

@@ -45,10 +45,13 @@ class RecordReader {
   bool next(Record& record);
   // A reader made at this place gives the records that this one gives from here on.
   Place place() const { return {at_, line_}; }
+  // Passes over the record `next` would give, its cells not kept; false after the last.
+  bool skip();
 
  private:
-  // Reads one record into `record` from where the last ended; whether it holds a cell that is not empty.
-  bool read_one(Record& record);
+  // Reads one record into `cells` from where the last ended; whether it holds a cell that is not empty.
+  template <class Cells>
+  bool read_one(Cells& cells);
 
   std::string_view text_;
   char separator_;

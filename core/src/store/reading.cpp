@@ -291,8 +291,9 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::numbered_in(bool card_r
   for (auto n : numbers) {
     if (auto id = uuid(n)) cards.push_back(StoredCard{n, std::string(*id)});
   }
-  std::stable_sort(cards.begin(), cards.end(),
-                   [](const StoredCard& a, const StoredCard& b) { return a.id < b.id; });
+  // Ids given in the order of their numbers are often in their own order already: checked first.
+  const auto by_id = [](const StoredCard& a, const StoredCard& b) { return a.id < b.id; };
+  if (!std::is_sorted(cards.begin(), cards.end(), by_id)) std::stable_sort(cards.begin(), cards.end(), by_id);
   return cards;
 }
 
@@ -310,8 +311,9 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::stored_cards() {
         return {};
       });
   if (!read) return std::unexpected(std::move(read.error()));
-  std::stable_sort(cards.begin(), cards.end(),
-                   [](const StoredCard& a, const StoredCard& b) { return a.id < b.id; });
+  // Ids given in the order of their numbers are often in their own order already: checked first.
+  const auto by_id = [](const StoredCard& a, const StoredCard& b) { return a.id < b.id; };
+  if (!std::is_sorted(cards.begin(), cards.end(), by_id)) std::stable_sort(cards.begin(), cards.end(), by_id);
   return cards;
 }
 
