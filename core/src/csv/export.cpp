@@ -181,14 +181,37 @@ std::optional<std::size_t> position_of(const std::vector<archive::writer::CardRe
   return static_cast<std::size_t>(found - references.begin());
 }
 
-void order_cards(std::vector<CardToWrite>& cards) {
-  const auto earlier = [](const CardToWrite& a, const CardToWrite& b) {
-    if (a.created && b.created) return *a.created < *b.created;
-    return a.created.has_value() && !b.created.has_value();
+// By creation, those without one last, each in its place otherwise. Cards are mostly numbered in the order
+// they were made: put in the order of their numbers first, they seldom need the sort by texts.
+void order_cards(std::vector<CardToWrite>& cards,
+                 const std::vector<archive::writer::CardReference>& references) {
+  struct Place {
+    std::optional<std::string_view> created;
+    std::size_t at = 0;
+    std::int64_t number = 0;
   };
-  // Cards whose ids follow their creation need no sort: checked first.
-  if (!std::is_sorted(cards.begin(), cards.end(), earlier))
-    std::stable_sort(cards.begin(), cards.end(), earlier);
+  std::vector<Place> order;
+  order.reserve(cards.size());
+  for (std::size_t at = 0; at < cards.size(); ++at) {
+    const auto& created = cards[at].created;
+    const auto& stored = references[cards[at].position].stored;
+    order.push_back({created ? std::optional<std::string_view>(*created) : std::nullopt, at,
+                     stored && stored->number ? *stored->number : 0});
+  }
+  const auto earlier = [](const Place& a, const Place& b) {
+    if (a.created && b.created && *a.created != *b.created) return *a.created < *b.created;
+    if (a.created.has_value() != b.created.has_value()) return a.created.has_value();
+    return a.at < b.at;
+  };
+  if (std::is_sorted(order.begin(), order.end(), earlier)) return;
+  std::sort(order.begin(), order.end(), [](const Place& a, const Place& b) {
+    return a.number != b.number ? a.number < b.number : a.at < b.at;
+  });
+  if (!std::is_sorted(order.begin(), order.end(), earlier)) std::sort(order.begin(), order.end(), earlier);
+  std::vector<CardToWrite> sorted;
+  sorted.reserve(cards.size());
+  for (const Place& place : order) sorted.push_back(std::move(cards[place.at]));
+  cards = std::move(sorted);
 }
 
 std::uint64_t size_of(const std::string& path) {
@@ -326,7 +349,7 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
   }
   std::uint64_t total = 0;
   for (auto& list : cards) {
-    order_cards(list);
+    order_cards(list, references);
     total += list.size();
   }
 

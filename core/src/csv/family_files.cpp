@@ -469,7 +469,10 @@ ArchiveResult<void> read_back(const std::string& path, char separator, const std
                               std::uint64_t rows) {
   auto bytes = images::folder::read_file(path);
   if (!bytes) return std::unexpected(ArchiveProblem::io(bytes.error().message));
-  const std::string text = text::decode(std::move(*bytes));
+  // Read as written, without a decoded copy: no byte that stands for another changes where a record or a
+  // cell ends, and a header whose bytes changed is not the header.
+  std::string_view text = *bytes;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   // Counted one record at a time: the file is never held as records whole.
   records::RecordReader reader(text, separator);
   records::Record record;
