@@ -335,7 +335,7 @@ class WindowMaker {
       : types_(types_of(family)),
         context_{writer.zone, writer.language, [](std::string_view) { return std::optional<std::string>(); },
                  writer.decimal()},
-        cells_{context_, copies_, answers_, writer.cell_separator()} {
+        separator_(writer.cell_separator()) {
     for (std::size_t c = 0; c < family.columns.size(); ++c) column_at_.emplace(family.columns[c].id, c);
   }
 
@@ -393,7 +393,7 @@ class WindowMaker {
     if (line.kind == store::FieldLine::Kind::element) {
       slot.elements.push_back({line.rank, std::string(line.text)});
     } else if (!type || !type->holds_items()) {
-      stored_cell(type, line.value, cells_, slot.cell);
+      stored_cell(type, line.value, {context_, copies_, answers_, separator_}, slot.cell);
       slot.valued = true;
     }
   }
@@ -408,7 +408,7 @@ class WindowMaker {
   }
 
   bool append(const CardToWrite& card, std::size_t first_slot, std::string& out) {
-    RowText row{out, cells_.separator};
+    RowText row{out, separator_};
     for (std::size_t c = 0; c < types_.size(); ++c) {
       StoredSlot& slot = slots_[first_slot + c];
       const std::optional<FieldType>& type = types_[c];
@@ -438,7 +438,7 @@ class WindowMaker {
   ImageCopies copies_;
   ImageAnswers answers_;
   const cells::WriteContext context_;
-  const CellWriter cells_;
+  const char separator_;
   // The window's cards with a number: (number, place in the window), by number.
   std::vector<std::pair<std::int64_t, std::size_t>> targets_;
   std::vector<StoredSlot> slots_;
@@ -492,6 +492,7 @@ constexpr std::size_t windows_per_connection = 16;
 // column tables by ranges of card numbers; its cards with lines kept whole are read with them, by batches.
 class WindowsOfFamily {
  public:
+  // Copies of one maker, which keeps no reference into itself.
   WindowsOfFamily(const Writer& writer, const FamilyToWrite& family, std::size_t connections)
       : makers_(connections, WindowMaker(family, writer)) {}
 
