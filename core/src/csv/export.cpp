@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "archive/format.hpp"
 #include "archive/store_line_source.hpp"
@@ -225,8 +226,10 @@ std::string folder_candidate(const std::string& base, std::uint64_t n) {
 }
 
 // The connections that read the column tables beside the source's own: the cells are made on as many
-// threads.
-constexpr std::size_t columns_read_beside = store::CollectionStore::most_reading_connections;
+// threads, no more than the processors.
+std::size_t columns_read_beside() {
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8) - 1;
+}
 
 // Ends the read transaction once, on every path.
 struct Transaction {
@@ -266,7 +269,7 @@ ArchiveResult<CsvWritten> write(const Writer& writer, archive::writer::LineSourc
                                 archive::ArchiveWriteSource& platform) {
   std::size_t connections = 0;
   if (lines.keeps_columns()) {
-    auto beside = lines.begin_beside(columns_read_beside);
+    auto beside = lines.begin_beside(columns_read_beside());
     if (!beside) return std::unexpected(ArchiveProblem::io(beside.error().message));
     connections = 1 + *beside;
   } else if (auto begun = lines.begin(); !begun) {

@@ -486,7 +486,7 @@ ArchiveResult<void> read_back(const std::string& path, char separator, const std
 
 // The windows of cards, each one batch, that the connections make at once, per connection: enough to keep
 // each busy, few enough that the rows held stay a small part of the file.
-constexpr std::size_t windows_per_connection = 16;
+constexpr std::size_t windows_per_connection = 8;
 
 // A family that copies no image has its rows made by windows on the connections at once, from reads of the
 // column tables by ranges of card numbers; its cards with lines kept whole are read with them, by batches.
@@ -508,14 +508,17 @@ class WindowsOfFamily {
       first_window_ = index;
       std::vector<ArchiveResult<void>> made(count);
       std::atomic<std::size_t> next = 0;
-      model::for_each_index(makers_.size(), [&](std::size_t k) {
-        for (std::size_t i = next++; i < count; i = next++) {
-          const std::size_t from = first + i * batch;
-          const std::span<const CardToWrite> window(cards.data() + from,
-                                                    std::min(cards.size(), from + batch) - from);
-          made[i] = makers_[k].make(reading.source(), k, reading, window, windows_[i]);
-        }
-      });
+      model::for_each_index(
+          makers_.size(),
+          [&](std::size_t k) {
+            for (std::size_t i = next++; i < count; i = next++) {
+              const std::size_t from = first + i * batch;
+              const std::span<const CardToWrite> window(cards.data() + from,
+                                                        std::min(cards.size(), from + batch) - from);
+              made[i] = makers_[k].make(reading.source(), k, reading, window, windows_[i]);
+            }
+          },
+          makers_.size());
       for (auto& one : made) {
         if (!one) return std::unexpected(one.error());
       }

@@ -14,13 +14,14 @@ constexpr std::size_t most_threads = 4;
 
 }  // namespace
 
-void for_each_index(std::size_t count, const std::function<void(std::size_t)>& work) {
+void for_each_index(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t most) {
   std::atomic<std::size_t> next{0};
   auto drain = [&] {
     for (std::size_t i = next++; i < count; i = next++) work(i);
   };
-  const std::size_t helpers = std::min<std::size_t>(
-      {most_threads - 1, count > 0 ? count - 1 : 0, std::max(1u, std::thread::hardware_concurrency()) - 1});
+  const std::size_t helpers =
+      std::min<std::size_t>({std::max<std::size_t>(most, 1) - 1, count > 0 ? count - 1 : 0,
+                             std::max(1u, std::thread::hardware_concurrency()) - 1});
   std::vector<std::thread> threads;
   threads.reserve(helpers);
   for (std::size_t t = 0; t < helpers; ++t) {
@@ -38,8 +39,9 @@ void in_runs(std::size_t count, std::size_t least,
              const std::function<void(std::size_t, std::size_t)>& work) {
   const std::size_t runs = std::clamp<std::size_t>(count / std::max<std::size_t>(least, 1), 1, most_threads);
   const std::size_t run = (count + runs - 1) / runs;
-  for_each_index(runs,
-                 [&](std::size_t r) { work(std::min(count, r * run), std::min(count, (r + 1) * run)); });
+  for_each_index(
+      runs, [&](std::size_t r) { work(std::min(count, r * run), std::min(count, (r + 1) * run)); },
+      most_threads);
 }
 
 }  // namespace quillex::model

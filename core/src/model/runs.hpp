@@ -7,10 +7,10 @@
 
 namespace quillex::model {
 
-// Calls `work(i)` once for each `i` below `count`, on up to four threads at once, the calling thread among
-// them, in no particular order; returns when every call has returned. A call touches only what is its own.
-// When the system gives no thread, the calling thread does all of it.
-void for_each_index(std::size_t count, const std::function<void(std::size_t)>& work);
+// Calls `work(i)` once for each `i` below `count`, on up to `most` threads at once (and no more than the
+// processors), the calling thread among them, in no particular order; returns when every call has returned.
+// A call touches only what is its own. When the system gives no thread, the calling thread does all of it.
+void for_each_index(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t most = 4);
 
 // Calls `work(first, last)` on consecutive runs of positions that together cover those below `count`, each
 // once, through `for_each_index`, in at most four runs of at least `least` positions (one run when there
