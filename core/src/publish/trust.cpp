@@ -22,12 +22,13 @@ std::vector<Known> entries(const json::Read& file, std::string_view key) {
     const json::Read* host = entry.get("host");
     const json::Read* port = entry.get("port");
     const json::Read* fingerprint = entry.get("fingerprint");
-    const std::optional<double> number = port ? port->as_number() : std::nullopt;
-    if (!host || !host->as_string() || !fingerprint || !fingerprint->as_string() || !number ||
-        *number != std::floor(*number) || *number < 1 || *number > 65535) {
+    // No port, or one that is not a number, reads as 0: no port at all.
+    const double number = (port ? port->as_number() : std::nullopt).value_or(0);
+    if (!host || !host->as_string() || !fingerprint || !fingerprint->as_string() ||
+        number != std::floor(number) || number < 1 || number > 65535) {
       continue;
     }
-    known.push_back({*host->as_string(), static_cast<std::uint16_t>(*number), *fingerprint->as_string()});
+    known.push_back({*host->as_string(), static_cast<std::uint16_t>(number), *fingerprint->as_string()});
   }
   return known;
 }
