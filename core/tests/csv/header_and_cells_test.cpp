@@ -202,8 +202,9 @@ TEST(CsvCells, ReadTheSameWhenTheTextIsTaken) {
       std::string cell = text;
       const cells::Cell taken = cells::read(std::move(cell), type, 5, Zone::fixed(3600));
       EXPECT_EQ(taken, read(text, type)) << text;
-      if (taken.kind != CellKind::Value || taken.value != Value(std::string(text)))
+      if (taken.kind != CellKind::Value || taken.value != Value(std::string(text))) {
         EXPECT_EQ(cell, text) << text;
+      }
     }
   }
 }

@@ -76,7 +76,9 @@ TEST(Object, ChangesAnswerAsAByteOrderedMap) {
         const auto found = object.find(key);
         const auto wanted = expected.find(key);
         ASSERT_EQ(found == object.end(), wanted == expected.end()) << step;
-        if (found != object.end()) EXPECT_EQ(found->second, Value(wanted->second));
+        if (found != object.end()) {
+          EXPECT_EQ(found->second, Value(wanted->second));
+        }
         EXPECT_EQ(object.contains(key), expected.contains(key));
         break;
       }

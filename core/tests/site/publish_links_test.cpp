@@ -148,7 +148,9 @@ TEST(FolderLink, CopiesAFileAsPuttingItsBytesWould) {
   }
   const auto files = tree(link.root);
   for (const auto& [path, bytes] : files) {
-    if (path.starts_with("put/")) EXPECT_EQ(files.at("copied/" + path.substr(4)), bytes) << path;
+    if (path.starts_with("put/")) {
+      EXPECT_EQ(files.at("copied/" + path.substr(4)), bytes) << path;
+    }
   }
   EXPECT_EQ(signals.bytes, total);
 

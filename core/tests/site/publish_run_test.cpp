@@ -328,7 +328,9 @@ TEST_F(PublishTest, ImagesSentWhileTheFilesAreWrittenLeaveWhatAWholeSiteLeaves) 
     EXPECT_EQ(report.resumed_files, whole.outcome->resumed_files);
     EXPECT_EQ(report.erased_files, whole.erased);
     EXPECT_EQ(report.left_to_erase, whole.outcome->left_to_erase.size());
-    if (start == Start::noted) EXPECT_EQ(report.resumed_files, 1u);
+    if (start == Start::noted) {
+      EXPECT_EQ(report.resumed_files, 1u);
+    }
   }
 }
 
