@@ -12,6 +12,7 @@
 
 #include "Quillex5/model/card/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/ui/colours.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -26,10 +27,7 @@ constexpr int chip_height = 26;
 constexpr int corner_size = 16;
 constexpr int numbers_height = 18;
 
-QColor faded(QColor colour, double alpha) {
-  colour.setAlphaF(static_cast<float>(alpha));
-  return colour;
-}
+using colours::with_opacity;
 
 std::int64_t tab_rows(const CardLayout& layout, std::size_t tab) {
   std::int64_t bottom = 0;
@@ -383,12 +381,12 @@ void BuildGrid::paint_tabs(QPainter& painter, const CardLayout& layout) {
     const QRect rect = shape_.tabs[n];
     QPainterPath path;
     path.addRoundedRect(rect, 6, 6);
-    painter.fillPath(path, n == current ? accent : faded(palette().color(QPalette::Text), 0.12));
+    painter.fillPath(path, n == current ? accent : with_opacity(palette().color(QPalette::Text), 0.12));
     if (drag && drag->target_tab == n) {
       painter.setPen(QPen(accent, 2));
       painter.drawPath(path);
     } else if (moving && n != current) {
-      QPen dashes(faded(accent, 0.6), 1, Qt::CustomDashLine);
+      QPen dashes(with_opacity(accent, 0.6), 1, Qt::CustomDashLine);
       dashes.setDashPattern({3, 2});
       painter.setPen(dashes);
       QPainterPath inside;
@@ -421,9 +419,9 @@ void BuildGrid::paint_item(QPainter& painter, const LayoutItem& item, std::size_
   path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
   painter.fillPath(path, palette().color(QPalette::Base));
   if (const double tint = std::max(dragged ? 0.18 : 0.0, 0.30 * glow); tint > 0)
-    painter.fillPath(path, faded(accent, tint));
+    painter.fillPath(path, with_opacity(accent, tint));
   painter.setPen(dragged || selected ? QPen(accent, 2)
-                                     : QPen(faded(palette().color(QPalette::Text), 0.4), 1));
+                                     : QPen(with_opacity(palette().color(QPalette::Text), 0.4), 1));
   painter.drawPath(path);
   const QRect inside = rect.adjusted(6, 6, -6, -6);
   if (item.content.kind == LayoutItem::Content::Case::Section) {
@@ -457,7 +455,7 @@ void BuildGrid::paint_item(QPainter& painter, const LayoutItem& item, std::size_
       if (badge.right() < inside.right()) {
         QPainterPath tag;
         tag.addRoundedRect(badge, 3, 3);
-        painter.fillPath(tag, faded(accent, 0.15));
+        painter.fillPath(tag, with_opacity(accent, 0.15));
         const QFont before = painter.font();
         painter.setFont(small);
         painter.drawText(badge, Qt::AlignCenter, type);
@@ -472,7 +470,7 @@ void BuildGrid::paint_item(QPainter& painter, const LayoutItem& item, std::size_
       if (kind && (*kind == FieldType::Image || *kind == FieldType::Gallery)) {
         QPainterPath placeholder;
         placeholder.addRoundedRect(below, 4, 4);
-        painter.fillPath(placeholder, faded(palette().color(QPalette::Text), 0.08));
+        painter.fillPath(placeholder, with_opacity(palette().color(QPalette::Text), 0.08));
       } else {
         const QString text = preview(*field);
         painter.setPen(text.isEmpty() ? palette().color(QPalette::PlaceholderText)
@@ -497,7 +495,7 @@ void BuildGrid::paint_item(QPainter& painter, const LayoutItem& item, std::size_
     badge.moveCenter(rect.center());
     QPainterPath back;
     back.addRoundedRect(badge, 4, 4);
-    painter.fillPath(back, faded(palette().color(QPalette::Window), 0.85));
+    painter.fillPath(back, with_opacity(palette().color(QPalette::Window), 0.85));
     painter.setPen(palette().color(QPalette::Text));
     painter.drawText(badge, Qt::AlignCenter, size);
   }
@@ -567,9 +565,9 @@ void BuildGrid::paintEvent(QPaintEvent*) {
     const QRect number(cell.left(), shape_.top - numbers_height - 6, cell.width(), numbers_height);
     painter.setPen(secondary);
     painter.drawText(number, Qt::AlignCenter, QString::number(x + 1));
-    painter.fillRect(QRect(number.left(), number.bottom() + 3, number.width(), 2), faded(accent, 0.3));
+    painter.fillRect(QRect(number.left(), number.bottom() + 3, number.width(), 2), with_opacity(accent, 0.3));
   }
-  QPen dashed(faded(secondary, 0.5), 1, Qt::CustomDashLine);
+  QPen dashed(with_opacity(secondary, 0.5), 1, Qt::CustomDashLine);
   dashed.setDashPattern({4, 3});
   for (std::int64_t y = 0; y < shape_.rows; ++y)
     for (std::int64_t x = 0; x < shape_.columns; ++x) {
@@ -592,7 +590,7 @@ void BuildGrid::paintEvent(QPaintEvent*) {
   for (std::int64_t x = 0; x < shape_.columns; ++x) {
     const QRect cell = cell_rect(x, 0);
     painter.fillRect(QRect(cell.left(), shape_.top, cell.width(), shape_.grid_bottom - shape_.top),
-                     faded(accent, 0.06));
+                     with_opacity(accent, 0.06));
   }
   if (hovered_ && !builder().drag())
     icons::icon("plus.circle.fill", accent, 20).paint(&painter, plus_rect(hovered_->x, hovered_->y));
@@ -611,7 +609,7 @@ void BuildGrid::paintEvent(QPaintEvent*) {
       path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
       painter.fillPath(path, palette().color(QPalette::Window));
       const bool chosen = selection && selection->field_id() && *selection->field_id() == id;
-      painter.setPen(chosen ? QPen(accent, 1) : QPen(faded(secondary, 0.4), 1));
+      painter.setPen(chosen ? QPen(accent, 1) : QPen(with_opacity(secondary, 0.4), 1));
       painter.drawPath(path);
       icons::icon(type_symbol(field->type_name), palette().color(QPalette::Text), 14)
           .paint(&painter, rect.left() + 8, rect.top() + 6, 14, 14);

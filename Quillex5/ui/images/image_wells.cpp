@@ -30,6 +30,7 @@
 #include "Quillex5/platform/file_export.hpp"
 #include "Quillex5/platform/pointers.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
+#include "Quillex5/ui/colours.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -54,17 +55,8 @@ std::string file_name_of(CardSource& source, const Field& field) {
   return viewed_images::image_file_name(source, field) + ".jpg";
 }
 
-QColor with_opacity(QColor colour, double opacity) {
-  colour.setAlphaF(static_cast<float>(opacity));
-  return colour;
-}
-
-// The colour `share` of the way from one colour to another.
-QColor mixed(const QColor& from, const QColor& to, double share) {
-  const auto mix = [share](float a, float b) { return a + (b - a) * static_cast<float>(share); };
-  return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                          mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
-}
+using colours::mixed;
+using colours::with_opacity;
 
 // The dashed rounded square of the placeholder and the add tile: a fill, and a border 1 wide drawn inside
 // the area, dashes of 5 and gaps of 3 with butt caps and miter joins.

@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-#include <QVariantAnimation>
 
+#include "Quillex5/ui/colours.hpp"
 #include "Quillex5/ui/icons.hpp"
 
 namespace quillex::app::model_card {
@@ -31,12 +31,6 @@ QFont title_font(QFont font) {
 QFont detail_font(QFont font) {
   font.setPointSizeF(std::max(7.0, font.pointSizeF() - 2));
   return font;
-}
-
-QColor mixed(const QColor& from, const QColor& to, double t) {
-  const auto mix = [t](int a, int b) { return static_cast<int>(a + (b - a) * t + 0.5); };
-  return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()),
-                mix(from.alpha(), to.alpha()));
 }
 
 // The picture's shadow follows its own outline: its shape in black, blurred by a trip through a small copy.
@@ -101,8 +95,16 @@ QListWidgetItem* add(QListWidget& list, const QString& title, const QString& det
   return item;
 }
 
-Delegate::Delegate(QAbstractItemView& view)
-    : QStyledItemDelegate(&view), view_(view), viewport_(view.viewport()) {
+Delegate::Delegate(QAbstractItemView& view, Scheduling scheduling)
+    : QStyledItemDelegate(&view),
+      view_(view),
+      viewport_(view.viewport()),
+      frames_(std::move(scheduling), [this] {
+        viewport_->update();
+        return std::ranges::any_of(looks_, [this](const Looks& look) {
+          return look.hovered.moving(frames_.now()) || look.chosen.moving(frames_.now());
+        });
+      }) {
   viewport_->setMouseTracking(true);
   viewport_->installEventFilter(this);
   const auto follow_choice = [this](const QItemSelection& chosen, const QItemSelection& left) {
@@ -118,43 +120,19 @@ Delegate::Delegate(QAbstractItemView& view)
   connect(view.selectionModel(), &QItemSelectionModel::selectionChanged, this, follow_choice);
 }
 
-double Delegate::hovered(const QModelIndex& index) const { return looks_.value(index).hovered; }
-double Delegate::chosen(const QModelIndex& index) const { return looks_.value(index).chosen; }
+double Delegate::hovered(const QModelIndex& index) const {
+  return looks_.value(index).hovered.at(frames_.now());
+}
+double Delegate::chosen(const QModelIndex& index) const {
+  return looks_.value(index).chosen.at(frames_.now());
+}
 
 void Delegate::ease(const QModelIndex& index, bool hovered, bool chosen) {
-  const QPersistentModelIndex key(index);
-  const Looks from = looks_.value(key);
-  const Looks to{hovered ? 1.0 : 0.0, chosen ? 1.0 : 0.0};
-  if (from.hovered == to.hovered && from.chosen == to.chosen) {
-    if (auto* running = easing_.take(key)) running->deleteLater();
-    return;
-  }
-  if (auto* running = easing_.value(key)) {
-    if (running->property("to_hovered").toDouble() == to.hovered &&
-        running->property("to_chosen").toDouble() == to.chosen)
-      return;
-    running->stop();
-    running->deleteLater();
-  }
-  auto* animation = new QVariantAnimation(this);
-  animation->setProperty("to_hovered", to.hovered);
-  animation->setProperty("to_chosen", to.chosen);
-  animation->setDuration(150);
-  animation->setEasingCurve(QEasingCurve::OutCubic);
-  animation->setStartValue(0.0);
-  animation->setEndValue(1.0);
-  connect(animation, &QVariantAnimation::valueChanged, this, [this, key, from, to](const QVariant& value) {
-    const double t = value.toDouble();
-    looks_[key] =
-        Looks{from.hovered + (to.hovered - from.hovered) * t, from.chosen + (to.chosen - from.chosen) * t};
-    if (key.isValid()) viewport_->update(view_.visualRect(key));
-  });
-  connect(animation, &QVariantAnimation::finished, this, [this, key, animation] {
-    if (easing_.value(key) == animation) easing_.remove(key);
-    animation->deleteLater();
-  });
-  easing_.insert(key, animation);
-  animation->start();
+  constexpr EaseOut curve{0.15};
+  Looks& look = looks_[QPersistentModelIndex(index)];
+  look.hovered.go(hovered ? 1 : 0, frames_.now(), curve, MotionFrames::calm());
+  look.chosen.go(chosen ? 1 : 0, frames_.now(), curve, MotionFrames::calm());
+  frames_.start();
 }
 
 void Delegate::follow_pointer(const QPoint& at) {
@@ -183,17 +161,18 @@ QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&)
 }
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const Looks look = looks_.value(index);
+  const double hovered = this->hovered(index);
+  const double chosen = this->chosen(index);
   const QSize size = sizeHint(option, index);
   QRectF card(QPointF(option.rect.center().x() + 1 - size.width() / 2.0, option.rect.top() + 4),
               QSizeF(size));
-  card.translate(0, -2 * look.hovered);
+  card.translate(0, -2 * hovered);
   const QColor accent = option.palette.color(QPalette::Highlight);
   const QColor text = option.palette.color(QPalette::Text);
 
   painter->save();
   painter->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-  soft_shadow(*painter, card, 0.06 + 0.10 * look.hovered, 3 + 7 * look.hovered, 1 + 4 * look.hovered);
+  soft_shadow(*painter, card, 0.06 + 0.10 * hovered, 3 + 7 * hovered, 1 + 4 * hovered);
 
   QPainterPath outline;
   outline.addRoundedRect(card, kRadius, kRadius);
@@ -210,8 +189,7 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
     const QRectF mark(picture_area.center() - QPointF(22, 22), QSizeF(44, 44));
     painter->drawPixmap(mark.topLeft(), icons::icon("square.dashed", tertiary, 44).pixmap(QSize(44, 44)));
   } else {
-    const QSizeF fitted =
-        QSizeF(picture.size()).scaled(160, 112, Qt::KeepAspectRatio) * (1 + 0.05 * look.hovered);
+    const QSizeF fitted = QSizeF(picture.size()).scaled(160, 112, Qt::KeepAspectRatio) * (1 + 0.05 * hovered);
     const QRectF place(picture_area.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
     painter->drawImage(place.translated(0, 3).adjusted(-6, -6, 6, 6), index.data(kShadeRole).value<QImage>());
     painter->drawImage(place, picture);
@@ -227,24 +205,20 @@ void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, cons
   painter->drawText(
       QPointF(lines.left(), lines.top() + title_metrics.ascent()),
       title_metrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, lines.width()));
-  QColor secondary = text;
-  secondary.setAlphaF(0.6f);
-  painter->setPen(secondary);
+  painter->setPen(colours::with_opacity(text, 0.6));
   painter->setFont(detail);
   draw_detail(*painter, index.data(kDetailRole).toString(), detail,
               lines.adjusted(0, title_metrics.height() + kLineGap, 0, 0));
   painter->restore();
 
   // The border inside the edge: a thin grey line that grows into the accent's wide one as the card is chosen.
-  const double width = 1 + 2 * look.chosen;
-  QColor grey = text;
-  grey.setAlphaF(0.22f);
-  painter->setPen(QPen(mixed(grey, accent, look.chosen), width));
+  const double width = 1 + 2 * chosen;
+  painter->setPen(QPen(colours::mixed(colours::with_opacity(text, 0.22), accent, chosen), width));
   painter->setBrush(Qt::NoBrush);
   const double inset = width / 2;
   painter->drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), kRadius - inset, kRadius - inset);
-  if (look.chosen > 0) {
-    painter->setOpacity(look.chosen);
+  if (chosen > 0) {
+    painter->setOpacity(chosen);
     const int mark = 22;
     const QRectF place(card.right() - 8 - mark, card.top() + 8, mark, mark);
     painter->setPen(Qt::NoPen);

@@ -11,10 +11,13 @@
 #include <QSet>
 #include <QStyledItemDelegate>
 
+#include "Quillex5/model/motion.hpp"
+#include "Quillex5/model/scheduling.hpp"
+#include "Quillex5/ui/motion_frames.hpp"
+
 class QAbstractItemView;
 class QListWidget;
 class QListWidgetItem;
-class QVariantAnimation;
 
 namespace quillex::app::model_card {
 
@@ -28,7 +31,8 @@ QListWidgetItem* add(QListWidget& list, const QString& title, const QString& det
 
 class Delegate final : public QStyledItemDelegate {
  public:
-  explicit Delegate(QAbstractItemView& view);
+  // Eases on the window's clock, as every screen's motion does; at once when the desktop reduces motion.
+  Delegate(QAbstractItemView& view, Scheduling scheduling);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -42,8 +46,8 @@ class Delegate final : public QStyledItemDelegate {
 
  private:
   struct Looks {
-    double hovered = 0;
-    double chosen = 0;
+    MovingValue hovered;
+    MovingValue chosen;
   };
   void ease(const QModelIndex& index, bool hovered, bool chosen);
   void follow_pointer(const QPoint& at);
@@ -53,7 +57,7 @@ class Delegate final : public QStyledItemDelegate {
   QPersistentModelIndex under_pointer_;
   QSet<QPersistentModelIndex> chosen_;
   QHash<QPersistentModelIndex, Looks> looks_;
-  QHash<QPersistentModelIndex, QVariantAnimation*> easing_;
+  MotionFrames frames_;
 };
 
 }  // namespace quillex::app::model_card

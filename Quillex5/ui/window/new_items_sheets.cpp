@@ -67,7 +67,7 @@ NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Li
   cards_->setUniformItemSizes(true);
   cards_->setFrameShape(QFrame::NoFrame);
   cards_->setContentsMargins(24, 8, 24, 8);
-  cards_->setItemDelegate(new model_card::Delegate(*cards_));
+  cards_->setItemDelegate(new model_card::Delegate(*cards_, model_->scheduling()));
   const QSize card = cards_->itemDelegate()->sizeHint(QStyleOptionViewItem(), QModelIndex());
   cards_->setGridSize(card + QSize(18, 18));
   const Illustrations& illustrations = library.illustrations();
