@@ -22,7 +22,12 @@ store::sqlite::Result<std::size_t> StoreLineSource::begin_beside(std::size_t cou
 store::sqlite::Result<void> StoreLineSource::each_column_row(std::size_t k, std::int64_t first,
                                                              std::int64_t last,
                                                              const store::ColumnRowVisit& visit) {
-  return store_.each_column_row(k == 0 ? store_.db() : beside_[k - 1], first, last, visit);
+  return store_.each_column_row(connection(k), first, last, visit);
+}
+
+store::sqlite::Result<void> StoreLineSource::each_card_head_by_number(std::size_t k,
+                                                                      const store::CardHeadVisit& visit) {
+  return store_.each_card_head_by_number(connection(k), visit);
 }
 
 void StoreLineSource::end() {

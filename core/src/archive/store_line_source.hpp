@@ -54,13 +54,14 @@ class StoreLineSource final : public LineSource {
   store::sqlite::Result<std::size_t> begin_beside(std::size_t count) override;
   store::sqlite::Result<void> each_column_row(std::size_t k, std::int64_t first, std::int64_t last,
                                               const store::ColumnRowVisit& visit) override;
-  store::sqlite::Result<void> each_card_head_by_number(const store::CardHeadVisit& visit) override {
-    return store_.each_card_head_by_number(visit);
-  }
+  store::sqlite::Result<void> each_card_head_by_number(std::size_t k,
+                                                       const store::CardHeadVisit& visit) override;
   // "COMMIT"; nothing was written, so its failure is ignored.
   void end() override;
 
  private:
+  store::sqlite::Database& connection(std::size_t k) { return k == 0 ? store_.db() : beside_[k - 1]; }
+
   store::CollectionStore& store_;
   std::span<store::sqlite::Database> beside_;
 };

@@ -144,20 +144,79 @@ std::vector<FamilyToWrite> planned_families(const Writer& writer, const LineStat
   return planned;
 }
 
-// What a card of a batch brings to its family's list: nothing when it has no card line, is in the trash or
-// has no family that is written.
+using FamilyAt = std::map<std::string, std::size_t, std::less<>>;
+
+// What a card brings to its family's list: nothing when it has no card line, is in the trash or has no
+// family that is written.
 struct Head {
   std::size_t family = 0;
-  std::optional<std::string> created;
+  std::optional<std::string_view> created;
 };
 
-std::optional<Head> head_of(const store::CardHead& card,
-                            const std::map<std::string, std::size_t, std::less<>>& family_at) {
-  if (card.trashed || !card.family) return std::nullopt;
-  const auto at = family_at.find(*card.family);
-  if (at == family_at.end()) return std::nullopt;
-  return Head{at->second, card.created ? std::optional<std::string>(*card.created) : std::nullopt};
-}
+// A stored card's head as the walk by number gives it.
+struct NumberedHead {
+  std::int64_t number = 0;
+  // Its place among the walk's families.
+  std::optional<std::size_t> family;
+  std::optional<std::string_view> created;
+  bool trashed = false;
+};
+
+// The heads of every stored card, walked in order of number on one connection, which may be another than the
+// one that reads the base's lines meanwhile. The creation texts of all the heads, those of the cards read by
+// their lines included, are kept here for the whole export.
+class HeadWalk {
+ public:
+  store::sqlite::Result<void> run(archive::writer::LineSource& lines, std::size_t connection) {
+    return lines.each_card_head_by_number(connection, [&](const store::CardHead& card) {
+      heads_.push_back({card.number, card.family ? std::optional(family_of(*card.family)) : std::nullopt,
+                        keep(card.created), card.trashed});
+    });
+  }
+
+  std::optional<std::string_view> keep(std::optional<std::string_view> text) {
+    return text ? std::optional(texts_.keep(*text)) : std::nullopt;
+  }
+
+  // The head of a card walked or read by its lines.
+  std::optional<Head> head_of(const store::CardHead& card, const FamilyAt& family_at) {
+    if (card.trashed || !card.family) return std::nullopt;
+    const auto at = family_at.find(*card.family);
+    if (at == family_at.end()) return std::nullopt;
+    return Head{at->second, keep(card.created)};
+  }
+
+  // The walked heads, numbered cards by place among `references` as `by_number` (number, place) has them.
+  void give(const std::vector<std::pair<std::int64_t, std::size_t>>& by_number, const FamilyAt& family_at,
+            std::vector<std::optional<Head>>& heads) const {
+    std::vector<std::optional<std::size_t>> planned(families_.size());
+    for (std::size_t f = 0; f < families_.size(); ++f) {
+      if (const auto at = family_at.find(families_[f]); at != family_at.end()) planned[f] = at->second;
+    }
+    std::size_t next = 0;
+    for (const NumberedHead& card : heads_) {
+      while (next < by_number.size() && by_number[next].first < card.number) ++next;
+      if (next == by_number.size()) break;
+      if (by_number[next].first == card.number && !card.trashed && card.family && planned[*card.family])
+        heads[by_number[next].second] = Head{*planned[*card.family], card.created};
+    }
+  }
+
+ private:
+  // The cards of a family mostly follow one another: the last one is looked at first.
+  std::size_t family_of(std::string_view id) {
+    if (last_family_ < families_.size() && families_[last_family_] == id) return last_family_;
+    const auto found = std::find(families_.begin(), families_.end(), id);
+    last_family_ = static_cast<std::size_t>(found - families_.begin());
+    if (found == families_.end()) families_.emplace_back(id);
+    return last_family_;
+  }
+
+  std::vector<NumberedHead> heads_;
+  std::vector<std::string> families_;
+  std::size_t last_family_ = 0;
+  platform_text::TextArena texts_;
+};
 
 // The image a value or element line names, when its field is an image or gallery field.
 void cite(const store::FieldLine& line, const std::set<std::string, std::less<>>& image_fields,
@@ -194,10 +253,8 @@ void order_cards(std::vector<CardToWrite>& cards,
   std::vector<Place> order;
   order.reserve(cards.size());
   for (std::size_t at = 0; at < cards.size(); ++at) {
-    const auto& created = cards[at].created;
     const auto& stored = references[cards[at].position].stored;
-    order.push_back({created ? std::optional<std::string_view>(*created) : std::nullopt, at,
-                     stored && stored->number ? *stored->number : 0});
+    order.push_back({cards[at].created, at, stored && stored->number ? *stored->number : 0});
   }
   const auto earlier = [](const Place& a, const Place& b) {
     if (a.created && b.created && *a.created != *b.created) return *a.created < *b.created;
@@ -228,7 +285,7 @@ std::string folder_candidate(const std::string& base, std::uint64_t n) {
 // The connections that read the column tables beside the source's own: the cells are made on as many
 // threads, no more than the processors.
 std::size_t columns_read_beside() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8) - 1;
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16) - 1;
 }
 
 // Ends the read transaction once, on every path.
@@ -281,12 +338,24 @@ ArchiveResult<CsvWritten> write(const Writer& writer, archive::writer::LineSourc
 
 ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::LineSource& lines,
                                         archive::ArchiveWriteSource& platform, std::size_t connections) {
+  // Where the source keeps columns, the stored cards' heads are walked while the base's lines and cards are
+  // read, on a connection of their own when there is one.
+  HeadWalk walk;
+  store::sqlite::Result<void> walked;
+  std::jthread beside;
+  if (lines.keeps_columns() && connections > 1) beside = std::jthread([&] { walked = walk.run(lines, 1); });
   auto reading = archive::writer::Reading::make(lines, true);
+  if (beside.joinable()) {
+    beside.join();
+  } else if (lines.keeps_columns() && reading) {
+    walked = walk.run(lines, 0);
+  }
   if (!reading) return std::unexpected(reading.error());
+  if (!walked) return std::unexpected(ArchiveProblem::io(walked.error().message));
   const LineState& structure = reading->structure();
   const std::vector<Field> fields = live_fields(structure);
   const std::vector<FamilyToWrite> families = planned_families(writer, structure, fields);
-  std::map<std::string, std::size_t, std::less<>> family_at;
+  FamilyAt family_at;
   for (std::size_t i = 0; i < families.size(); ++i) family_at.emplace(families[i].family.id, i);
   std::set<std::string, std::less<>> image_fields;
   for (const Field& field : fields) {
@@ -298,7 +367,7 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
   std::vector<std::optional<Head>> heads(references.size());
   const auto take_head = [&](const store::CardHead& card) {
     if (const auto at = position_of(references, 0, references.size(), card.id))
-      heads[*at] = head_of(card, family_at);
+      heads[*at] = walk.head_of(card, family_at);
   };
   std::vector<std::size_t> positions;
   // The cards read through the batches: all of them, or those with lines kept whole when the source reads
@@ -316,13 +385,7 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
       }
     }
     std::sort(by_number.begin(), by_number.end());
-    std::size_t next = 0;
-    auto walked = lines.each_card_head_by_number([&](const store::CardHead& card) {
-      while (next < by_number.size() && by_number[next].first < card.number) ++next;
-      if (next < by_number.size() && by_number[next].first == card.number)
-        heads[by_number[next].second] = head_of(card, family_at);
-    });
-    if (!walked) return std::unexpected(ArchiveProblem::io(walked.error().message));
+    walk.give(by_number, family_at, heads);
   } else {
     for (std::size_t at = 0; at < references.size(); ++at) batched.push_back(at);
   }
@@ -347,8 +410,7 @@ ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::L
   }
   std::vector<std::vector<CardToWrite>> cards(families.size());
   for (std::size_t at = 0; at < references.size(); ++at) {
-    if (auto& head = heads[at])
-      cards[head->family].push_back({at, references[at].id, std::move(head->created)});
+    if (auto& head = heads[at]) cards[head->family].push_back({at, head->created});
   }
   std::uint64_t total = 0;
   for (auto& list : cards) {

@@ -121,9 +121,8 @@ struct FamilyToWrite {
 struct CardToWrite {
   // Its place in the reading's cards.
   std::size_t position = 0;
-  std::string id;
-  // The card line's "createdAt" when it is a text.
-  std::optional<std::string> created;
+  // The card line's "createdAt" when it is a text, kept by the export for as long as it writes.
+  std::optional<std::string_view> created;
 };
 
 // What the family files give back.

@@ -77,11 +77,12 @@ class Gathered {
   }
 
   // A new batch of these cards, none holding anything yet.
-  void begin(std::span<const CardToWrite> cards) {
+  void begin(std::span<const CardToWrite> cards,
+             const std::vector<archive::writer::CardReference>& references) {
     card_at_.clear();
     last_card_.reset();
     last_at_.reset();
-    for (std::size_t at = 0; at < cards.size(); ++at) card_at_.emplace(cards[at].id, at);
+    for (std::size_t at = 0; at < cards.size(); ++at) card_at_.emplace(references[cards[at].position].id, at);
     reset(slots_, cards.size() * columns_);
   }
 
@@ -446,7 +447,7 @@ class WindowMaker {
   std::size_t first_ = 0;
   std::size_t cursor_ = 0;
   std::size_t end_ = 0;
-  std::optional<std::string> last_created_;
+  std::optional<std::string_view> last_created_;
   std::string created_cell_;
 };
 
@@ -580,7 +581,7 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
       positions.push_back(batch[at].position);
     }
     if (!read.empty()) {
-      gathered.begin(read);
+      gathered.begin(read, reading.cards());
       auto walked =
           reading.each_field_line_of(positions, [&](store::FieldLine& line) { gathered.add(line); });
       if (!walked) return std::unexpected(walked.error());

@@ -117,6 +117,10 @@ void FormIndex::insert(std::uint64_t hash, std::size_t position) {
   ++used_;
 }
 
+}  // namespace quillex::platform_text::detail
+
+namespace quillex::platform_text {
+
 void TextArena::grow(std::size_t at_least) {
   // Chunks double from 256 bytes to 1 MiB: a small map takes little, a large one few chunks.
   constexpr std::size_t kFirst = 256, kLargest = std::size_t{1} << 20;
@@ -127,4 +131,4 @@ void TextArena::grow(std::size_t at_least) {
   left_ = size;
 }
 
-}  // namespace quillex::platform_text::detail
+}  // namespace quillex::platform_text

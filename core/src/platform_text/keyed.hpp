@@ -100,6 +100,8 @@ class FormIndex {
   std::uint64_t seed_;
 };
 
+}  // namespace detail
+
 // Texts kept in a few large chunks, each text at a fixed place for the arena's life, moves included:
 // a map's keys, without an allocation per key.
 class TextArena {
@@ -147,8 +149,6 @@ class TextArena {
   std::size_t left_ = 0;
   std::size_t chunk_size_ = 0;
 };
-
-}  // namespace detail
 
 template <class V, KeyForm Form = Canonical>
 class KeyedMap {
@@ -428,7 +428,7 @@ class KeyedMap {
   // change no entry that a caller sees.
   mutable std::vector<Slot> slots_;
   mutable detail::FormIndex index_;
-  detail::TextArena keys_;
+  TextArena keys_;
   mutable std::size_t present_ = 0;
   mutable std::size_t indexed_ = 0;
 };

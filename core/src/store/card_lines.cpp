@@ -227,12 +227,12 @@ sqlite::Result<void> CollectionStore::each_card_head(std::span<const StoredCard>
   return {};
 }
 
-sqlite::Result<void> CollectionStore::each_card_head_by_number(const CardHeadVisit& visit) {
-  if (auto read = read_numbers(); !read) return read;
+sqlite::Result<void> CollectionStore::each_card_head_by_number(sqlite::Database& db,
+                                                               const CardHeadVisit& visit) const {
   const auto heads = [&](const sqlite::RowView& row) { return visit_head_row(row, visit); };
   std::string sql(head_select);
   sql += " ORDER BY n";
-  return db_.each_row_view(sql, {}, heads);
+  return db.each_row_view(sql, {}, heads);
 }
 
 // A row whose card has no identifier is passed over, and a family without one is none, as `line_of` has

@@ -91,8 +91,8 @@ class CollectionStore {
   sqlite::Result<void> read_at_one_moment(const FirstRead& first, bool local = false);
   static constexpr std::size_t most_reading_connections = 3;
   // Begins a read transaction on the store's connection and on up to `count` of its read-only connections,
-  // all at the last commit, and gives those others: none when the base cannot be held for that in a short
-  // wait, the store's own read begun all the same. `end_read_beside` ends them all.
+  // all at the last commit, refreshes the numbers in it, and gives those others: none when the base cannot be
+  // held for that in a short wait, the store's own read begun all the same. `end_read_beside` ends them all.
   sqlite::Result<std::span<sqlite::Database>> begin_read_beside(std::size_t count);
   void end_read_beside();
   // Below this many id numbers, a base is read on the store's connection alone: more would not pay.
@@ -251,8 +251,10 @@ class CollectionStore {
                                        const ColumnRowVisit& visit) const;
   // Refresh; the heads of the "cards" lines of `card_lines`, read from their columns, no line made.
   sqlite::Result<void> each_card_head(std::span<const StoredCard> cards, const CardHeadVisit& visit);
-  // Refresh; the same of every card of `card`, the table read once in ascending order of number.
-  sqlite::Result<void> each_card_head_by_number(const CardHeadVisit& visit);
+  // The same of every card of `card`, the table read once in ascending order of number on `db`, as
+  // `each_column_row` reads: the numbers read in this read transaction, so that other connections may read
+  // at once.
+  sqlite::Result<void> each_card_head_by_number(sqlite::Database& db, const CardHeadVisit& visit) const;
 
   // Erasures for good: a change of tombstones marked (at, by), a final one on what is erased and ordinary
   // ones on the lines that hang on it. They only read the base (but `erasure_of_cards` fills the choice of

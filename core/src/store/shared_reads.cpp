@@ -84,13 +84,20 @@ sqlite::Result<std::span<sqlite::Database>> CollectionStore::begin_read_beside(s
   // The store's connection reads too, so another one holds the base meanwhile; it writes nothing.
   auto lock = count == 0 || !open_readers(count) ? std::nullopt
                                                  : std::optional(sqlite::Database::open_existing(db_.path()));
+  bool lined_up = false;
   if (lock && *lock) {
     std::vector<sqlite::Database*> connections{&db_};
     for (std::size_t k = 0; k < count; ++k) connections.push_back(&readers_[k]);
-    if (line_up(**lock, connections)) return std::span(readers_).first(count);
+    lined_up = line_up(**lock, connections);
   }
-  if (auto begun = db_.execute("BEGIN"); !begun) return std::unexpected(std::move(begun.error()));
-  return std::span<sqlite::Database>();
+  if (!lined_up) {
+    if (auto begun = db_.execute("BEGIN"); !begun) return std::unexpected(std::move(begun.error()));
+  }
+  if (auto read = read_numbers(); !read) {
+    end_read_beside();
+    return std::unexpected(std::move(read.error()));
+  }
+  return lined_up ? std::span(readers_).first(count) : std::span<sqlite::Database>();
 }
 
 void CollectionStore::end_read_beside() {

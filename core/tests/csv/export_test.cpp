@@ -565,9 +565,20 @@ TEST(CsvExport, WritesTheSameBytesWhenCardsAreReadFromTheirColumns) {
       {zone::Zone::system(), request.destination, request.name, request.language, request.separator}, source,
       platform);
   ASSERT_TRUE(from_lines) << from_lines.error().text();
+  // On the store's connection alone, as when no other can be lined up beside it.
+  auto alone_store = store::CollectionStore::open_reading((dir / "base.sqlite").string());
+  ASSERT_TRUE(alone_store);
+  archive::writer::StoreLineSource alone(*alone_store);
+  ASSERT_EQ(alone.begin_beside(0), 0u);
+  auto from_one = export_::write_reading(
+      {zone::Zone::system(), request.destination, request.name, request.language, request.separator}, alone,
+      platform, 1);
+  alone.end();
+  ASSERT_TRUE(from_one) << from_one.error().text();
 
   const auto columns_files = files_under(from_columns->folder);
   EXPECT_EQ(columns_files, files_under(from_lines->folder));
+  EXPECT_EQ(columns_files, files_under(from_one->folder));
   EXPECT_EQ(columns_files.size(), 4u);
   EXPECT_NE(columns_files.at("Disques.csv").find(";'-3;"), std::string::npos)
       << columns_files.at("Disques.csv");
