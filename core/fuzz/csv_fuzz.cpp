@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "csv/cells.hpp"
 #include "csv/header.hpp"
@@ -41,6 +42,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (again.size() != read.size()) fault("records written back are not as many");
   for (std::size_t i = 0; i < read.size(); ++i) {
     if (again[i].cells != read[i].cells) fault("a record written back reads otherwise");
+  }
+
+  // Cut where the first part's records end at a line end, the parts read on their own give the records of
+  // the whole, as the export's read-back counts a file block by block.
+  const std::size_t cut = size == 0 ? 0 : text.size() * data[size - 1] / 255;
+  records::RecordReader first(std::string_view(text).substr(0, cut), separator);
+  std::vector<std::vector<std::string>> parts;
+  for (records::Record record; first.next(record);) parts.push_back(record.cells);
+  if (first.ends_at_line_end()) {
+    records::RecordReader second(std::string_view(text).substr(cut), separator);
+    for (records::Record record; second.next(record);) parts.push_back(record.cells);
+    if (parts.size() != read.size()) fault("parts cut at a record's end give other records");
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      if (parts[i] != read[i].cells) fault("a part cut at a record's end reads otherwise");
+    }
   }
 
   const quillex::zone::Zone zone = quillex::zone::Zone::fixed(3600);

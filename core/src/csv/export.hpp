@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +75,9 @@ struct Writer {
   std::string name;
   std::string language;
   CsvSeparator separator = CsvSeparator::Semicolon;
+  // A family's text is handed to its file in blocks of this size at least, each ending after a row; the
+  // file is read back in those blocks at once.
+  std::size_t block_bytes = std::size_t{4} << 20;
 
   char cell_separator() const;
   char decimal() const;
@@ -132,6 +136,13 @@ struct FilesWritten {
   std::uint64_t images = 0;
   std::vector<std::string> images_missing;
 };
+
+// Reads a written family file back from the disk in the blocks it was written in, which end at `ends` (the
+// last at the file's end), each on a thread of its own: `Damaged` unless the file is as long, every block
+// ends where a record does, the first record's cells are `header` and `rows` records follow it.
+archive::ArchiveResult<void> read_back(const std::string& path, char separator,
+                                       const std::vector<std::string>& header,
+                                       std::span<const std::uint64_t> ends, std::uint64_t rows);
 
 // Begins the read transaction, writes, and ends it on every path.
 archive::ArchiveResult<CsvWritten> write(const Writer& writer, archive::writer::LineSource& lines,

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -463,26 +464,46 @@ class File {
   int fd_;
 };
 
-// The written text is handed to the file in blocks of this size at least.
-constexpr std::size_t flushed_bytes = 4 << 20;
+// The blocks of a read-back that are read at once, no more than the processors.
+constexpr std::size_t blocks_at_once = 8;
 
-ArchiveResult<void> read_back(const std::string& path, char separator, const std::vector<std::string>& header,
-                              std::uint64_t rows) {
-  auto bytes = images::folder::read_file(path);
-  if (!bytes) return std::unexpected(ArchiveProblem::io(bytes.error().message));
-  // Read as written, without a decoded copy: no byte that stands for another changes where a record or a
-  // cell ends, and a header whose bytes changed is not the header.
-  std::string_view text = *bytes;
-  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-  // Counted one record at a time: the file is never held as records whole.
+// The records of the file's bytes from `from` to `to`, read on their own into a buffer of their own;
+// `Damaged` when they do not end where a record does (a text that follows would then continue their last
+// record) or, given the header, when they do not begin with it, which is not counted. Read as written,
+// without a decoded copy: no byte that stands for another changes where a record or a cell ends, and a
+// header whose bytes changed is not the header.
+ArchiveResult<std::uint64_t> count_block(int fd, std::uint64_t from, std::uint64_t to, char separator,
+                                         const std::vector<std::string>* header) {
+  std::string bytes;
+  int failed = 0;
+  const std::size_t size = to - from;
+  // The size asked, not the one handed to the call: GCC 12 hands it the room made, which may be larger.
+  bytes.resize_and_overwrite(size, [&](char* data, std::size_t) {
+    std::size_t got = 0;
+    while (got < size) {
+      const ssize_t read = ::pread(fd, data + got, size - got, static_cast<off_t>(from + got));
+      if (read < 0 && errno == EINTR) continue;
+      if (read < 0) failed = errno;
+      if (read <= 0) break;
+      got += static_cast<std::size_t>(read);
+    }
+    return got;
+  });
+  if (failed != 0) return io_error(failed);
+  if (bytes.size() != size) return std::unexpected(ArchiveProblem::of(Kind::Damaged));
+  std::string_view text = bytes;
+  if (header && text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  // Counted one record at a time: the block is never held as records whole.
   records::RecordReader reader(text, separator);
-  records::Record record;
-  if (!reader.next(record) || record.cells != header)
-    return std::unexpected(ArchiveProblem::of(Kind::Damaged));
-  std::uint64_t read = 0;
-  while (reader.skip()) ++read;
-  if (read != rows) return std::unexpected(ArchiveProblem::of(Kind::Damaged));
-  return {};
+  if (header) {
+    records::Record record;
+    if (!reader.next(record) || record.cells != *header)
+      return std::unexpected(ArchiveProblem::of(Kind::Damaged));
+  }
+  std::uint64_t records = 0;
+  while (reader.skip()) ++records;
+  if (!reader.ends_at_line_end()) return std::unexpected(ArchiveProblem::of(Kind::Damaged));
+  return records;
 }
 
 // The windows of cards, each one batch, that the connections make at once, per connection: enough to keep
@@ -562,6 +583,15 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
   std::vector<CardToWrite> read;
   std::vector<std::size_t> positions;
   std::uint64_t rows = 0;
+  // Where each block handed to the file ends in it.
+  std::vector<std::uint64_t> ends;
+  const auto flush = [&] {
+    if (out.empty()) return true;
+    if (!archive::disk::write_all(file.fd(), out)) return false;
+    ends.push_back((ends.empty() ? 0 : ends.back()) + out.size());
+    out.clear();
+    return true;
+  };
   for (std::size_t first = 0; first < cards.size(); first += archive::writer::cards_per_batch) {
     if (platform.is_cancelled()) return std::unexpected(ArchiveProblem::of(Kind::Cancelled));
     const std::size_t end = std::min(cards.size(), first + archive::writer::cards_per_batch);
@@ -598,21 +628,45 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
       copies.base_name = image_stem(card, title);
       if (append_row(types, card, batch[at], cells_of, out)) ++rows;
     }
-    if (out.size() >= flushed_bytes) {
-      if (!archive::disk::write_all(file.fd(), out)) return io_error(errno);
-      out.clear();
-    }
+    if (out.size() >= writer.block_bytes && !flush()) return io_error(errno);
     done += batch.size();
     platform.progress(done, total);
   }
-  if (!archive::disk::write_all(file.fd(), out)) return io_error(errno);
+  if (!flush()) return io_error(errno);
   if (auto pushed = archive::disk::push(file.fd()); !pushed)
     return std::unexpected(ArchiveProblem::io(pushed.error()));
   if (!file.close()) return io_error(errno);
-  return read_back(path, separator, header, rows);
+  return read_back(path, separator, header, ends, rows);
 }
 
 }  // namespace
+
+ArchiveResult<void> read_back(const std::string& path, char separator, const std::vector<std::string>& header,
+                              std::span<const std::uint64_t> ends, std::uint64_t rows) {
+  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd() < 0) return io_error(errno);
+  struct stat status {};
+  if (::fstat(file.fd(), &status) != 0) return io_error(errno);
+  if (ends.empty() || !std::is_sorted(ends.begin(), ends.end()) ||
+      static_cast<std::uint64_t>(status.st_size) != ends.back())
+    return std::unexpected(ArchiveProblem::of(Kind::Damaged));
+  // The whole file reads as its blocks one after another, since each block ends where a record does.
+  std::vector<ArchiveResult<std::uint64_t>> counted(ends.size());
+  model::for_each_index(
+      ends.size(),
+      [&](std::size_t block) {
+        counted[block] = count_block(file.fd(), block == 0 ? 0 : ends[block - 1], ends[block], separator,
+                                     block == 0 ? &header : nullptr);
+      },
+      blocks_at_once);
+  std::uint64_t read = 0;
+  for (const auto& one : counted) {
+    if (!one) return std::unexpected(one.error());
+    read += *one;
+  }
+  if (read != rows) return std::unexpected(ArchiveProblem::of(Kind::Damaged));
+  return {};
+}
 
 std::optional<std::string> image_copy(ImageCopies& copies, const std::string& name) {
   if (const auto known = copies.answers.find(name); known != copies.answers.end()) return known->second;

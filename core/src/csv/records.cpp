@@ -127,6 +127,7 @@ bool RecordReader::skip() {
 
 template <class Cells>
 bool RecordReader::read_one(Cells& cell) {
+  const std::size_t from = at_;
   bool filled = false;
   bool line_ended = false;
   while (at_ < text_.size() && !line_ended) {
@@ -176,6 +177,7 @@ bool RecordReader::read_one(Cells& cell) {
   }
   // The text's end closes the record it stands in, once.
   if (!line_ended) done_ = true;
+  if (line_ended || at_ != from) line_ended_ = line_ended;
   filled = filled || !cell.empty();
   cell.end();
   return filled;

@@ -47,6 +47,10 @@ class RecordReader {
   Place place() const { return {at_, line_}; }
   // Passes over the record `next` would give, its cells not kept; false after the last.
   bool skip();
+  // Whether what was read so far ends with a line end outside quotes (or nothing was read). After the last
+  // record, whether the text's end is a record's end: a text that follows then begins a record of its own,
+  // and reading both at once gives the records of each in turn.
+  bool ends_at_line_end() const { return line_ended_; }
 
  private:
   // Reads one record into `cells` from where the last ended; whether it holds a cell that is not empty.
@@ -59,6 +63,7 @@ class RecordReader {
   std::size_t at_ = 0;
   std::uint64_t line_ = 1;
   bool done_ = false;
+  bool line_ended_ = true;
 };
 
 // Appends one cell, between double quotes (each inner one doubled) when it holds the separator, a line end

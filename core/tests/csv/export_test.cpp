@@ -561,9 +561,10 @@ TEST(CsvExport, WritesTheSameBytesWhenCardsAreReadFromTheirColumns) {
   auto store = store::CollectionStore::open_reading((dir / "base.sqlite").string());
   ASSERT_TRUE(store);
   ThroughLines source(*store);
+  // Handed to its files batch by batch, each file then read back in as many blocks.
   auto from_lines = export_::write(
-      {zone::Zone::system(), request.destination, request.name, request.language, request.separator}, source,
-      platform);
+      {zone::Zone::system(), request.destination, request.name, request.language, request.separator, 1},
+      source, platform);
   ASSERT_TRUE(from_lines) << from_lines.error().text();
   // On the store's connection alone, as when no other can be lined up beside it.
   auto alone_store = store::CollectionStore::open_reading((dir / "base.sqlite").string());
@@ -588,6 +589,51 @@ TEST(CsvExport, WritesTheSameBytesWhenCardsAreReadFromTheirColumns) {
   // The card whose line is kept whole comes first by its creation.
   EXPECT_NE(books.find("]\r\n\"'=Titre; 3\";"), std::string::npos) << books;
   EXPECT_EQ(books.find("\r\nTitre 4;"), std::string::npos) << books;
+}
+
+TEST(CsvExport, ReadsAFileBackBlockByBlockAndRefusesWhatWasNotWritten) {
+  TempDir dir;
+  const std::string path = (dir / "Livres.csv").string();
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string head = bom + "Titre;Cr\xC3\xA9\xC3\xA9\r\n";
+  const std::string rows = "a;1\r\n\"b\r\nc\";2\r\nd;3\r\n";
+  const std::uint64_t h = head.size(), all = head.size() + rows.size();
+  const std::uint64_t after_a = h + 5, inside_b = h + 9, after_b = h + 15;
+  struct Case {
+    std::string text;
+    std::vector<std::uint64_t> ends;
+    std::uint64_t rows;
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {head + rows, {all}, 3, true},
+      {head + rows, {h, after_a, after_b, all}, 3, true},
+      {head, {h}, 0, true},
+      // The blocks count as many records as given, but one of them ends inside a quoted cell, the other
+      // inside a row: the whole text reads otherwise.
+      {head + rows, {h, inside_b, all}, 4, false},
+      {head + rows, {after_a - 2, all}, 3, false},
+      // A record missing, one too many, the header changed.
+      {head + rows, {h, after_b, all}, 4, false},
+      {head + rows, {h, after_b, all}, 2, false},
+      {bom + "Titre;Cree\r\n" + rows, {all - 2}, 3, false},
+      // The file longer or shorter than what was written.
+      {head + rows, {h, after_b}, 2, false},
+      {head + rows, {h, after_b, all + 5}, 3, false},
+      {head + rows, {}, 3, false},
+  };
+  for (const Case& c : cases) {
+    put_bytes(path, c.text);
+    auto read = export_::read_back(path, ';', {"Titre", "Cr\xC3\xA9\xC3\xA9"}, c.ends, c.rows);
+    EXPECT_EQ(read.has_value(), c.read) << c.text << " " << ::testing::PrintToString(c.ends);
+    if (!read) {
+      EXPECT_EQ(read.error().kind, ArchiveProblemKind::Damaged);
+    }
+  }
+  EXPECT_EQ(export_::read_back((dir / "none.csv").string(), ';', {"Titre"}, std::vector<std::uint64_t>{1}, 0)
+                .error()
+                .kind,
+            ArchiveProblemKind::Io);
 }
 
 TEST(CsvExport, ProposesTheSeparatorAndNamesTheFolder) {
