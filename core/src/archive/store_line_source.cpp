@@ -25,9 +25,10 @@ store::sqlite::Result<void> StoreLineSource::each_column_row(std::size_t k, std:
   return store_.each_column_row(connection(k), first, last, visit);
 }
 
-store::sqlite::Result<void> StoreLineSource::each_card_head_by_number(std::size_t k,
+store::sqlite::Result<void> StoreLineSource::each_card_head_by_number(std::size_t k, std::size_t part,
+                                                                      std::size_t parts,
                                                                       const store::CardHeadVisit& visit) {
-  return store_.each_card_head_by_number(connection(k), visit);
+  return store_.each_card_head_by_number(connection(k), part, parts, visit);
 }
 
 void StoreLineSource::end() {

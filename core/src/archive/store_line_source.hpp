@@ -54,7 +54,7 @@ class StoreLineSource final : public LineSource {
   store::sqlite::Result<std::size_t> begin_beside(std::size_t count) override;
   store::sqlite::Result<void> each_column_row(std::size_t k, std::int64_t first, std::int64_t last,
                                               const store::ColumnRowVisit& visit) override;
-  store::sqlite::Result<void> each_card_head_by_number(std::size_t k,
+  store::sqlite::Result<void> each_card_head_by_number(std::size_t k, std::size_t part, std::size_t parts,
                                                        const store::CardHeadVisit& visit) override;
   // "COMMIT"; nothing was written, so its failure is ignored.
   void end() override;

@@ -297,7 +297,8 @@ store::sqlite::Result<void> LineSource::each_column_row(std::size_t, std::int64_
   return std::unexpected(store::sqlite::StoreError::refusal("the lines are not kept in columns"));
 }
 
-store::sqlite::Result<void> LineSource::each_card_head_by_number(std::size_t, const store::CardHeadVisit&) {
+store::sqlite::Result<void> LineSource::each_card_head_by_number(std::size_t, std::size_t, std::size_t,
+                                                                 const store::CardHeadVisit&) {
   return std::unexpected(store::sqlite::StoreError::refusal("the lines are not kept in columns"));
 }
 

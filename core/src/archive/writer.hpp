@@ -111,9 +111,10 @@ class LineSource {
   // source's own and the others those of `begin_beside`; one thread at a time on each.
   virtual store::sqlite::Result<void> each_column_row(std::size_t k, std::int64_t first, std::int64_t last,
                                                       const store::ColumnRowVisit& visit);
-  // Only when it keeps columns: `store::CollectionStore::each_card_head_by_number` on connection `k`, as
-  // `each_column_row` has them.
-  virtual store::sqlite::Result<void> each_card_head_by_number(std::size_t k,
+  // Only when it keeps columns: `store::CollectionStore::each_card_head_by_number` of part `part` of `parts`
+  // on connection `k`, as `each_column_row` has them.
+  virtual store::sqlite::Result<void> each_card_head_by_number(std::size_t k, std::size_t part,
+                                                               std::size_t parts,
                                                                const store::CardHeadVisit& visit);
   // After the last read, on every path; cannot fail.
   virtual void end() = 0;

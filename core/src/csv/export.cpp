@@ -14,6 +14,7 @@
 #include "foundation/disk.hpp"
 #include "json/value.hpp"
 #include "model/layout.hpp"
+#include "model/runs.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "platform_text/numbers.hpp"
@@ -156,65 +157,75 @@ struct Head {
 // A stored card's head as the walk by number gives it.
 struct NumberedHead {
   std::int64_t number = 0;
-  // Its place among the walk's families.
+  // Its place among its part's families.
   std::optional<std::size_t> family;
   std::optional<std::string_view> created;
   bool trashed = false;
 };
 
-// The heads of every stored card, walked in order of number on one connection, which may be another than the
-// one that reads the base's lines meanwhile. The creation texts of all the heads, those of the cards read by
-// their lines included, are kept here for the whole export.
+// The heads of every stored card, walked in order of number in parts of the range of numbers, each part on
+// a connection of its own, while another connection reads the base's lines. The creation texts of all the
+// heads, those of the cards read by their lines included, are kept here for the whole export.
 class HeadWalk {
  public:
-  store::sqlite::Result<void> run(archive::writer::LineSource& lines, std::size_t connection) {
-    return lines.each_card_head_by_number(connection, [&](const store::CardHead& card) {
-      heads_.push_back({card.number, card.family ? std::optional(family_of(*card.family)) : std::nullopt,
-                        keep(card.created), card.trashed});
+  explicit HeadWalk(std::size_t parts) : parts_(parts) {}
+
+  std::size_t parts() const { return parts_.size(); }
+
+  // One part on connection `k`; the parts may be walked at once.
+  store::sqlite::Result<void> run(archive::writer::LineSource& lines, std::size_t part, std::size_t k) {
+    Part& walked = parts_[part];
+    return lines.each_card_head_by_number(k, part, parts_.size(), [&](const store::CardHead& card) {
+      walked.heads.push_back(
+          {card.number, card.family ? std::optional(walked.family_of(*card.family)) : std::nullopt,
+           card.created ? std::optional(walked.texts.keep(*card.created)) : std::nullopt, card.trashed});
     });
   }
 
-  std::optional<std::string_view> keep(std::optional<std::string_view> text) {
-    return text ? std::optional(texts_.keep(*text)) : std::nullopt;
-  }
-
-  // The head of a card walked or read by its lines.
+  // The head of a card read by its lines.
   std::optional<Head> head_of(const store::CardHead& card, const FamilyAt& family_at) {
     if (card.trashed || !card.family) return std::nullopt;
     const auto at = family_at.find(*card.family);
     if (at == family_at.end()) return std::nullopt;
-    return Head{at->second, keep(card.created)};
+    return Head{at->second, card.created ? std::optional(texts_.keep(*card.created)) : std::nullopt};
   }
 
   // The walked heads, numbered cards by place among `references` as `by_number` (number, place) has them.
   void give(const std::vector<std::pair<std::int64_t, std::size_t>>& by_number, const FamilyAt& family_at,
             std::vector<std::optional<Head>>& heads) const {
-    std::vector<std::optional<std::size_t>> planned(families_.size());
-    for (std::size_t f = 0; f < families_.size(); ++f) {
-      if (const auto at = family_at.find(families_[f]); at != family_at.end()) planned[f] = at->second;
-    }
     std::size_t next = 0;
-    for (const NumberedHead& card : heads_) {
-      while (next < by_number.size() && by_number[next].first < card.number) ++next;
-      if (next == by_number.size()) break;
-      if (by_number[next].first == card.number && !card.trashed && card.family && planned[*card.family])
-        heads[by_number[next].second] = Head{*planned[*card.family], card.created};
+    for (const Part& part : parts_) {
+      std::vector<std::optional<std::size_t>> planned(part.families.size());
+      for (std::size_t f = 0; f < part.families.size(); ++f) {
+        if (const auto at = family_at.find(part.families[f]); at != family_at.end()) planned[f] = at->second;
+      }
+      for (const NumberedHead& card : part.heads) {
+        while (next < by_number.size() && by_number[next].first < card.number) ++next;
+        if (next == by_number.size()) return;
+        if (by_number[next].first == card.number && !card.trashed && card.family && planned[*card.family])
+          heads[by_number[next].second] = Head{*planned[*card.family], card.created};
+      }
     }
   }
 
  private:
-  // The cards of a family mostly follow one another: the last one is looked at first.
-  std::size_t family_of(std::string_view id) {
-    if (last_family_ < families_.size() && families_[last_family_] == id) return last_family_;
-    const auto found = std::find(families_.begin(), families_.end(), id);
-    last_family_ = static_cast<std::size_t>(found - families_.begin());
-    if (found == families_.end()) families_.emplace_back(id);
-    return last_family_;
-  }
+  struct Part {
+    std::vector<NumberedHead> heads;
+    std::vector<std::string> families;
+    std::size_t last_family = 0;
+    platform_text::TextArena texts;
 
-  std::vector<NumberedHead> heads_;
-  std::vector<std::string> families_;
-  std::size_t last_family_ = 0;
+    // The cards of a family mostly follow one another: the last one is looked at first.
+    std::size_t family_of(std::string_view id) {
+      if (last_family < families.size() && families[last_family] == id) return last_family;
+      const auto found = std::find(families.begin(), families.end(), id);
+      last_family = static_cast<std::size_t>(found - families.begin());
+      if (found == families.end()) families.emplace_back(id);
+      return last_family;
+    }
+  };
+
+  std::vector<Part> parts_;
   platform_text::TextArena texts_;
 };
 
@@ -288,6 +299,10 @@ std::size_t columns_read_beside() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16) - 1;
 }
 
+// The parts of the stored cards' heads walked at once, each on a connection beside the one that reads the
+// lines.
+constexpr std::size_t head_walks = 4;
+
 // Ends the read transaction once, on every path.
 struct Transaction {
   archive::writer::LineSource& source;
@@ -339,19 +354,26 @@ ArchiveResult<CsvWritten> write(const Writer& writer, archive::writer::LineSourc
 ArchiveResult<CsvWritten> write_reading(const Writer& writer, archive::writer::LineSource& lines,
                                         archive::ArchiveWriteSource& platform, std::size_t connections) {
   // Where the source keeps columns, the stored cards' heads are walked while the base's lines and cards are
-  // read, on a connection of their own when there is one.
-  HeadWalk walk;
-  store::sqlite::Result<void> walked;
-  std::jthread beside;
-  if (lines.keeps_columns() && connections > 1) beside = std::jthread([&] { walked = walk.run(lines, 1); });
-  auto reading = archive::writer::Reading::make(lines, true);
-  if (beside.joinable()) {
-    beside.join();
-  } else if (lines.keeps_columns() && reading) {
-    walked = walk.run(lines, 0);
-  }
+  // read, in parts on connections of their own when there are some, else after them on the same one.
+  const bool beside = connections > 1;
+  HeadWalk walk(!lines.keeps_columns() ? 0 : beside ? std::min(connections - 1, head_walks) : 1);
+  std::vector<store::sqlite::Result<void>> walked(walk.parts());
+  std::optional<ArchiveResult<archive::writer::Reading>> read;
+  model::for_each_index(
+      1 + walk.parts(),
+      [&](std::size_t i) {
+        if (i == 0) {
+          read.emplace(archive::writer::Reading::make(lines, true));
+        } else if (beside || read->has_value()) {
+          walked[i - 1] = walk.run(lines, i - 1, beside ? i : 0);
+        }
+      },
+      beside ? 1 + walk.parts() : 1);
+  auto& reading = *read;
   if (!reading) return std::unexpected(reading.error());
-  if (!walked) return std::unexpected(ArchiveProblem::io(walked.error().message));
+  for (const auto& one : walked) {
+    if (!one) return std::unexpected(ArchiveProblem::io(one.error().message));
+  }
   const LineState& structure = reading->structure();
   const std::vector<Field> fields = live_fields(structure);
   const std::vector<FamilyToWrite> families = planned_families(writer, structure, fields);

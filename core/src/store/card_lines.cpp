@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "json/reader.hpp"
 
@@ -227,12 +228,20 @@ sqlite::Result<void> CollectionStore::each_card_head(std::span<const StoredCard>
   return {};
 }
 
-sqlite::Result<void> CollectionStore::each_card_head_by_number(sqlite::Database& db,
+sqlite::Result<void> CollectionStore::each_card_head_by_number(sqlite::Database& db, std::size_t part,
+                                                               std::size_t parts,
                                                                const CardHeadVisit& visit) const {
   const auto heads = [&](const sqlite::RowView& row) { return visit_head_row(row, visit); };
+  // A card without an identifier number is passed over: the first part begins below every number, the last
+  // ends above them all.
+  const std::int64_t span =
+      last_uuid_number_ / static_cast<std::int64_t>(std::max<std::size_t>(parts, 1)) + 1;
+  const auto p = static_cast<std::int64_t>(part);
+  const std::int64_t first = part == 0 ? std::numeric_limits<std::int64_t>::min() : p * span;
+  const std::int64_t last = part + 1 >= parts ? std::numeric_limits<std::int64_t>::max() : (p + 1) * span - 1;
   std::string sql(head_select);
-  sql += " ORDER BY n";
-  return db.each_row_view(sql, {}, heads);
+  sql += " WHERE n BETWEEN ? AND ? ORDER BY n";
+  return db.each_row_view(sql, {first, last}, heads);
 }
 
 // A row whose card has no identifier is passed over, and a family without one is none, as `line_of` has

@@ -251,10 +251,11 @@ class CollectionStore {
                                        const ColumnRowVisit& visit) const;
   // Refresh; the heads of the "cards" lines of `card_lines`, read from their columns, no line made.
   sqlite::Result<void> each_card_head(std::span<const StoredCard> cards, const CardHeadVisit& visit);
-  // The same of every card of `card`, the table read once in ascending order of number on `db`, as
-  // `each_column_row` reads: the numbers read in this read transaction, so that other connections may read
-  // at once.
-  sqlite::Result<void> each_card_head_by_number(sqlite::Database& db, const CardHeadVisit& visit) const;
+  // The same of the cards of `card` in part `part` of `parts` of the range of id numbers, read in ascending
+  // order of number on `db`, as `each_column_row` reads: the numbers read in this read transaction, so that
+  // the parts may be read on several connections at once. The parts one after another give every card once.
+  sqlite::Result<void> each_card_head_by_number(sqlite::Database& db, std::size_t part, std::size_t parts,
+                                                const CardHeadVisit& visit) const;
 
   // Erasures for good: a change of tombstones marked (at, by), a final one on what is erased and ordinary
   // ones on the lines that hang on it. They only read the base (but `erasure_of_cards` fills the choice of
