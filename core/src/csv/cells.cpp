@@ -265,9 +265,14 @@ Cell read(std::string&& cell, FieldType type, std::int64_t stars, const zone::Zo
 }
 
 std::string instant_text(std::int64_t milliseconds, const zone::Zone& zone) {
+  zone::Offsets offsets(zone);
+  return instant_text(milliseconds, offsets);
+}
+
+std::string instant_text(std::int64_t milliseconds, zone::Offsets& offsets) {
   const std::int64_t seconds = floor_div(milliseconds, 1000);
   const std::int64_t ms = milliseconds - seconds * 1000;
-  const std::int64_t offset = zone.offset(seconds);
+  const std::int64_t offset = offsets.at(seconds);
   const std::int64_t local = seconds + offset;
   const std::int64_t days = floor_div(local, 86400);
   const std::int64_t in_day = local - days * 86400;

@@ -65,6 +65,7 @@ Cell read(std::string&& text, FieldType type, std::int64_t stars, const zone::Zo
 
 // "YYYY-MM-DDTHH:MM:SS[.mmm]±HH:MM" in the zone; milliseconds only when not 0.
 std::string instant_text(std::int64_t milliseconds, const zone::Zone& zone);
+std::string instant_text(std::int64_t milliseconds, zone::Offsets& offsets);
 // An instant typed with a day (YYYY-MM-DD or D/M/YYYY), optionally a time ("T" or a space before it) and an
 // offset ("Z", "+01:00", "-0500"); without offset the time is read in the zone; a day alone is midnight UTC.
 std::optional<std::int64_t> instant_of(std::string_view text, const zone::Zone& zone);

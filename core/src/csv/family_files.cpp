@@ -181,10 +181,10 @@ std::string card_cell(std::optional<FieldType> type, Slot& slot, ImageCopies& co
   return cells::write(*type, *content, context);
 }
 
-std::string creation_cell(const CardToWrite& card, const zone::Zone& zone) {
+std::string creation_cell(const CardToWrite& card, zone::Offsets& offsets) {
   if (!card.created) return {};
   const auto ms = instant::milliseconds(*card.created);
-  return ms ? cells::instant_text(*ms, zone) : std::string();
+  return ms ? cells::instant_text(*ms, offsets) : std::string();
 }
 
 std::vector<std::optional<FieldType>> types_of(const FamilyToWrite& family) {
@@ -244,7 +244,8 @@ struct RowText {
 // Appends the card's row: a cell per column (the slots' values taken), its creation, CR LF. Whether a cell
 // is not empty.
 bool append_row(const std::vector<std::optional<FieldType>>& types, std::span<Slot> card,
-                const CardToWrite& written, const CellWriter& writer, std::string& out) {
+                const CardToWrite& written, const CellWriter& writer, zone::Offsets& offsets,
+                std::string& out) {
   RowText row{out, writer.separator};
   for (std::size_t c = 0; c < types.size(); ++c) {
     if (const std::string* text = plain_text(types[c], card[c])) {
@@ -253,7 +254,7 @@ bool append_row(const std::vector<std::optional<FieldType>>& types, std::span<Sl
       row.cell(card_cell(types[c], card[c], writer.copies, writer.answers, writer.context));
     }
   }
-  return row.end(creation_cell(written, writer.context.zone));
+  return row.end(creation_cell(written, offsets));
 }
 
 // Whether the family's rows may be made in any order: no cell of it copies an image, whose copy is named
@@ -337,7 +338,8 @@ class WindowMaker {
       : types_(types_of(family)),
         context_{writer.zone, writer.language, [](std::string_view) { return std::optional<std::string>(); },
                  writer.decimal()},
-        separator_(writer.cell_separator()) {
+        separator_(writer.cell_separator()),
+        offsets_(writer.zone) {
     for (std::size_t c = 0; c < family.columns.size(); ++c) column_at_.emplace(family.columns[c].id, c);
   }
 
@@ -429,7 +431,7 @@ class WindowMaker {
     }
     if (card.created != last_created_) {
       last_created_ = card.created;
-      created_cell_ = creation_cell(card, context_.zone);
+      created_cell_ = creation_cell(card, offsets_);
     }
     return row.end(created_cell_);
   }
@@ -449,6 +451,7 @@ class WindowMaker {
   std::size_t cursor_ = 0;
   std::size_t end_ = 0;
   std::optional<std::string_view> last_created_;
+  zone::Offsets offsets_;
   std::string created_cell_;
 };
 
@@ -575,6 +578,7 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
                                     [&](std::string_view name) { return cell_image_path(answers, name); },
                                     writer.decimal()};
   const CellWriter cells_of{context, copies, answers, separator};
+  zone::Offsets offsets(writer.zone);
   const std::vector<std::optional<FieldType>> types = types_of(family);
   const std::optional<std::size_t> title = title_column(family);
   std::optional<WindowsOfFamily> windows;
@@ -626,7 +630,7 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
       }
       const std::span<Slot> card = gathered.card(next_read++);
       copies.base_name = image_stem(card, title);
-      if (append_row(types, card, batch[at], cells_of, out)) ++rows;
+      if (append_row(types, card, batch[at], cells_of, offsets, out)) ++rows;
     }
     if (out.size() >= writer.block_bytes && !flush()) return io_error(errno);
     done += batch.size();

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace quillex::zone {
 
@@ -35,6 +36,22 @@ class Zone {
  private:
   explicit Zone(std::optional<std::int64_t> fixed) : fixed_(fixed) {}
   std::optional<std::int64_t> fixed_;
+};
+
+// A zone's offsets asked by one thread, its last answer kept: cards made together ask of one second many
+// times, and each conversion of the system's zone takes the C library's lock.
+class Offsets {
+ public:
+  explicit Offsets(Zone zone) : zone_(zone) {}
+
+  std::int64_t at(std::int64_t seconds) {
+    if (!last_ || last_->first != seconds) last_.emplace(seconds, zone_.offset(seconds));
+    return last_->second;
+  }
+
+ private:
+  Zone zone_;
+  std::optional<std::pair<std::int64_t, std::int64_t>> last_;
 };
 
 }  // namespace quillex::zone
