@@ -350,21 +350,31 @@ ArchiveResult<Reading> Reading::make(LineSource& source, bool card_rows_only) {
   // A card with lines kept whole may have its "cards" line among them and its others in the columns.
   auto stored = card_rows_only && held_order.empty() ? source.numbered_card_rows() : source.numbered_cards();
   if (!stored) return io(stored.error().message);
-  std::vector<CardReference> references;
-  references.reserve(stored->size() + held_order.size());
-  for (store::StoredCard& card : *stored) references.push_back({card.id, std::move(card), false});
-  for (std::string& id : held_order) references.push_back({std::move(id), std::nullopt, true});
-  const auto by_id = [](const CardReference& a, const CardReference& b) { return a.id < b.id; };
-  if (!std::is_sorted(references.begin(), references.end(), by_id))
-    std::stable_sort(references.begin(), references.end(), by_id);
-  // One card per id; within it, a stored reference repeated or a second "held whole" is dropped.
-  for (CardReference& reference : references) {
-    if (reading.cards_.empty() || reading.cards_.back().id != reference.id) {
-      reading.cards_.push_back({reference.id, std::nullopt, false});
-    }
+  // Both lists sorted by id, then merged: on equal ids the stored cards first, each in its list's order.
+  // The ids held whole are moved, the stored ones copied once beside their card.
+  std::vector<store::StoredCard>& numbered = *stored;
+  const auto by_id = [](const store::StoredCard& a, const store::StoredCard& b) { return a.id < b.id; };
+  if (!std::is_sorted(numbered.begin(), numbered.end(), by_id))
+    std::stable_sort(numbered.begin(), numbered.end(), by_id);
+  std::sort(held_order.begin(), held_order.end());  // each id once
+  reading.cards_.reserve(numbered.size() + held_order.size());
+  auto next_stored = numbered.begin();
+  auto next_held = held_order.begin();
+  while (next_stored != numbered.end() || next_held != held_order.end()) {
+    const bool stored_next =
+        next_held == held_order.end() || (next_stored != numbered.end() && !(*next_held < next_stored->id));
+    const std::string& id = stored_next ? next_stored->id : *next_held;
+    // One card per id; within it, a stored reference repeated or a second "held whole" is dropped.
+    if (reading.cards_.empty() || reading.cards_.back().id != id)
+      reading.cards_.push_back({stored_next ? std::string(id) : std::move(*next_held), std::nullopt, false});
     CardReference& card = reading.cards_.back();
-    if (reference.stored && !card.stored) card.stored = std::move(reference.stored);
-    card.held_whole = card.held_whole || reference.held_whole;
+    if (stored_next) {
+      if (!card.stored) card.stored = std::move(*next_stored);
+      ++next_stored;
+    } else {
+      card.held_whole = true;
+      ++next_held;
+    }
   }
   return reading;
 }

@@ -286,14 +286,18 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::numbered_in(bool card_r
   }
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  std::vector<StoredCard> cards;
-  cards.reserve(numbers.size());
+  // Sorted as views of the map's texts beside their numbers, the numbers ordering equal ids as they came:
+  // each id is copied once, into its place.
+  std::vector<std::pair<std::string_view, std::int64_t>> numbered;
+  numbered.reserve(numbers.size());
   for (auto n : numbers) {
-    if (auto id = uuid(n)) cards.push_back(StoredCard{n, std::string(*id)});
+    if (auto id = uuid(n)) numbered.emplace_back(*id, n);
   }
   // Ids given in the order of their numbers are often in their own order already: checked first.
-  const auto by_id = [](const StoredCard& a, const StoredCard& b) { return a.id < b.id; };
-  if (!std::is_sorted(cards.begin(), cards.end(), by_id)) std::stable_sort(cards.begin(), cards.end(), by_id);
+  if (!std::is_sorted(numbered.begin(), numbered.end())) std::sort(numbered.begin(), numbered.end());
+  std::vector<StoredCard> cards;
+  cards.reserve(numbered.size());
+  for (const auto& [id, n] : numbered) cards.push_back(StoredCard{n, std::string(id)});
   return cards;
 }
 
