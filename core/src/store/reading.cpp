@@ -286,18 +286,43 @@ sqlite::Result<std::vector<StoredCard>> CollectionStore::numbered_in(bool card_r
   }
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-  // Sorted as views of the map's texts beside their numbers, the numbers ordering equal ids as they came:
-  // each id is copied once, into its place.
+  // The ids as views of the map's texts, in the order of their numbers, then sorted as small keys of their
+  // first sixteen bytes beside their place, which settle most comparisons without reading the texts; equal
+  // ids keep the order of their numbers. Each id is then copied once, into its place.
   std::vector<std::pair<std::string_view, std::int64_t>> numbered;
   numbered.reserve(numbers.size());
   for (auto n : numbers) {
     if (auto id = uuid(n)) numbered.emplace_back(*id, n);
   }
+  struct Key {
+    std::uint64_t head;
+    std::uint64_t next;
+    std::size_t at;
+  };
+  std::vector<Key> keys;
+  keys.reserve(numbered.size());
+  for (std::size_t at = 0; at < numbered.size(); ++at) {
+    // Big-endian, so that the words compare as the bytes do; a shorter id ends in zeros.
+    const std::string_view id = numbered[at].first;
+    std::uint64_t words[2] = {0, 0};
+    for (std::size_t k = 0; k < 16; ++k)
+      words[k / 8] = (words[k / 8] << 8) | (k < id.size() ? static_cast<unsigned char>(id[k]) : 0U);
+    keys.push_back({words[0], words[1], at});
+  }
+  const auto before = [&numbered](const Key& a, const Key& b) {
+    if (a.head != b.head) return a.head < b.head;
+    if (a.next != b.next) return a.next < b.next;
+    if (const int c = numbered[a.at].first.compare(numbered[b.at].first); c != 0) return c < 0;
+    return a.at < b.at;
+  };
   // Ids given in the order of their numbers are often in their own order already: checked first.
-  if (!std::is_sorted(numbered.begin(), numbered.end())) std::sort(numbered.begin(), numbered.end());
+  if (!std::is_sorted(keys.begin(), keys.end(), before)) std::sort(keys.begin(), keys.end(), before);
   std::vector<StoredCard> cards;
-  cards.reserve(numbered.size());
-  for (const auto& [id, n] : numbered) cards.push_back(StoredCard{n, std::string(id)});
+  cards.reserve(keys.size());
+  for (const Key& key : keys) {
+    const auto& [id, n] = numbered[key.at];
+    cards.push_back(StoredCard{n, std::string(id)});
+  }
   return cards;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,30 @@ TEST_F(Reading, StoredCardsFromColumnsAndWholeLines) {
                                              {store().known_number("c2"), "c2"},
                                              {std::nullopt, "c3"}}));
   EXPECT_TRUE(store().known_number("c1"));
+}
+
+// Ids numbered out of their order, sharing long beginnings or being the beginning of another, come back in
+// byte order.
+TEST_F(Reading, NumberedCardsComeInTheOrderOfTheirIds) {
+  const std::vector<std::string> ids = {"card-with-a-long-beginning-2",
+                                        "card-with-a-long-beginning-10",
+                                        "b",
+                                        "card-with-a-long-beginning-1",
+                                        "card-with-a-long",
+                                        "card-with-a-lonG",
+                                        "a",
+                                        "card-with-a-long-beginning-1-"};
+  for (const std::string& id : ids) ASSERT_TRUE(put_line("cards", id, with_mark(R"("familyId":"fam")")));
+  auto numbered = store().numbered_cards();
+  ASSERT_TRUE(numbered) << numbered.error().message;
+  std::vector<std::string> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> got;
+  for (const StoredCard& card : *numbered) {
+    EXPECT_EQ(card.number, store().known_number(card.id));
+    got.push_back(card.id);
+  }
+  EXPECT_EQ(got, sorted);
 }
 
 // The walk of the whole lines and the numbered cards give what the gathering readers give, in their order.
