@@ -154,13 +154,12 @@ struct Head {
   std::optional<std::string_view> created;
 };
 
-// A stored card's head as the walk by number gives it.
+// A stored card's head as the walk by number gives it, when it has a family and is not in the trash.
 struct NumberedHead {
   std::int64_t number = 0;
   // Its place among its part's families.
-  std::optional<std::size_t> family;
+  std::size_t family = 0;
   std::optional<std::string_view> created;
-  bool trashed = false;
 };
 
 // The heads of every stored card, walked in order of number in parts of the range of numbers, each part on
@@ -176,9 +175,9 @@ class HeadWalk {
   store::sqlite::Result<void> run(archive::writer::LineSource& lines, std::size_t part, std::size_t k) {
     Part& walked = parts_[part];
     return lines.each_card_head_by_number(k, part, parts_.size(), [&](const store::CardHead& card) {
-      walked.heads.push_back(
-          {card.number, card.family ? std::optional(walked.family_of(*card.family)) : std::nullopt,
-           card.created ? std::optional(walked.texts.keep(*card.created)) : std::nullopt, card.trashed});
+      if (card.trashed || !card.family) return;
+      walked.heads.push_back({card.number, walked.family_of(*card.family),
+                              card.created ? std::optional(walked.texts.keep(*card.created)) : std::nullopt});
     });
   }
 
@@ -202,8 +201,8 @@ class HeadWalk {
       for (const NumberedHead& card : part.heads) {
         while (next < by_number.size() && by_number[next].first < card.number) ++next;
         if (next == by_number.size()) return;
-        if (by_number[next].first == card.number && !card.trashed && card.family && planned[*card.family])
-          heads[by_number[next].second] = Head{*planned[*card.family], card.created};
+        if (by_number[next].first == card.number && planned[card.family])
+          heads[by_number[next].second] = Head{*planned[card.family], card.created};
       }
     }
   }

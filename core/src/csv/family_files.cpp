@@ -77,14 +77,14 @@ class Gathered {
     for (std::size_t c = 0; c < columns.size(); ++c) column_at_.emplace(columns[c].id, c);
   }
 
-  // A new batch of these cards, none holding anything yet.
-  void begin(std::span<const CardToWrite> cards,
+  // A new batch of the cards at these places of the references, none holding anything yet.
+  void begin(std::span<const std::size_t> positions,
              const std::vector<archive::writer::CardReference>& references) {
     card_at_.clear();
     last_card_.reset();
     last_at_.reset();
-    for (std::size_t at = 0; at < cards.size(); ++at) card_at_.emplace(references[cards[at].position].id, at);
-    reset(slots_, cards.size() * columns_);
+    for (std::size_t at = 0; at < positions.size(); ++at) card_at_.emplace(references[positions[at]].id, at);
+    reset(slots_, positions.size() * columns_);
   }
 
   void add(store::FieldLine& line) {
@@ -584,7 +584,6 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
   std::optional<WindowsOfFamily> windows;
   if (connections > 0 && copies_no_image(family)) windows.emplace(writer, family, connections);
   Gathered gathered(family.columns);
-  std::vector<CardToWrite> read;
   std::vector<std::size_t> positions;
   std::uint64_t rows = 0;
   // Where each block handed to the file ends in it.
@@ -607,15 +606,12 @@ ArchiveResult<void> write_family(const Writer& writer, const FamilyToWrite& fami
       made = *window;
     }
     // The cards read by their lines: all of the batch, or those of its window kept whole.
-    read.clear();
     positions.clear();
     for (std::size_t at = 0; at < batch.size(); ++at) {
-      if (made && !made->held[at]) continue;
-      read.push_back(batch[at]);
-      positions.push_back(batch[at].position);
+      if (!made || made->held[at]) positions.push_back(batch[at].position);
     }
-    if (!read.empty()) {
-      gathered.begin(read, reading.cards());
+    if (!positions.empty()) {
+      gathered.begin(positions, reading.cards());
       auto walked =
           reading.each_field_line_of(positions, [&](store::FieldLine& line) { gathered.add(line); });
       if (!walked) return std::unexpected(walked.error());
