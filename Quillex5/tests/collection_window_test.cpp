@@ -37,6 +37,7 @@
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/list_editor.hpp"
+#include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/table/group_dialogs.hpp"
 #include "Quillex5/ui/window/application.hpp"
 #include "QuillexCore/values/ordering_values.hpp"
@@ -578,6 +579,52 @@ TEST_F(CardCommandsWindowTest, AUserFillsAListAndTrashesPutsBackAndErasesCardsFr
   WAIT_FOR(window.status_label()->text() == "Cards erased: 1", 10000);
   WAIT_FOR(table.model()->rowCount() == 0, 5000);
   EXPECT_EQ(library_->collections().front().cards, 29);
+}
+
+// A card leaving the table, to the trash or as a new card given up, takes only its own row: the rows
+// before it keep their cards and cells, and choosing one chooses that card.
+TEST_F(CardCommandsWindowTest, TheRowsAroundACardThatLeavesTheTableKeepTheirCards) {
+  CollectionWindow& window = open_ready();
+  show_family(window);
+  const auto& model = window.model();
+  RowsTable& table = *window.table();
+  const auto shown = [&] {
+    std::vector<std::pair<std::string, std::vector<QString>>> rows;
+    for (int row = 0; row < table.model()->rowCount(); ++row) {
+      std::vector<QString> cells;
+      for (int at = 0; at < table.model()->columnCount(); ++at)
+        cells.push_back(table.model()->index(row, at).data().toString());
+      rows.emplace_back(model->rows().shown()[static_cast<std::size_t>(row)].id, std::move(cells));
+    }
+    return rows;
+  };
+  auto expected = shown();
+  ASSERT_EQ(expected.size(), 30u);
+
+  table.selectRow(5);
+  QTest::keyClick(&table, Qt::Key_Delete);
+  QMessageBox* asked = question(window, "Move this card to the trash?");
+  ASSERT_TRUE(asked);
+  press(asked, "Move to trash");
+  WAIT_FOR(table.model()->rowCount() == 29, 5000);
+  expected.erase(expected.begin() + 5);
+  EXPECT_EQ(shown(), expected);
+
+  QApplication::setActiveWindow(&window);
+  table.setFocus();
+  QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+  WAIT_FOR(table.model()->rowCount() == 30 && model->chosen().editing(), 5000);
+  // Escape in the new card's pane gives it up.
+  QWidget* pane = window.findChild<QWidget*>("cardPane");
+  ASSERT_TRUE(pane);
+  CardView* view = pane->findChild<CardView*>("cardView");
+  ASSERT_TRUE(view);
+  QTest::keyClick(view, Qt::Key_Escape);
+  WAIT_FOR(table.model()->rowCount() == 29, 5000);
+  EXPECT_EQ(shown(), expected);
+
+  table.selectRow(0);
+  WAIT_FOR(model->chosen().selected() == std::set<std::string>{expected[0].first}, 5000);
 }
 
 TEST_F(CardCommandsWindowTest, ASmartListMadeAndEditedInTheSheetShowsTheCardsItsConditionsSelect) {

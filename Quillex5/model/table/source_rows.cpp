@@ -18,8 +18,12 @@ namespace {
 template <class T>
 void keep_unremoved(std::vector<T>& items, const std::vector<bool>& removed) {
   std::size_t kept = 0;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (!removed[i]) items[kept++] = std::move(items[i]);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (removed[i]) continue;
+    // Moving an item onto itself would empty it (a vector moved into itself is left empty).
+    if (kept != i) items[kept] = std::move(items[i]);
+    ++kept;
+  }
   items.erase(items.begin() + static_cast<std::ptrdiff_t>(kept), items.end());
 }
 

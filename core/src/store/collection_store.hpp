@@ -400,6 +400,9 @@ class CollectionStore {
   // holds is read once, for the settling and for the undo step alike. The change is not altered.
   sqlite::Result<std::optional<UndoStep>> settle_and_put(const model::lines::LineState& change,
                                                          const WriteMode& mode);
+  // Refuses a change whose value, element or list member lines name a card that neither the change nor the
+  // base holds as a line, or name none.
+  sqlite::Result<void> refuse_lines_of_absent_cards(const model::lines::LineState& change);
 
   // The row readers proper, each handing its lines on, on the store's connection or on one of its reading
   // connections: the rows of a column table (store/column_tables.hpp), the lines kept whole, the tombstones.

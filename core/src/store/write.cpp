@@ -5,6 +5,7 @@
 
 #include "model/tables.hpp"
 #include "store/collection_store.hpp"
+#include "store/lines.hpp"
 #include "sync/local_write.hpp"
 
 namespace quillex::store {
@@ -68,8 +69,40 @@ sqlite::Result<std::optional<UndoStep>> CollectionStore::write_change(const Line
   return std::nullopt;
 }
 
+sqlite::Result<void> CollectionStore::refuse_lines_of_absent_cards(const LineState& change) {
+  const LineState::Lines* new_cards = change.tables.get(model::tables::cards);
+  platform_text::KeyedSet<platform_text::Bytes> held;
+  for (const std::string_view table :
+       {model::tables::values, model::tables::items, model::tables::list_members}) {
+    const LineState::Lines* lines = change.tables.get(table);
+    if (!lines) continue;
+    for (const auto& [id, line] : *lines) {
+      const std::optional<std::string> card = card_of(table, id, *line);
+      const bool known =
+          card && !card->empty() && (held.contains(*card) || (new_cards && new_cards->contains(*card)));
+      if (known) continue;
+      if (card && !card->empty()) {
+        auto stored = this->line(model::tables::cards, *card);
+        if (!stored) return std::unexpected(std::move(stored.error()));
+        if (*stored) {
+          held.insert(*card);
+          continue;
+        }
+      }
+      return std::unexpected(
+          sqlite::StoreError::refusal(std::string(table) + "/" + std::string(id) +
+                                      ": a line of a card that the collection does not hold"));
+    }
+  }
+  return {};
+}
+
 sqlite::Result<std::optional<UndoStep>> CollectionStore::settle_and_put(const LineState& change,
                                                                         const WriteMode& mode) {
+  // A change of a card that is gone (erased here or on another device, or never made) would be written
+  // for no card and dropped by every merge after: it is refused whole, nothing written.
+  if (auto refused = refuse_lines_of_absent_cards(change); !refused)
+    return std::unexpected(std::move(refused.error()));
   const bool undoable = mode.kind == WriteMode::Kind::undoable;
   // One read per key serves the finality check, the settling and the undo step.
   LineState stored;

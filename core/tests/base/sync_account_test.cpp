@@ -242,7 +242,7 @@ TEST(LargeCacheTest, OldestConfirmedLargeFilesLeaveUnderTheLimit) {
     const std::string id = "c" + std::to_string(at);
     auto base = mac.open(mac.base(id));
     FixtureBase lines;
-    lines.field("img", "F", "Cover", "image").value("k", "img", '"' + photos[at].name + '"');
+    lines.field("img", "F", "Cover", "image").card("k", "F").value("k", "img", '"' + photos[at].name + '"');
     ASSERT_TRUE(lines.write(base));
     ASSERT_TRUE(base.attach_journal(id, "account"));
     ASSERT_TRUE(base.db().execute("DELETE FROM copy"));

@@ -86,6 +86,16 @@ class FixtureBase {
     return line("listMembers", std::string(list) + "." + std::string(card), std::move(members));
   }
 
+  // A card line, in the family, for each card that a value, element or member line of the change names and
+  // that has none in it: the write point refuses lines of cards the collection does not hold.
+  FixtureBase& cards_of_lines(std::string_view family) {
+    const auto named = change_.touched_cards();
+    for (const std::string& id : named.members()) {
+      if (!change_.get("cards", id)) card(id, family);
+    }
+    return *this;
+  }
+
   const model::lines::LineState& change() const { return change_; }
 
   // Writes the lines gathered so far in one transaction and starts a new change.

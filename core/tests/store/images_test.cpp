@@ -52,6 +52,7 @@ TEST_F(ImageQueries, CitedImagesOfTheWholeBase) {
       .line(
           "items", "other.gal.z",
           {{"cardId", json::Value("c9")}, {"fieldId", json::Value("txt")}, {"text", json::Value(name('9'))}});
+  lines.cards_of_lines("F");
   write(lines);
   // A field line that is no JSON is passed over, not a failure of the whole read.
   ASSERT_TRUE(

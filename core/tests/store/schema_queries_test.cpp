@@ -126,6 +126,7 @@ TEST_F(SchemaQueries, FilledCountCountsEachCardOnce) {
       .item("c1", "f", "y", "y")
       .item("c2", "f", "x", "x")
       .value("c3", "g", R"("other field")");
+  lines.cards_of_lines("F");
   write(lines);
   for (auto [field, count] : {std::pair{"f", 2}, {"g", 1}, {"never", 0}}) {
     auto filled = filled_count(store(), field);
@@ -145,6 +146,7 @@ TEST_F(SchemaQueries, ContentOfOneCard) {
       .item("c", "tags", "a", "a", 1)
       .item("c", "tags", "none", "unranked")
       .value("other", "num", "1");
+  lines.cards_of_lines("F");
   write(lines);
 
   auto held = content(store(), "c");
@@ -192,6 +194,7 @@ TEST_F(SchemaQueries, ExamplesAreDistinctTrimmedTexts) {
       .field("flag", "F", "Read", "checkbox")
       .value("c1", "flag", "true")
       .value("c2", "flag", "false");
+  lines.cards_of_lines("F");
   write(lines);
   auto text_field = base::model::field_of(store(), "t");
   ASSERT_TRUE(text_field && *text_field);
@@ -228,6 +231,7 @@ TEST_F(SchemaQueries, ExamplesReadABoundedNumberOfRows) {
   lines.field("t", "F", "Title", "text");
   for (int i = 0; i < 12; ++i) lines.value("c" + std::to_string(i), "t", i % 2 ? R"("")" : R"("  ")");
   lines.value("c99", "t", R"("text")");
+  lines.cards_of_lines("F");
   write(lines);
   auto field = base::model::field_of(store(), "t");
   ASSERT_TRUE(field && *field);
@@ -252,6 +256,7 @@ TEST_F(SchemaQueries, SamplesAreDistinctStoredValues) {
       .item("c2", "tags", "y", " y")
       .field("img", "F", "Cover", "image")
       .value("c1", "img", '"' + std::string(64, 'b') + '"');
+  lines.cards_of_lines("F");
   write(lines);
   auto sampled = [&](std::string_view id, std::uint32_t count) {
     auto field = base::model::field_of(store(), id);

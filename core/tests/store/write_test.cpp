@@ -33,6 +33,18 @@ json::Value value_line(std::string_view card, std::string_view value, const Mark
             R"(,"updatedAt":)" + json_text(mark.at) + R"(,"updatedBy":)" + json_text(mark.by) + "}");
 }
 
+// The line of a card of family "fa": the write point takes lines of cards the base or the change holds.
+json::Value card_line(const Mark& mark) {
+  return js(R"({"familyId":"fa","updatedAt":)" + json_text(mark.at) + R"(,"updatedBy":)" +
+            json_text(mark.by) + "}");
+}
+
+LineState cards(std::initializer_list<std::string_view> ids) {
+  LineState state;
+  for (const std::string_view id : ids) state.put("cards", id, card_line({t0, "mac-b"}));
+  return state;
+}
+
 LineState state_of(std::string_view text) {
   auto state = LineState::from_value(js(text));
   EXPECT_TRUE(state) << text;
@@ -143,7 +155,7 @@ TEST_F(WriteTest, LinesAreSettledPastWhatTheBaseHolds) {
   };
   for (const auto& c : cases) {
     const std::string id = std::string(c.card) + ".f1";
-    LineState stored;
+    LineState stored = cards({c.card});
     if (c.stored_line)
       stored.put("values", id, value_line(c.card, c.same_value ? "new" : "old", *c.stored_line));
     if (c.stored_tombstone) stored.tombstones.insert(LineState::key("values", id), *c.stored_tombstone);
@@ -181,7 +193,7 @@ TEST_F(WriteTest, TombstonesAreSettledButAStoredOneWithTheSameMarkStays) {
 // while a final tombstone is still written, and the rest of the change goes through.
 TEST_F(WriteTest, AStoredFinalTombstoneForbidsLinesAndTombstonesThatAreNotFinal) {
   const Tombstone erased{t1, "mac-b", true};
-  LineState stored;
+  LineState stored = cards({"c1", "c3"});
   stored.tombstones.insert("values/c1.f1", erased);
   stored.tombstones.insert("values/c2.f1", erased);
   stored.tombstones.insert("lists/l1", erased);
@@ -206,7 +218,7 @@ TEST_F(WriteTest, AStoredFinalTombstoneForbidsLinesAndTombstonesThatAreNotFinal)
 // tombstone dropped.
 TEST_F(WriteTest, TheUndoStepHoldsTheFinalTombstoneThatDroppedALine) {
   const Tombstone erased{t1, "mac-b", true};
-  LineState stored;
+  LineState stored = cards({"c1", "c2", "c3"});
   stored.tombstones.insert("values/c1.f1", erased);
   stored.put("values", "c2.f1", value_line("c2", "old", {t0, "mac-b"}));
   seed(stored);
@@ -237,7 +249,9 @@ json::Value too_deep_line() {
 // In an attached base, a change holding a final tombstone confirms every deletion it writes, final or not;
 // a change without one, or a write that failed before, confirms nothing.
 TEST_F(WriteTest, AChangeWithAFinalTombstoneConfirmsItsDeletions) {
+  seed(cards({"c1", "c9"}));
   ASSERT_TRUE(store().attach_journal("j", "account"));
+  ASSERT_TRUE(store().db().execute("DELETE FROM copy"));
 
   LineState change;
   change.put("values", "c1.f1", value_line("c1", "a", {t0, "mac-a"}));
@@ -260,12 +274,14 @@ TEST_F(WriteTest, AChangeWithAFinalTombstoneConfirmsItsDeletions) {
 }
 
 TEST_F(WriteTest, AFailedWriteLeavesTheBaseAndReloadsTheNumbers) {
+  seed(cards({"c1", "c9"}));
   seed(state_of(R"({"values":{"c1.f1":{"cardId":"c1","fieldId":"f1","value":"old",)"
                 R"("updatedAt":"2026-03-01T10:00:00.000Z","updatedBy":"mac-b"}},"tombstones":{}})"));
   const std::string before = base_text();
 
   LineState change;
   change.put("values", "c1.f1", value_line("c1", "new", {t1, "mac-a"}));
+  change.put("cards", "c7", card_line({t1, "mac-a"}));
   change.put("values", "c7.f1", value_line("c7", "new", {t1, "mac-a"}));
   change.put("values", "c9.f1", too_deep_line());
   auto written = store().write(change, t1, "mac-a");
@@ -282,7 +298,57 @@ TEST_F(WriteTest, AFailedWriteLeavesTheBaseAndReloadsTheNumbers) {
   EXPECT_EQ(count("SELECT count(*) FROM uuid WHERE uuid = 'c7'"), 0);
 }
 
+// A line of a card the collection does not hold (none named, never made, or erased) is refused whole,
+// nothing of the change written; a card made in the same change, or in the trash, takes its lines.
+TEST_F(WriteTest, LinesOfACardTheBaseDoesNotHoldAreRefused) {
+  LineState stored = cards({"held", "trashed"});
+  stored.put(
+      "cards", "trashed",
+      js(R"({"familyId":"fa","trashedAt":"2026-03-01T09:00:00.000Z","updatedAt":"2026-03-01T09:00:00.000Z",)"
+         R"("updatedBy":"mac-b"})"));
+  stored.tombstones.insert("cards/erased", Tombstone{t0, "mac-b", true});
+  seed(stored);
+  const std::string before = base_text();
+
+  const json::Value member = js(R"({"listId":"l1","cardId":"nobody","updatedAt":"2026-03-01T11:00:00.000Z",)"
+                                R"("updatedBy":"mac-a"})");
+  const json::Value element = js(R"({"cardId":"nobody","fieldId":"f1","text":"x",)"
+                                 R"("updatedAt":"2026-03-01T11:00:00.000Z","updatedBy":"mac-a"})");
+  const struct {
+    const char* table;
+    const char* id;
+    json::Value line;
+  } refused[] = {
+      {"values", ".f1", value_line("", "typed", {t1, "mac-a"})},
+      {"values", "nobody.f1", value_line("nobody", "typed", {t1, "mac-a"})},
+      {"values", "erased.f1", value_line("erased", "typed", {t1, "mac-a"})},
+      {"items", "nobody.f1.x", element},
+      {"listMembers", "l1.nobody", member},
+  };
+  for (const auto& c : refused) {
+    LineState change;
+    change.put("values", "held.f1", value_line("held", "kept", {t1, "mac-a"}));
+    change.put(c.table, c.id, c.line);
+    auto written = store().write(change, t1, "mac-a");
+    ASSERT_FALSE(written) << c.id;
+    EXPECT_EQ(written.error().message,
+              std::string(c.table) + "/" + c.id + ": a line of a card that the collection does not hold");
+    EXPECT_FALSE(written.error().code);
+    EXPECT_FALSE(store().write_undoable(change, t1, "mac-a")) << c.id;
+    EXPECT_EQ(base_text(), before) << c.id;
+  }
+
+  LineState accepted;
+  accepted.put("values", "trashed.f1", value_line("trashed", "typed", {t1, "mac-a"}));
+  accepted.put("cards", "new", card_line({t1, "mac-a"}));
+  accepted.put("values", "new.f1", value_line("new", "typed", {t1, "mac-a"}));
+  ASSERT_TRUE(store().write(accepted, t1, "mac-a"));
+  EXPECT_TRUE(line("values", "trashed.f1"));
+  EXPECT_TRUE(line("values", "new.f1"));
+}
+
 TEST_F(WriteTest, AWriterOnAnotherConnectionMakesTheWriteBusy) {
+  seed(cards({"c1"}));
   auto other = CollectionStore::open(path(), false);
   ASSERT_TRUE(other) << other.error().message;
   ASSERT_TRUE(other->db().execute("BEGIN IMMEDIATE"));

@@ -41,7 +41,7 @@ class ImageSyncTest : public ::testing::Test {
     for (std::size_t at = 0; at < photos.size(); ++at) {
       lines.value("c" + std::to_string(at), "img", '"' + photos[at].name + '"');
     }
-    EXPECT_TRUE(lines.write(store));
+    EXPECT_TRUE(lines.cards_of_lines("F").write(store));
     return store;
   }
 };
