@@ -58,6 +58,11 @@ void answer_into(const Answer& answer, httplib::Response& response) {
   }
 }
 
+// The methods the routes below take (HEAD through GET's); any other is answered 404.
+bool routed(const std::string& method) {
+  return method == "GET" || method == "HEAD" || method == "POST" || method == "PUT" || method == "DELETE";
+}
+
 int usage() {
   std::cerr
       << "usage: quillex_account_service --certificates DIR [--port N] [--store FILE] [--device-limit N] "
@@ -142,6 +147,20 @@ int main(int argc, char** argv) {
   server.Post(".*", handler);
   server.Put(".*", handler);
   server.Delete(".*", handler);
+  // A request that announces no length, by neither Content-Length nor Transfer-Encoding, has no body. The
+  // HTTP layer would read the body of a POST, PUT or PATCH until the connection closes, and refuse it as
+  // unread at its read time-out; such a request is answered here, before that read, as the routes above
+  // answer it.
+  server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
+    if (request.has_header("Content-Length") || request.has_header("Transfer-Encoding"))
+      return httplib::Server::HandlerResponse::Unhandled;
+    if (routed(request.method)) {
+      handler(request, response);
+    } else {
+      response.status = 404;
+    }
+    return httplib::Server::HandlerResponse::Handled;
+  });
   server.set_error_handler([&](const httplib::Request&, httplib::Response& response) {
     if (!response.body.empty()) return;
     const int status = response.status;

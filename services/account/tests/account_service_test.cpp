@@ -3,10 +3,12 @@
 
 #include "account_service.hpp"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -251,6 +253,61 @@ TEST_F(AccountServiceTest, TwoDevicesOfOneAccountShareItsJournalsSnapshotsAndIma
   const auto missing =
       service.send("POST", "images/missing", R"({"images":[")" + name + R"("]})", signed_in());
   EXPECT_EQ(missing.body, R"({"large":[],"thumbnail":[")" + name + R"("]})");
+}
+
+// A request sent as libcurl sends a method it is not told has a body: no Content-Length, no
+// Transfer-Encoding. The status and body of its answer; status 0 when none came.
+std::pair<long, std::string> sent_without_length(const AccountServicePeer& service, const std::string& method,
+                                                 const std::string& path,
+                                                 const std::vector<boundary::WebHeader>& headers) {
+  const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+  curl_slist* list = nullptr;
+  for (const auto& header : headers)
+    list = curl_slist_append(list, (header.name + ": " + header.value).c_str());
+  const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> owned(list, &curl_slist_free_all);
+  const std::string url = service.base_url() + "/" + path;
+  const std::string authority = service.authority_file().string();
+  std::string body;
+  curl_easy_setopt(handle.get(), CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle.get(), CURLOPT_CAINFO, authority.c_str());
+  curl_easy_setopt(handle.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
+  curl_easy_setopt(handle.get(), CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(handle.get(), CURLOPT_TIMEOUT, 30L);
+  curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &body);
+  curl_easy_setopt(
+      handle.get(), CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* into) {
+        static_cast<std::string*>(into)->append(data, size * count);
+        return size * count;
+      });
+  long status = 0;
+  if (curl_easy_perform(handle.get()) == CURLE_OK)
+    curl_easy_getinfo(handle.get(), CURLINFO_RESPONSE_CODE, &status);
+  return {status, body};
+}
+
+TEST_F(AccountServiceTest, ARequestThatAnnouncesNoLengthHasAnEmptyBody) {
+  const std::string batch = "deflated batch bytes";
+  ASSERT_EQ(service.send("POST", "journals/meta", batch, digest_of(batch)).status, 200);
+  // Read as an empty body at once, not waited for until the connection closes and then refused as unread.
+  struct Case {
+    const char* method;
+    std::string path;
+    std::vector<boundary::WebHeader> headers;
+    long status;
+    std::string code;
+  };
+  const std::vector<Case> cases{
+      {"PUT", "journals/meta/snapshots/1/images/0", digest_of(""), 204, ""},
+      {"POST", "auth/forgot/code", {}, 400, "bad_request"},
+      {"PATCH", "journals/meta", signed_in(), 404, "not_found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.path);
+    const auto [status, body] = sent_without_length(service, c.method, c.path, c.headers);
+    EXPECT_EQ(status, c.status) << body;
+    EXPECT_EQ(code_of({static_cast<std::uint16_t>(status), {}, body}), c.code);
+    EXPECT_EQ(body.find("the request cannot be read"), std::string::npos) << body;
+  }
 }
 
 TEST_F(AccountServiceTest, HooksReadTheMailedCodeFailOrCutRequestsAndMoveTheClock) {
