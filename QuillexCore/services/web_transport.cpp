@@ -70,6 +70,11 @@ std::size_t take_header(char* data, std::size_t size, std::size_t count, void* u
   return length;
 }
 
+// The methods whose requests have content by their meaning, so that an empty one is announced as such.
+bool carries_content(std::string_view method) {
+  return method == "POST" || method == "PUT" || method == "PATCH";
+}
+
 // The headers to send, each name once: at its first place, with its last value. Empty ones switch off
 // what libcurl would add by itself.
 curl_slist* header_list(const std::vector<WebHeader>& given) {
@@ -180,14 +185,12 @@ std::expected<WebResponse, WebUnreachable> CurlWebTransport::send(const boundary
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &take_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &received);
   if (shared_->share) curl_easy_setopt(curl, CURLOPT_SHARE, shared_->share);
-  if (request.method == "POST") {
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-  } else if (request.method != "GET") {
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    // A PUT carries its body the way a POST does, under its own method.
-    if (!request.body.empty()) {
+  if (request.method != "GET") {
+    if (request.method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    // A body goes the way a POST's does, under the request's own method, with its length even when it is
+    // empty: a server reads a request to a method that carries content and announces no length until the
+    // connection closes.
+    if (!request.body.empty() || carries_content(request.method)) {
       curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
       curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
     }

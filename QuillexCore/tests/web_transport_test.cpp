@@ -80,6 +80,31 @@ TEST(CurlWebTransport, CarriesRequestsToALocalHttpsServer) {
   EXPECT_EQ(value_of(received[2], "Content-Type"), "application/json");
 }
 
+TEST(CurlWebTransport, AnnouncesTheLengthOfEveryBodyAMethodCarriesEvenAnEmptyOne) {
+  TlsServer server(answer);
+  TrustingTransport transport(server.authority());
+  const std::string root = "https://localhost:" + std::to_string(server.port());
+  // A method whose requests carry content says "0" for none: a server may otherwise wait for a body until
+  // the connection closes. The others announce nothing.
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases{
+      {"PUT", "", "0"},    {"POST", "", "0"},       {"PATCH", "", "0"},
+      {"PUT", "abc", "3"}, {"GET", "", "(absent)"}, {"DELETE", "", "(absent)"}};
+  for (const auto& [method, body, length] : cases) {
+    ASSERT_TRUE(transport.send({method, root + "/put", {}, body, 15})) << method;
+  }
+  const std::vector<Received> received = server.received();
+  ASSERT_EQ(received.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto& [method, body, length] = cases[i];
+    SCOPED_TRACE(method + " with \"" + body + "\"");
+    EXPECT_EQ(received[i].method, method);
+    EXPECT_EQ(value_of(received[i], "Content-Length"), length);
+    EXPECT_EQ(value_of(received[i], "Transfer-Encoding"), "(absent)");
+    EXPECT_EQ(value_of(received[i], "Content-Type"), "(absent)");
+    EXPECT_EQ(received[i].body, body);
+  }
+}
+
 TEST(CurlWebTransport, RefusesWhatIsNotHttpsOrNotTrusted) {
   TlsServer server(answer);
   CurlWebTransport system_trust;
