@@ -189,6 +189,32 @@ TEST_F(CloudPassesTest, ACardWrittenOnOneDeviceReachesTheOtherAfterItsPass) {
   EXPECT_EQ(title(*laptop, "k1"), "Children of Dune");
 }
 
+TEST_F(CloudPassesTest, ACollectionWithoutImagesIsSnapshottedWhenTheServiceAsksForIt) {
+  auto desk = device("desk");
+  connect(*desk, true);
+  desk->write_card("k1", "Dune");
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
+
+  // A week on, the service asks for a snapshot of the collection's journal; no card cites an image, so the
+  // snapshot's one list of images goes empty.
+  ASSERT_TRUE(service.advance(8 * 86'400));
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
+  ASSERT_TRUE(desk->cloud->last_report());
+  EXPECT_TRUE(desk->cloud->last_report()->failed.empty())
+      << desk->cloud->last_report()->failed.begin()->second.detail();
+  const std::optional<std::string> token =
+      core_services::Keychain::read(CloudSync::keychain_service, "session." + desk->library->device_id());
+  ASSERT_TRUE(token);
+  const auto snapshot =
+      service.send("GET", "journals/" + kCollection + "/snapshot", "", {{"Authorization", "Bearer " + *token}});
+  EXPECT_EQ(snapshot.status, 200) << "the service holds the committed snapshot";
+  EXPECT_NE(snapshot.body.find(R"("seq":1)"), std::string::npos) << snapshot.body;
+}
+
 // A window of the device showing the family of the collection its cards went to.
 std::shared_ptr<AppModel> window_on_family(Device& device, ManualScheduler& scheduler) {
   auto window = AppModel::make(
