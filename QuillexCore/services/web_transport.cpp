@@ -31,6 +31,8 @@ bool same_name(std::string_view a, std::string_view b) {
 struct Received {
   std::vector<WebHeader> headers;
   std::string body;
+  // Every head line of every answer so far, trailers included.
+  std::size_t head_bytes = 0;
   bool too_large = false;
   // The bound of an answer that is no image, and of the last answer, by its type.
   std::size_t page_bound = CurlWebTransport::kLargestAnswer;
@@ -51,6 +53,11 @@ std::size_t take_body(char* data, std::size_t size, std::size_t count, void* use
 std::size_t take_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* received = static_cast<Received*>(user);
   const std::size_t length = size * count;
+  received->head_bytes += length;
+  if (received->head_bytes > CurlWebTransport::kLargestHeads) {
+    received->too_large = true;
+    return 0;
+  }
   std::string_view line(data, length);
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
   if (line.starts_with("HTTP/")) {

@@ -6,8 +6,8 @@
 // and TLS sessions, so that a pass's many requests to one service pay for one handshake. It adds no header of
 // its own; a later header of a name replaces an earlier one. An answer is read up to a bound and no further:
 // an image up to the largest image, any other answer up to the transport's page bound (far below an image
-// for a catalogue source's pages); an answer above its bound is no answer, with its own message. `send` may
-// be called from several threads at once.
+// for a catalogue source's pages), and its heads up to their own bound; an answer above a bound is no
+// answer, with its own message. `send` may be called from several threads at once.
 
 #include <cstddef>
 #include <expected>
@@ -28,6 +28,9 @@ class CurlWebTransport : public boundary::WebTransport {
   // Any other answer of a catalogue source: the largest page of twenty records a source gives (the BnF's
   // UNIMARC, Scryfall's and the Pokémon TCG's whole cards) stays under 1 MiB.
   static constexpr std::size_t kLargestAnswer = 4 * 1024 * 1024;
+  // The heads of one answer, its redirects' and its trailers counted together: below libcurl's own bound of
+  // the heads (300 KiB), which leaves trailers unbounded.
+  static constexpr std::size_t kLargestHeads = 256 * 1024;
   // The message of an answer read no further than its bound.
   static constexpr const char* kTooLarge = "an answer larger than a source gives";
 

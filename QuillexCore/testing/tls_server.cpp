@@ -170,9 +170,14 @@ void TlsServer::serve() {
       }
       std::string answer = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\n";
       for (const auto& [name, value] : reply.headers) answer += name + ": " + value + "\r\n";
-      answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                reply.body;
-      SSL_write(ssl, answer.data(), static_cast<int>(answer.size()));
+      if (!reply.stream) answer += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+      answer += "Connection: close\r\n\r\n" + reply.body;
+      bool written = SSL_write(ssl, answer.data(), static_cast<int>(answer.size())) > 0;
+      while (written && reply.stream) {
+        const std::string piece = reply.stream();
+        if (piece.empty()) break;
+        written = SSL_write(ssl, piece.data(), static_cast<int>(piece.size())) > 0;
+      }
       SSL_shutdown(ssl);
     }
     SSL_free(ssl);

@@ -31,6 +31,9 @@ struct Reply {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+  // When given, what follows the head in place of the body, asked for piece after piece until it gives an
+  // empty one or the client hangs up; the head then announces no length of its own.
+  std::function<std::string()> stream;
 };
 
 class TlsServer {

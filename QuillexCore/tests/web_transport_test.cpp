@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "QuillexCore/testing/tls_server.hpp"
 
 namespace quillex::core_services {
@@ -103,6 +105,45 @@ TEST(CurlWebTransport, AnnouncesTheLengthOfEveryBodyAMethodCarriesEvenAnEmptyOne
     EXPECT_EQ(value_of(received[i], "Content-Type"), "(absent)");
     EXPECT_EQ(received[i].body, body);
   }
+}
+
+TEST(CurlWebTransport, ReadsTheHeadersOfAnAnswerUpToABoundTrailersAndRedirectsIncluded) {
+  // Far more trailer lines than any bound, after a chunked body; and redirects whose heads are each under
+  // libcurl's own bound of one head but together over the transport's.
+  constexpr std::size_t kEndless = 64 * 1024 * 1024;
+  std::atomic<std::size_t> trailers_sent{0};
+  TlsServer server([&](const Received& request) {
+    if (request.target.starts_with("/hop/")) {
+      const int hop = std::stoi(request.target.substr(5));
+      if (hop == 10) return Reply{200, {}, "arrived"};
+      return Reply{
+          302, {{"Location", "/hop/" + std::to_string(hop + 1)}, {"X-Pad", std::string(60'000, 'p')}}, ""};
+    }
+    Reply reply{200, {{"Transfer-Encoding", "chunked"}}, "5\r\nhello\r\n0\r\n"};
+    reply.stream = [&]() -> std::string {
+      if (trailers_sent >= kEndless) return {};
+      std::string lines;
+      while (lines.size() < 65'536) lines += "X-Trailer: " + std::string(50, 't') + "\r\n";
+      trailers_sent += lines.size();
+      return trailers_sent >= kEndless ? lines + "\r\n" : lines;
+    };
+    return reply;
+  });
+  TrustingTransport transport(server.authority());
+  const std::string root = "https://localhost:" + std::to_string(server.port());
+
+  const auto trailed = transport.send({"GET", root + "/trailers", {}, "", 120});
+  ASSERT_FALSE(trailed) << "an answer read with all its " << trailers_sent << " bytes of trailers";
+  EXPECT_EQ(trailed.error().message, CurlWebTransport::kTooLarge);
+  EXPECT_LT(trailers_sent, kEndless) << "the transport stopped reading them";
+
+  const auto redirected = transport.send({"GET", root + "/hop/1", {}, "", 120});
+  ASSERT_FALSE(redirected) << "an answer read after nine large heads: " << redirected->body;
+  EXPECT_EQ(redirected.error().message, CurlWebTransport::kTooLarge);
+  // Two such redirects stay within the bound.
+  const auto short_chain = transport.send({"GET", root + "/hop/8", {}, "", 120});
+  ASSERT_TRUE(short_chain) << short_chain.error().message;
+  EXPECT_EQ(short_chain->body, "arrived");
 }
 
 TEST(CurlWebTransport, RefusesWhatIsNotHttpsOrNotTrusted) {
