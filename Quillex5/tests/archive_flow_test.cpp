@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Quillex5/tests/app_model_fixture.hpp"
+#include "QuillexCore/testing/failing_flush.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 #include "QuillexCore/testing/tls_server.hpp"
 
@@ -203,6 +204,34 @@ TEST_F(ArchiveFlowTest, ImportsACsvWrittenByPythonAsANewCollection) {
   ASSERT_EQ(library->adopted.size(), 1u);
   EXPECT_EQ(counts(library->adopted[0].first)["cards"], 2u);
   EXPECT_TRUE(staging_empty());
+}
+
+// Only the new base's file is adopted. A disk that takes the WAL's frames but refuses to flush the base file
+// itself fails every checkpoint: the import says so and adds nothing, for an archive as for a source.
+TEST_F(ArchiveFlowTest, AnImportWhoseBaseFileTheDiskCannotFlushFailsAndAddsNothing) {
+  const std::string archive = exported(books());
+  flow().close_notice(false);
+  const fs::path csv = folder_ / "films.csv";
+  std::ofstream(csv) << "Title [text]\nAlien\nBrazil\n";
+  core_services::testing::FailingFlush layer;
+  const std::pair<std::string, std::optional<std::string>> files[] = {{archive, std::nullopt},
+                                                                      {csv.string(), "csv"}};
+  for (const auto& [file, format] : files) {
+    SCOPED_TRACE(file);
+    flow().open(file, format);
+    scheduler->run_until_idle();
+    ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
+    layer.fail_base_flushes(1000);
+    flow().import_preview(*flow().preview(), false);
+    scheduler->run_until_idle();
+    layer.fail_base_flushes(0);
+    ASSERT_TRUE(flow().notice());
+    EXPECT_EQ(flow().notice()->title,
+              phrases::filled("archive.problem.importFailed", {{"error", "disk I/O error"}}));
+    EXPECT_TRUE(library->adopted.empty());
+    EXPECT_TRUE(staging_empty());
+    flow().close_notice(false);
+  }
 }
 
 TEST_F(ArchiveFlowTest, AnExportBringsTheLargeImagesOnlyTheAccountHoldsBeforeCountingWhatLacks) {

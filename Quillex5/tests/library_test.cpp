@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 #include "QuillexCore/store/image_folder.hpp"
+#include "QuillexCore/testing/failing_flush.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
 #include "instant/instant.hpp"
 
@@ -637,6 +639,41 @@ TEST_F(LibraryTest, AdoptionMovesThePreparedFilesInUnderANewId) {
   const auto written = library->meta()->line("collections", *id);
   EXPECT_EQ(*written->as_object()->find("updatedBy"), JSONValue(library->device_id()));
   EXPECT_EQ(library->collections()[0].frame, IllustrationFrame::Print);
+}
+
+// A prepared base whose WAL still holds what its file may lack (its closing checkpoint refused by the disk)
+// is refused before anything moves: the collections stay as they were, the prepared files where they lay.
+TEST_F(LibraryTest, AdoptionRefusesABaseWhoseWalIsStillBesideIt) {
+  const auto library = open();
+  create(*library, "Kept", Library::fill_from_model(std::nullopt, false, std::nullopt));
+  const fs::path collections = root / "data" / "collections";
+  const auto listing = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(collections)) names.insert(entry.path().filename());
+    return names;
+  };
+  const auto before = listing();
+  fs::create_directories(root / "prepared/images");
+  const std::string base = (root / "prepared/base.sqlite").string();
+  {
+    core_services::testing::FailingFlush layer;
+    { bridge::CollectionBase::open(base, false); }
+    CollectionStore store(base, false);
+    core_services::DemoCollection::write(store, 2, "pc-test", 1, {});
+    layer.fail_base_flushes(1000);
+  }
+  const auto refused = library->adopt(base, (root / "prepared/images").string(), named("Imported"));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "the collection is not whole in its file: its WAL is still beside it");
+  EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Kept"});
+  EXPECT_EQ(listing(), before);
+  EXPECT_TRUE(fs::exists(base));
+
+  // Opened again, the base reads its WAL; finished, its file holds it all and is adopted.
+  CollectionStore(base, false).finish();
+  const auto id = library->adopt(base, (root / "prepared/images").string(), named("Imported"));
+  ASSERT_TRUE(id) << id.error();
+  EXPECT_EQ(CollectionStore(library->collection_path(*id), false).card_count(), 2);
 }
 
 // The quit decision with the account's side as a test gives it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <unordered_map>
 
@@ -89,6 +90,15 @@ CollectionStore::CollectionStore(std::string path, bool patient)
     : path_(std::move(path)),
       patient_(patient),
       base_(bridge::CollectionBase::openExisting(path_, patient)) {}
+
+void CollectionStore::finish() { base_->finish(); }
+
+std::optional<std::string> CollectionStore::not_whole_in_file(const std::string& path) {
+  std::error_code missing;
+  const auto wal = std::filesystem::file_size(path + "-wal", missing);
+  if (missing || wal == 0) return std::nullopt;
+  return "the collection is not whole in its file: its WAL is still beside it";
+}
 
 const std::string& CollectionStore::created_column() {
   static const std::string column = bridge::createdColumn();

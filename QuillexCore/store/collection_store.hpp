@@ -86,6 +86,14 @@ class CollectionStore {
   const std::string& path() const { return path_; }
   bridge::CollectionBase& base() const { return *base_; }
 
+  // Writes the whole WAL into the base file and closes the base, for a base whose file alone is about to be
+  // moved; later calls answer Closed. Throws the core's problem (another connection reading, a write the
+  // disk refused) with the base closed all the same and its WAL left beside it.
+  void finish();
+  // Why the base file at the path cannot be moved alone: a WAL beside it holds transactions that the file
+  // may lack. Nothing when it can.
+  static std::optional<std::string> not_whole_in_file(const std::string& path);
+
   // The column ids that stand for the creation of the cards, and a creation instant as a table cell.
   static const std::string& created_column();
   static const std::string& created_instant_column();

@@ -13,7 +13,16 @@ namespace {
 
 // One layer at a time: SQLite's file methods carry no state of ours but the file's own.
 std::atomic<int> flushes_to_fail{0};
+std::atomic<int> base_flushes_to_fail{0};
 std::atomic<int> flushes_failed{0};
+
+// Whether one of the flushes still to fail is this one, counted down.
+bool take_one(std::atomic<int>& to_fail) {
+  int left = to_fail.load();
+  while (left > 0 && !to_fail.compare_exchange_weak(left, left - 1)) {
+  }
+  return left > 0;
+}
 
 sqlite3_vfs* lower = nullptr;
 sqlite3_vfs layer_vfs{};
@@ -23,6 +32,8 @@ bool layer_registered = false;
 struct LayerFile {
   sqlite3_file base;
   bool wal;
+  // A base file, named so that its WAL can be found beside it.
+  const char* base_name;
   // Where the last write began: the header of a new WAL is flushed alone before any frame, and that flush
   // is let through, so that the one failed is a commit's, after its frames.
   sqlite3_int64 last_write;
@@ -45,15 +56,18 @@ int layer_write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 off
 int layer_truncate(sqlite3_file* f, sqlite3_int64 size) {
   return below(f)->pMethods->xTruncate(below(f), size);
 }
+// A base file whose WAL lies beside it, so that only a checkpoint flushes it (a rollback journal's commit,
+// such as the first of a new base, flushes it too).
+bool in_wal_mode(const LayerFile* file) {
+  return file->base_name != nullptr && ::access((std::string(file->base_name) + "-wal").c_str(), F_OK) == 0;
+}
+
 int layer_sync(sqlite3_file* f, int flags) {
-  if (const auto* file = reinterpret_cast<LayerFile*>(f); file->wal && file->last_write > 0) {
-    int left = flushes_to_fail.load();
-    while (left > 0 && !flushes_to_fail.compare_exchange_weak(left, left - 1)) {
-    }
-    if (left > 0) {
-      ++flushes_failed;
-      return SQLITE_IOERR_FSYNC;
-    }
+  const auto* file = reinterpret_cast<LayerFile*>(f);
+  if ((file->wal && file->last_write > 0 && take_one(flushes_to_fail)) ||
+      (in_wal_mode(file) && take_one(base_flushes_to_fail))) {
+    ++flushes_failed;
+    return SQLITE_IOERR_FSYNC;
   }
   return below(f)->pMethods->xSync(below(f), flags);
 }
@@ -109,6 +123,7 @@ int layer_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* f, int flags, 
   auto* file = reinterpret_cast<LayerFile*>(f);
   file->base.pMethods = nullptr;
   file->wal = (flags & SQLITE_OPEN_WAL) != 0;
+  file->base_name = (flags & SQLITE_OPEN_MAIN_DB) != 0 ? name : nullptr;
   file->last_write = -1;
   const int code = lower->xOpen(lower, name, below(f), flags, out_flags);
   // A file the lower layer did not open has no methods: SQLite then closes nothing.
@@ -161,6 +176,7 @@ FailingFlush::FailingFlush() {
   layer_vfs.xGetLastError = layer_last_error;
   layer_vfs.xCurrentTimeInt64 = layer_current_time_64;
   flushes_to_fail = 0;
+  base_flushes_to_fail = 0;
   flushes_failed = 0;
   if (sqlite3_vfs_register(&layer_vfs, 1) != SQLITE_OK) throw std::runtime_error("the layer was not taken");
   layer_registered = true;
@@ -169,12 +185,15 @@ FailingFlush::FailingFlush() {
 // A connection opened through the layer may outlive it: the layer's functions stay, and pass all through.
 FailingFlush::~FailingFlush() {
   flushes_to_fail = 0;
+  base_flushes_to_fail = 0;
   sqlite3_vfs_unregister(&layer_vfs);
   sqlite3_vfs_register(lower, 1);
   layer_registered = false;
 }
 
 void FailingFlush::fail_wal_flushes(int count) { flushes_to_fail = count; }
+
+void FailingFlush::fail_base_flushes(int count) { base_flushes_to_fail = count; }
 
 int FailingFlush::failed() const { return flushes_failed; }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // A file layer of SQLite of the tests' own, over the system's: while it lives it is the default of the
-// process and passes everything through, except the flushes of a commit's frames in a WAL file that it is
-// told to fail. Those answer an I/O error after the frames were written, as a disk does that refuses to
-// flush (full, or removed): the commit fails, yet its frames lie whole in the WAL file.
+// process and passes everything through, except the flushes that it is told to fail: those of a commit's
+// frames in a WAL file, or those of a base file itself. They answer an I/O error after the bytes were
+// written, as a disk does that refuses to flush (full, or removed): a commit fails, yet its frames lie whole
+// in the WAL file; a checkpoint, which writes the WAL's pages into the base file, fails and keeps the WAL.
 //
 //   FailingFlush layer;
 //   layer.fail_wal_flushes(1);
@@ -24,6 +25,9 @@ class FailingFlush {
 
   // The next `count` flushes of a commit's frames in a WAL file fail.
   void fail_wal_flushes(int count);
+  // The next `count` flushes of a base file in WAL mode fail: those of a checkpoint, which happens when the
+  // last connection to a base closes, after a large commit, or when asked for.
+  void fail_base_flushes(int count);
   // How many flushes have failed so far.
   int failed() const;
 

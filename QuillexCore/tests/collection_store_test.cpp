@@ -257,24 +257,44 @@ TEST_F(DemoStore, AnotherConnectionHoldingAWriteMakesTheStoreBusy) {
   store_.write(change, at, device);
 }
 
+// Two demo cards in a base of a fresh folder, removed after it, opened over the failing-flush layer; the
+// first card and the field of its first column.
+struct FlushedDemo {
+  explicit FlushedDemo(const std::string& name)
+      : folder(std::filesystem::temp_directory_path() /
+               ("quillex-" + name + "-" + std::to_string(::getpid()))),
+        path(made(folder)),
+        store(path, false),
+        field(store.fields(store.families()[0].id, false)[0]),
+        card(store.rows(store.families()[0].id, {field})[0].id) {}
+  ~FlushedDemo() { std::filesystem::remove_all(folder); }
+
+  // The demo base in the emptied folder, made and written through the layer.
+  std::string made(const std::filesystem::path& at) {
+    std::filesystem::remove_all(at);
+    std::filesystem::create_directories(at);
+    const std::string base = (at / "demo.quillex").string();
+    bridge::CollectionBase::open(base, false);
+    DemoCollection::write(CollectionStore(base, false), 2, device, 3, {});
+    return base;
+  }
+
+  std::filesystem::path folder;
+  testing::FailingFlush layer;
+  std::string path;
+  CollectionStore store;
+  Field field;
+  std::string card;
+};
+
 // A commit whose WAL flush failed is not seen, yet its frames lie whole in the WAL: a restart may find it.
 // Either way the store answers MaybeWritten, writing the change again is harmless, and the record read
 // just before the write undoes it.
 TEST(FailedFlush, AWriteThatMayHaveLandedIsUndoneByTheRecordReadBeforeIt) {
   for (const bool restarted : {false, true}) {
     SCOPED_TRACE(restarted ? "found after a restart" : "not landed");
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("quillex-flush-" + std::to_string(::getpid()) + (restarted ? "-r" : "-n"));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "flush.quillex").string();
-    testing::FailingFlush layer;
-    bridge::CollectionBase::open(path, false);
-    DemoCollection::write(CollectionStore(path, false), 2, device, 3, {});
-    CollectionStore store(path, false);
-    const auto family = store.families()[0].id;
-    const auto field = store.fields(family, false)[0];
-    const auto card = store.rows(family, {field})[0].id;
+    FlushedDemo demo(restarted ? "flush-r" : "flush-n");
+    auto& [folder, layer, path, store, field, card] = demo;
     const auto value = [&]() -> std::optional<JSONValue> {
       const auto values = store.content(card).values;
       const auto found = values.find(field.id);
@@ -303,8 +323,31 @@ TEST(FailedFlush, AWriteThatMayHaveLandedIsUndoneByTheRecordReadBeforeIt) {
     EXPECT_EQ(value(), old);
     store.undo(*std::get<std::shared_ptr<UndoRecord>>(undone), later, device, std::nullopt, {});
     EXPECT_EQ(value(), std::optional(JSONValue("Changed")));
-    std::filesystem::remove_all(folder);
   }
+}
+
+// A base whose file alone is about to be moved: a checkpoint that the disk refused is said, never
+// swallowed, and the WAL stays beside the file with what the file lacks, so that nothing is lost.
+TEST(FailedFlush, FinishSaysThatTheBaseFileCouldNotTakeTheWal) {
+  FlushedDemo demo("finish");
+  auto& [folder, layer, path, store, field, card] = demo;
+  store.write(changed_value(card, field.id), at, device);
+  // The disk refuses every flush of the file: the checkpoint of `finish`, then that of the closing.
+  layer.fail_base_flushes(2);
+  try {
+    store.finish();
+    ADD_FAILURE() << "the checkpoint answered success";
+  } catch (const bridge::BaseProblem& problem) {
+    EXPECT_EQ(problem.message, "disk I/O error");
+  }
+  EXPECT_EQ(layer.failed(), 2);
+  EXPECT_THROW(store.card_count(), bridge::BaseProblem);
+  EXPECT_TRUE(CollectionStore::not_whole_in_file(path));
+
+  CollectionStore again(path, false);
+  EXPECT_EQ(again.content(card).values[field.id], JSONValue("Changed"));
+  again.finish();
+  EXPECT_FALSE(CollectionStore::not_whole_in_file(path));
 }
 
 }  // namespace

@@ -234,7 +234,8 @@ class Library {
   static Filling fill_from_model(std::optional<std::string> model_file, bool with_samples,
                                  std::optional<std::string> model_images);
   void create_demo_collection(std::uint64_t cards, Made made, Created done);
-  // Moves a prepared base and image folder in under a new id and lists them with the given line.
+  // Moves a prepared base and image folder in under a new id and lists them with the given line; a base whose
+  // WAL still lies beside it is refused before anything moves.
   std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
                                                 core_services::JSONObject line);
   // The model file of a model id in the interface language; none when missing.

@@ -129,6 +129,8 @@ void Library::create_demo_collection(std::uint64_t cards, Made made, Created don
 std::expected<std::string, std::string> Library::adopt(const std::string& base, const std::string& images,
                                                        JSONObject line) {
   if (!meta_) return std::unexpected(std::string("the list of collections is not open"));
+  if (auto refusal = core_services::CollectionStore::not_whole_in_file(base))
+    return std::unexpected(*refusal);
   const std::string id = uuid::new_();
   try {
     fs::create_directories(place("collections"));

@@ -73,6 +73,8 @@ class TestLibrary final : public AppLibrary {
   // Listed under a new id, its line kept for the test to read.
   std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
                                                 core_services::JSONObject line) override {
+    if (auto refusal = core_services::CollectionStore::not_whole_in_file(base))
+      return std::unexpected(*refusal);
     const std::string id = "adopted-" + std::to_string(adopted.size() + 1);
     std::error_code failed;
     std::filesystem::rename(base, collection_file(id), failed);

@@ -86,7 +86,7 @@ class AppLibrary {
   // Where an import stages its new collection; emptied at each start of the library.
   virtual std::string importing_folder() const = 0;
   // Moves a prepared base and image folder in under a new id and lists them with the given line; the new
-  // id, or why not.
+  // id, or why not. A base whose WAL still lies beside it is refused before anything moves.
   virtual std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
                                                         core_services::JSONObject line) = 0;
 

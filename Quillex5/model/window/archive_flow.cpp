@@ -6,6 +6,7 @@
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/window/window_work.hpp"
 #include "QuillexCore/store/collection_import.hpp"
 #include "uuid/uuid.hpp"
 
@@ -32,17 +33,8 @@ auto attempted(Work& work) -> Attempted<decltype(work())> {
   }
 }
 
-// The failure's own words: an archive problem's sentence, else the description it carries.
-std::string described(const std::exception_ptr& failure) {
-  if (!failure) return "";
-  try {
-    std::rethrow_exception(failure);
-  } catch (const std::exception& error) {
-    return error.what();
-  } catch (...) {
-    return "unknown error";
-  }
-}
+// The failure's own words: the description it carries.
+std::string described(const std::exception_ptr& failure) { return failure ? failure_of(failure).text : ""; }
 
 std::optional<ArchiveProblem> archive_problem_of(const std::exception_ptr& failure) {
   if (!failure) return std::nullopt;
@@ -59,7 +51,8 @@ ArchiveNotice titled(std::string title) {
   return ArchiveNotice{std::move(title), "", std::nullopt, std::nullopt, {}};
 }
 
-// A base made empty where the work will write, opened patient: it waits for a busy base.
+// A base made empty where the work will write, opened patient: it waits for a busy base. Only its file is
+// adopted, so the work ends with `finish`: an import answers success once the file holds it all.
 core_services::CollectionStore new_store(const std::string& path) {
   bridge::CollectionBase::open(path, false);
   return core_services::CollectionStore(path, true);
@@ -391,9 +384,11 @@ void ArchiveFlow::import_preview(ArchivePreview preview, bool accepting_loss) {
                stop = progress->stop] {
     fs::create_directories(fs::path(staging) / "images");
     auto store = new_store((fs::path(staging) / "base.sqlite").string());
-    return core_services::ArchiveCore::import_into(
+    auto imported = core_services::ArchiveCore::import_into(
         path, store, core_services::ImageFolder((fs::path(staging) / "images").string()), accepting_loss,
         report, [stop] { return stop->is_stopped(); });
+    store.finish();
+    return imported;
   };
   hand_off(
       model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
@@ -447,7 +442,7 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
     fs::create_directories(fs::path(staging) / "images");
     auto store = new_store((fs::path(staging) / "base.sqlite").string());
     const auto source = reader->open(preview.path, *resources, language);
-    return core_services::CollectionImport::run(
+    auto imported = core_services::CollectionImport::run(
         *source, store, core_services::ImageFolder((fs::path(staging) / "images").string()), staging, at, by,
         [images, files](core_services::ImportStep step, std::int64_t done, std::int64_t total) {
           (step == core_services::ImportStep::images ? images : files)(done, total);
@@ -457,6 +452,8 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
            run_in_parallel(*runner, count, width, each);
          },
          web});
+    store.finish();
+    return imported;
   };
   hand_off(
       model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },

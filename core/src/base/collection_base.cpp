@@ -36,6 +36,14 @@ void CollectionBase::close() {
   store_.reset();
 }
 
+BaseResult<void> CollectionBase::finish() {
+  std::lock_guard lock(mutex_);
+  if (!store_) return std::unexpected(BaseProblem::closed());
+  auto written = store_->db().checkpoint_whole();
+  store_.reset();
+  return frame::mapped(std::move(written));
+}
+
 BaseResult<bool> CollectionBase::holds_unsent() {
   return locked([](CollectionStore& store) { return store.holds_unsent(); });
 }

@@ -49,6 +49,10 @@ class CollectionBase {
   const std::string& path() const { return path_; }
   // Closes the connection at once, after the call in progress; later calls answer `Closed`.
   void close();
+  // Writes the whole WAL into the base file, then closes the connection whatever the answer: for a base
+  // whose file is about to be moved without the files beside it. `Busy` while another connection reads it;
+  // a write or flush the disk refused, its problem, the WAL then kept beside the file.
+  BaseResult<void> finish();
 
   // The list of collections (a meta base), and how far synchronisation has gone with any base.
   //

@@ -326,6 +326,21 @@ Result<void> Database::run(std::string_view sql, std::span<const Value> params) 
   return std::unexpected(error_of(code));
 }
 
+Result<void> Database::checkpoint_whole() {
+  int log = 0;
+  int written = 0;
+  const int code =
+      sqlite3_wal_checkpoint_v2(connection_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &written);
+  if (code != SQLITE_OK) return std::unexpected(error_of(code));
+  // An emptied WAL answers 0 and 0 (a base not in WAL, -1 and -1): any other pair left frames unwritten.
+  if (log != written) {
+    return std::unexpected(StoreError{
+        "only " + decimal(written) + " of the " + decimal(log) + " pages of the WAL reached the base file",
+        SQLITE_BUSY});
+  }
+  return {};
+}
+
 Result<std::optional<Row>> Database::first(std::string_view sql, std::span<const Value> params) {
   auto lease = prepare(sql, params);
   if (!lease) return std::unexpected(std::move(lease.error()));

@@ -189,6 +189,11 @@ class Database {
     return each_row_view(sql, std::span<const Value>(params.begin(), params.size()), visit);
   }
 
+  // Writes every transaction of the WAL into the base file and empties the WAL, waiting for readers as long
+  // as the busy wait, so that the base file alone holds the base. A reader that stays answers SQLITE_BUSY;
+  // a refused write or flush, its own failure: the WAL then still holds what the file lacks.
+  Result<void> checkpoint_whole();
+
   Result<std::int64_t> user_version();
   Result<void> set_user_version(std::int64_t version);
   bool in_transaction() const;

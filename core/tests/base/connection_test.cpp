@@ -86,6 +86,33 @@ TEST_F(BaseTest, ClosedAnswersClosedButRefusesBadArgumentsFirst) {
   EXPECT_EQ(problem(base().edit_cards("{", {}, fixture_at, fixture_by)).kind, Kind::Refused);
 }
 
+// A base whose file is about to be moved alone: `finish` writes the WAL into the file, or says it could not
+// while another connection reads, the WAL then kept; closed either way.
+TEST_F(BaseTest, FinishWritesTheWalIntoTheFileOrAnswersBusyWhileAReaderStays) {
+  ok(base().write(card("c1"), fixture_at, fixture_by));
+  {
+    auto reader = Database::open(path());
+    ASSERT_TRUE(reader && reader->execute("BEGIN") && reader->first("SELECT count(*) FROM sqlite_master"));
+    EXPECT_EQ(problem(base().finish()).kind, Kind::Busy);
+    EXPECT_EQ(problem(base().card_count()), BaseProblem::closed());
+    EXPECT_GT(std::filesystem::file_size(path() + "-wal"), 0U);
+  }
+  EXPECT_EQ(problem(base().finish()), BaseProblem::closed());
+
+  auto again = CollectionBase::open(path(), false);
+  ASSERT_TRUE(again);
+  ok((*again)->write(card("c2"), fixture_at, fixture_by));
+  // Another connection stays between its reads, so that no closing writes the WAL in its place.
+  auto idle = Database::open(path());
+  ASSERT_TRUE(idle && idle->first("SELECT count(*) FROM sqlite_master"));
+  ok((*again)->finish());
+  const auto alone = dir_ / "alone.quillex";
+  std::filesystem::copy_file(path(), alone);
+  auto moved = CollectionBase::open_existing(alone.string(), false);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(ok((*moved)->card_count()), 2);
+}
+
 TEST_F(BaseTest, AWriteThatAnotherConnectionHoldsOffFailsBusyAndWritesNothing) {
   auto other = Database::open(path());
   ASSERT_TRUE(other);

@@ -137,6 +137,10 @@ std::expected<std::shared_ptr<objects::CollectionBase>, wire::BaseProblem> colle
 
 void collection_base_close(objects::CollectionBase& self) { self.close(); }
 
+std::expected<void, wire::BaseProblem> collection_base_finish(objects::CollectionBase& self) {
+  return crossed(self.finish());
+}
+
 std::string collection_base_path(objects::CollectionBase& self) { return self.path(); }
 
 // The list of collections.
