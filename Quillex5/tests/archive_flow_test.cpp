@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 
@@ -22,8 +23,9 @@ class ArchiveFlowTest : public WindowTest {
 
   ArchiveFlow& flow() { return model->part<ArchiveFlow>(); }
 
-  // Two books, one with a cover; the collection listed as "Books".
-  std::string books() {
+  // Two books, one with a cover, and as many more as asked, each with a cover of its own; the collection
+  // listed as "Books".
+  std::string books(int more_covered = 0) {
     Shelf lines;
     lines.family("books", "Books", 1).field("title", "books", "Title", "text", 1);
     lines.field("cover", "books", "Cover", "image", 2);
@@ -32,8 +34,14 @@ class ArchiveFlowTest : public WindowTest {
     cover = *images.add(core_services::testing::photo_jpeg(64, 48));
     lines.card("dune", "books", "2026-01-01T00:00:00.000Z", {{"title", "Dune"}, {"cover", cover}});
     lines.card("emma", "books", "2026-01-02T00:00:00.000Z", {{"title", "Emma"}});
+    if (more_covered > 0) {
+      int n = 0;
+      for (const std::string& photo : core_services::testing::photo_jpegs(more_covered, 64, 48))
+        lines.card("more-" + std::to_string(n++), "books", "2026-01-03T00:00:00.000Z",
+                   {{"cover", *images.add(photo)}});
+    }
     core_services::CollectionStore(model->collection_file(id), false).put_lines(lines.lines);
-    library->entries.push_back({id, "Books", 2, std::nullopt});
+    library->entries.push_back({id, "Books", 2 + more_covered, std::nullopt});
     // The list of collections, whose line of the collection an archive carries.
     const std::string meta = (folder_ / "meta.sqlite").string();
     bridge::CollectionBase::open(meta, false);
@@ -232,6 +240,45 @@ TEST_F(ArchiveFlowTest, AnImportWhoseBaseFileTheDiskCannotFlushFailsAndAddsNothi
     EXPECT_TRUE(staging_empty());
     flow().close_notice(false);
   }
+}
+
+// The thumbnails of an archive's images made by libvips, counted; the stop asked during the decode given.
+class StoppingCodec final : public bridge::ImageCodec {
+ public:
+  StoppingCodec(int stop_during, std::function<void()> stop)
+      : stop_during_(stop_during), stop_(std::move(stop)) {}
+
+  std::optional<bridge::Bytes> reduced(const bridge::Bytes& data, std::uint32_t side,
+                                       double quality) override {
+    if (++decoded == stop_during_) stop_();
+    return codec_.reduced(data, side, quality);
+  }
+
+  std::atomic<int> decoded = 0;
+
+ private:
+  const int stop_during_;
+  const std::function<void()> stop_;
+  core_services::CodecService codec_;
+};
+
+// Sixteen pictures make one group; a stop pressed while the third is decoded lets no other picture start,
+// and ends as a stop does.
+TEST_F(ArchiveFlowTest, AStopDuringAGroupOfImagesEndsAfterThePictureInWork) {
+  const std::string file = exported(books(15));
+  flow().close_notice(false);
+  const auto codec = std::make_shared<StoppingCodec>(3, [this] { flow().stop(); });
+  flow().set_image_codec(codec);
+  flow().open(file, std::nullopt);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(flow().preview());
+  ASSERT_EQ(flow().preview()->manifest.counts.images, 16);
+  flow().import_preview(*flow().preview(), false);
+  scheduler->run_until_idle();
+  EXPECT_EQ(codec->decoded, 3);
+  EXPECT_FALSE(flow().notice()) << flow().notice()->title;
+  EXPECT_TRUE(library->adopted.empty());
+  EXPECT_TRUE(staging_empty());
 }
 
 TEST_F(ArchiveFlowTest, AnExportBringsTheLargeImagesOnlyTheAccountHoldsBeforeCountingWhatLacks) {

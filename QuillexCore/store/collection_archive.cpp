@@ -123,21 +123,26 @@ class FirstFailure {
 class ArchiveImportInto final : public bridge::ArchiveImportTarget {
  public:
   ArchiveImportInto(CollectionStore& store, const ImageFolder& folder, ArchiveReport report,
-                    ArchiveStopped stopped)
-      : store_(store), folder_(folder), report_(std::move(report)), stopped_(std::move(stopped)) {}
+                    ArchiveStopped stopped, std::shared_ptr<bridge::ImageCodec> codec)
+      : store_(store),
+        folder_(folder),
+        report_(std::move(report)),
+        stopped_(std::move(stopped)),
+        codec_(std::move(codec)) {}
 
   // The bytes stay the large size as they are; the thumbnail is made here, and an image no decoder reads
-  // is written large only and named among the undecodable.
+  // is written large only and named among the undecodable. A decode of a large picture takes a second:
+  // the stop is asked before each, and a group stopped is not written.
   bridge::ArchiveImagesWritten writeImages(const std::vector<bridge::ArchiveImage>& images) override {
     bridge::ArchiveImagesWritten answer{{}, false};
     std::vector<ImageFolder::WholeImage> files;
-    CodecService codec;
     for (const bridge::ArchiveImage& image : images) {
+      if (isCancelled()) return answer;
       files.push_back(
           {std::string(image.data.begin(), image.data.end()), image.name, ImageFolder::Size::large});
       std::optional<bridge::Bytes> small;
       try {
-        small = codec.reduced(image.data, 256, 0.75);
+        small = codec_->reduced(image.data, 256, 0.75);
       } catch (const std::exception&) {
       }
       if (small)
@@ -183,6 +188,7 @@ class ArchiveImportInto final : public bridge::ArchiveImportTarget {
   const ImageFolder& folder_;
   ArchiveReport report_;
   ArchiveStopped stopped_;
+  std::shared_ptr<bridge::ImageCodec> codec_;
 };
 
 // The file system type of the mount that holds the path, as the system's mount table names it.
@@ -290,8 +296,10 @@ ArchiveManifest manifest_of(const std::string& path) {
 
 bridge::ArchiveImportReport import_into(const std::string& path, CollectionStore& store,
                                         const ImageFolder& folder, bool accepting_loss,
-                                        ArchiveReport progress, ArchiveStopped stopped) {
-  auto target = std::make_shared<ArchiveImportInto>(store, folder, std::move(progress), std::move(stopped));
+                                        ArchiveReport progress, ArchiveStopped stopped,
+                                        std::shared_ptr<bridge::ImageCodec> codec) {
+  auto target = std::make_shared<ArchiveImportInto>(store, folder, std::move(progress), std::move(stopped),
+                                                    std::move(codec));
   bridge::ArchiveImportReport report;
   try {
     report = bridge::ArchiveReader::open(path)->importInto(target, accepting_loss);

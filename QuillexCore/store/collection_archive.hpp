@@ -8,10 +8,11 @@
 // busy base, a full disk), which wins over the general problem the core reports after it.
 //
 //   const ArchiveManifest manifest = ArchiveCore::manifest_of(path);
-//   const auto report = ArchiveCore::import_into(path, store, folder, false, progress, stopped);
+//   const auto report = ArchiveCore::import_into(path, store, folder, false, progress, stopped, codec);
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -98,10 +99,12 @@ std::int64_t current_version();
 namespace ArchiveCore {
 
 ArchiveManifest manifest_of(const std::string& path);
-// The archive's images (thumbnails made here) and lines, written into a new base and image folder.
+// The archive's images (thumbnails made here by the codec) and lines, written into a new base and image
+// folder.
 bridge::ArchiveImportReport import_into(const std::string& path, CollectionStore& store,
                                         const ImageFolder& folder, bool accepting_loss,
-                                        ArchiveReport progress, ArchiveStopped stopped);
+                                        ArchiveReport progress, ArchiveStopped stopped,
+                                        std::shared_ptr<bridge::ImageCodec> codec);
 // The images the base cites that this device does not hold at their large size, sorted.
 std::vector<std::string> lacking_images(const CollectionStore& store, const ImageFolder& folder);
 struct WriteRequest {

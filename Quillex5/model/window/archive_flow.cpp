@@ -381,12 +381,12 @@ void ArchiveFlow::import_preview(ArchivePreview preview, bool accepting_loss) {
   auto progress = begin(import_title(name), "");
   const std::string staging = (fs::path(model_.library().importing_folder()) / uuid::new_()).string();
   auto work = [staging, path = preview.path, accepting_loss, report = reporter(progress, "archive.progress"),
-               stop = progress->stop] {
+               stop = progress->stop, codec = codec_] {
     fs::create_directories(fs::path(staging) / "images");
     auto store = new_store((fs::path(staging) / "base.sqlite").string());
     auto imported = core_services::ArchiveCore::import_into(
         path, store, core_services::ImageFolder((fs::path(staging) / "images").string()), accepting_loss,
-        report, [stop] { return stop->is_stopped(); });
+        report, [stop] { return stop->is_stopped(); }, codec);
     store.finish();
     return imported;
   };

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Quillex5/model/window/window_part.hpp"
+#include "QuillexCore/services/codec_service.hpp"
 #include "QuillexCore/services/web_transport.hpp"
 #include "QuillexCore/store/collection_archive.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
@@ -127,6 +128,8 @@ class ArchiveFlow final : public NoticedPart<ArchiveFlowChange> {
   // What fetches the images a CSV names by web address (HTTPS only, bounded like an image): the system's
   // certificates unless set otherwise.
   void set_web_transport(std::shared_ptr<boundary::WebTransport> web) { web_ = std::move(web); }
+  // What makes the thumbnails of an archive's images: libvips unless set otherwise.
+  void set_image_codec(std::shared_ptr<bridge::ImageCodec> codec) { codec_ = std::move(codec); }
 
  private:
   std::shared_ptr<ArchiveProgress> begin(std::string title, std::string detail);
@@ -155,6 +158,7 @@ class ArchiveFlow final : public NoticedPart<ArchiveFlowChange> {
   std::optional<ArchiveNotice> notice_;
   std::optional<CsvExportAsk> csv_export_;
   std::shared_ptr<boundary::WebTransport> web_;
+  std::shared_ptr<bridge::ImageCodec> codec_ = std::make_shared<core_services::CodecService>();
 };
 
 }  // namespace quillex::app

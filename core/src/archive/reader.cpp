@@ -322,12 +322,14 @@ bool import_group(const Reader& reader, ArchiveImportTarget& target, ImageWork& 
   return true;
 }
 
-// One group under the bound of bytes in flight; an allocation that fails is told, not thrown.
+// One group under the bound of bytes in flight; an allocation that fails is told, not thrown. A group the
+// target did not write because the import was stopped meanwhile is a stop, not a refusal.
 void import_bounded_group(const Reader& reader, ArchiveImportTarget& target, ImageWork& work,
                           const ImageGroup& group) {
   const BytesInFlight::Taken taken(work.in_flight, group.bytes);
   try {
-    if (!import_group(reader, target, work, group)) work.refused = true;
+    if (!import_group(reader, target, work, group))
+      (target.is_cancelled() ? work.cancelled : work.refused) = true;
   } catch (const std::bad_alloc&) {
     work.out_of_memory = true;
   }

@@ -31,7 +31,8 @@ struct ArchiveImage {
 struct ArchiveImagesWritten {
   // Right bytes that no decoder reads: written as they are, and said.
   std::vector<std::string> undecodable;
-  // False when the group could not be written; then none of it is in the folder.
+  // False when the group could not be written, or the import was stopped while it was (`is_cancelled` then
+  // answers true); none of it is in the folder.
   bool written = true;
 };
 

@@ -96,6 +96,9 @@ struct FreshBase : ArchiveImportTarget {
   std::optional<int> stop_at;
   std::atomic<int> asked = 0;
   bool refuse = false;
+  // The stop comes while a group is written, which is then not written.
+  bool stop_while_writing = false;
+  std::atomic<bool> stopped = false;
   // Added to the count of cards the base says it holds.
   std::int64_t extra_cards = 0;
   int puts = 0;
@@ -113,6 +116,10 @@ struct FreshBase : ArchiveImportTarget {
   ArchiveImagesWritten write_images(std::vector<ArchiveImage> images) override {
     if (out_of_memory) throw std::bad_alloc();
     if (refuse) return {{}, false};
+    if (stop_while_writing) {
+      stopped = true;
+      return {{}, false};
+    }
     std::uint64_t bytes = 0;
     for (const ArchiveImage& image : images) bytes += image.data.size();
     const std::uint64_t now = held += bytes;
@@ -142,7 +149,7 @@ struct FreshBase : ArchiveImportTarget {
     return counts;
   }
   void progress(std::uint64_t, std::uint64_t) override {}
-  bool is_cancelled() override { return stop_at && ++asked == *stop_at; }
+  bool is_cancelled() override { return stopped || (stop_at && ++asked == *stop_at); }
 };
 
 // The demo collection of 300 books (two groups of cards), five of them with a cover in the image folder and
@@ -629,6 +636,10 @@ TEST(ArchiveRead, StopsOnAStopOrARefusalOfTheTarget) {
   stopped_in_lines.stop_at = parts + 3;
   EXPECT_EQ(archive->import_into(stopped_in_lines, false).error().kind, Kind::Cancelled);
   EXPECT_EQ(stopped_in_lines.puts, 1);
+  FreshBase stopped_in_a_group(books.dir, "e");
+  stopped_in_a_group.stop_while_writing = true;
+  EXPECT_EQ(archive->import_into(stopped_in_a_group, false).error().kind, Kind::Cancelled);
+  EXPECT_EQ(stopped_in_a_group.puts, 0);
   FreshBase miscounting(books.dir, "d");
   miscounting.extra_cards = 1;
   EXPECT_EQ(archive->import_into(miscounting, false).error().kind, Kind::WrongCounts);
