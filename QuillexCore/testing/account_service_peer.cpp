@@ -1,5 +1,6 @@
 #include "QuillexCore/testing/account_service_peer.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -8,7 +9,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "QuillexCore/testing/child_process.hpp"
 #include "json/json.hpp"
@@ -39,6 +42,28 @@ std::optional<std::string> first_line(int descriptor) {
   return line.substr(0, line.find('\n'));
 }
 
+std::string text_of(const std::filesystem::path& file) {
+  std::ifstream stream(file);
+  std::stringstream text;
+  text << stream.rdbuf();
+  return text.str();
+}
+
+// How a child that did not start ended: it is waited for a few seconds, then killed.
+std::string end_of(pid_t child) {
+  int status = 0;
+  for (int waited = 0; waited < 50; ++waited) {
+    if (waitpid(child, &status, WNOHANG) == child) {
+      if (WIFEXITED(status)) return "it exited with status " + std::to_string(WEXITSTATUS(status));
+      return "it ended on signal " + std::to_string(WTERMSIG(status));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return "it did not end, and was killed";
+}
+
 }  // namespace
 
 AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments) {
@@ -53,6 +78,7 @@ AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments) {
     failure_ = "no pipe";
     return;
   }
+  const int errors = open((folder_ / "errors.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   std::vector<std::string> words{QUILLEX_ACCOUNT_SERVICE, "--certificates", (folder_ / "tls").string(),
                                  "--test-hooks"};
   words.insert(words.end(), arguments.begin(), arguments.end());
@@ -61,6 +87,7 @@ AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments) {
   if (child_ == 0) {
     end_with_parent(parent);
     dup2(pipe_ends[1], STDOUT_FILENO);
+    if (errors >= 0) dup2(errors, STDERR_FILENO);
     close(pipe_ends[0]);
     close(pipe_ends[1]);
     std::vector<char*> argv;
@@ -70,6 +97,7 @@ AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments) {
     _exit(127);
   }
   close(pipe_ends[1]);
+  if (errors >= 0) close(errors);
   output_ = pipe_ends[0];
   if (child_ < 0) {
     failure_ = "the service could not be started";
@@ -78,14 +106,15 @@ AccountServicePeer::AccountServicePeer(std::vector<std::string> arguments) {
   const std::optional<std::string> line = first_line(output_);
   constexpr std::string_view kReady = "listening on ";
   if (!line || !line->starts_with(kReady)) {
-    failure_ = "the service did not start: " + line.value_or("no answer");
+    failure_ = "the service did not start: " + line.value_or("no answer") + "; " + end_of(child_) +
+               "; it wrote: " + text_of(folder_ / "errors.txt");
+    child_ = -1;
     return;
   }
   base_url_ = line->substr(kReady.size());
-  std::ifstream file(folder_ / "tls" / "authority.pem");
-  std::stringstream text;
-  text << file.rdbuf();
-  authority_ = text.str();
+  const std::size_t colon = base_url_.rfind(':');
+  port_ = static_cast<std::uint16_t>(std::atoi(base_url_.c_str() + colon + 1));
+  authority_ = text_of(authority_file());
   transport_ = std::make_unique<AuthorityTransport>(authority_, CurlWebTransport::kLargestImage);
 }
 
@@ -96,6 +125,7 @@ AccountServicePeer::~AccountServicePeer() {
     waitpid(child_, &status, 0);
   }
   if (output_ >= 0) close(output_);
+  if (!folder_.empty() && failure_.empty()) std::cerr << text_of(folder_ / "errors.txt");
   std::error_code ignored;
   if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
 }

@@ -3,6 +3,8 @@
 // The local account service started for a test: its program as a child on 127.0.0.1, on a free port it
 // chose itself, with certificates made in a temporary folder and its test hooks on; stopped and its folder
 // removed when the peer goes. Requests reach it through the application's transport trusting its authority.
+// What the service writes to its error output is kept, given in `failure` when it did not start, and written
+// to the test's own error output when the peer goes.
 //
 //   AccountServicePeer service;
 //   ASSERT_TRUE(service.ready()) << service.failure();
@@ -33,6 +35,7 @@ class AccountServicePeer {
 
   // "https://127.0.0.1:PORT/v1".
   const std::string& base_url() const { return base_url_; }
+  std::uint16_t port() const { return port_; }
   // The authority's certificate in PEM, and the file that holds it.
   const std::string& authority() const { return authority_; }
   std::filesystem::path authority_file() const { return folder_ / "tls" / "authority.pem"; }
@@ -54,6 +57,7 @@ class AccountServicePeer {
  private:
   std::filesystem::path folder_;
   std::string base_url_;
+  std::uint16_t port_ = 0;
   std::string authority_;
   std::unique_ptr<AuthorityTransport> transport_;
   pid_t child_ = -1;

@@ -81,6 +81,8 @@ std::string without_trailing_digits(std::string text) {
 
 }  // namespace
 
+bool only_reads(const Asked& asked) { return asked.method == "GET" || asked.path == "images/missing"; }
+
 Answer refused(const Refusal& refusal) {
   std::string body = "{\"error\":{\"code\":";
   json::write_canonical_text(refusal.code, body);
@@ -116,9 +118,17 @@ std::string http_date_text(std::int64_t seconds) {
 }
 
 AccountService::AccountService(std::unique_ptr<AccountStore> accounts, std::unique_ptr<JournalStore> journals,
-                               ServiceOptions options)
-    : accounts_(std::move(accounts)), journals_(std::move(journals)), options_(options) {
+                               ServiceOptions options, std::shared_ptr<Keeping> keeping)
+    : accounts_(std::move(accounts)),
+      journals_(std::move(journals)),
+      keeping_(std::move(keeping)),
+      options_(options) {
+  replay_journals();
+}
+
+void AccountService::replay_journals() {
   // What a kept state's journals went through, played again in its order.
+  snapshot_images_.clear();
   replaying_ = true;
   journals_->replay([this](const JournalChange& change) {
     std::optional<StoredAccount> account = accounts_->account(change.account_id);
@@ -128,6 +138,7 @@ AccountService::AccountService(std::unique_ptr<AccountStore> accounts, std::uniq
     journal_route(asked, Caller{std::move(*account), change.device_id});
   });
   replaying_ = false;
+  if (days_advanced_ > 0) journals_->advance_days(days_advanced_);
 }
 
 std::int64_t AccountService::now() const {
@@ -147,7 +158,7 @@ Answer AccountService::handle(const Asked& asked) {
     failure.retry_after = failing_retry_after_;
     answer = refused(failure);
   } else {
-    answer = route(asked);
+    answer = kept_route(asked);
     if (cutting_ > 0 && asked.path.starts_with(cutting_path_)) {
       --cutting_;
       answer.cut = true;
@@ -155,6 +166,27 @@ Answer AccountService::handle(const Asked& asked) {
   }
   answer.headers.emplace_back("Date", http_date_text(now()));
   return answer;
+}
+
+Answer AccountService::kept_route(const Asked& asked) {
+  if (!keeping_) return route(asked);
+  keeping_->begin();
+  std::optional<Answer> answer;
+  Kept kept;
+  try {
+    answer = route(asked);
+    kept = keeping_->commit();
+  } catch (const std::exception& error) {
+    // What the request needed failed below it (no randomness, no memory): none of its writes is kept.
+    kept = keeping_->drop(error.what());
+  }
+  if (kept) return std::move(*answer);
+  // Memory goes back to what the stores kept. A read stands: what it wrote by the way (its session's use,
+  // its device's sync stamp) is written by a later request.
+  accounts_->read_again();
+  if (answer && only_reads(asked)) return std::move(*answer);
+  replay_journals();
+  return refused(refusal(500, "internal_error", "the service could not keep the change: " + kept.error()));
 }
 
 Answer AccountService::route(const Asked& asked) {
@@ -480,6 +512,7 @@ Answer AccountService::test_hook(const Asked& asked) {
     const auto seconds = journal::integer_of(body->get("seconds"));
     if (!seconds || *seconds < 0) return refused(bad_request("seconds"));
     clock_offset_ += *seconds;
+    days_advanced_ += *seconds / 86400;
     journals_->advance_days(*seconds / 86400);
     return no_content();
   }

@@ -3,7 +3,10 @@
 // The local account service: every path of the account service's contract, answered from an account store
 // and a journal store, with the contract's refusals. It knows nothing of HTTP's transport: the HTTPS server
 // (`https_server.hpp`) hands it each request as an `Asked` and writes back its `Answer`. One lock serialises
-// the requests. Test hooks ("_test/…" paths) answer only when the service was made with them.
+// the requests. The writes of a request are kept together or not at all (`Keeping`); a request whose writes
+// the stores could not keep is answered with the service's error ("internal_error", 500), unless it only
+// reads, and the service goes on from what they kept. Test hooks ("_test/…" paths) answer only when the
+// service was made with them.
 
 #include <cstdint>
 #include <map>
@@ -17,6 +20,7 @@
 
 #include "account_store.hpp"
 #include "journal_store.hpp"
+#include "keeping.hpp"
 #include "request_body.hpp"
 
 namespace quillex::account_service {
@@ -49,8 +53,9 @@ struct ServiceOptions {
 
 class AccountService {
  public:
+  // `keeping`: how the stores keep a request's writes, none for stores in memory alone.
   AccountService(std::unique_ptr<AccountStore> accounts, std::unique_ptr<JournalStore> journals,
-                 ServiceOptions options);
+                 ServiceOptions options, std::shared_ptr<Keeping> keeping = nullptr);
 
   Answer handle(const Asked& asked);
 
@@ -63,7 +68,11 @@ class AccountService {
     std::string device_id;
   };
 
+  // The request's answer, its writes kept as one.
+  Answer kept_route(const Asked& asked);
   Answer route(const Asked& asked);
+  // Plays the journals' kept requests again into emptied journals.
+  void replay_journals();
   Answer account_route(const Asked& asked);
   Answer journal_route(const Asked& asked, const Caller& caller);
   Answer journal_answer(const Asked& asked, const Caller& caller);
@@ -98,8 +107,11 @@ class AccountService {
   std::mutex lock_;
   std::unique_ptr<AccountStore> accounts_;
   std::unique_ptr<JournalStore> journals_;
+  std::shared_ptr<Keeping> keeping_;
   ServiceOptions options_;
   std::int64_t clock_offset_ = 0;
+  // The whole days the test hook moved the journals' clock on.
+  std::int64_t days_advanced_ = 0;
   // Attempts by key: the start of the window and the count within it.
   std::map<std::string, std::pair<std::int64_t, std::int64_t>> attempts_;
   // The last code "mailed" to each address: what the test hook reads.
@@ -116,6 +128,9 @@ class AccountService {
   std::string cutting_path_;
 };
 
+// Whether the request changes nothing the stores keep, but for what it writes by the way (its session's use,
+// its device's sync stamp).
+bool only_reads(const Asked& asked);
 // The answer of a refusal: its JSON error body and its Retry-After.
 Answer refused(const Refusal& refusal);
 // A moment of the service's clock as the contract writes it: "2026-11-03T08:00:00Z".

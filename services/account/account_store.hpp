@@ -74,6 +74,10 @@ class AccountStore {
   virtual void put_code(const std::string& purpose, const std::string& key, const StoredCode& code) = 0;
   virtual std::optional<StoredCode> code(const std::string& purpose, const std::string& key) = 0;
   virtual void remove_code(const std::string& purpose, const std::string& key) = 0;
+
+  // Reads again what the store keeps, after the writes of a request were dropped (see `Keeping`). A store in
+  // memory alone has nothing to read.
+  virtual void read_again() {}
 };
 
 class MemoryAccountStore final : public AccountStore {

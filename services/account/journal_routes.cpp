@@ -138,8 +138,7 @@ Answer answer_of(const journal::CloudResult<void>& result) {
 Answer AccountService::journal_route(const Asked& asked, const Caller& caller) {
   Answer answer = journal_answer(asked, caller);
   // A change that took is kept by a store that outlives the process; reads and lookups change nothing kept.
-  const bool change = asked.method != "GET" && asked.path != "images/missing";
-  if (change && answer.status < 300) {
+  if (!only_reads(asked) && answer.status < 300) {
     journals_->record(
         JournalChange{caller.account.id, caller.device_id, asked.method, asked.path, asked.body});
   }

@@ -36,7 +36,7 @@ class JournalStore {
   // Keeps a request that changed the account's journals or images, to be played again at the next start; a
   // store that keeps nothing past the process ignores it.
   virtual void record(const JournalChange& change) { (void)change; }
-  // Plays the kept requests again, oldest first.
+  // Plays the kept requests again, oldest first, into journals emptied first.
   virtual void replay(const std::function<void(const JournalChange&)>& apply) { (void)apply; }
 };
 

@@ -10,13 +10,17 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "account_service.hpp"
 #include "certificates.hpp"
+#include "https_server.hpp"
 #include "sqlite_stores.hpp"
 
 namespace {
@@ -25,7 +29,6 @@ using namespace quillex::account_service;
 
 constexpr std::size_t kLargestRequest = 9 * 1024 * 1024;
 constexpr std::size_t kRequestsOnAConnection = 1'000;
-constexpr std::size_t kWorkers = 32;
 
 Asked asked_of(const httplib::Request& request) {
   Asked asked;
@@ -41,21 +44,24 @@ Asked asked_of(const httplib::Request& request) {
   return asked;
 }
 
-void answer_into(const Answer& answer, httplib::Response& response) {
+// `last`: the connection closes after the answer (it cannot go on).
+void answer_into(const Answer& answer, httplib::Response& response, bool last = false) {
   response.status = answer.status;
   for (const auto& [name, value] : answer.headers) response.set_header(name, value);
-  if (answer.cut) {
-    // The provider refuses to give a byte: the server closes the connection after the head.
-    response.set_content_provider(
-        std::max<std::size_t>(answer.body.size(), 1),
-        answer.content_type.empty() ? "application/octet-stream" : answer.content_type.c_str(),
-        [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+  const char* type = answer.content_type.empty() ? "application/octet-stream" : answer.content_type.c_str();
+  if (answer.cut || last) {
+    // A provider that refuses to go on makes the server close the connection: a cut answer's before its first
+    // byte, the last answer's after its whole body.
+    if (last) response.set_header("Connection", "close");
+    const auto body = std::make_shared<const std::string>(answer.cut ? std::string() : answer.body);
+    response.set_content_provider(std::max<std::size_t>(answer.body.size(), 1), type,
+                                  [body](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                    if (!body->empty()) sink.write(body->data(), body->size());
+                                    return false;
+                                  });
     return;
   }
-  if (!answer.body.empty() || !answer.content_type.empty()) {
-    response.set_content(
-        answer.body, answer.content_type.empty() ? "application/octet-stream" : answer.content_type.c_str());
-  }
+  if (!answer.body.empty() || !answer.content_type.empty()) response.set_content(answer.body, type);
 }
 
 // The methods the routes below take (HEAD through GET's); any other is answered 404.
@@ -117,29 +123,29 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<AccountStore> accounts = std::make_unique<MemoryAccountStore>();
   std::unique_ptr<JournalStore> journals = std::make_unique<MemoryJournalStore>();
+  std::shared_ptr<StateFile> file;
   if (!state_file.empty()) {
-    auto file = open_state_file(state_file);
-    auto kept = file ? SqliteAccountStore::open(*file) : std::unexpected(file.error());
+    auto opened = StateFile::open(state_file);
+    auto kept = opened ? SqliteAccountStore::open(*opened) : std::unexpected(opened.error());
     if (!kept) {
       std::cerr << "quillex_account_service: " << state_file << " cannot be used: " << kept.error() << "\n";
       return 1;
     }
+    file = *opened;
     accounts = std::move(*kept);
-    journals = std::make_unique<SqliteJournalStore>(*file);
+    journals = std::make_unique<SqliteJournalStore>(file);
   }
-  AccountService service(std::move(accounts), std::move(journals), options);
-  httplib::SSLServer server(files.certificate.c_str(), files.key.c_str());
+  AccountService service(std::move(accounts), std::move(journals), options, file);
+  HttpsServer server(files.certificate, files.key);
   if (!server.is_valid()) {
     std::cerr << "quillex_account_service: the certificates in " << folder << " cannot be used\n";
     return 1;
   }
   server.set_payload_max_length(kLargestRequest);
-  // A client keeps its connection for a whole pass and more; enough workers wait on kept connections that a
-  // new one is never queued behind them. A connection left idle for a second is closed: a stop waits for
-  // every kept connection to close, and a client reconnects at once.
+  // A client keeps its connection for a whole pass and more. A connection left idle for a second is closed: a
+  // stop waits for every kept connection to close, and a client reconnects at once.
   server.set_keep_alive_max_count(kRequestsOnAConnection);
   server.set_keep_alive_timeout(1);
-  server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   const auto handler = [&](const httplib::Request& request, httplib::Response& response) {
     answer_into(service.handle(asked_of(request)), response);
   };
@@ -161,20 +167,23 @@ int main(int argc, char** argv) {
     }
     return httplib::Server::HandlerResponse::Handled;
   });
+  // The HTTP layer's own answers (a request it cannot read, a method without a route) leave what is left of
+  // the request unread, where it would be taken for the next request: the connection closes after them.
   server.set_error_handler([&](const httplib::Request&, httplib::Response& response) {
-    if (!response.body.empty()) return;
+    // Every answer of the service carries its Date.
+    if (response.has_header("Date")) return;
     const int status = response.status;
     Refusal refusal = bad_request("the request cannot be read");
     if (status == 413) refusal = Refusal{413, "batch_too_large", "the body is too large", {}, {}};
     if (status == 404) refusal = Refusal{404, "not_found", "no such operation", {}, {}};
     if (status >= 500) refusal = Refusal{status, "internal_error", "an error of the service", {}, {}};
-    answer_into(refused(refusal), response);
+    answer_into(refused(refusal), response, true);
   });
 
-  const int bound =
-      port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound <= 0) {
-    std::cerr << "quillex_account_service: cannot listen on 127.0.0.1:" << port << "\n";
+  const int bound = server.bind_locally(port);
+  if (bound < 0) {
+    std::cerr << "quillex_account_service: cannot listen on 127.0.0.1:" << port << ": "
+              << std::strerror(errno) << "\n";
     return 1;
   }
   std::thread stopper([&] {

@@ -1,6 +1,5 @@
 #include "sqlite_stores.hpp"
 
-#include <cstdlib>
 #include <iostream>
 
 #include "json/json.hpp"
@@ -91,13 +90,6 @@ std::string code_record(const StoredCode& code) {
                                        {"newEmail", json::Value(code.new_email)}}));
 }
 
-// A write the file refused stops the service: memory and file must not part.
-void must_write(const store::sqlite::Result<void>& result) {
-  if (result) return;
-  std::cerr << "quillex_account_service: the state file refused a write: " << result.error().message << "\n";
-  std::abort();
-}
-
 std::string text_at(const store::sqlite::Row& row, std::size_t column) {
   const std::string* value = store::sqlite::as_text(row[column]);
   return value ? *value : std::string();
@@ -105,43 +97,83 @@ std::string text_at(const store::sqlite::Row& row, std::size_t column) {
 
 }  // namespace
 
-std::expected<std::shared_ptr<Database>, std::string> open_state_file(const std::string& path) {
+std::expected<std::shared_ptr<StateFile>, std::string> StateFile::open(const std::string& path) {
   auto opened = Database::open(path);
   if (!opened) return std::unexpected(opened.error().message);
-  auto file = std::make_shared<Database>(std::move(*opened));
-  if (auto made = file->execute(kSchema); !made) return std::unexpected(made.error().message);
-  return file;
+  if (auto made = opened->execute(kSchema); !made) return std::unexpected(made.error().message);
+  return std::shared_ptr<StateFile>(new StateFile(std::move(*opened)));
+}
+
+void StateFile::begin() {
+  refused_.reset();
+  if (auto begun = database_.execute("BEGIN"); !begun) refused_ = begun.error().message;
+}
+
+bool StateFile::write(std::string_view sql, std::initializer_list<Value> params) {
+  if (refused_) return false;
+  auto written = database_.run(sql, params);
+  if (!written) refused_ = written.error().message;
+  return written.has_value();
+}
+
+Kept StateFile::commit() {
+  if (refused_) return drop(*refused_);
+  if (auto committed = database_.execute("COMMIT"); !committed) return drop(committed.error().message);
+  return {};
+}
+
+Kept StateFile::drop(const std::string& reason) {
+  // SQLite has already rolled back a transaction that a full disk or an I/O error ended.
+  if (database_.in_transaction()) (void)database_.execute("ROLLBACK");
+  std::cerr << "quillex_account_service: the state file could not keep a request's changes: " << reason
+            << "\n";
+  return std::unexpected(reason);
 }
 
 std::expected<std::unique_ptr<SqliteAccountStore>, std::string> SqliteAccountStore::open(
-    std::shared_ptr<Database> file) {
+    std::shared_ptr<StateFile> file) {
   std::unique_ptr<SqliteAccountStore> store(new SqliteAccountStore(std::move(file)));
-  MemoryAccountStore& memory = store->memory_;
-  auto accounts = store->file_->each_row("SELECT record FROM accounts", {}, [&](store::sqlite::Row& row) {
+  auto read = store->read();
+  if (!read) return std::unexpected(read.error());
+  store->memory_ = std::move(*read);
+  return store;
+}
+
+std::expected<MemoryAccountStore, std::string> SqliteAccountStore::read() {
+  MemoryAccountStore memory;
+  Database& file = file_->database();
+  auto accounts = file.each_row("SELECT record FROM accounts", {}, [&](store::sqlite::Row& row) {
     if (auto account = account_of(text_at(row, 0))) memory.put_account(*account);
     return store::sqlite::Result<void>();
   });
-  auto sessions =
-      store->file_->each_row("SELECT digest, record FROM sessions", {}, [&](store::sqlite::Row& row) {
-        if (const auto read = json::parse(text_at(row, 1))) {
-          memory.put_session(text_at(row, 0), StoredSession{text(*read, "account"), text(*read, "device"),
-                                                            integer(*read, "expiresAt").value_or(0)});
-        }
-        return store::sqlite::Result<void>();
-      });
-  auto codes =
-      store->file_->each_row("SELECT purpose, owner, record FROM codes", {}, [&](store::sqlite::Row& row) {
-        if (const auto read = json::parse(text_at(row, 2))) {
-          memory.put_code(text_at(row, 0), text_at(row, 1),
-                          StoredCode{text(*read, "code"), integer(*read, "expiresAt").value_or(0),
-                                     integer(*read, "wrongAttempts").value_or(0), text(*read, "newEmail")});
-        }
-        return store::sqlite::Result<void>();
-      });
+  auto sessions = file.each_row("SELECT digest, record FROM sessions", {}, [&](store::sqlite::Row& row) {
+    if (const auto read = json::parse(text_at(row, 1))) {
+      memory.put_session(text_at(row, 0), StoredSession{text(*read, "account"), text(*read, "device"),
+                                                        integer(*read, "expiresAt").value_or(0)});
+    }
+    return store::sqlite::Result<void>();
+  });
+  auto codes = file.each_row("SELECT purpose, owner, record FROM codes", {}, [&](store::sqlite::Row& row) {
+    if (const auto read = json::parse(text_at(row, 2))) {
+      memory.put_code(text_at(row, 0), text_at(row, 1),
+                      StoredCode{text(*read, "code"), integer(*read, "expiresAt").value_or(0),
+                                 integer(*read, "wrongAttempts").value_or(0), text(*read, "newEmail")});
+    }
+    return store::sqlite::Result<void>();
+  });
   for (const auto* read : {&accounts, &sessions, &codes}) {
     if (!*read) return std::unexpected(read->error().message);
   }
-  return store;
+  return memory;
+}
+
+void SqliteAccountStore::read_again() {
+  auto read = this->read();
+  if (!read) {
+    std::cerr << "quillex_account_service: the state file cannot be read again: " << read.error() << "\n";
+    return;
+  }
+  memory_ = std::move(*read);
 }
 
 std::optional<StoredAccount> SqliteAccountStore::account_by_email(const std::string& email) {
@@ -153,26 +185,28 @@ std::optional<StoredAccount> SqliteAccountStore::account(const std::string& id) 
 }
 
 void SqliteAccountStore::put_account(const StoredAccount& account) {
-  must_write(file_->run("INSERT OR REPLACE INTO accounts (id, record) VALUES (?, ?)",
-                        {Value(account.id), Value(account_record(account))}));
-  memory_.put_account(account);
+  if (file_->write("INSERT OR REPLACE INTO accounts (id, record) VALUES (?, ?)",
+                   {Value(account.id), Value(account_record(account))})) {
+    memory_.put_account(account);
+  }
 }
 
 void SqliteAccountStore::remove_account(const std::string& id) {
   const std::optional<StoredAccount> gone = memory_.account(id);
-  must_write(file_->run("DELETE FROM accounts WHERE id = ?", {Value(id)}));
-  must_write(file_->run("DELETE FROM sessions WHERE account = ?", {Value(id)}));
-  must_write(file_->run("DELETE FROM codes WHERE owner = ? OR owner = ?",
-                        {Value(id), Value(gone ? gone->email : id)}));
-  memory_.remove_account(id);
+  if (file_->write("DELETE FROM accounts WHERE id = ?", {Value(id)}) &&
+      file_->write("DELETE FROM sessions WHERE account = ?", {Value(id)}) &&
+      file_->write("DELETE FROM codes WHERE owner = ? OR owner = ?",
+                   {Value(id), Value(gone ? gone->email : id)})) {
+    memory_.remove_account(id);
+  }
 }
 
 void SqliteAccountStore::put_session(const std::string& token_digest, const StoredSession& session) {
-  must_write(
-      file_->run("INSERT OR REPLACE INTO sessions (digest, account, device, record) VALUES (?, ?, ?, ?)",
-                 {Value(token_digest), Value(session.account_id), Value(session.device_id),
-                  Value(session_record(session))}));
-  memory_.put_session(token_digest, session);
+  if (file_->write("INSERT OR REPLACE INTO sessions (digest, account, device, record) VALUES (?, ?, ?, ?)",
+                   {Value(token_digest), Value(session.account_id), Value(session.device_id),
+                    Value(session_record(session))})) {
+    memory_.put_session(token_digest, session);
+  }
 }
 
 std::optional<StoredSession> SqliteAccountStore::session(const std::string& token_digest) {
@@ -180,16 +214,18 @@ std::optional<StoredSession> SqliteAccountStore::session(const std::string& toke
 }
 
 void SqliteAccountStore::end_sessions(const std::string& account_id, const std::string& device_id) {
-  must_write(file_->run("DELETE FROM sessions WHERE account = ? AND device = ?",
-                        {Value(account_id), Value(device_id)}));
-  memory_.end_sessions(account_id, device_id);
+  if (file_->write("DELETE FROM sessions WHERE account = ? AND device = ?",
+                   {Value(account_id), Value(device_id)})) {
+    memory_.end_sessions(account_id, device_id);
+  }
 }
 
 void SqliteAccountStore::put_code(const std::string& purpose, const std::string& key,
                                   const StoredCode& code) {
-  must_write(file_->run("INSERT OR REPLACE INTO codes (purpose, owner, record) VALUES (?, ?, ?)",
-                        {Value(purpose), Value(key), Value(code_record(code))}));
-  memory_.put_code(purpose, key, code);
+  if (file_->write("INSERT OR REPLACE INTO codes (purpose, owner, record) VALUES (?, ?, ?)",
+                   {Value(purpose), Value(key), Value(code_record(code))})) {
+    memory_.put_code(purpose, key, code);
+  }
 }
 
 std::optional<StoredCode> SqliteAccountStore::code(const std::string& purpose, const std::string& key) {
@@ -197,8 +233,9 @@ std::optional<StoredCode> SqliteAccountStore::code(const std::string& purpose, c
 }
 
 void SqliteAccountStore::remove_code(const std::string& purpose, const std::string& key) {
-  must_write(file_->run("DELETE FROM codes WHERE purpose = ? AND owner = ?", {Value(purpose), Value(key)}));
-  memory_.remove_code(purpose, key);
+  if (file_->write("DELETE FROM codes WHERE purpose = ? AND owner = ?", {Value(purpose), Value(key)})) {
+    memory_.remove_code(purpose, key);
+  }
 }
 
 journal::memory::MemorySession SqliteJournalStore::session(const std::string& account_id,
@@ -213,21 +250,22 @@ std::int64_t SqliteJournalStore::image_bytes(const std::string& account_id) {
 void SqliteJournalStore::advance_days(std::int64_t days) { memory_.advance_days(days); }
 
 void SqliteJournalStore::remove(const std::string& account_id) {
-  must_write(file_->run("DELETE FROM journal_changes WHERE account = ?", {Value(account_id)}));
-  memory_.remove(account_id);
+  if (file_->write("DELETE FROM journal_changes WHERE account = ?", {Value(account_id)})) {
+    memory_.remove(account_id);
+  }
 }
 
 void SqliteJournalStore::record(const JournalChange& change) {
   if (replaying_) return;
-  must_write(
-      file_->run("INSERT INTO journal_changes (account, device, method, path, body) VALUES (?, ?, ?, ?, ?)",
-                 {Value(change.account_id), Value(change.device_id), Value(change.method), Value(change.path),
-                  Value(store::sqlite::Bytes(change.body.begin(), change.body.end()))}));
+  file_->write("INSERT INTO journal_changes (account, device, method, path, body) VALUES (?, ?, ?, ?, ?)",
+               {Value(change.account_id), Value(change.device_id), Value(change.method), Value(change.path),
+                Value(store::sqlite::Bytes(change.body.begin(), change.body.end()))});
 }
 
 void SqliteJournalStore::replay(const std::function<void(const JournalChange&)>& apply) {
+  memory_ = MemoryJournalStore();
   replaying_ = true;
-  (void)file_->each_row(
+  (void)file_->database().each_row(
       "SELECT account, device, method, path, body FROM journal_changes ORDER BY n", {},
       [&](store::sqlite::Row& row) {
         const store::sqlite::Bytes* body = store::sqlite::as_bytes(row[4]);

@@ -1,12 +1,22 @@
 // The local account service through its contract: each path's answers to a signed-in device, hostile bodies
-// refused with nothing stored, journals shared by two devices of one account, and the test hooks.
+// refused with nothing stored, journals shared by two devices of one account, and the test hooks; its state
+// file across restarts and a full disk; and its connections: its port, requests its HTTP layer cannot read,
+// and clients that hold connections without a word.
 
 #include "account_service.hpp"
 
 #include <curl/curl.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +26,7 @@
 #include "images/names.hpp"
 #include "journal/content_digest.hpp"
 #include "json/reader.hpp"
+#include "sqlite_stores.hpp"
 
 namespace quillex::account_service {
 namespace {
@@ -45,6 +56,65 @@ std::string text_member(const boundary::WebResponse& answer, const std::string& 
   const json::Read* member = read ? read->get(key) : nullptr;
   return member && member->as_string() ? *member->as_string() : std::string();
 }
+
+// A folder of the test's own, removed with what it holds when it goes.
+class TemporaryFolder {
+ public:
+  TemporaryFolder() {
+    char pattern[] = "/tmp/quillex-account-test-XXXXXX";
+    if (mkdtemp(pattern)) folder_ = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ignored;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+  }
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::filesystem::path& folder() const { return folder_; }
+  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// A disk of half a megabyte (a tmpfs on a temporary folder), unmounted when it goes; none where this system
+// does not let the test mount one.
+class SmallDisk {
+ public:
+  SmallDisk() {
+    if (mount("tmpfs", folder_.folder().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k,mode=0700") == 0) {
+      mounted_ = true;
+    } else {
+      refusal_ = std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(folder_.folder().c_str(), MNT_DETACH);
+  }
+
+  bool mounted() const { return mounted_; }
+  const std::string& refusal() const { return refusal_; }
+  std::string path(const std::string& name) const { return folder_.path(name); }
+
+  // A file takes all the room that is left.
+  bool fill() {
+    const int descriptor = open(path("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (descriptor < 0) return false;
+    const std::string block(4096, 'f');
+    while (write(descriptor, block.data(), block.size()) > 0) {
+    }
+    const bool full = errno == ENOSPC;
+    close(descriptor);
+    return full;
+  }
+  void free() { std::filesystem::remove(path("filler")); }
+
+ private:
+  TemporaryFolder folder_;
+  bool mounted_ = false;
+  std::string refusal_;
+};
 
 class AccountServiceTest : public ::testing::Test {
  protected:
@@ -382,6 +452,161 @@ TEST(AccountServiceStateFile, AccountsSessionsAndJournalsOutliveARestart) {
   }
 }
 
+TEST(AccountServiceStateFile, AFullDiskRefusesEachWriteWithAnErrorKeepsNothingOfItAndTheServiceGoesOn) {
+  SmallDisk disk;
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk can be mounted here: " << disk.refusal();
+  const std::string file = disk.path("state.sqlite");
+  const std::string first = "first batch";
+  const std::string refused = "refused batch";
+  const std::string second = "second batch";
+  const std::string large(2000, 'r');
+  const std::string laptop_login =
+      R"({"email":"ann@example.org","password":"tangerine tree","device":)" + device_body("laptop-2") + "}";
+  std::string token;
+  const auto signed_in = [&](const std::string& body = {}) {
+    std::vector<boundary::WebHeader> headers{{"Authorization", "Bearer " + token}};
+    if (!body.empty()) headers.push_back({"Content-Digest", journal::content_digest::header(body)});
+    return headers;
+  };
+  {
+    AccountServicePeer service({"--store", file});
+    ASSERT_TRUE(service.ready()) << service.failure();
+    token = text_member(
+        service.send("POST", "signup", sign_up_body("ann@example.org", "tangerine tree", "desk-1")), "token");
+    ASSERT_EQ(service.send("POST", "journals/meta", first, signed_in(first)).body, R"({"seq":1})");
+
+    ASSERT_TRUE(disk.fill());
+    struct Write {
+      const char* what;
+      std::string method;
+      std::string path;
+      std::string body;
+      std::vector<boundary::WebHeader> headers;
+    };
+    const std::vector<Write> writes{
+        {"a sign-up", "POST", "signup", sign_up_body("bob@example.org", "tangerine tree", "bob-1"), {}},
+        {"a sign-in of another device", "POST", "auth/login", laptop_login, {}},
+        {"a batch", "POST", "journals/meta", refused, signed_in(refused)},
+        {"an image", "PUT", "images/" + images::name_of(large) + "/large", large, signed_in(large)},
+        {"a new password", "POST", "account/password",
+         R"({"current":"tangerine tree","password":"orange grove"})", signed_in()},
+    };
+    for (const Write& write : writes) {
+      SCOPED_TRACE(write.what);
+      const auto answer = service.send(write.method, write.path, write.body, write.headers);
+      EXPECT_EQ(answer.status, 500) << answer.body;
+      EXPECT_EQ(code_of(answer), "internal_error");
+    }
+    // What only reads is answered still.
+    const auto page = service.send("GET", "journals/meta?after=0", "", signed_in());
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find(R"("head":1)"), std::string::npos) << page.body;
+
+    disk.free();
+    EXPECT_EQ(service.send("POST", "journals/meta", second, signed_in(second)).body, R"({"seq":2})");
+  }
+  // The file holds what was answered, and nothing of what was refused.
+  AccountServicePeer again({"--store", file});
+  ASSERT_TRUE(again.ready()) << again.failure();
+  const auto page = again.send("GET", "journals/meta?after=0", "", signed_in());
+  EXPECT_NE(page.body.find(R"("head":2)"), std::string::npos) << page.body;
+  EXPECT_NE(page.body.find(journal::content_digest::base64(second)), std::string::npos);
+  EXPECT_EQ(page.body.find(journal::content_digest::base64(refused)), std::string::npos);
+  EXPECT_EQ(again.send("GET", "images/" + images::name_of(large) + "/large", "", signed_in()).status, 404);
+  const auto devices = again.send("GET", "devices", "", signed_in());
+  EXPECT_EQ(devices.body.find("laptop-2"), std::string::npos) << devices.body;
+  const auto bob = again.send(
+      "POST", "auth/login",
+      R"({"email":"bob@example.org","password":"tangerine tree","device":)" + device_body("bob-1") + "}");
+  EXPECT_EQ(code_of(bob), "credentials_invalid");
+  EXPECT_EQ(again.send("POST", "auth/login", laptop_login).status, 200);
+}
+
+// The service over the state file at the path as the program makes it, with room for a hundred devices,
+// asked in this process.
+struct ServiceOnFile {
+  explicit ServiceOnFile(const std::string& path) {
+    auto opened = StateFile::open(path);
+    auto accounts = opened ? SqliteAccountStore::open(*opened) : std::unexpected(opened.error());
+    if (!accounts) return;
+    file = *opened;
+    service =
+        std::make_unique<AccountService>(std::move(*accounts), std::make_unique<SqliteJournalStore>(file),
+                                         ServiceOptions{.device_limit = 100}, file);
+  }
+
+  boundary::WebResponse send(const std::string& method, const std::string& path, const std::string& body,
+                             const std::string& token = {}) {
+    Asked asked{method, path, {}, {}, body};
+    if (!token.empty()) asked.headers.emplace("authorization", "Bearer " + token);
+    const Answer answer = service->handle(asked);
+    return boundary::WebResponse{static_cast<std::uint16_t>(answer.status), {}, answer.body};
+  }
+  boundary::WebResponse login(const std::string& device) {
+    return send(
+        "POST", "auth/login",
+        R"({"email":"ann@example.org","password":"tangerine tree","device":)" + device_body(device) + "}");
+  }
+  // The ids of the account's devices, as the device signed in with the token lists them.
+  std::vector<std::string> devices(const std::string& token) {
+    const auto read = json::parse(send("GET", "devices", {}, token).body);
+    const json::Read* listed = read ? read->get("devices") : nullptr;
+    std::vector<std::string> ids;
+    if (!listed || !listed->as_array()) return ids;
+    for (const json::Read& device : *listed->as_array())
+      ids.push_back(std::string(*device.get("id")->as_string()));
+    return ids;
+  }
+  bool most_pages(std::int64_t pages) {
+    return file->database().execute("PRAGMA max_page_count = " + std::to_string(pages)).has_value();
+  }
+
+  std::shared_ptr<StateFile> file;
+  std::unique_ptr<AccountService> service;
+};
+
+TEST(AccountServiceStateFile, ARequestWhoseLaterWriteTheFileRefusesLeavesNothingOfItInMemoryOrInTheFile) {
+  TemporaryFolder folder;
+  const std::string path = folder.path("state.sqlite");
+  std::vector<std::string> answered{"desk-0"};
+  std::string token;
+  {
+    ServiceOnFile first(path);
+    ASSERT_TRUE(first.service);
+    token = text_member(
+        first.send("POST", "signup", sign_up_body("ann@example.org", "tangerine tree", "desk-0")), "token");
+    // The file may take no page more: sooner or later a sign-in's session finds no room in it, once the
+    // device was added to the account.
+    const auto pages = first.file->database().first("PRAGMA page_count");
+    ASSERT_TRUE(pages && *pages);
+    ASSERT_TRUE(first.most_pages(*store::sqlite::as_integer((**pages)[0])));
+    std::string refused;
+    for (int i = 1; i < 100 && refused.empty(); ++i) {
+      const std::string device = "desk-" + std::to_string(i);
+      const auto answer = first.login(device);
+      if (answer.status == 200) {
+        answered.push_back(device);
+        token = text_member(answer, "token");
+      } else {
+        EXPECT_EQ(answer.status, 500) << answer.body;
+        EXPECT_EQ(code_of(answer), "internal_error");
+        refused = device;
+      }
+    }
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(first.devices(token), answered);
+    // With room again, the service goes on.
+    ASSERT_TRUE(first.most_pages(1'000'000));
+    EXPECT_EQ(first.login(refused).status, 200);
+    answered.push_back(refused);
+  }
+  ServiceOnFile again(path);
+  ASSERT_TRUE(again.service);
+  const auto last = again.login(answered.back());
+  ASSERT_EQ(last.status, 200);
+  EXPECT_EQ(again.devices(text_member(last, "token")), answered);
+}
+
 TEST(AccountServiceHooks, AreNotThereUnlessStartedForTests) {
   AccountService plain(std::make_unique<MemoryAccountStore>(), std::make_unique<MemoryJournalStore>(), {});
   const Answer answer = plain.handle(Asked{"GET", "_test/code", {{"email", "ann@example.org"}}, {}, {}});
@@ -389,6 +614,84 @@ TEST(AccountServiceHooks, AreNotThereUnlessStartedForTests) {
   const Answer fail = plain.handle(Asked{"POST", "_test/fail", {}, {}, R"({"count":5,"status":503})"});
   EXPECT_EQ(fail.status, 404);
   EXPECT_EQ(plain.handle(Asked{"GET", "account", {}, {}, {}}).status, 401);
+}
+
+TEST(AccountServiceConnections, ACopyStartsOnAPortLeftFreeAndFailsOnOneInUse) {
+  AccountServicePeer first;
+  ASSERT_TRUE(first.ready()) << first.failure();
+  const std::string port = std::to_string(first.port());
+  // A second copy would take a share of the first one's connections, whose sessions it does not know.
+  AccountServicePeer second({"--port", port});
+  EXPECT_FALSE(second.ready());
+  EXPECT_NE(second.failure().find("it exited with status 1"), std::string::npos) << second.failure();
+  EXPECT_NE(second.failure().find("cannot listen on 127.0.0.1:" + port), std::string::npos)
+      << second.failure();
+  EXPECT_EQ(first.send("GET", "account").status, 401);
+  // The port of a copy that stopped serves the next one at once, though its closed connections linger.
+  std::optional<AccountServicePeer> earlier(std::in_place);
+  ASSERT_TRUE(earlier->ready()) << earlier->failure();
+  const std::string freed = std::to_string(earlier->port());
+  ASSERT_EQ(earlier->send("GET", "account").status, 401);
+  earlier.reset();
+  AccountServicePeer next({"--port", freed});
+  ASSERT_TRUE(next.ready()) << next.failure();
+  EXPECT_EQ(next.send("GET", "account").status, 401);
+}
+
+TEST(AccountServiceConnections, AnAnswerOfTheHttpLayerClosesItsConnectionAndTheNextRequestIsServed) {
+  AccountServicePeer service;
+  ASSERT_TRUE(service.ready()) << service.failure();
+  struct Case {
+    const char* what;
+    std::string method;
+    std::string path;
+    std::vector<boundary::WebHeader> headers;
+  };
+  const std::vector<Case> cases{
+      {"an unknown method", "FOO", "account", {}},
+      {"a path of 10,000 characters", "POST", std::string(10'000, 'a'), {}},
+      {"a header of 10,000 characters", "POST", "signup", {{"X-Long", std::string(10'000, 'h')}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Its body stays unread: were the connection kept, the body would be taken for the next request.
+    const auto answer = service.send(c.method, c.path, R"({"email":"ann@example.org"})", c.headers);
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(code_of(answer), "bad_request") << answer.body;
+    EXPECT_TRUE(std::any_of(answer.headers.begin(), answer.headers.end(), [](const auto& header) {
+      return header.name == "Connection" && header.value == "close";
+    }));
+    const auto next = service.send("GET", "account");
+    EXPECT_EQ(next.status, 401) << next.body;
+    EXPECT_EQ(code_of(next), "unauthenticated");
+  }
+}
+
+TEST(AccountServiceConnections, ConnectionsThatNeverStartTlsDoNotHoldBackOthers) {
+  AccountServicePeer service;
+  ASSERT_TRUE(service.ready()) << service.failure();
+  // More than a pool of a few dozen workers could take at once.
+  constexpr int kSilent = 64;
+  std::vector<int> silent;
+  const std::unique_ptr<std::vector<int>, void (*)(std::vector<int>*)> closing(
+      &silent, [](std::vector<int>* all) {
+        for (const int descriptor : *all) close(descriptor);
+      });
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(service.port());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int i = 0; i < kSilent; ++i) {
+    const int descriptor = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(descriptor, 0);
+    silent.push_back(descriptor);
+    ASSERT_EQ(connect(descriptor, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  }
+  EXPECT_EQ(service.send("GET", "account").status, 401);
+  // It was answered while they were all held: the service closed none of them to make room.
+  std::vector<pollfd> waiting;
+  for (const int descriptor : silent) waiting.push_back(pollfd{descriptor, POLLIN, 0});
+  EXPECT_EQ(poll(waiting.data(), waiting.size(), 0), 0);
 }
 
 }  // namespace
