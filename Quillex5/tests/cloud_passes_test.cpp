@@ -64,19 +64,23 @@ TEST(SyncTiming, ShippedSettingsAndRefusedOnes) {
 }
 
 const std::string kCollection = "0b7c3a52-1f4e-4d6a-9c1b-2e3f4a5b6c7d";
+// A collection passed after the first: ids pass in their order.
+const std::string kLaterCollection = "f3a1c2d4-5b6e-4f70-8a9b-0c1d2e3f4a5b";
 
 // One device, and the lines a window writes there.
 struct Device : testing::CloudDevice {
   using CloudDevice::CloudDevice;
 
-  // A card of the collection, written as the window writes it, and the collection's line in the list.
+  // A card of a collection (the first unless told), written as the window writes it, and the collection's
+  // line in the list.
   void write_card(const std::string& card, const std::string& title,
-                  const std::string& at = "2025-01-01T00:00:00.000Z") {
+                  const std::string& at = "2025-01-01T00:00:00.000Z",
+                  const std::string& collection = kCollection) {
     const std::string marks = R"("updatedAt":")" + at + R"(","updatedBy":")" + library->device_id() + R"(")";
     bridge::CollectionBase::open((folder / "meta.sqlite").string(), false)
-        ->write(R"({"collections":{")" + kCollection + R"(":{"name":"Books",)" + marks + "}}}", at,
+        ->write(R"({"collections":{")" + collection + R"(":{"name":"Books",)" + marks + "}}}", at,
                 library->device_id());
-    bridge::CollectionBase::open(library->collection_path(kCollection), false)
+    bridge::CollectionBase::open(library->collection_path(collection), false)
         ->write(R"({"families":{"F":{"name":"Things","rank":1,)" + marks +
                     R"(}},"fields":{"t":{"familyId":"F","label":"Title","type":"text","rank":1,)" + marks +
                     R"(}},"cards":{")" + card + R"(":{"familyId":"F",)" + marks + R"(}},"values":{")" + card +
@@ -113,6 +117,15 @@ class CloudPassesTest : public ::testing::Test {
     ASSERT_FALSE(failure) << failure->detail();
     ASSERT_TRUE(device.cloud->has_session()) << device.cloud->sign_in_error().value_or("");
     device.cloud->set_awaiting_review(false);
+  }
+
+  // One pass of each device in turn, each to succeed; a forced one does not wait for an open edition.
+  void pass_each(std::initializer_list<Device*> devices, bool forced = false) {
+    for (Device* each : devices) {
+      each->cloud->sync_now(forced);
+      scheduler->run_until_idle();
+      ASSERT_EQ(each->cloud->state().status, CloudSync::Status::idle) << each->cloud->state().failure;
+    }
   }
 
   std::string title(Device& device, const std::string& card) {
@@ -264,6 +277,47 @@ TEST_F(CloudPassesTest, ALayoutBuiltOnOneDeviceReachesTheOtherAfterBothPasses) {
   EXPECT_EQ(fields[0].label, "Name");
   EXPECT_EQ(fields[1].type_name, "number");
   EXPECT_EQ(window->part<Builder>().build_layout(), built);
+}
+
+// The window known to the library as the application's windows are: the library reaches it after a pass.
+std::shared_ptr<WindowLink> linked(Device& device, const std::shared_ptr<AppModel>& window) {
+  auto link = std::make_shared<WindowLink>(window);
+  device.library->register_window(link);
+  return link;
+}
+
+std::vector<std::string> shown_ids(const AppModel& window) {
+  std::vector<std::string> ids;
+  for (const auto& row : window.rows().shown()) ids.push_back(row.id);
+  return ids;
+}
+
+TEST_F(CloudPassesTest, LinesMergedByAPassThatThenFailedAreShownAndFoundInTheOpenTable) {
+  auto desk = device("desk"), laptop = device("laptop");
+  connect(*desk, true);
+  connect(*laptop, false);
+  desk->write_card("k1", "Dune");
+  desk->write_card("l1", "Later", "2025-01-01T00:00:00.000Z", kLaterCollection);
+  ASSERT_NO_FATAL_FAILURE(pass_each({desk.get(), laptop.get()}));
+  auto shown = window_on_family(*laptop, *scheduler);
+  const auto link = linked(*laptop, shown);
+  ASSERT_EQ(shown_ids(*shown), std::vector<std::string>{"k1"});
+
+  scheduler->advance(Milliseconds(1'000));
+  desk->write_card("k2", "Emma", scheduler->now_text());
+  desk->write_card("l2", "Later still", scheduler->now_text(), kLaterCollection);
+  ASSERT_NO_FATAL_FAILURE(pass_each({desk.get()}));
+  // The laptop's pass merges the first collection, then its connection is cut on the second.
+  ASSERT_TRUE(service.cut_next(1, "journals/" + kLaterCollection));
+  laptop->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(laptop->cloud->state().status, CloudSync::Status::failed);
+  ASSERT_EQ(title(*laptop, "k2"), "Emma");
+
+  EXPECT_EQ(shown_ids(*shown), (std::vector<std::string>{"k1", "k2"}));
+  shown->set_search("emma");
+  scheduler->advance(Milliseconds(250));
+  EXPECT_EQ(shown_ids(*shown), std::vector<std::string>{"k2"});
 }
 
 // The transport of a pass whose process is killed right after the service took its first journal write,

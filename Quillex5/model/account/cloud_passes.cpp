@@ -3,6 +3,7 @@
 // handling of its end (the library rereads what changed) or of its failure (a forced sign-out, or a retry
 // after the service's Retry-After or the next delay of the timing).
 #include <algorithm>
+#include <utility>
 
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/account/cloud_sync.hpp"
@@ -235,6 +236,7 @@ void CloudSync::pass_with(const std::optional<Account>& account) {
   request.now = setup_.scheduling.clock->now_text();
   const std::int64_t request_now = setup_.scheduling.clock->now();
   sent_let_go_ = let_go_;
+  received_.clear();
   // The core tells from its thread; the main queue keeps the order, and the end of the pass comes after.
   request.progress = [main = setup_.scheduling.main, weak = weak_from_this()](const PassEvent& event) {
     main->post([weak, event] {
@@ -252,8 +254,15 @@ void CloudSync::pass_with(const std::optional<Account>& account) {
 }
 
 void CloudSync::pass_ended(const std::expected<PassReport, CloudError>& outcome) {
+  // Lines merged before a failure, of the whole pass or of one collection, are in the bases all the same: the
+  // windows showing them read them too, beside those the report names as changed.
+  std::vector<std::string> unreported;
+  for (const std::string& id : std::exchange(received_, {}))
+    if (!outcome || std::ranges::find(outcome->passed, id) == outcome->passed.end()) unreported.push_back(id);
+  const std::shared_ptr<Library> library = library_.lock();
   if (!outcome) {
     handle_failure(outcome.error());
+    if (library) library->reopen_windows(unreported);
     return after_pass();
   }
   for (const std::string& journal : sent_let_go_) let_go_.erase(journal);
@@ -270,7 +279,10 @@ void CloudSync::pass_ended(const std::expected<PassReport, CloudError>& outcome)
   showing_.cancel();
   shows_progress_ = false;
   last_report_ = *outcome;
-  if (const std::shared_ptr<Library> library = library_.lock()) library->apply_sync_report(*outcome);
+  if (library) {
+    library->apply_sync_report(*outcome);
+    library->reopen_windows(unreported);
+  }
   trim_large_cache();
   changed.notify();
   refresh_pending([this, report = *outcome, shown] { handle_report(report, shown); });
@@ -335,8 +347,11 @@ void CloudSync::handle_event(const PassEvent& event) {
     }
   } else if (const auto* step = std::get_if<PassEvent::Step>(&event.value)) {
     if (progress_) progress_->update(step->collection, name_of(step->collection), step->stage);
-    if (std::holds_alternative<PassStage::CardsHere>(step->stage.value) && library)
-      library->note_cards_arrived(step->collection);
+    const auto* receiving = std::get_if<PassStage::ReceivingCards>(&step->stage.value);
+    const bool here = std::holds_alternative<PassStage::CardsHere>(step->stage.value);
+    // Counted past nothing, the batches or parts read are merged into the base.
+    if (here || (receiving && receiving->done > 0)) received_.insert(step->collection);
+    if (here && library) library->note_cards_arrived(step->collection);
     const std::int64_t now = setup_.scheduling.clock->now();
     if (std::holds_alternative<PassStage::ReceivingImages>(step->stage.value) &&
         (!drawn_at_ || now - *drawn_at_ >= kSecond)) {

@@ -380,6 +380,8 @@ class CloudSync final : public LibraryCloud,
   std::set<std::string> let_go_;
   // The journals let go when the pass in flight began: a success removes these alone.
   std::set<std::string> sent_let_go_;
+  // The collections the pass in flight merged lines into, as its events told.
+  std::set<std::string> received_;
   std::map<std::string, std::string> not_put_back_;
   std::set<std::string> fetching_;
   std::optional<SyncProgress> progress_;

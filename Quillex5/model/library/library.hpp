@@ -254,6 +254,8 @@ class Library {
                                                     IllustrationFrame frame, const std::string& id);
   void note_card_count(std::int64_t count, const std::string& id);
   void apply_sync_report(const core_services::PassReport& report);
+  // The windows showing these collections open their stores again and read what changed in the bases.
+  void reopen_windows(const std::vector<std::string>& ids);
   void note_cards_arrived(const std::string& id);
   std::string collection_name(const std::string& id) const;
   // Milliseconds since 1970 of the later change of the base file and its log; none when neither exists.

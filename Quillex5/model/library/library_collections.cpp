@@ -226,12 +226,16 @@ void Library::apply_sync_report(const core_services::PassReport& report) {
   } else if (report.meta_passed || !report.passed.empty()) {
     refresh_collections();
   }
-  for (const std::string& id : report.changed)
-    if (const auto window = model_showing(id)) window->reopen_store();
+  reopen_windows(report.changed);
   for (const std::string& id : report.images_arrived)
     if (const auto window = model_showing(id)) window->images_arrived();
   for (const auto& [id, cards] : report.changed_cards)
     if (const auto window = model_showing(id)) window->mark_fresh(cards);
+}
+
+void Library::reopen_windows(const std::vector<std::string>& ids) {
+  for (const std::string& id : ids)
+    if (const auto window = model_showing(id)) window->reopen_store();
 }
 
 void Library::note_cards_arrived(const std::string& id) {
