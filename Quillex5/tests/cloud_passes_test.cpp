@@ -14,7 +14,11 @@
 
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/account/cloud_sync.hpp"
+#include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/card/card_edition.hpp"
+#include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
@@ -290,6 +294,74 @@ std::vector<std::string> shown_ids(const AppModel& window) {
   std::vector<std::string> ids;
   for (const auto& row : window.rows().shown()) ids.push_back(row.id);
   return ids;
+}
+
+TEST_F(CloudPassesTest, EditionsFollowTheirCardsThroughAPassErasedOnesEndAndChangedOnesTakeTheChange) {
+  auto desk = device("desk"), laptop = device("laptop");
+  connect(*desk, true);
+  connect(*laptop, false);
+  desk->write_card("k1", "Dune");
+  desk->write_card("k2", "Emma");
+  ASSERT_NO_FATAL_FAILURE(pass_each({desk.get(), laptop.get()}));
+
+  // The laptop edits the card in its pane, and in a floating card.
+  auto shown = window_on_family(*laptop, *scheduler);
+  const auto link = linked(*laptop, shown);
+  shown->set_selected_cards({"k1"});
+  shown->chosen().start_editing("t");
+  ASSERT_TRUE(shown->chosen().edition());
+  FloatingCard& floating = shown->make_floating_card();
+  floating.show("k1");
+  floating.toggle_editing();
+  ASSERT_TRUE(floating.editing_card());
+  const Field title_field = shown->collection().fields().at(0);
+
+  // The desk puts it in the trash and empties the trash, through its own window.
+  {
+    auto erasing = window_on_family(*desk, *scheduler);
+    card_changes::trash(*erasing, {"k1"});
+    scheduler->run_until_idle();
+    list_members::empty_trash(*erasing);
+    scheduler->run_until_idle();
+    ASSERT_TRUE(erasing->collection().store()->trashed_cards().empty());
+  }
+  ASSERT_NO_FATAL_FAILURE(pass_each({desk.get()}));
+  // An open edition holds the passes that are not asked for.
+  ASSERT_NO_FATAL_FAILURE(pass_each({laptop.get()}, true));
+  const auto base = bridge::CollectionBase::open(laptop->library->collection_path(kCollection), false);
+  ASSERT_FALSE(base->line("cards", "k1"));
+
+  EXPECT_EQ(shown_ids(*shown), std::vector<std::string>{"k2"});
+  EXPECT_TRUE(shown->chosen().selected().empty());
+  EXPECT_FALSE(shown->chosen().editing());
+  EXPECT_EQ(shown->chosen().edition(), std::nullopt);
+  EXPECT_FALSE(shown->can_toggle_editing());
+  EXPECT_FALSE(floating.editing_card());
+  EXPECT_EQ(floating.title(), "");
+
+  // What the pane would write has no card to go to.
+  card_changes::set_value(*shown, JSONValue("Dune Messiah"), title_field, std::nullopt);
+  shown->edit_command();
+  scheduler->run_until_idle();
+  EXPECT_FALSE(base->line("values", "k1.t"));
+  EXPECT_FALSE(base->holdsUnsent());
+
+  // A card retitled on the desk while the laptop edits it: the edition takes the new title, and Cancel
+  // leaves it as the desk wrote it.
+  shown->set_selected_cards({"k2"});
+  shown->chosen().start_editing("t");
+  scheduler->advance(Milliseconds(1'000));
+  desk->write_card("k2", "Emma Woodhouse", scheduler->now_text());
+  ASSERT_NO_FATAL_FAILURE(pass_each({desk.get()}));
+  ASSERT_NO_FATAL_FAILURE(pass_each({laptop.get()}, true));
+  ASSERT_EQ(title(*laptop, "k2"), "Emma Woodhouse");
+  WindowCardSource pane(shown);
+  EXPECT_FALSE(edition_changed(pane));
+  cancel_edition(pane);
+  scheduler->run_until_idle();
+  EXPECT_FALSE(shown->chosen().editing());
+  EXPECT_EQ(title(*laptop, "k2"), "Emma Woodhouse");
+  EXPECT_FALSE(base->holdsUnsent());
 }
 
 TEST_F(CloudPassesTest, LinesMergedByAPassThatThenFailedAreShownAndFoundInTheOpenTable) {

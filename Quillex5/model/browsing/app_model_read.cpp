@@ -1,9 +1,12 @@
 // Opening a collection and reading a source in the background, applying what was read to the parts it
 // fills on the main thread, and the lighter ways of reading again.
 
+#include <optional>
 #include <utility>
 
 #include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_edition.hpp"
+#include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
@@ -170,6 +173,7 @@ void AppModel::refresh_content(bool take_stored_sort) {
 
 void AppModel::reread() {
   const auto held = hold_parts();
+  leave_erased_cards();
   chosen_.reread();
   report_card_count();
   collection_.read_lists();
@@ -205,7 +209,15 @@ void AppModel::reopen_store() {
   if (!opened) return;
   const auto held = hold_parts();
   collection_.set_store(*opened);
+  // What each card source showed before the reading: an edition in progress takes what changed meanwhile, so
+  // that its Cancel never writes back over another device's change.
+  WindowCardSource pane(shared_from_this());
+  const std::pair<CardValues, CardItems> in_pane{pane.card_values(), pane.card_items()};
+  std::optional<std::pair<CardValues, CardItems>> in_panel;
+  if (floating_card_) in_panel.emplace(floating_card_->card_values(), floating_card_->card_items());
   reread();
+  rebase_edition(pane, in_pane.first, in_pane.second);
+  if (floating_card_ && in_panel) rebase_edition(*floating_card_, in_panel->first, in_panel->second);
 }
 
 }  // namespace quillex::app

@@ -97,7 +97,15 @@ void FloatingCard::reload(bool new_generation) {
   if (!store || !shown_card_) return clear();
   const std::string card = *shown_card_;
   const auto family_id = attempt([&] { return store->family(card); });
-  if (!family_id || !*family_id) return clear();
+  if (!family_id) return clear();
+  if (!*family_id) {
+    // The card is gone from the base: its edition ends, as nothing of it can be written any more.
+    if (app->writing().unsaved().empty()) {
+      set_editing_card(false);
+      change(edit_focus_, std::nullopt);
+    }
+    return clear();
+  }
   const Family* family = nullptr;
   for (const Family& known : app->collection().families())
     if (known.id == **family_id) family = &known;

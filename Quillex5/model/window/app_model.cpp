@@ -57,6 +57,7 @@ void AppModel::close_collection() {
   showing_.cancel();
   showing_pending_ = false;
   reading_.cancel();
+  erased_check_.cancel();
   const auto held = hold_parts();
   for (WindowPart* part : all_parts()) part->collection_closed();
   floating_card_.reset();

@@ -258,6 +258,8 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void write_erasure(const std::function<LineState(CollectionStore&, const std::string&)>& erasure);
   void publish_rows(std::optional<RowList> rows, std::int64_t started, bool filtered);
   void read_chosen_families();
+  // Cards erased under the window (another device's pass, an undo) leave the choice, ending their edition.
+  void leave_erased_cards();
   // With the card pane hidden, the edit command acts on the card the floating panel shows.
   bool panel_is_edit_target() const;
 
@@ -275,6 +277,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   Delayed reading_;
   Delayed showing_;
   Delayed saving_sort_;
+  Delayed erased_check_;
   bool sort_unsaved_ = false;
   bool showing_pending_ = false;
   std::int64_t last_rows_compute_ = 0;
