@@ -233,6 +233,10 @@ TEST_F(RawBase, EveryMethodOfAClosedBaseAnswersClosed) {
        [&](uint64_t b, CallStatus* s) {
          quillex_core_fn_method_collectionbase_edit_cards(b, t("{}"), texts({"c"}), t(""), t(""), s);
        }},
+      {"edit_of_cards",
+       [&](uint64_t b, CallStatus* s) {
+         drop(quillex_core_fn_method_collectionbase_edit_of_cards(b, t("{}"), texts({"c"}), t(""), t(""), s));
+       }},
       {"erasure_of_added_field",
        [&](uint64_t b, CallStatus* s) {
          drop(quillex_core_fn_method_collectionbase_erasure_of_added_field(b, t("f"), t(""), t(""), s));
@@ -348,6 +352,12 @@ TEST_F(RawBase, EveryMethodOfAClosedBaseAnswersClosed) {
        }},
       {"put_lines",
        [&](uint64_t b, CallStatus* s) { quillex_core_fn_method_collectionbase_put_lines(b, t("{}"), s); }},
+      {"restoring",
+       [&](uint64_t b, CallStatus* s) {
+         CallStatus cloning = fresh();
+         drop(quillex_core_fn_method_collectionbase_restoring(
+             b, quillex_core_fn_clone_undostep(step, &cloning), t(at), t(by), s));
+       }},
       {"step_before",
        [&](uint64_t b, CallStatus* s) {
          quillex_core_fn_method_collectionbase_step_before(b, t("{}"), t("{}"), s);

@@ -100,17 +100,22 @@ std::expected<BaseCardsSummary, BaseProblem> cards_summary(CollectionStore& stor
   return out;
 }
 
+Result<LineState> edit_lines(CollectionStore& store, const MultiEdit& edit,
+                             std::span<const std::string> cards, std::string_view at, std::string_view by) {
+  auto families = families_of_chosen(store, cards);
+  if (!families) return std::unexpected(std::move(families.error()));
+  if (families->size() < 2) return store.lines_of(edit, cards, at, by);
+  auto common = common_fields_of(store, *families);
+  if (!common) return std::unexpected(std::move(common.error()));
+  return store.lines_of_common(edit, *common, cards, at, by);
+}
+
 std::expected<writes::UndoStep, BaseProblem> edit_cards(CollectionStore& store, const MultiEdit& edit,
                                                         std::span<const std::string> cards,
                                                         std::string_view at, std::string_view by) {
   auto step = store.transact(store::WriteMode::undoable(at, by),
                              [&](CollectionStore& s) -> Result<std::optional<LineState>> {
-                               auto families = families_of_chosen(s, cards);
-                               if (!families) return std::unexpected(std::move(families.error()));
-                               if (families->size() < 2) return s.lines_of(edit, cards, at, by);
-                               auto common = common_fields_of(s, *families);
-                               if (!common) return std::unexpected(std::move(common.error()));
-                               return s.lines_of_common(edit, *common, cards, at, by);
+                               return edit_lines(s, edit, cards, at, by);
                              });
   if (!step) return std::unexpected(BaseProblem::from_store_error(step.error()));
   return std::move(**step);

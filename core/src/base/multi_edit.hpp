@@ -59,6 +59,12 @@ std::expected<quillex::model::multi_edit::MultiEdit, BaseProblem> parse_edit(std
 std::expected<BaseCardsSummary, BaseProblem> cards_summary(store::CollectionStore& store,
                                                            std::span<const std::string> cards);
 
+// The lines and tombstones that make the edit true for every chosen card, marked (at, by), from what the
+// base holds now. Chooses the cards.
+store::sqlite::Result<quillex::model::lines::LineState> edit_lines(
+    store::CollectionStore& store, const quillex::model::multi_edit::MultiEdit& edit,
+    std::span<const std::string> cards, std::string_view at, std::string_view by);
+
 // The edit made on every chosen card, marked (at, by), in one write transaction that reads the cards and
 // writes the change; the step that puts back what it replaced. Nothing is written on a failure.
 std::expected<writes::UndoStep, BaseProblem> edit_cards(store::CollectionStore& store,

@@ -319,6 +319,17 @@ BaseResult<writes::UndoStep> CollectionBase::edit_cards(std::string_view edit,
   return locked([&](CollectionStore& store) { return model::edit_cards(store, *read, cards, at, by); });
 }
 
+BaseResult<std::string> CollectionBase::edit_of_cards(std::string_view edit,
+                                                      std::span<const std::string> cards, std::string_view at,
+                                                      std::string_view by) {
+  auto read = model::parse_edit(edit);
+  if (!read) return std::unexpected(std::move(read.error()));
+  auto change =
+      reading([&](CollectionStore& store) { return model::edit_lines(store, *read, cards, at, by); });
+  if (!change) return std::unexpected(std::move(change.error()));
+  return change->canonical();
+}
+
 BaseResult<model::BaseStatistics> CollectionBase::statistics(const model::FieldsByName& fields,
                                                              std::string_view period,
                                                              std::span<const std::string> cards,

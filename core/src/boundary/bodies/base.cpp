@@ -343,6 +343,13 @@ std::expected<std::shared_ptr<objects::UndoStep>, wire::BaseProblem> collection_
   return crossed(self.edit_cards(edit, cards, at, by), shared_step);
 }
 
+std::expected<std::string, wire::BaseProblem> collection_base_edit_of_cards(objects::CollectionBase& self,
+                                                                            std::string edit,
+                                                                            std::vector<std::string> cards,
+                                                                            std::string at, std::string by) {
+  return crossed(self.edit_of_cards(edit, cards, at, by));
+}
+
 std::expected<std::optional<std::string>, wire::BaseProblem> collection_base_erasure_of_added_field(
     objects::CollectionBase& self, std::string field, std::string at, std::string by) {
   return crossed(self.erasure_of_added_field(field, at, by));
@@ -408,6 +415,12 @@ std::expected<void, wire::BaseProblem> collection_base_put_back(objects::Collect
 std::expected<void, wire::BaseProblem> collection_base_put_lines(objects::CollectionBase& self,
                                                                  std::string lines) {
   return crossed(self.put_lines(lines));
+}
+
+std::expected<std::string, wire::BaseProblem> collection_base_restoring(objects::CollectionBase& self,
+                                                                        objects::UndoStep& step,
+                                                                        std::string at, std::string by) {
+  return crossed(self.restoring(step, at, by));
 }
 
 std::expected<std::shared_ptr<objects::UndoStep>, wire::BaseProblem> collection_base_step_before(
