@@ -2,6 +2,9 @@
 // order when it lets go, kept in the drafts base meanwhile, a refused change reported and dropped without
 // blocking the others, the undo of a queued change kept until it is written, and a change whose flush
 // failed written again and undone to what the base held before it.
+#include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
 
@@ -137,6 +140,27 @@ TEST_F(WriteTest, WithoutDraftsBaseAQueuedChangeIsHeldInMemoryOnly) {
 // The connections of the window go through a file layer that fails the flushes it is told to.
 class FailedFlushTest : public WriteTest {
  protected:
+  // Makes the gesture with the flush of its commit failing, wherever it writes; the commit is then lost, or
+  // found whole by a restart before anything else reads the base; then lets every task finish.
+  void with_failed_flush(bool restarted, const std::function<void()>& gesture) {
+    layer.fail_wal_flushes(1);
+    gesture();
+    // A gesture written off the main thread meets the failure there.
+    if (model->writing().unsaved().empty()) scheduler->run_background();
+    if (restarted) core_services::testing::FailingFlush::restart(model->collection_file("books"));
+    scheduler->run_until_idle();
+  }
+  // Undo and redo of the last step, each with its tasks finished.
+  void undo() {
+    manager->undo();
+    scheduler->run_until_idle();
+  }
+  void redo() {
+    manager->redo();
+    scheduler->run_until_idle();
+  }
+  std::string titles() { return title("c1") + " " + title("c2"); }
+
   core_services::testing::FailingFlush layer;
 };
 
@@ -165,6 +189,136 @@ TEST_F(FailedFlushTest, AChangeThatMayHaveLandedIsWrittenAgainAndUndoneToWhatCam
     EXPECT_EQ(title("c1"), JSONValue(changed).canonical());
   }
   EXPECT_EQ(layer.failed(), 2);
+}
+
+// Every writer of the window, whatever road it takes, keeps a change whose commit may have landed: it is
+// written again, and its undo and redo put back either side of it.
+TEST_F(FailedFlushTest, AnEditOfSeveralCardsThatMayHaveLandedIsWrittenAgainAndUndoneToWhatCameBefore) {
+  model->set_selected_cards({"c1", "c2"});
+  model->start_multi_edit();
+  scheduler->run_until_idle();
+  for (const bool restarted : {false, true}) {
+    const std::string changed = restarted ? "Landed" : "Lost";
+    SCOPED_TRACE(changed);
+    const std::string old = titles();
+    const std::string edited = JSONValue(changed).canonical() + " " + JSONValue(changed).canonical();
+    with_failed_flush(restarted, [&] {
+      model->chosen().change_multi_edit([&](MultiEdit& edit) { edit.values["T"] = JSONValue(changed); });
+      model->apply_multi_edit();
+    });
+    EXPECT_EQ(titles(), edited);
+    EXPECT_TRUE(model->writing().unsaved().empty());
+    EXPECT_EQ(model->writing().status(), phrases::status_edited(2));
+    EXPECT_FALSE(model->chosen().multi_edit_failure());
+    EXPECT_EQ(manager->undo_action_name(), "card changes");
+    undo();
+    EXPECT_EQ(titles(), old);
+    EXPECT_EQ(manager->redo_action_name(), "card changes");
+    redo();
+    EXPECT_EQ(titles(), edited);
+    model->start_multi_edit();
+    scheduler->run_until_idle();
+  }
+  EXPECT_EQ(layer.failed(), 2);
+}
+
+TEST_F(FailedFlushTest, ErasuresThatMayHaveLandedAreWrittenAgain) {
+  const auto trashed = [&] {
+    std::string out;
+    for (const std::string& card : model->collection().store()->trashed_cards()) out += card + " ";
+    return out;
+  };
+  const auto present = [&](const std::string& card) {
+    return model->collection().store()->line("cards", card);
+  };
+  // Into the trash: one undo step, whose undo and redo take the cards out and in again.
+  for (const bool restarted : {false, true}) {
+    const std::string card = restarted ? "c2" : "c1";
+    SCOPED_TRACE(card);
+    const std::string old = trashed();
+    with_failed_flush(restarted, [&] { card_changes::trash(*model, {card}); });
+    EXPECT_EQ(trashed(), old + card + " ");
+    EXPECT_TRUE(model->writing().unsaved().empty());
+    EXPECT_EQ(std::ranges::count(shown_ids(), card), 0);
+    EXPECT_EQ(manager->undo_action_name(), "move to trash");
+    undo();
+    EXPECT_EQ(trashed(), old);
+    redo();
+    EXPECT_EQ(trashed(), old + card + " ");
+  }
+  // Emptying the trash erases its cards for good: c1, then c2 put back in the trash by a redo.
+  undo();
+  for (const bool restarted : {false, true}) {
+    const std::string card = restarted ? "c2" : "c1";
+    SCOPED_TRACE(card);
+    if (restarted) redo();
+    ASSERT_EQ(trashed(), card + " ");
+    with_failed_flush(restarted, [&] { list_members::empty_trash(*model); });
+    EXPECT_EQ(trashed(), "");
+    EXPECT_FALSE(present(card));
+    EXPECT_TRUE(model->writing().unsaved().empty());
+    EXPECT_EQ(model->writing().status(), phrases::status_cards_erased(1));
+  }
+  EXPECT_EQ(layer.failed(), 4);
+}
+
+TEST_F(FailedFlushTest, ABuildersStepThatMayHaveLandedIsWrittenAgainAndItsUndoWaitsForIt) {
+  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+  scheduler->run_until_idle();
+  Builder& builder = model->part<Builder>();
+  builder.start_building(std::nullopt);
+  const auto label = [&] {
+    return model->collection().store()->line("fields", "T")->find("label")->canonical();
+  };
+  for (const bool restarted : {false, true}) {
+    const std::string changed = restarted ? "Landed" : "Lost";
+    SCOPED_TRACE(changed);
+    const std::string old = label();
+    with_failed_flush(restarted, [&] {
+      builder.set_fields_label({"T"}, changed);
+      // Asked while the change waits, the undo waits too.
+      manager->undo();
+    });
+    EXPECT_EQ(label(), JSONValue(changed).canonical());
+    EXPECT_TRUE(model->writing().unsaved().empty());
+    EXPECT_EQ(manager->undo_action_name(), "field settings");
+    undo();
+    EXPECT_EQ(label(), old);
+    redo();
+    EXPECT_EQ(label(), JSONValue(changed).canonical());
+  }
+  EXPECT_EQ(layer.failed(), 2);
+}
+
+// An undo or a redo is a change like another: its commit may land whole though its flush failed.
+TEST_F(FailedFlushTest, AnUndoOrRedoThatMayHaveLandedIsWrittenAgainAndKeepsItsOpposite) {
+  for (const bool redoing : {false, true})
+    for (const bool restarted : {false, true}) {
+      const std::string changed =
+          std::string(redoing ? "Redone" : "Undone") + (restarted ? " landed" : " lost");
+      SCOPED_TRACE(changed);
+      const std::string old = title("c1");
+      model->writing().write_undoable(titled("c1", changed), {}, at, "Typing Title");
+      const std::string written = JSONValue(changed).canonical();
+      ASSERT_EQ(title("c1"), written);
+      if (redoing) undo();
+      with_failed_flush(restarted, [&] {
+        if (redoing)
+          manager->redo();
+        else
+          manager->undo();
+      });
+      EXPECT_EQ(title("c1"), redoing ? written : old);
+      EXPECT_TRUE(model->writing().unsaved().empty());
+      if (!redoing) redo();
+      EXPECT_EQ(title("c1"), written);
+      EXPECT_EQ(manager->undo_action_name(), "Typing Title");
+      undo();
+      EXPECT_EQ(title("c1"), old);
+      redo();
+      EXPECT_EQ(title("c1"), written);
+    }
+  EXPECT_EQ(layer.failed(), 4);
 }
 
 TEST(RetryPauseTest, OnlyWhatCanPassLaterIsTriedAgainWithAGrowingPause) {

@@ -174,6 +174,11 @@ std::shared_ptr<UndoRecord> CollectionStore::edit_cards(const MultiEdit& edit,
   return record_of(base_->editCards(canonical(edit.json()), cards, at, by));
 }
 
+LineState CollectionStore::edit_of_cards(const MultiEdit& edit, const std::vector<std::string>& cards,
+                                         const std::string& at, const std::string& by) {
+  return LineState::parse(base_->editOfCards(canonical(edit.json()), cards, at, by));
+}
+
 UndoOutcome CollectionStore::undo(const UndoRecord& record, const std::string& at, const std::string& by,
                                   const std::optional<std::string>& image_folder,
                                   const std::set<std::string>& only_small) {
@@ -191,9 +196,9 @@ UndoOutcome CollectionStore::undo(const UndoRecord& record, const std::string& a
   return std::set<std::string>(lacking.begin(), lacking.end());
 }
 
-std::int64_t CollectionStore::erase_trashed_cards(const std::vector<std::string>& cards,
-                                                  const std::string& at, const std::string& by) {
-  return static_cast<std::int64_t>(base_->eraseTrashedCards(cards, at, by));
+LineState CollectionStore::restoring(const UndoRecord& record, const std::string& at, const std::string& by) {
+  if (!record.is_written()) throw UndoRecord::Waiting();
+  return LineState::parse(base_->restoring(*record.step(), at, by));
 }
 
 std::vector<std::string> CollectionStore::erase_trashed_fields(const std::string& before,

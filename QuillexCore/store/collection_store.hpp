@@ -119,12 +119,15 @@ class CollectionStore {
   void put_lines(const LineState& lines);
   std::shared_ptr<UndoRecord> edit_cards(const MultiEdit& edit, const std::vector<std::string>& cards,
                                          const std::string& at, const std::string& by);
+  // The change `edit_cards` would write now, read without writing.
+  LineState edit_of_cards(const MultiEdit& edit, const std::vector<std::string>& cards, const std::string& at,
+                          const std::string& by);
   // The record's step written back. With an image folder, nothing is written while the change would cite
   // an image whose large size the folder lacks, the names known only small aside. The record keeps its step.
   UndoOutcome undo(const UndoRecord& record, const std::string& at, const std::string& by,
                    const std::optional<std::string>& image_folder, const std::set<std::string>& only_small);
-  std::int64_t erase_trashed_cards(const std::vector<std::string>& cards, const std::string& at,
-                                   const std::string& by);
+  // The change `undo` would write now for the record's step, read without writing.
+  LineState restoring(const UndoRecord& record, const std::string& at, const std::string& by);
   std::vector<std::string> erase_trashed_fields(const std::string& before, const std::string& at,
                                                 const std::string& by);
   bool trash_collection(const std::string& id, const std::string& at, const std::string& by);

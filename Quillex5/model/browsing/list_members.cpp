@@ -53,6 +53,27 @@ void when_queue_empty(const std::weak_ptr<AppModel>& weak, std::function<void()>
                                   [weak, then = std::move(then)]() mutable { when_queue_empty(weak, then); });
 }
 
+// The cards erased for good, and the write of their erasure when any was still in the trash.
+struct Erasure {
+  std::optional<Writing::Attempt> attempt;
+  std::int64_t count = 0;
+};
+
+// Off the main thread: the erasure of those of the cards still in the trash, decided from what the base holds
+// now, so that a card put back elsewhere meanwhile stays.
+Erasure erase_trashed(const std::string& path, const std::vector<std::string>& cards, const std::string& at,
+                      const std::string& device) {
+  CollectionStore store(path, true);
+  const std::vector<std::string> trashed = store.trashed_cards();
+  const std::set<std::string> in_trash(trashed.begin(), trashed.end());
+  std::vector<std::string> going;
+  for (const std::string& card : cards)
+    if (in_trash.contains(card)) going.push_back(card);
+  if (going.empty()) return {};
+  return {Writing::write_once(store, store.erasure_of_cards(going, at, device), {}, at, device, false),
+          static_cast<std::int64_t>(going.size())};
+}
+
 }  // namespace
 
 void add_cards(AppModel& model, const std::set<std::string>& cards, const CardList& list) {
@@ -142,20 +163,20 @@ void empty_trash(AppModel& model) {
     AppModel& window = *held_model;
     window.sheets().set_busy(true);
     const std::string at = window.scheduling().clock->now_text();
-    const auto work = [=] {
-      return attempt([&] { return CollectionStore(path, true).erase_trashed_cards(cards, at, device); });
-    };
-    hand_off(window.scheduling(), weak, new_task(), work, [weak, collection](Outcome<std::int64_t> erased) {
+    const auto work = [=] { return attempt([&] { return erase_trashed(path, cards, at, device); }); };
+    hand_off(window.scheduling(), weak, new_task(), work, [weak, collection](Outcome<Erasure> erasure) {
       const auto model = weak.lock();
       if (!model) return;
       const auto held = model->hold_parts();
+      const Outcome<void> erased =
+          erasure ? model->writing().take_attempt(*collection, std::move(erasure->attempt), nullptr)
+                  : Outcome<void>(std::unexpect, erasure.error());
       if (!erased) {
         model->writing().set_status(phrases::filled("status.saveFailed", {{"error", erased.error().text}}));
       } else {
-        model->library().note_change();
         if (model->collection().id() == collection) {
           model->set_selected_cards({});
-          model->writing().set_status(phrases::status_cards_erased(*erased));
+          model->writing().set_status(phrases::status_cards_erased(erasure->count));
           model->refresh_content(false);
         }
       }

@@ -75,8 +75,10 @@ BuildSnapshot Builder::snapshot(const std::optional<std::string>& family) const 
 void Builder::record_step(const std::string& name, const BuildSnapshot& before,
                           const std::set<std::string>& touched) {
   touched_[before.family].insert(touched.begin(), touched.end());
-  const BuildSnapshot after = snapshot(before.family);
-  model_.writing().register_step(name, [this, name, before, after, touched] {
+  // What the opposite step puts back is read as the step runs: a change still queued when this step was
+  // made has been written by then.
+  model_.writing().register_step(name, [this, name, before, touched] {
+    const BuildSnapshot after = snapshot(before.family);
     restore(before, touched);
     record_step(name, after, touched);
   });

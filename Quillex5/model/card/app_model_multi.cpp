@@ -1,5 +1,5 @@
-// The edit of several chosen cards: what they hold, read for the editor, and the edit written to all of
-// them by the core in one transaction, as one undo step.
+// The edit of several chosen cards: what they hold, read for the editor, and the edit made by the core for
+// all of them, written in one transaction as one undo step.
 
 #include <utility>
 
@@ -39,13 +39,17 @@ void AppModel::apply_multi_edit() {
   sheets_.set_busy(true);
   chosen_.set_multi_edit_failure(std::nullopt);
   writing_.set_status(phrases::status_editing(count));
-  context_.in_background<std::shared_ptr<UndoRecord>>(
+  context_.in_background<Writing::Attempt>(
       [edit, cards, path, at, device] {
         CollectionStore store(path, true);
-        return store.edit_cards(edit, cards, at, device);
+        return Writing::write_once(store, store.edit_of_cards(edit, cards, at, device), {}, at, device, true);
       },
-      [this, collection, count](Outcome<std::shared_ptr<UndoRecord>> written) {
+      [this, collection, count](Outcome<Writing::Attempt> attempt) {
         const auto held = hold_parts();
+        auto record = std::make_shared<UndoRecord>();
+        const Outcome<void> written = attempt
+                                          ? writing_.take_attempt(*collection, std::move(*attempt), record)
+                                          : Outcome<void>(std::unexpect, attempt.error());
         if (!written) {
           std::string failure = phrases::filled("status.editFailed", {{"error", written.error().text}});
           writing_.set_status(failure);
@@ -53,9 +57,8 @@ void AppModel::apply_multi_edit() {
           sheets_.set_busy(false);
           return;
         }
-        library().note_change();
         if (collection_.id() == collection) {
-          writing_.register_undo(*written, phrases::text("undo.editCards"));
+          writing_.register_undo(record, phrases::text("undo.editCards"));
           chosen_.change_multi_edit([](MultiEdit& pending) { pending = MultiEdit{}; });
           chosen_.set_multi_editing(false);
           writing_.set_status(phrases::status_edited(count));

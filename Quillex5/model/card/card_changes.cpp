@@ -119,21 +119,24 @@ void trash(AppModel& model, const std::set<std::string>& cards) {
       LinePatch patch;
       for (const std::string& card : cards) patch.set("cards", card, "trashedAt", JSONValue(at));
       CollectionStore store(path, true);
-      return store.write_undoable(LineState{}, patch, at, device);
+      return Writing::write_once(store, LineState{}, std::move(patch), at, device, true);
     });
   };
   hand_off(model.scheduling(), model.weak_from_this(), new_task(), work,
-           [&model, cards, collection](Outcome<std::shared_ptr<UndoRecord>> written) {
+           [&model, cards, collection](Outcome<Writing::Attempt> attempt) {
              const auto held = model.hold_parts();
+             auto record = std::make_shared<UndoRecord>();
+             const Outcome<void> written =
+                 attempt ? model.writing().take_attempt(*collection, std::move(*attempt), record)
+                         : Outcome<void>(std::unexpect, attempt.error());
              if (!written) {
                model.writing().set_status(
                    phrases::filled("status.trashFailed", {{"error", written.error().text}}));
                model.sheets().set_busy(false);
                return;
              }
-             model.library().note_change();
              if (model.collection().id() == collection) {
-               if (*written) model.writing().register_undo(*written, phrases::text("undo.trash"));
+               model.writing().register_undo(record, phrases::text("undo.trash"));
                model.report_card_count();
                model.rows().remove_cards(cards);
                std::set<std::string> chosen = model.chosen().selected();

@@ -31,8 +31,9 @@ std::vector<CardRow> loan_rows(CollectionStore& store, const std::string& family
                     [](double) { return std::string(); });
 }
 
+// The loans changed, and their write when there was any.
 struct Rewritten {
-  std::shared_ptr<UndoRecord> record;
+  std::optional<Writing::Attempt> attempt;
   std::int64_t count = 0;
 };
 
@@ -56,7 +57,7 @@ Rewritten rewrite(const std::string& path, const std::set<std::string>& cards, c
     }
   }
   if (count == 0) return {};
-  return {store.write_undoable(lines, at, device), count};
+  return {Writing::write_once(store, std::move(lines), {}, at, device, true), count};
 }
 
 }  // namespace
@@ -107,19 +108,20 @@ void change(AppModel& model, const std::set<std::string>& cards, const std::stri
   hand_off(
       model.scheduling(), model.weak_from_this(), new_task(),
       [=] { return attempt([&] { return rewrite(path, cards, at, device, change); }); },
-      [&model, collection, undo_name, status = std::move(status)](Outcome<Rewritten> written) {
+      [&model, collection, undo_name, status = std::move(status)](Outcome<Rewritten> rewritten) {
         const auto held = model.hold_parts();
+        auto record = std::make_shared<UndoRecord>();
+        const Outcome<void> written =
+            rewritten ? model.writing().take_attempt(*collection, std::move(rewritten->attempt), record)
+                      : Outcome<void>(std::unexpect, rewritten.error());
         if (!written) {
           model.writing().set_status(phrases::filled("status.loanFailed", {{"error", written.error().text}}));
-        } else {
-          if (written->record) model.library().note_change();
-          if (model.collection().id() == collection) {
-            if (written->record) {
-              model.writing().register_undo(written->record, undo_name);
-              model.reread();
-            }
-            model.writing().set_status(status(written->count));
+        } else if (model.collection().id() == collection) {
+          if (rewritten->attempt) {
+            model.writing().register_undo(record, undo_name);
+            model.reread();
           }
+          model.writing().set_status(status(rewritten->count));
         }
         model.sheets().set_busy(false);
       });

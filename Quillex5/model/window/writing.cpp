@@ -3,7 +3,9 @@
 // cannot be written for now, a write whose end failed so that it may have landed) or earlier changes still
 // wait, queued, kept in the drafts base across a quit, and written in order by one retry task with a
 // growing pause. A change the base refuses is reported and dropped, its draft forgotten: trying it again
-// would only block every later change of the window.
+// would only block every later change of the window. Writers that write once off the main thread (the trash,
+// the edit of several cards, loans, emptying the trash) and undo report their own failures, but hand a
+// change whose commit may have landed to the same queue, which writes it again.
 
 #include "Quillex5/model/window/writing.hpp"
 
@@ -27,25 +29,22 @@ std::string draft_key(const std::string& at) {
 
 bool can_pass_later(const Failure& failure) { return retry_pause(failure, 1).has_value(); }
 
-// A write, and the undo record of the change read just before it when `read_before`: kept when the write
-// failed so that the change may have landed.
-struct Attempted {
-  Outcome<std::shared_ptr<UndoRecord>> written;
-  std::shared_ptr<UndoRecord> before;
-};
+bool may_have_landed(const Failure& failure) {
+  return failure.base == bridge::BaseProblem::Case::MaybeWritten;
+}
 
-Attempted attempt_write(const std::function<std::shared_ptr<CollectionStore>()>& store,
-                        const LineState& change, const LinePatch& patch, const std::string& at,
-                        const std::string& device, bool undoable, bool read_before) {
-  Attempted attempted;
-  attempted.written = attempt([&] {
-    const auto opened = store();
-    if (undoable && read_before) attempted.before = opened->step_before(change, patch);
-    return opened->write_gesture(change, patch, at, device, undoable);
+// A write, and the undo record of the change read just before it when `read_before`.
+Writing::Tried attempt_write(const std::function<CollectionStore&()>& store, const LineState& change,
+                             const LinePatch& patch, const std::string& at, const std::string& device,
+                             bool undoable, bool read_before) {
+  Writing::Tried tried;
+  tried.written = attempt([&] {
+    CollectionStore& opened = store();
+    if (undoable && read_before) tried.before = opened.step_before(change, patch);
+    return opened.write_gesture(change, patch, at, device, undoable);
   });
-  if (attempted.written || attempted.written.error().base != bridge::BaseProblem::Case::MaybeWritten)
-    attempted.before.reset();
-  return attempted;
+  if (tried.written || !may_have_landed(tried.written.error())) tried.before.reset();
+  return tried;
 }
 
 }  // namespace
@@ -91,21 +90,48 @@ void Writing::save(const LineState& change, const LinePatch& patch, const std::s
     queue(*target.collection, change, patch, at, std::move(undo), nullptr);
     return;
   }
-  Attempted attempted = attempt_write([&] { return target.store; }, change, patch, at, context_.device_id,
-                                      undo != nullptr, true);
-  const Outcome<std::shared_ptr<UndoRecord>>& written = attempted.written;
+  Tried tried = attempt_write([&]() -> CollectionStore& { return *target.store; }, change, patch, at,
+                              context_.device_id, undo != nullptr, true);
+  const Outcome<void> settled =
+      settle(*target.collection, change, patch, at, std::move(tried), std::move(undo), true);
+  if (!settled) {
+    set_status(phrases::filled("status.saveFailed", {{"error", settled.error().text}}));
+    say_save_trouble(settled.error().text);
+  }
+}
+
+Writing::Attempt Writing::write_once(CollectionStore& store, LineState change, LinePatch patch,
+                                     std::string at, const std::string& device, bool undoable) {
+  Tried tried =
+      attempt_write([&]() -> CollectionStore& { return store; }, change, patch, at, device, undoable, true);
+  return {std::move(change), std::move(patch), std::move(at), std::move(tried)};
+}
+
+Outcome<void> Writing::take_attempt(const std::string& collection, std::optional<Attempt> attempt,
+                                    std::shared_ptr<UndoRecord> undo) {
+  if (!attempt) return {};
+  const NoticeHold held(notices_);
+  return settle(collection, attempt->change, attempt->patch, attempt->at, std::move(attempt->tried),
+                std::move(undo), false);
+}
+
+// A change tried once: written; else queued to be written again when it may have landed or, when asked, for
+// any failure that can pass later; else the failure, with nothing written.
+Outcome<void> Writing::settle(const std::string& collection, const LineState& change, const LinePatch& patch,
+                              const std::string& at, Tried tried, std::shared_ptr<UndoRecord> undo,
+                              bool queue_what_can_pass) {
+  const Outcome<std::shared_ptr<UndoRecord>>& written = tried.written;
   if (written) {
     if (*written && undo) undo->take(**written);
     context_.library->note_change();
-    return;
+    return {};
   }
-  if (!can_pass_later(written.error())) {
-    set_status(phrases::filled("status.saveFailed", {{"error", written.error().text}}));
-    say_save_trouble(written.error().text);
-    return;
-  }
-  queue(*target.collection, change, patch, at, std::move(undo), std::move(attempted.before));
+  const Failure& failure = written.error();
+  if (!may_have_landed(failure) && !(queue_what_can_pass && can_pass_later(failure)))
+    return std::unexpected(failure);
+  queue(collection, change, patch, at, std::move(undo), std::move(tried.before));
   start_retrying();
+  return {};
 }
 
 void Writing::queue(const std::string& collection, const LineState& change, const LinePatch& patch,
@@ -153,13 +179,14 @@ void Writing::retry_first() {
   }
   const Unsaved entry = unsaved_.front();
   const std::string device = context_.device_id;
-  context_.in_background<Attempted>(
+  context_.in_background<Tried>(
       [entry, device] {
-        return attempt_write([&] { return std::make_shared<CollectionStore>(entry.path, true); },
+        std::optional<CollectionStore> opened;
+        return attempt_write([&]() -> CollectionStore& { return opened.emplace(entry.path, true); },
                              entry.change, entry.patch, entry.at, device, entry.undo != nullptr,
                              entry.before == nullptr);
       },
-      [this, entry](Outcome<Attempted> attempted) {
+      [this, entry](Outcome<Tried> attempted) {
         const NoticeHold held(notices_);
         if (!attempted)
           failed_from_queue(entry, attempted.error(), nullptr);
@@ -229,11 +256,22 @@ void Writing::register_step(const std::string& name, std::function<void()> step,
   if (!running) undo_keeper_->settle();
   const bool own_group = !running && manager->grouping_level() == 0;
   if (own_group) manager->begin_group();
-  manager->register_undo(target ? target : this, [owner = context_.owner, step = std::move(step)] {
-    if (const auto held = owner.lock()) step();
-  });
+  manager->register_undo(target ? target : this,
+                         [owner = context_.owner, this, name, step = std::move(step), target] {
+                           if (const auto held = owner.lock()) run_step(name, step, target);
+                         });
   manager->set_action_name(name);
   if (own_group) manager->end_group();
+}
+
+void Writing::run_step(const std::string& name, const std::function<void()>& step, const void* target) {
+  if (unsaved_.empty()) {
+    step();
+    return;
+  }
+  undo_keeper_->keep(undo_manager(), name, [owner = context_.owner, this, name, step, target] {
+    if (const auto held = owner.lock()) register_step(name, step, target);
+  });
 }
 
 void Writing::register_undo(const std::shared_ptr<UndoRecord>& record, const std::string& name,
@@ -244,10 +282,8 @@ void Writing::register_undo(const std::shared_ptr<UndoRecord>& record, const std
 
 void Writing::undo(const std::shared_ptr<UndoRecord>& record, const std::string& name) {
   const auto manager = undo_manager();
-  const bool queued =
-      std::ranges::any_of(unsaved_, [&](const Unsaved& entry) { return entry.undo == record; });
-  // A change that was dropped has nothing to undo.
-  if (!record->is_written() && !queued) return;
+  // The step runs once the queue is empty: a change still unwritten then was dropped, with nothing to undo.
+  if (!record->is_written()) return;
   // Its address marks this step once put back, so that a step whose image is gone can leave the stacks.
   auto kept = std::make_shared<const int>(0);
   const auto put_back = [this, manager, name, record, kept] {
@@ -256,17 +292,33 @@ void Writing::undo(const std::shared_ptr<UndoRecord>& record, const std::string&
     });
   };
   const auto target = target_();
-  if (!unsaved_.empty() || !record->is_written() || !target.store) {
+  if (!target.store) {
     put_back();
     return;
   }
   const auto images =
       target.collection ? std::optional(context_.images_folder(*target.collection)) : std::nullopt;
   const NoticeHold held(notices_);
+  const std::string at = context_.scheduling.clock->now_text();
+  // The change the undo writes and its own undo are read first: should its commit fail so that it may have
+  // landed, the queue writes that change again, and the opposite step puts back what the base held before.
+  std::optional<LineState> restoring;
+  std::shared_ptr<UndoRecord> before;
   const Outcome<core_services::UndoOutcome> undone = attempt([&] {
-    return target.store->undo(*record, context_.scheduling.clock->now_text(), context_.device_id, images,
-                              undo_only_small_);
+    restoring = target.store->restoring(*record, at, context_.device_id);
+    before = target.store->step_before(*restoring, {});
+    return target.store->undo(*record, at, context_.device_id, images, undo_only_small_);
   });
+  if (!undone && restoring && target.collection) {
+    auto opposite = std::make_shared<UndoRecord>();
+    const Outcome<void> queued =
+        settle(*target.collection, *restoring, {}, at, {std::unexpected(undone.error()), std::move(before)},
+               opposite, false);
+    if (queued) {
+      register_undo(opposite, name);
+      return;
+    }
+  }
   const auto* inverse = undone ? std::get_if<std::shared_ptr<UndoRecord>>(&*undone) : nullptr;
   if (!inverse) {
     put_back();

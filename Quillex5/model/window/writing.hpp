@@ -6,11 +6,14 @@
 // passing toast and the marks of cards just arrived from another device.
 //
 //   model.writing().write_undoable(change, {}, at, "typing in “Title”");
+//   // a writer off the main thread, then back on it:
+//   auto attempt = Writing::write_once(store, change, {}, at, device, true);
+//   auto written = model.writing().take_attempt(collection, std::move(attempt), record);
 //   auto token = model.writing().observe([&](WritingChanges changed) {
 //     if (changed.has(WritingChange::Status)) show(model.writing().status());
 //   });
 //
-// Main thread only.
+// Main thread only, but `write_once`.
 
 #include <functional>
 #include <memory>
@@ -46,6 +49,19 @@ class Writing final : public NoticedPart<WritingChange> {
     // Read just before an attempt that failed so that the change may have landed: the undo of the change
     // once it is written, since a retry would find the change already there.
     std::shared_ptr<UndoRecord> before;
+  };
+  // What one write of a change gave, and the undo of the change read just before it: kept when the write
+  // failed so that the change may have landed, since a retry would find the change already there.
+  struct Tried {
+    Outcome<std::shared_ptr<UndoRecord>> written;
+    std::shared_ptr<UndoRecord> before;
+  };
+  // A change written once by a writer off the main thread, through a store of its own, with what came of it.
+  struct Attempt {
+    LineState change;
+    LinePatch patch;
+    std::string at;
+    Tried tried;
   };
   // Where the window's changes go now: its open collection and that collection's store.
   struct Target {
@@ -85,11 +101,21 @@ class Writing final : public NoticedPart<WritingChange> {
                       const std::string& name);
   void write(const LineState& change, const LinePatch& patch, const std::string& at,
              std::shared_ptr<UndoRecord> undo);
+  // Off the main thread: the change written once through the store, undoable when asked.
+  static Attempt write_once(CollectionStore& store, LineState change, LinePatch patch, std::string at,
+                            const std::string& device, bool undoable);
+  // Back on the main thread, the attempt of a change of the collection: written, or failed so that it may
+  // have landed, and then queued to be written again; either way the record given receives the change's
+  // undo step once it is written. Any other failure is the writer's to report: nothing was written. No
+  // attempt is a writer that found nothing to change.
+  Outcome<void> take_attempt(const std::string& collection, std::optional<Attempt> attempt,
+                             std::shared_ptr<UndoRecord> undo);
   // Registers the undo of a written change as a step of that name; a step put back is marked by its
   // `kept` holder, so that it alone can later leave the stacks.
   void register_undo(const std::shared_ptr<UndoRecord>& record, const std::string& name,
                      const void* kept = nullptr);
-  // Registers a step of that name whose undo runs `step`, which registers its own redo.
+  // Registers a step of that name whose undo runs `step`, which registers its own redo. While changes wait
+  // in the queue the step waits too, kept by the undo keeper: what it reads of the base is not there yet.
   void register_step(const std::string& name, std::function<void()> step, const void* target = nullptr);
   // Runs the undo of a written change; kept by the undo keeper while changes wait to be written. A change
   // that would name an image whose large size the folder lacks writes nothing: the images are asked for,
@@ -118,6 +144,10 @@ class Writing final : public NoticedPart<WritingChange> {
  private:
   void save(const LineState& change, const LinePatch& patch, const std::string& at,
             std::shared_ptr<UndoRecord> undo);
+  Outcome<void> settle(const std::string& collection, const LineState& change, const LinePatch& patch,
+                       const std::string& at, Tried tried, std::shared_ptr<UndoRecord> undo,
+                       bool queue_what_can_pass);
+  void run_step(const std::string& name, const std::function<void()>& step, const void* target);
   void queue(const std::string& collection, const LineState& change, const LinePatch& patch,
              const std::string& at, std::shared_ptr<UndoRecord> undo, std::shared_ptr<UndoRecord> before);
   void bring_back_images(std::vector<std::string> names, std::string collection,
