@@ -5,6 +5,7 @@
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
 
@@ -15,7 +16,7 @@ const std::string at = "2026-03-01T10:00:00.000Z";
 
 Shelf two_books() {
   Shelf shelf;
-  shelf.family("B", "Books", 1).field("T", "B", "Title", "text", 1);
+  shelf.family("B", "Books", 1).field("T", "B", "Title", "text", 1).field("L", "B", "Loan", "loan", 2);
   shelf.card("c1", "B", "2024-01-01T10:00:00.000Z", {{"T", "Dune"}});
   shelf.card("c2", "B", "2024-01-02T10:00:00.000Z", {{"T", "Watchmen"}});
   return shelf;
@@ -48,12 +49,14 @@ class WriteTest : public WindowTest {
     open(shelf("books", two_books()));
     keep_undo();
   }
-  std::string title(const std::string& card) {
-    return core_services::CollectionStore(model->collection_file("books"), false)
-        .content(card)
-        .values.at("T")
-        .canonical();
+  // The field's value on the card as its canonical text, or "none".
+  std::string value(const std::string& card, const std::string& field) {
+    const auto values =
+        core_services::CollectionStore(model->collection_file("books"), false).content(card).values;
+    const auto found = values.find(field);
+    return found == values.end() ? "none" : found->second.canonical();
   }
+  std::string title(const std::string& card) { return value(card, "T"); }
 };
 
 TEST_F(WriteTest, AChangeIsWrittenOnceAndItsUndoPutsBackTheValue) {
@@ -159,7 +162,6 @@ class FailedFlushTest : public WriteTest {
     manager->redo();
     scheduler->run_until_idle();
   }
-  std::string titles() { return title("c1") + " " + title("c2"); }
 
   core_services::testing::FailingFlush layer;
 };
@@ -193,33 +195,50 @@ TEST_F(FailedFlushTest, AChangeThatMayHaveLandedIsWrittenAgainAndUndoneToWhatCam
 
 // Every writer of the window, whatever road it takes, keeps a change whose commit may have landed: it is
 // written again, and its undo and redo put back either side of it.
-TEST_F(FailedFlushTest, AnEditOfSeveralCardsThatMayHaveLandedIsWrittenAgainAndUndoneToWhatCameBefore) {
+TEST_F(FailedFlushTest, ChangesOfSeveralCardsThatMayHaveLandedAreWrittenAgainAndUndoneToWhatCameBefore) {
   model->set_selected_cards({"c1", "c2"});
-  model->start_multi_edit();
-  scheduler->run_until_idle();
-  for (const bool restarted : {false, true}) {
-    const std::string changed = restarted ? "Landed" : "Lost";
-    SCOPED_TRACE(changed);
-    const std::string old = titles();
-    const std::string edited = JSONValue(changed).canonical() + " " + JSONValue(changed).canonical();
-    with_failed_flush(restarted, [&] {
-      model->chosen().change_multi_edit([&](MultiEdit& edit) { edit.values["T"] = JSONValue(changed); });
-      model->apply_multi_edit();
-    });
-    EXPECT_EQ(titles(), edited);
-    EXPECT_TRUE(model->writing().unsaved().empty());
-    EXPECT_EQ(model->writing().status(), phrases::status_edited(2));
-    EXPECT_FALSE(model->chosen().multi_edit_failure());
-    EXPECT_EQ(manager->undo_action_name(), "card changes");
-    undo();
-    EXPECT_EQ(titles(), old);
-    EXPECT_EQ(manager->redo_action_name(), "card changes");
-    redo();
-    EXPECT_EQ(titles(), edited);
-    model->start_multi_edit();
-    scheduler->run_until_idle();
-  }
-  EXPECT_EQ(layer.failed(), 2);
+  struct Row {
+    std::string step;
+    std::string field;
+    std::function<void(const std::string&)> gesture;
+    std::function<std::string(const std::string&)> status;
+  };
+  const std::vector<Row> rows = {
+      {"card changes", "T",
+       [&](const std::string& text) {
+         model->chosen().change_multi_edit([&](MultiEdit& edit) { edit.values["T"] = JSONValue(text); });
+         model->apply_multi_edit();
+       },
+       [](const std::string&) { return phrases::status_edited(2); }},
+      {"loan", "L",
+       [&](const std::string& text) {
+         loans::lend(*model, {"c1", "c2"}, text, "2026-03-01", std::nullopt);
+       },
+       [](const std::string& text) { return phrases::status_lent(2, text); }},
+  };
+  for (const Row& row : rows)
+    for (const bool restarted : {false, true}) {
+      const std::string changed = row.step + (restarted ? " landed" : " lost");
+      SCOPED_TRACE(changed);
+      const auto both = [&] { return value("c1", row.field) + " " + value("c2", row.field); };
+      const std::string old = both();
+      model->start_multi_edit();
+      scheduler->run_until_idle();
+      with_failed_flush(restarted, [&] { row.gesture(changed); });
+      const std::string written = both();
+      for (const std::string& card : {"c1", "c2"})
+        EXPECT_NE(value(card, row.field).find(changed), std::string::npos) << written;
+      EXPECT_TRUE(model->writing().unsaved().empty());
+      EXPECT_EQ(model->writing().status(), row.status(changed));
+      EXPECT_FALSE(model->chosen().multi_edit_failure());
+      EXPECT_EQ(manager->undo_action_name(), row.step);
+      undo();
+      EXPECT_EQ(both(), old);
+      EXPECT_EQ(manager->redo_action_name(), row.step);
+      redo();
+      EXPECT_EQ(both(), written);
+    }
+  EXPECT_EQ(layer.failed(), 4);
 }
 
 TEST_F(FailedFlushTest, ErasuresThatMayHaveLandedAreWrittenAgain) {
