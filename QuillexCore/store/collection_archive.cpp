@@ -294,20 +294,33 @@ ArchiveManifest manifest_of(const std::string& path) {
   return mapping_problems([&] { return ArchiveManifest::of(bridge::ArchiveReader::open(path)->manifest()); });
 }
 
-bridge::ArchiveImportReport import_into(const std::string& path, CollectionStore& store,
-                                        const ImageFolder& folder, bool accepting_loss,
-                                        ArchiveReport progress, ArchiveStopped stopped,
-                                        std::shared_ptr<bridge::ImageCodec> codec) {
+void write_into(CollectionStore& store, const ImageFolder& folder, ArchiveReport progress,
+                ArchiveStopped stopped,
+                const std::function<void(const std::shared_ptr<bridge::ArchiveImportTarget>&)>& write,
+                std::shared_ptr<bridge::ImageCodec> codec) {
+  if (!codec) codec = std::make_shared<CodecService>();
   auto target = std::make_shared<ArchiveImportInto>(store, folder, std::move(progress), std::move(stopped),
                                                     std::move(codec));
-  bridge::ArchiveImportReport report;
   try {
-    report = bridge::ArchiveReader::open(path)->importInto(target, accepting_loss);
+    write(target);
   } catch (...) {
     if (auto first = target->failure.held()) std::rethrow_exception(first);
     rethrow_as_application_error(std::current_exception());
   }
   if (auto first = target->failure.held()) std::rethrow_exception(first);
+}
+
+bridge::ArchiveImportReport import_into(const std::string& path, CollectionStore& store,
+                                        const ImageFolder& folder, bool accepting_loss,
+                                        ArchiveReport progress, ArchiveStopped stopped,
+                                        std::shared_ptr<bridge::ImageCodec> codec) {
+  bridge::ArchiveImportReport report;
+  write_into(
+      store, folder, std::move(progress), std::move(stopped),
+      [&](const std::shared_ptr<bridge::ArchiveImportTarget>& target) {
+        report = bridge::ArchiveReader::open(path)->importInto(target, accepting_loss);
+      },
+      std::move(codec));
   return report;
 }
 

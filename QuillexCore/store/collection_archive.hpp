@@ -105,6 +105,13 @@ bridge::ArchiveImportReport import_into(const std::string& path, CollectionStore
                                         const ImageFolder& folder, bool accepting_loss,
                                         ArchiveReport progress, ArchiveStopped stopped,
                                         std::shared_ptr<bridge::ImageCodec> codec);
+// `write` given a target over a new base and image folder, the job that calls the core with it; a failure
+// the target met (a put of lines, a write of images) is thrown before whatever the core made of it. Its
+// thumbnails are made by the codec given, else by the program's own.
+void write_into(CollectionStore& store, const ImageFolder& folder, ArchiveReport progress,
+                ArchiveStopped stopped,
+                const std::function<void(const std::shared_ptr<bridge::ArchiveImportTarget>&)>& write,
+                std::shared_ptr<bridge::ImageCodec> codec = nullptr);
 // The images the base cites that this device does not hold at their large size, sorted.
 std::vector<std::string> lacking_images(const CollectionStore& store, const ImageFolder& folder);
 struct WriteRequest {

@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "QuillexCore/values/json_value.hpp"
-#include "QuillexCore/values/line_state.hpp"
 
 namespace quillex::core_services {
 namespace {
@@ -133,27 +132,6 @@ void fetch_import_download(const bridge::SourceDownload& download, boundary::Web
   if (failed) fs::remove(beside, failed);
 }
 
-// The model and cards a source's lines answer, as the collection model the core makes lines of.
-LineState new_collection_lines(const std::string& answer, const std::string& at, const std::string& by) {
-  const JSONValue whole = JSONValue::read(answer);
-  if (!whole.as_object()) throw ArchiveProblem(ArchiveProblem::Kind::damaged_structure);
-  const auto tables_of = [&](const char* half) {
-    JSONObject tables;
-    if (const JSONValue* member = whole.find(half); member && member->as_object())
-      for (const auto& [key, table] : *member->as_object())
-        if (table.value.as_object()) tables.set(table.key, table.value);
-    return tables;
-  };
-  JSONObject model;
-  model.set("id", "");
-  model.set("name", "");
-  model.set("state", tables_of("model"));
-  model.set("samples", tables_of("cards"));
-  const std::string text = JSONValue(std::move(model)).canonical();
-  return LineState::parse(
-      bridge::collectionModelLines(bridge::Bytes(text.begin(), text.end()), at, by, true, std::nullopt));
-}
-
 // A name made unique among those taken, compared in lower case: "name (2).ext" and on.
 std::string unique_name(const std::string& cleaned, std::set<std::string>& taken) {
   const auto lowered = [](std::string text) {
@@ -171,26 +149,11 @@ std::string unique_name(const std::string& cleaned, std::set<std::string>& taken
   return name;
 }
 
-const std::string* text_member(const JSONValue* line, const char* key) {
-  const JSONValue* value = line ? line->find(key) : nullptr;
-  return value ? value->as_string() : nullptr;
-}
-
 // Files kept beside the cards, one folder per family and per card; a file the source cannot give costs
 // that file only.
 std::int64_t keep_files(bridge::ImportSource& source, const std::vector<bridge::SourceFile>& files,
-                        const LineState& lines, const fs::path& target,
-                        const CollectionImport::Progress& progress, const ArchiveStopped& stopped,
-                        std::vector<std::string>& unread) {
-  const auto table = [&](const char* name) -> const std::map<std::string, JSONValue>* {
-    const auto found = lines.tables.find(name);
-    return found == lines.tables.end() ? nullptr : &found->second;
-  };
-  std::map<std::string, std::string> title_fields;
-  if (const auto* fields = table("fields"))
-    for (const auto& [id, line] : *fields)
-      if (const auto* role = text_member(&line, "role"); role && *role == "title")
-        if (const auto* family = text_member(&line, "familyId")) title_fields[*family] = id;
+                        const fs::path& target, const CollectionImport::Progress& progress,
+                        const ArchiveStopped& stopped, std::vector<std::string>& unread) {
   const auto total = static_cast<std::int64_t>(files.size());
   progress(ImportStep::files, 0, total);
   std::map<fs::path, std::set<std::string>> taken;
@@ -198,17 +161,8 @@ std::int64_t keep_files(bridge::ImportSource& source, const std::vector<bridge::
   std::int64_t done = 0;
   for (const bridge::SourceFile& file : files) {
     if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
-    std::string family = file.family;
-    if (const auto* families = table("families"))
-      if (const auto found = families->find(file.family); found != families->end())
-        if (const auto* name = text_member(&found->second, "name")) family = *name;
-    std::string card = file.cardLabel;
-    if (const auto field = title_fields.find(file.family); field != title_fields.end())
-      if (const auto* values = table("values"))
-        if (const auto found = values->find(file.card + "|" + field->second); found != values->end())
-          if (const auto* title = text_member(&found->second, "value"); title && !title->empty())
-            card = bridge::archiveNameOf(*title) + " (" + file.cardLabel + ")";
-    const fs::path folder = target / bridge::archiveNameOf(family) / bridge::archiveNameOf(card);
+    const fs::path folder =
+        target / bridge::archiveNameOf(file.family) / bridge::archiveNameOf(file.cardLabel);
     fs::create_directories(folder);
     const std::string name = unique_name(bridge::archiveNameOf(file.name), taken[folder]);
     try {
@@ -340,19 +294,22 @@ ImportReport run(bridge::ImportSource& source, CollectionStore& store, const Ima
     StoredImages stored = store_images(source, contents.images, folder, progress, stopped, work);
     std::vector<std::string> unread = contents.unread;
     unread.insert(unread.end(), stored.unread.begin(), stored.unread.end());
-    const LineState lines = new_collection_lines(source.lines(stored.names), at, by);
     std::vector<bridge::SourceFile> files = contents.files;
     files.insert(files.end(), stored.not_images.begin(), stored.not_images.end());
-    const std::int64_t kept =
-        keep_files(source, files, lines, other_files(staging), progress, stopped, unread);
+    const std::int64_t kept = keep_files(source, files, other_files(staging), progress, stopped, unread);
     if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
-    store.put_lines(lines);
+    // Part after part, each in a transaction of its own: the lines are never held whole on either side.
+    std::unordered_map<std::string, std::int64_t> put;
+    ArchiveCore::write_into(store, folder, nullptr, stopped,
+                            [&](const std::shared_ptr<bridge::ArchiveImportTarget>& target) {
+                              put = source.putLines(stored.names, at, by, target);
+                            });
+    if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
     const auto counts = store.line_counts();
     for (const char* table : {"cards", "values", "items", "listMembers"}) {
       const auto held = counts.find(table);
-      const auto written = lines.tables.find(table);
-      if ((held == counts.end() ? 0 : held->second) !=
-          static_cast<std::int64_t>(written == lines.tables.end() ? 0 : written->second.size()))
+      const auto written = put.find(table);
+      if ((held == counts.end() ? 0 : held->second) != (written == put.end() ? 0 : written->second))
         throw ArchiveProblem(ArchiveProblem::Kind::wrong_counts);
     }
     std::set<std::string> distinct;

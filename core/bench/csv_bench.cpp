@@ -150,7 +150,7 @@ void BM_CsvImportIntoBase(benchmark::State& state) {
     if (!store) state.SkipWithError("the base did not open");
     auto put = store->in_one_transaction([&](store::CollectionStore& s) -> store::sqlite::Result<void> {
       std::optional<store::sqlite::StoreError> failed;
-      csv::import::lines_in_parts(source->parsed()->families, {}, "2026-01-01T00:00:00.000Z", "bench", 2048,
+      csv::import::lines_in_parts(source->parsed()->families, {}, "2026-01-01T00:00:00.000Z", "bench", 8192,
                                   [&](model::lines::LineState&& part) {
                                     auto done = s.put(part);
                                     if (!done) failed = done.error();

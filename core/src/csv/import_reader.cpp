@@ -115,7 +115,7 @@ std::optional<ImportResult<void>> CsvReader::lines_in_parts(const frame::ImageNa
     return taken.has_value();
   };
   ::quillex::csv::import::lines_in_parts(source_.parsed()->families, names, marks->first, marks->second,
-                                         cards_per_part, give);
+                                         lines_per_part, give);
   return taken;
 }
 

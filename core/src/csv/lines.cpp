@@ -230,6 +230,20 @@ namespace {
 
 std::string family_id_of(std::size_t n) { return "csv-" + platform_text::decimal(n + 1); }
 
+// About how many lines a row makes: its card, a line per value, an element per text or image of a list.
+std::size_t lines_of(const Row& row) {
+  std::size_t lines = 1;
+  for (const auto& [column, value] : row.values) {
+    if (const auto* texts = std::get_if<std::vector<std::string>>(&value))
+      lines += std::max<std::size_t>(texts->size(), 1);
+    else if (const auto* images = std::get_if<std::vector<std::uint64_t>>(&value))
+      lines += std::max<std::size_t>(images->size(), 1);
+    else
+      ++lines;
+  }
+  return lines;
+}
+
 std::vector<std::string> field_ids_of(const std::string& family_id, const Family& family) {
   std::vector<std::string> field_ids;
   field_ids.reserve(family.columns.size());
@@ -300,22 +314,24 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
 }
 
 bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
-                    std::string_view at, std::string_view by, std::size_t cards_per_part,
+                    std::string_view at, std::string_view by, std::size_t lines_per_part,
                     const std::function<bool(LineState&&)>& take) {
   if (!take(model_lines(families, at, by))) return false;
   const std::optional<std::int64_t> start = instant::milliseconds(at);
-  const std::size_t per_part = std::max<std::size_t>(cards_per_part, 1);
   for (std::size_t n = 0; n < families.size(); ++n) {
     const std::string family_id = family_id_of(n);
     const Family& family = families[n];
     const std::vector<std::string> field_ids = field_ids_of(family_id, family);
-    for (std::size_t first = 0; first < family.rows.size(); first += per_part) {
+    for (std::size_t first = 0; first < family.rows.size();) {
+      std::size_t end = first, lines = 0;
+      while (end < family.rows.size() && (end == first || lines < lines_per_part))
+        lines += lines_of(family.rows[end++]);
       LineState part;
-      each_card_line(family, family_id, field_ids, names, start, at, by, first,
-                     std::min(family.rows.size(), first + per_part),
+      each_card_line(family, family_id, field_ids, names, start, at, by, first, end,
                      [&](LineState&& run) { part.append_state(std::move(run)); });
       settle_tables(part);
       if (!take(std::move(part))) return false;
+      first = end;
     }
   }
   return true;

@@ -4,6 +4,7 @@
 
 #include "import/names.hpp"
 #include "json/json.hpp"
+#include "model/collection_model.hpp"
 
 namespace quillex::import {
 
@@ -93,6 +94,37 @@ ImportResult<void> ImportSource::lines_in_parts(const ImageNames& images, const 
     poisoned_ = true;
     throw;
   }
+}
+
+ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
+    const ImageNames& images, std::string_view at, std::string_view by,
+    archive::ArchiveImportTarget& target) {
+  const model::collection_model::FreshLines fresh(at, by);
+  std::map<std::string, std::int64_t> put;
+  bool stopped = false;
+  const auto stop = [&] {
+    stopped = true;
+    return std::unexpected(ImportProblem::of(ImportProblem::Kind::Io));
+  };
+  auto parted = lines_in_parts(images, [&](SourceLines part) -> ImportResult<void> {
+    if (target.is_cancelled()) return stop();
+    model::lines::LineState renewed;
+    for (json::Object* half : {&part.model, &part.cards}) {
+      const auto lines = model::lines::LineState::from_owned(json::Value(std::move(*half)));
+      if (!lines) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
+      fresh.add(*lines, std::nullopt, renewed);
+    }
+    std::string text;
+    renewed.write_canonical(std::nullopt, text);
+    std::map<std::string, std::int64_t> counted;
+    for (const auto& [table, lines] : renewed.tables) counted[std::string(table)] += lines.size();
+    renewed = {};
+    if (!target.put_lines(std::move(text))) return stop();
+    for (const auto& [table, count] : counted) put[table] += count;
+    return {};
+  });
+  if (!parted && !stopped) return std::unexpected(std::move(parted.error()));
+  return put;
 }
 
 }  // namespace quillex::import

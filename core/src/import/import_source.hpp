@@ -8,10 +8,12 @@
 //   auto source = ImportSource::open(formats, "csv", path, labels, "fr", platform);
 //   auto contents = (*source)->contents(scratch, at, by);
 //   auto lines = (*source)->lines(names);   // {"cards":{...},"model":{...}}
+//   auto put = (*source)->put_lines(names, at, by, target);   // or written into a new base, part by part
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "archive/reader.hpp"
 #include "import/reader.hpp"
 #include "services/services.hpp"
 
@@ -95,6 +98,13 @@ class ImportSource {
   // `take` in turn (the model first); a reader that makes them whole gives them as one part. The first
   // failure, the taker's included, ends it.
   ImportResult<void> lines_in_parts(const ImageNames& images, const LinePartTaker& take);
+  // The same parts as a new collection takes them, every id replaced by a fresh one (the same in every
+  // part) and every line marked (at, by), each put into `target` in a transaction of its own, the model
+  // first: the lines put, by table. Stops before the next part once the target is cancelled or a put failed
+  // (the target knows why), answering what was put until then.
+  ImportResult<std::map<std::string, std::int64_t>> put_lines(const ImageNames& images, std::string_view at,
+                                                              std::string_view by,
+                                                              archive::ArchiveImportTarget& target);
 
  private:
   // Throws when an earlier call failed abruptly while it held the line maker: what it left is not trusted.

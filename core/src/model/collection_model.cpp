@@ -1,5 +1,6 @@
 #include "model/collection_model.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "model/tables.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
+#include "platform_text/normalization.hpp"
 #include "uuid/uuid.hpp"
 
 namespace quillex::model::collection_model {
@@ -18,16 +20,25 @@ namespace {
 
 using lines::LineState;
 
-// The fresh ids of one call: every id met, in NFC, to the new id it was given.
+// The fresh ids of one part: each id met is drawn from its NFC under the key, and kept for the rest of the
+// part, where the same ids stand again and again.
 class FreshIds {
  public:
+  explicit FreshIds(const std::array<std::uint8_t, 32>& key) : key_(key) {}
+
   const std::string& of(std::string_view id) {
     if (const std::string* known = ids_.get(id)) return *known;
-    ids_.insert(id, uuid::new_());
+    std::string keyed(reinterpret_cast<const char*>(key_.data()), key_.size());
+    keyed += platform_text::nfc(id);
+    const auto digest = fingerprint::sha256_digest(keyed);
+    std::array<std::uint8_t, 16> bits;
+    std::copy_n(digest.begin(), bits.size(), bits.begin());
+    ids_.insert(id, uuid::of_bits(bits));
     return *ids_.get(id);
   }
 
  private:
+  const std::array<std::uint8_t, 32>& key_;
   platform_text::KeyedMap<std::string, platform_text::Canonical> ids_;
 };
 
@@ -166,30 +177,33 @@ std::optional<CollectionModel> CollectionModel::decode(std::string_view bytes) {
   return CollectionModel{*id, *name, std::move(*state), std::move(samples)};
 }
 
-LineState CollectionModel::lines(
-    std::string_view at, std::string_view by, bool with_samples,
-    const std::optional<platform_text::KeyedSet<platform_text::Canonical>>& families) const {
-  FreshIds fresh;
-  LineState out;
-  const LineState none;
-  std::vector<const LineState*> sources = {&state};
-  if (with_samples) sources.push_back(samples ? &*samples : &none);
+FreshLines::FreshLines(std::string_view at, std::string_view by) : at_(at), by_(by) {
+  uuid::system_randomness(key_);
+}
 
+void FreshLines::add(const LineState& source, const std::optional<Families>& families, LineState& out) const {
+  FreshIds fresh(key_);
   const json::Value null_line;
-  for (const LineState* source : sources) {
-    for (const auto& [table, table_lines] : source->tables) {
-      for (const auto& [id, shared] : table_lines) {
-        const json::Value& line = shared ? *shared : null_line;
-        if (families) {
-          const std::optional<std::string_view> family = family_of(table, id, line);
-          if (!family || !families->contains(*family)) continue;
-        }
-        json::Value value = rewritten(line, fresh);
-        std::string id_now = new_id(table, id, value, fresh);
-        out.put(table, id_now, lines::restamped(std::move(value), at, by));
+  for (const auto& [table, table_lines] : source.tables) {
+    for (const auto& [id, shared] : table_lines) {
+      const json::Value& line = shared ? *shared : null_line;
+      if (families) {
+        const std::optional<std::string_view> family = family_of(table, id, line);
+        if (!family || !families->contains(*family)) continue;
       }
+      json::Value value = rewritten(line, fresh);
+      std::string id_now = new_id(table, id, value, fresh);
+      out.put(table, id_now, lines::restamped(std::move(value), at_, by_));
     }
   }
+}
+
+LineState CollectionModel::lines(std::string_view at, std::string_view by, bool with_samples,
+                                 const std::optional<Families>& families) const {
+  const FreshLines fresh(at, by);
+  LineState out;
+  fresh.add(state, families, out);
+  if (with_samples && samples) fresh.add(*samples, families, out);
   return out;
 }
 

@@ -3,6 +3,8 @@
 // The model of a new collection: a file of families, fields, layouts, lists and views, with a few sample
 // cards apart, turned into lines that carry fresh ids so that one model serves any number of collections.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,29 @@
 #include "platform_text/keyed.hpp"
 
 namespace quillex::model::collection_model {
+
+using Families = platform_text::KeyedSet<platform_text::Canonical>;
+
+// The lines of a new collection given fresh ids part after part, each line marked (at, by): one id gets one
+// fresh id in every part, yet no id is held from one part to the next, as the fresh id is a digest of the
+// id under a key drawn once.
+//
+//   FreshLines fresh(at, by);
+//   for (const LineState& part : parts) fresh.add(part, std::nullopt, out);
+class FreshLines {
+ public:
+  FreshLines(std::string_view at, std::string_view by);
+
+  // The lines of `source`, or only those of `families` (ids as the source writes them), put into `out`
+  // under their fresh ids; no tombstones.
+  void add(const lines::LineState& source, const std::optional<Families>& families,
+           lines::LineState& out) const;
+
+ private:
+  std::array<std::uint8_t, 32> key_;
+  std::string at_;
+  std::string by_;
+};
 
 struct CollectionModel {
   std::string id;
@@ -25,9 +50,8 @@ struct CollectionModel {
   // The lines of the state and, when asked, of the samples, every id of the model replaced by a fresh one
   // (the same wherever the same id stands), each object marked (at, by); no tombstones. Given `families`
   // (ids as the model writes them), only the lines of those families.
-  lines::LineState lines(
-      std::string_view at, std::string_view by, bool with_samples,
-      const std::optional<platform_text::KeyedSet<platform_text::Canonical>>& families) const;
+  lines::LineState lines(std::string_view at, std::string_view by, bool with_samples,
+                         const std::optional<Families>& families) const;
 };
 
 }  // namespace quillex::model::collection_model

@@ -35,9 +35,10 @@ std::array<std::uint8_t, 16> random_bits() {
   return bits;
 }
 
-std::string new_() {
+std::string new_() { return of_bits(random_bits()); }
+
+std::string of_bits(std::array<std::uint8_t, 16> bytes) {
   // The bytes form one 128-bit number, the first byte least significant.
-  auto bytes = random_bits();
   bytes[9] = static_cast<std::uint8_t>((bytes[9] & 0x0F) | 0x40);  // bits 76 to 79: version 4
   bytes[7] = static_cast<std::uint8_t>((bytes[7] & 0x3F) | 0x80);  // bits 62 and 63: variant 1 0
   std::string text;

@@ -12,6 +12,10 @@ namespace quillex::uuid {
 // (`new` itself is a keyword.)
 std::string new_();
 
+// The version-4 UUID text of 128 bits whose version and variant bits are set as `new_` sets them: bits drawn
+// from a keyed digest serve as well as random ones.
+std::string of_bits(std::array<std::uint8_t, 16> bytes);
+
 // 128 random bits exactly as the system gives them.
 std::array<std::uint8_t, 16> random_bits();
 

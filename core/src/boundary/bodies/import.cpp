@@ -146,6 +146,14 @@ std::expected<std::string, wire::ImportProblem> import_source_lines(
   return std::move(*lines);
 }
 
+std::expected<std::unordered_map<std::string, std::int64_t>, wire::ImportProblem> import_source_put_lines(
+    objects::ImportSource& self, std::unordered_map<std::uint64_t, std::string> images, std::string at,
+    std::string by, std::shared_ptr<services::ArchiveImportTarget> target) {
+  auto put = self.put_lines(images, at, by, *target);
+  if (!put) return lowered(put);
+  return std::unordered_map<std::string, std::int64_t>(put->begin(), put->end());
+}
+
 std::expected<SourcePreview, wire::ImportProblem> import_source_preview(objects::ImportSource& self) {
   auto preview = self.preview();
   if (!preview) return lowered(preview);
