@@ -6,11 +6,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 #include "QuillexCore/testing/tls_server.hpp"
+#include "foundation/peak_memory.hpp"
 
 namespace quillex::app::testing {
 namespace {
@@ -279,6 +282,94 @@ TEST_F(ArchiveFlowTest, AStopDuringAGroupOfImagesEndsAfterThePictureInWork) {
   EXPECT_FALSE(flow().notice()) << flow().notice()->title;
   EXPECT_TRUE(library->adopted.empty());
   EXPECT_TRUE(staging_empty());
+}
+
+// A file of a few thousand rows comes into the base in many parts: every card whole, with each of its values
+// and tags under the field of its column, and the choices the rows added on the field.
+TEST_F(ArchiveFlowTest, ACsvOfManyPartsGivesEveryCardWithAllItsValues) {
+  constexpr int rows = 3000;
+  const fs::path csv = folder_ / "books.csv";
+  std::set<std::string> expected;
+  {
+    std::ofstream out(csv);
+    out << "Title,Year [number],Words [tags],Kind [choice]\n";
+    for (int i = 0; i < rows; ++i) {
+      const std::string year = std::to_string(1900 + i % 120), kind = "kind " + std::to_string(i % 40);
+      const std::string one = "w" + std::to_string(i % 5), two = "v" + std::to_string(i % 7);
+      out << "Book " << i << "," << year << "," << one << ";" << two << "," << kind << "\n";
+      expected.insert("Book " + std::to_string(i) + "|" + year + "|" + kind + "|" + std::min(one, two) + ";" +
+                      std::max(one, two));
+    }
+  }
+  flow().open(csv.string(), "csv");
+  scheduler->run_until_idle();
+  ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
+  flow().import_preview(*flow().preview(), false);
+  scheduler->run_until_idle();
+  ASSERT_FALSE(flow().notice()) << flow().notice()->title;
+  ASSERT_EQ(library->adopted.size(), 1u);
+
+  const core_services::LineState lines =
+      core_services::CollectionStore(model->collection_file(library->adopted[0].first), false).all_lines();
+  const auto text = [](const core_services::JSONValue& line, const char* key) {
+    const auto* member = line.find(key);
+    if (!member) return std::string("<none>");
+    if (const auto* number = member->as_number()) return std::to_string(static_cast<int>(*number));
+    return member->as_string() ? *member->as_string() : std::string("<not a text>");
+  };
+  std::map<std::string, std::string> labels;
+  for (const auto& [id, field] : lines.tables.at("fields")) {
+    labels[id] = text(field, "label");
+    if (labels[id] == "Kind") EXPECT_EQ(field.find("choices")->as_array()->size(), 40u);
+  }
+  // Every value and tag names a card and a field of the base.
+  std::map<std::string, std::map<std::string, std::set<std::string>>> cards;
+  for (const auto& [id, card] : lines.tables.at("cards")) cards[id];
+  for (const char* table : {"values", "items"})
+    for (const auto& [id, line] : lines.tables.at(table)) {
+      ASSERT_TRUE(cards.contains(text(line, "cardId"))) << id;
+      ASSERT_TRUE(labels.contains(text(line, "fieldId"))) << id;
+      cards[text(line, "cardId")][labels[text(line, "fieldId")]].insert(
+          text(line, table == std::string("values") ? "value" : "text"));
+    }
+  std::set<std::string> imported;
+  for (auto& [id, values] : cards) {
+    const auto joined = [](const std::set<std::string>& texts) {
+      std::string out;
+      for (const std::string& one : texts) out += (out.empty() ? "" : ";") + one;
+      return out;
+    };
+    imported.insert(joined(values["Title"]) + "|" + joined(values["Year"]) + "|" + joined(values["Kind"]) +
+                    "|" + joined(values["Words"]));
+  }
+  EXPECT_EQ(cards.size(), static_cast<std::size_t>(rows));
+  EXPECT_EQ(imported, expected);
+}
+
+// Wide rows make many lines of few bytes each: the import holds a part of them at a time, never the whole
+// lines of the file over and over. The memory rises by some tens of times this small file, a fixed cost of
+// the preview, the base and one part; held whole, the lines took a thousand times it and more.
+TEST_F(ArchiveFlowTest, AWideCsvIsImportedWithinABoundOfItsSize) {
+  const fs::path csv = folder_ / "wide.csv";
+  {
+    std::ofstream out(csv);
+    for (int cell = 0; cell < 200; ++cell) out << (cell ? ",C" : "C") << cell + 1;
+    out << "\n";
+    for (int row = 0; row < 250; ++row) {
+      for (int cell = 0; cell < 200; ++cell) out << (cell ? ",v" : "v") << (row * 200 + cell) % 99991;
+      out << "\n";
+    }
+  }
+  const double file_mb = static_cast<double>(fs::file_size(csv)) / (1024 * 1024);
+  const quillex::bench::PeakMemory memory;
+  flow().open(csv.string(), "csv");
+  scheduler->run_until_idle();
+  ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
+  flow().import_preview(*flow().preview(), false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(library->adopted.size(), 1u) << (flow().notice() ? flow().notice()->title : "");
+  EXPECT_EQ(counts(library->adopted[0].first)["values"], 250u * 200u);
+  EXPECT_LT(memory.rise_mb(), 200 * file_mb) << "a file of " << file_mb << " MiB";
 }
 
 TEST_F(ArchiveFlowTest, AnExportBringsTheLargeImagesOnlyTheAccountHoldsBeforeCountingWhatLacks) {

@@ -20,7 +20,7 @@
 
 #include "csv/export.hpp"
 #include "csv/source.hpp"
-#include "peak_memory.hpp"
+#include "foundation/peak_memory.hpp"
 #include "store/collection_store.hpp"
 
 namespace csv_bench {

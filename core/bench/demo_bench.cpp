@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "peak_memory.hpp"
+#include "foundation/peak_memory.hpp"
 #include "store/collection_store.hpp"
 #include "store/demo.hpp"
 #include "support/temp_dir.hpp"

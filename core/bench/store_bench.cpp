@@ -13,10 +13,10 @@
 #include "bare_sqlite.hpp"
 #include "base/collection_base.hpp"
 #include "bench_base.hpp"
+#include "foundation/peak_memory.hpp"
 #include "instant/instant.hpp"
 #include "json/reader.hpp"
 #include "model/lines.hpp"
-#include "peak_memory.hpp"
 #include "store/collection_store.hpp"
 
 namespace store_bench {

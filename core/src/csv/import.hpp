@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "csv/packed_rows.hpp"
 #include "csv/refusal.hpp"
 #include "import/source_files.hpp"
 #include "instant/zone.hpp"
@@ -48,20 +49,10 @@ struct ColumnRead {
   bool operator==(const ColumnRead&) const = default;
 };
 
-// A JSON value, the texts of a tags field, or the entry numbers of an image or gallery field's images.
-using CellValue = std::variant<json::Value, std::vector<std::string>, std::vector<std::uint64_t>>;
-
-struct Row {
-  // By position in the family's columns, in column order.
-  std::vector<std::pair<std::size_t, CellValue>> values;
-  // An instant text, from the creation column.
-  std::optional<std::string> creation;
-};
-
 struct Family {
   std::string name;
   std::vector<ColumnRead> columns;
-  std::vector<Row> rows;
+  PackedRows rows;
 };
 
 // Where image references lead: the folder of the files, or the ZIP with the folder they lie in. A folder or

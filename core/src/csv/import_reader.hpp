@@ -44,7 +44,7 @@ class CsvReader final : public frame::Reader {
   std::optional<frame::ImportResult<void>> lines_in_parts(const frame::ImageNames& images,
                                                           const frame::LinePartTaker& take) const override;
 
-  static constexpr std::size_t lines_per_part = 8192;
+  static constexpr std::size_t lines_per_part = 2048;
 
  private:
   std::optional<std::filesystem::path> scratch() const;

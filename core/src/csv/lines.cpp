@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <span>
 #include <unordered_map>
 
 #include "csv/distinct.hpp"
@@ -74,11 +75,14 @@ struct Room {
   std::size_t items = 0;
 
   Room() = default;
-  explicit Room(const std::vector<Family>& families) {
-    for (const Family& family : families) add(family, 0, family.rows.size());
+  // The room of the rows of the family.
+  Room(const Family& family, std::span<const Row> rows) { add(family, rows); }
+
+  void add(const Room& other) {
+    cards += other.cards;
+    values += other.values;
+    items += other.items;
   }
-  // The room of the family's cards [first, end).
-  Room(const Family& family, std::size_t first, std::size_t end) { add(family, first, end); }
 
   // The count of the table, for the cards', the values' or the items'.
   std::size_t& of(std::string_view table) {
@@ -86,10 +90,10 @@ struct Room {
   }
 
  private:
-  void add(const Family& family, std::size_t first, std::size_t end) {
-    cards += end - first;
-    for (std::size_t k = first; k < end; ++k) {
-      for (const auto& [column, value] : family.rows[k].values) {
+  void add(const Family& family, std::span<const Row> rows) {
+    cards += rows.size();
+    for (const Row& row : rows) {
+      for (const auto& [column, value] : row.values) {
         if (std::holds_alternative<json::Value>(value)) {
           ++values;
         } else if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) {
@@ -171,17 +175,18 @@ json::Value field_line(const std::string& family_id, const ColumnRead& column, s
   return std::move(line).take();
 }
 
-// The lines of the family's cards [first, end), appended: each card's line, then its values and elements.
+// The lines of the family's cards of the rows, the first of them the card at `first`, appended: each card's
+// line, then its values and elements.
 LineState card_lines(const Family& family, const std::string& family_id,
                      const std::vector<std::string>& field_ids,
                      const std::map<std::uint64_t, std::string>& names, std::optional<std::int64_t> start,
-                     std::string_view at, std::string_view by, std::size_t first, std::size_t end) {
-  Appended made{{}, Room(family, first, end)};
+                     std::string_view at, std::string_view by, std::span<const Row> rows, std::size_t first) {
+  Appended made{{}, Room(family, rows)};
   Ids ids;
   std::string card_id = family_id + "-";
   const std::size_t card_prefix = card_id.size();
-  for (std::size_t k = first; k < end; ++k) {
-    const Row& row = family.rows[k];
+  for (std::size_t k = first; k < first + rows.size(); ++k) {
+    const Row& row = rows[k - first];
     card_id.resize(card_prefix);
     card_id.append(platform_text::decimal(k + 1));
     LineMembers card_line(4);
@@ -268,21 +273,23 @@ LineState model_lines(const std::vector<Family>& families, std::string_view at, 
   return model;
 }
 
-// The lines of the family's cards [first, end), made in a few runs at once when they are many, each run
-// given to `put` in the order of the cards.
+// The lines of the family's cards of the rows, the first of them the card at `first`, made in a few runs at
+// once when they are many, each run given to `put` in the order of the cards.
 template <class Put>
 void each_card_line(const Family& family, const std::string& family_id,
                     const std::vector<std::string>& field_ids,
                     const std::map<std::uint64_t, std::string>& names, std::optional<std::int64_t> start,
-                    std::string_view at, std::string_view by, std::size_t first, std::size_t end, Put&& put) {
+                    std::string_view at, std::string_view by, std::span<const Row> rows, std::size_t first,
+                    Put&& put) {
   constexpr std::size_t most_runs = 4, least_run = 4096;
-  const std::size_t count = end - first;
+  const std::size_t count = rows.size();
   const std::size_t runs = std::clamp<std::size_t>(count / least_run, 1, most_runs);
   const std::size_t run = (count + runs - 1) / runs;
   std::vector<LineState> made(runs);
   model::for_each_index(runs, [&](std::size_t r) {
-    made[r] = card_lines(family, family_id, field_ids, names, start, at, by, first + std::min(count, r * run),
-                         first + std::min(count, (r + 1) * run));
+    const std::size_t from = std::min(count, r * run);
+    made[r] = card_lines(family, family_id, field_ids, names, start, at, by,
+                         rows.subspan(from, std::min(count, (r + 1) * run) - from), first + from);
   });
   for (LineState& lines : made) put(std::move(lines));
 }
@@ -301,13 +308,20 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
                                       const std::map<std::uint64_t, std::string>& names, std::string_view at,
                                       std::string_view by) {
   LineState cards;
-  Room room(families);
+  std::vector<std::vector<Row>> rows(families.size());
+  Room room;
+  for (std::size_t n = 0; n < families.size(); ++n) {
+    rows[n].reserve(families[n].rows.size());
+    for (PackedRows::Reader reader(families[n].rows); auto row = reader.next();)
+      rows[n].push_back(std::move(*row));
+    room.add(Room(families[n], rows[n]));
+  }
   const std::optional<std::int64_t> start = instant::milliseconds(at);
   for (std::size_t n = 0; n < families.size(); ++n) {
     const std::string family_id = family_id_of(n);
-    const Family& family = families[n];
-    each_card_line(family, family_id, field_ids_of(family_id, family), names, start, at, by, 0,
-                   family.rows.size(), [&](LineState&& run) { put_run(cards, room, std::move(run)); });
+    each_card_line(families[n], family_id, field_ids_of(family_id, families[n]), names, start, at, by,
+                   rows[n], 0, [&](LineState&& run) { put_run(cards, room, std::move(run)); });
+    rows[n] = {};
   }
   settle_tables(cards);
   return {model_lines(families, at, by), std::move(cards)};
@@ -322,16 +336,21 @@ bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uin
     const std::string family_id = family_id_of(n);
     const Family& family = families[n];
     const std::vector<std::string> field_ids = field_ids_of(family_id, family);
-    for (std::size_t first = 0; first < family.rows.size();) {
-      std::size_t end = first, lines = 0;
-      while (end < family.rows.size() && (end == first || lines < lines_per_part))
-        lines += lines_of(family.rows[end++]);
+    PackedRows::Reader reader(family.rows);
+    std::vector<Row> rows;
+    for (std::size_t first = 0; first < family.rows.size(); first += rows.size()) {
+      rows.clear();
+      for (std::size_t lines = 0; lines < lines_per_part;) {
+        auto row = reader.next();
+        if (!row) break;
+        lines += lines_of(*row);
+        rows.push_back(std::move(*row));
+      }
       LineState part;
-      each_card_line(family, family_id, field_ids, names, start, at, by, first, end,
+      each_card_line(family, family_id, field_ids, names, start, at, by, rows, first,
                      [&](LineState&& run) { part.append_state(std::move(run)); });
       settle_tables(part);
       if (!take(std::move(part))) return false;
-      first = end;
     }
   }
   return true;

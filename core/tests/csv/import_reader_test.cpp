@@ -145,7 +145,7 @@ TEST(CsvReader, GivesItsLinesInPartsThatMakeTheWhole) {
     ++parts;
     return quillex::import::ImportResult<void>();
   }));
-  EXPECT_EQ(parts, 5u);  // the model, then 2048 + 2048 + 904 cards of four lines of a.csv and 2 of b.csv
+  EXPECT_EQ(parts, 12u);  // the model, a.csv by 512 cards of four lines (2,048 lines a part), b.csv's two
   json::Object whole;
   whole.emplace("cards", json::Value(std::move(cards)));
   whole.emplace("model", json::Value(std::move(model)));

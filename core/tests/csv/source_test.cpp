@@ -148,7 +148,7 @@ TEST(CsvSource, KeepsWhatReadsAndRefusesTheRestWithItsPlace) {
   EXPECT_EQ(family.columns[3].choices, (std::vector<std::string>{"A", "B", "C"}));
   EXPECT_EQ(family.columns[3].choices_added, std::vector<std::string>{"C"});
   EXPECT_EQ(family.rows.size(), 3u);
-  EXPECT_EQ(family.rows[0].creation, "2024-01-01T00:00:00.000Z");
+  EXPECT_EQ(family.rows.at(0).creation, "2024-01-01T00:00:00.000Z");
 
   struct Seen {
     std::uint64_t line;
@@ -252,8 +252,8 @@ TEST(CsvSource, ReadsALargeFileInTheOrderOfItsLines) {
   ASSERT_EQ(family.rows.size(), static_cast<std::size_t>(rows - 1));
   EXPECT_EQ(family.columns[0].type, model::schema::FieldType::LongText);
   EXPECT_EQ(family.columns[2].choices, (std::vector<std::string>{"G0", "G1", "G2", "G3"}));
-  EXPECT_EQ(family.rows[5999].creation, "2024-01-02T00:00:00.000Z");
-  EXPECT_EQ(std::get<json::Value>(family.rows[8998].values[1].second), json::Value(8999));
+  EXPECT_EQ(family.rows.at(5999).creation, "2024-01-02T00:00:00.000Z");
+  EXPECT_EQ(std::get<json::Value>(family.rows.at(8998).values[1].second), json::Value(8999));
   std::vector<std::uint64_t> lines;
   for (const CsvRefusal& refusal : parsed.refusals) lines.push_back(refusal.line);
   EXPECT_EQ(lines, refused);

@@ -3,8 +3,7 @@
 // The peak resident memory of the process while a benchmark runs, as counters: "peak_MB", the highest
 // resident size, and "rise_MB", how far it rose above the size at the start. Memory freed earlier is given
 // back to the system first and the kernel's high-water mark is reset, so each benchmark sees its own peak.
-
-#include <benchmark/benchmark.h>
+// The benchmarks of the core and of the application read it, and a test that bounds the memory of a job.
 
 #include <fstream>
 #include <string>
@@ -25,10 +24,15 @@ class PeakMemory {
     start_kb_ = status_kb("VmRSS:");
   }
 
-  void report(benchmark::State& state) const {
-    const double peak_kb = status_kb("VmHWM:");
-    state.counters["peak_MB"] = peak_kb / 1024;
-    state.counters["rise_MB"] = (peak_kb - start_kb_) / 1024;
+  // The highest resident size since the start, and how far it rose above the size then, in MiB.
+  double peak_mb() const { return status_kb("VmHWM:") / 1024; }
+  double rise_mb() const { return peak_mb() - start_kb_ / 1024; }
+
+  template <class State>
+  void report(State& state) const {
+    const double peak = peak_mb();
+    state.counters["peak_MB"] = peak;
+    state.counters["rise_MB"] = peak - start_kb_ / 1024;
   }
 
  private:

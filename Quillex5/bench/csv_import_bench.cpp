@@ -1,0 +1,128 @@
+// A CSV file imported from a window as a new collection, on virtual time, the way the import sheet does it
+// (opened for its preview, then imported): one file per shape that weighs on memory in its own way — many
+// short rows, rows of 200 cells, rows of 36 tags, and a new choice on every row. The floor is the file's own
+// size: "x_file" says how many times the file the memory rose from the preview to the last line written (the
+// window then opens the new collection, as it opens any other), which must stay under ten for every shape.
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "Quillex5/model/testing/app_model_test_library.hpp"
+#include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/window/archive_flow.hpp"
+#include "foundation/peak_memory.hpp"
+
+namespace csv_import_bench {
+namespace {
+
+namespace fs = std::filesystem;
+using quillex::app::AppModel;
+using quillex::app::ArchiveFlow;
+using quillex::app::ManualScheduler;
+
+// The header and the rows of one shape, row i made by `row(i)`.
+struct Shape {
+  const char* header;
+  int rows;
+  std::string (*row)(int);
+};
+
+std::string short_row(int i) {
+  return "The book numbered " + std::to_string(i) + "," + std::to_string(1900 + i % 125) + "\n";
+}
+
+std::string wide_row(int i) {
+  std::string row;
+  for (int cell = 0; cell < 200; ++cell) row += (cell ? ",v" : "v") + std::to_string((i + cell) % 100000);
+  return row + "\n";
+}
+
+std::string tagged_row(int i) {
+  std::string row = "t" + std::to_string(i) + ",";
+  for (int tag = 0; tag < 36; ++tag) row += (tag ? ";w" : "w") + std::to_string((i * 7 + tag) % 900);
+  return row + "\n";
+}
+
+std::string choice_row(int i) { return "t" + std::to_string(i) + ",kind " + std::to_string(i) + "\n"; }
+
+std::string wide_header() {
+  std::string header;
+  for (int cell = 0; cell < 200; ++cell) header += (cell ? ",C" : "C") + std::to_string(cell + 1);
+  return header;
+}
+
+void import_from_the_window(benchmark::State& state, const Shape& shape) {
+  std::random_device random;
+  const fs::path root = fs::temp_directory_path() / ("quillex-csv-import-bench-" + std::to_string(random()));
+  fs::create_directories(root);
+  const fs::path file = root / "Table.csv";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << shape.header << "\n";
+    for (int i = 0; i < shape.rows; ++i) out << shape.row(i);
+  }
+  auto library = std::make_shared<quillex::app::testing::TestLibrary>(root / "data");
+  library->resources_folder = QUILLEX_APP_RESOURCES;
+  auto scheduler = std::make_shared<ManualScheduler>();
+  auto model = AppModel::make(library, scheduler->scheduling());
+  ArchiveFlow& flow = model->part<ArchiveFlow>();
+  const quillex::bench::PeakMemory memory;
+  for (auto _ : state) {
+    flow.open(file.string(), "csv");
+    scheduler->run_until_idle();
+    if (!flow.preview()) {
+      state.SkipWithError("the file was not previewed");
+      break;
+    }
+    const auto preview = *flow.preview();
+    flow.dismiss_preview();
+    flow.import_preview(preview, false);
+    // The import's own work first, measured before the window opens the new collection.
+    while (scheduler->background_count() > 0) scheduler->run_background();
+    memory.report(state);
+    scheduler->run_until_idle();
+    if (library->adopted.size() != 1 || flow.notice()) {
+      state.SkipWithError("the file was not imported");
+      break;
+    }
+  }
+  const double file_mb = static_cast<double>(fs::file_size(file)) / (1024 * 1024);
+  state.counters["file_MB"] = file_mb;
+  state.counters["x_file"] = state.counters["rise_MB"] / file_mb;
+  state.counters["rows"] = shape.rows;
+  model.reset();
+  library.reset();
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+}
+
+const std::string wide = wide_header();
+
+BENCHMARK_CAPTURE(import_from_the_window, ManyShortRows, Shape{"Title,Year [number]", 300'000, short_row})
+    ->Name("BM_WindowImportsCsv/ManyShortRows")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(import_from_the_window, TwoHundredCellsARow, Shape{wide.c_str(), 3'000, wide_row})
+    ->Name("BM_WindowImportsCsv/TwoHundredCellsARow")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(import_from_the_window, ThirtySixTagsARow, Shape{"Title,Words [tags]", 25'000, tagged_row})
+    ->Name("BM_WindowImportsCsv/ThirtySixTagsARow")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK_CAPTURE(import_from_the_window, ANewChoiceEachRow, Shape{"Title,Kind [choice]", 80'000, choice_row})
+    ->Name("BM_WindowImportsCsv/ANewChoiceEachRow")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+}  // namespace
+}  // namespace csv_import_bench
