@@ -3,7 +3,7 @@
 // The import of collections of other formats on the application's side: the catalogue of formats shipped
 // beside the application, the core's readers opened by format id, and the run that turns an opened source
 // into the content of a new collection (its images in the image folder, its kept files in the staging
-// folder's "files", its lines in the base in one write at the very end). Every operation but the catalogue
+// folder's "files", its lines in the base part by part at the very end). Every operation but the catalogue
 // blocks and runs off the main thread; errors are those of collection_archive.hpp.
 //
 //   auto source = ImportReader{"csv"}.open(path, resources, "en");
@@ -97,9 +97,10 @@ struct Work {
 inline constexpr std::size_t downloads_at_once = 4;
 inline constexpr std::uint32_t download_seconds = 60;
 // The source's images fetched and stored, its other files kept in "<staging>/files", then its lines written
-// in one transaction and their counts checked. An image that cannot be fetched or read is one unread line
-// of the report, never the end of the import. `ArchiveProblem` cancelled when stopped; the base is then
-// untouched.
+// part by part, each part in a transaction of its own, and their counts checked. An image that cannot be
+// fetched or read is one unread line of the report, never the end of the import. `ArchiveProblem` cancelled
+// when stopped, checked between the parts too; the base then holds at most the parts written before, and
+// goes with the staging folder.
 ImportReport run(bridge::ImportSource& source, CollectionStore& store, const ImageFolder& folder,
                  const std::string& staging, const std::string& at, const std::string& by, Progress progress,
                  ArchiveStopped stopped, const Work& work = {});

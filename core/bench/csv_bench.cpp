@@ -19,6 +19,7 @@
 #include <string>
 
 #include "csv/export.hpp"
+#include "csv/import_reader.hpp"
 #include "csv/source.hpp"
 #include "foundation/peak_memory.hpp"
 #include "store/collection_store.hpp"
@@ -150,7 +151,8 @@ void BM_CsvImportIntoBase(benchmark::State& state) {
     if (!store) state.SkipWithError("the base did not open");
     auto put = store->in_one_transaction([&](store::CollectionStore& s) -> store::sqlite::Result<void> {
       std::optional<store::sqlite::StoreError> failed;
-      csv::import::lines_in_parts(source->parsed()->families, {}, "2026-01-01T00:00:00.000Z", "bench", 8192,
+      csv::import::lines_in_parts(source->parsed()->families, {}, "2026-01-01T00:00:00.000Z", "bench",
+                                  csv::import::CsvReader::lines_per_part,
                                   [&](model::lines::LineState&& part) {
                                     auto done = s.put(part);
                                     if (!done) failed = done.error();
