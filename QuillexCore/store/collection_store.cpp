@@ -32,6 +32,11 @@ std::shared_ptr<UndoRecord> record_of(std::unique_ptr<bridge::UndoStep> step) {
   return std::make_shared<UndoRecord>(std::shared_ptr<bridge::UndoStep>(std::move(step)));
 }
 
+Uncommitted uncommitted(const std::string& change, std::shared_ptr<bridge::UndoStep> before,
+                        bridge::BaseProblem problem) {
+  return {LineState::parse(change), std::make_shared<UndoRecord>(std::move(before)), std::move(problem)};
+}
+
 // Maximum counts cross as unsigned 32-bit numbers.
 std::uint32_t clamped(std::int64_t limit) {
   return static_cast<std::uint32_t>(std::min<std::int64_t>(limit, std::numeric_limits<std::uint32_t>::max()));
@@ -168,15 +173,14 @@ void CollectionStore::put_lines(const LineState& lines) {
   base_->putLines(*text);
 }
 
-std::shared_ptr<UndoRecord> CollectionStore::edit_cards(const MultiEdit& edit,
-                                                        const std::vector<std::string>& cards,
-                                                        const std::string& at, const std::string& by) {
-  return record_of(base_->editCards(canonical(edit.json()), cards, at, by));
-}
-
-LineState CollectionStore::edit_of_cards(const MultiEdit& edit, const std::vector<std::string>& cards,
-                                         const std::string& at, const std::string& by) {
-  return LineState::parse(base_->editOfCards(canonical(edit.json()), cards, at, by));
+Written CollectionStore::edit_cards(const MultiEdit& edit, const std::vector<std::string>& cards,
+                                    const std::string& at, const std::string& by) {
+  auto done = base_->editCards(canonical(edit.json()), cards, at, by);
+  if (auto* maybe = std::get_if<bridge::Undoable::MaybeWritten>(&done.value)) {
+    return std::unexpected(
+        uncommitted(std::move(maybe->change), std::move(maybe->step), std::move(maybe->problem)));
+  }
+  return std::make_shared<UndoRecord>(std::move(std::get<bridge::Undoable::Written>(done.value).step));
 }
 
 UndoOutcome CollectionStore::undo(const UndoRecord& record, const std::string& at, const std::string& by,
@@ -192,13 +196,10 @@ UndoOutcome CollectionStore::undo(const UndoRecord& record, const std::string& a
   if (auto* written = std::get_if<bridge::Undone::Written>(&done.value)) {
     return std::make_shared<UndoRecord>(std::move(written->inverse));
   }
+  if (auto* maybe = std::get_if<bridge::Undone::MaybeWritten>(&done.value))
+    return uncommitted(std::move(maybe->change), std::move(maybe->inverse), std::move(maybe->problem));
   const auto& lacking = std::get<bridge::Undone::Lacking>(done.value).images;
   return std::set<std::string>(lacking.begin(), lacking.end());
-}
-
-LineState CollectionStore::restoring(const UndoRecord& record, const std::string& at, const std::string& by) {
-  if (!record.is_written()) throw UndoRecord::Waiting();
-  return LineState::parse(base_->restoring(*record.step(), at, by));
 }
 
 std::vector<std::string> CollectionStore::erase_trashed_fields(const std::string& before,

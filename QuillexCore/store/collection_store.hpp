@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <expected>
 #include <functional>
 #include <map>
 #include <memory>
@@ -67,9 +68,21 @@ class UndoRecord {
   std::shared_ptr<bridge::UndoStep> step_;
 };
 
-// What an undo did: written, with the record that reverses it, or nothing written for lack of these images
-// at large size.
-using UndoOutcome = std::variant<std::shared_ptr<UndoRecord>, std::set<std::string>>;
+// A change whose commit failed so that it may have landed (`MaybeWritten`): the change as the core wrote it,
+// the record read in the same transaction before it was written, which undoes it whether it landed or not,
+// and the failure.
+struct Uncommitted {
+  LineState change;
+  std::shared_ptr<UndoRecord> before;
+  bridge::BaseProblem problem;
+};
+
+// What a change that the core builds and writes did: written, with its record, or uncommitted.
+using Written = std::expected<std::shared_ptr<UndoRecord>, Uncommitted>;
+
+// What an undo did: written, with the record that reverses it, nothing written for lack of these images at
+// large size, or uncommitted, the record reversing it.
+using UndoOutcome = std::variant<std::shared_ptr<UndoRecord>, std::set<std::string>, Uncommitted>;
 
 // A card's content: each field's value, and the texts of the fields that hold items.
 struct CardContent {
@@ -117,17 +130,13 @@ class CollectionStore {
   std::shared_ptr<UndoRecord> step_before(const LineState& change, const LinePatch& patch);
   // Lines written as they are, without settling: a new collection, a model's lines, an import.
   void put_lines(const LineState& lines);
-  std::shared_ptr<UndoRecord> edit_cards(const MultiEdit& edit, const std::vector<std::string>& cards,
-                                         const std::string& at, const std::string& by);
-  // The change `edit_cards` would write now, read without writing.
-  LineState edit_of_cards(const MultiEdit& edit, const std::vector<std::string>& cards, const std::string& at,
-                          const std::string& by);
+  // The edit built and written by the core in one transaction.
+  Written edit_cards(const MultiEdit& edit, const std::vector<std::string>& cards, const std::string& at,
+                     const std::string& by);
   // The record's step written back. With an image folder, nothing is written while the change would cite
   // an image whose large size the folder lacks, the names known only small aside. The record keeps its step.
   UndoOutcome undo(const UndoRecord& record, const std::string& at, const std::string& by,
                    const std::optional<std::string>& image_folder, const std::set<std::string>& only_small);
-  // The change `undo` would write now for the record's step, read without writing.
-  LineState restoring(const UndoRecord& record, const std::string& at, const std::string& by);
   std::vector<std::string> erase_trashed_fields(const std::string& before, const std::string& at,
                                                 const std::string& by);
   bool trash_collection(const std::string& id, const std::string& at, const std::string& by);

@@ -9,7 +9,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "QuillexCore/store/undo_manager.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
@@ -324,6 +327,100 @@ TEST(FailedFlush, AWriteThatMayHaveLandedIsUndoneByTheRecordReadBeforeIt) {
     store.undo(*std::get<std::shared_ptr<UndoRecord>>(undone), later, device, std::nullopt, {});
     EXPECT_EQ(value(), std::optional(JSONValue("Changed")));
   }
+}
+
+// Whether the base holds every line of the change as the change has it, its marks aside (a write settles
+// them past what the base holds), and a tombstone for each of its tombstones.
+bool holds(CollectionStore& store, const LineState& change) {
+  const auto unmarked = [](std::optional<JSONValue> line) {
+    if (line && line->as_object())
+      for (const char* mark : {"updatedAt", "updatedBy"}) line->as_object()->erase(mark);
+    return line;
+  };
+  for (const auto& [table, lines] : change.tables)
+    for (const auto& [id, line] : lines)
+      if (unmarked(store.line(table, id)) != unmarked(line)) return false;
+  for (const auto& [key, tombstone] : change.tombstones) {
+    const auto [table, id] = *LineState::split(key);
+    if (!store.tombstone(table, id)) return false;
+  }
+  return true;
+}
+
+// An edit of several cards and an undo are built and written by the core in one call. Their commit failing
+// so that it may have landed, the store hands back the change written, which a restart finds held whole,
+// and the record read before it, which undoes the change once written again.
+TEST(FailedFlush, ACoreBuiltWriteThatMayHaveLandedHandsBackItsChangeAndTheRecordBeforeIt) {
+  struct Row {
+    std::string name;
+    // The instant of the change handed back.
+    std::string at;
+    std::function<Uncommitted(CollectionStore&, const std::vector<std::string>&, const Field&,
+                              testing::FailingFlush&)>
+        gesture;
+  };
+  const std::vector<Row> rows = {
+      {"edit of several cards", at,
+       [](CollectionStore& store, const std::vector<std::string>& cards, const Field& field,
+          testing::FailingFlush& layer) {
+         MultiEdit edit;
+         edit.values[field.id] = JSONValue("Changed");
+         layer.fail_wal_flushes(1);
+         Written written = store.edit_cards(edit, cards, at, device);
+         EXPECT_FALSE(written) << "the edit answered success";
+         return written ? Uncommitted{} : std::move(written.error());
+       }},
+      {"undo", later,
+       [](CollectionStore& store, const std::vector<std::string>& cards, const Field& field,
+          testing::FailingFlush& layer) {
+         LineState change;
+         for (const std::string& card : cards)
+           change.tables["values"].merge(changed_value(card, field.id).tables["values"]);
+         const auto record = store.write_gesture(change, LinePatch{}, at, device, true);
+         layer.fail_wal_flushes(1);
+         UndoOutcome undone = store.undo(*record, later, device, std::nullopt, {});
+         auto* uncommitted = std::get_if<Uncommitted>(&undone);
+         EXPECT_TRUE(uncommitted) << "the undo answered no failure";
+         return uncommitted ? std::move(*uncommitted) : Uncommitted{};
+       }},
+  };
+  for (const Row& row : rows)
+    for (const bool restarted : {false, true}) {
+      SCOPED_TRACE(row.name + (restarted ? ", found after a restart" : ", not landed"));
+      FlushedDemo demo(restarted ? "built-r" : "built-n");
+      auto& [folder, layer, path, store, field, card] = demo;
+      std::vector<std::string> cards;
+      for (const auto& shown : store.rows(store.families()[0].id, {field})) cards.push_back(shown.id);
+      ASSERT_EQ(cards.size(), 2u);
+      const auto values = [&] {
+        std::string out;
+        for (const std::string& each : cards) {
+          const auto held = store.content(each).values;
+          const auto found = held.find(field.id);
+          out += (found == held.end() ? "none" : found->second.canonical()) + " ";
+        }
+        return out;
+      };
+
+      Uncommitted uncommitted = row.gesture(store, cards, field, layer);
+      const std::string before = values();
+      EXPECT_EQ(uncommitted.problem.kind, bridge::BaseProblem::Case::MaybeWritten);
+      EXPECT_EQ(uncommitted.problem.message, "disk I/O error");
+      ASSERT_EQ(uncommitted.change.line_count(), 2u);
+      ASSERT_TRUE(uncommitted.before && uncommitted.before->is_written());
+      EXPECT_FALSE(holds(store, uncommitted.change));
+      if (restarted) testing::FailingFlush::restart(path);
+      EXPECT_EQ(holds(store, uncommitted.change), restarted);
+
+      // Written again as the queue writes it, then undone by the record read before it.
+      store.write_gesture(uncommitted.change, LinePatch{}, row.at, device, true);
+      EXPECT_TRUE(holds(store, uncommitted.change));
+      const std::string written = values();
+      EXPECT_NE(written, before);
+      store.undo(*uncommitted.before, later, device, std::nullopt, {});
+      EXPECT_EQ(values(), before);
+      EXPECT_EQ(layer.failed(), 1);
+    }
 }
 
 // A base whose file alone is about to be moved: a checkpoint that the disk refused is said, never

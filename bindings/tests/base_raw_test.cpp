@@ -109,12 +109,14 @@ TEST_F(RawBase, MalformedTextsAreRefusedBeforeTheLock) {
        "Wide: no kind of layout"},
       {"edit not JSON",
        [](uint64_t b, CallStatus* s) {
-         quillex_core_fn_method_collectionbase_edit_cards(b, text("[1"), texts({"c"}), text(at), text(by), s);
+         drop(quillex_core_fn_method_collectionbase_edit_cards(b, text("[1"), texts({"c"}), text(at),
+                                                               text(by), s));
        },
        "a change of several cards: not JSON"},
       {"no edit",
        [](uint64_t b, CallStatus* s) {
-         quillex_core_fn_method_collectionbase_edit_cards(b, text("[]"), texts({"c"}), text(at), text(by), s);
+         drop(quillex_core_fn_method_collectionbase_edit_cards(b, text("[]"), texts({"c"}), text(at),
+                                                               text(by), s));
        },
        "not a change of several cards: values, added and removed by field"},
       {"period",
@@ -231,11 +233,7 @@ TEST_F(RawBase, EveryMethodOfAClosedBaseAnswersClosed) {
        [&](uint64_t b, CallStatus* s) { drop(quillex_core_fn_method_collectionbase_content(b, t("c"), s)); }},
       {"edit_cards",
        [&](uint64_t b, CallStatus* s) {
-         quillex_core_fn_method_collectionbase_edit_cards(b, t("{}"), texts({"c"}), t(""), t(""), s);
-       }},
-      {"edit_of_cards",
-       [&](uint64_t b, CallStatus* s) {
-         drop(quillex_core_fn_method_collectionbase_edit_of_cards(b, t("{}"), texts({"c"}), t(""), t(""), s));
+         drop(quillex_core_fn_method_collectionbase_edit_cards(b, t("{}"), texts({"c"}), t(""), t(""), s));
        }},
       {"erasure_of_added_field",
        [&](uint64_t b, CallStatus* s) {
@@ -352,12 +350,6 @@ TEST_F(RawBase, EveryMethodOfAClosedBaseAnswersClosed) {
        }},
       {"put_lines",
        [&](uint64_t b, CallStatus* s) { quillex_core_fn_method_collectionbase_put_lines(b, t("{}"), s); }},
-      {"restoring",
-       [&](uint64_t b, CallStatus* s) {
-         CallStatus cloning = fresh();
-         drop(quillex_core_fn_method_collectionbase_restoring(
-             b, quillex_core_fn_clone_undostep(step, &cloning), t(at), t(by), s));
-       }},
       {"step_before",
        [&](uint64_t b, CallStatus* s) {
          quillex_core_fn_method_collectionbase_step_before(b, t("{}"), t("{}"), s);

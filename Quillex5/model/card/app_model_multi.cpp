@@ -41,8 +41,8 @@ void AppModel::apply_multi_edit() {
   writing_.set_status(phrases::status_editing(count));
   context_.in_background<Writing::Attempt>(
       [edit, cards, path, at, device] {
-        CollectionStore store(path, true);
-        return Writing::write_once(store, store.edit_of_cards(edit, cards, at, device), {}, at, device, true);
+        return Writing::write_once(
+            [&] { return CollectionStore(path, true).edit_cards(edit, cards, at, device); }, at);
       },
       [this, collection, count](Outcome<Writing::Attempt> attempt) {
         const auto held = hold_parts();

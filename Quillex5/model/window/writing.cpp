@@ -47,6 +47,15 @@ Writing::Tried attempt_write(const std::function<CollectionStore&()>& store, con
   return tried;
 }
 
+// A change whose commit may have landed, as the store handed it back, tried once.
+Writing::Attempt uncommitted_attempt(core_services::Uncommitted uncommitted, std::string at) {
+  const bridge::BaseProblem& problem = uncommitted.problem;
+  return {std::move(uncommitted.change),
+          {},
+          std::move(at),
+          {std::unexpected(Failure{problem.message, problem.kind}), std::move(uncommitted.before)}};
+}
+
 }  // namespace
 
 Writing::Writing(const WindowContext& context, std::function<Target()> target, std::function<void()> written)
@@ -105,6 +114,17 @@ Writing::Attempt Writing::write_once(CollectionStore& store, LineState change, L
   Tried tried =
       attempt_write([&]() -> CollectionStore& { return store; }, change, patch, at, device, undoable, true);
   return {std::move(change), std::move(patch), std::move(at), std::move(tried)};
+}
+
+Writing::Attempt Writing::write_once(const std::function<core_services::Written()>& write, std::string at) {
+  Outcome<core_services::Written> written = attempt(write);
+  if (written && !*written) return uncommitted_attempt(std::move(written->error()), std::move(at));
+  Attempt out{{}, {}, std::move(at), {}};
+  if (written)
+    out.tried.written = std::move(**written);
+  else
+    out.tried.written = std::unexpected(std::move(written.error()));
+  return out;
 }
 
 Outcome<void> Writing::take_attempt(const std::string& collection, std::optional<Attempt> attempt,
@@ -300,24 +320,20 @@ void Writing::undo(const std::shared_ptr<UndoRecord>& record, const std::string&
       target.collection ? std::optional(context_.images_folder(*target.collection)) : std::nullopt;
   const NoticeHold held(notices_);
   const std::string at = context_.scheduling.clock->now_text();
-  // The change the undo writes and its own undo are read first: should its commit fail so that it may have
-  // landed, the queue writes that change again, and the opposite step puts back what the base held before.
-  std::optional<LineState> restoring;
-  std::shared_ptr<UndoRecord> before;
-  const Outcome<core_services::UndoOutcome> undone = attempt([&] {
-    restoring = target.store->restoring(*record, at, context_.device_id);
-    before = target.store->step_before(*restoring, {});
-    return target.store->undo(*record, at, context_.device_id, images, undo_only_small_);
-  });
-  if (!undone && restoring && target.collection) {
+  Outcome<core_services::UndoOutcome> undone =
+      attempt([&] { return target.store->undo(*record, at, context_.device_id, images, undo_only_small_); });
+  // Should its commit fail so that it may have landed, the queue writes the change again, and the opposite
+  // step puts back what the base held before it.
+  if (auto* uncommitted = undone ? std::get_if<core_services::Uncommitted>(&*undone) : nullptr) {
+    Attempt tried = uncommitted_attempt(std::move(*uncommitted), at);
+    const Failure failure = tried.tried.written.error();
     auto opposite = std::make_shared<UndoRecord>();
-    const Outcome<void> queued =
-        settle(*target.collection, *restoring, {}, at, {std::unexpected(undone.error()), std::move(before)},
-               opposite, false);
-    if (queued) {
+    if (target.collection && settle(*target.collection, tried.change, tried.patch, tried.at,
+                                    std::move(tried.tried), opposite, false)) {
       register_undo(opposite, name);
       return;
     }
+    undone = std::unexpected(failure);
   }
   const auto* inverse = undone ? std::get_if<std::shared_ptr<UndoRecord>>(&*undone) : nullptr;
   if (!inverse) {

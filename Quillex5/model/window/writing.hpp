@@ -8,6 +8,7 @@
 //   model.writing().write_undoable(change, {}, at, "typing in “Title”");
 //   // a writer off the main thread, then back on it:
 //   auto attempt = Writing::write_once(store, change, {}, at, device, true);
+//   auto built = Writing::write_once([&] { return store.edit_cards(edit, cards, at, device); }, at);
 //   auto written = model.writing().take_attempt(collection, std::move(attempt), record);
 //   auto token = model.writing().observe([&](WritingChanges changed) {
 //     if (changed.has(WritingChange::Status)) show(model.writing().status());
@@ -104,6 +105,9 @@ class Writing final : public NoticedPart<WritingChange> {
   // Off the main thread: the change written once through the store, undoable when asked.
   static Attempt write_once(CollectionStore& store, LineState change, LinePatch patch, std::string at,
                             const std::string& device, bool undoable);
+  // Off the main thread: an undoable change that the store builds and writes in one call. The attempt holds
+  // the change only when its commit failed so that it may have landed, as the store handed it back.
+  static Attempt write_once(const std::function<core_services::Written()>& write, std::string at);
   // Back on the main thread, the attempt of a change of the collection: written, or failed so that it may
   // have landed, and then queued to be written again; either way the record given receives the change's
   // undo step once it is written. Any other failure is the writer's to report: nothing was written. No

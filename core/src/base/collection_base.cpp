@@ -100,13 +100,6 @@ BaseResult<writes::UndoStep> CollectionBase::step_before(std::string_view change
   return locked([&](CollectionStore& store) { return writes::step_before(store, std::move(*lines), *keys); });
 }
 
-BaseResult<std::string> CollectionBase::restoring(const writes::UndoStep& step, std::string_view at,
-                                                  std::string_view by) {
-  auto change = reading([&](CollectionStore& store) { return store.restoring(step, at, by); });
-  if (!change) return std::unexpected(std::move(change.error()));
-  return change->canonical();
-}
-
 BaseResult<writes::Undone> CollectionBase::undo(const writes::UndoStep& step, std::string_view at,
                                                 std::string_view by, const images::CollectionImages* images,
                                                 std::span<const std::string> only_small) {

@@ -121,11 +121,8 @@ class CollectionBase {
   BaseResult<std::vector<std::string>> recent_images(std::uint32_t limit);
   BaseResult<model::BaseCardsSummary> cards_summary(std::span<const std::string> cards);
   // `edit` is the JSON of an edit of several cards.
-  BaseResult<writes::UndoStep> edit_cards(std::string_view edit, std::span<const std::string> cards,
+  BaseResult<writes::Undoable> edit_cards(std::string_view edit, std::span<const std::string> cards,
                                           std::string_view at, std::string_view by);
-  // The change `edit_cards` would write now, as JSON; nothing is written.
-  BaseResult<std::string> edit_of_cards(std::string_view edit, std::span<const std::string> cards,
-                                        std::string_view at, std::string_view by);
   BaseResult<model::BaseStatistics> statistics(const model::FieldsByName& fields, std::string_view period,
                                                std::span<const std::string> cards,
                                                std::span<const std::string> counted, std::string_view today);
@@ -161,8 +158,6 @@ class CollectionBase {
                                                       std::string_view at, std::string_view by);
   // The step `write_patched_undoable` would answer now; nothing is written.
   BaseResult<writes::UndoStep> step_before(std::string_view change, std::string_view patch);
-  // The change, as JSON, that `undo` would write now for the step; nothing is written.
-  BaseResult<std::string> restoring(const writes::UndoStep& step, std::string_view at, std::string_view by);
   // Writes the step back and answers the step that undoes that (redo after undo, undo after redo); with
   // `images`, writes nothing and answers the images lacking their large size, unless they are `only_small`.
   BaseResult<writes::Undone> undo(const writes::UndoStep& step, std::string_view at, std::string_view by,

@@ -110,13 +110,23 @@ Result<LineState> edit_lines(CollectionStore& store, const MultiEdit& edit,
   return store.lines_of_common(edit, *common, cards, at, by);
 }
 
-std::expected<writes::UndoStep, BaseProblem> edit_cards(CollectionStore& store, const MultiEdit& edit,
+std::expected<writes::Undoable, BaseProblem> edit_cards(CollectionStore& store, const MultiEdit& edit,
                                                         std::span<const std::string> cards,
                                                         std::string_view at, std::string_view by) {
-  auto step = store.transact(store::WriteMode::undoable(at, by),
-                             [&](CollectionStore& s) -> Result<std::optional<LineState>> {
-                               return edit_lines(s, edit, cards, at, by);
-                             });
+  std::optional<LineState> change;
+  std::optional<writes::UndoStep> uncommitted;
+  auto step = store.transact(
+      store::WriteMode::undoable(at, by),
+      [&](CollectionStore& s) -> Result<const LineState*> {
+        auto lines = edit_lines(s, edit, cards, at, by);
+        if (!lines) return std::unexpected(std::move(lines.error()));
+        return &change.emplace(std::move(*lines));
+      },
+      &uncommitted);
+  if (!step && uncommitted) {
+    return writes::MaybeWritten{std::move(*change), std::move(*uncommitted),
+                                BaseProblem::from_store_error(step.error())};
+  }
   if (!step) return std::unexpected(BaseProblem::from_store_error(step.error()));
   return std::move(**step);
 }

@@ -4,7 +4,7 @@
 // edit of all of them written as one undoable step.
 //
 //   auto edit = parse_edit(text);                        // before the base's lock
-//   auto step = edit_cards(store, *edit, cards, at, by);  // under it
+//   auto written = edit_cards(store, *edit, cards, at, by);  // under it: a step, or MaybeWritten
 
 #include <cstdint>
 #include <expected>
@@ -66,8 +66,9 @@ store::sqlite::Result<quillex::model::lines::LineState> edit_lines(
     std::span<const std::string> cards, std::string_view at, std::string_view by);
 
 // The edit made on every chosen card, marked (at, by), in one write transaction that reads the cards and
-// writes the change; the step that puts back what it replaced. Nothing is written on a failure.
-std::expected<writes::UndoStep, BaseProblem> edit_cards(store::CollectionStore& store,
+// writes the change; the step that puts back what it replaced, or, when its COMMIT failed so that it may
+// have landed, the change with that step. Nothing is written on any other failure.
+std::expected<writes::Undoable, BaseProblem> edit_cards(store::CollectionStore& store,
                                                         const quillex::model::multi_edit::MultiEdit& edit,
                                                         std::span<const std::string> cards,
                                                         std::string_view at, std::string_view by);

@@ -311,23 +311,12 @@ BaseResult<model::BaseCardsSummary> CollectionBase::cards_summary(std::span<cons
   return locked([&](CollectionStore& store) { return model::cards_summary(store, cards); });
 }
 
-BaseResult<writes::UndoStep> CollectionBase::edit_cards(std::string_view edit,
+BaseResult<writes::Undoable> CollectionBase::edit_cards(std::string_view edit,
                                                         std::span<const std::string> cards,
                                                         std::string_view at, std::string_view by) {
   auto read = model::parse_edit(edit);
   if (!read) return std::unexpected(std::move(read.error()));
   return locked([&](CollectionStore& store) { return model::edit_cards(store, *read, cards, at, by); });
-}
-
-BaseResult<std::string> CollectionBase::edit_of_cards(std::string_view edit,
-                                                      std::span<const std::string> cards, std::string_view at,
-                                                      std::string_view by) {
-  auto read = model::parse_edit(edit);
-  if (!read) return std::unexpected(std::move(read.error()));
-  auto change =
-      reading([&](CollectionStore& store) { return model::edit_lines(store, *read, cards, at, by); });
-  if (!change) return std::unexpected(std::move(change.error()));
-  return change->canonical();
 }
 
 BaseResult<model::BaseStatistics> CollectionBase::statistics(const model::FieldsByName& fields,

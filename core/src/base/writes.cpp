@@ -123,12 +123,15 @@ Result<UndoStep> step_before(CollectionStore& store, LineState change, const Pat
 Result<Undone> undo(CollectionStore& store, const UndoStep& step, std::string_view at, std::string_view by,
                     const images::CollectionImages* images, std::span<const std::string> only_small) {
   std::vector<std::string> lacking;
+  std::optional<LineState> change;
+  std::optional<UndoStep> uncommitted;
   auto written = store.transact(
-      store::WriteMode::undoable(at, by), [&](CollectionStore& s) -> Result<std::optional<LineState>> {
-        auto change = s.restoring(step, at, by);
-        if (!change) return std::unexpected(std::move(change.error()));
+      store::WriteMode::undoable(at, by),
+      [&](CollectionStore& s) -> Result<const LineState*> {
+        auto restored = s.restoring(step, at, by);
+        if (!restored) return std::unexpected(std::move(restored.error()));
         if (images != nullptr) {
-          auto cited = journal::images::images_cited_by(s, *change);
+          auto cited = journal::images::images_cited_by(s, *restored);
           if (!cited) return std::unexpected(std::move(cited.error()));
           for (std::string& name : *cited) {
             if (!images->has_large(name) &&
@@ -136,10 +139,15 @@ Result<Undone> undo(CollectionStore& store, const UndoStep& step, std::string_vi
               lacking.push_back(std::move(name));
           }
           // Committed with nothing written.
-          if (!lacking.empty()) return std::nullopt;
+          if (!lacking.empty()) return nullptr;
         }
-        return std::move(*change);
-      });
+        return &change.emplace(std::move(*restored));
+      },
+      &uncommitted);
+  if (!written && uncommitted) {
+    return Undone(MaybeWritten{std::move(*change), std::move(*uncommitted),
+                               BaseProblem::from_store_error(written.error())});
+  }
   if (!written) return std::unexpected(std::move(written.error()));
   if (!lacking.empty()) return Undone(Lacking{std::move(lacking)});
   return Undone(Written{std::move(**written)});

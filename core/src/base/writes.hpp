@@ -52,12 +52,24 @@ struct Lacking {
   std::vector<std::string> images;
 };
 
-using Undone = std::variant<Written, Lacking>;
+// The COMMIT of an undoable write failed so that the change may have landed: the change it wrote, and the
+// step read in the same transaction before it was written, which undoes the change whether it landed or
+// not. Written again, the change settles to the same lines.
+struct MaybeWritten {
+  quillex::model::lines::LineState change;
+  UndoStep step;
+  BaseProblem problem;
+};
+
+using Undone = std::variant<Written, Lacking, MaybeWritten>;
+
+// What an undoable write gave: the step that undoes it, or a commit that may have landed.
+using Undoable = std::variant<UndoStep, MaybeWritten>;
 
 // Writes the step back, marked (at, by), in one transaction: lines as they were, tombstones with their own
 // finality, keys that were absent deleted (a field the step's change created goes to the trash instead).
 // With `images`, first refuses with `Lacking` when a cited image has no large size there and is not in
-// `only_small`.
+// `only_small`. A COMMIT that may have landed answers `MaybeWritten`, whose step is the inverse.
 store::sqlite::Result<Undone> undo(store::CollectionStore& store, const UndoStep& step, std::string_view at,
                                    std::string_view by, const images::CollectionImages* images,
                                    std::span<const std::string> only_small);

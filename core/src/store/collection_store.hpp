@@ -119,17 +119,23 @@ class CollectionStore {
   // BEGIN IMMEDIATE, the work, COMMIT; on a failure ROLLBACK and the number maps forgotten, a failure of the
   // COMMIT itself marked `at_commit`. The work takes
   // the store and returns a sqlite::Result. For what is not a change of lines (schema steps, the journal
-  // row, the choice of cards, received lines); a change goes through `transact`.
+  // row, the choice of cards, received lines); a change goes through `transact`. When COMMIT fails so that
+  // the transaction may have landed, `uncommitted` is handed the work's value first.
   template <class Work>
   std::invoke_result_t<Work&, CollectionStore&> in_one_transaction(Work&& work);
+  template <class Work, class Uncommitted>
+  std::invoke_result_t<Work&, CollectionStore&> in_one_transaction(Work&& work, Uncommitted&& uncommitted);
 
   // The one write point of a change of lines, outside any transaction: BEGIN IMMEDIATE, the copy flag and
   // the number maps refreshed, then the builder, which takes the store and may read the base. It returns a
   // sqlite::Result of the change to write, an optional or a pointer: empty, nothing is written. The change
   // is written as the mode says, then COMMIT; on a failure ROLLBACK and the number maps forgotten. What the
-  // change replaced when the mode is `undoable` and a change was written, else nothing.
+  // change replaced when the mode is `undoable` and a change was written, else nothing. With `uncommitted`,
+  // a COMMIT that failed so that the change may have landed leaves that step there: it undoes the change
+  // whether it landed or not.
   template <class Build>
-  sqlite::Result<std::optional<UndoStep>> transact(WriteMode mode, Build&& build);
+  sqlite::Result<std::optional<UndoStep>> transact(WriteMode mode, Build&& build,
+                                                   std::optional<UndoStep>* uncommitted = nullptr);
 
   // Puts the numbers of these cards into the connection's temporary table `temp.chosen`, replacing the
   // last choice; cards without a number are left out. Inside the caller's transaction when one is open,
@@ -440,6 +446,12 @@ class CollectionStore {
 
 template <class Work>
 std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transaction(Work&& work) {
+  return in_one_transaction(std::forward<Work>(work), [](auto&) {});
+}
+
+template <class Work, class Uncommitted>
+std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transaction(Work&& work,
+                                                                                  Uncommitted&& uncommitted) {
   using Answer = std::invoke_result_t<Work&, CollectionStore&>;
   if (auto begun = db_.execute("BEGIN IMMEDIATE"); !begun)
     return Answer(std::unexpect, std::move(begun.error()));
@@ -448,6 +460,9 @@ std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transactio
     auto committed = db_.execute("COMMIT");
     if (committed) return answer;
     committed.error().at_commit = true;
+    if constexpr (!std::is_void_v<typename Answer::value_type>) {
+      if (committed.error().maybe_written()) uncommitted(*answer);
+    }
     answer = Answer(std::unexpect, std::move(committed.error()));
   }
   // Best effort: the error returned is always the first one.
@@ -457,15 +472,20 @@ std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transactio
 }
 
 template <class Build>
-sqlite::Result<std::optional<UndoStep>> CollectionStore::transact(WriteMode mode, Build&& build) {
-  return in_one_transaction([&](CollectionStore& store) -> sqlite::Result<std::optional<UndoStep>> {
-    if (auto read = store.read_keeps_copy(); !read) return std::unexpected(std::move(read.error()));
-    if (auto read = store.read_numbers(); !read) return std::unexpected(std::move(read.error()));
-    auto built = build(store);
-    if (!built) return std::unexpected(std::move(built.error()));
-    if (!*built) return std::nullopt;
-    return store.write_change(**built, mode);
-  });
+sqlite::Result<std::optional<UndoStep>> CollectionStore::transact(WriteMode mode, Build&& build,
+                                                                  std::optional<UndoStep>* uncommitted) {
+  return in_one_transaction(
+      [&](CollectionStore& store) -> sqlite::Result<std::optional<UndoStep>> {
+        if (auto read = store.read_keeps_copy(); !read) return std::unexpected(std::move(read.error()));
+        if (auto read = store.read_numbers(); !read) return std::unexpected(std::move(read.error()));
+        auto built = build(store);
+        if (!built) return std::unexpected(std::move(built.error()));
+        if (!*built) return std::nullopt;
+        return store.write_change(**built, mode);
+      },
+      [&](std::optional<UndoStep>& step) {
+        if (uncommitted) *uncommitted = std::move(step);
+      });
 }
 
 }  // namespace quillex::store

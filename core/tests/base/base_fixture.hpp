@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "base/collection_base.hpp"
-#include "json/json.hpp"
 #include "store/fixture_base.hpp"
 #include "support/temp_dir.hpp"
 
@@ -76,23 +75,6 @@ class BaseTest : public ::testing::Test {
 
   std::optional<std::string> line(std::string_view table, std::string_view id) {
     return ok(base().line(table, id));
-  }
-
-  // Every line and tombstone of the change text is what the base holds under its key.
-  void expect_held(const std::string& change) {
-    const auto value = json::decode(change);
-    ASSERT_TRUE(value && value->is_object()) << change;
-    for (const auto& [table, lines] : *value->as_object()) {
-      for (const auto& [id, held] : *lines.as_object()) {
-        if (table != "tombstones") {
-          EXPECT_EQ(line(table, id), json::canonical(held)) << table << "/" << id;
-          continue;
-        }
-        const auto slash = id.find('/');
-        EXPECT_EQ(ok(base().tombstone(id.substr(0, slash), id.substr(slash + 1))), json::canonical(held))
-            << id;
-      }
-    }
   }
 
   quillex::testing::TempDir dir_;

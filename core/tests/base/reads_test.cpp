@@ -259,13 +259,7 @@ TEST_F(Reads, ColumnsSummariesAndStatistics) {
       ok(base().statistics({}, "twelveMonths", cards, std::vector<std::string>{"t"}, "2024-05-05"));
   EXPECT_EQ(*figures.filled.get("t"), 2);
 
-  // The edit read first, writing nothing, is the change the edit then writes.
-  const std::string edit = R"({"values":{"t":"Same"}})";
-  const std::string later = "2024-05-02T10:00:00.000Z";
-  const std::string change = ok(base().edit_of_cards(edit, cards, later, fixture_by));
-  EXPECT_EQ(std::ranges::count(ok(base().examples("t", 5)), "Same"), 0);
-  ok(base().edit_cards(edit, cards, later, fixture_by));
-  expect_held(change);
+  ok(base().edit_cards(R"({"values":{"t":"Same"}})", cards, fixture_at, fixture_by));
   auto examples = ok(base().examples("t", 5));
   std::ranges::sort(examples);
   EXPECT_EQ(examples, (std::vector<std::string>{"Dune", "Same"}));

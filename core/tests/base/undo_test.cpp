@@ -149,19 +149,6 @@ TEST_F(Undo, TheStepReadBeforeAWriteIsTheOneTheWriteAnswers) {
   EXPECT_EQ(before.absent.size(), 3u);
 }
 
-// The change read for an undo, which writes nothing, is the one the undo then writes: lines put back, a
-// value created deleted, a card created sent to the trash.
-TEST_F(Undo, TheChangeReadForAnUndoIsTheOneItWrites) {
-  FixtureBase change;
-  change.value("c1", "t", R"("x")").card("c2", "F").value("c2", "t", R"("new")");
-  const UndoStep step = write_undoable(change);
-  const std::string restoring = ok(base().restoring(step, kUndoAt, kDevice));
-  EXPECT_EQ(unmarked(line("values", "c1.t")), R"({"cardId":"c1","fieldId":"t","value":"x"})");
-  EXPECT_NE(restoring.find(R"("trashedAt":")" + std::string(kUndoAt)), std::string::npos) << restoring;
-  written(base().undo(step, kUndoAt, kDevice, nullptr, {}));
-  expect_held(restoring);
-}
-
 TEST_F(Undo, ATombstoneComesBackAsATombstone) {
   ASSERT_TRUE(base().write(R"({"tombstones":{"values/c1.u":{"deletedAt":")" + std::string(fixture_at) +
                                R"(","deletedBy":"mac-1"}}})",

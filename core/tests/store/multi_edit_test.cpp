@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "fingerprint/fingerprint.hpp"
@@ -196,8 +197,10 @@ TEST_F(MultiEditTest, AnEditAcrossFamiliesIsOneStepThatUndoReverses) {
     "added": {"a-tags": ["new", " live "]}, "removed": {"a-tags": ["vinyl"]}})");
   ASSERT_TRUE(edit);
   const std::vector<std::string> cards = {"c1", "c2", "d1", "unknown"};
-  auto step = base::model::edit_cards(store(), *edit, cards, edited_at, "mac");
-  ASSERT_TRUE(step) << step.error().display();
+  auto edited = base::model::edit_cards(store(), *edit, cards, edited_at, "mac");
+  ASSERT_TRUE(edited) << edited.error().display();
+  const auto* step = std::get_if<UndoStep>(&*edited);
+  ASSERT_TRUE(step);
   EXPECT_FALSE(store().db().in_transaction());
 
   auto after = store().all_lines();
@@ -241,16 +244,20 @@ TEST_F(MultiEditTest, AnEditAcrossFamiliesIsOneStepThatUndoReverses) {
 TEST_F(MultiEditTest, AnEditOfOneFamilyUsesItsOwnFieldsAndAnEmptyEditWritesNothing) {
   seed(two_families());
   const std::string before = base_text();
-  auto empty = base::model::edit_cards(store(), *base::model::parse_edit("{}"),
-                                       std::vector<std::string>{"c1"}, edited_at, "mac");
+  auto edited_none = base::model::edit_cards(store(), *base::model::parse_edit("{}"),
+                                             std::vector<std::string>{"c1"}, edited_at, "mac");
+  ASSERT_TRUE(edited_none);
+  const auto* empty = std::get_if<UndoStep>(&*edited_none);
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->before.is_empty());
   EXPECT_TRUE(empty->absent.empty());
   EXPECT_EQ(base_text(), before);
 
-  auto step =
+  auto edited =
       base::model::edit_cards(store(), *base::model::parse_edit(R"({"values": {"a-image": "y.jpg"}})"),
                               std::vector<std::string>{"c1", "c2"}, edited_at, "mac");
+  ASSERT_TRUE(edited);
+  const auto* step = std::get_if<UndoStep>(&*edited);
   ASSERT_TRUE(step);
   EXPECT_EQ(json::canonical(*line("values", "c2.a-image")->find("value")), "\"y.jpg\"");
   EXPECT_EQ(step->before.line_count(), 1u);

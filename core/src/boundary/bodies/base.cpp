@@ -120,12 +120,26 @@ wire::StatisticsReport report(model::statistics::StatisticsReport r) {
   return out;
 }
 
+handles::Carried<objects::UndoStep> carried_step(store::UndoStep step) {
+  return handles::Carried<objects::UndoStep>(shared_step(std::move(step)));
+}
+
 wire::Undone undone(base::writes::Undone done) {
-  if (auto* written = std::get_if<base::writes::Written>(&done)) {
-    return {
-        wire::Undone::Written{handles::Carried<objects::UndoStep>(shared_step(std::move(written->inverse)))}};
+  if (auto* written = std::get_if<base::writes::Written>(&done))
+    return {wire::Undone::Written{carried_step(std::move(written->inverse))}};
+  if (auto* maybe = std::get_if<base::writes::MaybeWritten>(&done)) {
+    return {wire::Undone::MaybeWritten{maybe->change.canonical(), carried_step(std::move(maybe->step)),
+                                       problems::lowered(maybe->problem)}};
   }
   return {wire::Undone::Lacking{std::move(std::get<base::writes::Lacking>(done).images)}};
+}
+
+wire::Undoable undoable(base::writes::Undoable done) {
+  if (auto* maybe = std::get_if<base::writes::MaybeWritten>(&done)) {
+    return {wire::Undoable::MaybeWritten{maybe->change.canonical(), carried_step(std::move(maybe->step)),
+                                         problems::lowered(maybe->problem)}};
+  }
+  return {wire::Undoable::Written{carried_step(std::move(std::get<store::UndoStep>(done)))}};
 }
 
 }  // namespace
@@ -337,17 +351,11 @@ std::expected<std::optional<std::string>, wire::BaseProblem> collection_base_vie
 
 // Erasures and the edit of several cards.
 
-std::expected<std::shared_ptr<objects::UndoStep>, wire::BaseProblem> collection_base_edit_cards(
-    objects::CollectionBase& self, std::string edit, std::vector<std::string> cards, std::string at,
-    std::string by) {
-  return crossed(self.edit_cards(edit, cards, at, by), shared_step);
-}
-
-std::expected<std::string, wire::BaseProblem> collection_base_edit_of_cards(objects::CollectionBase& self,
+std::expected<wire::Undoable, wire::BaseProblem> collection_base_edit_cards(objects::CollectionBase& self,
                                                                             std::string edit,
                                                                             std::vector<std::string> cards,
                                                                             std::string at, std::string by) {
-  return crossed(self.edit_of_cards(edit, cards, at, by));
+  return crossed(self.edit_cards(edit, cards, at, by), undoable);
 }
 
 std::expected<std::optional<std::string>, wire::BaseProblem> collection_base_erasure_of_added_field(
@@ -415,12 +423,6 @@ std::expected<void, wire::BaseProblem> collection_base_put_back(objects::Collect
 std::expected<void, wire::BaseProblem> collection_base_put_lines(objects::CollectionBase& self,
                                                                  std::string lines) {
   return crossed(self.put_lines(lines));
-}
-
-std::expected<std::string, wire::BaseProblem> collection_base_restoring(objects::CollectionBase& self,
-                                                                        objects::UndoStep& step,
-                                                                        std::string at, std::string by) {
-  return crossed(self.restoring(step, at, by));
 }
 
 std::expected<std::shared_ptr<objects::UndoStep>, wire::BaseProblem> collection_base_step_before(
