@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 GENERATOR := -G Ninja
 
-.PHONY: deps configure build test sanitize bench fuzz tsan run account-service clean
+.PHONY: deps configure build test sanitize bench fuzz tsan run account-service package clean
 
 deps:
 	@scripts/install-deps
@@ -81,6 +81,18 @@ account-service: configure
 	@cmake --build $(BUILD)/main -j $(JOBS) --target quillex_account_service
 	@$(BUILD)/main/services/account/quillex_account_service --certificates $(BUILD)/account-service/tls \
 		--port $(ACCOUNT_PORT) --store $(ACCOUNT_STATE) --test-hooks
+
+# Builds the Debian packages quillex5 and quillex5-account-service from debian/, in a copy of the tree under
+# $(BUILD)/package, where the .deb files are written (dpkg-buildpackage writes beside the tree it builds), and
+# checks them with lintian: an error of lintian fails the target.
+PACKAGE_DIR := $(abspath $(BUILD))/package
+package:
+	@scripts/install-deps --package
+	@rm -rf $(PACKAGE_DIR) && mkdir -p $(PACKAGE_DIR)/quillex5
+	@tar --exclude=./.git --exclude=./$(BUILD) --exclude=./build -cf - . | tar -xf - -C $(PACKAGE_DIR)/quillex5
+	@cd $(PACKAGE_DIR)/quillex5 && dpkg-buildpackage -b -us -uc -j$(JOBS)
+	@lintian --fail-on error $(PACKAGE_DIR)/quillex5_*.changes
+	@ls $(PACKAGE_DIR)/*.deb
 
 clean:
 	rm -rf $(BUILD)

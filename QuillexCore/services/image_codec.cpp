@@ -5,18 +5,24 @@
 #include <cstdio>
 #include <mutex>
 
+#include "QuillexCore/platform/program_files.hpp"
 #include "QuillexCore/services/vips_codec_module.hpp"
 
 namespace quillex::core_services {
 
 namespace {
 
-// The codec's libvips module, loaded at the first call; none when it cannot load.
+// The codec's libvips module, loaded at the first call; none when it cannot load. An installed program has it
+// among its private libraries; a program of a build folder, where the build wrote it.
 const VipsCodecModule* vips_module() {
   static std::once_flag once;
   static const VipsCodecModule* module = nullptr;
   std::call_once(once, [] {
-    void* handle = dlopen(QUILLEX_VIPS_CODEC_MODULE, RTLD_NOW | RTLD_LOCAL);
+    const std::string path =
+        program_files::installed_library(program_files::program_folder(), QUILLEX_VIPS_CODEC_NAME)
+            .value_or(QUILLEX_VIPS_CODEC_MODULE)
+            .string();
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
       // Without it no image is reduced: said once, so that a moved build is not mistaken for bad images.
       std::fprintf(stderr, "quillex: the image codec module cannot be loaded: %s\n", dlerror());

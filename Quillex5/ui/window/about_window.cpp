@@ -1,7 +1,6 @@
 // The about window.
 #include "Quillex5/ui/window/about_window.hpp"
 
-#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -15,6 +14,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/window/shell_widgets.hpp"
+#include "QuillexCore/platform/program_files.hpp"
 
 namespace quillex::app {
 namespace {
@@ -32,7 +32,7 @@ QLabel* credit_label(const std::string& html) {
 
 const ImageCredits& shipped_image_credits() {
   static const ImageCredits credits =
-      load_image_credits(QApplication::applicationDirPath().toStdString(), AppLanguage::current());
+      load_image_credits(core_services::program_files::resources().string(), AppLanguage::current());
   return credits;
 }
 
@@ -88,8 +88,7 @@ AboutWindow::AboutWindow(const ImageCredits& shipped) {
   intro->setForegroundRole(QPalette::PlaceholderText);
   intro->setContentsMargins(0, 0, 0, 4);
   for (const ImageCredits::Image& image : shipped.images) {
-    QLabel* line =
-        credit_label(credit_line_html(image_credit_line(image), image.licence, image.source));
+    QLabel* line = credit_label(credit_line_html(image_credit_line(image), image.licence, image.source));
     line->setObjectName("creditLine");
     lines->addWidget(line);
   }

@@ -3,14 +3,17 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QSysInfo>
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 
 #include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/command_line.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/library_quit.hpp"
@@ -33,6 +36,7 @@
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/settings_window.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
+#include "QuillexCore/platform/program_files.hpp"
 #include "QuillexCore/platform/settings_preferences.hpp"
 #include "QuillexCore/services/web_transport.hpp"
 
@@ -83,29 +87,60 @@ void LaunchPreferences::remove(std::string_view key) {
 namespace {
 
 // Told of the first paint of a card table holding rows: prints the monotonic clock's reading then, in
-// nanoseconds, and ends the application. The start-up benchmark launches the program with it.
+// nanoseconds, when `report` (the start-up benchmark launches the program so), writes a picture of the window
+// into `picture` when one is named (a picture of the installed program, for its description or a report), and
+// ends the application; with 1 when the picture could not be written.
 class FirstRowsPaint final : public QObject {
  public:
-  explicit FirstRowsPaint(QTableView* table) : table_(table) { table->viewport()->installEventFilter(this); }
+  FirstRowsPaint(QTableView* table, bool report, std::optional<std::string> picture)
+      : table_(table), report_(report), picture_(std::move(picture)) {
+    table->viewport()->installEventFilter(this);
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Paint || done_ || table_->model()->rowCount() == 0) return false;
     done_ = true;
     // After the paint itself, then out of the loop.
-    QTimer::singleShot(0, this, [] {
+    QTimer::singleShot(0, this, [this] {
       timespec now{};
       clock_gettime(CLOCK_MONOTONIC, &now);
-      std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
-      std::fflush(stdout);
-      QApplication::exit(0);
+      if (report_) {
+        std::printf("first-paint %lld\n", static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+      }
+      int code = 0;
+      if (picture_ && !table_->window()->grab().save(QString::fromStdString(*picture_), "PNG")) {
+        std::fprintf(stderr, "quillex5: the picture of the window cannot be written to %s\n",
+                     picture_->c_str());
+        code = 1;
+      }
+      QApplication::exit(code);
     });
     return QObject::eventFilter(watched, event);
   }
 
  private:
   QTableView* table_;
+  bool report_;
+  std::optional<std::string> picture_;
   bool done_ = false;
 };
+
+// Says once, on standard error, which of the files the program reads from its data folder are missing (an
+// install cut short, a build folder moved): without them the sheets offer no collection model and a site
+// cannot be published, which would otherwise pass for an empty catalogue.
+void say_missing_data(const std::filesystem::path& resources) {
+  std::string missing;
+  for (const char* file :
+       {"models/index.json", "models/en/index.json", "models/credits.json", "illustrations/index.json",
+        "strings/en.json", "strings/fr.json", "import-formats.json", "quillex4-labels.json"}) {
+    std::error_code unknown;
+    if (!std::filesystem::is_regular_file(resources / file, unknown))
+      missing += std::string(missing.empty() ? "" : ", ") + file;
+  }
+  if (!missing.empty())
+    std::fprintf(stderr, "quillex5: the program's data in %s lacks %s\n", resources.c_str(), missing.c_str());
+}
 
 // The application-wide objects, made once in this order and kept until the process ends.
 class Shell {
@@ -115,7 +150,7 @@ class Shell {
         settings_(std::make_shared<core_services::AppSettings>(defaults_)),
         scheduler_(std::make_shared<QtScheduler>()),
         library_(std::make_shared<Library>(
-            Library::Setup{std::move(folder), QApplication::applicationDirPath().toStdString(), defaults_,
+            Library::Setup{std::move(folder), core_services::program_files::resources().string(), defaults_,
                            scheduler_->scheduling(), nullptr, holds_lock, true})),
         link_(std::make_shared<LibraryLink>(library_, settings_)),
         // The account object is made once the library has started: the device id is its own.
@@ -217,9 +252,16 @@ class Shell {
 }  // namespace
 
 int run_application(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (const auto answer = answer_command_line(arguments, QUILLEX_APP_VERSION,
+                                              core_services::program_files::resources().string())) {
+    std::fputs(answer->text.c_str(), answer->to_error ? stderr : stdout);
+    return answer->exit_code;
+  }
   QApplication::setOrganizationName("Quillex");
   QApplication::setApplicationName("Quillex5");
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  // The desktop entry and the icon the desktop shows the windows with, by the application's id.
+  QGuiApplication::setDesktopFileName("com.lanternwick.quillex5");
   auto defaults =
       std::make_shared<LaunchPreferences>(std::make_shared<core_services::SettingsPreferences>(), arguments);
   const std::string folder = data_folder_of(*defaults);
@@ -228,8 +270,10 @@ int run_application(int argc, char** argv) {
   std::optional<InstanceStart> launch = start_instance(folder, InstanceRequest::new_window());
   if (launch->handed_over) return *launch->handed_over ? 0 : 1;
 
+  say_missing_data(core_services::program_files::resources());
   prepare_site_preview();
   QApplication app(argc, argv);
+  QApplication::setWindowIcon(QIcon::fromTheme("com.lanternwick.quillex5"));
   // A new interface language takes effect in a new instance, started once this one has let go of the data
   // folder: its windows, library, hand-over server and lock are gone by then.
   bool relaunch = false;
@@ -247,7 +291,9 @@ int run_application(int argc, char** argv) {
       shell.quit();
     }));
     CollectionWindow* first = shell.open_window(std::nullopt);
-    if (defaults->boolean("reportFirstPaint") == true) new FirstRowsPaint(first->table());
+    const bool report = defaults->boolean("reportFirstPaint") == true;
+    const std::optional<std::string> picture = defaults->text("windowPicture");
+    if (report || picture) new FirstRowsPaint(first->table(), report, picture);
     code = app.exec();
     set_settings_languages(nullptr);
   }

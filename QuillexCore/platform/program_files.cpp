@@ -1,0 +1,33 @@
+#include "QuillexCore/platform/program_files.hpp"
+
+#include <system_error>
+
+namespace quillex::core_services::program_files {
+
+namespace fs = std::filesystem;
+
+fs::path program_folder() {
+  std::error_code unknown;
+  const fs::path program = fs::read_symlink("/proc/self/exe", unknown);
+  return unknown ? fs::path() : program.parent_path();
+}
+
+fs::path resources_of(const fs::path& program) {
+  // A program whose place is unknown is not taken for one installed relative to the working folder.
+  if (program.empty()) return program;
+  std::error_code unknown;
+  const fs::path installed = (program / QUILLEX_RESOURCES_FROM_PROGRAM).lexically_normal();
+  return fs::is_directory(installed, unknown) ? installed : program;
+}
+
+fs::path resources() { return resources_of(program_folder()); }
+
+std::optional<fs::path> installed_library(const fs::path& program, std::string_view name) {
+  if (program.empty()) return std::nullopt;
+  std::error_code unknown;
+  const fs::path library = (program / QUILLEX_LIBRARIES_FROM_PROGRAM / name).lexically_normal();
+  if (!fs::is_regular_file(library, unknown)) return std::nullopt;
+  return library;
+}
+
+}  // namespace quillex::core_services::program_files
