@@ -25,9 +25,9 @@ fs::path resources() { return resources_of(program_folder()); }
 std::optional<fs::path> installed_library(const fs::path& program, std::string_view name) {
   if (program.empty()) return std::nullopt;
   std::error_code unknown;
-  const fs::path library = (program / QUILLEX_LIBRARIES_FROM_PROGRAM / name).lexically_normal();
-  if (!fs::is_regular_file(library, unknown)) return std::nullopt;
-  return library;
+  const fs::path libraries = (program / QUILLEX_LIBRARIES_FROM_PROGRAM).lexically_normal();
+  if (!fs::is_directory(libraries, unknown)) return std::nullopt;
+  return libraries / name;
 }
 
 }  // namespace quillex::core_services::program_files

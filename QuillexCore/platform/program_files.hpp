@@ -23,8 +23,8 @@ std::filesystem::path resources_of(const std::filesystem::path& program);
 // The running program's data folder: `resources_of(program_folder())`.
 std::filesystem::path resources();
 
-// One of the private libraries of an installed program, lib/<arch>/quillex5/`name` relative to it; none
-// when the program is not installed there.
+// One of the private libraries of an installed program, lib/<arch>/quillex5/`name` relative to it, whether
+// the file is there or not; none when the program is not installed (no such folder beside it).
 std::optional<std::filesystem::path> installed_library(const std::filesystem::path& program,
                                                        std::string_view name);
 

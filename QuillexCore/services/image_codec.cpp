@@ -12,16 +12,12 @@ namespace quillex::core_services {
 
 namespace {
 
-// The codec's libvips module, loaded at the first call; none when it cannot load. An installed program has it
-// among its private libraries; a program of a build folder, where the build wrote it.
+// The codec's libvips module, loaded at the first call; none when it cannot load.
 const VipsCodecModule* vips_module() {
   static std::once_flag once;
   static const VipsCodecModule* module = nullptr;
   std::call_once(once, [] {
-    const std::string path =
-        program_files::installed_library(program_files::program_folder(), QUILLEX_VIPS_CODEC_NAME)
-            .value_or(QUILLEX_VIPS_CODEC_MODULE)
-            .string();
+    const std::string path = vips_module_path();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
       // Without it no image is reduced: said once, so that a moved build is not mistaken for bad images.
@@ -37,6 +33,12 @@ const VipsCodecModule* vips_module() {
 }
 
 }  // namespace
+
+std::string vips_module_path() {
+  return program_files::installed_library(program_files::program_folder(), QUILLEX_VIPS_CODEC_NAME)
+      .value_or(QUILLEX_VIPS_CODEC_MODULE)
+      .string();
+}
 
 bool start_vips() {
   const VipsCodecModule* module = vips_module();

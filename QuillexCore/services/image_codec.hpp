@@ -32,6 +32,10 @@ class VipsImageCodec final : public boundary::ImageCodec {
   std::uint64_t max_pixels_;
 };
 
+// Where the libvips module is loaded from: among an installed program's private libraries, else (a program of
+// a build folder) where the build wrote it.
+std::string vips_module_path();
+
 // Starts libvips once per process (any thread may call it); false when it cannot start.
 bool start_vips();
 

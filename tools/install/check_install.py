@@ -36,8 +36,12 @@ class Checks:
 
 
 def run(command, env, timeout=60):
-    return subprocess.run([str(part) for part in command], env=env, capture_output=True, text=True,
-                          timeout=timeout)
+    """The command's outcome; one that outlasts `timeout` (a window that opened and stays) is killed and fails."""
+    command = [str(part) for part in command]
+    try:
+        return subprocess.run(command, env=env, capture_output=True, text=True, timeout=timeout)
+    except subprocess.TimeoutExpired as late:
+        return subprocess.CompletedProcess(command, -1, late.stdout or "", f"still running after {timeout} s")
 
 
 def fresh_environment(folder: pathlib.Path) -> dict:
@@ -87,11 +91,15 @@ def check_window(checks, program, env, folder, resources):
     checks.expect(opened.returncode == 0, f"the demo window: exit {opened.returncode}: {opened.stderr}")
     checks.expect("quillex5:" not in opened.stderr, f"the installed program complained: {opened.stderr}")
     checks.expect(png_size(picture) == (1200, 760), f"the window's picture: {png_size(picture)}, not 1200x760")
-    # Taken away from the installed place, a model index is missed there: that is where the program reads.
+    # Taken away from the installed places, a model index and the image codec's module are missed there: that
+    # is where the program reads them, not from the build folder beside.
     (resources / "models" / "index.json").unlink()
+    codec = next(program.parents[1].glob("lib/**/quillex5/libquillex_vips_codec.so"))
+    codec.unlink()
     again = run([program, "-dataRoot", data, "-reportFirstPaint", "yes"], env, timeout=120)
-    checks.expect(f"quillex5: the program's data in {resources} lacks models/index.json\n" in again.stderr,
-                  f"a model index missing from {resources} was not said: {again.stderr}")
+    for said in [f"quillex5: the program's data in {resources} lacks models/index.json\n",
+                 f"quillex5: the image codec's module {codec} is missing\n"]:
+        checks.expect(said in again.stderr, f"not said: {said!r}: {again.stderr}")
     return picture
 
 
@@ -163,6 +171,7 @@ def main():
         check_desktop_files(checks, share, folder, arguments.source)
         picture = check_window(checks, program, env, folder, resources)
         if arguments.keep_picture and picture.is_file():
+            arguments.keep_picture.parent.mkdir(parents=True, exist_ok=True)
             shutil.copy(picture, arguments.keep_picture)
     for failure in checks.failures:
         print("FAILED:", failure)

@@ -38,6 +38,7 @@
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/program_files.hpp"
 #include "QuillexCore/platform/settings_preferences.hpp"
+#include "QuillexCore/services/image_codec.hpp"
 #include "QuillexCore/services/web_transport.hpp"
 
 namespace quillex::app {
@@ -128,8 +129,9 @@ class FirstRowsPaint final : public QObject {
 
 // Says once, on standard error, which of the files the program reads from its data folder are missing (an
 // install cut short, a build folder moved): without them the sheets offer no collection model and a site
-// cannot be published, which would otherwise pass for an empty catalogue.
-void say_missing_data(const std::filesystem::path& resources) {
+// cannot be published, which would otherwise pass for an empty catalogue. The image codec's module, loaded
+// only at the first image, is looked for now too, or no image would be reduced without a word until then.
+void say_missing_files(const std::filesystem::path& resources) {
   std::string missing;
   for (const char* file :
        {"models/index.json", "models/en/index.json", "models/credits.json", "illustrations/index.json",
@@ -140,6 +142,10 @@ void say_missing_data(const std::filesystem::path& resources) {
   }
   if (!missing.empty())
     std::fprintf(stderr, "quillex5: the program's data in %s lacks %s\n", resources.c_str(), missing.c_str());
+  const std::string codec = core_services::vips_module_path();
+  std::error_code unknown;
+  if (!std::filesystem::is_regular_file(codec, unknown))
+    std::fprintf(stderr, "quillex5: the image codec's module %s is missing\n", codec.c_str());
 }
 
 // The application-wide objects, made once in this order and kept until the process ends.
@@ -270,7 +276,7 @@ int run_application(int argc, char** argv) {
   std::optional<InstanceStart> launch = start_instance(folder, InstanceRequest::new_window());
   if (launch->handed_over) return *launch->handed_over ? 0 : 1;
 
-  say_missing_data(core_services::program_files::resources());
+  say_missing_files(core_services::program_files::resources());
   prepare_site_preview();
   QApplication app(argc, argv);
   QApplication::setWindowIcon(QIcon::fromTheme("com.lanternwick.quillex5"));
