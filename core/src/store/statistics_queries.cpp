@@ -47,8 +47,7 @@ class Positions {
     for (const auto& [n, i] : numbered) slot_of(n) = Slot{n, i};
   }
 
-  std::optional<std::size_t> find(const sqlite::Value& card) const {
-    auto n = sqlite::as_integer(card);
+  std::optional<std::size_t> find(std::optional<std::int64_t> n) const {
     if (!n || *n < 0) return std::nullopt;
     if (slots_.empty()) {
       if (*n >= static_cast<std::int64_t>(dense_.size())) return std::nullopt;
@@ -89,6 +88,24 @@ bool stored_as_json(FieldType type) {
          type == FieldType::Url;
 }
 
+// The cards holding something in one counted field: a row of `val` is one card, a card may have many rows of
+// `item`.
+struct Tally {
+  std::int64_t number;
+  bool items;
+  std::int64_t holding = 0;
+  bool read = false;
+  std::vector<bool> seen;
+
+  void add(std::size_t position) {
+    if (items) {
+      if (seen[position]) return;
+      seen[position] = true;
+    }
+    ++holding;
+  }
+};
+
 }  // namespace
 
 sqlite::Result<Input> CollectionStore::statistics_input(std::span<const std::string> cards,
@@ -103,24 +120,47 @@ sqlite::Result<Input> CollectionStore::statistics_input(std::span<const std::str
   }
   const std::string_view condition = chosen ? " AND card IN (SELECT n FROM temp.chosen)" : "";
 
+  // A counted field read for a measure is counted along with that read; the others after, in one statement
+  // for each table.
+  std::vector<Tally> tallies;
+  for (const Field& field : counted) {
+    const auto number = known_number(field.id);
+    const auto type = field.kind();
+    const bool items = type && type->holds_items();
+    if (number && std::ranges::none_of(
+                      tallies, [&](const Tally& t) { return t.number == *number && t.items == items; }))
+      tallies.push_back(Tally{*number, items, 0, false, std::vector<bool>(items ? n : 0)});
+  }
+  auto tally_of = [&](std::int64_t number, bool items) -> Tally* {
+    for (Tally& t : tallies) {
+      if (t.number == number && t.items == items && !t.read) return &t;
+    }
+    return nullptr;
+  };
+
   std::string sql;
+  std::vector<std::vector<std::string>> texts;
   for (const auto& [measure, list] : fields) {
     Entries entries(n);
     for (const Field& field : list) {
       const auto type = field.kind();
       const auto number = known_number(field.id);
       if (!type || !number) continue;
+      Tally* tally = tally_of(*number, type->holds_items());
+      if (tally) tally->read = true;
 
       if (type->holds_items()) {
-        std::vector<std::vector<std::string>> texts(n);
+        texts.assign(n, {});
         sql = "SELECT card, text FROM item WHERE field = ?";
         sql += condition;
-        auto read = db_.each_row(sql, {*number}, [&](sqlite::Row& row) -> sqlite::Result<void> {
-          auto position = positions.find(row[0]);
-          auto* text = sqlite::as_text(row[1]);
-          if (position && text != nullptr) texts[*position].push_back(std::move(*text));
-          return {};
-        });
+        auto read =
+            db_.each_row_view(sql, {*number}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+              auto position = positions.find(row.integer(0));
+              if (!position) return {};
+              if (tally) tally->add(*position);
+              if (auto text = row.text(1)) texts[*position].emplace_back(*text);
+              return {};
+            });
         if (!read) return std::unexpected(std::move(read.error()));
         for (std::size_t i = 0; i < n; ++i) {
           if (!texts[i].empty()) entries[i].emplace(Entry{FieldContent::items(std::move(texts[i])), *type});
@@ -128,14 +168,17 @@ sqlite::Result<Input> CollectionStore::statistics_input(std::span<const std::str
         continue;
       }
 
+      // Text stored as JSON is read back as JSON only for the types that store it so.
       const bool json = stored_as_json(*type);
-      sql = json ? "SELECT card, v, j FROM val WHERE field = ?" : "SELECT card, v FROM val WHERE field = ?";
+      sql = "SELECT card, v, j FROM val WHERE field = ?";
       sql += condition;
-      auto read = db_.each_row(sql, {*number}, [&](sqlite::Row& row) -> sqlite::Result<void> {
-        auto position = positions.find(row[0]);
+      auto read = db_.each_row_view(sql, {*number}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+        auto position = positions.find(row.integer(0));
         if (!position) return {};
-        const bool j = json && sqlite::as_integer(row[2]) == 1;
-        entries[*position].emplace(Entry{FieldContent::value(value_of(row[1], j)), *type});
+        if (tally) tally->add(*position);
+        StoredValue value = StoredValue::of(row, 1, 2);
+        if (!json && value.kind == StoredValue::Kind::json) value.kind = StoredValue::Kind::text;
+        entries[*position].emplace(Entry{FieldContent::value(value.value()), *type});
         return {};
       });
       if (!read) return std::unexpected(std::move(read.error()));
@@ -143,42 +186,55 @@ sqlite::Result<Input> CollectionStore::statistics_input(std::span<const std::str
     input.values.emplace(measure, std::move(entries));
   }
 
-  for (const Field& field : counted) {
-    const auto number = known_number(field.id);
-    if (!number) {
-      input.filled.insert(field.id, 0);
-      continue;
+  for (const bool items : {false, true}) {
+    std::vector<sqlite::Value> numbers;
+    for (const Tally& t : tallies) {
+      if (t.items == items && !t.read) numbers.emplace_back(t.number);
     }
-    const auto type = field.kind();
-    sql = type && type->holds_items() ? "SELECT card FROM item WHERE field = ?"
-                                      : "SELECT card FROM val WHERE field = ?";
+    if (numbers.empty()) continue;
+    sql = items ? "SELECT field, card FROM item WHERE field IN (?"
+                : "SELECT field, card FROM val WHERE field IN (?";
+    for (std::size_t i = 1; i < numbers.size(); ++i) sql += ", ?";
+    sql += ")";
     sql += condition;
-    std::vector<bool> seen(n);
-    std::int64_t holding = 0;
-    auto read = db_.each_row(sql, {*number}, [&](sqlite::Row& row) -> sqlite::Result<void> {
-      if (auto position = positions.find(row[0]); position && !seen[*position]) {
-        seen[*position] = true;
-        ++holding;
-      }
+    // The rows come field by field.
+    Tally* tally = nullptr;
+    auto read = db_.each_row_view(sql, numbers, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+      const auto field = row.integer(0);
+      auto position = positions.find(row.integer(1));
+      if (!field || !position) return {};
+      if (tally == nullptr || tally->number != *field) tally = tally_of(*field, items);
+      if (tally) tally->add(*position);
       return {};
     });
     if (!read) return std::unexpected(std::move(read.error()));
+  }
+  for (const Field& field : counted) {
+    const auto number = known_number(field.id);
+    const auto type = field.kind();
+    const bool items = type && type->holds_items();
+    std::int64_t holding = 0;
+    if (number) {
+      auto t = std::ranges::find_if(tallies,
+                                    [&](const Tally& t) { return t.number == *number && t.items == items; });
+      holding = t->holding;
+    }
     input.filled.insert(field.id, holding);
   }
 
   // Family numbers in the order of their first card.
   std::vector<std::pair<std::int64_t, std::int64_t>> by_family;
   std::unordered_map<std::int64_t, std::size_t> family_index;
-  auto read = db_.each_row(chosen ? "SELECT n, family FROM card WHERE n IN (SELECT n FROM temp.chosen)"
-                                  : "SELECT n, family FROM card",
-                           {}, [&](sqlite::Row& row) -> sqlite::Result<void> {
-                             auto family = sqlite::as_integer(row[1]);
-                             if (!family || !positions.find(row[0])) return {};
-                             auto [at, added] = family_index.try_emplace(*family, by_family.size());
-                             if (added) by_family.emplace_back(*family, 0);
-                             ++by_family[at->second].second;
-                             return {};
-                           });
+  auto read = db_.each_row_view(chosen ? "SELECT n, family FROM card WHERE n IN (SELECT n FROM temp.chosen)"
+                                       : "SELECT n, family FROM card",
+                                {}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+                                  auto family = row.integer(1);
+                                  if (!family || !positions.find(row.integer(0))) return {};
+                                  auto [at, added] = family_index.try_emplace(*family, by_family.size());
+                                  if (added) by_family.emplace_back(*family, 0);
+                                  ++by_family[at->second].second;
+                                  return {};
+                                });
   if (!read) return std::unexpected(std::move(read.error()));
   for (const auto& [family, count] : by_family) {
     if (auto id = uuid(family)) input.families.index_or_insert(*id) += count;
