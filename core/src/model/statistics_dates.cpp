@@ -5,6 +5,7 @@
 
 #include "model/statistics_steps.hpp"
 #include "platform_text/characters.hpp"
+#include "platform_text/normalization.hpp"
 #include "platform_text/numbers.hpp"
 
 namespace quillex::model::statistics::detail {
@@ -14,6 +15,7 @@ namespace {
 struct Dated {
   std::size_t position;
   std::string_view day;
+  std::string_view form;
 };
 
 struct MonthTotals {
@@ -68,26 +70,41 @@ void add_curve(const std::vector<Dated>& dated, const Shared& shared, Statistics
 }  // namespace
 
 void add_dates(const Input& input, const Shared& shared, StatisticsReport& report) {
+  // The days in the order of `platform_text::less`: their canonical forms byte by byte, each made once.
+  std::vector<platform_text::FormText> forms;
+  forms.reserve(shared.owned.size());
   std::vector<Dated> dated;
   for (std::size_t i : shared.owned) {
-    if (const auto& day = shared.days[i]) dated.push_back(Dated{i, *day});
+    if (const auto& day = shared.days[i]) {
+      forms.push_back(platform_text::canonical_form(*day));
+      dated.push_back(Dated{i, *day, forms.back().view()});
+    }
   }
-  std::ranges::stable_sort(dated,
-                           [](const Dated& a, const Dated& b) { return platform_text::less(a.day, b.day); });
+  std::ranges::stable_sort(dated, [](const Dated& a, const Dated& b) { return a.form < b.form; });
   if (dated.empty()) return;
 
   std::map<std::string, MonthTotals, std::less<>> months;
   platform_text::KeyedMap<std::vector<std::string>> by_day;
   std::array<std::int64_t, 12> of_the_year{};
+  // Sorted, the cards of one day and of one month come together: each is looked up once for all its cards.
+  auto month = months.end();
+  std::vector<std::string>* of_the_day = nullptr;
+  std::string_view last_day;
   for (const Dated& card : dated) {
     const std::string& id = input.cards[card.position];
-    auto month = months.find(platform_text::prefix(card.day, 7));
-    if (month == months.end())
-      month = months.emplace(platform_text::prefix(card.day, 7), MonthTotals{}).first;
+    const std::string_view month_key = platform_text::prefix(card.day, 7);
+    if (month == months.end() || month->first != month_key) {
+      month = months.find(month_key);
+      if (month == months.end()) month = months.emplace(month_key, MonthTotals{}).first;
+    }
     ++month->second.count;
     month->second.paid += shared.prices[card.position].value_or(0);
     month->second.cards.push_back(id);
-    by_day.index_or_insert(card.day).push_back(id);
+    if (of_the_day == nullptr || card.day != last_day) {
+      of_the_day = &by_day.index_or_insert(card.day);
+      last_day = card.day;
+    }
+    of_the_day->push_back(id);
     if (auto m = month_of(card.day); m && *m >= 1 && *m <= 12)
       ++of_the_year[static_cast<std::size_t>(*m - 1)];
   }

@@ -59,12 +59,19 @@ void most_first(std::vector<T>& items, CountOf count_of, NameOf name_of) {
 
 void add_series(const Input& input, const Shared& shared, StatisticsReport& report) {
   platform_text::KeyedMap<SeriesTotals> by_key;
+  // A series name is keyed once however many cards hold it.
+  platform_text::KeyedMap<std::string, platform_text::Bytes> key_of_name;
   for (std::size_t i : shared.owned) {
     const Entry* entry = input.entry(Measure::Series, i);
     if (entry == nullptr) continue;
     auto name = conversion::text(entry->content, entry->field_type);
     if (!name) continue;
-    SeriesTotals& series = by_key.index_or_insert(grouping::Text(*name).key);
+    const std::string* key = key_of_name.get(*name);
+    if (key == nullptr) {
+      key_of_name.insert(*name, grouping::Text(*name).key);
+      key = key_of_name.get(*name);
+    }
+    SeriesTotals& series = by_key.index_or_insert(*key);
     if (series.cards.empty()) series.name = std::move(*name);
     series.cards.push_back(input.cards[i]);
     if (auto place = place_of(input.entry(Measure::Number, i))) series.numbers.push_back(*place);
@@ -104,24 +111,45 @@ void add_series(const Input& input, const Shared& shared, StatisticsReport& repo
 
 // The bars of a measure whose cards hold one or several texts, each card once per bar, most held first.
 std::vector<StatisticsCount> counts(const Input& input, const Shared& shared, Measure measure) {
-  platform_text::KeyedMap<Bar> bars;
+  // The bars in the order they opened, found by their folded key, and each text's bar found once for all
+  // the cards holding it: the texts are few, the cards many.
+  std::vector<Bar> bars;
+  platform_text::KeyedMap<std::size_t> bar_of_key;
+  platform_text::KeyedMap<std::size_t, platform_text::Bytes> bar_of_text;
+  std::vector<std::size_t> of_the_card;
+  std::vector<std::string> made;
   for (std::size_t i : shared.owned) {
     const Entry* entry = input.entry(measure, i);
     if (entry == nullptr) continue;
-    platform_text::KeyedSet<> counted;
-    for (const std::string& text : texts(*entry)) {
+    const std::vector<std::string>* held = entry->content.as_items();
+    if (held == nullptr) {
+      made = texts(*entry);
+      held = &made;
+    }
+    of_the_card.clear();
+    for (const std::string& text : *held) {
       const std::string_view trimmed = platform_text::trim_whitespace(text);
       if (trimmed.empty()) continue;
-      std::string key = folding::fold(trimmed);
-      if (!counted.insert(key)) continue;
-      Bar& bar = bars.index_or_insert(key);
-      if (bar.cards.empty()) bar.label = trimmed;
-      bar.cards.push_back(input.cards[i]);
+      const std::size_t* found = bar_of_text.get(trimmed);
+      if (found == nullptr) {
+        const std::string key = folding::fold(trimmed);
+        if (const std::size_t* opened = bar_of_key.get(key)) {
+          bar_of_text.insert(trimmed, *opened);
+        } else {
+          bar_of_key.insert(key, bars.size());
+          bar_of_text.insert(trimmed, bars.size());
+          bars.push_back(Bar{std::string(trimmed), {}});
+        }
+        found = bar_of_text.get(trimmed);
+      }
+      if (std::ranges::find(of_the_card, *found) != of_the_card.end()) continue;
+      of_the_card.push_back(*found);
+      bars[*found].cards.push_back(input.cards[i]);
     }
   }
   std::vector<StatisticsCount> out;
   out.reserve(bars.size());
-  for (auto&& [key, bar] : bars) {
+  for (Bar& bar : bars) {
     out.push_back(StatisticsCount{std::move(bar.label), static_cast<std::int64_t>(bar.cards.size()),
                                   std::move(bar.cards)});
   }
