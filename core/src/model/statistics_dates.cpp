@@ -84,27 +84,28 @@ void add_dates(const Input& input, const Shared& shared, StatisticsReport& repor
   if (dated.empty()) return;
 
   std::map<std::string, MonthTotals, std::less<>> months;
-  platform_text::KeyedMap<std::vector<std::string>> by_day;
+  // The positions of each day's cards: only the best day's are given as ids.
+  platform_text::KeyedMap<std::vector<std::size_t>> by_day;
   std::array<std::int64_t, 12> of_the_year{};
   // Sorted, the cards of one day and of one month come together: each is looked up once for all its cards.
-  auto month = months.end();
-  std::vector<std::string>* of_the_day = nullptr;
+  auto open_month = months.end();
+  std::vector<std::size_t>* of_the_day = nullptr;
   std::string_view last_day;
   for (const Dated& card : dated) {
     const std::string& id = input.cards[card.position];
     const std::string_view month_key = platform_text::prefix(card.day, 7);
-    if (month == months.end() || month->first != month_key) {
-      month = months.find(month_key);
-      if (month == months.end()) month = months.emplace(month_key, MonthTotals{}).first;
+    if (open_month == months.end() || open_month->first != month_key) {
+      open_month = months.find(month_key);
+      if (open_month == months.end()) open_month = months.emplace(month_key, MonthTotals{}).first;
     }
-    ++month->second.count;
-    month->second.paid += shared.prices[card.position].value_or(0);
-    month->second.cards.push_back(id);
+    ++open_month->second.count;
+    open_month->second.paid += shared.prices[card.position].value_or(0);
+    open_month->second.cards.push_back(id);
     if (of_the_day == nullptr || card.day != last_day) {
       of_the_day = &by_day.index_or_insert(card.day);
       last_day = card.day;
     }
-    of_the_day->push_back(id);
+    of_the_day->push_back(card.position);
     if (auto m = month_of(card.day); m && *m >= 1 && *m <= 12)
       ++of_the_year[static_cast<std::size_t>(*m - 1)];
   }
@@ -119,7 +120,7 @@ void add_dates(const Input& input, const Shared& shared, StatisticsReport& repor
 
   add_curve(dated, shared, report);
 
-  std::optional<std::pair<std::string_view, const std::vector<std::string>*>> best;
+  std::optional<std::pair<std::string_view, const std::vector<std::size_t>*>> best;
   for (const auto& [date, cards] : by_day) {
     if (!best || cards.size() > best->second->size() ||
         (cards.size() == best->second->size() && platform_text::less(date, best->first))) {
@@ -127,8 +128,10 @@ void add_dates(const Input& input, const Shared& shared, StatisticsReport& repor
     }
   }
   if (best && best->second->size() > 2) {
-    report.best_day = StatisticsDay{std::string(best->first), static_cast<std::int64_t>(best->second->size()),
-                                    *best->second};
+    StatisticsDay day{std::string(best->first), static_cast<std::int64_t>(best->second->size()), {}};
+    day.cards.reserve(best->second->size());
+    for (std::size_t position : *best->second) day.cards.push_back(input.cards[position]);
+    report.best_day = std::move(day);
   }
 
   if (dated.size() > 23) {
