@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ namespace quillex::store {
 namespace {
 
 using model::schema::Field;
+using model::schema::FieldType;
 using model::statistics::FieldsByMeasure;
 using model::statistics::Input;
 using model::statistics::Measure;
@@ -379,6 +381,148 @@ TEST_F(StatisticsQueries, ManyCardsAreReadWholeWithTheSameFiguresAsChosenOnes) {
     EXPECT_EQ(*figures->filled.get("people"), 1999);
     EXPECT_EQ(*figures->families.get("fa"), 667);
     EXPECT_EQ(*figures->families.get("fb"), 1332);
+  }
+}
+
+// What the cards of one field hold, for the same report read from the base and built from these entries.
+struct Held {
+  Measure measure;
+  const char* field;
+  const char* type;
+  FieldType field_type;
+  // Card number to its value, or to its elements for a field of elements.
+  std::vector<std::pair<int, json::Value>> values;
+  std::vector<std::pair<int, std::vector<std::string>>> elements = {};
+};
+
+TEST_F(StatisticsQueries, TheCardsReadFromTheBaseGiveTheReportOfTheirEntries) {
+  using model::statistics::testing::CardSpec;
+  using model::statistics::testing::input_of;
+  using J = json::Value;
+  // Cards c0 to c9; c8 is left out of the cards given, c9 is in the bin.
+  const std::vector<Held> table = {
+      {M::Title,
+       "f-title",
+       "text",
+       FieldType::Text,
+       {{0, "Tibet"}, {1, "Am\u00e9rique"}, {5, "Dune"}, {9, "Jet"}}},
+      {M::Series,
+       "f-series",
+       "text",
+       FieldType::Text,
+       {{0, "Tintin"}, {1, " tintin"}, {2, "Blake"}, {8, "Tintin"}}},
+      {M::Number, "f-number", "number", FieldType::Number, {{0, 20}, {1, J("3")}, {2, 2.5}, {9, 1}}},
+      {M::People,
+       "f-people",
+       "tags",
+       FieldType::Tags,
+       {},
+       {{0, {"Herg\u00e9", "herge"}},
+        {1, {"He\u0301rge\u0301"}},
+        {2, {" Jacobs ", "  "}},
+        {8, {"Herg\u00e9"}}}},
+      {M::People, "f-author", "text", FieldType::Text, {{3, "Frank Herbert, Brian Herbert"}, {5, "Herbert"}}},
+      {M::Year,
+       "f-year",
+       "number",
+       FieldType::Number,
+       {{0, 1960}, {1, 1932}, {2, 1999.5}, {3, J("1965")}, {9, 1950}}},
+      {M::PurchasePrice,
+       "f-price",
+       "price",
+       FieldType::Price,
+       {{0, J("12,50 \u20ac")}, {1, 8}, {2, J("$3.25")}, {3, J()}, {4, 15}, {5, J("cher")}, {9, 99}}},
+      {M::PurchaseDate,
+       "f-bought",
+       "date",
+       FieldType::Date,
+       {{0, "2024-06-01"},
+        {1, "2025-02-10"},
+        {2, "15.01.2025"},
+        {3, "2024-06-01"},
+        {4, "demain"},
+        {9, "2024-06-01"}}},
+      {M::PurchaseDate,
+       "f-when",
+       "dateTime",
+       FieldType::DateTime,
+       {{4, "2024-06-01T22:00:00.000Z"}, {5, "2025-03-01T10:00:00.000Z"}, {6, "2024-06-01T08:00:00.000Z"}}},
+      {M::Value, "f-value", "price", FieldType::Price, {{0, 30}, {1, J("1 234,5 \u20ac")}, {4, 0}, {9, 500}}},
+      {M::Wish, "f-wish", "checkbox", FieldType::Checkbox, {{4, true}, {5, false}, {9, true}}},
+      {M::Split,
+       "f-genre",
+       "choice",
+       FieldType::Choice,
+       {{0, "BD"}, {1, "bd"}, {2, "Roman"}, {3, ""}, {5, "Roman"}, {6, "BD"}, {9, "BD"}}},
+      {M::Loan,
+       "f-loan",
+       "loan",
+       FieldType::Loan,
+       {{0, js(R"({"borrower":"Marie","loanDate":"2025-01-10","returnDate":"2025-03-01"})")},
+        {2, js(R"({"borrower":" ","loanDate":"2025-01-11"})")},
+        {3, js(R"({"borrower":"Paul"})")},
+        {9, js(R"({"borrower":"Jo"})")}}},
+  };
+
+  Collection c;
+  c.family("fam", "Livres");
+  auto id = [](int card) { return "c" + std::to_string(card); };
+  for (int card = 0; card < 9; ++card) c.card(id(card), "fam");
+  c.lines.put("cards", "c9",
+              json::object({{"familyId", "fam"},
+                            {"trashedAt", Collection::at},
+                            {"updatedAt", Collection::at},
+                            {"updatedBy", Collection::by}}));
+  const std::vector<std::string> given = {"c0", "c1", "c2", "c3", "c4", "c5", "c6", "c7"};
+  std::vector<CardSpec> specs;
+  for (const std::string& card : given) specs.push_back(CardSpec{card, {}});
+  FieldsByMeasure fields;
+  std::vector<Field> counted;
+  std::map<std::string, std::int64_t> holding;
+  for (const Held& held : table) {
+    c.field(held.field, "fam", held.field, held.type);
+    fields[held.measure].push_back(field(held.field, held.type));
+    counted.push_back(field(held.field, held.type));
+    // A later field of a measure replaces what an earlier one gave the card.
+    auto give = [&](int card, model::statistics::Entry entry) {
+      if (card >= static_cast<int>(given.size())) return;
+      ++holding[held.field];
+      auto& entries = specs[static_cast<std::size_t>(card)].entries;
+      std::erase_if(entries, [&](const auto& e) { return e.first == held.measure; });
+      entries.emplace_back(held.measure, std::move(entry));
+    };
+    for (const auto& [card, value] : held.values) {
+      c.value(id(card), held.field, value);
+      give(card, {model::conversion::FieldContent::value(value), held.field_type});
+    }
+    for (const auto& [card, texts] : held.elements) {
+      double rank = 0;
+      for (const std::string& text : texts) c.item(id(card), held.field, text, ++rank);
+      // The elements are read in the order of their texts.
+      std::vector<std::string> in_order = texts;
+      std::ranges::sort(in_order);
+      give(card, {model::conversion::FieldContent::items(std::move(in_order)), held.field_type});
+    }
+  }
+  seed(c);
+
+  // Through the selection, and read whole with unknown ids added past its limit.
+  for (std::size_t unknown : {std::size_t{0}, CollectionStore::most_chosen_for_statistics}) {
+    std::vector<std::string> cards = given;
+    for (std::size_t i = 0; i < unknown; ++i) cards.push_back("unknown-" + std::to_string(i));
+    Input padded = input_of(specs);
+    for (std::size_t i = 0; i < unknown; ++i) padded.cards.push_back(cards[given.size() + i]);
+    for (auto& [measure, list] : padded.values) list.resize(cards.size());
+    for (const Period period : {Period::All, Period::TwelveMonths, Period::ThisYear, Period::LastYear}) {
+      SCOPED_TRACE(std::string(period.name()) + (unknown ? ", read whole" : ", through the selection"));
+      auto read = store().statistics(cards, fields, counted, period, kToday);
+      ASSERT_TRUE(read) << read.error().message;
+      EXPECT_EQ(json::canonical(report_value(read->report)),
+                json::canonical(report_value(model::statistics::report(padded, period, kToday))));
+      for (const Held& held : table)
+        EXPECT_EQ(*read->filled.get(held.field), holding[held.field]) << held.field;
+      EXPECT_EQ(*read->families.get("fam"), 8);
+    }
   }
 }
 
