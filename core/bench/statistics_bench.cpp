@@ -1,6 +1,6 @@
-// The statistics of 100,000 cards over every measure and period, and an edit of 10,000 cards of two
-// families written as one undoable step, each beside a "Floor" twin that makes the same SQLite reads (or
-// reads and writes) with bare prepared statements and no conversion.
+// The statistics of 100,000 cards over every measure and period, and of 10,000 and 300,000 over all time,
+// and an edit of 10,000 cards of two families written as one undoable step, each beside a "Floor" twin that
+// makes the same SQLite reads (or reads and writes) with bare prepared statements and no conversion.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,8 @@ constexpr BenchField statistics_fields[] = {
     {"f-loan", "loan", Measure::Loan},
 };
 constexpr int statistics_cards = 100'000;
+constexpr int fewest_cards = 10'000;
+constexpr int most_cards = 300'000;
 
 // A base of `card_count` cards, card i numbered i + 1 with the id card_id(i), then the identifiers `others`
 // numbered in turn; `fill(rows, number_of)` writes the rows, number_of giving the number of one of `others`.
@@ -91,11 +95,15 @@ std::vector<std::string> statistics_others() {
 
 // Card i: a title, a series of 40 with its number, two people of 300, a year, a price, a day over three
 // years, a value on two cards of three, a wish on one of ten, a split of 12 values, a loan on one of 100.
-const CardBase& statistics_base() {
-  static CardBase built(
-      "quillex-statistics-bench", statistics_cards, statistics_others(), [](auto& rows, auto number_of) {
+// Each size is made once and kept for every benchmark that reads it.
+const CardBase& statistics_base(int cards = statistics_cards) {
+  static std::map<int, std::unique_ptr<CardBase>> made;
+  auto& built = made[cards];
+  if (built) return *built;
+  built = std::make_unique<CardBase>(
+      "quillex-statistics-bench", cards, statistics_others(), [cards](auto& rows, auto number_of) {
         auto field = [&](const char* id) { return number_of(id); };
-        for (int i = 0; i < statistics_cards; ++i) {
+        for (int i = 0; i < cards; ++i) {
           const std::int64_t n = i + 1;
           rows.card(n, number_of(i % 4 == 0 ? "family-comics" : "family-books"));
           rows.text(n, field("f-title"), "Title " + decimal(i));
@@ -118,7 +126,7 @@ const CardBase& statistics_base() {
           }
         }
       });
-  return built;
+  return *built;
 }
 
 FieldsByMeasure statistics_request() {
@@ -138,9 +146,11 @@ std::vector<Field> counted_fields() {
   return counted;
 }
 
-// The whole computation: every measure read, every field counted, the report, the titles of the listed cards.
+// The whole computation of (period, cards): every measure read, every field counted, the report, the titles
+// of the listed cards.
 void BM_Statistics(benchmark::State& state) {
-  const CardBase& base = statistics_base();
+  const auto cards = static_cast<int>(state.range(1));
+  const CardBase& base = statistics_base(cards);
   auto store = base.open();
   const auto fields = statistics_request();
   const auto counted = counted_fields();
@@ -151,9 +161,13 @@ void BM_Statistics(benchmark::State& state) {
     benchmark::DoNotOptimize(figures);
   }
   state.SetLabel(std::string(period.name()));
-  state.SetItemsProcessed(state.iterations() * statistics_cards);
+  state.SetItemsProcessed(state.iterations() * cards);
 }
-BENCHMARK(BM_Statistics)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Statistics)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 3, 1), {statistics_cards}})
+    ->Args({Period::All, fewest_cards})
+    ->Args({Period::All, most_cards})
+    ->Unit(benchmark::kMillisecond);
 
 // The reading alone.
 void BM_StatisticsInput(benchmark::State& state) {
@@ -186,9 +200,12 @@ void BM_StatisticsReport(benchmark::State& state) {
 }
 BENCHMARK(BM_StatisticsReport)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// The statements the reading runs, every column touched, nothing converted.
+// Every row the statistics of the cards depend on, read once with bare statements, every column touched,
+// nothing converted: the cells of each measured field, the cards of a counted field no measure reads, the
+// family of each card.
 void BM_StatisticsFloor(benchmark::State& state) {
-  const CardBase& base = statistics_base();
+  const auto cards = static_cast<int>(state.range(0));
+  const CardBase& base = statistics_base(cards);
   sqlite3* db = nullptr;
   check(sqlite3_open_v2(base.path().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr), db);
   {
@@ -202,10 +219,9 @@ void BM_StatisticsFloor(benchmark::State& state) {
         sqlite3_reset(find.s);
       }
     }
-    Statement values(db, "SELECT card, v FROM val WHERE field = ?");
+    Statement values(db, "SELECT card, v, j FROM val WHERE field = ?");
     Statement elements(db, "SELECT card, text FROM item WHERE field = ?");
-    Statement holders_values(db, "SELECT card FROM val WHERE field = ?");
-    Statement holders_items(db, "SELECT card FROM item WHERE field = ?");
+    Statement holders(db, "SELECT card FROM val WHERE field = ?");
     Statement families(db, "SELECT n, family FROM card");
     auto walk = [&](sqlite3_stmt* s, std::int64_t field) {
       std::int64_t sum = 0;
@@ -227,18 +243,25 @@ void BM_StatisticsFloor(benchmark::State& state) {
       std::int64_t sum = 0;
       for (std::size_t k = 0; k < numbers.size(); ++k) {
         const bool items = std::string_view(statistics_fields[k].type) == "tags";
-        if (statistics_fields[k].measure != Measure::Title)
+        // Titles are read for the few listed cards alone; their field is counted.
+        if (statistics_fields[k].measure == Measure::Title) {
+          sum += walk(holders.s, numbers[k]);
+        } else {
           sum += walk(items ? elements.s : values.s, numbers[k]);
-        sum += walk(items ? holders_items.s : holders_values.s, numbers[k]);
+        }
       }
       sum += walk(families.s, 0);
       benchmark::DoNotOptimize(sum);
     }
   }
   sqlite3_close(db);
-  state.SetItemsProcessed(state.iterations() * statistics_cards);
+  state.SetItemsProcessed(state.iterations() * cards);
 }
-BENCHMARK(BM_StatisticsFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StatisticsFloor)
+    ->Arg(fewest_cards)
+    ->Arg(statistics_cards)
+    ->Arg(most_cards)
+    ->Unit(benchmark::kMillisecond);
 
 constexpr int edit_cards = 10'000;
 
