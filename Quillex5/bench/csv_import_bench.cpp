@@ -14,7 +14,7 @@
 #include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
-#include "Quillex5/model/window/archive_flow.hpp"
+#include "Quillex5/model/exchange/archive_flow.hpp"
 #include "foundation/peak_memory.hpp"
 
 namespace csv_import_bench {

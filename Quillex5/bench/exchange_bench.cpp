@@ -11,7 +11,7 @@
 #include "Quillex5/bench/demo_library.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
-#include "Quillex5/model/window/archive_flow.hpp"
+#include "Quillex5/model/exchange/archive_flow.hpp"
 
 namespace exchange_bench {
 namespace {

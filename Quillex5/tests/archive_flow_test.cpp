@@ -1,5 +1,5 @@
 // The window's export and import flows on virtual time, over real bases, archives and source files.
-#include "Quillex5/model/window/archive_flow.hpp"
+#include "Quillex5/model/exchange/archive_flow.hpp"
 
 #include <gtest/gtest.h>
 

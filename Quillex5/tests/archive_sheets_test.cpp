@@ -1,5 +1,5 @@
 // The exchange sheets of a window, offscreen, over the flows of a window model on virtual time.
-#include "Quillex5/ui/window/archive_sheets.hpp"
+#include "Quillex5/ui/exchange/archive_sheets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <QWidget>
 #include <fstream>
 
-#include "Quillex5/model/window/archive_flow.hpp"
+#include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"

@@ -1,6 +1,6 @@
 // The import sheet's choices on virtual time: the formats offered and their search, and first-edition
 // collections found on the disk, as a folder and as a ZIP, imported as new collections through it.
-#include "Quillex5/model/window/import_choices.hpp"
+#include "Quillex5/model/exchange/import_choices.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "Quillex5/model/window/archive_flow.hpp"
+#include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {

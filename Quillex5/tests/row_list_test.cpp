@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Quillex5/model/table/row_filter.hpp"
-#include "Quillex5/model/table/source_rows.hpp"
+#include "Quillex5/model/window/row_filter.hpp"
+#include "Quillex5/model/window/source_rows.hpp"
 
 namespace quillex::app::testing {
 namespace {

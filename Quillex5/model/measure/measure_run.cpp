@@ -13,7 +13,7 @@
 #include "Quillex5/model/measure/window_clock.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
-#include "Quillex5/model/window/toolbar_items.hpp"
+#include "Quillex5/model/shell/toolbar_items.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "model/appearance.hpp"
 

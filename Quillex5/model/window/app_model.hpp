@@ -33,13 +33,13 @@
 #include <typeindex>
 #include <vector>
 
-#include "Quillex5/model/browsing/open_collection.hpp"
-#include "Quillex5/model/browsing/source_content.hpp"
-#include "Quillex5/model/card/chosen_cards.hpp"
+#include "Quillex5/model/window/open_collection.hpp"
+#include "Quillex5/model/window/source_content.hpp"
+#include "Quillex5/model/window/chosen_cards.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
-#include "Quillex5/model/table/groups.hpp"
-#include "Quillex5/model/table/source_rows.hpp"
+#include "Quillex5/model/window/groups.hpp"
+#include "Quillex5/model/window/source_rows.hpp"
 #include "Quillex5/model/window/app_model_library.hpp"
 #include "Quillex5/model/window/sheets.hpp"
 #include "Quillex5/model/window/window_context.hpp"

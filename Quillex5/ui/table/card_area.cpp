@@ -19,7 +19,7 @@
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
-#include "Quillex5/model/window/toolbar_items.hpp"
+#include "Quillex5/model/shell/toolbar_items.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/card_sheets.hpp"

@@ -12,7 +12,7 @@
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
-#include "Quillex5/model/window/toolbar_items.hpp"
+#include "Quillex5/model/shell/toolbar_items.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 

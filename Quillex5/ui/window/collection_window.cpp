@@ -34,7 +34,7 @@
 #include "Quillex5/ui/table/card_area.hpp"
 #include "Quillex5/ui/table/window_toolbar.hpp"
 #include "Quillex5/ui/web/scanner_watch.hpp"
-#include "Quillex5/ui/window/archive_sheets.hpp"
+#include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/window/measure_screen.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"

@@ -24,7 +24,7 @@
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/table/sort_menu_view.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
-#include "Quillex5/ui/window/archive_sheets.hpp"
+#include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/window/settings_window.hpp"
 
 namespace quillex::app {

@@ -1,6 +1,6 @@
 // The toolbar's and the status bar's items of a collection window.
 
-#include "Quillex5/model/window/toolbar_items.hpp"
+#include "Quillex5/model/shell/toolbar_items.hpp"
 
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/language/phrases.hpp"

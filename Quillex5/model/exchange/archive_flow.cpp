@@ -1,5 +1,5 @@
 // The export and import flows of a collection window.
-#include "Quillex5/model/window/archive_flow.hpp"
+#include "Quillex5/model/exchange/archive_flow.hpp"
 
 #include <filesystem>
 

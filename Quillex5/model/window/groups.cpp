@@ -1,6 +1,6 @@
 // The groups of a window's panes and the groups holding the chosen cards.
 
-#include "Quillex5/model/table/groups.hpp"
+#include "Quillex5/model/window/groups.hpp"
 
 #include <utility>
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "Quillex5/model/observation.hpp"
-#include "Quillex5/model/table/row_list.hpp"
+#include "Quillex5/model/window/row_list.hpp"
 #include "Quillex5/model/window/window_context.hpp"
 #include "Quillex5/model/window/window_part.hpp"
 #include "Quillex5/model/window/window_values.hpp"

@@ -8,7 +8,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
-#include "Quillex5/model/table/row_filter.hpp"
+#include "Quillex5/model/window/row_filter.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "platform_text/case_and_search.hpp"
 

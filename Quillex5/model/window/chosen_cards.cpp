@@ -1,7 +1,7 @@
 // The chosen cards: the lead card as the choice grows and shrinks, the single chosen card's content and its
 // edition, the edit of several cards and the families of several chosen cards.
 
-#include "Quillex5/model/card/chosen_cards.hpp"
+#include "Quillex5/model/window/chosen_cards.hpp"
 
 #include <cstdlib>
 #include <unordered_map>

@@ -1,5 +1,5 @@
 // The import sheet's state: the formats, their search, and the collections a search of the disk found.
-#include "Quillex5/model/window/import_choices.hpp"
+#include "Quillex5/model/exchange/import_choices.hpp"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/app_model.hpp"
-#include "Quillex5/model/window/archive_flow.hpp"
+#include "Quillex5/model/exchange/archive_flow.hpp"
 #include "model/folding.hpp"
 
 namespace quillex::app {

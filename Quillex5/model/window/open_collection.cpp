@@ -1,7 +1,7 @@
 // The open collection: what opening it read, the schema of the family shown and the lighter ways of reading
 // its families, lists and schema again through the window's store.
 
-#include "Quillex5/model/browsing/open_collection.hpp"
+#include "Quillex5/model/window/open_collection.hpp"
 
 #include <utility>
 

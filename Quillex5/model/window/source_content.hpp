@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "Quillex5/model/table/row_list.hpp"
-#include "Quillex5/model/table/search_keys.hpp"
-#include "Quillex5/model/table/table_values.hpp"
+#include "Quillex5/model/window/row_list.hpp"
+#include "Quillex5/model/window/search_keys.hpp"
+#include "Quillex5/model/window/table_values.hpp"
 #include "Quillex5/model/window/window_values.hpp"
 
 namespace quillex::app {

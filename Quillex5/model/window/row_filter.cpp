@@ -1,6 +1,6 @@
 // The search, sort and group order of the rows shown, over the storage of the rows as read.
 
-#include "Quillex5/model/table/row_filter.hpp"
+#include "Quillex5/model/window/row_filter.hpp"
 
 #include <numeric>
 #include <unordered_map>

@@ -1,5 +1,5 @@
 // The sheets, panels and alert of a window's exchange flows, driven by its `ArchiveFlow`.
-#include "Quillex5/ui/window/archive_sheets.hpp"
+#include "Quillex5/ui/exchange/archive_sheets.hpp"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -23,11 +23,11 @@
 #include <QVBoxLayout>
 
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/window/archive_flow.hpp"
-#include "Quillex5/model/window/import_choices.hpp"
+#include "Quillex5/model/exchange/archive_flow.hpp"
+#include "Quillex5/model/exchange/import_choices.hpp"
 #include "Quillex5/ui/labels.hpp"
 #include "Quillex5/ui/qt_text.hpp"
-#include "Quillex5/ui/window/import_sheet.hpp"
+#include "Quillex5/ui/exchange/import_sheet.hpp"
 #include "QuillexCore/store/collection_import.hpp"
 
 namespace quillex::app {

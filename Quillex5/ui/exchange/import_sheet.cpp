@@ -1,5 +1,5 @@
 // The import sheet's three pages over the window's import choices.
-#include "Quillex5/ui/window/import_sheet.hpp"
+#include "Quillex5/ui/exchange/import_sheet.hpp"
 
 #include <QDateTime>
 #include <QDir>
@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/window/import_choices.hpp"
+#include "Quillex5/model/exchange/import_choices.hpp"
 #include "Quillex5/ui/labels.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 

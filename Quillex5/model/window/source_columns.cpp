@@ -7,7 +7,7 @@
 #include <map>
 #include <set>
 
-#include "Quillex5/model/table/source_rows.hpp"
+#include "Quillex5/model/window/source_rows.hpp"
 
 namespace quillex::app {
 std::optional<StarRating> StarRating::of(std::string_view text, std::int64_t scale) {

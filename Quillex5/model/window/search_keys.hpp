@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Quillex5/model/table/row_list.hpp"
+#include "Quillex5/model/window/row_list.hpp"
 #include "QuillexCore/values/model_values.hpp"
 #include "model/runs.hpp"
 

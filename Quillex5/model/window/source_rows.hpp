@@ -21,11 +21,11 @@
 #include <utility>
 #include <vector>
 
-#include "Quillex5/model/browsing/source_content.hpp"
+#include "Quillex5/model/window/source_content.hpp"
 #include "Quillex5/model/observation.hpp"
-#include "Quillex5/model/table/row_list.hpp"
-#include "Quillex5/model/table/search_keys.hpp"
-#include "Quillex5/model/table/table_values.hpp"
+#include "Quillex5/model/window/row_list.hpp"
+#include "Quillex5/model/window/search_keys.hpp"
+#include "Quillex5/model/window/table_values.hpp"
 #include "Quillex5/model/window/window_part.hpp"
 #include "Quillex5/model/window/window_values.hpp"
 

@@ -3,7 +3,7 @@
 // settings and sort, and the schema when the source covers one family; and the first reading of a whole
 // collection.
 
-#include "Quillex5/model/browsing/source_content.hpp"
+#include "Quillex5/model/window/source_content.hpp"
 
 #include <algorithm>
 #include <mutex>
@@ -14,7 +14,7 @@
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
-#include "Quillex5/model/table/row_filter.hpp"
+#include "Quillex5/model/window/row_filter.hpp"
 #include "foundation/embedded.hpp"
 #include "model/appearance.hpp"
 #include "model/roles.hpp"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <set>
 
-#include "Quillex5/model/browsing/open_collection.hpp"
+#include "Quillex5/model/window/open_collection.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "uuid/uuid.hpp"

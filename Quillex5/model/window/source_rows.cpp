@@ -1,7 +1,7 @@
 // The source a window shows and its rows: a reading applied whole, the rows shown published, and the edits
 // of one card's row, each told once.
 
-#include "Quillex5/model/table/source_rows.hpp"
+#include "Quillex5/model/window/source_rows.hpp"
 
 #include <algorithm>
 #include <utility>
