@@ -11,7 +11,7 @@
 #include "Quillex5/model/account/review_rows.hpp"
 #include "Quillex5/model/account/sync_line.hpp"
 #include "Quillex5/model/account/window_account.hpp"
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"

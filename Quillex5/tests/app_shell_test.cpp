@@ -45,7 +45,7 @@
 #include "Quillex5/ui/window/model_card.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"
-#include "Quillex5/ui/window/settings_window.hpp"
+#include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
 
 namespace quillex::app {

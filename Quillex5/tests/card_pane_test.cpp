@@ -32,7 +32,7 @@
 #include <thread>
 
 #include "Quillex5/model/card/card_changes.hpp"
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/card/card_geometry.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"

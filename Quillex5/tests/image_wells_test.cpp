@@ -16,7 +16,7 @@
 #include <QWheelEvent>
 #include <fstream>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/card_images_fixture.hpp"

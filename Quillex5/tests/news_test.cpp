@@ -16,7 +16,7 @@
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/news/blog_button.hpp"
-#include "Quillex5/ui/window/settings_window.hpp"
+#include "Quillex5/ui/settings/settings_window.hpp"
 #include "QuillexCore/testing/tls_server.hpp"
 
 namespace quillex::app {

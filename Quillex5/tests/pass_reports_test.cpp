@@ -7,7 +7,7 @@
 #include <string>
 
 #include "Quillex5/model/account/sync_status.hpp"
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "instant/instant.hpp"

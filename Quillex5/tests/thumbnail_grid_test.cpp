@@ -30,7 +30,7 @@
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
-#include "Quillex5/ui/images/gallery_view.hpp"
+#include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/table/group_bubble.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"

@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/tests/card_images_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"

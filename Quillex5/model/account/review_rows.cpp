@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "Quillex5/model/account/cloud_config.hpp"
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/new_items.hpp"
 #include "instant/instant.hpp"

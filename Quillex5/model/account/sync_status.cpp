@@ -2,7 +2,7 @@
 // what is wrong in one short line, the sentence that explains it, and when the last pass ended.
 #include "Quillex5/model/account/sync_status.hpp"
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "instant/instant.hpp"
 

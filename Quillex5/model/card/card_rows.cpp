@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/card/card_lines.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"

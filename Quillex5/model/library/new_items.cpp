@@ -14,7 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/window/app_model.hpp"

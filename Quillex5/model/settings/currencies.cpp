@@ -12,7 +12,7 @@
 #include <optional>
 #include <utility>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/library/new_items.hpp"
 
 namespace quillex::app {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <set>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/statistics/statistics_formats.hpp"

@@ -14,7 +14,7 @@
 #include <cmath>
 #include <memory>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 
 namespace quillex::app::statistics_formats {

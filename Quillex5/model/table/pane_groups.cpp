@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/card/card_lines.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "QuillexCore/values/display.hpp"

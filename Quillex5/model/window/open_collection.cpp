@@ -5,7 +5,6 @@
 
 #include <utility>
 
-#include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 
 namespace quillex::app {

@@ -8,7 +8,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/account/account_dialogs.hpp"
 #include "Quillex5/ui/account/account_pane.hpp"
-#include "Quillex5/ui/window/settings_window.hpp"
+#include "Quillex5/ui/settings/settings_window.hpp"
 
 namespace quillex::app {
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/colours.hpp"
 #include "Quillex5/ui/icons.hpp"

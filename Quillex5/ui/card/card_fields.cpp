@@ -25,7 +25,7 @@
 #include <cmath>
 
 #include "Quillex5/model/card/card_changes.hpp"
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/language/phrases.hpp"

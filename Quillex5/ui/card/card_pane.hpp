@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/card/card_geometry.hpp"
 #include "Quillex5/model/card/card_source.hpp"
 

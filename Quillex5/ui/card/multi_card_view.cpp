@@ -21,7 +21,7 @@
 #include <map>
 
 #include "Quillex5/model/browsing/list_icons.hpp"
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/table/thumbnail_tiles.hpp"

@@ -20,7 +20,7 @@
 #include "Quillex5/ui/card/flow_layout.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/qt_text.hpp"
-#include "Quillex5/ui/window/shell_widgets.hpp"
+#include "Quillex5/ui/shell_widgets.hpp"
 
 namespace quillex::app {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/site/site_sheet_model.hpp"
-#include "Quillex5/ui/window/shell_widgets.hpp"
+#include "Quillex5/ui/shell_widgets.hpp"
 
 namespace quillex::app {
 

@@ -19,7 +19,7 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/site/site_texts.hpp"
 #include "Quillex5/model/window/app_model.hpp"
-#include "Quillex5/ui/window/shell_widgets.hpp"
+#include "Quillex5/ui/shell_widgets.hpp"
 
 namespace quillex::app {
 namespace {

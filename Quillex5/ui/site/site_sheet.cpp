@@ -30,7 +30,7 @@
 #include "Quillex5/ui/field_hint.hpp"
 #include "Quillex5/ui/site/site_fields_sheet.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
-#include "Quillex5/ui/window/shell_widgets.hpp"
+#include "Quillex5/ui/shell_widgets.hpp"
 
 namespace quillex::app {
 namespace {

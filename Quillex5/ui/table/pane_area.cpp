@@ -13,7 +13,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
-#include "Quillex5/ui/images/gallery_view.hpp"
+#include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/statistics/stats_view.hpp"
 #include "Quillex5/ui/table/pane_header.hpp"

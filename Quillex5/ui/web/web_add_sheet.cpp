@@ -31,7 +31,6 @@
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/web/scanner_watch.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
-#include "Quillex5/ui/window/new_items_sheets.hpp"
 
 namespace quillex::app {
 namespace {

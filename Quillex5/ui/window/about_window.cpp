@@ -13,7 +13,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
-#include "Quillex5/ui/window/shell_widgets.hpp"
+#include "Quillex5/ui/shell_widgets.hpp"
 #include "QuillexCore/platform/program_files.hpp"
 
 namespace quillex::app {

@@ -34,7 +34,7 @@
 #include "Quillex5/ui/web/web_sources_settings.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
-#include "Quillex5/ui/window/settings_window.hpp"
+#include "Quillex5/ui/settings/settings_window.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/program_files.hpp"
 #include "QuillexCore/platform/settings_preferences.hpp"

@@ -16,7 +16,7 @@
 #include <filesystem>
 
 #include "Quillex5/model/statistics/source_statistics.hpp"
-#include "Quillex5/ui/images/gallery_view.hpp"
+#include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/statistics/stats_view.hpp"
 
 namespace quillex::app {

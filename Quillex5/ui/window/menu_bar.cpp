@@ -25,7 +25,7 @@
 #include "Quillex5/ui/table/sort_menu_view.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
-#include "Quillex5/ui/window/settings_window.hpp"
+#include "Quillex5/ui/settings/settings_window.hpp"
 
 namespace quillex::app {
 

@@ -24,7 +24,7 @@
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/window/model_card.hpp"
-#include "Quillex5/ui/window/shell_widgets.hpp"
+#include "Quillex5/ui/shell_widgets.hpp"
 
 namespace quillex::app {
 namespace {

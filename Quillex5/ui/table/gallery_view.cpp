@@ -1,6 +1,6 @@
 // The gallery's cover flow over the window model's rows or groups.
 
-#include "Quillex5/ui/images/gallery_view.hpp"
+#include "Quillex5/ui/table/gallery_view.hpp"
 
 #include <QContextMenuEvent>
 #include <QGraphicsDropShadowEffect>

@@ -1,5 +1,5 @@
 // The settings window and its General tab.
-#include "Quillex5/ui/window/settings_window.hpp"
+#include "Quillex5/ui/settings/settings_window.hpp"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -14,12 +14,12 @@
 #include <mutex>
 #include <vector>
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/settings/currencies.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/ui/qt_text.hpp"
-#include "Quillex5/ui/window/shell_widgets.hpp"
+#include "Quillex5/ui/shell_widgets.hpp"
 
 namespace quillex::app {
 namespace {

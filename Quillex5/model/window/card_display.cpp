@@ -1,6 +1,6 @@
 // The reading forms of values through ICU, and the pure rules of a read card's pages.
 
-#include "Quillex5/model/card/card_display.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
