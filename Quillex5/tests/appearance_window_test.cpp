@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "Quillex5/model/illustrations/appearance.hpp"
+#include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
@@ -169,8 +170,8 @@ TEST_F(AppearanceWindowTest, AnEmptyCollectionShowsItsIllustrationAboveItsTitleI
   model().set_search("");
   // A collection of a shipped model, without its sample cards.
   ASSERT_FALSE(library_->models.get().empty());
-  model().create_collection(
-      "Empty shelf", 0, AppModel::create_from_model(library_->models.get().front(), "Empty shelf", false));
+  model().create_collection("Empty shelf", 0,
+                            creation_from_model(library_->models.get().front(), "Empty shelf", false));
   WAIT_FOR(appearance::window_entry(model()) && entry().name == "Empty shelf" &&
                !model().collection().families().empty() && model().rows().source() &&
                !model().rows().loading(),

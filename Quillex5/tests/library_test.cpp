@@ -15,6 +15,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/library_quit.hpp"
+#include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 #include "QuillexCore/store/image_folder.hpp"
@@ -288,7 +289,7 @@ TEST_F(LibraryTest, AWindowCreatesFromAModelThroughTheLibraryAndOpensTheNewColle
   ASSERT_EQ(library->models().size(), 1u);
   const auto settings = std::make_shared<core_services::AppSettings>(defaults);
   auto model = AppModel::make(std::make_shared<LibraryLink>(library, settings), scheduler->scheduling());
-  model->create_collection("Shelf", 0, AppModel::create_from_model(library->models()[0], "Shelf", true));
+  model->create_collection("Shelf", 0, creation_from_model(library->models()[0], "Shelf", true));
   scheduler->run_until_idle();
   ASSERT_TRUE(model->collection().id());
   EXPECT_EQ(model->collection_entry()->name, "Shelf");
@@ -301,7 +302,7 @@ TEST_F(LibraryTest, AWindowCreatesFromAModelThroughTheLibraryAndOpensTheNewColle
 
   // Without a model the collection is empty; a window gone before the answer leaves it listed all the same.
   model->create_collection("Blank", 0, [&](AppLibrary& link, AppLibrary::Created done) {
-    AppModel::create_from_model(std::nullopt, "Blank", true)(link, std::move(done));
+    creation_from_model(std::nullopt, "Blank", true)(link, std::move(done));
     model.reset();
   });
   scheduler->run_until_idle();

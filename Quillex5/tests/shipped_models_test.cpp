@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/illustrations/illustrations.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"

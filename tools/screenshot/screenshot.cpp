@@ -50,6 +50,7 @@
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/language/app_language.hpp"
@@ -65,7 +66,6 @@
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/web/web_phone_relay.hpp"
 #include "Quillex5/model/web/web_sources.hpp"
-#include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/ui/account/account_dialogs.hpp"
 #include "Quillex5/ui/account/account_entry.hpp"
@@ -83,19 +83,21 @@
 #include "Quillex5/ui/card/loan_views.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/card/tags_field.hpp"
+#include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/illustrations/appearance_sheet.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
-#include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/news/blog_button.hpp"
 #include "Quillex5/ui/roles/role_proposal_sheet.hpp"
+#include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
 #include "Quillex5/ui/site/site_sheet.hpp"
 #include "Quillex5/ui/statistics/stats_cards.hpp"
 #include "Quillex5/ui/statistics/stats_view.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
+#include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/table/group_bubble.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
@@ -104,11 +106,9 @@
 #include "Quillex5/ui/web/web_add_sheet.hpp"
 #include "Quillex5/ui/web/web_sources_settings.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
-#include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"
-#include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/services/web_transport_service.hpp"
@@ -551,7 +551,7 @@ bool show_model_card(CollectionWindow& window) {
   const auto& models = shown_models();
   const auto entry = std::ranges::find(models, shown_model(), &AppLibrary::ModelEntry::id);
   if (entry == models.end()) return false;
-  model.create_collection(entry->name, 0, AppModel::create_from_model(*entry, entry->name, true));
+  model.create_collection(entry->name, 0, creation_from_model(*entry, entry->name, true));
   if (!wait_for([&] {
         const auto open = model.collection_entry();
         return open && open->name == entry->name && !model.collection().families().empty();
@@ -1176,8 +1176,7 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*&) {
          AppModel& model = *window.model();
          if (!show_family(window) || shown_models().empty()) return false;
-         model.create_collection("Cellar", 0,
-                                 AppModel::create_from_model(shown_models().front(), "Cellar", false));
+         model.create_collection("Cellar", 0, creation_from_model(shown_models().front(), "Cellar", false));
          if (!wait_for([&] {
                const auto entry = appearance::window_entry(model);
                return entry && entry->name == "Cellar" && !model.collection().families().empty() &&

@@ -39,7 +39,20 @@ std::string type_symbol(const std::string& type_name) {
   return type ? symbols[static_cast<std::size_t>(FieldType::Value(*type))] : "questionmark.square";
 }
 
-Builder::Builder(AppModel& model) : model_(model) {}
+Builder::Builder(AppModel& model) : model_(model) { read_erased_fields(); }
+
+void Builder::source_leaving() {
+  if (!building()) return;
+  typed_text::Fields::shared().commit_all();
+  leave_building();
+}
+
+void Builder::collection_reread() {
+  if (!building()) return read_erased_fields();
+  reread_family();
+  // The builder's views follow the collection read again.
+  notices_.note(BuilderChange::Reread);
+}
 
 void Builder::collection_closed() {
   const NoticeHold held(notices_);

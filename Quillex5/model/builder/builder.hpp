@@ -138,6 +138,10 @@ class Builder final : public NoticedPart<BuilderChange> {
  public:
   explicit Builder(AppModel& model);
   void collection_closed() override;
+  // Erased fields follow every reading of the collection; a source left ends the building.
+  void collection_read() override { read_erased_fields(); }
+  void source_leaving() override;
+  void collection_reread() override;
 
   // State (builder.cpp).
   bool building() const;
@@ -191,8 +195,6 @@ class Builder final : public NoticedPart<BuilderChange> {
   void erase_fields(const std::vector<std::string>& ids);
   void give_back_field(const std::string& id);
   void read_erased_fields();
-  // Tells the builder's views that the window read the collection again.
-  void collection_reread() { notices_.note(BuilderChange::Reread); }
   // The erase question about the fields of `erasing()` that the family has: its title and its message, the
   // cards that fill them counted now.
   std::string erase_title() const;

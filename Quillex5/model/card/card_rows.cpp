@@ -7,7 +7,7 @@
 #include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/card/card_lines.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/table/pane_groups.hpp"
+#include "Quillex5/model/window/group_texts.hpp"
 #include "QuillexCore/values/display.hpp"
 #include "QuillexCore/values/model_values.hpp"
 #include "uuid/uuid.hpp"

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/illustrations/illustrations.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
 #include "Quillex5/model/site/site_publication.hpp"

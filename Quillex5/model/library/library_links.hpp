@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "Quillex5/model/illustrations/illustrations.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/model/window/app_model_library.hpp"

@@ -14,10 +14,11 @@
 #include <set>
 #include <sstream>
 
-#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "QuillexCore/store/collection_models.hpp"
 #include "instant/instant.hpp"
@@ -109,7 +110,7 @@ bool NewCollectionForm::can_create() const { return (chosen || empty) && !trimme
 bool NewCollectionForm::create(AppModel& model) const {
   if (!can_create()) return false;
   const std::string trimmed = trimmed_name(name);
-  model.create_collection(trimmed, 0, AppModel::create_from_model(chosen, trimmed, samples_wanted()));
+  model.create_collection(trimmed, 0, creation_from_model(chosen, trimmed, samples_wanted()));
   return true;
 }
 
@@ -273,6 +274,16 @@ std::optional<std::string> trash_dates_line(std::string_view trashed_at, std::in
   const auto days = trash_stay_days(trashed_at, delay_seconds);
   if (!days) return std::nullopt;
   return phrases::collection_trash_dates(days->first, days->second);
+}
+
+AppModel::CreationWork creation_from_model(const std::optional<AppLibrary::ModelEntry>& model,
+                                           const std::string& name, bool samples) {
+  return [model, name, samples](AppLibrary& library, AppLibrary::Created done) {
+    const std::optional<std::string> file = model ? library.model_path(model->id) : std::nullopt;
+    library.create_collection(name, model ? model->illustration : std::nullopt,
+                              Library::fill_from_model(file, samples, library.model_images_path()),
+                              std::move(done));
+  };
 }
 
 }  // namespace quillex::app

@@ -16,14 +16,17 @@
 #include <utility>
 #include <vector>
 
-#include "Quillex5/model/window/app_model_library.hpp"
+#include "Quillex5/model/window/app_model.hpp"
 
 namespace quillex::app {
 
-class AppModel;
-
 // The name without the spaces (Unicode space separators) and tabs at either end; line breaks are kept.
 std::string trimmed_name(std::string_view name);
+
+// The work of the new-collection sheet: the model's lines (none without a model), with its sample cards and
+// their images when asked.
+AppModel::CreationWork creation_from_model(const std::optional<AppLibrary::ModelEntry>& model,
+                                           const std::string& name, bool samples);
 
 // The detail line of a collection model's card: its first three families (then "…"), and its sample count.
 std::string model_detail(const AppLibrary::ModelEntry& entry);

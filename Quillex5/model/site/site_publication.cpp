@@ -6,6 +6,7 @@
 #include <future>
 #include <sstream>
 
+#include "Quillex5/model/illustrations/illustrations.hpp"
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/model/window/window_work.hpp"

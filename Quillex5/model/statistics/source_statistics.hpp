@@ -48,6 +48,15 @@ class SourceStatistics final : public NoticedPart<StatisticsChange> {
 
   explicit SourceStatistics(AppModel& model) : model_(model) {}
   void collection_closed() override { forget(); }
+  // A new source forgets the figures; the source read again (a card written) computes them once a run of
+  // edits has ended, and the rows worked out again at once.
+  void source_read(bool same) override {
+    if (same)
+      compute(kAfterWrite);
+    else
+      forget();
+  }
+  void rows_shown() override { compute(Milliseconds(0)); }
 
   bool shown() const;
   const std::optional<Statistics::Report>& report() const { return report_; }

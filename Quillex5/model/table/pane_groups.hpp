@@ -1,13 +1,9 @@
 #pragma once
 
-// The groups of a pane that shows cards grouped by a field: the texts each card is grouped by, read from
-// the base once per grouping key and then kept card by card; the groups of every pane worked out off the
-// main thread by the core's grouping; and the window's operations on them: finding a group, the group that
-// holds a card, stepping through the open group, renaming a group's value in all its cards (a merge when
-// the new name folds to another group's key) and making a smart list of a group.
+// The window's operations on the groups of its panes (their reading is the kernel's, group_texts.hpp):
+// finding a group, the group that holds a card, stepping through the open group, renaming a group's value in
+// all its cards (a merge when the new name folds to another group's key) and making a smart list of a group.
 //
-//   pane_groups::load_group_texts(*model);   // after a source is applied or a pane changed
-//   pane_groups::compute_groups(*model);     // after the rows shown were worked out
 //   pane_groups::rename_group(*model, group, "Blue");
 //
 // Main thread only.
@@ -19,29 +15,9 @@
 #include <vector>
 
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/window/group_texts.hpp"
 
 namespace quillex::app::pane_groups {
-
-// The fields of the source shown that can group cards: texts, choices and tags, in their order.
-std::vector<Field> groupable_fields(const AppModel& model);
-// The first pane that shows groups.
-std::optional<Pane> grouped_pane(const AppModel& model);
-// The grouping key of a list of fields: their ids joined by commas.
-std::string key_of(const std::vector<std::string>& fields);
-// The names of the card's texts in the grouped pane, joined by ", "; empty without a grouped pane.
-std::string group_text(const AppModel& model, const std::string& card);
-
-// Reads, off the main thread through a store of its own, the texts of the grouping keys of the panes that
-// show groups and are not read yet; then shows the rows again. A failed read, or an answer for a collection
-// the window has left, is dropped.
-void load_group_texts(AppModel& model);
-// Works out the groups of every pane that shows groups, off the main thread; a newer grouping drops an
-// older one's answer. Without such a pane the groups are emptied and the status cleared.
-void compute_groups(AppModel& model);
-// A card's new values and items after a write; whether its groups changed under any key read.
-bool update_group_texts(AppModel& model, const std::string& card,
-                        const std::map<std::string, JSONValue>& values,
-                        const std::map<std::string, std::vector<std::string>>& items);
 
 // The group of that id in the first pane.
 std::optional<Grouping::Group> group_with_id(const AppModel& model, const std::string& id);

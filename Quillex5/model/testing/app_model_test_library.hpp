@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/illustrations/illustrations.hpp"
 #include "Quillex5/model/window/app_model_library.hpp"
 
 namespace quillex::app::testing {

@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/library/library.hpp"
 
 namespace quillex::app {
 
@@ -33,7 +32,7 @@ AppModel::~AppModel() {
 
 std::vector<WindowPart*> AppModel::all_parts() {
   std::vector<WindowPart*> parts{&collection_, &rows_, &groups_, &chosen_, &writing_, &sheets_};
-  for (const auto& [type, part] : added_) parts.push_back(part.get());
+  parts.insert(parts.end(), made_.begin(), made_.end());
   return parts;
 }
 
@@ -92,16 +91,6 @@ void AppModel::create_collection(const std::string& name, std::int64_t cards, Cr
     });
     if (!asked) answered(std::unexpected(asked.error().text));
   });
-}
-
-AppModel::CreationWork AppModel::create_from_model(const std::optional<AppLibrary::ModelEntry>& model,
-                                                   const std::string& name, bool samples) {
-  return [model, name, samples](AppLibrary& library, AppLibrary::Created done) {
-    const std::optional<std::string> file = model ? library.model_path(model->id) : std::nullopt;
-    library.create_collection(name, model ? model->illustration : std::nullopt,
-                              Library::fill_from_model(file, samples, library.model_images_path()),
-                              std::move(done));
-  };
 }
 
 AppModel::CreationWork AppModel::demo_work(std::int64_t cards) {

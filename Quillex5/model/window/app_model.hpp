@@ -33,15 +33,15 @@
 #include <typeindex>
 #include <vector>
 
-#include "Quillex5/model/window/open_collection.hpp"
-#include "Quillex5/model/window/source_content.hpp"
-#include "Quillex5/model/window/chosen_cards.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
-#include "Quillex5/model/window/groups.hpp"
-#include "Quillex5/model/window/source_rows.hpp"
 #include "Quillex5/model/window/app_model_library.hpp"
+#include "Quillex5/model/window/chosen_cards.hpp"
+#include "Quillex5/model/window/groups.hpp"
+#include "Quillex5/model/window/open_collection.hpp"
 #include "Quillex5/model/window/sheets.hpp"
+#include "Quillex5/model/window/source_content.hpp"
+#include "Quillex5/model/window/source_rows.hpp"
 #include "Quillex5/model/window/window_context.hpp"
 #include "Quillex5/model/window/window_part.hpp"
 #include "Quillex5/model/window/writing.hpp"
@@ -102,7 +102,10 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   Part& part() {
     static_assert(std::is_base_of_v<WindowPart, Part>);
     auto found = added_.find(typeid(Part));
-    if (found == added_.end()) found = added_.emplace(typeid(Part), std::make_unique<Part>(*this)).first;
+    if (found == added_.end()) {
+      found = added_.emplace(typeid(Part), std::make_unique<Part>(*this)).first;
+      made_.push_back(found->second.get());
+    }
     return static_cast<Part&>(*found->second);
   }
   // The part when it was made, else none.
@@ -229,17 +232,18 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // Creates a collection by `work`, then opens it in the window; `cards` is how many cards the work makes,
   // 0 when unknown. A window gone before the answer opens nothing.
   void create_collection(const std::string& name, std::int64_t cards, CreationWork work);
-  // The work of the new-collection sheet: the model's lines (none without a model), with its sample cards
-  // and their images when asked.
-  static CreationWork create_from_model(const std::optional<AppLibrary::ModelEntry>& model,
-                                        const std::string& name, bool samples);
   // The work that makes the demo collection of that many cards; the status counts the cards made so far.
   CreationWork demo_work(std::int64_t cards);
   void trash_collection(const std::string& id);
   void restore_collection(const std::string& id);
 
  private:
+  // The parts every window has, then those of concerns in the order they were made.
   std::vector<WindowPart*> all_parts();
+  // Tells every part of a step of the window's life.
+  void tell_parts(void (WindowPart::*step)()) {
+    for (WindowPart* part : all_parts()) (part->*step)();
+  }
   void after_sidebar_change();
   void start_reading(const std::string& status_text, std::function<Reading()> work,
                      std::function<void(Reading&)> then);
@@ -271,6 +275,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   Writing writing_;
   Sheets sheets_;
   std::map<std::type_index, std::unique_ptr<WindowPart>> added_;
+  std::vector<WindowPart*> made_;
   std::function<void()> bring_to_front_;
   std::shared_ptr<FloatingCard> floating_card_;
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "Quillex5/model/illustrations/illustrations.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "QuillexCore/store/collection_store.hpp"
 #include "QuillexCore/store/image_folder.hpp"
@@ -21,6 +20,8 @@
 #include "quillex/bridge/generated/bridge.hpp"
 
 namespace quillex::app {
+
+class Illustrations;
 
 class AppLibrary {
  public:

@@ -4,14 +4,11 @@
 #include <optional>
 #include <utility>
 
-#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/card/card_source.hpp"
-#include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/statistics/source_statistics.hpp"
-#include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/window/group_texts.hpp"
 
 namespace quillex::app {
 
@@ -22,10 +19,7 @@ void AppModel::set_sidebar_selection(std::optional<SidebarItem> item) {
 
 void AppModel::after_sidebar_change() {
   const auto& chosen = rows_.sidebar_selection();
-  if (sheets_.shown(Sheet::Building)) {
-    typed_text::Fields::shared().commit_all();
-    part<Builder>().leave_building();
-  }
+  tell_parts(&WindowPart::source_leaving);
   if (!chosen) return;
   switch (chosen->kind) {
     case SidebarKind::Family:
@@ -70,7 +64,7 @@ AppModel::Reading AppModel::read_collection(const std::string& path, const std::
 void AppModel::apply_reading(const Reading& reading, const std::string& id) {
   if (collection_.id() != id) return;
   collection_.take(reading);
-  part<Builder>().read_erased_fields();
+  tell_parts(&WindowPart::collection_read);
   if (!reading.content) writing_.set_status(phrases::text("collection.noFamily"));
 }
 
@@ -121,13 +115,8 @@ void AppModel::start_reading(const std::string& status_text, std::function<Readi
 void AppModel::apply_content(SourceContent content, std::int64_t started) {
   const auto held = hold_parts();
   const bool same = rows_.source() == content.source;
-  if (!same) {
-    groups_.clear();
-    part<SourceStatistics>().forget();
-  } else {
-    // A card written, or the source read again: the statistics follow once a run of edits has ended.
-    part<SourceStatistics>().compute(SourceStatistics::kAfterWrite);
-  }
+  if (!same) groups_.clear();
+  for (WindowPart* part : all_parts()) part->source_read(same);
   groups_.forget_texts();
   collection_.set_schema(std::move(content.schema));
   std::vector<SortComparator> order;
@@ -181,11 +170,7 @@ void AppModel::reread() {
   read_chosen_card();
   reload_floating_card(std::nullopt);
   refresh_content(false);
-  if (sheets_.shown(Sheet::Building)) {
-    reread_family();
-    part<Builder>().collection_reread();
-  } else
-    part<Builder>().read_erased_fields();
+  tell_parts(&WindowPart::collection_reread);
   if (chosen_.multi_editing()) summarize_chosen();
 }
 
@@ -197,7 +182,7 @@ void AppModel::report_card_count() {
 }
 
 void AppModel::reread_family() {
-  part<Builder>().read_erased_fields();
+  tell_parts(&WindowPart::collection_read);
   if (const auto failed = collection_.reread_family())
     writing_.set_status(phrases::filled("family.readFailed", {{"error", *failed}}));
 }

@@ -6,10 +6,9 @@
 #include <utility>
 
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/statistics/source_statistics.hpp"
-#include "Quillex5/model/table/pane_groups.hpp"
-#include "Quillex5/model/window/row_filter.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/window/group_texts.hpp"
+#include "Quillex5/model/window/row_filter.hpp"
 #include "platform_text/case_and_search.hpp"
 
 namespace quillex::app {
@@ -112,7 +111,7 @@ void AppModel::publish_rows(std::optional<RowList> rows, std::int64_t started, b
                : std::nullopt,
       phrases::status_read(total, rows_.title(), duration));
   pane_groups::compute_groups(*this);
-  part<SourceStatistics>().compute(Milliseconds(0));
+  tell_parts(&WindowPart::rows_shown);
 }
 
 std::optional<std::size_t> AppModel::choose_row(std::int64_t offset) {

@@ -128,7 +128,8 @@ class ChosenCards final : public NoticedPart<ChosenChange> {
   void change_multi_edit(const std::function<void(MultiEdit&)>& change);
   void set_multi_edit_failure(std::optional<std::string> failure);
   // Drops the summary; then reads it in the background through a store of its own on `path` (none without
-  // a path), for two chosen cards or more. `then` gets the answer on the main thread unless a newer choice or read came.
+  // a path), for two chosen cards or more. `then` gets the answer on the main thread unless a newer choice or
+  // read came.
   void summarize(const std::string& path, std::function<void(const core_services::ChosenCards&)> then);
   void take_summary(core_services::CardsSummary summary, std::optional<std::vector<Field>> common,
                     std::vector<Family> families);

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <set>
 
-#include "Quillex5/model/window/open_collection.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/window/open_collection.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "uuid/uuid.hpp"
 

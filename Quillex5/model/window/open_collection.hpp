@@ -17,8 +17,8 @@
 #include <variant>
 #include <vector>
 
-#include "Quillex5/model/window/source_content.hpp"
 #include "Quillex5/model/observation.hpp"
+#include "Quillex5/model/window/source_content.hpp"
 #include "Quillex5/model/window/window_part.hpp"
 #include "Quillex5/model/window/window_values.hpp"
 

@@ -10,10 +10,10 @@
 #include <optional>
 #include <utility>
 
-#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/window/row_filter.hpp"
 #include "foundation/embedded.hpp"
 #include "model/appearance.hpp"

@@ -21,10 +21,10 @@
 #include <utility>
 #include <vector>
 
-#include "Quillex5/model/window/source_content.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/window/row_list.hpp"
 #include "Quillex5/model/window/search_keys.hpp"
+#include "Quillex5/model/window/source_content.hpp"
 #include "Quillex5/model/window/table_values.hpp"
 #include "Quillex5/model/window/window_part.hpp"
 #include "Quillex5/model/window/window_values.hpp"

@@ -1,12 +1,15 @@
 #pragma once
 
 // What the window model asks of each of its parts: to hold its notices while an operation of the window
-// spans it, and to forget what it held of a collection the window lets go of.
+// spans it, to forget what it held of a collection the window lets go of, and to follow the window's life:
+// a collection read, a source left and read, the rows shown worked out again, the collection read again
+// after it changed under the window, and the window's store opened again.
 //
 // A part has private state, read accessors, its own operations and one notice list. The parts every window
-// has are members of the window model; a part of a concern to come (statistics, the builder, images, the
-// account, web adding, the site) derives from `WindowPart`, is made from the window model on first asking
-// (`model.part<Statistics>()`) and takes part in the window's life with no change to the window model.
+// has are members of the window model; a part of a concern (statistics, the builder, images, the account,
+// web adding, the site) derives from `WindowPart`, is made from the window model on first asking
+// (`model.part<Statistics>()`), reads what it needs of the window when made, and takes part in the window's
+// life with no change to the window model, which tells every part made, in the order they were made.
 
 #include <functional>
 #include <utility>
@@ -20,6 +23,19 @@ class WindowPart {
   virtual ~WindowPart() = default;
   [[nodiscard]] virtual NoticeHold hold() = 0;
   virtual void collection_closed() = 0;
+  // The window's collection was read: its schema, families and lists are taken.
+  virtual void collection_read() {}
+  // The window is about to read another source than the one it shows.
+  virtual void source_leaving() {}
+  // A reading of a source was applied; `same` when it is the source shown, read again.
+  virtual void source_read(bool same) { (void)same; }
+  // The rows shown were worked out again.
+  virtual void rows_shown() {}
+  // The collection changed under the window, and the window read again what it shows.
+  virtual void collection_reread() {}
+  // The window's store is about to be opened again, and was: what the store read must be read again.
+  virtual void store_reopening() {}
+  virtual void store_reopened() {}
 };
 
 // A part whose views follow its one notice list of `Kind` changes.

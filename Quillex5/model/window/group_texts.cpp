@@ -1,0 +1,262 @@
+// The groups of the panes as the window reads them: the texts each card is grouped by, read once per
+// grouping key and kept card by card, and the grouping of every pane worked out off the main thread by the
+// core.
+
+#include "Quillex5/model/window/group_texts.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/window/card_display.hpp"
+#include "QuillexCore/values/display.hpp"
+#include "QuillexCore/values/model_values.hpp"
+#include "platform_text/case_and_search.hpp"
+
+namespace quillex::app::pane_groups {
+namespace {
+
+bool groupable(const Field& field) {
+  return field.type_name == "text" || field.type_name == "choice" || field.type_name == "tags";
+}
+
+bool shows_trash(const AppModel& model) {
+  const auto& source = model.rows().source();
+  return source && source->kind == SourceKind::Trash;
+}
+
+std::vector<std::string> split_key(const std::string& key) {
+  std::vector<std::string> ids;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    const std::size_t end = std::min(key.find(',', start), key.size());
+    if (end > start) ids.push_back(key.substr(start, end - start));
+    start = end + 1;
+  }
+  return ids;
+}
+
+std::vector<std::string> keys_of(const std::vector<Grouping::Text>& texts) {
+  std::vector<std::string> keys;
+  for (const auto& text : texts)
+    if (text.key != Grouping::none) keys.push_back(text.key);
+  return keys;
+}
+
+using GroupLists = std::vector<std::vector<Grouping::Group>>;
+
+struct Grouped {
+  GroupLists groups;
+  Groups::CardGroups card_groups;
+};
+
+// What one pane groups: nothing, the groups already made while ordering the rows, or its texts to group.
+struct PaneWork {
+  Groups::CardTexts texts;
+  std::optional<std::vector<Grouping::Group>> made;
+};
+
+Grouped group_panes(const std::vector<std::string>& order, std::vector<PaneWork> panes,
+                    const std::map<std::string, std::string>& images, const std::string& no_value) {
+  Grouped out;
+  std::optional<Grouping::CardImages> shown_images;
+  for (auto& pane : panes) {
+    std::vector<Grouping::Group> groups;
+    std::map<std::string, std::vector<std::int64_t>> cards;
+    if (pane.made) {
+      groups = std::move(*pane.made);
+    } else if (pane.texts) {
+      if (!shown_images) {
+        shown_images.emplace();
+        for (const auto& [card, image] : images) shown_images->insert(card, image);
+      }
+      groups = Grouping::groups(order, *pane.texts, *shown_images, no_value);
+    }
+    for (std::size_t i = 0; i < groups.size(); ++i)
+      for (const std::string& card : groups[i].cards) cards[card].push_back(static_cast<std::int64_t>(i));
+    out.groups.push_back(std::move(groups));
+    out.card_groups.push_back(std::move(cards));
+  }
+  return out;
+}
+
+}  // namespace
+
+// The groupable fields among those the grouped pane groups by, in the order of the groupable fields.
+std::vector<Field> grouped_fields(const AppModel& model) {
+  const auto pane = grouped_pane(model);
+  if (!pane) return {};
+  std::vector<Field> fields;
+  for (const Field& field : groupable_fields(model))
+    if (std::ranges::find(pane->group, field.id) != pane->group.end()) fields.push_back(field);
+  return fields;
+}
+
+std::vector<Field> groupable_fields(const AppModel& model) {
+  std::vector<Field> fields;
+  for (const Field& field : model.rows().source_fields())
+    if (groupable(field)) fields.push_back(field);
+  return fields;
+}
+
+std::optional<Pane> grouped_pane(const AppModel& model) {
+  for (const Pane& pane : model.rows().panes())
+    if (core_services::ViewValues::shows_groups(pane)) return pane;
+  return std::nullopt;
+}
+
+std::string key_of(const std::vector<std::string>& fields) {
+  std::string key;
+  for (const std::string& field : fields) key += (key.empty() ? "" : ",") + field;
+  return key;
+}
+
+std::string group_text(const AppModel& model, const std::string& card) {
+  const auto pane = grouped_pane(model);
+  if (!pane) return {};
+  const auto texts = model.groups().texts_of(pane->group);
+  const auto* found = texts ? texts->get(card) : nullptr;
+  if (!found) return {};
+  std::string joined;
+  for (const auto& text : *found) joined += (joined.empty() ? "" : ", ") + text.shown;
+  return joined;
+}
+
+void load_group_texts(AppModel& model) {
+  const auto collection = model.collection().id();
+  if (!collection) return;
+  std::vector<std::string> keys;
+  for (const Pane& pane : model.rows().panes()) {
+    if (!core_services::ViewValues::shows_groups(pane)) continue;
+    const std::string key = key_of(pane.group);
+    if (!model.groups().texts().contains(key) && std::ranges::find(keys, key) == keys.end())
+      keys.push_back(key);
+  }
+  if (keys.empty()) return;
+  std::map<std::string, Field> fields;
+  for (const Field& field : groupable_fields(model)) fields.emplace(field.id, field);
+  const std::string path = model.collection_file(*collection);
+  const bool trashed = shows_trash(model);
+  const auto work = [=] {
+    return attempt([&] {
+      CollectionStore store(path, false);
+      Groups::Texts read;
+      for (const std::string& key : keys) {
+        auto cards = std::make_shared<Grouping::CardTexts>();
+        for (const std::string& id : split_key(key)) {
+          const auto found = fields.find(id);
+          if (found == fields.end()) continue;
+          auto rows = store.group_texts(found->second, trashed);
+          cards->reserve(rows.size());
+          // A card read twice (under a later field of the key) takes the later texts.
+          for (auto& row : rows) {
+            std::vector<Grouping::Text> texts;
+            texts.reserve(row.cells.size());
+            for (const std::string& cell : row.cells) texts.emplace_back(cell);
+            cards->append(row.id, std::move(texts));
+          }
+        }
+        cards->settle();  // indexed here, never by a reader on another thread
+        read[key] = std::move(cards);
+      }
+      return read;
+    });
+  };
+  const std::weak_ptr<AppModel> weak = model.weak_from_this();
+  hand_off(model.scheduling(), weak, new_task(), work, [weak, collection](Outcome<Groups::Texts> read) {
+    const auto model = weak.lock();
+    if (!model || !read || model->collection().id() != collection) return;
+    model->groups().merge_texts(std::move(*read));
+    model->show_rows(Milliseconds(0));
+  });
+}
+
+void compute_groups(AppModel& model) {
+  // The groups made while the rows shown were ordered serve a pane grouped by the same texts and images,
+  // when no card stood in two groups: they are what grouping the rows shown would give.
+  auto ordered = model.groups().take_ordered();
+  bool reusable = ordered && ordered->one_group_per_card && ordered->images == model.rows().images();
+  std::vector<PaneWork> panes;
+  bool any = false;
+  for (const Pane& pane : model.rows().panes()) {
+    PaneWork work;
+    if (core_services::ViewValues::shows_groups(pane)) work.texts = model.groups().texts_of(pane.group);
+    if (work.texts && reusable && ordered->texts == work.texts) {
+      work.made = std::move(ordered->groups);
+      reusable = false;
+    }
+    any = any || work.texts;
+    panes.push_back(std::move(work));
+  }
+  if (!any) {
+    model.groups().start_grouping(Delayed());
+    const auto held = model.hold_parts();
+    const auto& groups = model.groups().groups();
+    if (std::ranges::any_of(groups, [](const auto& pane) { return !pane.empty(); })) {
+      model.groups().set_groups(GroupLists(model.rows().panes().size()));
+      model.groups().set_card_groups(Groups::CardGroups(model.rows().panes().size()),
+                                     model.chosen().selected());
+    }
+    model.groups().set_status({});
+    return;
+  }
+  std::vector<std::string> order;
+  if (std::ranges::any_of(panes, [](const PaneWork& pane) { return pane.texts && !pane.made; })) {
+    order.reserve(model.rows().shown().size());
+    for (const auto& row : model.rows().shown()) order.push_back(row.id);
+  }
+  const Delayed task = new_task();
+  model.groups().start_grouping(task);
+  const std::int64_t started = model.scheduling().clock->now();
+  const std::string no_value = phrases::text("group.noValue");
+  const std::weak_ptr<AppModel> weak = model.weak_from_this();
+  auto images = std::ranges::any_of(panes, [](const PaneWork& pane) { return pane.texts && !pane.made; })
+                    ? model.rows().images()
+                    : std::map<std::string, std::string>();
+  hand_off(
+      model.scheduling(), weak, task,
+      [order = std::move(order), panes = std::move(panes), images = std::move(images), no_value]() mutable {
+        return group_panes(order, std::move(panes), images, no_value);
+      },
+      [weak, started](Grouped grouped) {
+        const auto model = weak.lock();
+        if (!model) return;
+        const auto held = model->hold_parts();
+        std::int64_t most = 0;
+        for (const auto& pane : grouped.groups) most = std::max(most, static_cast<std::int64_t>(pane.size()));
+        model->groups().set_groups(std::move(grouped.groups));
+        model->groups().set_card_groups(std::move(grouped.card_groups), model->chosen().selected());
+        const std::int64_t elapsed = model->scheduling().clock->now() - started;
+        model->groups().set_status(phrases::status_groups(most, std::to_string(elapsed)));
+      });
+}
+
+bool update_group_texts(AppModel& model, const std::string& card,
+                        const std::map<std::string, JSONValue>& values,
+                        const std::map<std::string, std::vector<std::string>>& items) {
+  bool changed = false;
+  const auto held = model.hold_parts();
+  std::vector<std::string> keys;
+  for (const auto& [key, cards] : model.groups().texts()) keys.push_back(key);
+  for (const std::string& key : keys) {
+    std::vector<Grouping::Text> texts;
+    for (const std::string& id : split_key(key)) {
+      if (const auto found = items.find(id); found != items.end()) {
+        for (const std::string& item : found->second) texts.emplace_back(item);
+        break;
+      }
+      if (const auto found = values.find(id); found != values.end()) {
+        texts.emplace_back(core_services::Display::text(found->second));
+        break;
+      }
+    }
+    const auto& cards = model.groups().texts().at(key);
+    const auto* old = cards ? cards->get(card) : nullptr;
+    if ((old ? keys_of(*old) : std::vector<std::string>()) != keys_of(texts)) changed = true;
+    model.groups().set_card_texts(key, card, std::move(texts));
+  }
+  return changed;
+}
+
+}  // namespace quillex::app::pane_groups
