@@ -44,59 +44,58 @@ class ColumnsTest : public WindowTest {
     model->set_sidebar_selection(item);
     scheduler->run_until_idle();
   }
-
 };
 
 TEST_F(ColumnsTest, EachChangeIsKeptUnderTheElementShownAndNoneIsAnUndoStep) {
   // All cards: nothing changed writes nothing and answers false.
-  EXPECT_FALSE(model->save_period("all"));
+  EXPECT_FALSE(model->views().save_period("all"));
   EXPECT_FALSE(stored("all"));
-  EXPECT_TRUE(model->save_period("thisYear"));
+  EXPECT_TRUE(model->views().save_period("thisYear"));
   EXPECT_EQ(stored("all")->period, "thisYear");
-  EXPECT_TRUE(model->save_period("all"));
+  EXPECT_TRUE(model->views().save_period("all"));
   EXPECT_EQ(stored("all")->period, std::nullopt);
 
   // No field ids keep no sort and ascending whatever the direction given; an empty list keeps the direction.
-  EXPECT_TRUE(model->save_sort(std::vector<std::string>{"BT"}, false));
-  EXPECT_TRUE(model->save_sort(std::nullopt, false));
+  EXPECT_TRUE(model->views().save_sort(std::vector<std::string>{"BT"}, false));
+  EXPECT_TRUE(model->views().save_sort(std::nullopt, false));
   EXPECT_EQ(stored("all")->sort, std::vector<std::string>{});
   EXPECT_TRUE(stored("all")->ascending);
-  EXPECT_TRUE(model->save_sort(std::vector<std::string>{}, false));
+  EXPECT_TRUE(model->views().save_sort(std::vector<std::string>{}, false));
   EXPECT_FALSE(model->rows().view_settings().ascending);
 
   // The card pane shown is kept as no value, never as true; the family column switch turns true into false.
-  EXPECT_TRUE(model->save_card_shown(false));
+  EXPECT_TRUE(model->views().save_card_shown(false));
   EXPECT_EQ(stored("all")->card_shown, false);
-  EXPECT_TRUE(model->save_card_shown(true));
+  EXPECT_TRUE(model->views().save_card_shown(true));
   EXPECT_EQ(stored("all")->card_shown, std::nullopt);
   ViewSettings shown_family = model->rows().view_settings();
   shown_family.family_column_shown = true;
   model->rows().set_view_settings(shown_family);
-  EXPECT_TRUE(model->toggle_family_column());
+  EXPECT_TRUE(model->views().toggle_family_column());
   EXPECT_EQ(model->rows().view_settings().family_column_shown, false);
-  EXPECT_TRUE(model->toggle_family_column());
+  EXPECT_TRUE(model->views().toggle_family_column());
   EXPECT_EQ(model->rows().view_settings().family_column_shown, std::nullopt);
 
   // The statistics fields of a measure, and none removes the measure's entry.
-  EXPECT_TRUE(model->save_statistics_fields("year", std::vector<std::string>{"BY"}));
-  EXPECT_TRUE(model->save_statistics_fields("year", std::nullopt));
+  EXPECT_TRUE(model->views().save_statistics_fields("year", std::vector<std::string>{"BY"}));
+  EXPECT_TRUE(model->views().save_statistics_fields("year", std::nullopt));
   EXPECT_TRUE(stored("all")->statistics.empty());
 
   // Resetting the columns also forgets the family column's switch.
-  EXPECT_TRUE(model->save_view_settings([](ViewSettings& settings) {
+  EXPECT_TRUE(model->views().save_view_settings([](ViewSettings& settings) {
     settings.columns = {{"BT", "FT"}};
     settings.family_column_shown = false;
   }));
-  EXPECT_TRUE(model->reset_columns());
+  EXPECT_TRUE(model->views().reset_columns());
   EXPECT_TRUE(stored("all")->columns.empty());
   EXPECT_EQ(stored("all")->family_column_shown, std::nullopt);
 
   // The trash and a family keep theirs under their own names.
   show({AppModel::SidebarKind::Trash, ""});
-  EXPECT_TRUE(model->save_period("lastYear"));
+  EXPECT_TRUE(model->views().save_period("lastYear"));
   EXPECT_EQ(stored("trash")->period, "lastYear");
   show({AppModel::SidebarKind::Family, "F"});
-  EXPECT_TRUE(model->save_period("twelveMonths"));
+  EXPECT_TRUE(model->views().save_period("twelveMonths"));
   EXPECT_EQ(stored("F")->period, "twelveMonths");
 
   EXPECT_FALSE(manager->can_undo());
@@ -104,8 +103,8 @@ TEST_F(ColumnsTest, EachChangeIsKeptUnderTheElementShownAndNoneIsAnUndoStep) {
 
 TEST_F(ColumnsTest, WithoutAnOpenCollectionNothingIsSaved) {
   model->close_collection();
-  EXPECT_FALSE(model->save_period("thisYear"));
-  EXPECT_FALSE(model->reset_columns());
+  EXPECT_FALSE(model->views().save_period("thisYear"));
+  EXPECT_FALSE(model->views().reset_columns());
 }
 
 TEST_F(ColumnsTest, ColumnsHoldOneFieldPerFamilyInTheOrderOfTheSourceFields) {
@@ -172,7 +171,7 @@ TEST_F(ColumnsTest, AddingRemovingAndReorderingColumnsGoesThroughTheViewSettings
 
 TEST_F(ColumnsTest, TheLastColumnIsNeverRemoved) {
   show({AppModel::SidebarKind::Family, "F"});
-  model->save_view_settings([](ViewSettings& settings) { settings.columns = {{"FT"}}; });
+  model->views().save_view_settings([](ViewSettings& settings) { settings.columns = {{"FT"}}; });
   model->refresh_content(true);
   scheduler->run_until_idle();
   ASSERT_EQ(model->rows().column_field_ids(), (Columns{{"FT"}}));

@@ -2,6 +2,7 @@
 // them whole or as patches, erasing them with what they hold, the order of a level of the tree, and the
 // family's name and icon; with the icon catalogue and the texts of an empty pane.
 #include "Quillex5/model/browsing/list_icons.hpp"
+#include "Quillex5/model/window/empty_pane.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/store/undo_manager.hpp"
 #include "platform_text/case_and_search.hpp"
@@ -28,7 +29,7 @@ class ListsTest : public WindowTest {
     list.name = name;
     list.rank = rank;
     list.folder_id = std::move(folder);
-    model->save_list(list, std::nullopt, false);
+    model->lists().save_list(list, std::nullopt, false);
     return list;
   }
   ListFolder saved_folder(const std::string& name, double rank,
@@ -37,7 +38,7 @@ class ListsTest : public WindowTest {
     folder.name = name;
     folder.rank = rank;
     folder.folder_id = std::move(parent);
-    model->save_folder(folder, std::nullopt);
+    model->lists().save_folder(folder, std::nullopt);
     return folder;
   }
   std::vector<std::string> level(const std::optional<std::string>& folder) const {
@@ -45,7 +46,6 @@ class ListsTest : public WindowTest {
     for (const auto& entry : model->collection().sidebar_entries(folder)) names.push_back(entry.id());
     return names;
   }
-
 };
 
 TEST_F(ListsTest, NewListsAndFoldersTakeTheNextRankAndTheirDefaultNames) {
@@ -68,7 +68,7 @@ TEST_F(ListsTest, NewListsAndFoldersTakeTheNextRankAndTheirDefaultNames) {
 TEST_F(ListsTest, ANewListSavedAsNewIsChosenAndKeptAcrossAReopening) {
   CardList list = model->collection().new_list(ListKind::Simple);
   list.name = "To read";
-  model->save_list(list, std::nullopt, true);
+  model->lists().save_list(list, std::nullopt, true);
   scheduler->run_until_idle();
   EXPECT_EQ(model->rows().sidebar_selection(), (AppModel::SidebarItem{AppModel::SidebarKind::List, list.id}));
   EXPECT_EQ(model->current_list()->name, "To read");
@@ -87,11 +87,11 @@ TEST_F(ListsTest, ANewListSavedAsNewIsChosenAndKeptAcrossAReopening) {
 TEST_F(ListsTest, AChangedListWritesOnlyWhatDiffersAsOneUndoStep) {
   const CardList list = saved_list(ListKind::Simple, "Old", 1);
   // Saving it unchanged writes nothing.
-  model->save_list(list, list, false);
+  model->lists().save_list(list, list, false);
   EXPECT_FALSE(manager->can_undo());
   CardList renamed = list;
   renamed.name = "New";
-  model->save_list(renamed, list, false);
+  model->lists().save_list(renamed, list, false);
   EXPECT_EQ(model->collection().lists().front().name, "New");
   ASSERT_TRUE(manager->can_undo());
   EXPECT_EQ(manager->undo_action_name(), "the list “New”");
@@ -102,8 +102,8 @@ TEST_F(ListsTest, AChangedListWritesOnlyWhatDiffersAsOneUndoStep) {
 
   // The same icon and colour again write nothing.
   const CardList held = model->collection().lists().front();
-  model->set_list_appearance(held, held.icon, held.color);
-  model->set_list_appearance(held, std::string("star"), std::string("red"));
+  model->lists().set_list_appearance(held, held.icon, held.color);
+  model->lists().set_list_appearance(held, std::string("star"), std::string("red"));
   EXPECT_EQ(model->collection().lists().front().icon, "star");
   EXPECT_EQ(model->collection().lists().front().color, "red");
 }
@@ -111,12 +111,12 @@ TEST_F(ListsTest, AChangedListWritesOnlyWhatDiffersAsOneUndoStep) {
 TEST_F(ListsTest, TheListShownRenamedIsNamedInTheStatusLine) {
   CardList list = model->collection().new_list(ListKind::Simple);
   list.name = "Old";
-  model->save_list(list, std::nullopt, true);
+  model->lists().save_list(list, std::nullopt, true);
   scheduler->run_until_idle();
   ASSERT_EQ(model->writing().status(), "Old: 0, in 0 ms");
   CardList renamed = list;
   renamed.name = "New";
-  model->save_list(renamed, list, false);
+  model->lists().save_list(renamed, list, false);
   scheduler->run_until_idle();
   EXPECT_EQ(model->writing().status(), "New: 0, in 0 ms");
   EXPECT_EQ(model->rows().title(), "New");
@@ -150,9 +150,9 @@ TEST_F(ListsTest, ErasingAFolderTakesItsNestedFoldersAndListsAndLeavesTheListSho
   // Erasing another list leaves the selection; the list shown, inside a nested folder, moves it.
   model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, c.id});
   scheduler->run_until_idle();
-  model->erase_list(kept.id);
+  model->lists().erase_list(kept.id);
   EXPECT_EQ(model->rows().sidebar_selection()->kind, AppModel::SidebarKind::List);
-  model->erase_folder(outer.id);
+  model->lists().erase_folder(outer.id);
   scheduler->run_until_idle();
   EXPECT_EQ(model->rows().sidebar_selection(),
             (AppModel::SidebarItem{AppModel::SidebarKind::Collection, "lists"}));
@@ -167,13 +167,14 @@ TEST_F(ListsTest, ErasingAFolderTakesItsNestedFoldersAndListsAndLeavesTheListSho
 
 TEST_F(ListsTest, AFamilyIsRenamedTrimmedAndNeverToBlanksOrItsOwnName) {
   const Family books = model->collection().families().front();
-  model->rename_family(books, " \n ");
-  model->rename_family(books, "Books");
+  model->lists().rename_family(books, " \n ");
+  model->lists().rename_family(books, "Books");
   EXPECT_FALSE(manager->can_undo());
-  model->rename_family(books, "  Novels\n");
+  model->lists().rename_family(books, "  Novels\n");
   EXPECT_EQ(model->collection().families().front().name, "Novels");
   EXPECT_EQ(manager->undo_action_name(), "renaming “Books”");
-  model->set_family_appearance(model->collection().families().front(), std::string("book"), std::nullopt);
+  model->lists().set_family_appearance(model->collection().families().front(), std::string("book"),
+                                       std::nullopt);
   EXPECT_EQ(model->collection().families().front().icon, "book");
 }
 
@@ -195,14 +196,14 @@ TEST_F(ListsTest, AnEmptyPaneSaysWhyByItsSource) {
        }) {
     model->set_sidebar_selection(c.item);
     scheduler->run_until_idle();
-    EXPECT_EQ(model->empty_title(), c.title);
-    EXPECT_EQ(model->empty_hint(), c.hint);
+    EXPECT_EQ(empty_pane_title(*model), c.title);
+    EXPECT_EQ(empty_pane_hint(*model), c.hint);
   }
   // A list just erased is no longer found: the smart list's hint.
   model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, simple.id});
   scheduler->run_until_idle();
   model->collection().take_lists({}, model->collection().folders());
-  EXPECT_EQ(model->empty_hint(), "No card meets its conditions. Right-click the list › “Edit…”.");
+  EXPECT_EQ(empty_pane_hint(*model), "No card meets its conditions. Right-click the list › “Edit…”.");
 }
 
 TEST(ListIconsTest, TheCatalogueKnowsItsCodesAndUnknownOnesFallBackToTheDefault) {

@@ -14,6 +14,7 @@
 
 #include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/library/new_items.hpp"
+#include "Quillex5/model/window/empty_pane.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
@@ -154,7 +155,7 @@ TEST_F(AppearanceWindowTest, TheSidebarFramesTheIllustrationAndTheEmptyCollectio
   for (int made = 0; made < 40; ++made) {
     ListFolder folder = model().collection().new_folder();
     folder.name = "Shelf " + std::to_string(made);
-    model().save_folder(folder, std::nullopt);
+    model().lists().save_folder(folder, std::nullopt);
   }
   WAIT_FOR(window_->sidebar_illustration()->crowded() && frame->style() == Frame::Thumbnail, 10000);
   EXPECT_TRUE(window_->sidebar_illustration()->isVisible());
@@ -178,7 +179,7 @@ TEST_F(AppearanceWindowTest, AnEmptyCollectionShowsItsIllustrationAboveItsTitleI
            10000);
   EmptyCollectionView* empty = window_->pane_area()->pane(0)->empty_view();
   WAIT_FOR(empty->isVisible() && empty->picture()->isVisible(), 5000);
-  EXPECT_EQ(empty->title()->text().toStdString(), model().empty_title());
+  EXPECT_EQ(empty->title()->text().toStdString(), empty_pane_title(model()));
   ASSERT_TRUE(library_->set_illustration("none", Frame::Print, entry().id));
   WAIT_FOR(!empty->picture()->isVisible(), 5000);
   EXPECT_TRUE(empty->isVisible());

@@ -495,7 +495,7 @@ TEST_F(CardCommandsWindowTest, AUserFillsAListAndTrashesPutsBackAndErasesCardsFr
   const auto& model = window.model();
   CardList list = model->collection().new_list(model::lists::ListKind::Simple);
   list.name = "To read";
-  model->save_list(list, std::nullopt, false);
+  model->lists().save_list(list, std::nullopt, false);
   WAIT_FOR(model->collection().lists().size() == 1u, 5000);
   RowsTable& table = *window.table();
 
@@ -706,7 +706,7 @@ TEST_F(CardCommandsWindowTest, AListsChosenIconAndColourStayAfterARelaunch) {
   CardList list = window.model()->collection().new_list(model::lists::ListKind::Smart);
   list.name = "Stars";
   list.icon = "q4:wines/wine_color";
-  window.model()->save_list(list, std::nullopt, false);
+  window.model()->lists().save_list(list, std::nullopt, false);
   WAIT_FOR(window.model()->collection().lists().size() == 1u, 5000);
   SidebarView& sidebar = *window.sidebar();
   QAction* change = entry(sidebar.menu_for(sidebar.tree()->index_of({AppModel::SidebarKind::List, list.id})),

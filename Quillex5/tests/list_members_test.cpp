@@ -25,7 +25,7 @@ class ListMembersTest : public WindowTest {
     keep_undo();
     list = model->collection().new_list(ListKind::Simple);
     list.name = "To read";
-    model->save_list(list, std::nullopt, false);
+    model->lists().save_list(list, std::nullopt, false);
     scheduler->run_until_idle();
   }
 

@@ -36,9 +36,7 @@ Shelf lent_and_tagged_books() {
 
 class MultiCardTest : public WindowTest {
  protected:
-  void SetUp() override {
-    keep_undo();
-  }
+  void SetUp() override { keep_undo(); }
   void open_shelf() {
     open(shelf("books", lent_and_tagged_books()));
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
@@ -56,7 +54,6 @@ class MultiCardTest : public WindowTest {
     model->apply_multi_edit();
     scheduler->run_until_idle();
   }
-
 };
 
 TEST_F(MultiCardTest, AFieldSetOnFiveHundredCardsIsOneStepThatUndoesExactly) {
@@ -364,7 +361,7 @@ TEST_F(MultiCardTest, TheFloatingCardFollowsChangesMadeElsewhere) {
   EXPECT_EQ(model->floating_card()->title(), "Emma");
 
   // With the card pane hidden, the edit command edits the panel's card on its first typed field.
-  model->save_card_shown(false);
+  model->views().save_card_shown(false);
   model->set_selected_cards({"c2"});
   model->edit_command();
   EXPECT_TRUE(model->floating_card()->editing_card());

@@ -154,9 +154,9 @@ TEST_F(SourceStatisticsTest, FieldsOfOneLabelMakeOneFillAndChosenFieldsOverrideT
   EXPECT_TRUE(statistics().fields(Measure::Value).empty());
   EXPECT_EQ(statistics().fields(Measure::Split).size(), 1u);
   EXPECT_EQ(statistics().field_ids("Price"), (std::vector<std::string>{"BP", "FP"}));
-  ASSERT_TRUE(model->save_statistics_fields("value", std::vector<std::string>{"gone"}));
+  ASSERT_TRUE(model->views().save_statistics_fields("value", std::vector<std::string>{"gone"}));
   EXPECT_TRUE(statistics().fields(Measure::Value).empty());
-  ASSERT_TRUE(model->save_statistics_fields("value", std::vector<std::string>{"FP", "FX"}));
+  ASSERT_TRUE(model->views().save_statistics_fields("value", std::vector<std::string>{"FP", "FX"}));
   EXPECT_EQ(statistics().fields(Measure::Value).size(), 2u);
 }
 

@@ -30,8 +30,8 @@
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
-#include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
+#include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/table/group_bubble.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/pane_header.hpp"
@@ -357,7 +357,7 @@ TEST_F(ThumbnailGridTest, TheGridKeepsTheChosenCardsInViewButNotAChoiceMadeInIt)
 TEST_F(ThumbnailGridTest, ACardDraggedFromTheGridJoinsAList) {
   CardList list = model->collection().new_list(model::lists::ListKind::Simple);
   list.name = "To read";
-  model->save_list(list, std::nullopt, false);
+  model->lists().save_list(list, std::nullopt, false);
   scheduler->run_until_idle();
   ThumbnailGrid grid(model, 0);
   grid.resize(600, 800);
@@ -591,7 +591,7 @@ TEST_F(ThumbnailGridTest, TheCardMenuOffersItsSectionsInOrderForWhereTheCardsAre
 
   CardList list = model->collection().new_list(model::lists::ListKind::Simple);
   list.name = "To read";
-  model->save_list(list, std::nullopt, false);
+  model->lists().save_list(list, std::nullopt, false);
   scheduler->run_until_idle();
   model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, list.id});
   scheduler->run_until_idle();

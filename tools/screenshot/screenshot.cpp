@@ -856,11 +856,11 @@ const std::vector<State>& states() {
          AppModel& model = *window.model();
          ListFolder folder = model.collection().new_folder();
          folder.name = "Shelf";
-         model.save_folder(folder, std::nullopt);
+         model.lists().save_folder(folder, std::nullopt);
          CardList list = model.collection().new_list(quillex::model::lists::ListKind::Simple);
          list.name = "To read";
          list.folder_id = folder.id;
-         model.save_list(list, std::nullopt, true);
+         model.lists().save_list(list, std::nullopt, true);
          return wait_for([&] { return model.current_list() && !model.rows().loading(); });
        }},
       {"trash", "the empty trash", false,
@@ -1276,7 +1276,7 @@ const std::vector<State>& states() {
          AppModel& model = *window.model();
          CardList list = model.collection().new_list(quillex::model::lists::ListKind::Simple);
          list.name = "To read";
-         model.save_list(list, std::nullopt, false);
+         model.lists().save_list(list, std::nullopt, false);
          RowsTable& table = *window.table();
          table.selectionModel()->select(
              QItemSelection(table.model()->index(1, 0), table.model()->index(2, 0)),
@@ -1328,7 +1328,7 @@ const std::vector<State>& states() {
          list.name = "Favourites";
          list.icon = "star";
          list.color = "orange";
-         model.save_list(list, std::nullopt, false);
+         model.lists().save_list(list, std::nullopt, false);
          SidebarView& sidebar = *window.sidebar();
          if (!wait_for([&] { return sidebar.tree()->index_of({SidebarKind::List, list.id}).isValid(); }))
            return false;
@@ -1764,7 +1764,7 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*&) {
          if (!show_covered_grid(window, 12)) return false;
          AppModel& model = *window.model();
-         model.save_card_shown(false);
+         model.views().save_card_shown(false);
          pane_settings::set_pane_group_field(model, "Langue", 0);
          pane_settings::set_pane_grouped(model, true, 0);
          if (!wait_for(
@@ -1783,7 +1783,7 @@ const std::vector<State>& states() {
          AppModel& model = *window.model();
          CardList list = model.collection().new_list(quillex::model::lists::ListKind::Simple);
          list.name = "To read";
-         model.save_list(list, std::nullopt, false);
+         model.lists().save_list(list, std::nullopt, false);
          ThumbnailGrid& grid = *window.pane_area()->pane(0)->grid();
          if (!wait_for([&] { return grid_pictures_loaded(grid) && !model.collection().lists().empty(); }))
            return false;
@@ -1798,7 +1798,7 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*&) {
          if (!show_covered_grid(window, 9)) return false;
          AppModel& model = *window.model();
-         window.model()->save_card_shown(false);
+         window.model()->views().save_card_shown(false);
          pane_settings::set_pane_view(model, quillex::model::views::PaneView::Gallery, 0);
          model.set_selected_cards({model.rows().shown()[3].id});
          auto* pane = window.pane_area()->pane(0);
@@ -1814,7 +1814,7 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*&) {
          if (!show_covered_grid(window, 12)) return false;
          AppModel& model = *window.model();
-         model.save_card_shown(false);
+         model.views().save_card_shown(false);
          pane_settings::set_pane_view(model, quillex::model::views::PaneView::Gallery, 0);
          pane_settings::set_pane_group_field(model, "Langue", 0);
          pane_settings::set_pane_grouped(model, true, 0);

@@ -19,7 +19,7 @@ void FamilyRenaming::rename() {
   if (renaming_) {
     const Family family = *renaming_;
     cancel();
-    model_.rename_family(family, name_);
+    model_.lists().rename_family(family, name_);
   }
   cancel();
 }

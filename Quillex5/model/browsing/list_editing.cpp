@@ -131,7 +131,7 @@ std::string trimmed_name(const std::string& name) { return std::string(trim_blan
 
 void save(AppModel& model, const CardList& original, CardList edited) {
   edited.name = trimmed_name(edited.name);
-  model.save_list(edited, original, true);
+  model.lists().save_list(edited, original, true);
 }
 
 }  // namespace quillex::app::list_editing

@@ -241,12 +241,12 @@ std::string SourceStatistics::count_text() const {
 }
 
 void SourceStatistics::choose_period(Period period) {
-  if (model_.save_period(std::string(period.name()))) compute(Milliseconds(0));
+  if (model_.views().save_period(std::string(period.name()))) compute(Milliseconds(0));
 }
 
 void SourceStatistics::choose_fields(Measure measure, const std::optional<std::string>& label) {
   const auto ids = label ? std::optional(field_ids(*label)) : std::nullopt;
-  if (model_.save_statistics_fields(std::string(measure.name()), ids)) compute(Milliseconds(0));
+  if (model_.views().save_statistics_fields(std::string(measure.name()), ids)) compute(Milliseconds(0));
 }
 
 void SourceStatistics::choose_cards(const std::vector<std::string>& cards) {

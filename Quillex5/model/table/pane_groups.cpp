@@ -176,7 +176,7 @@ void make_list(AppModel& model, const Grouping::Group& group) {
         {field.id, field.type_name == "tags" ? "has" : "is", json::Value(group.name), {}});
   }
   const auto held = model.hold_parts();
-  model.save_list(list, std::nullopt, false);
+  model.lists().save_list(list, std::nullopt, false);
   model.writing().set_status(phrases::filled("status.listCreated", {{"name", group.name}}));
 }
 

@@ -158,7 +158,7 @@ void set_pane_size(AppModel& model, double size, std::size_t pane, bool save) {
 
 void save_panes(AppModel& model) {
   const auto& panes = model.rows().panes();
-  model.save_panes(panes.size() == 1 && panes.front() == Pane{} ? std::vector<Pane>() : panes);
+  model.views().save_panes(panes.size() == 1 && panes.front() == Pane{} ? std::vector<Pane>() : panes);
 }
 
 }  // namespace quillex::app::pane_settings

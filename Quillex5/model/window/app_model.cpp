@@ -135,4 +135,10 @@ void AppModel::restore_collection(const std::string& id) {
                      const std::string& by) { return meta.restore_collection(collection, at, by); });
 }
 
+std::optional<CardList> AppModel::current_list() const {
+  const auto& source = rows_.source();
+  if (!source || source->kind != SourceKind::List) return std::nullopt;
+  return collection_.list(source->id);
+}
+
 }  // namespace quillex::app

@@ -38,10 +38,12 @@
 #include "Quillex5/model/window/app_model_library.hpp"
 #include "Quillex5/model/window/chosen_cards.hpp"
 #include "Quillex5/model/window/groups.hpp"
+#include "Quillex5/model/window/list_writing.hpp"
 #include "Quillex5/model/window/open_collection.hpp"
 #include "Quillex5/model/window/sheets.hpp"
 #include "Quillex5/model/window/source_content.hpp"
 #include "Quillex5/model/window/source_rows.hpp"
+#include "Quillex5/model/window/view_settings_writing.hpp"
 #include "Quillex5/model/window/window_context.hpp"
 #include "Quillex5/model/window/window_part.hpp"
 #include "Quillex5/model/window/writing.hpp"
@@ -97,6 +99,9 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   const Writing& writing() const { return writing_; }
   Sheets& sheets() { return sheets_; }
   const Sheets& sheets() const { return sheets_; }
+  // The writing of the source's view settings, and of the lists, folders and families.
+  ViewSettingsWriting& views() { return views_; }
+  ListWriting& lists() { return lists_; }
   // The part of a concern to come, made from the window model on first asking.
   template <class Part>
   Part& part() {
@@ -121,7 +126,12 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void set_bring_to_front(std::function<void()> bring) { bring_to_front_ = std::move(bring); }
   void bring_to_front() const;
 
-  // Opening and reading (browsing/app_model_read.cpp).
+  // The list the window shows, if any.
+  std::optional<CardList> current_list() const;
+  // How long since `started`, as the status line says it.
+  std::string elapsed_text(std::int64_t started) const { return context_.elapsed_text(started); }
+
+  // Opening and reading (window/app_model_read.cpp).
   void set_sidebar_selection(std::optional<SidebarItem> item);
   void open_collection(const std::string& id);
   void read_source(const Source& source);
@@ -147,27 +157,6 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // The position of the row chosen, or none when the lead card is not among the rows.
   std::optional<std::size_t> choose_row(std::int64_t offset);
 
-  // View settings of the source shown (window/app_model_views.cpp). Each applies one change to a copy of
-  // the settings held and, when the copy differs, adopts it and writes it as the source's "views" line for
-  // the desktop, never as an undo step; the answer is true only when a change was recorded.
-  bool save_view_settings(const std::function<void(ViewSettings&)>& change);
-  bool save_view_settings(std::vector<std::vector<std::string>> columns, const std::string& sort,
-                          bool ascending);
-  // The columns of `fields` taken in `order`, a list of positions in it.
-  bool save_column_order(const std::vector<std::int64_t>& order,
-                         const std::vector<std::vector<std::string>>& fields);
-  bool save_panes(std::vector<Pane> panes);
-  // No field ids stores no sort, ascending.
-  bool save_sort(const std::optional<std::vector<std::string>>& fields, bool ascending);
-  bool save_card_shown(bool shown);
-  bool toggle_family_column();
-  bool reset_columns();
-  // No field ids removes the measure's entry.
-  bool save_statistics_fields(const std::string& measure,
-                              const std::optional<std::vector<std::string>>& fields);
-  // "all" is kept as no period.
-  bool save_period(const std::string& period);
-
   // Columns and sorting (table/app_model_columns.cpp): column changes act through the saved view settings
   // and a new reading of the source; a sort acts at once and is saved later.
   void sort(std::int64_t column, bool ascending);
@@ -176,25 +165,6 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void toggle_created_column();
   // `order` lists the position each column had, in the new order.
   void reorder_columns(const std::vector<std::int64_t>& order);
-
-  // Lists, folders and families (browsing/app_model_lists.cpp).
-  // Writes a new list whole, or a known one as the patch of what differs from `previous` (else from the list
-  // held) as one undo step; a new list saved with `is_new` becomes the sidebar's choice.
-  void save_list(const CardList& list, const std::optional<CardList>& previous, bool is_new);
-  void set_list_appearance(const CardList& list, const std::optional<std::string>& icon,
-                           const std::optional<std::string>& color);
-  void erase_list(const std::string& id);
-  void save_folder(const ListFolder& folder, const std::optional<ListFolder>& previous);
-  // Erases the folder, the folders nested in it and their lists; their cards stay.
-  void erase_folder(const std::string& id);
-  // The list the window shows, if any.
-  std::optional<CardList> current_list() const;
-  void set_family_appearance(const Family& family, const std::optional<std::string>& icon,
-                             const std::optional<std::string>& color);
-  void rename_family(const Family& family, const std::string& name);
-  // What an empty pane says, by the kind of source shown.
-  std::string empty_title() const;
-  std::string empty_hint() const;
 
   // Chosen cards (card/app_model_cards.cpp).
   void set_selected_cards(std::set<std::string> cards);
@@ -253,13 +223,6 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // before the window shows another source or closes its collection.
   void save_sort_now();
   void save_pending_sort();
-  // Steps the view settings' entry points share: no source or store answers false.
-  bool adopt_view_settings(ViewSettings settings);
-  // The sidebar moves to the whole collection when the list it shows is gone.
-  void leave_missing_list();
-  // Writes the erasure of lists or folders as one undo step, then reads the lists again; a failure goes to
-  // the status line.
-  void write_erasure(const std::function<LineState(CollectionStore&, const std::string&)>& erasure);
   void publish_rows(std::optional<RowList> rows, std::int64_t started, bool filtered);
   void read_chosen_families();
   // Cards erased under the window (another device's pass, an undo) leave the choice, ending their edition.
@@ -274,6 +237,8 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   ChosenCards chosen_;
   Writing writing_;
   Sheets sheets_;
+  ViewSettingsWriting views_{*this};
+  ListWriting lists_{*this};
   std::map<std::type_index, std::unique_ptr<WindowPart>> added_;
   std::vector<WindowPart*> made_;
   std::function<void()> bring_to_front_;

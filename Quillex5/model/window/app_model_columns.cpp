@@ -36,7 +36,7 @@ void AppModel::sort_by_creation(bool ascending) {
   if (rows_.row_columns().created) return sort(*rows_.row_columns().created, ascending);
   ColumnFields columns = rows_.column_field_ids();
   columns.push_back(creation_column());
-  if (save_view_settings(std::move(columns), CollectionStore::created_column(), ascending))
+  if (views_.save_view_settings(std::move(columns), CollectionStore::created_column(), ascending))
     refresh_content(true);
 }
 
@@ -62,7 +62,7 @@ void AppModel::toggle_column(const std::string& label) {
     if (added.empty()) return;
     columns.push_back(std::move(added));
   }
-  const bool saved = save_view_settings([&](ViewSettings& settings) {
+  const bool saved = views_.save_view_settings([&](ViewSettings& settings) {
     settings.columns = columns;
     if (std::ranges::any_of(removed, [&](const std::string& id) { return holds(settings.sort, id); }))
       settings.sort.clear();
@@ -80,7 +80,7 @@ void AppModel::toggle_created_column() {
     columns.erase(found);
   }
   const bool holds_created = holds(columns, creation_column());
-  const bool saved = save_view_settings([&](ViewSettings& settings) {
+  const bool saved = views_.save_view_settings([&](ViewSettings& settings) {
     settings.columns = columns;
     if (!holds_created && holds(settings.sort, CollectionStore::created_column())) settings.sort.clear();
   });
@@ -99,7 +99,7 @@ void AppModel::reorder_columns(const std::vector<std::int64_t>& order) {
   bool moved = false;
   for (std::int64_t i = 0; i < count; ++i) moved = moved || kept[i] != i;
   if (!moved) return;
-  if (save_column_order(kept, columns)) refresh_content(true);
+  if (views_.save_column_order(kept, columns)) refresh_content(true);
 }
 
 }  // namespace quillex::app

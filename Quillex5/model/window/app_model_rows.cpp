@@ -39,11 +39,11 @@ void AppModel::save_sort_now() {
   sort_unsaved_ = false;
   const auto column = rows_.sorted_column();
   if (!column) {
-    save_sort(std::nullopt, true);
+    views_.save_sort(std::nullopt, true);
     return;
   }
   const auto [fields, ascending] = rows_.list_sort(*column);
-  save_sort(fields, ascending);
+  views_.save_sort(fields, ascending);
 }
 
 void AppModel::show_rows(Milliseconds after) {

@@ -42,13 +42,14 @@ SidebarTree::SidebarTree(std::shared_ptr<AppModel> model) : model_(std::move(mod
     this->rebuild();
     endResetModel();
   };
-  tokens_ = {model_->collection().observe([rebuild](CollectionChanges changed) {
-    if (changed.any({CollectionChange::Opened, CollectionChange::Families, CollectionChange::Lists}))
-      rebuild();
-  }),
-             model_->part<Builder>().observe([rebuild](BuilderChanges changed) {
-               if (changed.has(BuilderChange::Erased)) rebuild();
-             })};
+  tokens_ = {
+      model_->collection().observe([rebuild](CollectionChanges changed) {
+        if (changed.any({CollectionChange::Opened, CollectionChange::Families, CollectionChange::Lists}))
+          rebuild();
+      }),
+      model_->part<Builder>().observe([rebuild](BuilderChanges changed) {
+        if (changed.has(BuilderChange::Erased)) rebuild();
+      })};
   this->rebuild();
 }
 
@@ -212,8 +213,7 @@ QStringList SidebarTree::mimeTypes() const { return {QStringLiteral("text/plain"
 
 bool SidebarTree::canDropMimeData(const QMimeData* data, Qt::DropAction, int row, int,
                                   const QModelIndex& parent) const {
-  return data && row < 0 && takes_cards(parent) &&
-         !card_drag::card_ids({data->text().toStdString()}).empty();
+  return data && row < 0 && takes_cards(parent) && !card_drag::card_ids({data->text().toStdString()}).empty();
 }
 
 bool SidebarTree::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
@@ -301,7 +301,8 @@ QMenu* SidebarView::menu_for(const QModelIndex& index) {
     add_trash_entries(*menu_);
   else if (shown && shown->first == SidebarTree::Kind::AllCards)
     add_collection_entries(*menu_);
-  else if (const auto family = std::ranges::find(collection.families(), shown ? shown->second : "", &Family::id);
+  else if (const auto family =
+               std::ranges::find(collection.families(), shown ? shown->second : "", &Family::id);
            shown && shown->first == SidebarTree::Kind::Family && family != collection.families().end())
     add_family_entries(*menu_, *family);
   else
@@ -332,7 +333,7 @@ void SidebarView::add_family_entries(QMenu& menu, const Family& family) {
                                      const std::optional<std::string>& color) {
                 const auto& families = model_->collection().families();
                 if (const auto now = std::ranges::find(families, id, &Family::id); now != families.end())
-                  model_->set_family_appearance(*now, icon, color);
+                  model_->lists().set_family_appearance(*now, icon, color);
               });
   });
   menu.addSeparator();
@@ -375,7 +376,7 @@ void SidebarView::add_folder_entries(QMenu& menu, const ListFolder& folder) {
                        if (platform_text::equal(name, folder.name)) return;
                        ListFolder renamed = folder;
                        renamed.name = name;
-                       model_->save_folder(renamed, folder);
+                       model_->lists().save_folder(renamed, folder);
                      });
           });
   connect(
@@ -383,7 +384,8 @@ void SidebarView::add_folder_entries(QMenu& menu, const ListFolder& folder) {
         const std::int64_t count = model_->collection().list_count(folder.id);
         ask_deletion(phrases::filled("folder.deleteQuestion", {{"folder", folder.name}}),
                      count > 0 ? phrases::folder_delete_lists(count) : phrases::text("folder.deleteEmpty"),
-                     phrases::text("folder.delete"), [this, id = folder.id] { model_->erase_folder(id); });
+                     phrases::text("folder.delete"),
+                     [this, id = folder.id] { model_->lists().erase_folder(id); });
       });
   menu.addSeparator();
   add_menu_end(menu, folder.id);
@@ -400,7 +402,7 @@ void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
               [this, id = list.id](const std::optional<std::string>& icon,
                                    const std::optional<std::string>& color) {
                 if (const auto now = model_->collection().list(id))
-                  model_->set_list_appearance(*now, icon, color);
+                  model_->lists().set_list_appearance(*now, icon, color);
               });
   });
   if (!model_->collection().folders().empty()) {
@@ -408,7 +410,7 @@ void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
     const auto move_to = [this, list](std::optional<std::string> folder) {
       CardList moved = list;
       moved.folder_id = std::move(folder);
-      model_->save_list(moved, list, true);
+      model_->lists().save_list(moved, list, true);
     };
     QAction* out = move->addAction(q(phrases::text("list.outOfFolders")));
     out->setEnabled(list.folder_id.has_value());
@@ -423,7 +425,7 @@ void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
   connect(menu.addAction(q(phrases::text("common.deleteEllipsis"))), &QAction::triggered, this, [this, list] {
     ask_deletion(phrases::filled("list.deleteQuestion", {{"list", list.name}}),
                  phrases::text(list.kind == ListKind::Simple ? "list.deleteSimple" : "list.deleteSmart"),
-                 phrases::text("list.delete"), [this, id = list.id] { model_->erase_list(id); });
+                 phrases::text("list.delete"), [this, id = list.id] { model_->lists().erase_list(id); });
   });
   menu.addSeparator();
   add_menu_end(menu, list.folder_id);
@@ -455,7 +457,7 @@ void SidebarView::add_menu_end(QMenu& menu, const std::optional<std::string>& fo
       ask_name(phrases::text("folder.new"), folder.name, phrases::text("common.create"),
                [this, folder](const std::string& name) mutable {
                  folder.name = name;
-                 model_->save_folder(folder, std::nullopt);
+                 model_->lists().save_folder(folder, std::nullopt);
                });
     });
     menu.addSeparator();

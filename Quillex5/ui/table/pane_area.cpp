@@ -11,11 +11,12 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/window/empty_pane.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
-#include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/statistics/stats_view.hpp"
+#include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/table/pane_header.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/table/thumbnail_grid.hpp"
@@ -132,13 +133,13 @@ void PaneBody::show_overlay() {
     const bool trash = source && source->kind == SourceKind::Trash;
     if (index_ == 0 && !list && !trash) {
       overlay_->hide();
-      empty_->show_texts(model_->empty_title(), model_->empty_hint());
+      empty_->show_texts(empty_pane_title(*model_), empty_pane_hint(*model_));
       empty_->show();
       return;
     }
     show_symbol(symbol_, list ? "line.3.horizontal.decrease.circle" : trash ? "trash" : "rectangle.stack");
-    title_->setText(q(model_->empty_title()));
-    hint_->setText(q(model_->empty_hint()));
+    title_->setText(q(empty_pane_title(*model_)));
+    hint_->setText(q(empty_pane_hint(*model_)));
   }
   overlay_->show();
 }
@@ -219,8 +220,8 @@ void PaneArea::show_content() {
     pages_->setCurrentWidget(no_collection_);
   } else if (!rows.source()) {
     shown_ = Shown::NoSource;
-    no_source_title_->setText(q(model_->empty_title()));
-    no_source_hint_->setText(q(model_->empty_hint()));
+    no_source_title_->setText(q(empty_pane_title(*model_)));
+    no_source_hint_->setText(q(empty_pane_hint(*model_)));
     pages_->setCurrentWidget(no_source_);
   } else if (model_->sheets().shown(Sheet::Statistics)) {
     shown_ = Shown::Statistics;

@@ -381,12 +381,12 @@ QMenu* RowsTable::column_menu() {
         [this] { model_->toggle_created_column(); });
   if (columns.several_families)
     entry(phrases::text("family.column"), !columns.family_names.empty(), true, [this] {
-      if (model_->toggle_family_column()) model_->refresh_content(true);
+      if (model_->views().toggle_family_column()) model_->refresh_content(true);
     });
   menu_->addSeparator();
   QAction* defaults = menu_->addAction(q(phrases::text("columns.default")));
   connect(defaults, &QAction::triggered, this, [this] {
-    if (model_->reset_columns()) model_->refresh_content(true);
+    if (model_->views().reset_columns()) model_->refresh_content(true);
   });
   return menu_;
 }

@@ -9,10 +9,10 @@
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/shell/toolbar_items.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
-#include "Quillex5/model/shell/toolbar_items.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -72,7 +72,7 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
   });
   card_pane_ = tool("cardPane");
   connect(card_pane_, &QToolButton::clicked, this,
-          [this] { model_->save_card_shown(model_->rows().view_settings().card_shown == false); });
+          [this] { model_->views().save_card_shown(model_->rows().view_settings().card_shown == false); });
   open_in_panel_ = tool("openInPanel");
   connect(open_in_panel_, &QToolButton::clicked, this, [this] { model_->open_chosen(); });
 

@@ -21,11 +21,11 @@
 #include "Quillex5/model/table/sort_menu.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
+#include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/sort_menu_view.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
-#include "Quillex5/ui/exchange/archive_sheets.hpp"
-#include "Quillex5/ui/settings/settings_window.hpp"
 
 namespace quillex::app {
 
@@ -149,7 +149,7 @@ void WindowMenus::add_edit_menu() {
 void WindowMenus::add_view_menu() {
   QMenu* view = find_or_add("menu.view");
   add(*view, "cardPane", phrases::text("card.hide"), [this] {
-    model_->save_card_shown(model_->rows().view_settings().card_shown == false);
+    model_->views().save_card_shown(model_->rows().view_settings().card_shown == false);
   })->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I));
   add(*view, "split", shared_texts::split(false), [this] { pane_settings::split_panes(*model_); });
   QAction* statistics = add(*view, "statistics", phrases::text("stats.show"), [this] {
@@ -187,7 +187,8 @@ void WindowMenus::add_collection_menu(QAction* new_card) {
 void WindowMenus::add_help_menu() {
   QMenu* help = find_or_add("menu.help");
   QAction* guide = add(*help, "guide", phrases::text("menu.guide"), [] {
-    QDesktopServices::openUrl(QUrl(q(cloud_config::guide_address(cloud_config::site(), AppLanguage::current()))));
+    QDesktopServices::openUrl(
+        QUrl(q(cloud_config::guide_address(cloud_config::site(), AppLanguage::current()))));
   });
   guide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
   guide->setEnabled(true);
