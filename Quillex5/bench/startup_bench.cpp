@@ -18,6 +18,7 @@
 
 #include "Quillex5/bench/books_file.hpp"
 #include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
@@ -83,8 +84,8 @@ std::int64_t launch(const StartFolder& data) {
   const std::string root = data.folder.string();
   const std::string home = (data.folder / "home").string();
   // A measured launch does not count itself in the daily usage count.
-  std::vector<std::string> arguments = {QUILLEX_APP, "-dataRoot", root, "-reportFirstPaint", "yes",
-                                        "-usageCounting", "NO"};
+  std::vector<std::string> arguments = {QUILLEX_APP, "-dataRoot",      root, "-reportFirstPaint",
+                                        "yes",       "-usageCounting", "NO"};
   std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", "HOME=" + home,
                                           "XDG_CONFIG_HOME=" + home, "XDG_RUNTIME_DIR=" + home};
   std::vector<char*> argv, envp;
@@ -141,7 +142,7 @@ BENCHMARK(BM_StartToFirstPaintedRows)->UseManualTime()->Unit(benchmark::kMillise
 void BM_CoreOpenAndRows(benchmark::State& state) {
   StartFolder& data = start_folder();
   for (auto _ : state) {
-    auto reading = AppModel::read_collection(data.path, "2026-01-01", "EUR");
+    auto reading = quillex::app::read_collection(data.path, "2026-01-01", "EUR");
     if (!reading.content || reading.content->rows.size() != static_cast<std::size_t>(card_count)) {
       state.SkipWithError("rows are missing");
       break;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
@@ -63,8 +64,8 @@ TEST_F(WindowTest, AWindowLetsGoOfItsCollectionAndForgetsNothingItMustKeep) {
 TEST_F(WindowTest, CreatingACollectionWaitsForTheLibrarysAnswerThenOpensIt) {
   demo("made", 3);
   AppLibrary::Created answer;
-  model->create_collection("Mine", 3,
-                           [&](AppLibrary&, AppLibrary::Created done) { answer = std::move(done); });
+  create_collection(*model, "Mine", 3,
+                    [&](AppLibrary&, AppLibrary::Created done) { answer = std::move(done); });
   EXPECT_TRUE(model->sheets().busy());
   EXPECT_EQ(model->writing().status(), "Creating the cards (3)…");
   scheduler->run_until_idle();
@@ -91,13 +92,13 @@ TEST_F(WindowTest, CreatingACollectionWaitsForTheLibrarysAnswerThenOpensIt) {
 }
 
 TEST_F(WindowTest, ACreationRefusedOrThrownIsReportedAndOpensNothing) {
-  const std::vector<std::pair<AppModel::CreationWork, std::string>> cases = {
+  const std::vector<std::pair<CreationWork, std::string>> cases = {
       {[](AppLibrary&, AppLibrary::Created done) { done(std::unexpected(std::string("no room"))); },
        "no room"},
       {[](AppLibrary&, AppLibrary::Created) { throw std::runtime_error("no disk"); }, "no disk"},
-      {model->demo_work(5), "no collections are made here"}};
+      {demo_work(*model, 5), "no collections are made here"}};
   for (const auto& [work, error] : cases) {
-    model->create_collection("Broken", 0, work);
+    create_collection(*model, "Broken", 0, work);
     EXPECT_EQ(model->writing().status(), "Creating “Broken”…");
     scheduler->run_until_idle();
     EXPECT_FALSE(model->sheets().busy());
@@ -109,8 +110,8 @@ TEST_F(WindowTest, ACreationRefusedOrThrownIsReportedAndOpensNothing) {
 TEST_F(WindowTest, AWindowClosedBeforeTheAnswerOpensNothingAndTheAnswerIsHarmless) {
   demo("made", 1);
   AppLibrary::Created answer;
-  model->create_collection("Mine", 0,
-                           [&](AppLibrary&, AppLibrary::Created done) { answer = std::move(done); });
+  create_collection(*model, "Mine", 0,
+                    [&](AppLibrary&, AppLibrary::Created done) { answer = std::move(done); });
   scheduler->run_until_idle();
   ASSERT_TRUE(answer);
   model.reset();
@@ -122,7 +123,7 @@ TEST_F(WindowTest, TrashingACollectionMarksItsLineAndReadsTheListAgain) {
   const std::string meta = (folder_ / "meta.sqlite").string();
   bridge::CollectionBase::open(meta, false);
   library->set_meta(std::make_shared<core_services::CollectionStore>(meta, false));
-  model->trash_collection("nowhere");
+  trash_collection(*model, "nowhere");
   EXPECT_EQ(library->refreshes, 1);
   EXPECT_EQ(library->changes, 1);
   EXPECT_FALSE(model->writing().save_trouble());

@@ -171,8 +171,8 @@ TEST_F(AppearanceWindowTest, AnEmptyCollectionShowsItsIllustrationAboveItsTitleI
   model().set_search("");
   // A collection of a shipped model, without its sample cards.
   ASSERT_FALSE(library_->models.get().empty());
-  model().create_collection("Empty shelf", 0,
-                            creation_from_model(library_->models.get().front(), "Empty shelf", false));
+  create_collection(model(), "Empty shelf", 0,
+                    creation_from_model(library_->models.get().front(), "Empty shelf", false));
   WAIT_FOR(appearance::window_entry(model()) && entry().name == "Empty shelf" &&
                !model().collection().families().empty() && model().rows().source() &&
                !model().rows().loading(),

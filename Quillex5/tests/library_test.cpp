@@ -289,7 +289,7 @@ TEST_F(LibraryTest, AWindowCreatesFromAModelThroughTheLibraryAndOpensTheNewColle
   ASSERT_EQ(library->models().size(), 1u);
   const auto settings = std::make_shared<core_services::AppSettings>(defaults);
   auto model = AppModel::make(std::make_shared<LibraryLink>(library, settings), scheduler->scheduling());
-  model->create_collection("Shelf", 0, creation_from_model(library->models()[0], "Shelf", true));
+  create_collection(*model, "Shelf", 0, creation_from_model(library->models()[0], "Shelf", true));
   scheduler->run_until_idle();
   ASSERT_TRUE(model->collection().id());
   EXPECT_EQ(model->collection_entry()->name, "Shelf");
@@ -301,7 +301,7 @@ TEST_F(LibraryTest, AWindowCreatesFromAModelThroughTheLibraryAndOpensTheNewColle
                   .has(cover, core_services::ImageFolder::Size::large));
 
   // Without a model the collection is empty; a window gone before the answer leaves it listed all the same.
-  model->create_collection("Blank", 0, [&](AppLibrary& link, AppLibrary::Created done) {
+  create_collection(*model, "Blank", 0, [&](AppLibrary& link, AppLibrary::Created done) {
     creation_from_model(std::nullopt, "Blank", true)(link, std::move(done));
     model.reset();
   });

@@ -551,7 +551,7 @@ bool show_model_card(CollectionWindow& window) {
   const auto& models = shown_models();
   const auto entry = std::ranges::find(models, shown_model(), &AppLibrary::ModelEntry::id);
   if (entry == models.end()) return false;
-  model.create_collection(entry->name, 0, creation_from_model(*entry, entry->name, true));
+  create_collection(model, entry->name, 0, creation_from_model(*entry, entry->name, true));
   if (!wait_for([&] {
         const auto open = model.collection_entry();
         return open && open->name == entry->name && !model.collection().families().empty();
@@ -1176,7 +1176,7 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*&) {
          AppModel& model = *window.model();
          if (!show_family(window) || shown_models().empty()) return false;
-         model.create_collection("Cellar", 0, creation_from_model(shown_models().front(), "Cellar", false));
+         create_collection(model, "Cellar", 0, creation_from_model(shown_models().front(), "Cellar", false));
          if (!wait_for([&] {
                const auto entry = appearance::window_entry(model);
                return entry && entry->name == "Cellar" && !model.collection().families().empty() &&

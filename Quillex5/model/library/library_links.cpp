@@ -6,6 +6,7 @@
 
 #include "Quillex5/model/images/stored_images.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/new_items.hpp"
 
 namespace quillex::app {
 
@@ -110,7 +111,7 @@ void open_initial_collection(Library& library, const std::shared_ptr<AppModel>& 
   if (library.demo_asked() > 0 && library.collections().empty()) {
     const std::int64_t cards = library.demo_asked();
     library.forget_demo_request();
-    model->create_collection(phrases::collection_demo_name(cards), cards, model->demo_work(cards));
+    create_collection(*model, phrases::collection_demo_name(cards), cards, demo_work(*model, cards));
     return;
   }
   const auto& listed = library.collections();

@@ -110,7 +110,7 @@ bool NewCollectionForm::can_create() const { return (chosen || empty) && !trimme
 bool NewCollectionForm::create(AppModel& model) const {
   if (!can_create()) return false;
   const std::string trimmed = trimmed_name(name);
-  model.create_collection(trimmed, 0, creation_from_model(chosen, trimmed, samples_wanted()));
+  create_collection(model, trimmed, 0, creation_from_model(chosen, trimmed, samples_wanted()));
   return true;
 }
 
@@ -276,8 +276,81 @@ std::optional<std::string> trash_dates_line(std::string_view trashed_at, std::in
   return phrases::collection_trash_dates(days->first, days->second);
 }
 
-AppModel::CreationWork creation_from_model(const std::optional<AppLibrary::ModelEntry>& model,
-                                           const std::string& name, bool samples) {
+void create_collection(AppModel& model, const std::string& name, std::int64_t cards, CreationWork work) {
+  const auto held = model.hold_parts();
+  model.sheets().set_busy(true);
+  model.writing().set_status(cards > 0 ? phrases::status_creating_cards(cards)
+                                       : phrases::filled("status.creating", {{"name", name}}));
+  std::weak_ptr<AppModel> weak = model.weak_from_this();
+  model.scheduling().main->post([weak, name, work = std::move(work)] {
+    const auto self = weak.lock();
+    if (!self) return;
+    const std::int64_t started = self->scheduling().clock->now();
+    const auto answered = [weak, name, started](std::expected<std::string, std::string> made) {
+      const auto self = weak.lock();
+      if (!self) return;
+      {
+        const auto held = self->hold_parts();
+        self->sheets().set_busy(false);
+        self->writing().set_status(
+            made ? phrases::status_created(name, self->elapsed_text(started))
+                 : phrases::filled("collection.createFailed", {{"error", made.error()}}));
+      }
+      if (made) self->set_sidebar_selection(SidebarItem{SidebarKind::Collection, *made});
+    };
+    // A work that throws instead of answering fails the creation the same way.
+    const Outcome<bool> asked = attempt([&] {
+      work(self->library(), answered);
+      return true;
+    });
+    if (!asked) answered(std::unexpected(asked.error().text));
+  });
+}
+
+CreationWork demo_work(AppModel& model, std::int64_t cards) {
+  return [cards, weak = model.weak_from_this()](AppLibrary& library, AppLibrary::Created done) {
+    const auto made = [weak](std::int64_t count) {
+      const auto self = weak.lock();
+      if (self && self->sheets().busy()) self->writing().set_status(phrases::status_creating_cards(count));
+    };
+    library.create_demo_collection(cards, made, std::move(done));
+  };
+}
+
+namespace {
+
+// Marks the collection's line of the list of collections, or reports why it could not.
+template <class Mark>
+void mark_collection(AppModel& model, const std::string& id, Mark mark) {
+  AppLibrary& library = model.library();
+  if (const auto meta = library.meta()) {
+    const auto at = model.scheduling().clock->now_text();
+    const Outcome<bool> marked = attempt([&] { return mark(*meta, id, at, library.device_id()); });
+    if (!marked) {
+      model.writing().set_save_trouble(marked.error().text);
+      return;
+    }
+  }
+  library.refresh_collections();
+  library.note_change();
+}
+
+}  // namespace
+
+void trash_collection(AppModel& model, const std::string& id) {
+  mark_collection(model, id,
+                  [](CollectionStore& meta, const std::string& collection, const std::string& at,
+                     const std::string& by) { return meta.trash_collection(collection, at, by); });
+}
+
+void restore_collection(AppModel& model, const std::string& id) {
+  mark_collection(model, id,
+                  [](CollectionStore& meta, const std::string& collection, const std::string& at,
+                     const std::string& by) { return meta.restore_collection(collection, at, by); });
+}
+
+CreationWork creation_from_model(const std::optional<AppLibrary::ModelEntry>& model, const std::string& name,
+                                 bool samples) {
   return [model, name, samples](AppLibrary& library, AppLibrary::Created done) {
     const std::optional<std::string> file = model ? library.model_path(model->id) : std::nullopt;
     library.create_collection(name, model ? model->illustration : std::nullopt,

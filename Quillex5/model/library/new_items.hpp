@@ -10,6 +10,7 @@
 //   if (form.can_create()) form.create(model);
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,10 +24,20 @@ namespace quillex::app {
 // The name without the spaces (Unicode space separators) and tabs at either end; line breaks are kept.
 std::string trimmed_name(std::string_view name);
 
+// Asks the library for a new collection; it answers later, on the main queue, with its id or why not.
+using CreationWork = std::function<void(AppLibrary&, AppLibrary::Created)>;
+// Creates a collection by `work`, then opens it in the window; `cards` is how many cards the work makes, 0
+// when unknown. A window gone before the answer opens nothing.
+void create_collection(AppModel& model, const std::string& name, std::int64_t cards, CreationWork work);
 // The work of the new-collection sheet: the model's lines (none without a model), with its sample cards and
 // their images when asked.
-AppModel::CreationWork creation_from_model(const std::optional<AppLibrary::ModelEntry>& model,
-                                           const std::string& name, bool samples);
+CreationWork creation_from_model(const std::optional<AppLibrary::ModelEntry>& model, const std::string& name,
+                                 bool samples);
+// The work that makes the demo collection of that many cards; the status counts the cards made so far.
+CreationWork demo_work(AppModel& model, std::int64_t cards);
+// Puts a collection in the trash of collections, or takes it out, on its line of the list of collections.
+void trash_collection(AppModel& model, const std::string& id);
+void restore_collection(AppModel& model, const std::string& id);
 
 // The detail line of a collection model's card: its first three families (then "…"), and its sample count.
 std::string model_detail(const AppLibrary::ModelEntry& entry);

@@ -142,9 +142,6 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void reread();
   void report_card_count();
   void reread_family();
-  // Off the main thread: the first reading of a collection.
-  static Reading read_collection(const std::string& path, const std::string& today,
-                                 const std::string& currency);
 
   // Rows (table/app_model_rows.cpp).
   void show_rows(Milliseconds after);
@@ -197,15 +194,6 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // Life and collections (window/app_model.cpp).
   std::optional<AppLibrary::Entry> collection_entry() const;
   void close_collection();
-  // Asks the library for a new collection; it answers later, on the main queue, with its id or why not.
-  using CreationWork = std::function<void(AppLibrary&, AppLibrary::Created)>;
-  // Creates a collection by `work`, then opens it in the window; `cards` is how many cards the work makes,
-  // 0 when unknown. A window gone before the answer opens nothing.
-  void create_collection(const std::string& name, std::int64_t cards, CreationWork work);
-  // The work that makes the demo collection of that many cards; the status counts the cards made so far.
-  CreationWork demo_work(std::int64_t cards);
-  void trash_collection(const std::string& id);
-  void restore_collection(const std::string& id);
 
  private:
   // The parts every window has, then those of concerns in the order they were made.

@@ -7,6 +7,7 @@
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/model/window/group_texts.hpp"
 
@@ -54,11 +55,6 @@ void AppModel::open_collection(const std::string& id) {
       phrases::text("status.opening"),
       [path, today, currency] { return read_collection(path, today, currency); },
       [this, id](Reading& reading) { apply_reading(reading, id); });
-}
-
-AppModel::Reading AppModel::read_collection(const std::string& path, const std::string& today,
-                                            const std::string& currency) {
-  return app::read_collection(path, today, currency);
 }
 
 void AppModel::apply_reading(const Reading& reading, const std::string& id) {

@@ -20,11 +20,12 @@
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/qt_text.hpp"
-#include "Quillex5/ui/window/model_card.hpp"
 #include "Quillex5/ui/shell_widgets.hpp"
+#include "Quillex5/ui/window/model_card.hpp"
 
 namespace quillex::app {
 namespace {
@@ -431,13 +432,13 @@ void CollectionsSheet::ask_deletion(const Library::CollectionEntry& entry) {
   QPushButton* cancel = ask->addButton(q(shared_texts::cancel()), QMessageBox::RejectRole);
   ask->setDefaultButton(cancel);
   ask->setEscapeButton(cancel);
-  connect(erase, &QPushButton::clicked, this, [this, id = entry.id] { model_->trash_collection(id); });
+  connect(erase, &QPushButton::clicked, this, [this, id = entry.id] { trash_collection(*model_, id); });
   dialog_ = ask;
   ask->open();
 }
 
 void CollectionsSheet::put_back(const Library::CollectionEntry& entry) {
-  model_->restore_collection(entry.id);
+  restore_collection(*model_, entry.id);
 }
 
 }  // namespace quillex::app
