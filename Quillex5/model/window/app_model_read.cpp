@@ -7,7 +7,6 @@
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/model/window/group_texts.hpp"
 
