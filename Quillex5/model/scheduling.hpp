@@ -6,7 +6,9 @@
 // testing/manual_scheduler.hpp.
 //
 // A model reads and writes its state on the main queue only. Background work gets copies or a store of its
-// own and hands its result back through `hand_off`, the one way work leaves the main thread and returns.
+// own and hands its result back through `hand_off`, the one way work leaves the main thread and returns;
+// what it tells while it runs goes through its `Progress`. A class whose callbacks must not outlive it holds
+// a `Lifetime` and gives them its guard.
 
 #include <atomic>
 #include <chrono>
@@ -14,9 +16,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace quillex::app {
 
@@ -82,6 +86,85 @@ void run_in_parallel(BackgroundRunner& runner, std::size_t count, std::size_t wi
 // A handle for a task that nothing has cancelled yet.
 inline Delayed new_task() { return Delayed(fresh_cancel_flag()); }
 
+// The life of the object that holds it, as the callbacks it gives out see it: each takes `guard()`, and
+// a callback that finds it expired drops what it brings. Neither copied nor moved: a copy of the holder
+// is another life, and callbacks that capture `this` must never run for the holder's successor.
+//
+//   Lifetime lifetime_;  // a member
+//   hand_off(scheduling, lifetime_.guard(), task, work, [this](Result result) { show(result); });
+class Lifetime {
+ public:
+  Lifetime() = default;
+  Lifetime(const Lifetime&) = delete;
+  Lifetime& operator=(const Lifetime&) = delete;
+  std::weak_ptr<const void> guard() const { return token_; }
+
+ private:
+  std::shared_ptr<const char> token_ = std::make_shared<const char>();
+};
+
+namespace scheduling_detail {
+
+// What a running work and the main queue share of its reports.
+template <class Report>
+struct ProgressChannel : std::enable_shared_from_this<ProgressChannel<Report>> {
+  std::shared_ptr<MainQueue> main;
+  std::weak_ptr<const void> owner;
+  Delayed task;
+  std::function<void(Report)> shown;
+  std::mutex mutex;
+  std::vector<Report> waiting;
+  bool posted = false;
+  bool ended = false;
+
+  void tell(Report report) {
+    {
+      const std::lock_guard lock(mutex);
+      if (ended || task.is_cancelled()) return;
+      waiting.push_back(std::move(report));
+      if (std::exchange(posted, true)) return;
+    }
+    main->post([channel = this->shared_from_this()] { channel->deliver(); });
+  }
+  // On the main queue: every report waiting, in order, while the task stands and its owner lives.
+  void deliver() {
+    std::vector<Report> reports;
+    {
+      const std::lock_guard lock(mutex);
+      reports.swap(waiting);
+      posted = false;
+    }
+    for (Report& report : reports) {
+      if (task.is_cancelled()) return;
+      const auto held = owner.lock();
+      if (!held) return;
+      shown(std::move(report));
+    }
+  }
+  void end() {
+    const std::lock_guard lock(mutex);
+    ended = true;
+  }
+};
+
+}  // namespace scheduling_detail
+
+// What background work tells of itself while it runs, from any thread: `progress(report)`. Copies tell
+// through the same channel, so the work can hand it to its helpers or to a core's observer. Reports made
+// while one delivery waits on the main queue travel with it: the work posts at most once per turn of the
+// queue, and each report reaches the main thread in order and before the work's result. Reports are dropped
+// once the task is cancelled or its owner has gone, and those made after the work returned never arrive.
+template <class Report>
+class Progress {
+ public:
+  explicit Progress(std::shared_ptr<scheduling_detail::ProgressChannel<Report>> channel)
+      : channel_(std::move(channel)) {}
+  void operator()(Report report) const { channel_->tell(std::move(report)); }
+
+ private:
+  std::shared_ptr<scheduling_detail::ProgressChannel<Report>> channel_;
+};
+
 // Runs `work` on the background runner, then `then` with its result on the main queue. A task cancelled
 // before its turn never runs; a result whose task was cancelled meanwhile, or whose `owner` has gone, is
 // dropped, so a superseded request or one of a closed window never lands. `owner` is held while `then`
@@ -110,6 +193,35 @@ void hand_off(const Scheduling& scheduling, std::weak_ptr<const void> owner, Del
       });
     }
   });
+}
+
+// `hand_off` for work that reports its progress: `work(progress)` runs on the background runner, each
+// report reaches `shown` on the main queue (see `Progress`), then the result reaches `then`. Dropped as the
+// result is: a cancelled task or a gone owner shows neither.
+//
+//   hand_off<std::int64_t>(scheduling, lifetime_.guard(), task,
+//                          [store](const Progress<std::int64_t>& progress) { return store->fill(progress); },
+//                          [this](std::int64_t written) { show_count(written); },
+//                          [this](Filled filled) { show(filled); });
+template <class Report, class Work, class Shown, class Then>
+void hand_off(const Scheduling& scheduling, std::weak_ptr<const void> owner, Delayed task, Work work,
+              Shown shown, Then then) {
+  auto channel = std::make_shared<scheduling_detail::ProgressChannel<Report>>();
+  channel->main = scheduling.main;
+  channel->owner = owner;
+  channel->task = task;
+  channel->shown = std::move(shown);
+  hand_off(
+      scheduling, std::move(owner), std::move(task),
+      [work = std::move(work), channel = std::move(channel)]() mutable {
+        // Ends the channel before the result is posted, whether the work returns or throws.
+        const struct Ending {
+          scheduling_detail::ProgressChannel<Report>& channel;
+          ~Ending() { channel.end(); }
+        } ending{*channel};
+        return work(Progress<Report>(channel));
+      },
+      std::move(then));
 }
 
 }  // namespace quillex::app

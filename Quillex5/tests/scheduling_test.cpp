@@ -8,6 +8,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +60,102 @@ TEST(ManualSchedulerTest, BackgroundWorkCanBeHeldApartFromWhatItPosts) {
   EXPECT_EQ(scheduler->posted_count(), 1u);
   scheduler->run_until_idle();
   EXPECT_EQ(stage, 2);
+}
+
+TEST(HandOffTest, ProgressReachesTheMainThreadInOrderBeforeTheResultAndNothingAfterIt) {
+  auto scheduler = std::make_shared<ManualScheduler>();
+  const auto owner = std::make_shared<int>(0);
+  std::vector<std::string> shown;
+  std::optional<Progress<int>> kept;
+  hand_off<int>(
+      scheduler->scheduling(), owner, new_task(),
+      [&](const Progress<int>& progress) {
+        progress(1);
+        // A turn of the main queue while the work runs: the next report takes a post of its own.
+        scheduler->run_until_idle();
+        shown.push_back("turn");
+        progress(2);
+        progress(3);
+        progress(4);
+        kept = progress;
+        return 5;
+      },
+      [&](int report) { shown.push_back(std::to_string(report)); },
+      [&](int result) { shown.push_back("result " + std::to_string(result)); });
+  ASSERT_EQ(scheduler->run_background(), 1u);
+  // Three reports waiting in one post, then the result.
+  EXPECT_EQ(scheduler->posted_count(), 2u);
+  scheduler->run_until_idle();
+  EXPECT_EQ(shown, (std::vector<std::string>{"1", "turn", "2", "3", "4", "result 5"}));
+  // A copy kept past the end of the work tells nothing.
+  (*kept)(6);
+  EXPECT_EQ(scheduler->posted_count(), 0u);
+  scheduler->run_until_idle();
+  EXPECT_EQ(shown.back(), "result 5");
+}
+
+TEST(HandOffTest, ProgressIsDroppedOnceItsTaskIsCancelledOrItsOwnerHasGone) {
+  enum class Ending {
+    none,
+    cancelled_after_work,
+    owner_gone_after_work,
+    cancelled_in_work,
+    cancelled_by_shown
+  };
+  const std::vector<std::pair<Ending, std::vector<int>>> cases = {
+      {Ending::none, {1, 2, 0}},
+      {Ending::cancelled_after_work, {}},
+      {Ending::owner_gone_after_work, {}},
+      {Ending::cancelled_in_work, {}},
+      // A newer request made on the first report: the rest of its post is not shown either.
+      {Ending::cancelled_by_shown, {1}},
+  };
+  for (const auto& [ending, expected] : cases) {
+    auto scheduler = std::make_shared<ManualScheduler>();
+    auto owner = std::make_shared<int>(0);
+    Delayed task = new_task();
+    std::vector<int> shown;
+    hand_off<int>(
+        scheduler->scheduling(), owner, task,
+        [&, ending](const Progress<int>& progress) {
+          progress(1);
+          if (ending == Ending::cancelled_in_work) task.cancel();
+          progress(2);
+          return 0;
+        },
+        [&, ending](int report) {
+          shown.push_back(report);
+          if (ending == Ending::cancelled_by_shown) task.cancel();
+        },
+        [&](int result) { shown.push_back(result); });
+    scheduler->run_background();
+    if (ending == Ending::cancelled_after_work) task.cancel();
+    if (ending == Ending::owner_gone_after_work) owner.reset();
+    scheduler->run_until_idle();
+    EXPECT_EQ(shown, expected) << static_cast<int>(ending);
+  }
+}
+
+TEST(LifetimeTest, CallbacksGuardedByAHolderGoneAreDropped) {
+  struct Holder {
+    Lifetime lifetime;
+  };
+  auto scheduler = std::make_shared<ManualScheduler>();
+  std::vector<std::string> ran;
+  auto kept = std::make_unique<Holder>();
+  auto gone = std::make_unique<Holder>();
+  for (const auto& [holder, name] : {std::pair{kept.get(), "kept"}, std::pair{gone.get(), "gone"}}) {
+    hand_off(
+        scheduler->scheduling(), holder->lifetime.guard(), new_task(), [] { return 0; },
+        [&ran, name](int) { ran.push_back(std::string(name) + " result"); });
+    scheduler->after(Milliseconds(10), [&ran, name, alive = holder->lifetime.guard()] {
+      if (!alive.expired()) ran.push_back(std::string(name) + " delayed");
+    });
+  }
+  scheduler->run_background();
+  gone.reset();
+  scheduler->advance(Milliseconds(10));
+  EXPECT_EQ(ran, (std::vector<std::string>{"kept result", "kept delayed"}));
 }
 
 TEST(ObservedTest, AnEqualValueIsStoredWithoutTellingAndADroppedTokenHearsNothing) {

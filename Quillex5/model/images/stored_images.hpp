@@ -76,8 +76,8 @@ class StoredImages final : public NoticedPart<StoredImagesChange> {
   // Least recently used first.
   std::list<Key> uses_;
   std::int64_t held_bytes_ = 0;
-  // Held by the loads in flight: an answer for a window model gone is dropped.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Guards the loads in flight: an answer for a window model gone is dropped.
+  Lifetime lifetime_;
 };
 
 }  // namespace quillex::app

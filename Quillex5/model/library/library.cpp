@@ -151,8 +151,8 @@ Library::Library(Setup setup)
     finish_launch(!failure);
     return;
   }
-  setup_.scheduling.main->post([this, alive = std::weak_ptr(alive_), listed = !failure] {
-    if (alive.lock()) finish_launch(listed);
+  setup_.scheduling.main->post([this, alive = lifetime_.guard(), listed = !failure] {
+    if (!alive.expired()) finish_launch(listed);
   });
 }
 
@@ -253,7 +253,7 @@ void Library::count_cards() {
   counting_.cancel();
   counting_ = new_task();
   hand_off(
-      setup_.scheduling, alive_, counting_,
+      setup_.scheduling, lifetime_.guard(), counting_,
       [bases = std::move(bases)] {
         std::map<std::string, std::int64_t> counts;
         for (const auto& [id, path] : bases) {

@@ -326,8 +326,8 @@ class Library {
   mutable std::vector<ClosedWindow> closed_writing_;
   // The count whose result may still be written: a new count cancels the one before.
   Delayed counting_;
-  // Held while the library lives: results handed back after it has gone are dropped.
-  std::shared_ptr<const void> alive_ = std::make_shared<char>();
+  // Results handed back after the library has gone are dropped.
+  Lifetime lifetime_;
 };
 
 }  // namespace quillex::app

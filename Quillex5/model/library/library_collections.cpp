@@ -53,7 +53,7 @@ void Library::create_collection(const std::string& name, const std::optional<std
   const std::string id = uuid::new_();
   const std::string at = setup_.scheduling.clock->now_text();
   hand_off(
-      setup_.scheduling, alive_, new_task(),
+      setup_.scheduling, lifetime_.guard(), new_task(),
       [at, fill = std::move(fill), base = collection_path(id), images = images_path(id),
        device = device_id_]() -> std::optional<std::string> {
         try {

@@ -77,15 +77,15 @@ ScannerBursts::Delivery ScannerBursts::end(bool check) {
 
 void ScannerBursts::schedule_end() {
   ending_.cancel();
-  const std::weak_ptr<char> alive = alive_;
-  ending_ = scheduling_.main->after(Milliseconds(static_cast<int>(gap * 1000)), [this, alive] {
-    if (!alive.lock()) return;
-    if (hooks_.key_waiting && hooks_.key_waiting()) {
-      schedule_end();
-      return;
-    }
-    end(true);
-  });
+  ending_ =
+      scheduling_.main->after(Milliseconds(static_cast<int>(gap * 1000)), [this, alive = lifetime_.guard()] {
+        if (alive.expired()) return;
+        if (hooks_.key_waiting && hooks_.key_waiting()) {
+          schedule_end();
+          return;
+        }
+        end(true);
+      });
 }
 
 }  // namespace quillex::app

@@ -87,7 +87,7 @@ class ScannerBursts {
   std::optional<Run> run_;
   Delayed ending_;
   double swallow_until_ = 0;
-  std::shared_ptr<char> alive_ = std::make_shared<char>();
+  Lifetime lifetime_;
 };
 
 }  // namespace quillex::app

@@ -27,7 +27,7 @@ template <class Call, class Fallback, class Result>
 Delayed WebCalls::launch(Call call, Fallback fallback, Done<Result> done) const {
   Delayed task = new_task();
   hand_off(
-      scheduling_, alive_, task,
+      scheduling_, lifetime_.guard(), task,
       [call = std::move(call), fallback = std::move(fallback)]() -> Result {
         try {
           return call();

@@ -89,7 +89,7 @@ class WebCalls {
   Delayed launch(Call call, Fallback fallback, Done<Result> done) const;
 
   Scheduling scheduling_;
-  std::shared_ptr<const void> alive_ = std::make_shared<char>();
+  Lifetime lifetime_;
 };
 
 }  // namespace quillex::app

@@ -88,7 +88,7 @@ void IllustrationPainter::read_covers() {
   reading_.cancel();
   reading_ = new_task();
   hand_off(
-      model_->scheduling(), alive_, reading_,
+      model_->scheduling(), lifetime_.guard(), reading_,
       [base = model_->collection_file(collection_), folder = model_->images_folder(collection_)] {
         std::vector<QImage> covers;
         const core_services::ImageFolder images(folder);

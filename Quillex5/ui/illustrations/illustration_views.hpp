@@ -54,7 +54,7 @@ class IllustrationPainter {
   bool placeholder_ = false;
   std::vector<QImage> covers_;
   Delayed reading_;
-  std::shared_ptr<const void> alive_ = std::make_shared<char>();
+  Lifetime lifetime_;
 };
 
 // A widget that draws one illustration in its whole room, less a padding.

@@ -112,7 +112,7 @@ SitePreviewSheet::SitePreviewSheet(std::shared_ptr<AppModel> model, SitePublicat
 
   const auto request = publication.preview_request(*model, collection_id, name, settings);
   hand_off(
-      model->scheduling(), alive_, new_task(), [request] { return SitePublication::write_preview(request); },
+      model->scheduling(), lifetime_.guard(), new_task(), [request] { return SitePublication::write_preview(request); },
       [this](std::variant<bridge::SitePreview, std::string> outcome) {
         if (auto* preview = std::get_if<bridge::SitePreview>(&outcome))
           show_written(std::move(*preview));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "Quillex5/model/scheduling.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 
 class QLabel;
@@ -44,7 +45,7 @@ class SitePreviewSheet final : public QDialog {
   void show_failure(const std::string& text);
   void fit_width();
 
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Lifetime lifetime_;
   std::optional<bridge::SitePreview> written_;
   QTabBar* widths_ = nullptr;
   QPushButton* browser_ = nullptr;
