@@ -291,6 +291,12 @@ class Library {
   void forget_demo_request() { demo_asked_ = 0; }
 
  private:
+  // A filling that tells how many cards it has made so far.
+  using CountedFilling =
+      std::function<void(core_services::CollectionStore&, core_services::ImageFolder&, const std::string& at,
+                         const std::string& device, const Progress<std::int64_t>& made)>;
+  void create_collection(const std::string& name, const std::optional<std::string>& illustration,
+                         CountedFilling fill, Made made, Created done);
   std::string place(std::string_view name) const;
   std::string load_device_id();
   void load_models();

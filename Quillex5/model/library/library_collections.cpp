@@ -50,21 +50,34 @@ void Library::changed_meta() {
 
 void Library::create_collection(const std::string& name, const std::optional<std::string>& illustration,
                                 Filling fill, Created done) {
+  create_collection(
+      name, illustration,
+      [fill = std::move(fill)](CollectionStore& store, ImageFolder& folder, const std::string& at,
+                               const std::string& device,
+                               const Progress<std::int64_t>&) { fill(store, folder, at, device); },
+      {}, std::move(done));
+}
+
+void Library::create_collection(const std::string& name, const std::optional<std::string>& illustration,
+                                CountedFilling fill, Made made, Created done) {
   const std::string id = uuid::new_();
   const std::string at = setup_.scheduling.clock->now_text();
-  hand_off(
+  hand_off<std::int64_t>(
       setup_.scheduling, lifetime_.guard(), new_task(),
       [at, fill = std::move(fill), base = collection_path(id), images = images_path(id),
-       device = device_id_]() -> std::optional<std::string> {
+       device = device_id_](const Progress<std::int64_t>& progress) -> std::optional<std::string> {
         try {
           bridge::CollectionBase::open(base, false);
           CollectionStore store(base, false);
           ImageFolder folder(images);
-          fill(store, folder, at, device);
+          fill(store, folder, at, device, progress);
         } catch (const std::exception& error) {
           return error.what();
         }
         return std::nullopt;
+      },
+      [made = std::move(made)](std::int64_t cards) {
+        if (made) made(cards);
       },
       [id, at, done = std::move(done), name, illustration, this](std::optional<std::string> failure) {
         if (failure) return done(std::unexpected(*failure));
@@ -117,13 +130,13 @@ void Library::create_demo_collection(std::uint64_t cards, Made made, Created don
     }
   create_collection(
       name, illustration,
-      [cards, made = std::move(made), main = setup_.scheduling.main](
-          CollectionStore& store, ImageFolder&, const std::string&, const std::string& device) {
+      [cards](CollectionStore& store, ImageFolder&, const std::string&, const std::string& device,
+              const Progress<std::int64_t>& progress) {
         core_services::DemoCollection::write(store, cards, device, 1, {}, [&](std::uint64_t written) {
-          if (made) main->post([made, written] { made(static_cast<std::int64_t>(written)); });
+          progress(static_cast<std::int64_t>(written));
         });
       },
-      std::move(done));
+      std::move(made), std::move(done));
 }
 
 std::expected<std::string, std::string> Library::adopt(const std::string& base, const std::string& images,
