@@ -265,6 +265,24 @@ class StoppingCodec final : public bridge::ImageCodec {
   core_services::CodecService codec_;
 };
 
+// The counts the export's work tells from its thread reach the progress sheet in order, the last before the
+// end.
+TEST_F(ArchiveFlowTest, AnExportsCountsReachItsProgressInOrderBeforeItsEnd) {
+  const std::string id = books(15);
+  std::vector<std::string> told;
+  const auto token = flow().observe([&](ArchiveFlowChanges changed) {
+    if (flow().progress() && (told.empty() || told.back() != flow().progress()->detail))
+      told.push_back(flow().progress()->detail);
+    if (changed.has(ArchiveFlowChange::Notice) && flow().notice()) told.push_back("end");
+  });
+  exported(id);
+  std::vector<std::string> expected{"Fetching the images…", "Writing the archive…"};
+  for (std::int64_t done = 0; done <= 16; ++done)
+    expected.push_back(ArchiveFlow::counts_text("archive.progress", done, 16));
+  expected.push_back("end");
+  EXPECT_EQ(told, expected);
+}
+
 // Sixteen pictures make one group; a stop pressed while the third is decoded lets no other picture start,
 // and ends as a stop does.
 TEST_F(ArchiveFlowTest, AStopDuringAGroupOfImagesEndsAfterThePictureInWork) {

@@ -237,20 +237,20 @@ void CloudSync::pass_with(const std::optional<Account>& account) {
   const std::int64_t request_now = setup_.scheduling.clock->now();
   sent_let_go_ = let_go_;
   received_.clear();
-  // The core tells from its thread; the main queue keeps the order, and the end of the pass comes after.
-  request.progress = [main = setup_.scheduling.main, weak = weak_from_this()](const PassEvent& event) {
-    main->post([weak, event] {
-      if (const auto self = weak.lock()) self->handle_event(event);
-    });
-  };
   request.send_mass_deletion.assign(sent_let_go_.begin(), sent_let_go_.end());
   // A collection's images are compared with the account's about once a day.
   for (const auto& [collection, at] : compared_at_)
     if (request_now - at < kDaySeconds * kSecond) request.compared_recently.push_back(collection);
   using Outcome = std::expected<PassReport, CloudError>;
-  core_call<Outcome>([request = std::move(request),
-                      transport] { return core_services::core_sync::pass(request, transport); },
-                     [](CloudSync& self, Outcome outcome) { self.pass_ended(outcome); });
+  // The core tells what the pass does from its thread; each event reaches the main queue in order, and the
+  // end of the pass after them.
+  core_call<PassEvent, Outcome>(
+      [request = std::move(request), transport](const Progress<PassEvent>& told) mutable {
+        request.progress = told;
+        return core_services::core_sync::pass(request, transport);
+      },
+      [](CloudSync& self, PassEvent event) { self.handle_event(event); },
+      [](CloudSync& self, Outcome outcome) { self.pass_ended(outcome); });
 }
 
 void CloudSync::pass_ended(const std::expected<PassReport, CloudError>& outcome) {

@@ -204,7 +204,7 @@ class CloudSync final : public LibraryCloud,
   // What an undo could bring back of an image; none without an answer.
   void bring_back(const std::string& name, const std::string& collection,
                   std::function<void(std::optional<bridge::BroughtBack>)> done) override;
-  // Every large size the collection cites and lacks; `progress` (here, cited) is told on the core's thread,
+  // Every large size the collection cites and lacks; `progress` (here, cited) is told on the main queue,
   // `stop` (may be empty) asked there between two groups of images: what came stays.
   void fetch_all_large(const std::string& collection,
                        std::function<void(std::int64_t, std::int64_t)> progress, std::function<bool()> stop,
@@ -324,13 +324,26 @@ class CloudSync final : public LibraryCloud,
   // A repeating beat of `seconds` that asks for a pass when `when` holds.
   Delayed beat(std::int64_t seconds, bool only_active);
   // Runs `work` on the thread of the core's calls, then `then` with its result on the main queue while this
-  // object lives.
+  // object lives; what `work` reports through its progress reaches `shown` there before.
   template <class Result>
   void core_call(std::function<Result()> work, std::function<void(CloudSync&, Result)> then) {
-    Scheduling on_core = setup_.scheduling;
-    if (setup_.core_calls) on_core.background = setup_.core_calls;
-    hand_off(on_core, weak_from_this(), new_task(), std::move(work),
+    hand_off(on_core(), weak_from_this(), new_task(), std::move(work),
              [this, then = std::move(then)](Result result) { then(*this, std::move(result)); });
+  }
+  template <class Report, class Result>
+  void core_call(std::function<Result(const Progress<Report>&)> work,
+                 std::function<void(CloudSync&, Report)> shown,
+                 std::function<void(CloudSync&, Result)> then) {
+    hand_off<Report>(
+        on_core(), weak_from_this(), new_task(), std::move(work),
+        [this, shown = std::move(shown)](Report report) { shown(*this, std::move(report)); },
+        [this, then = std::move(then)](Result result) { then(*this, std::move(result)); });
+  }
+  // The services of the core's calls: their own runner where one is given.
+  Scheduling on_core() const {
+    Scheduling scheduling = setup_.scheduling;
+    if (setup_.core_calls) scheduling.background = setup_.core_calls;
+    return scheduling;
   }
   // Counts again whether some base holds changes not yet sent, then runs `then`.
   void refresh_pending(std::function<void()> then);

@@ -86,9 +86,18 @@ void CloudSync::fetch_all_large(const std::string& collection,
     return;
   }
   using Outcome = std::expected<std::int64_t, CloudError>;
-  core_call<Outcome>(
-      [call = std::move(*call), progress = std::move(progress), stop = std::move(stop)] {
-        return core_sync::fetch_all_large(call.request, call.transport, call.base, progress, stop);
+  using Count = std::pair<std::int64_t, std::int64_t>;
+  core_call<Count, Outcome>(
+      [call = std::move(*call), stop = std::move(stop)](const Progress<Count>& told) {
+        return core_sync::fetch_all_large(
+            call.request, call.transport, call.base,
+            [told](std::int64_t here, std::int64_t cited) {
+              told({here, cited});
+            },
+            stop);
+      },
+      [progress = std::move(progress)](CloudSync&, Count count) {
+        if (progress) progress(count.first, count.second);
       },
       [collection, done = std::move(done)](CloudSync& self, Outcome) {
         self.tell_images_arrived(collection);

@@ -99,6 +99,19 @@ std::string import_title(const std::string& name) {
   return phrases::filled("archive.importing", {{"name", name}});
 }
 
+// One report of a job: the phrase it fills, and done out of total.
+struct Count {
+  const char* key;
+  std::int64_t done;
+  std::int64_t total;
+};
+using Counts = Progress<Count>;
+
+// The core's report of the count `key`, told through the job's progress.
+core_services::ArchiveReport counting(const Counts& counts, const char* key) {
+  return [counts, key](std::int64_t done, std::int64_t total) { counts({key, done, total}); };
+}
+
 }  // namespace
 
 std::string ArchiveFlow::problem_text(const ArchiveProblem& problem) {
@@ -185,21 +198,28 @@ void ArchiveFlow::stop() const {
   if (progress_) progress_->stop->stop();
 }
 
-core_services::ArchiveReport ArchiveFlow::reporter(const std::shared_ptr<ArchiveProgress>& progress,
-                                                   const char* key) {
-  return [progress = std::weak_ptr(progress), owner = model_.weak_from_this(),
-          main = model_.scheduling().main, flow = this, key](std::int64_t done, std::int64_t total) {
-    if (!reported(done, total)) return;
-    main->post([progress, owner, flow, key, done, total] {
-      const auto alive = owner.lock();
-      const auto shown = progress.lock();
-      if (!alive || !shown) return;
-      shown->done = done;
-      shown->total = total;
-      shown->detail = counts_text(key, done, total);
-      if (flow->progress_ == shown) flow->notices_.note(ArchiveFlowChange::Progress);
-    });
-  };
+void ArchiveFlow::show_count(const std::weak_ptr<ArchiveProgress>& progress, const char* key,
+                             std::int64_t done, std::int64_t total) {
+  const auto shown = progress.lock();
+  if (!shown || !reported(done, total)) return;
+  shown->done = done;
+  shown->total = total;
+  shown->detail = counts_text(key, done, total);
+  if (progress_ == shown) notices_.note(ArchiveFlowChange::Progress);
+}
+
+template <class Work, class Then>
+void ArchiveFlow::hand_off_counted(const std::shared_ptr<ArchiveProgress>& progress, Work work, Then then) {
+  hand_off<Count>(
+      model_.scheduling(), model_.weak_from_this(), new_task(),
+      [work = std::move(work)](const Counts& counts) mutable {
+        auto counted = [&] { return work(counts); };
+        return attempted(counted);
+      },
+      [this, progress = std::weak_ptr(progress)](Count count) {
+        show_count(progress, count.key, count.done, count.total);
+      },
+      std::move(then));
 }
 
 void ArchiveFlow::start_export(const std::string& id, const std::string& name,
@@ -215,7 +235,12 @@ void ArchiveFlow::start_export(const std::string& id, const std::string& name,
 void ArchiveFlow::export_lacking(const std::string& id, const std::string& name,
                                  std::shared_ptr<ArchiveProgress> progress, std::function<void()> write) {
   model_.library().fetch_all_large(
-      id, reporter(progress, "archive.progress"), [stop = progress->stop] { return stop->is_stopped(); },
+      id,
+      [this, alive = model_.weak_from_this(), shown = std::weak_ptr(progress)](std::int64_t done,
+                                                                               std::int64_t total) {
+        if (alive.lock()) show_count(shown, "archive.progress", done, total);
+      },
+      [stop = progress->stop] { return stop->is_stopped(); },
       [this, alive = model_.weak_from_this(), id, name, progress, write = std::move(write)]() mutable {
         if (!alive.lock()) return;
         if (progress->stop->is_stopped()) return end(std::nullopt);
@@ -269,15 +294,14 @@ void ArchiveFlow::write_archive(const std::string& id, const std::string& name,
       "",          model_.device_id(),    model_.scheduling().clock->now_text()};
   auto work = [base = model_.collection_file(id),
                images = (fs::path(model_.library().collections_folder()) / (id + ".images")).string(),
-               request, report = reporter(progress, "archive.progress"), stop = progress->stop] {
-    return core_services::ArchiveCore::write(core_services::CollectionStore(base, true),
-                                             core_services::ImageFolder(images), request, report,
-                                             [stop] { return stop->is_stopped(); });
+               request, stop = progress->stop](const Counts& counts) {
+    return core_services::ArchiveCore::write(
+        core_services::CollectionStore(base, true), core_services::ImageFolder(images), request,
+        counting(counts, "archive.progress"), [stop] { return stop->is_stopped(); });
   };
   const fs::path target(destination);
-  hand_off(
-      model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
-      [this, name, target](Attempted<core_services::ArchiveManifest> written) {
+  hand_off_counted(
+      progress, std::move(work), [this, name, target](Attempted<core_services::ArchiveManifest> written) {
         if (written.value) {
           ArchiveNotice done = titled(phrases::filled("archive.exported", {{"name", name}}));
           done.show_file = target.string();
@@ -334,21 +358,19 @@ void ArchiveFlow::write_csv(const std::string& id, const std::string& name, cons
   auto work = [base = model_.collection_file(id),
                images = (fs::path(model_.library().collections_folder()) / (id + ".images")).string(), name,
                folder, separator, language = AppLanguage::current(),
-               report = reporter(progress, "csv.progress"), stop = progress->stop] {
-    return core_services::CsvBridge::write(core_services::CollectionStore(base, true),
-                                           core_services::ImageFolder(images), name, folder, separator,
-                                           language, report, [stop] { return stop->is_stopped(); });
+               stop = progress->stop](const Counts& counts) {
+    return core_services::CsvBridge::write(
+        core_services::CollectionStore(base, true), core_services::ImageFolder(images), name, folder,
+        separator, language, counting(counts, "csv.progress"), [stop] { return stop->is_stopped(); });
   };
-  hand_off(
-      model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
-      [this, name, folder](Attempted<bridge::CsvWritten> written) {
-        if (written.value) {
-          ArchiveNotice done = titled(phrases::filled("csv.exported", {{"name", name}}));
-          done.show_file = written.value->folder;
-          return end(std::move(done));
-        }
-        end_export(written.failure, core_services::CsvBridge::folder_name(name) + ".partial", folder);
-      });
+  hand_off_counted(progress, std::move(work), [this, name, folder](Attempted<bridge::CsvWritten> written) {
+    if (written.value) {
+      ArchiveNotice done = titled(phrases::filled("csv.exported", {{"name", name}}));
+      done.show_file = written.value->folder;
+      return end(std::move(done));
+    }
+    end_export(written.failure, core_services::CsvBridge::folder_name(name) + ".partial", folder);
+  });
 }
 
 void ArchiveFlow::open(const std::string& path, std::optional<std::string> chosen) {
@@ -380,18 +402,18 @@ void ArchiveFlow::import_preview(ArchivePreview preview, bool accepting_loss) {
   const std::string name = preview.manifest.name();
   auto progress = begin(import_title(name), "");
   const std::string staging = (fs::path(model_.library().importing_folder()) / uuid::new_()).string();
-  auto work = [staging, path = preview.path, accepting_loss, report = reporter(progress, "archive.progress"),
-               stop = progress->stop, codec = codec_] {
+  auto work = [staging, path = preview.path, accepting_loss, stop = progress->stop,
+               codec = codec_](const Counts& counts) {
     fs::create_directories(fs::path(staging) / "images");
     auto store = new_store((fs::path(staging) / "base.sqlite").string());
     auto imported = core_services::ArchiveCore::import_into(
         path, store, core_services::ImageFolder((fs::path(staging) / "images").string()), accepting_loss,
-        report, [stop] { return stop->is_stopped(); }, codec);
+        counting(counts, "archive.progress"), [stop] { return stop->is_stopped(); }, codec);
     store.finish();
     return imported;
   };
-  hand_off(
-      model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
+  hand_off_counted(
+      progress, std::move(work),
       [this, preview, staging, name](Attempted<bridge::ArchiveImportReport> imported) {
         const auto problem = archive_problem_of(imported.failure);
         if (problem && problem->kind == Kind::damaged_cards) {
@@ -433,10 +455,10 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
   auto progress = begin(import_title(name), "");
   const std::string staging = (fs::path(model_.library().importing_folder()) / uuid::new_()).string();
   auto work = [staging, preview, resources = model_.library().resources(), language = AppLanguage::current(),
-               at = model_.scheduling().clock->now_text(), by = model_.device_id(),
-               images = reporter(progress, "archive.progress"),
-               files = reporter(progress, "archive.progressFiles"), stop = progress->stop,
-               runner = model_.scheduling().background, web = web_transport()] {
+               at = model_.scheduling().clock->now_text(), by = model_.device_id(), stop = progress->stop,
+               runner = model_.scheduling().background, web = web_transport()](const Counts& counts) {
+    const auto images = counting(counts, "archive.progress");
+    const auto files = counting(counts, "archive.progressFiles");
     const auto reader = core_services::ImportReader::of(preview.format);
     if (!reader || !resources) throw ArchiveProblem(Kind::not_an_archive);
     fs::create_directories(fs::path(staging) / "images");
@@ -455,8 +477,8 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
     store.finish();
     return imported;
   };
-  hand_off(
-      model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
+  hand_off_counted(
+      progress, std::move(work),
       [this, preview, staging, name](Attempted<core_services::ImportReport> imported) {
         if (!imported.value) return fail_import(imported.failure, staging);
         const auto& report = *imported.value;

@@ -135,8 +135,13 @@ class ArchiveFlow final : public NoticedPart<ArchiveFlowChange> {
   std::shared_ptr<ArchiveProgress> begin(std::string title, std::string detail);
   void end(std::optional<ArchiveNotice> notice);
   void set_notice(ArchiveNotice notice);
-  // Reports from any thread, thinned, applied on the main thread while the job's progress lives.
-  core_services::ArchiveReport reporter(const std::shared_ptr<ArchiveProgress>& progress, const char* key);
+  // A count of the job, thinned, shown while its progress lives.
+  void show_count(const std::weak_ptr<ArchiveProgress>& progress, const char* key, std::int64_t done,
+                  std::int64_t total);
+  // Hands off `work`, which reports its counts through the progress it is given, then `then` with what it
+  // gave or threw.
+  template <class Work, class Then>
+  void hand_off_counted(const std::shared_ptr<ArchiveProgress>& progress, Work work, Then then);
   void export_lacking(const std::string& id, const std::string& name,
                       std::shared_ptr<ArchiveProgress> progress, std::function<void()> write);
   void count_lacking(const std::string& id, const std::string& name,

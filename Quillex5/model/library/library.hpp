@@ -97,7 +97,8 @@ class LibraryCloud {
     done(std::nullopt);
   }
   // Every large size the collection cites and this device lacks, before an export or a publication;
-  // `progress` (here, cited) is told on another thread, `stop` asked there between groups of images.
+  // `progress` (here, cited) is told on the main queue, `stop` asked on another thread between groups of
+  // images.
   virtual void fetch_all_large(const std::string&, std::function<void(std::int64_t, std::int64_t)>,
                                std::function<bool()>, std::function<void()> done) {
     done();
