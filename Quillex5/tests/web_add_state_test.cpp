@@ -163,6 +163,22 @@ TEST_F(WebAddStateTest, AddsTheChosenResultsAsCardsInOneUndoStepWithTheirCovers)
   EXPECT_EQ(model->collection().store()->card_count("B"), before);
 }
 
+// The counts the add tells from its thread reach the state in order, and the add ends after them.
+TEST_F(WebAddStateTest, TheCountsOfAnAddReachTheStateInOrderBeforeItsEnd) {
+  auto books = state();
+  books->search("Dune");
+  scheduler->run_until_idle();
+  books->toggle_chosen(books->results()[1].hits);
+  using Count = std::optional<std::pair<std::int64_t, std::int64_t>>;
+  std::vector<Count> told;
+  const auto token = books->observe([&](WebAddChanges changed) {
+    if (changed.has(WebAddChange::Adding)) told.push_back(books->adding());
+  });
+  ASSERT_TRUE(books->add());
+  scheduler->run_until_idle();
+  EXPECT_EQ(told, (std::vector<Count>{std::pair(0, 2), std::pair(1, 2), std::pair(2, 2), std::nullopt}));
+}
+
 TEST_F(WebAddStateTest, AStoppedAddWritesNothingAndKeepsTheBasket) {
   auto books = state();
   books->search("Dune");

@@ -257,12 +257,6 @@ TEST(WebCallsOnQt, RunOffTheMainThreadWithTheStackTheCoresReadersNeed) {
   EXPECT_GE(transport->stack, std::size_t{8} << 20);
 }
 
-class UnwatchedAdd final : public bridge::WebAddObserver {
- public:
-  void progress(std::uint32_t, std::uint32_t) override {}
-  bool cancelled() override { return false; }
-};
-
 TEST_F(WebCallsTest, AddsChosenResultsToABase) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("quillex-web-calls-add-" + std::to_string(::getpid()));
@@ -281,7 +275,7 @@ TEST_F(WebCallsTest, AddsChosenResultsToABase) {
   using Added = std::expected<WebAddOutcome, bridge::BaseProblem>;
   const Added added = answer<Added>([&](auto done) {
     return calls.add({{R"({"id":"1","source":"bnf","title":"Un titre"})", true, std::nullopt}}, path, target,
-                     transport, (dir / "images").string(), std::make_shared<UnwatchedAdd>(), done);
+                     transport, (dir / "images").string(), fresh_cancel_flag(), {}, done);
   });
   ASSERT_TRUE(added.has_value()) << added.error().message;
   EXPECT_EQ(added->cards.size(), 1u);
@@ -296,7 +290,7 @@ TEST_F(WebCallsTest, AddsChosenResultsToABase) {
 
   const Added absent = answer<Added>([&](auto done) {
     return calls.add({}, (dir / "absent.quillex").string(), target, transport, (dir / "images").string(),
-                     std::make_shared<UnwatchedAdd>(), done);
+                     fresh_cancel_flag(), {}, done);
   });
   ASSERT_FALSE(absent.has_value());
   EXPECT_EQ(absent.error(),

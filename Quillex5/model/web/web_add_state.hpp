@@ -284,7 +284,6 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   void set_finished(std::function<void(bool)> finished) { finished_ = std::move(finished); }
 
  private:
-  class Watch;
   void note(WebAddChanges changes) { notices_.note(changes); }
   // A page of results or badges, through the renewal of a linked account when the source needs one.
   Delayed ask_page(bridge::WebSearch search, std::function<void(bridge::WebPage)> done);
@@ -327,7 +326,8 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   std::map<std::string, bridge::Bytes> thumbnails_;
   std::set<std::string> no_thumbnail_;
   std::set<std::string> fetching_;
-  std::shared_ptr<Watch> watch_;
+  // Set by the stop of the add under way; asked by the core between two results.
+  CancelFlag add_stop_;
   WebAsking search_;
   std::vector<WebScan> scans_;
   bool scanning_ = false;

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
@@ -8,41 +7,10 @@
 
 namespace quillex::app {
 
-// The core's observer of an add: its progress goes to the main queue; the stop crosses the other way under
-// the lock.
-class WebAddState::Watch final : public bridge::WebAddObserver {
- public:
-  Watch(std::shared_ptr<MainQueue> main, std::weak_ptr<WebAddState> state)
-      : main_(std::move(main)), state_(std::move(state)) {}
-
-  void progress(std::uint32_t done, std::uint32_t total) override {
-    main_->post([state = state_, done, total] {
-      const std::shared_ptr<WebAddState> held = state.lock();
-      if (!held || !held->adding_) return;
-      held->adding_ = std::pair<std::int64_t, std::int64_t>(done, total);
-      held->note(WebAddChange::Adding);
-    });
-  }
-  bool cancelled() override {
-    const std::scoped_lock held(lock_);
-    return stopped_;
-  }
-  void stop() {
-    const std::scoped_lock held(lock_);
-    stopped_ = true;
-  }
-
- private:
-  std::shared_ptr<MainQueue> main_;
-  std::weak_ptr<WebAddState> state_;
-  std::mutex lock_;
-  bool stopped_ = false;
-};
-
 bool WebAddState::add() {
   if (chosen_.empty() || adding_) return false;
   if (!model_->collection().id()) return false;
-  watch_ = std::make_shared<Watch>(model_->scheduling().main, weak_from_this());
+  add_stop_ = fresh_cancel_flag();
   adding_ = std::pair<std::int64_t, std::int64_t>(0, static_cast<std::int64_t>(chosen_.size()));
   note(WebAddChange::Adding);
   write_add(chosen_);
@@ -50,7 +18,7 @@ bool WebAddState::add() {
 }
 
 void WebAddState::stop_add() {
-  if (watch_) watch_->stop();
+  if (add_stop_) *add_stop_ = true;
 }
 
 // Waits for the completions of the copy still under way: each one that settles tries again.
@@ -61,7 +29,7 @@ void WebAddState::write_add(std::vector<bridge::WebHit> copy) {
     add_waiting_ = std::move(copy);
     return;
   }
-  if (watch_->cancelled()) {
+  if (*add_stop_) {
     end_add(false);
     return;
   }
@@ -83,7 +51,13 @@ void WebAddState::write_add(std::vector<bridge::WebHit> copy) {
       model_->device_id()};
   calls_.add(
       std::move(records), model_->collection_file(collection), std::move(target), services_.transport, images,
-      watch_, [this, sent](std::expected<core_services::WebAddOutcome, bridge::BaseProblem> outcome) {
+      add_stop_,
+      [this](WebCalls::AddCount count) {
+        if (!adding_) return;
+        adding_ = count;
+        note(WebAddChange::Adding);
+      },
+      [this, sent](std::expected<core_services::WebAddOutcome, bridge::BaseProblem> outcome) {
         if (!outcome) {
           notices_list_.push_back(phrases::filled("status.saveFailed", {{"error", outcome.error().message}}));
           note(WebAddChange::Notices);
@@ -148,7 +122,7 @@ void WebAddState::after_add(const std::vector<bridge::WebHit>& sent,
 
 void WebAddState::end_add(bool finished) {
   adding_.reset();
-  watch_.reset();
+  add_stop_.reset();
   note(WebAddChange::Adding);
   if (finished_) finished_(finished);
 }

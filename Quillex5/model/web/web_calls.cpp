@@ -21,23 +21,40 @@ bridge::WebAccountOutcome web_no_account(std::string text) {
   return bridge::WebAccountOutcome{std::nullopt, false, web_unreachable(std::move(text))};
 }
 
+// `call` given what the hand-off gives it, its failure made `fallback(text)`.
+template <class Result, class Call, class Fallback>
+auto falling_back(Call call, Fallback fallback) {
+  return [call = std::move(call), fallback = std::move(fallback)](const auto&... given) -> Result {
+    try {
+      return call(given...);
+    } catch (const std::exception& error) {
+      return fallback(error.what());
+    } catch (...) {
+      return fallback("an unknown failure");
+    }
+  };
+}
+
+// The core's observer of an add: its counts go through the add's progress, its stop is the add's flag.
+class AddWatch final : public bridge::WebAddObserver {
+ public:
+  AddWatch(Progress<WebCalls::AddCount> added, CancelFlag stop)
+      : added_(std::move(added)), stop_(std::move(stop)) {}
+  void progress(std::uint32_t done, std::uint32_t total) override { added_({done, total}); }
+  bool cancelled() override { return *stop_; }
+
+ private:
+  Progress<WebCalls::AddCount> added_;
+  CancelFlag stop_;
+};
+
 }  // namespace
 
 template <class Call, class Fallback, class Result>
 Delayed WebCalls::launch(Call call, Fallback fallback, Done<Result> done) const {
   Delayed task = new_task();
-  hand_off(
-      scheduling_, lifetime_.guard(), task,
-      [call = std::move(call), fallback = std::move(fallback)]() -> Result {
-        try {
-          return call();
-        } catch (const std::exception& error) {
-          return fallback(error.what());
-        } catch (...) {
-          return fallback("an unknown failure");
-        }
-      },
-      std::move(done));
+  hand_off(scheduling_, lifetime_.guard(), task, falling_back<Result>(std::move(call), std::move(fallback)),
+           std::move(done));
   return task;
 }
 
@@ -148,25 +165,34 @@ Delayed WebCalls::unlink_account(std::string source, std::string account, Transp
 
 Delayed WebCalls::add(std::vector<bridge::WebChosen> chosen, std::string path,
                       core_services::WebAddTarget target, Transport transport, std::string images,
-                      std::shared_ptr<bridge::WebAddObserver> observer,
+                      CancelFlag stop, Done<AddCount> added,
                       Done<std::expected<WebAddOutcome, bridge::BaseProblem>> done) const {
-  return launch(
-      [chosen = std::move(chosen), path = std::move(path), target = std::move(target),
-       transport = std::move(transport), images = std::move(images),
-       observer = std::move(observer)]() -> std::expected<WebAddOutcome, bridge::BaseProblem> {
-        try {
-          core_services::CollectionStore store(path, true);
-          const core_services::ImageFolder folder(images);
-          return core_services::web_add(store, chosen, target, transport, folder, observer);
-        } catch (const bridge::BaseProblem& problem) {
-          return std::unexpected(problem);
-        }
-      },
-      [](std::string text) {
-        return std::expected<WebAddOutcome, bridge::BaseProblem>(
-            std::unexpect, bridge::BaseProblem(bridge::BaseProblem::Case::Refused, std::move(text)));
+  using Added = std::expected<WebAddOutcome, bridge::BaseProblem>;
+  Delayed task = new_task();
+  hand_off<AddCount>(
+      scheduling_, lifetime_.guard(), task,
+      falling_back<Added>(
+          [chosen = std::move(chosen), path = std::move(path), target = std::move(target),
+           transport = std::move(transport), images = std::move(images),
+           stop = std::move(stop)](const Progress<AddCount>& progress) -> Added {
+            try {
+              core_services::CollectionStore store(path, true);
+              const core_services::ImageFolder folder(images);
+              return core_services::web_add(store, chosen, target, transport, folder,
+                                            std::make_shared<AddWatch>(progress, stop));
+            } catch (const bridge::BaseProblem& problem) {
+              return std::unexpected(problem);
+            }
+          },
+          [](std::string text) {
+            return Added(std::unexpect,
+                         bridge::BaseProblem(bridge::BaseProblem::Case::Refused, std::move(text)));
+          }),
+      [added = std::move(added)](AddCount count) {
+        if (added) added(count);
       },
       std::move(done));
+  return task;
 }
 
 Delayed WebCalls::thumbnail(std::string address,

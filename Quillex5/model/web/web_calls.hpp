@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Quillex5/model/scheduling.hpp"
@@ -32,6 +33,8 @@ class WebCalls {
   template <class Result>
   using Done = std::function<void(Result)>;
   using Transport = std::shared_ptr<bridge::WebTransport>;
+  // Results added out of results chosen.
+  using AddCount = std::pair<std::int64_t, std::int64_t>;
 
   explicit WebCalls(Scheduling scheduling) : scheduling_(std::move(scheduling)) {}
   WebCalls(const WebCalls&) = delete;
@@ -75,9 +78,10 @@ class WebCalls {
                          Done<std::optional<bridge::WebTrouble>> done) const;
 
   // The chosen results added to the base at the path, opened patiently, with the images of the folder at
-  // `images`. A failure is the base's problem; any other failure is `Refused` with its text.
+  // `images`; `added` (may be empty) is told the count as it grows, and the add ends early once `stop` is
+  // set. A failure is the base's problem; any other failure is `Refused` with its text.
   Delayed add(std::vector<bridge::WebChosen> chosen, std::string path, core_services::WebAddTarget target,
-              Transport transport, std::string images, std::shared_ptr<bridge::WebAddObserver> observer,
+              Transport transport, std::string images, CancelFlag stop, Done<AddCount> added,
               Done<std::expected<core_services::WebAddOutcome, bridge::BaseProblem>> done) const;
   // The bytes of a thumbnail of the add sheet, or nothing.
   Delayed thumbnail(std::string address, std::shared_ptr<core_services::WebTransportService> transport,
