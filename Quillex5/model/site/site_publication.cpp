@@ -65,16 +65,20 @@ SiteSources site_sources(AppLibrary& library, const std::string& id, const std::
 
 }  // namespace
 
-// What the core calls during one run, from its own thread.
+// What the core calls during one run, from its own thread. Its progress goes where the run's hand-off
+// takes it (a connection trial shows none).
 class SitePublication::Watcher final : public bridge::PublishObserver {
  public:
-  Watcher(std::weak_ptr<SitePublication> publication, std::shared_ptr<MainQueue> main, CancelFlag stop)
-      : publication_(std::move(publication)), main_(std::move(main)), stop_(std::move(stop)) {}
+  using Told = std::function<void(const bridge::PublishProgress&)>;
+  Watcher(std::weak_ptr<SitePublication> publication, std::shared_ptr<MainQueue> main, CancelFlag stop,
+          Told told)
+      : publication_(std::move(publication)),
+        main_(std::move(main)),
+        stop_(std::move(stop)),
+        told_(std::move(told)) {}
 
   void progress(const bridge::PublishProgress& progress) override {
-    main_->post([publication = publication_, progress] {
-      if (const auto held = publication.lock()) held->note_progress(progress);
-    });
+    if (told_) told_(progress);
   }
   bool isCancelled() override { return *stop_; }
   bool trustCertificate(const bridge::CertificateQuestion& question) override { return ask(question); }
@@ -111,6 +115,7 @@ class SitePublication::Watcher final : public bridge::PublishObserver {
   std::weak_ptr<SitePublication> publication_;
   std::shared_ptr<MainQueue> main_;
   CancelFlag stop_;
+  Told told_;
 };
 
 std::shared_ptr<SitePublication> SitePublication::make(Setup setup) {
@@ -126,10 +131,6 @@ void SitePublication::set_alerts(Ask ask, std::function<void(const SitePublicati
 
 std::string SitePublication::site_folder(const std::string& data_folder, const std::string& collection_id) {
   return (std::filesystem::path(data_folder) / "sites" / collection_id).string();
-}
-
-std::shared_ptr<SitePublication::Watcher> SitePublication::watcher(CancelFlag stop) {
-  return std::make_shared<Watcher>(weak_from_this(), setup_.scheduling.main, std::move(stop));
 }
 
 void SitePublication::publish(const std::shared_ptr<AppModel>& model, const std::string& collection_id,
@@ -165,13 +166,16 @@ void SitePublication::publish(const std::shared_ptr<AppModel>& model, const std:
 }
 
 void SitePublication::send(bridge::PublishRequest request) {
-  hand_off(
+  hand_off<bridge::PublishProgress>(
       setup_.scheduling, weak_from_this(), new_task(),
-      [request = std::move(request), observer = watcher(stop_), check = setup_.check] {
+      [request = std::move(request), publication = weak_from_this(), main = setup_.scheduling.main,
+       stop = stop_, check = setup_.check](const Progress<bridge::PublishProgress>& progress) {
+        const auto observer = std::make_shared<Watcher>(publication, main, stop, progress);
         return site_attempt<bridge::PublishReport>([&] {
           return bridge::publishSite(request, observer, check ? std::optional(check) : std::nullopt);
         });
       },
+      [this](bridge::PublishProgress progress) { note_progress(progress); },
       [this](Outcome outcome) { finish(std::move(outcome)); });
 }
 
@@ -198,7 +202,8 @@ void SitePublication::try_connection(const std::string& data_folder, const std::
   hand_off(
       setup_.scheduling, weak_from_this(), new_task(),
       [folder = site_folder(data_folder, collection_id), settings, secret = std::move(secret),
-       observer = watcher(fresh_cancel_flag())] {
+       observer = std::make_shared<Watcher>(weak_from_this(), setup_.scheduling.main, fresh_cancel_flag(),
+                                            nullptr)] {
         return site_attempt<bridge::ConnectionTrial>(
             [&] { return bridge::trySiteConnection(folder, settings, secret, observer); });
       },

@@ -10,7 +10,7 @@
 //   publication.stop();                                        // the core ends the run as cancelled
 //   auto token = publication.observe([&](Changes<SitePublicationChange>) { ... publication.state() ... });
 //
-// Main thread only. The core calls the watcher from its own thread: progress is posted to the main queue
+// Main thread only. The core calls the watcher from its own thread: progress goes through the run's hand-off
 // without waiting; a trust question blocks that thread until the user's answer, given on the main thread,
 // comes back (a question asked after a stop is refused at once, unseen).
 
@@ -130,7 +130,6 @@ class SitePublication final : public std::enable_shared_from_this<SitePublicatio
   using Outcome = std::variant<bridge::PublishReport, bridge::PublishProblem>;
   using TrialOutcome = std::variant<bridge::ConnectionTrial, bridge::PublishProblem>;
 
-  std::shared_ptr<Watcher> watcher(CancelFlag stop);
   void send(bridge::PublishRequest request);
   void note_progress(const bridge::PublishProgress& progress);
   void finish(Outcome outcome);
