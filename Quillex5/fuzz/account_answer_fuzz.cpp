@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)read_error_body(*read);
   }
   const std::string wait = body.substr(0, body.find('\n'));
-  (void)CloudClient::refusal({429, {{"Retry-After", wait}}, body});
+  (void)quillex::boundary::refusal_of(quillex::boundary::WebResponse{429, {{"Retry-After", wait}}, body});
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "QuillexCore/services/cloud_client.hpp"
 
-#include <algorithm>
-#include <charconv>
+#include <cctype>
 
 #include "json/json.hpp"
 
@@ -10,12 +9,6 @@ namespace quillex::core_services {
 namespace {
 
 constexpr std::uint32_t kWaitSeconds = 60;
-
-bool same_name(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
 
 // One path component: every byte outside the unreserved ones written as %XX.
 std::string path_component(std::string_view text) {
@@ -56,34 +49,6 @@ json::Value texts(std::initializer_list<std::pair<std::string_view, std::string_
 
 }  // namespace
 
-std::optional<std::int64_t> CloudClient::retry_after(std::string_view value) {
-  std::string_view digits = value;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty() ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  if (value.front() == '+') value.remove_prefix(1);
-  std::int64_t seconds = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-  if (error != std::errc() || end != value.data() + value.size()) return std::nullopt;
-  return seconds;
-}
-
-CloudError CloudClient::refusal(const boundary::WebResponse& answer) {
-  const std::optional<json::Read> parsed = json::parse(answer.body);
-  std::optional<CloudError> error = parsed ? read_error_body(*parsed) : std::nullopt;
-  if (!error) error = CloudError::of(CloudError::unexpected, 0);
-  error->status = answer.status;
-  for (const boundary::WebHeader& header : answer.headers) {
-    if (same_name(header.name, "Retry-After")) {
-      error->retry_after = retry_after(header.value);
-      break;
-    }
-  }
-  return *error;
-}
-
 CloudResult<std::string> CloudClient::request(std::string_view method, std::string_view path,
                                               const std::optional<json::Value>& body,
                                               std::uint16_t accepted) const {
@@ -101,7 +66,7 @@ CloudResult<std::string> CloudClient::request(std::string_view method, std::stri
     error.message = answer.error().message;
     return std::unexpected(std::move(error));
   }
-  if (answer->status != accepted) return std::unexpected(refusal(*answer));
+  if (answer->status != accepted) return std::unexpected(boundary::refusal_of(*answer));
   return std::move(answer->body);
 }
 

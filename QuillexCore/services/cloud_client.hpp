@@ -50,12 +50,6 @@ class CloudClient {
   CloudResult<void> deletion_code() const;
   CloudResult<void> delete_account(std::string_view code) const;
 
-  // The seconds of a Retry-After value: an optional sign and decimal digits, nothing else, within 64 bits.
-  static std::optional<std::int64_t> retry_after(std::string_view value);
-  // What a refused answer stands for: its error body's code, message and devices, or "unexpected"; the
-  // status and the Retry-After in both cases.
-  static CloudError refusal(const boundary::WebResponse& answer);
-
  private:
   // The answer's body when its status is `accepted`.
   CloudResult<std::string> request(std::string_view method, std::string_view path,

@@ -70,12 +70,12 @@ TEST(CloudRecordsTest, DetailAndRetryAfter) {
       {"30", 30},
       {"+12", 12},
       {"-5", -5},
-      {" 30", std::nullopt},
+      {" 30", 30},
       {"1.5", std::nullopt},
       {"Wed, 21 Oct 2015 07:28:00 GMT", std::nullopt},
       {"", std::nullopt},
       {"99999999999999999999", std::nullopt}};
-  for (const auto& [text, seconds] : waits) EXPECT_EQ(CloudClient::retry_after(text), seconds) << text;
+  for (const auto& [text, seconds] : waits) EXPECT_EQ(boundary::retry_after_seconds(text), seconds) << text;
 }
 
 // The requests as they leave, and odd answers, against a server that answers what the test says.
@@ -148,6 +148,25 @@ TEST(CloudClientRequestsTest, BodiesHeadersAndOddAnswers) {
   EXPECT_EQ(sent[3].target, "/v1/devices/odd%20id%2F1");
   EXPECT_EQ(sent[4].method, "GET");
   EXPECT_EQ(sent[4].target, "/v1/account");
+}
+
+// A readable code decides what the application does, whatever the members beside it: the message is for
+// support and the devices for the devices sheet, so either of another type is left out, never the code.
+TEST(CloudClientRequestsTest, ARefusalKeepsItsCodeBesideMembersOfAnotherType) {
+  testing::TlsServer server([](const testing::Received& request) -> testing::Reply {
+    if (request.target == "/v1/account")
+      return {401, {{"Retry-After", "5"}}, R"({"error":{"code":"device_removed","message":5}})"};
+    return {403, {}, R"({"error":{"code":"device_limit","message":"full","devices":{"id":"d"}}})"};
+  });
+  testing::TrustingTransport transport(server.authority());
+  const std::string base = "https://127.0.0.1:" + std::to_string(server.port()) + "/v1";
+  CloudError removed = CloudError::of("device_removed", 401);
+  removed.retry_after = 5;
+  EXPECT_EQ(CloudClient(base, "token", transport).get_account().error(), removed);
+  CloudError limit = CloudError::of("device_limit", 403);
+  limit.message = "full";
+  EXPECT_EQ(CloudClient(base, std::nullopt, transport).login("a@b.org", "pw", kDesk, std::nullopt).error(),
+            limit);
 }
 
 TEST(CloudClientRequestsTest, NoAnswerIsNetworkWithTheSystemsDescription) {

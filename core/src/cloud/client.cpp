@@ -1,7 +1,6 @@
 #include "cloud/client.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include "instant/instant.hpp"
 #include "journal/content_digest.hpp"
@@ -30,28 +29,6 @@ std::string journal_path(std::string_view journal) { return "journals/" + std::s
 
 std::string image_path(std::string_view name, images::ImageSize size) {
   return "images/" + std::string(name) + "/" + std::string(images::size_word(size));
-}
-
-// A decimal integer of 64 bits: an optional sign, then digits only.
-std::optional<std::int64_t> signed_decimal(std::string_view text) {
-  std::string_view digits = text;
-  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-  if (digits.empty() ||
-      !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return std::nullopt;
-  }
-  if (text.front() == '+') text.remove_prefix(1);
-  std::int64_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view blanks = " \t\r\n\f\v";
-  const std::size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
 // The rules by which the members of an answer are read; each fails with nothing.
@@ -155,18 +132,6 @@ CloudResult<std::string> digested(HttpResponse answer) {
 
 }  // namespace
 
-CloudError error_of(const HttpResponse& answer) {
-  CloudError error = CloudError::of("unexpected", answer.status);
-  const std::optional<json::Read> body = json::parse(answer.body);
-  if (const json::Read* detail = body ? body->get("error") : nullptr) {
-    if (const std::string* code = text_of(detail->get("code"))) error.code = *code;
-    if (const std::string* message = text_of(detail->get("message"))) error.message = *message;
-  }
-  if (const auto wait = header(answer.headers, "Retry-After"))
-    error.retry_after = signed_decimal(trimmed(*wait));
-  return error;
-}
-
 CloudResult<HttpResponse> CloudClient::request(HttpRequest request,
                                                std::initializer_list<std::uint16_t> success) const {
   auto answer = transport_.send(request);
@@ -176,7 +141,7 @@ CloudResult<HttpResponse> CloudClient::request(HttpRequest request,
     return std::unexpected(std::move(error));
   }
   if (std::find(success.begin(), success.end(), answer->status) == success.end()) {
-    return std::unexpected(error_of(*answer));
+    return std::unexpected(boundary::refusal_of(*answer));
   }
   return std::move(*answer);
 }

@@ -52,9 +52,6 @@ class CloudClient {
   JournalLimits limits_;
 };
 
-// The error that an answer outside the expected statuses stands for.
-CloudError error_of(const HttpResponse& answer);
-
 // The most bytes of one size of one image.
 inline constexpr std::int64_t kMaxImageBytes = 8388608;
 

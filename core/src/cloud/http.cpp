@@ -12,16 +12,6 @@ namespace quillex::journal::cloud {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // A decimal integer of 64 bits with an optional sign; nothing for anything else.
 std::optional<std::int64_t> decimal(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -60,13 +50,6 @@ constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr"
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 }  // namespace
-
-std::optional<std::string_view> header(std::span<const HttpHeader> headers, std::string_view name) {
-  for (const HttpHeader& h : headers) {
-    if (same_name(h.name, name)) return std::string_view(h.value);
-  }
-  return std::nullopt;
-}
 
 std::optional<std::int64_t> http_date(std::string_view value) {
   const std::vector<std::string_view> words = words_of(value);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "services/cloud_error.hpp"
 #include "services/services.hpp"
 
 namespace quillex::journal::cloud {
@@ -18,9 +19,8 @@ using HttpResponse = boundary::CloudResponse;
 using HttpHeader = boundary::CloudHeader;
 using Transport = boundary::CloudTransport;
 
-// The value of the first header of that name, names compared with ASCII letters in either case and every
-// other byte exactly; nothing when no header has it.
-std::optional<std::string_view> header(std::span<const HttpHeader> headers, std::string_view name);
+// The value of the first header of that name, by the one rule of the service's answers.
+using boundary::header;
 
 // The milliseconds since 1970 of an HTTP date of the fixed form ("Sun, 06 Nov 1994 08:49:37 GMT"); nothing
 // for any other form. The weekday is not checked, and a day past the month's end runs on into the next.

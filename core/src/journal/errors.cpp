@@ -2,13 +2,6 @@
 
 namespace quillex::journal {
 
-std::string CloudError::detail() const {
-  std::string text = code;
-  if (status >= 1) text += " (HTTP " + std::to_string(status) + ")";
-  if (message) text += ", " + *message;
-  return text;
-}
-
 std::string PassError::display() const {
   struct Display {
     std::string operator()(const store::sqlite::StoreError& e) const { return e.message; }

@@ -3,34 +3,17 @@
 // Why the pass of a journal stops: the account service refused or did not answer, a base refused, a file of
 // the images could not be written, or the pass was stopped.
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "services/cloud_error.hpp"
 #include "store/sqlite.hpp"
 
 namespace quillex::journal {
 
-// A refusal of the account service, or the lack of an answer (code "network", status 0). Besides the
-// service's codes the core makes "unexpected" (an answer it cannot read), "damaged" (a body that fails its
-// digest or name check), "journal_unreadable", "snapshot_missing" and "batch_too_large".
-struct CloudError {
-  std::string code;
-  std::int64_t status = 0;
-  std::optional<std::int64_t> retry_after;
-  // What the service or the system said, in English, for support; never shown as such.
-  std::optional<std::string> message;
-
-  static CloudError of(std::string code, std::int64_t status) { return {std::move(code), status, {}, {}}; }
-
-  // "code (HTTP status), message", the status left out when 0 or below, the message when there is none.
-  std::string detail() const;
-  std::string display() const { return detail(); }
-
-  bool operator==(const CloudError&) const = default;
-};
+// A refusal of the account service, or the lack of an answer: the one error of both clients of the service.
+using boundary::CloudError;
 
 // Why the pass of one journal stopped.
 struct Disk {
