@@ -18,7 +18,7 @@
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
-#include "QuillexCore/services/cloud_client.hpp"
+#include "QuillexCore/services/account_client.hpp"
 #include "QuillexCore/services/core_sync.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
@@ -147,7 +147,7 @@ void core_https_pass(benchmark::State& state, bool receive) {
     fs::remove_all(root);
     CoreDevice sender{root / "a"}, receiver{root / "b"};
     const std::string email = "core" + std::to_string(round++) + "@example.org";
-    const core_services::CloudClient client(service.base_url(), std::nullopt, *transport);
+    const core_services::AccountClient client(service.base_url(), std::nullopt, *transport);
     const auto signed_up = client.sign_up(email, "tangerine tree", "en", {sender.id, "A", "linux"}, false);
     const auto signed_in = client.login(email, "tangerine tree", {receiver.id, "B", "linux"}, std::nullopt);
     if (!signed_up || !signed_in) {

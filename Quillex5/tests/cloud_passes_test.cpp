@@ -27,7 +27,7 @@
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/keychain.hpp"
-#include "QuillexCore/services/cloud_client.hpp"
+#include "QuillexCore/services/account_client.hpp"
 #include "QuillexCore/services/core_sync.hpp"
 #include "QuillexCore/store/image_folder.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"

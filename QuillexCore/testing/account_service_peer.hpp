@@ -8,7 +8,7 @@
 //
 //   AccountServicePeer service;
 //   ASSERT_TRUE(service.ready()) << service.failure();
-//   CloudClient client(service.base_url(), std::nullopt, service.transport());
+//   AccountClient client(service.base_url(), std::nullopt, service.transport());
 
 #include <sys/types.h>
 

@@ -4,7 +4,7 @@
 
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/account/cloud_sync.hpp"
-#include "QuillexCore/services/cloud_client.hpp"
+#include "QuillexCore/services/account_client.hpp"
 #include "QuillexCore/services/core_sync.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "uuid/uuid.hpp"
@@ -19,7 +19,7 @@ void CloudSync::preview_account(std::function<void(std::expected<AccountListing,
     return;
   }
   send<core_services::CloudResult<Account>>(
-      true, [](const core_services::CloudClient& client) { return client.get_account(); },
+      true, [](const core_services::AccountClient& client) { return client.get_account(); },
       [this, done = std::move(done)](core_services::CloudResult<Account> account) {
         if (!account) return done(std::unexpected(account.error()));
         apply(*account);
@@ -49,7 +49,7 @@ void CloudSync::preview_account(std::function<void(std::expected<AccountListing,
 void CloudSync::refresh_account() {
   if (!token_) return;
   send<core_services::CloudResult<Account>>(
-      true, [](const core_services::CloudClient& client) { return client.get_account(); },
+      true, [](const core_services::AccountClient& client) { return client.get_account(); },
       [this](core_services::CloudResult<Account> account) {
         if (!account) return;
         apply(*account);

@@ -8,7 +8,7 @@
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "QuillexCore/services/cloud_client.hpp"
+#include "QuillexCore/services/account_client.hpp"
 #include "QuillexCore/services/core_sync.hpp"
 
 namespace quillex::app {
@@ -201,7 +201,7 @@ void CloudSync::run_pass() {
 
 void CloudSync::read_account() {
   send<core_services::CloudResult<Account>>(
-      true, [](const core_services::CloudClient& client) { return client.get_account(); },
+      true, [](const core_services::AccountClient& client) { return client.get_account(); },
       [this](core_services::CloudResult<Account> account) {
         if (!account) {
           handle_failure(account.error());

@@ -6,7 +6,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "QuillexCore/platform/keychain.hpp"
-#include "QuillexCore/services/cloud_client.hpp"
+#include "QuillexCore/services/account_client.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 
@@ -14,7 +14,7 @@ namespace quillex::app {
 
 namespace {
 
-using core_services::CloudClient;
+using core_services::AccountClient;
 using core_services::CloudResult;
 using core_services::Keychain;
 
@@ -190,7 +190,7 @@ DeviceRegistration CloudSync::registration_of(const std::string& device_id, std:
 }
 
 template <class Result>
-void CloudSync::send(bool with_token, std::function<Result(const CloudClient&)> work,
+void CloudSync::send(bool with_token, std::function<Result(const AccountClient&)> work,
                      std::function<void(Result)> then) {
   const std::optional<std::string> address = cloud_config::service_address(*setup_.defaults);
   std::shared_ptr<boundary::WebTransport> transport = cloud_config::account_transport(*setup_.defaults);
@@ -206,7 +206,7 @@ void CloudSync::send(bool with_token, std::function<Result(const CloudClient&)> 
   hand_off(
       setup_.scheduling, weak_from_this(), new_task(),
       [address = *address, token, transport, work = std::move(work)] {
-        const CloudClient client(address, token, *transport);
+        const AccountClient client(address, token, *transport);
         return work(client);
       },
       std::move(then));
@@ -221,7 +221,7 @@ void CloudSync::sign_in(std::string address, std::string password, std::optional
   send<CloudResult<Session>>(
       false,
       [email = typed_address(address), password = std::move(password), device,
-       replacing](const CloudClient& client) { return client.login(email, password, device, replacing); },
+       replacing](const AccountClient& client) { return client.login(email, password, device, replacing); },
       [this, done = std::move(done)](CloudResult<Session> session) {
         if (session) {
           if (!store(*session)) sign_in_error_ = phrases::text("sync.keychainFailed");
@@ -257,7 +257,7 @@ void CloudSync::sign_up(std::string address, std::string password, Done done) {
   send<CloudResult<Session>>(
       false,
       [address = std::move(address), password = std::move(password), device, lang = service_language()](
-          const CloudClient& client) { return client.sign_up(address, password, lang, device, false); },
+          const AccountClient& client) { return client.sign_up(address, password, lang, device, false); },
       [this, done = std::move(done)](CloudResult<Session> session) { done(kept(*this, session)); });
 }
 
@@ -265,15 +265,15 @@ void CloudSync::reset_password(std::string address, std::string code, std::strin
   const DeviceRegistration device = registration_of(setup_.device_id, setup_.computer_name);
   send<CloudResult<Session>>(
       false,
-      [address = std::move(address), code = std::move(code), password = std::move(password),
-       device](const CloudClient& client) { return client.reset_password(address, code, password, device); },
+      [address = std::move(address), code = std::move(code), password = std::move(password), device](
+          const AccountClient& client) { return client.reset_password(address, code, password, device); },
       [this, done = std::move(done)](CloudResult<Session> session) { done(kept(*this, session)); });
 }
 
 void CloudSync::request_password_code(std::string address, Done done) {
   send<CloudResult<void>>(
       false,
-      [address = std::move(address)](const CloudClient& client) {
+      [address = std::move(address)](const AccountClient& client) {
         return client.forgot_password_code(address);
       },
       [done = std::move(done)](CloudResult<void> result) { done(failure_of(result)); });
@@ -282,7 +282,7 @@ void CloudSync::request_password_code(std::string address, Done done) {
 void CloudSync::verify_password_code(std::string address, std::string code, Done done) {
   send<CloudResult<void>>(
       false,
-      [address = std::move(address), code = std::move(code)](const CloudClient& client) {
+      [address = std::move(address), code = std::move(code)](const AccountClient& client) {
         return client.verify_password_code(address, code);
       },
       [done = std::move(done)](CloudResult<void> result) { done(failure_of(result)); });
@@ -295,7 +295,7 @@ void CloudSync::request_address_code(std::string address, std::string password, 
   }
   send<CloudResult<void>>(
       true,
-      [address = std::move(address), password = std::move(password)](const CloudClient& client) {
+      [address = std::move(address), password = std::move(password)](const AccountClient& client) {
         return client.email_change_code(address, password);
       },
       [done = std::move(done)](CloudResult<void> result) { done(failure_of(result)); });
@@ -308,7 +308,7 @@ void CloudSync::change_address(std::string to, std::string code, Done done) {
   }
   send<CloudResult<Account>>(
       true,
-      [to = std::move(to), code = std::move(code)](const CloudClient& client) {
+      [to = std::move(to), code = std::move(code)](const AccountClient& client) {
         return client.change_email(to, code);
       },
       [this, done = std::move(done)](CloudResult<Account> account) {
@@ -326,7 +326,7 @@ void CloudSync::change_password(std::string current, std::string to, Done done) 
   }
   send<CloudResult<void>>(
       true,
-      [current = std::move(current), to = std::move(to)](const CloudClient& client) {
+      [current = std::move(current), to = std::move(to)](const AccountClient& client) {
         return client.change_password(current, to);
       },
       [this, done = std::move(done)](CloudResult<void> result) {
@@ -341,7 +341,7 @@ void CloudSync::remove_device(std::string id, std::function<void()> done) {
     return;
   }
   send<CloudResult<void>>(
-      true, [id = std::move(id)](const CloudClient& client) { return client.remove_device(id); },
+      true, [id = std::move(id)](const AccountClient& client) { return client.remove_device(id); },
       [this, done = std::move(done)](CloudResult<void>) {
         sync_now(false);
         if (done) done();
@@ -354,7 +354,7 @@ void CloudSync::load_devices(std::function<void(std::vector<AccountDevice>)> don
     return;
   }
   send<CloudResult<std::vector<AccountDevice>>>(
-      true, [](const CloudClient& client) { return client.list_devices(); },
+      true, [](const AccountClient& client) { return client.list_devices(); },
       [done = std::move(done)](CloudResult<std::vector<AccountDevice>> devices) {
         done(devices ? std::move(*devices) : std::vector<AccountDevice>{});
       });
@@ -404,6 +404,6 @@ std::string CloudSync::connect_failure_text(const CloudError& error) {
 namespace quillex::app {
 // The pass reads the account through the same hand-off as the actions.
 template void CloudSync::send<core_services::CloudResult<Account>>(
-    bool, std::function<core_services::CloudResult<Account>(const CloudClient&)>,
+    bool, std::function<core_services::CloudResult<Account>(const AccountClient&)>,
     std::function<void(core_services::CloudResult<Account>)>);
 }  // namespace quillex::app

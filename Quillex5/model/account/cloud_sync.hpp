@@ -34,7 +34,7 @@
 #include "QuillexCore/services/pass_records.hpp"
 
 namespace quillex::core_services {
-class CloudClient;
+class AccountClient;
 }
 
 namespace quillex::app {
@@ -300,7 +300,7 @@ class CloudSync final : public LibraryCloud,
   // Runs `work` with a client (holding the token when `with_token`) off the main thread, then `then` with
   // its result on the main queue; without a configured service, `then` gets that error.
   template <class Result>
-  void send(bool with_token, std::function<Result(const core_services::CloudClient&)> work,
+  void send(bool with_token, std::function<Result(const core_services::AccountClient&)> work,
             std::function<void(Result)> then);
 
   std::string key(std::string_view suffix = {}) const;

@@ -1,4 +1,4 @@
-#include "QuillexCore/services/cloud_client.hpp"
+#include "QuillexCore/services/account_client.hpp"
 
 #include <cctype>
 
@@ -49,9 +49,9 @@ json::Value texts(std::initializer_list<std::pair<std::string_view, std::string_
 
 }  // namespace
 
-CloudResult<std::string> CloudClient::request(std::string_view method, std::string_view path,
-                                              const std::optional<json::Value>& body,
-                                              std::uint16_t accepted) const {
+CloudResult<std::string> AccountClient::request(std::string_view method, std::string_view path,
+                                                const std::optional<json::Value>& body,
+                                                std::uint16_t accepted) const {
   std::string url = base_url_;
   while (!url.empty() && url.back() == '/') url.pop_back();
   boundary::WebRequest request{std::string(method), url + "/" + std::string(path), {}, {}, kWaitSeconds};
@@ -70,9 +70,9 @@ CloudResult<std::string> CloudClient::request(std::string_view method, std::stri
   return std::move(answer->body);
 }
 
-CloudResult<Session> CloudClient::login(std::string_view email, std::string_view password,
-                                        const DeviceRegistration& device,
-                                        const std::optional<std::string>& replacing) const {
+CloudResult<Session> AccountClient::login(std::string_view email, std::string_view password,
+                                          const DeviceRegistration& device,
+                                          const std::optional<std::string>& replacing) const {
   json::Object body{{"email", json::Value(email)},
                     {"password", json::Value(password)},
                     {"device", registration_json(device)}};
@@ -80,9 +80,9 @@ CloudResult<Session> CloudClient::login(std::string_view email, std::string_view
   return decoded<Session>(request("POST", "auth/login", json::Value(std::move(body)), 200), read_session);
 }
 
-CloudResult<Session> CloudClient::sign_up(std::string_view email, std::string_view password,
-                                          std::string_view lang, const DeviceRegistration& device,
-                                          bool marketing_consent) const {
+CloudResult<Session> AccountClient::sign_up(std::string_view email, std::string_view password,
+                                            std::string_view lang, const DeviceRegistration& device,
+                                            bool marketing_consent) const {
   const json::Value body = json::object({{"email", json::Value(email)},
                                          {"password", json::Value(password)},
                                          {"lang", json::Value(lang)},
@@ -91,17 +91,17 @@ CloudResult<Session> CloudClient::sign_up(std::string_view email, std::string_vi
   return decoded<Session>(request("POST", "signup", body, 200), read_session);
 }
 
-CloudResult<void> CloudClient::forgot_password_code(std::string_view email) const {
+CloudResult<void> AccountClient::forgot_password_code(std::string_view email) const {
   return nothing(request("POST", "auth/forgot/code", texts({{"email", email}}), 204));
 }
 
-CloudResult<void> CloudClient::verify_password_code(std::string_view email, std::string_view code) const {
+CloudResult<void> AccountClient::verify_password_code(std::string_view email, std::string_view code) const {
   return nothing(request("POST", "auth/forgot/verify", texts({{"email", email}, {"code", code}}), 204));
 }
 
-CloudResult<Session> CloudClient::reset_password(std::string_view email, std::string_view code,
-                                                 std::string_view password,
-                                                 const DeviceRegistration& device) const {
+CloudResult<Session> AccountClient::reset_password(std::string_view email, std::string_view code,
+                                                   std::string_view password,
+                                                   const DeviceRegistration& device) const {
   const json::Value body = json::object({{"email", json::Value(email)},
                                          {"code", json::Value(code)},
                                          {"password", json::Value(password)},
@@ -109,38 +109,38 @@ CloudResult<Session> CloudClient::reset_password(std::string_view email, std::st
   return decoded<Session>(request("POST", "auth/forgot", body, 200), read_session);
 }
 
-CloudResult<void> CloudClient::change_password(std::string_view current, std::string_view password) const {
+CloudResult<void> AccountClient::change_password(std::string_view current, std::string_view password) const {
   return nothing(
       request("POST", "account/password", texts({{"current", current}, {"password", password}}), 204));
 }
 
-CloudResult<void> CloudClient::email_change_code(std::string_view email, std::string_view password) const {
+CloudResult<void> AccountClient::email_change_code(std::string_view email, std::string_view password) const {
   return nothing(
       request("POST", "account/email/code", texts({{"email", email}, {"password", password}}), 204));
 }
 
-CloudResult<Account> CloudClient::change_email(std::string_view email, std::string_view code) const {
+CloudResult<Account> AccountClient::change_email(std::string_view email, std::string_view code) const {
   return decoded<Account>(request("POST", "account/email", texts({{"email", email}, {"code", code}}), 200),
                           read_account);
 }
 
-CloudResult<Account> CloudClient::get_account() const {
+CloudResult<Account> AccountClient::get_account() const {
   return decoded<Account>(request("GET", "account", std::nullopt, 200), read_account);
 }
 
-CloudResult<std::vector<AccountDevice>> CloudClient::list_devices() const {
+CloudResult<std::vector<AccountDevice>> AccountClient::list_devices() const {
   return decoded<std::vector<AccountDevice>>(request("GET", "devices", std::nullopt, 200), read_device_list);
 }
 
-CloudResult<void> CloudClient::remove_device(std::string_view id) const {
+CloudResult<void> AccountClient::remove_device(std::string_view id) const {
   return nothing(request("DELETE", "devices/" + path_component(id), std::nullopt, 204));
 }
 
-CloudResult<void> CloudClient::deletion_code() const {
+CloudResult<void> AccountClient::deletion_code() const {
   return nothing(request("POST", "account/delete/code", std::nullopt, 204));
 }
 
-CloudResult<void> CloudClient::delete_account(std::string_view code) const {
+CloudResult<void> AccountClient::delete_account(std::string_view code) const {
   return nothing(request("POST", "account/delete", texts({{"code", code}}), 204));
 }
 

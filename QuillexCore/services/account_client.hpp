@@ -5,10 +5,11 @@
 // deletion of the account. One call is one blocking HTTPS request through the given transport (the libcurl
 // transport, whose certificate checks stay on); it keeps nothing between calls, retries nothing and never
 // logs: a token or password is never written anywhere but into its request. Every failure is a
-// `CloudError`: "network" when no answer came, the service's code when it refused, "unexpected" when its
-// answer could not be read. Call it off the main thread.
+// `CloudError`: "network" when no answer came, the refusal as `boundary::refusal_of` reads it (the reader
+// the core's client of the journals shares), "unexpected" when an accepted answer could not be read. Call
+// it off the main thread.
 //
-//   CloudClient client("https://127.0.0.1:8443/v1", std::nullopt, transport);
+//   AccountClient client("https://127.0.0.1:8443/v1", std::nullopt, transport);
 //   auto session = client.login("ann@example.org", password, device, std::nullopt);
 
 #include <cstdint>
@@ -26,10 +27,10 @@ namespace quillex::core_services {
 template <class T>
 using CloudResult = std::expected<T, CloudError>;
 
-class CloudClient {
+class AccountClient {
  public:
   // `base_url`: the API's address, each operation's path appended below it.
-  CloudClient(std::string base_url, std::optional<std::string> token, boundary::WebTransport& transport)
+  AccountClient(std::string base_url, std::optional<std::string> token, boundary::WebTransport& transport)
       : base_url_(std::move(base_url)), token_(std::move(token)), transport_(transport) {}
 
   CloudResult<Session> login(std::string_view email, std::string_view password,

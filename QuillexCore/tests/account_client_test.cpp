@@ -1,7 +1,7 @@
 // The account service's client: its reading of answers, the requests it writes, and every account operation
 // against the local account service over HTTPS, trusted through its test authority only.
 
-#include "QuillexCore/services/cloud_client.hpp"
+#include "QuillexCore/services/account_client.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ TEST(CloudRecordsTest, DetailAndRetryAfter) {
 }
 
 // The requests as they leave, and odd answers, against a server that answers what the test says.
-TEST(CloudClientRequestsTest, BodiesHeadersAndOddAnswers) {
+TEST(AccountClientRequestsTest, BodiesHeadersAndOddAnswers) {
   std::vector<testing::Reply> replies;
   testing::TlsServer server([&](const testing::Received&) {
     testing::Reply reply = replies.front();
@@ -88,8 +88,8 @@ TEST(CloudClientRequestsTest, BodiesHeadersAndOddAnswers) {
   });
   testing::TrustingTransport transport(server.authority());
   const std::string base = "https://127.0.0.1:" + std::to_string(server.port()) + "/v1/";
-  const CloudClient anonymous(base, std::nullopt, transport);
-  const CloudClient signed_in(base, "secret-token", transport);
+  const AccountClient anonymous(base, std::nullopt, transport);
+  const AccountClient signed_in(base, "secret-token", transport);
 
   replies = {
       {401, {}, R"({"error":{"code":"credentials_invalid","message":"no"}})"},
@@ -152,7 +152,7 @@ TEST(CloudClientRequestsTest, BodiesHeadersAndOddAnswers) {
 
 // A readable code decides what the application does, whatever the members beside it: the message is for
 // support and the devices for the devices sheet, so either of another type is left out, never the code.
-TEST(CloudClientRequestsTest, ARefusalKeepsItsCodeBesideMembersOfAnotherType) {
+TEST(AccountClientRequestsTest, ARefusalKeepsItsCodeBesideMembersOfAnotherType) {
   testing::TlsServer server([](const testing::Received& request) -> testing::Reply {
     if (request.target == "/v1/account")
       return {401, {{"Retry-After", "5"}}, R"({"error":{"code":"device_removed","message":5}})"};
@@ -162,32 +162,32 @@ TEST(CloudClientRequestsTest, ARefusalKeepsItsCodeBesideMembersOfAnotherType) {
   const std::string base = "https://127.0.0.1:" + std::to_string(server.port()) + "/v1";
   CloudError removed = CloudError::of("device_removed", 401);
   removed.retry_after = 5;
-  EXPECT_EQ(CloudClient(base, "token", transport).get_account().error(), removed);
+  EXPECT_EQ(AccountClient(base, "token", transport).get_account().error(), removed);
   CloudError limit = CloudError::of("device_limit", 403);
   limit.message = "full";
-  EXPECT_EQ(CloudClient(base, std::nullopt, transport).login("a@b.org", "pw", kDesk, std::nullopt).error(),
+  EXPECT_EQ(AccountClient(base, std::nullopt, transport).login("a@b.org", "pw", kDesk, std::nullopt).error(),
             limit);
 }
 
-TEST(CloudClientRequestsTest, NoAnswerIsNetworkWithTheSystemsDescription) {
+TEST(AccountClientRequestsTest, NoAnswerIsNetworkWithTheSystemsDescription) {
   testing::TlsServer server([](const testing::Received&) { return testing::Reply{}; });
   // The system's store does not know the test authority: the certificate is refused, nothing is sent.
   CurlWebTransport system_trust;
   const std::string base = "https://127.0.0.1:" + std::to_string(server.port()) + "/v1";
-  const CloudError refused = CloudClient(base, std::nullopt, system_trust).get_account().error();
+  const CloudError refused = AccountClient(base, std::nullopt, system_trust).get_account().error();
   EXPECT_EQ(refused.code, "network");
   EXPECT_EQ(refused.status, 0);
   EXPECT_TRUE(refused.message && !refused.message->empty());
   EXPECT_TRUE(server.received().empty());
 }
 
-class CloudClientServiceTest : public ::testing::Test {
+class AccountClientServiceTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(service.ready()) << service.failure(); }
 
-  CloudClient anonymous() { return CloudClient(service.base_url(), std::nullopt, service.transport()); }
-  CloudClient with(const std::string& token) {
-    return CloudClient(service.base_url(), token, service.transport());
+  AccountClient anonymous() { return AccountClient(service.base_url(), std::nullopt, service.transport()); }
+  AccountClient with(const std::string& token) {
+    return AccountClient(service.base_url(), token, service.transport());
   }
 
   Session signed_up(const std::string& email = "ann@example.org",
@@ -200,7 +200,7 @@ class CloudClientServiceTest : public ::testing::Test {
   AccountServicePeer service{{"--device-limit", "2"}};
 };
 
-TEST_F(CloudClientServiceTest, SignUpSignInAndAWrongPassword) {
+TEST_F(AccountClientServiceTest, SignUpSignInAndAWrongPassword) {
   const Session made = signed_up();
   EXPECT_EQ(made.account.email, "ann@example.org");
   EXPECT_EQ(made.account.lang, "fr");
@@ -228,7 +228,7 @@ TEST_F(CloudClientServiceTest, SignUpSignInAndAWrongPassword) {
   EXPECT_EQ(account->images->used_bytes, 0);
 }
 
-TEST_F(CloudClientServiceTest, RateLimitedThenAcceptedAfterRetryAfter) {
+TEST_F(AccountClientServiceTest, RateLimitedThenAcceptedAfterRetryAfter) {
   signed_up();
   ASSERT_TRUE(service.fail_next(1, 429, 1));
   const CloudError limited =
@@ -240,9 +240,9 @@ TEST_F(CloudClientServiceTest, RateLimitedThenAcceptedAfterRetryAfter) {
   EXPECT_TRUE(anonymous().login("ann@example.org", "tangerine tree", kLaptop, std::nullopt));
 }
 
-TEST_F(CloudClientServiceTest, AddressAndPasswordChanges) {
+TEST_F(AccountClientServiceTest, AddressAndPasswordChanges) {
   const Session made = signed_up();
-  const CloudClient client = with(made.token);
+  const AccountClient client = with(made.token);
   EXPECT_EQ(client.email_change_code("new@example.org", "wrong password").error().code,
             "credentials_invalid");
   ASSERT_TRUE(client.email_change_code("new@example.org", "tangerine tree"));
@@ -265,7 +265,7 @@ TEST_F(CloudClientServiceTest, AddressAndPasswordChanges) {
   EXPECT_TRUE(client.get_account());
 }
 
-TEST_F(CloudClientServiceTest, DevicesAreListedLimitedAndRemoved) {
+TEST_F(AccountClientServiceTest, DevicesAreListedLimitedAndRemoved) {
   const Session desk = signed_up();
   const auto laptop = anonymous().login("ann@example.org", "tangerine tree", kLaptop, std::nullopt);
   ASSERT_TRUE(laptop);
@@ -297,7 +297,7 @@ TEST_F(CloudClientServiceTest, DevicesAreListedLimitedAndRemoved) {
   EXPECT_EQ(with(desk.token).list_devices()->size(), 1u);
 }
 
-TEST_F(CloudClientServiceTest, ForgottenPassword) {
+TEST_F(AccountClientServiceTest, ForgottenPassword) {
   signed_up();
   ASSERT_TRUE(anonymous().forgot_password_code("ann@example.org"));
   const std::optional<std::string> code = service.last_code("ann@example.org");
@@ -318,9 +318,9 @@ TEST_F(CloudClientServiceTest, ForgottenPassword) {
             "code_invalid");
 }
 
-TEST_F(CloudClientServiceTest, DeletingTheAccountEndsItsSessions) {
+TEST_F(AccountClientServiceTest, DeletingTheAccountEndsItsSessions) {
   const Session made = signed_up();
-  const CloudClient client = with(made.token);
+  const AccountClient client = with(made.token);
   ASSERT_TRUE(client.deletion_code());
   const std::optional<std::string> code = service.last_code("ann@example.org");
   ASSERT_TRUE(code);
