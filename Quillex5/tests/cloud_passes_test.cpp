@@ -873,6 +873,19 @@ TEST_F(CloudPassesTest, FailedPassesWaitForRetryAfterThenTheTimingsDelays) {
   EXPECT_EQ(desk->cloud->retry_at(), std::nullopt);
 }
 
+// A Retry-After beyond a day, a service's mistake or a hostile one, waits a day: never a wait that overflows
+// into a retry at once, again and again.
+TEST_F(CloudPassesTest, ARetryAfterBeyondADayWaitsADay) {
+  auto desk = device("desk");
+  connect(*desk, true);
+  desk->write_card("k1", "Dune");
+  ASSERT_TRUE(service.fail_next(1, 503, 9'000'000'000'000'000'000));
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  EXPECT_EQ(desk->cloud->failures(), 1);
+  EXPECT_EQ(desk->cloud->retry_at(), scheduler->now() + 86'400'000);
+}
+
 TEST_F(CloudPassesTest, ARemovedDeviceIsSignedOutWithItsCauseAndRetriesNothing) {
   auto desk = device("desk"), laptop = device("laptop");
   connect(*desk, true);

@@ -143,6 +143,16 @@ TEST_F(PassReportsTest, ABusyImageServicePlansTheNextPassAndBecomesATroubleAfter
   EXPECT_FALSE(cloud().server_busy());
 }
 
+TEST_F(PassReportsTest, ABusyImageServiceAskingForMoreThanADayIsAskedAgainWithinTwo) {
+  PassReport busy{};
+  busy.images_busy = {{"a", 9'000'000'000'000'000'000}};
+  const std::int64_t start = scheduler->now();
+  cloud().handle_report(busy, std::nullopt);
+  ASSERT_TRUE(cloud().retry_at());
+  EXPECT_GE(*cloud().retry_at() - start, kDay);
+  EXPECT_LE(*cloud().retry_at() - start, 2 * kDay);
+}
+
 TEST_F(PassReportsTest, ATooLongTextNamesItsCardByTheFamilysTitleField) {
   const std::string collection = "0b7c3a52-1f4e-4d6a-9c1b-2e3f4a5b6c7d";
   const std::string at = "2025-01-01T00:00:00.000Z";

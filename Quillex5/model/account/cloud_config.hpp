@@ -50,6 +50,10 @@ struct SyncTiming {
   bool operator==(const SyncTiming&) const = default;
 };
 
+// The longest wait before the next pass that a service's Retry-After plans: a longer one, a service's mistake
+// or a hostile one, is held to it, so that no wait overflows the clock into a retry at once.
+inline constexpr std::int64_t longest_wait_seconds = 86'400;
+
 // The timing of a settings text; none when a key is missing or not a whole number of seconds from 0, or the
 // retries are empty.
 std::optional<SyncTiming> timing_of_settings(std::string_view settings);

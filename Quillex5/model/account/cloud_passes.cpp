@@ -312,7 +312,9 @@ void CloudSync::handle_failure(const CloudError& error) {
     const std::vector<std::int64_t>& delays = cloud_config::sync_timing().retry_seconds;
     const std::size_t step = std::min<std::size_t>(delays.size(), std::max<std::int64_t>(failures_, 1));
     const std::int64_t seconds =
-        error.retry_after ? std::max<std::int64_t>(0, *error.retry_after) : delays[step - 1];
+        error.retry_after
+            ? std::clamp<std::int64_t>(*error.retry_after, 0, cloud_config::longest_wait_seconds)
+            : delays[step - 1];
     retry_.cancel();
     retry_at_ = setup_.scheduling.clock->now() + seconds * kSecond;
     retry_ = setup_.scheduling.main->after(Milliseconds(seconds * kSecond), [weak = weak_from_this()] {

@@ -103,7 +103,8 @@ void CloudSync::note_images(const PassReport& report) {
     return;
   }
   std::int64_t wait = 0;
-  for (const auto& [collection, seconds] : report.images_busy) wait = std::max(wait, seconds);
+  for (const auto& [collection, seconds] : report.images_busy)
+    wait = std::max(wait, std::min(seconds, cloud_config::longest_wait_seconds));
   if (!images_busy_since_) images_busy_since_ = now;
   server_busy_ = now - *images_busy_since_ >= kBusyAfterSeconds * kReportSecond;
   const auto delay = static_cast<std::int64_t>(busy_delay_seconds(wait) * kReportSecond);
