@@ -12,7 +12,6 @@
 #include <set>
 #include <thread>
 
-#include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
@@ -22,6 +21,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/sync_timing.hpp"
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
@@ -43,16 +43,15 @@ using core_services::testing::AccountServicePeer;
 using core_services::testing::SecretServicePeer;
 
 TEST(SyncTiming, ShippedSettingsAndRefusedOnes) {
-  const cloud_config::SyncTiming& shipped = cloud_config::sync_timing();
+  const SyncTiming& shipped = sync_timing();
   EXPECT_EQ(shipped,
-            (cloud_config::SyncTiming{5, 30, 60, 120, 900, {30, 60, 120, 240, 480, 900}, 86400, 604800, 2592000,
-                                      2592000}));
+            (SyncTiming{5, 30, 60, 120, 900, {30, 60, 120, 240, 480, 900}, 86400, 604800, 2592000, 2592000}));
   const std::string good =
       R"({"timing":{"fieldTrashSeconds":9,"collectionTrashSeconds":10,)"
       R"("afterChange":{"quietSeconds":1,"maxSeconds":2},"foregroundAfterSeconds":3,)"
       R"("foregroundEverySeconds":4,"backgroundEverySeconds":5,"retrySeconds":[6],"stalledAfterSeconds":7,)"
       R"("imagesFullWarnEverySeconds":8}})";
-  EXPECT_EQ(cloud_config::timing_of_settings(good), (cloud_config::SyncTiming{1, 2, 3, 4, 5, {6}, 7, 8, 9, 10}));
+  EXPECT_EQ(timing_of_settings(good), (SyncTiming{1, 2, 3, 4, 5, {6}, 7, 8, 9, 10}));
   const auto with = [&](const std::string& from, const std::string& to) {
     std::string text = good;
     text.replace(text.find(from), from.size(), to);
@@ -64,7 +63,7 @@ TEST(SyncTiming, ShippedSettingsAndRefusedOnes) {
         with(R"("fieldTrashSeconds":9)", R"("fieldTrashSeconds":-9)"), with(R"("quietSeconds":1)", R"("quietSeconds":1.5)"),
         with(R"("collectionTrashSeconds":10,)", ""),
         std::string("{}"), std::string("[")})
-    EXPECT_EQ(cloud_config::timing_of_settings(refused), std::nullopt) << refused;
+    EXPECT_EQ(timing_of_settings(refused), std::nullopt) << refused;
 }
 
 const std::string kCollection = "0b7c3a52-1f4e-4d6a-9c1b-2e3f4a5b6c7d";

@@ -32,33 +32,9 @@ struct AccountLimits {
   bool operator==(const AccountLimits&) const = default;
 };
 
-// When passes of the account run, and how long trashed fields and collections stay before they go for good on
-// every device, in seconds: the "timing" of the synchronisation settings ("sync.json").
-struct SyncTiming {
-  // A pass this long after the latest local change, and never later than `max_seconds` after the first.
-  std::int64_t quiet_seconds = 0;
-  std::int64_t max_seconds = 0;
-  std::int64_t foreground_after_seconds = 0;
-  std::int64_t foreground_every_seconds = 0;
-  std::int64_t background_every_seconds = 0;
-  // The delay before the n-th retry after a failed pass; never empty.
-  std::vector<std::int64_t> retry_seconds;
-  std::int64_t stalled_after_seconds = 0;
-  std::int64_t images_full_warn_every_seconds = 0;
-  std::int64_t field_trash_seconds = 0;
-  std::int64_t collection_trash_seconds = 0;
-  bool operator==(const SyncTiming&) const = default;
-};
-
 // The longest wait before the next pass that a service's Retry-After plans: a longer one, a service's mistake
 // or a hostile one, is held to it, so that no wait overflows the clock into a retry at once.
 inline constexpr std::int64_t longest_wait_seconds = 86'400;
-
-// The timing of a settings text; none when a key is missing or not a whole number of seconds from 0, or the
-// retries are empty.
-std::optional<SyncTiming> timing_of_settings(std::string_view settings);
-// The embedded settings' timing, read at first use; without it the application stops.
-const SyncTiming& sync_timing();
 
 // The limits of a contract's text; none when one of them is missing or not a whole number.
 std::optional<AccountLimits> limits_of_contract(std::string_view contract);

@@ -8,6 +8,7 @@
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/sync_timing.hpp"
 #include "QuillexCore/services/account_client.hpp"
 #include "QuillexCore/services/core_sync.hpp"
 
@@ -30,7 +31,7 @@ void CloudSync::sync_now(bool force) {
   deadline_.reset();
   if (!force && holds_for_editing()) {
     held_by_edition_ = true;
-    plan(setup_.scheduling.clock->now() + cloud_config::sync_timing().foreground_every_seconds * kSecond);
+    plan(setup_.scheduling.clock->now() + sync_timing().foreground_every_seconds * kSecond);
     return;
   }
   held_by_edition_ = false;
@@ -50,7 +51,7 @@ void CloudSync::note_change() {
     has_pending_changes_ = true;
     changed.notify();
   }
-  const cloud_config::SyncTiming& timing = cloud_config::sync_timing();
+  const SyncTiming& timing = sync_timing();
   const std::int64_t now = setup_.scheduling.clock->now();
   if (!deadline_) deadline_ = now + timing.max_seconds * kSecond;
   plan(std::min(now + timing.quiet_seconds * kSecond, *deadline_));
@@ -65,20 +66,19 @@ void CloudSync::note_editing(bool editing, const void* key) {
   last_touched_ = setup_.scheduling.clock->now();
   if (editing_.empty() && held_by_edition_) {
     held_by_edition_ = false;
-    plan(last_touched_ + cloud_config::sync_timing().quiet_seconds * kSecond);
+    plan(last_touched_ + sync_timing().quiet_seconds * kSecond);
   }
 }
 
 bool CloudSync::holds_for_editing() const {
   return !editing_.empty() && !leaving_ && active_ &&
-         setup_.scheduling.clock->now() - last_touched_ <
-             cloud_config::sync_timing().foreground_every_seconds * kSecond;
+         setup_.scheduling.clock->now() - last_touched_ < sync_timing().foreground_every_seconds * kSecond;
 }
 
 void CloudSync::start_monitoring() {
   if (monitoring_) return;
   monitoring_ = true;
-  const cloud_config::SyncTiming& timing = cloud_config::sync_timing();
+  const SyncTiming& timing = sync_timing();
   front_beat_ = beat(timing.foreground_every_seconds, true);
   heartbeat_ = beat(timing.background_every_seconds, false);
 }
@@ -97,7 +97,7 @@ void CloudSync::application_active(bool active) {
   if (active_ == active) return;
   active_ = active;
   if (!monitoring_) return;
-  const std::int64_t after = cloud_config::sync_timing().foreground_after_seconds * kSecond;
+  const std::int64_t after = sync_timing().foreground_after_seconds * kSecond;
   if (active && last_attempt_ && setup_.scheduling.clock->now() - *last_attempt_ >= after) sync_now(false);
   if (!active && held_by_edition_) sync_now(false);
 }
@@ -309,7 +309,7 @@ void CloudSync::handle_failure(const CloudError& error) {
     trouble_ = SyncTrouble{SyncTrouble::Waiting{error.detail()}};
     if (!trouble_since_) set_trouble_since(setup_.scheduling.clock->now_text());
     ++failures_;
-    const std::vector<std::int64_t>& delays = cloud_config::sync_timing().retry_seconds;
+    const std::vector<std::int64_t>& delays = sync_timing().retry_seconds;
     const std::size_t step = std::min<std::size_t>(delays.size(), std::max<std::int64_t>(failures_, 1));
     const std::int64_t seconds =
         error.retry_after

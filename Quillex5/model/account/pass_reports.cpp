@@ -8,6 +8,7 @@
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/sync_timing.hpp"
 #include "QuillexCore/services/core_sync.hpp"
 #include "QuillexCore/store/collection_store.hpp"
 #include "QuillexCore/values/display.hpp"
@@ -68,7 +69,7 @@ void CloudSync::handle_report(const PassReport& report, std::optional<ShownProgr
       after_pass();
     });
   } else if (images_busy_since_ && setup_.scheduling.clock->now() - *images_busy_since_ >=
-                                       cloud_config::sync_timing().stalled_after_seconds * kReportSecond) {
+                                       sync_timing().stalled_after_seconds * kReportSecond) {
     trouble_ = SyncTrouble{SyncTrouble::ImagesBusy{}};
   }
   changed.notify();
@@ -123,7 +124,7 @@ void CloudSync::warn_images_full(std::int64_t count) {
   const std::int64_t now = setup_.scheduling.clock->now();
   const std::string warned = key(".imagesFullWarned");
   if (const auto last = stored_milliseconds(setup_.defaults->text(warned));
-      last && cloud_config::sync_timing().images_full_warn_every_seconds * kReportSecond > now - *last)
+      last && sync_timing().images_full_warn_every_seconds * kReportSecond > now - *last)
     return;
   if (!active_ || !editing_.empty() || !show_alert_) return;
   if (!show_alert_(images_full_alert(count))) return;

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/builder/kept_place.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -11,6 +10,7 @@
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/roles/roles_offered.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
+#include "Quillex5/model/sync_timing.hpp"
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "platform_text/characters.hpp"
@@ -157,12 +157,12 @@ std::string erased_examples_line(const std::vector<std::string>& examples) {
 }
 
 std::string erased_dates_line(const std::string& trashed_at) {
-  const auto days = trash_stay_days(trashed_at, cloud_config::sync_timing().field_trash_seconds);
+  const auto days = trash_stay_days(trashed_at, sync_timing().field_trash_seconds);
   return days ? phrases::erased_dates(days->first, days->second) : std::string();
 }
 
 std::string erased_explanation() {
-  const std::int64_t days = cloud_config::sync_timing().field_trash_seconds / 86'400;
+  const std::int64_t days = sync_timing().field_trash_seconds / 86'400;
   return phrases::filled("erased.explanation", {{"days", std::to_string(days)}});
 }
 

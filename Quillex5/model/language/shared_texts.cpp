@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/account/cloud_config.hpp"
+#include "Quillex5/model/sync_timing.hpp"
 #include "model/field_limits.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 
@@ -130,7 +130,7 @@ std::string erase_fields_message(std::int64_t fields, std::int64_t filled, std::
 }
 
 std::string erase_fields_message(std::int64_t fields, std::int64_t filled) {
-  return erase_fields_message(fields, filled, cloud_config::sync_timing().field_trash_seconds);
+  return erase_fields_message(fields, filled, sync_timing().field_trash_seconds);
 }
 
 std::string operator_name(std::string_view name) {

@@ -9,7 +9,7 @@
 
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/account/cloud_config.hpp"
+#include "Quillex5/model/sync_timing.hpp"
 #include "QuillexCore/services/codec_service.hpp"
 #include "QuillexCore/services/web_transport_service.hpp"
 #include "json/reader.hpp"
@@ -158,7 +158,7 @@ Library::Library(Setup setup)
 
 void Library::finish_launch(bool listed) {
   if (listed) clean_up_at_launch();
-  const cloud_config::SyncTiming& delays = cloud_config::sync_timing();
+  const SyncTiming& delays = sync_timing();
   erase_old_trashed_fields(delays.field_trash_seconds);
   erase_old_trashed_collections(delays.collection_trash_seconds);
 }

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "Quillex5/model/library/library.hpp"
-#include "Quillex5/model/account/cloud_config.hpp"
+#include "Quillex5/model/sync_timing.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 #include "instant/instant.hpp"
 
@@ -26,7 +26,7 @@ bool is_due(const std::optional<std::int64_t>& last, std::int64_t now) {
 }  // namespace
 
 void Library::check_trashes() {
-  const cloud_config::SyncTiming& delays = cloud_config::sync_timing();
+  const SyncTiming& delays = sync_timing();
   if (is_due(last_field_trash_check_, setup_.scheduling.clock->now()))
     erase_old_trashed_fields(delays.field_trash_seconds);
   if (is_due(last_collection_trash_check_, setup_.scheduling.clock->now()))

@@ -17,10 +17,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/new_items.hpp"
+#include "Quillex5/model/sync_timing.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -306,7 +306,7 @@ void CollectionsSheet::show_rows() {
   header->setContentsMargins(4, 10, 4, 2);
   add(header);
   for (const Library::CollectionEntry& entry : library_.trashed_collections()) add(trashed_row(entry));
-  const std::string days = phrases::number(trash_days(cloud_config::sync_timing().collection_trash_seconds));
+  const std::string days = phrases::number(trash_days(sync_timing().collection_trash_seconds));
   auto* footer = secondary(phrases::filled("collection.trashExplanation", {{"days", days}}));
   footer->setContentsMargins(4, 2, 4, 6);
   footer->setMinimumWidth(520);
@@ -381,8 +381,7 @@ QWidget* CollectionsSheet::trashed_row(const Library::CollectionEntry& entry) {
   lines->setSpacing(2);
   lines->addWidget(new QLabel(q(entry.name)));
   if (entry.trashed_at)
-    if (const auto dates =
-            trash_dates_line(*entry.trashed_at, cloud_config::sync_timing().collection_trash_seconds)) {
+    if (const auto dates = trash_dates_line(*entry.trashed_at, sync_timing().collection_trash_seconds)) {
       QLabel* caption = secondary(*dates);
       QFont small = caption->font();
       small.setPointSizeF(small.pointSizeF() * 0.85);
@@ -420,7 +419,7 @@ void CollectionsSheet::commit_rename(const Library::CollectionEntry& entry, cons
 }
 
 void CollectionsSheet::ask_deletion(const Library::CollectionEntry& entry) {
-  const std::string days = phrases::number(trash_days(cloud_config::sync_timing().collection_trash_seconds));
+  const std::string days = phrases::number(trash_days(sync_timing().collection_trash_seconds));
   auto* ask = new QMessageBox(QMessageBox::Warning,
                               q(phrases::filled("collection.deleteQuestion", {{"collection", entry.name}})),
                               q(phrases::filled("collection.deleteQuestion", {{"collection", entry.name}})),
