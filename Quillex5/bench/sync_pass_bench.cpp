@@ -29,9 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quillex;
-using app::CloudSync;
 using app::Library;
 using app::ManualScheduler;
+using app::SyncPasses;
 using app::testing::CloudDevice;
 
 constexpr int kCards = 1'000;
@@ -72,12 +72,12 @@ void app_pass(benchmark::State& state, bool receive) {
     CloudDevice sender(root / "a", service.base_url(), authority, scheduler),
         receiver(root / "b", service.base_url(), authority, scheduler);
     const std::string email = "bench" + std::to_string(round++) + "@example.org";
-    sender.cloud->sign_up(email, "tangerine tree", [](auto) {});
+    sender.cloud->access().sign_up(email, "tangerine tree", [](auto) {});
     scheduler->run_until_idle();
-    receiver.cloud->sign_in(email, "tangerine tree", std::nullopt);
+    receiver.cloud->access().sign_in(email, "tangerine tree", std::nullopt);
     scheduler->run_until_idle();
-    sender.cloud->set_awaiting_review(false);
-    receiver.cloud->set_awaiting_review(false);
+    sender.cloud->session().set_awaiting_review(false);
+    receiver.cloud->session().set_awaiting_review(false);
     const std::string by = sender.library->device_id();
     bridge::CollectionBase::open((root / "a" / "meta.sqlite").string(), false)
         ->write(R"({"collections":{")" + kCollection + R"(":{"name":"Bench","updatedAt":")" + kAt +
@@ -86,15 +86,16 @@ void app_pass(benchmark::State& state, bool receive) {
     bridge::CollectionBase::open(sender.library->collection_path(kCollection), false)
         ->write(thousand_cards(by), kAt, by);
     if (receive) {
-      sender.cloud->sync_now(false);
+      sender.cloud->passes().sync_now(false);
       scheduler->run_until_idle();
     }
     CloudDevice& timed = receive ? receiver : sender;
     state.ResumeTiming();
-    timed.cloud->sync_now(false);
+    timed.cloud->passes().sync_now(false);
     scheduler->run_until_idle();
     state.PauseTiming();
-    if (timed.cloud->state().status != CloudSync::Status::idle) state.SkipWithError("the pass failed");
+    if (timed.cloud->passes().state().status != SyncPasses::Status::idle)
+      state.SkipWithError("the pass failed");
     state.ResumeTiming();
   }
   fs::remove_all(root);

@@ -138,6 +138,20 @@ class Notices final : public NoticeBatch {
   mutable Subscribers<Changes<Kind>> subscribers_;
 };
 
+// An object whose views follow its one notice list of `Kind` changes, and whose notices an operation spanning
+// it holds (a part of the account, which lives outside any window).
+template <class Kind>
+class Noticed {
+ public:
+  [[nodiscard]] Observers::Token observe(std::function<void(Changes<Kind>)> notice) const {
+    return notices_.observe(std::move(notice));
+  }
+  [[nodiscard]] NoticeHold hold() { return NoticeHold(notices_); }
+
+ protected:
+  Notices<Kind> notices_;
+};
+
 // Stores `value` in `held`; answers whether it differed, so that an operation notes only what changed.
 template <class T>
 bool replace_value(T& held, std::type_identity_t<T> value) {

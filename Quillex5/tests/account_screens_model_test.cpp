@@ -205,7 +205,7 @@ TEST_F(AccountScreensTest, SignUpGoesThroughTheReviewToTheAccountReady) {
   EXPECT_FALSE(flow->can_create());
   scheduler->run_until_idle();
   EXPECT_FALSE(flow->busy());
-  EXPECT_EQ(cloud->email(), "ann@example.org");
+  EXPECT_EQ(cloud->session().email(), "ann@example.org");
   ASSERT_EQ(flow->step(), Step::review);
   flow->review_finished();
   EXPECT_EQ(flow->step(), Step::ready);
@@ -258,8 +258,8 @@ TEST_F(AccountScreensTest, SignInRefusalsAFullAccountAndTheReviewsCancel) {
   ASSERT_EQ(flow->step(), Step::review);
   flow->review_cancelled();
   EXPECT_EQ(closed, 1);
-  EXPECT_FALSE(cloud->has_session());
-  EXPECT_EQ(cloud->passes_asked(), 0);
+  EXPECT_FALSE(cloud->session().has_session());
+  EXPECT_EQ(cloud->passes().passes_asked(), 0);
 
   // Three devices are the limit (the maker's, this one's, still registered, and the laptop's): a fourth is
   // offered the account's devices, and replacing one signs it in.
@@ -275,11 +275,11 @@ TEST_F(AccountScreensTest, SignInRefusalsAFullAccountAndTheReviewsCancel) {
   third->submit_sign_in();
   scheduler->run_until_idle();
   ASSERT_EQ(third->step(), Step::full);
-  ASSERT_EQ(third->cloud().refused_devices().size(), 3u);
+  ASSERT_EQ(third->cloud()->access().refused_devices().size(), 3u);
   third->sign_in("laptop");
   scheduler->run_until_idle();
   EXPECT_EQ(third->step(), Step::review);
-  EXPECT_TRUE(third->cloud().has_session());
+  EXPECT_TRUE(third->cloud()->session().has_session());
 }
 
 TEST_F(AccountScreensTest, AForgottenPasswordChecksTheMailedCodeAsSoonAsItIsComplete) {
@@ -288,51 +288,51 @@ TEST_F(AccountScreensTest, AForgottenPasswordChecksTheMailedCodeAsSoonAsItIsComp
   auto flow = dialog(cloud);
   flow->go(Step::forgot_address);
   flow->set_address("ann@example");
-  EXPECT_FALSE(flow->can_send_code());
+  EXPECT_FALSE(flow->forgotten().can_send_code());
   flow->set_address(" ANN@example.org ");
-  flow->send_code();
+  flow->forgotten().send_code();
   scheduler->run_until_idle();
   ASSERT_EQ(flow->step(), Step::forgot_code);
-  EXPECT_NE(
-      flow->forgot_code_sent("123456").find("If ann@example.org has an account, a 6-digit code, like 123456"),
-      std::string::npos);
+  EXPECT_NE(flow->forgotten().code_sent("123456").find(
+                "If ann@example.org has an account, a 6-digit code, like 123456"),
+            std::string::npos);
   const std::optional<std::string> code = service.last_code("ann@example.org");
   ASSERT_TRUE(code);
 
   // A wrong code is emptied with its sentence; typing clears the sentence.
   const std::string wrong = *code == "000000" ? "111111" : "000000";
-  flow->set_code(wrong.substr(0, 5));
-  EXPECT_FALSE(flow->checking_code());
-  flow->set_code(wrong);
-  EXPECT_TRUE(flow->checking_code());
+  flow->forgotten().set_code(wrong.substr(0, 5));
+  EXPECT_FALSE(flow->forgotten().checking_code());
+  flow->forgotten().set_code(wrong);
+  EXPECT_TRUE(flow->forgotten().checking_code());
   scheduler->run_until_idle();
-  EXPECT_EQ(flow->code(), "");
-  EXPECT_EQ(flow->code_failure(), "That code isn't right. Check it, or ask for another one.");
-  flow->set_code("1");
-  EXPECT_EQ(flow->code_failure(), std::nullopt);
+  EXPECT_EQ(flow->forgotten().code(), "");
+  EXPECT_EQ(flow->forgotten().code_failure(), "That code isn't right. Check it, or ask for another one.");
+  flow->forgotten().set_code("1");
+  EXPECT_EQ(flow->forgotten().code_failure(), std::nullopt);
 
   // Past its life the code has expired.
   ASSERT_TRUE(service.advance(11 * 60));
-  flow->set_code(*code);
+  flow->forgotten().set_code(*code);
   scheduler->run_until_idle();
-  EXPECT_EQ(flow->code_failure(), "This code has expired: ask for another one.");
-  EXPECT_FALSE(flow->code_verified());
+  EXPECT_EQ(flow->forgotten().code_failure(), "This code has expired: ask for another one.");
+  EXPECT_FALSE(flow->forgotten().code_verified());
 
-  flow->resend_code();
+  flow->forgotten().resend_code();
   scheduler->run_until_idle();
   const std::optional<std::string> fresh = service.last_code("ann@example.org");
   ASSERT_TRUE(fresh);
-  flow->set_code(*fresh);
+  flow->forgotten().set_code(*fresh);
   scheduler->run_until_idle();
-  ASSERT_TRUE(flow->code_verified());
-  EXPECT_EQ(flow->focus(), ConnectFlow::Focus::new_password);
+  ASSERT_TRUE(flow->forgotten().code_verified());
+  EXPECT_EQ(flow->forgotten().focus(), ForgottenPassword::Focus::new_password);
   flow->set_password("short");
-  EXPECT_FALSE(flow->can_save_new_password());
+  EXPECT_FALSE(flow->forgotten().can_save_new_password());
   flow->set_password(" clementine grove ");
-  flow->save_new_password();
+  flow->forgotten().save_new_password();
   scheduler->run_until_idle();
   EXPECT_EQ(flow->step(), Step::review);
-  EXPECT_TRUE(cloud->has_session());
+  EXPECT_TRUE(cloud->session().has_session());
   EXPECT_EQ(flow->failure(), std::nullopt);
 }
 
@@ -344,10 +344,10 @@ TEST_F(AccountScreensTest, AddressPasswordAndDevicesDialogs) {
   flow->set_password("tangerine tree");
   flow->submit_sign_in();
   scheduler->run_until_idle();
-  ASSERT_TRUE(desk->has_session());
+  ASSERT_TRUE(desk->session().has_session());
 
   // The account's own address, typed otherwise, is refused before anything is sent.
-  auto address = std::make_shared<ChangeAddressForm>(desk);
+  auto address = std::make_shared<ChangeAddressForm>(part_of(desk, &CloudSync::session));
   address->dismiss = [this] { ++closed; };
   address->set_address("  ANN@example.org ");
   address->set_password("tangerine tree");
@@ -373,7 +373,7 @@ TEST_F(AccountScreensTest, AddressPasswordAndDevicesDialogs) {
   address->set_code(*code);
   scheduler->run_until_idle();
   EXPECT_EQ(closed, 1);
-  EXPECT_EQ(desk->email(), "ann.new@example.org");
+  EXPECT_EQ(desk->session().email(), "ann.new@example.org");
 
   // The password: the wrong current one is told; the other device stays signed in after the change.
   auto laptop = device("laptop");
@@ -382,8 +382,8 @@ TEST_F(AccountScreensTest, AddressPasswordAndDevicesDialogs) {
   other->set_password("tangerine tree");
   other->submit_sign_in();
   scheduler->run_until_idle();
-  ASSERT_TRUE(laptop->has_session());
-  auto password = std::make_shared<ChangePasswordForm>(desk);
+  ASSERT_TRUE(laptop->session().has_session());
+  auto password = std::make_shared<ChangePasswordForm>(part_of(desk, &CloudSync::session));
   password->dismiss = [this] { ++closed; };
   password->set_current("   ");
   password->set_chosen("clementine grove");
@@ -396,8 +396,8 @@ TEST_F(AccountScreensTest, AddressPasswordAndDevicesDialogs) {
   password->save();
   scheduler->run_until_idle();
   EXPECT_EQ(closed, 2);
-  EXPECT_EQ(desk->note(), phrases::text("connect.passwordChanged"));
-  auto devices = std::make_shared<DevicesList>(desk);
+  EXPECT_EQ(desk->reports().note(), phrases::text("connect.passwordChanged"));
+  auto devices = std::make_shared<DevicesList>(part_of(desk, &CloudSync::session));
   devices->load();
   scheduler->run_until_idle();
   ASSERT_EQ(devices->devices().size(), 3u);
@@ -410,9 +410,9 @@ TEST_F(AccountScreensTest, AddressPasswordAndDevicesDialogs) {
   EXPECT_EQ(std::count_if(devices->devices().begin(), devices->devices().end(),
                           [](const AccountDevice& each) { return each.id == "laptop"; }),
             0);
-  laptop->refresh_account();
+  laptop->session().read_account();
   scheduler->run_until_idle();
-  auto listed = std::make_shared<DevicesList>(laptop);
+  auto listed = std::make_shared<DevicesList>(part_of(laptop, &CloudSync::session));
   listed->load();
   scheduler->run_until_idle();
   EXPECT_TRUE(listed->devices().empty());
@@ -431,7 +431,7 @@ TEST_F(AccountScreensTest, TheSyncLineAndTheCompactStatusFollowTheAccount) {
   flow->set_password("tangerine tree");
   flow->submit_sign_in();
   scheduler->run_until_idle();
-  cloud->set_awaiting_review(false);
+  cloud->session().set_awaiting_review(false);
 
   SyncLine line = SyncLine::of(*cloud, false);
   EXPECT_EQ(line.mark, SyncLine::Mark::none);
@@ -442,13 +442,13 @@ TEST_F(AccountScreensTest, TheSyncLineAndTheCompactStatusFollowTheAccount) {
 
   // A pass the service refuses: waiting, then a stale line once the trouble is days old.
   ASSERT_TRUE(service.fail_next(1, 503));
-  cloud->sync_now(true);
+  cloud->passes().sync_now(true);
   scheduler->run_until_idle();
   line = SyncLine::of(*cloud, false);
   EXPECT_EQ(line.mark, SyncLine::Mark::waiting);
   EXPECT_EQ(line.words, "Waiting for a connection");
   EXPECT_EQ(CompactStatus::of(*cloud).sign, StatusSign::offline);
-  cloud->set_trouble_since(instant::text(scheduler->now() - 3 * 86'400'000LL));
+  cloud->passes().set_trouble_since(instant::text(scheduler->now() - 3 * 86'400'000LL));
   line = SyncLine::of(*cloud, false);
   EXPECT_EQ(line.mark, SyncLine::Mark::warning);
   EXPECT_EQ(line.words, phrases::filled("sync.staleDays", {{"days", "3"}}));
@@ -458,7 +458,7 @@ TEST_F(AccountScreensTest, TheSyncLineAndTheCompactStatusFollowTheAccount) {
   EXPECT_TRUE(stale.account);
 
   // A note wins over a problem.
-  cloud->show("Done for now");
+  cloud->reports().show("Done for now");
   EXPECT_EQ(CompactStatus::of(*cloud).words, "Done for now");
   EXPECT_EQ(CompactStatus::of(*cloud).sign, StatusSign::up_to_date);
   std::filesystem::remove_all(root);
@@ -474,8 +474,8 @@ TEST_F(AccountScreensTest, AWindowOpensTheConnectDialogForAReviewAndItsAccountBu
   auto first = window(), second = window();
   WindowAccount& account = first->part<WindowAccount>();
   testing::Told<WindowAccountChange> told(account);
-  account.follow(cloud, defaults);
-  second->part<WindowAccount>().follow(cloud, defaults);
+  account.follow(part_of(cloud, &CloudSync::session), defaults);
+  second->part<WindowAccount>().follow(part_of(cloud, &CloudSync::session), defaults);
   second->part<WindowAccount>().set_dialog(AccountDialog::devices);
 
   // Signed out, the account button shows the connect dialog and writes nothing; the same value tells nobody.
@@ -494,16 +494,16 @@ TEST_F(AccountScreensTest, AWindowOpensTheConnectDialogForAReviewAndItsAccountBu
 
   // A review that starts opens the connect dialog in a window that shows none, and leaves another dialog be.
   std::optional<CloudError> failure;
-  cloud->sign_up("ann@example.org", "tangerine tree", [&](auto error) { failure = error; });
+  cloud->access().sign_up("ann@example.org", "tangerine tree", [&](auto error) { failure = error; });
   scheduler->run_until_idle();
   ASSERT_FALSE(failure) << failure->detail();
-  ASSERT_TRUE(cloud->awaiting_review());
+  ASSERT_TRUE(cloud->session().awaiting_review());
   EXPECT_EQ(account.dialog(), AccountDialog::connect);
   EXPECT_EQ(second->part<WindowAccount>().dialog(), AccountDialog::devices);
 
   // A window made while the review waits opens it once it appears.
   auto third = window();
-  third->part<WindowAccount>().follow(cloud, defaults);
+  third->part<WindowAccount>().follow(part_of(cloud, &CloudSync::session), defaults);
   EXPECT_EQ(third->part<WindowAccount>().dialog(), std::nullopt);
   third->part<WindowAccount>().appeared();
   EXPECT_EQ(third->part<WindowAccount>().dialog(), AccountDialog::connect);

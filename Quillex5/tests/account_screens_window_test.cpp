@@ -66,10 +66,10 @@ class AccountWindowsTest : public ::testing::Test {
 
   void sign_up(testing::CloudDevice& device) {
     std::optional<CloudError> failure;
-    device.cloud->sign_up("ann@example.org", "tangerine tree", [&](auto error) { failure = error; });
+    device.cloud->access().sign_up("ann@example.org", "tangerine tree", [&](auto error) { failure = error; });
     scheduler->run_until_idle();
     ASSERT_FALSE(failure) << failure->detail();
-    device.cloud->set_awaiting_review(false);
+    device.cloud->session().set_awaiting_review(false);
   }
 
   void type(QWidget* field, const QString& text) {
@@ -106,7 +106,7 @@ TEST_F(AccountWindowsTest, SigningUpThroughTheDialogEndsOnTheAccountReady) {
   // Nothing on either side: the review starts syncing at once and the dialog comes to the account ready.
   WAIT_FOR(dialog->flow()->step() == ConnectFlow::Step::ready, 5000);
   EXPECT_EQ(dialog->lead()->text(), "Its address: ann@example.org.");
-  EXPECT_FALSE(desk->cloud->awaiting_review());
+  EXPECT_FALSE(desk->cloud->session().awaiting_review());
   QTest::keyClick(dialog, Qt::Key_Escape);
   WAIT_FOR(!dialog->isVisible(), 5000);
 }
@@ -131,9 +131,10 @@ TEST_F(AccountWindowsTest, AWrongPasswordIsToldUnderTheFieldsAndKeepsThem) {
 TEST_F(AccountWindowsTest, TheDevicesDialogRemovesADevice) {
   auto desk = device("desk"), laptop = device("laptop");
   sign_up(*desk);
-  laptop->cloud->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  laptop->cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt);
   scheduler->run_until_idle();
-  auto* dialog = new DevicesView(desk->cloud, window.get());
+  auto* dialog = new DevicesView(part_of(desk->cloud, &CloudSync::session),
+                                 part_of(desk->cloud, &CloudSync::passes), window.get());
   dialog->open();
   scheduler->run_until_idle();
   WAIT_FOR(dialog->title()->text() == QString("My devices: 2 of 3"), 5000);
@@ -152,7 +153,7 @@ TEST_F(AccountWindowsTest, RefusingTheReviewSignsOutAndChangesNothing) {
   auto desk = device("desk"), laptop = device("laptop");
   add_collection(*desk, "Books");
   sign_up(*desk);
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
   add_collection(*laptop, "Stamps");
   auto* dialog = new ConnectDialogView(laptop->cloud, window.get());
@@ -179,14 +180,14 @@ TEST_F(AccountWindowsTest, RefusingTheReviewSignsOutAndChangesNothing) {
   EXPECT_NE(dialog->review()->confirmation()->informativeText().indexOf("Copied to your account: 1."), -1);
   dialog->review()->confirmation()->reject();
   WAIT_FOR(!dialog->review()->confirmation(), 5000);
-  EXPECT_EQ(laptop->cloud->passes_asked(), 0);
+  EXPECT_EQ(laptop->cloud->passes().passes_asked(), 0);
   QTest::mouseClick(dialog->cancel_button(), Qt::LeftButton);
   WAIT_FOR(!dialog->isVisible(), 5000);
-  EXPECT_FALSE(laptop->cloud->has_session());
+  EXPECT_FALSE(laptop->cloud->session().has_session());
   scheduler->run_until_idle();
   ASSERT_EQ(laptop->library->collections.get().size(), 1u);
   EXPECT_EQ(laptop->library->collections.get()[0].name, "Stamps");
-  EXPECT_EQ(laptop->cloud->passes_run(), 0);
+  EXPECT_EQ(laptop->cloud->passes().passes_run(), 0);
 }
 
 TEST_F(AccountWindowsTest, RefusingAReviewThatWouldDeleteACollectionKeepsIt) {
@@ -194,12 +195,12 @@ TEST_F(AccountWindowsTest, RefusingAReviewThatWouldDeleteACollectionKeepsIt) {
   add_collection(*desk, "Books");
   add_collection(*desk, "Stamps");
   sign_up(*desk);
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  laptop->cloud->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  laptop->cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt);
   scheduler->run_until_idle();
-  laptop->cloud->set_awaiting_review(false);
-  laptop->cloud->sync_now(false);
+  laptop->cloud->session().set_awaiting_review(false);
+  laptop->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
   ASSERT_EQ(laptop->library->collections.get().size(), 2u);
   laptop->cloud->sign_out();
@@ -211,7 +212,7 @@ TEST_F(AccountWindowsTest, RefusingAReviewThatWouldDeleteACollectionKeepsIt) {
   const std::string stamps_id = stamps->id;
   desk->library->meta()->trash_collection(stamps_id, scheduler->now_text(), desk->library->device_id());
   desk->library->refresh_collections();
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
 
   auto* dialog = new ConnectDialogView(laptop->cloud, window.get());
@@ -242,7 +243,7 @@ TEST_F(AccountWindowsTest, RefusingAReviewThatWouldDeleteACollectionKeepsIt) {
   QTest::keyClick(dialog, Qt::Key_Escape);
   WAIT_FOR(!dialog->isVisible(), 5000);
   scheduler->run_until_idle();
-  EXPECT_FALSE(laptop->cloud->has_session());
+  EXPECT_FALSE(laptop->cloud->session().has_session());
   EXPECT_EQ(laptop->library->collections.get().size(), 2u);
   EXPECT_TRUE(laptop->library->trashed_collections.get().empty());
 }
@@ -260,7 +261,7 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
   EXPECT_EQ(line.status().words, "Changes to send");
   EXPECT_EQ(pane.line().mark, SyncLine::Mark::to_send);
   // The account's image room, with its refresh.
-  desk->cloud->refresh_account();
+  desk->cloud->session().read_account();
   scheduler->run_until_idle();
   EXPECT_TRUE(pane.images_use()->isVisible());
   EXPECT_TRUE(pane.images_use()->text().startsWith("Images online: Zero KB of "))
@@ -272,16 +273,18 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
   QTest::mouseClick(pane.main_button(), Qt::LeftButton);
   EXPECT_TRUE(pane.pass_shown());
   scheduler->run_until_idle();
+  // "Looking for what's new…" stays its while on the account's clock.
+  scheduler->advance(Milliseconds(SyncPasses::asked_milliseconds));
   WAIT_FOR(!pane.pass_shown(), 5000);
   WAIT_FOR(line.status().sign == StatusSign::up_to_date, 5000);
   EXPECT_EQ(pane.line().mark, SyncLine::Mark::done);
   EXPECT_TRUE(pane.words()->text().startsWith("Up to date, "));
 
   // The pass's note goes after its seconds; then a pass the service refuses.
-  scheduler->advance(Milliseconds(CloudSync::note_milliseconds));
+  scheduler->advance(Milliseconds(SyncReports::note_milliseconds));
   scheduler->run_until_idle();
   ASSERT_TRUE(service.fail_next(1, 503));
-  desk->cloud->sync_now(true);
+  desk->cloud->passes().sync_now(true);
   scheduler->run_until_idle();
   WAIT_FOR(line.status().sign == StatusSign::offline, 5000);
   EXPECT_EQ(pane.line().mark, SyncLine::Mark::waiting);
@@ -346,7 +349,7 @@ TEST_F(AccountWindowsTest, TheForgottenPasswordMovesTheFocusOnlyWhenAStepAsksFor
   // tabs to its eye button and shows it.
   QTest::keyClicks(dialog->code_field(), q(*code));
   scheduler->run_until_idle();
-  WAIT_FOR(dialog->flow()->code_verified(), 5000);
+  WAIT_FOR(dialog->flow()->forgotten().code_verified(), 5000);
   PasswordField* chosen = dialog->password_field();
   WAIT_FOR(focused() == chosen->field(), 5000);
   QTest::keyClicks(chosen->field(), "clementine grove");
@@ -360,7 +363,7 @@ TEST_F(AccountWindowsTest, TheForgottenPasswordMovesTheFocusOnlyWhenAStepAsksFor
   ASSERT_TRUE(service.advance(11 * 60));
   QTest::mouseClick(dialog->main_button(), Qt::LeftButton);
   scheduler->run_until_idle();
-  WAIT_FOR(!dialog->flow()->code_verified(), 5000);
+  WAIT_FOR(!dialog->flow()->forgotten().code_verified(), 5000);
   EXPECT_EQ(dialog->code_failure_line()->text(), "This code has expired: ask for another one.");
   EXPECT_EQ(chosen->field()->text(), "clementine grove");
   EXPECT_FALSE(chosen->isEnabled());
@@ -379,21 +382,21 @@ TEST_F(AccountWindowsTest, TheForgottenPasswordMovesTheFocusOnlyWhenAStepAsksFor
   WAIT_FOR(focused() == chosen->field(), 5000);
   QTest::keyClick(chosen->field(), Qt::Key_Return);
   scheduler->run_until_idle();
-  WAIT_FOR(desk->cloud->has_session(), 5000);
+  WAIT_FOR(desk->cloud->session().has_session(), 5000);
   dialog->close();
 }
 
 TEST_F(AccountWindowsTest, TheAddressAndThePasswordChangeThroughTheirDialogs) {
   auto other = device("other");
   std::optional<CloudError> failure;
-  other->cloud->sign_up("bob@example.org", "tangerine tree", [&](auto error) { failure = error; });
+  other->cloud->access().sign_up("bob@example.org", "tangerine tree", [&](auto error) { failure = error; });
   scheduler->run_until_idle();
   ASSERT_FALSE(failure);
   auto desk = device("desk"), laptop = device("laptop");
   sign_up(*desk);
-  laptop->cloud->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  laptop->cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt);
   scheduler->run_until_idle();
-  ASSERT_TRUE(laptop->cloud->has_session());
+  ASSERT_TRUE(laptop->cloud->session().has_session());
 
   // An address that has an account of its own is refused with its sentence.
   auto* connect = new ConnectDialogView(desk->cloud, window.get());
@@ -410,7 +413,7 @@ TEST_F(AccountWindowsTest, TheAddressAndThePasswordChangeThroughTheirDialogs) {
   connect->close();
 
   // The password: Save waits for a current password and a new one that fits; the laptop stays connected.
-  auto* dialog = new ChangePasswordView(desk->cloud, window.get());
+  auto* dialog = new ChangePasswordView(part_of(desk->cloud, &CloudSync::session), window.get());
   dialog->open();
   type(dialog->chosen_field()->field(), "clementine grove");
   EXPECT_FALSE(dialog->main_button()->isEnabled());
@@ -419,27 +422,29 @@ TEST_F(AccountWindowsTest, TheAddressAndThePasswordChangeThroughTheirDialogs) {
   QTest::mouseClick(dialog->main_button(), Qt::LeftButton);
   scheduler->run_until_idle();
   WAIT_FOR(!dialog->isVisible(), 5000);
-  EXPECT_EQ(desk->cloud->note(), phrases::text("connect.passwordChanged"));
-  laptop->cloud->refresh_account();
+  EXPECT_EQ(desk->cloud->reports().note(), phrases::text("connect.passwordChanged"));
+  laptop->cloud->session().read_account();
   scheduler->run_until_idle();
-  EXPECT_TRUE(laptop->cloud->has_session());
+  EXPECT_TRUE(laptop->cloud->session().has_session());
   auto again = device("tablet");
-  again->cloud->sign_in("ann@example.org", "clementine grove", std::nullopt);
+  again->cloud->access().sign_in("ann@example.org", "clementine grove", std::nullopt);
   scheduler->run_until_idle();
-  EXPECT_TRUE(again->cloud->has_session());
+  EXPECT_TRUE(again->cloud->session().has_session());
 }
 
 TEST_F(AccountWindowsTest, AWindowAppearingWhileAReviewWaitsShowsItsConnectDialog) {
   auto desk = device("desk");
   add_collection(*desk, "Books");
-  desk->cloud->sign_up("ann@example.org", "tangerine tree", [](auto) {});
+  desk->cloud->access().sign_up("ann@example.org", "tangerine tree", [](auto) {});
   scheduler->run_until_idle();
-  ASSERT_TRUE(desk->cloud->awaiting_review());
+  ASSERT_TRUE(desk->cloud->session().awaiting_review());
   auto model =
       AppModel::make(std::make_shared<testing::TestLibrary>(root / "window"), scheduler->scheduling());
   QWidget collection_window;
   collection_window.resize(800, 600);
-  auto* presenter = new WindowAccountSheet(model, desk->cloud, desk->defaults, &collection_window);
+  auto* presenter =
+      new WindowAccountSheet(std::shared_ptr<WindowAccount>(model, &model->part<WindowAccount>()),
+                             desk->cloud, desk->defaults, &collection_window);
   EXPECT_EQ(presenter->sheet(), nullptr);
   collection_window.show();
   WAIT_FOR(presenter->sheet() && presenter->sheet()->isVisible(), 5000);
@@ -449,7 +454,7 @@ TEST_F(AccountWindowsTest, AWindowAppearingWhileAReviewWaitsShowsItsConnectDialo
   EXPECT_EQ(model->part<WindowAccount>().dialog(), AccountDialog::connect);
   QTest::keyClick(connect, Qt::Key_Escape);
   WAIT_FOR(model->part<WindowAccount>().dialog() == std::nullopt, 5000);
-  EXPECT_FALSE(desk->cloud->has_session());
+  EXPECT_FALSE(desk->cloud->session().has_session());
 }
 
 TEST(StatusSigns, CutOutsShowTheBackgroundAndHandsAreFilled) {

@@ -112,22 +112,24 @@ class CloudPassesTest : public ::testing::Test {
   void connect(Device& device, bool first) {
     std::optional<CloudError> failure;
     if (first) {
-      device.cloud->sign_up("ann@example.org", "tangerine tree", [&](auto error) { failure = error; });
+      device.cloud->access().sign_up("ann@example.org", "tangerine tree",
+                                     [&](auto error) { failure = error; });
     } else {
-      device.cloud->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+      device.cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt);
     }
     scheduler->run_until_idle();
     ASSERT_FALSE(failure) << failure->detail();
-    ASSERT_TRUE(device.cloud->has_session()) << device.cloud->sign_in_error().value_or("");
-    device.cloud->set_awaiting_review(false);
+    ASSERT_TRUE(device.cloud->session().has_session()) << device.cloud->access().sign_in_error().value_or("");
+    device.cloud->session().set_awaiting_review(false);
   }
 
   // One pass of each device in turn, each to succeed; a forced one does not wait for an open edition.
   void pass_each(std::initializer_list<Device*> devices, bool forced = false) {
     for (Device* each : devices) {
-      each->cloud->sync_now(forced);
+      each->cloud->passes().sync_now(forced);
       scheduler->run_until_idle();
-      ASSERT_EQ(each->cloud->state().status, CloudSync::Status::idle) << each->cloud->state().failure;
+      ASSERT_EQ(each->cloud->passes().state().status, SyncPasses::Status::idle)
+          << each->cloud->passes().state().failure;
     }
   }
 
@@ -167,18 +169,20 @@ TEST_F(CloudPassesTest, ACardWrittenOnOneDeviceReachesTheOtherAfterItsPass) {
   connect(*laptop, false);
   desk->write_card("k1", "Dune");
 
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  ASSERT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
-  EXPECT_EQ(desk->cloud->last_sync(), scheduler->now_text());
+  ASSERT_EQ(desk->cloud->passes().state().status, SyncPasses::Status::idle)
+      << desk->cloud->passes().state().failure;
+  EXPECT_EQ(desk->cloud->passes().last_sync(), scheduler->now_text());
   EXPECT_EQ(desk->defaults->text("cloudEmail." + desk->library->device_id() + ".lastSync"),
-            desk->cloud->last_sync());
+            desk->cloud->passes().last_sync());
 
-  laptop->cloud->sync_now(false);
+  laptop->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  ASSERT_EQ(laptop->cloud->state().status, CloudSync::Status::idle) << laptop->cloud->state().failure;
-  ASSERT_TRUE(laptop->cloud->last_report());
-  EXPECT_EQ(laptop->cloud->last_report()->changed, std::vector<std::string>{kCollection});
+  ASSERT_EQ(laptop->cloud->passes().state().status, SyncPasses::Status::idle)
+      << laptop->cloud->passes().state().failure;
+  ASSERT_TRUE(laptop->cloud->reports().last_report());
+  EXPECT_EQ(laptop->cloud->reports().last_report()->changed, std::vector<std::string>{kCollection});
   ASSERT_EQ(laptop->library->collections.get().size(), 1u);
   EXPECT_EQ(laptop->library->collections.get()[0].name, "Books");
   EXPECT_EQ(title(*laptop, "k1"), "Dune");
@@ -188,7 +192,7 @@ TEST_F(CloudPassesTest, ACardWrittenOnOneDeviceReachesTheOtherAfterItsPass) {
   laptop->cloud->note_change();
   EXPECT_TRUE(laptop->cloud->has_pending_changes());
   scheduler->advance(Milliseconds(5'000));
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
   EXPECT_EQ(title(*desk, "k2"), "Emma");
 
@@ -198,7 +202,7 @@ TEST_F(CloudPassesTest, ACardWrittenOnOneDeviceReachesTheOtherAfterItsPass) {
   scheduler->advance(Milliseconds(1'000));
   laptop->write_card("k1", "Children of Dune", scheduler->now_text());
   for (Device* each : {laptop.get(), desk.get(), laptop.get()}) {
-    each->cloud->sync_now(false);
+    each->cloud->passes().sync_now(false);
     scheduler->run_until_idle();
   }
   EXPECT_EQ(title(*desk, "k1"), "Children of Dune");
@@ -209,21 +213,23 @@ TEST_F(CloudPassesTest, ACollectionWithoutImagesIsSnapshottedWhenTheServiceAsksF
   auto desk = device("desk");
   connect(*desk, true);
   desk->write_card("k1", "Dune");
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  ASSERT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
+  ASSERT_EQ(desk->cloud->passes().state().status, SyncPasses::Status::idle)
+      << desk->cloud->passes().state().failure;
 
   // A week on, the service asks for a snapshot of the collection's journal; no card cites an image, so the
   // snapshot's one list of images goes empty.
   ASSERT_TRUE(service.advance(8 * 86'400));
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  ASSERT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
-  ASSERT_TRUE(desk->cloud->last_report());
-  EXPECT_TRUE(desk->cloud->last_report()->failed.empty())
-      << desk->cloud->last_report()->failed.begin()->second.detail();
-  const std::optional<std::string> token =
-      core_services::Keychain::read(CloudSync::keychain_service, "session." + desk->library->device_id());
+  ASSERT_EQ(desk->cloud->passes().state().status, SyncPasses::Status::idle)
+      << desk->cloud->passes().state().failure;
+  ASSERT_TRUE(desk->cloud->reports().last_report());
+  EXPECT_TRUE(desk->cloud->reports().last_report()->failed.empty())
+      << desk->cloud->reports().last_report()->failed.begin()->second.detail();
+  const std::optional<std::string> token = core_services::Keychain::read(
+      AccountSession::keychain_service, "session." + desk->library->device_id());
   ASSERT_TRUE(token);
   const auto snapshot =
       service.send("GET", "journals/" + kCollection + "/snapshot", "", {{"Authorization", "Bearer " + *token}});
@@ -265,12 +271,14 @@ TEST_F(CloudPassesTest, ALayoutBuiltOnOneDeviceReachesTheOtherAfterBothPasses) {
   }
   ASSERT_EQ(built.tabs.size(), 2U);
 
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  ASSERT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
-  laptop->cloud->sync_now(false);
+  ASSERT_EQ(desk->cloud->passes().state().status, SyncPasses::Status::idle)
+      << desk->cloud->passes().state().failure;
+  laptop->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  ASSERT_EQ(laptop->cloud->state().status, CloudSync::Status::idle) << laptop->cloud->state().failure;
+  ASSERT_EQ(laptop->cloud->passes().state().status, SyncPasses::Status::idle)
+      << laptop->cloud->passes().state().failure;
 
   auto window = window_on_family(*laptop, *scheduler);
   ASSERT_TRUE(window->collection().layout());
@@ -380,9 +388,9 @@ TEST_F(CloudPassesTest, LinesMergedByAPassThatThenFailedAreShownAndFoundInTheOpe
   ASSERT_NO_FATAL_FAILURE(pass_each({desk.get()}));
   // The laptop's pass merges the first collection, then its connection is cut on the second.
   ASSERT_TRUE(service.cut_next(1, "journals/" + kLaterCollection));
-  laptop->cloud->sync_now(false);
+  laptop->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  ASSERT_EQ(laptop->cloud->state().status, CloudSync::Status::failed);
+  ASSERT_EQ(laptop->cloud->passes().state().status, SyncPasses::Status::failed);
   ASSERT_EQ(title(*laptop, "k2"), "Emma");
 
   EXPECT_EQ(shown_ids(*shown), (std::vector<std::string>{"k1", "k2"}));
@@ -412,8 +420,8 @@ TEST_F(CloudPassesTest, APassKilledMidWayResumesWithNothingLostNorSentTwice) {
   connect(*desk, true);
   connect(*laptop, false);
   desk->write_card("k1", "Dune");
-  const std::optional<std::string> token =
-      core_services::Keychain::read(CloudSync::keychain_service, "session." + desk->library->device_id());
+  const std::optional<std::string> token = core_services::Keychain::read(
+      AccountSession::keychain_service, "session." + desk->library->device_id());
   ASSERT_TRUE(token);
 
   // The pass runs in a process of its own, killed mid-way.
@@ -424,7 +432,7 @@ TEST_F(CloudPassesTest, APassKilledMidWayResumesWithNothingLostNorSentTwice) {
   request.base = [&](const std::string& id) { return desk->library->collection_path(id); };
   request.images = [&](const std::string& id) { return desk->library->images_path(id); };
   request.device_id = desk->library->device_id();
-  request.account = desk->cloud->app_account_token().value_or("");
+  request.account = desk->cloud->session().app_account_token().value_or("");
   request.now = scheduler->now_text();
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
@@ -440,13 +448,15 @@ TEST_F(CloudPassesTest, APassKilledMidWayResumesWithNothingLostNorSentTwice) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   // The next launch's pass finishes the work; the other device then has each line once, as written.
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  ASSERT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
+  ASSERT_EQ(desk->cloud->passes().state().status, SyncPasses::Status::idle)
+      << desk->cloud->passes().state().failure;
   EXPECT_FALSE(desk->cloud->has_pending_changes());
-  laptop->cloud->sync_now(false);
+  laptop->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  ASSERT_EQ(laptop->cloud->state().status, CloudSync::Status::idle) << laptop->cloud->state().failure;
+  ASSERT_EQ(laptop->cloud->passes().state().status, SyncPasses::Status::idle)
+      << laptop->cloud->passes().state().failure;
   EXPECT_EQ(title(*laptop, "k1"), "Dune");
   const auto lines = [](Device& device) {
     return bridge::CollectionBase::open(device.library->collection_path(kCollection), false)
@@ -471,19 +481,19 @@ TEST_F(CloudPassesTest, TooManyDeletionsAreHeldAskedAboutThenPutBackOrLetGo) {
                                       scheduler->now_text() + R"(","deletedBy":")" + by + R"("})");
   }
   base->write(R"({"lists":{)" + lists + "}}", scheduler->now_text(), by);
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
 
-  std::vector<CloudSync::HeldQuestion> asked;
+  std::vector<HeldDeletions::Question> asked;
   std::function<void(bool)> answer;
-  desk->cloud->set_held_asker([&](const CloudSync::HeldQuestion& question, std::function<void(bool)> then) {
+  desk->cloud->held().set_asker([&](const HeldDeletions::Question& question, std::function<void(bool)> then) {
     asked.push_back(question);
     answer = std::move(then);
   });
   const auto delete_sixty = [&] {
     scheduler->advance(Milliseconds(1'000));
     base->write(R"({"tombstones":{)" + tombstones + "}}", scheduler->now_text(), by);
-    desk->cloud->sync_now(false);
+    desk->cloud->passes().sync_now(false);
     scheduler->run_until_idle();
   };
   delete_sixty();
@@ -504,20 +514,20 @@ TEST_F(CloudPassesTest, TooManyDeletionsAreHeldAskedAboutThenPutBackOrLetGo) {
     scheduler->run_until_idle();
     releasing.join();
   }
-  EXPECT_EQ(desk->cloud->not_put_back(), (std::map<std::string, std::string>{}));
+  EXPECT_EQ(desk->cloud->held().not_put_back(), (std::map<std::string, std::string>{}));
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_TRUE(base->line("lists", "l0"));
-  EXPECT_TRUE(desk->cloud->let_go().empty());
+  EXPECT_TRUE(desk->cloud->held().let_go().empty());
 
   // Let go: the next pass sends them, and the other device loses them too.
   delete_sixty();
   ASSERT_EQ(asked.size(), 2u);
   answer(true);
-  EXPECT_EQ(desk->cloud->let_go(), std::set<std::string>{kCollection});
+  EXPECT_EQ(desk->cloud->held().let_go(), std::set<std::string>{kCollection});
   scheduler->run_until_idle();
   EXPECT_EQ(asked.size(), 2u);
-  EXPECT_TRUE(desk->cloud->let_go().empty());
-  laptop->cloud->sync_now(false);
+  EXPECT_TRUE(desk->cloud->held().let_go().empty());
+  laptop->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
   const auto other = bridge::CollectionBase::open(laptop->library->collection_path(kCollection), false);
   EXPECT_FALSE(other->line("lists", "l0"));
@@ -531,18 +541,19 @@ TEST_F(CloudPassesTest, ALargeImageIsFetchedOnDemandOnceAtATime) {
   const std::optional<std::string> name = covered_card(*desk);
   ASSERT_TRUE(name);
   for (Device* each : {desk.get(), laptop.get()}) {
-    each->cloud->sync_now(false);
+    each->cloud->passes().sync_now(false);
     scheduler->run_until_idle();
-    ASSERT_EQ(each->cloud->state().status, CloudSync::Status::idle) << each->cloud->state().failure;
+    ASSERT_EQ(each->cloud->passes().state().status, SyncPasses::Status::idle)
+        << each->cloud->passes().state().failure;
   }
 
   // Two asks before the first ends make one fetch; the image is then in the laptop's folder.
   laptop->cloud->start_fetching_large(*name, kCollection);
   laptop->cloud->start_fetching_large(*name, kCollection);
-  EXPECT_EQ(laptop->cloud->fetching(), std::set<std::string>{*name});
+  EXPECT_EQ(laptop->cloud->images().fetching(), std::set<std::string>{*name});
   EXPECT_EQ(scheduler->background_count(), 1u);
   scheduler->run_until_idle();
-  EXPECT_TRUE(laptop->cloud->fetching().empty());
+  EXPECT_TRUE(laptop->cloud->images().fetching().empty());
   std::optional<std::optional<std::string>> path;
   laptop->cloud->large_image(*name, kCollection, [&](std::optional<std::string> at) { path = at; });
   scheduler->run_until_idle();
@@ -568,7 +579,7 @@ TEST_F(CloudPassesTest, ALargeImageIsFetchedOnDemandOnceAtATime) {
   EXPECT_TRUE(fetched_all);
   laptop->cloud->sign_out();
   laptop->cloud->start_fetching_large(*name, kCollection);
-  EXPECT_TRUE(laptop->cloud->fetching().empty());
+  EXPECT_TRUE(laptop->cloud->images().fetching().empty());
 }
 
 TEST_F(CloudPassesTest, LargeSizesTheAccountHoldsLeaveAFullCacheAfterAPassAndComeBackBeforeAnExport) {
@@ -578,15 +589,16 @@ TEST_F(CloudPassesTest, LargeSizesTheAccountHoldsLeaveAFullCacheAfterAPassAndCom
   ASSERT_TRUE(name);
   const core_services::ImageFolder folder(desk->library->images_path(kCollection));
   // Sent, then kept: the cache is far under its limit.
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  ASSERT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
+  ASSERT_EQ(desk->cloud->passes().state().status, SyncPasses::Status::idle)
+      << desk->cloud->passes().state().failure;
   EXPECT_TRUE(folder.has(*name, core_services::ImageFolder::Size::large));
 
   // A limit of nothing: after the next pass the large size leaves, its thumbnail stays.
   desk->defaults->set_text("largeImagesKeptBytes", "0");
-  EXPECT_EQ(desk->cloud->large_images_kept(), 0);
-  desk->cloud->sync_now(true);
+  EXPECT_EQ(desk->cloud->images().kept(), 0);
+  desk->cloud->passes().sync_now(true);
   scheduler->run_until_idle();
   EXPECT_FALSE(folder.has(*name, core_services::ImageFolder::Size::large));
   EXPECT_TRUE(folder.has(*name, core_services::ImageFolder::Size::thumbnail));
@@ -613,20 +625,20 @@ TEST_F(CloudPassesTest, LargeSizesTheAccountHoldsLeaveAFullCacheAfterAPassAndCom
   // A limit that is no whole number counts as the default.
   for (const char* odd : {"-1", "lots", "", "99999999999999999999"}) {
     desk->defaults->set_text("largeImagesKeptBytes", odd);
-    EXPECT_EQ(desk->cloud->large_images_kept(), CloudSync::large_images_kept_bytes) << odd;
+    EXPECT_EQ(desk->cloud->images().kept(), LargeImages::large_images_kept_bytes) << odd;
   }
 }
 
 TEST(HeldDeletionsText, CountsLargestFirstWithTheTablesPhrases) {
   phrases::use_locale({});
-  EXPECT_EQ(CloudSync::held_summary({{"cards", 3}, {"values", 12}}), "values: 12 and cards: 3");
-  EXPECT_EQ(CloudSync::held_summary({{"cards", 3}, {"values", 12}, {"oddities", 1}}),
+  EXPECT_EQ(HeldDeletions::summary({{"cards", 3}, {"values", 12}}), "values: 12 and cards: 3");
+  EXPECT_EQ(HeldDeletions::summary({{"cards", 3}, {"values", 12}, {"oddities", 1}}),
             "values: 12, cards: 3 and lines: 1");
   auto scheduler = std::make_shared<ManualScheduler>();
   const CloudSync cloud(
       CloudSync::Setup{"d", scheduler->scheduling(), std::make_shared<MemoryPreferences>(), ""});
-  const CloudSync::HeldQuestion meta =
-      cloud.held_question({{"collections", 2}}, bridge::metaJournal(), std::string("Could not."));
+  const HeldDeletions::Question meta =
+      cloud.held().question({{"collections", 2}}, bridge::metaJournal(), std::string("Could not."));
   EXPECT_EQ(meta.message, "Delete everywhere what was deleted in the list of collections?");
   EXPECT_TRUE(meta.explanation.starts_with("Could not.\n\n")) << meta.explanation;
 }
@@ -635,21 +647,21 @@ TEST_F(CloudPassesTest, APreviewListsTheAccountsCollectionsAndLeavesNoBaseBehind
   auto desk = device("desk"), laptop = device("laptop");
   using Listing = std::expected<AccountListing, CloudError>;
   std::optional<Listing> listing;
-  laptop->cloud->preview_account([&](Listing answer) { listing = std::move(answer); });
+  laptop->cloud->session().preview_account([&](Listing answer) { listing = std::move(answer); });
   scheduler->run_until_idle();
   ASSERT_TRUE(listing && !*listing);
   EXPECT_EQ(listing->error(), CloudError::of("unauthenticated", 401));
 
   connect(*desk, true);
   desk->write_card("k1", "Dune");
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
   // The newly connected device waits for its review: the preview reads, and nothing is exchanged.
-  laptop->cloud->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  laptop->cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt);
   scheduler->run_until_idle();
-  ASSERT_TRUE(laptop->cloud->awaiting_review());
+  ASSERT_TRUE(laptop->cloud->session().awaiting_review());
   listing.reset();
-  laptop->cloud->preview_account([&](Listing answer) { listing = std::move(answer); });
+  laptop->cloud->session().preview_account([&](Listing answer) { listing = std::move(answer); });
   scheduler->run_until_idle();
   ASSERT_TRUE(listing && *listing) << listing->error().detail();
   ASSERT_EQ((*listing)->collections.size(), 1u);
@@ -662,151 +674,151 @@ TEST_F(CloudPassesTest, APreviewListsTheAccountsCollectionsAndLeavesNoBaseBehind
 TEST_F(CloudPassesTest, ChangesArePlannedQuietlyButNeverLaterThanTheBound) {
   auto desk = device("desk");
   connect(*desk, true);
-  const std::int64_t before = desk->cloud->passes_run();
+  const std::int64_t before = desk->cloud->passes().passes_run();
   // A change every 3 seconds: each plans the pass 5 seconds later, but no later than 30 after the first.
   for (int second = 0; second < 27; second += 3) {
     desk->cloud->note_change();
     scheduler->advance(Milliseconds(3'000));
-    ASSERT_EQ(desk->cloud->passes_run(), before) << second;
+    ASSERT_EQ(desk->cloud->passes().passes_run(), before) << second;
   }
   desk->cloud->note_change();  // at 27 seconds: planned for 30, the bound, not 32
   scheduler->advance(Milliseconds(2'999));
-  EXPECT_EQ(desk->cloud->passes_run(), before);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before);
   scheduler->advance(Milliseconds(1));
-  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 1);
 
   // Three requests during a pass give one more pass after it.
   scheduler->run_until_idle();
-  desk->cloud->sync_now(false);
-  ASSERT_TRUE(desk->cloud->running());
-  desk->cloud->sync_now(false);
-  desk->cloud->sync_now(false);
-  desk->cloud->sync_now(true);
+  desk->cloud->passes().sync_now(false);
+  ASSERT_TRUE(desk->cloud->passes().running());
+  desk->cloud->passes().sync_now(false);
+  desk->cloud->passes().sync_now(false);
+  desk->cloud->passes().sync_now(true);
   scheduler->run_until_idle();
-  EXPECT_EQ(desk->cloud->passes_run(), before + 3);
-  EXPECT_FALSE(desk->cloud->running());
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 3);
+  EXPECT_FALSE(desk->cloud->passes().running());
 }
 
 TEST_F(CloudPassesTest, ProgressFollowsTheCoresEventsAndShowsLateOnAFilledLibrary) {
   auto desk = device("desk");
   desk->cloud->handle_event({PassEvent::Planned{{}}});
-  ASSERT_TRUE(desk->cloud->progress());
-  EXPECT_TRUE(desk->cloud->progress()->items.empty());
-  EXPECT_FALSE(desk->cloud->shows_progress());
+  ASSERT_TRUE(desk->cloud->progress().current());
+  EXPECT_TRUE(desk->cloud->progress().current()->items.empty());
+  EXPECT_FALSE(desk->cloud->progress().shows());
   EXPECT_EQ(scheduler->delayed_count(), 0u);
 
   // An empty library shows its first collections coming at once, under their ids until they are named.
   desk->cloud->handle_event({PassEvent::Planned{{kCollection}}});
-  EXPECT_TRUE(desk->cloud->shows_progress());
+  EXPECT_TRUE(desk->cloud->progress().shows());
   desk->cloud->handle_event({PassEvent::Step{kCollection, {PassStage::ReceivingCards{5, 1, 2}}}});
-  const SyncProgress::Item& item = desk->cloud->progress()->items.at(0);
+  const SyncProgress::Item& item = desk->cloud->progress().current()->items.at(0);
   EXPECT_EQ(item.name, kCollection);
   EXPECT_EQ(item.cards, 5);
-  EXPECT_TRUE(desk->cloud->progress()->receiving);
+  EXPECT_TRUE(desk->cloud->progress().current()->receiving);
   desk->cloud->handle_event({PassEvent::Step{kCollection, {PassStage::Sending{1, 2}}}});
-  EXPECT_FALSE(desk->cloud->progress()->receiving);
+  EXPECT_FALSE(desk->cloud->progress().current()->receiving);
   desk->cloud->handle_event({PassEvent::Finished{kCollection}});
-  EXPECT_TRUE(desk->cloud->progress()->items.at(0).finished);
+  EXPECT_TRUE(desk->cloud->progress().current()->items.at(0).finished);
 
   // With collections, a second later.
   desk->write_card("k1", "Dune");
   desk->library->refresh_collections();
   scheduler->run_until_idle();
   desk->cloud->handle_event({PassEvent::Planned{{kCollection}}});
-  EXPECT_EQ(desk->cloud->progress()->items.at(0).name, "Books");
-  EXPECT_FALSE(desk->cloud->shows_progress());
+  EXPECT_EQ(desk->cloud->progress().current()->items.at(0).name, "Books");
+  EXPECT_FALSE(desk->cloud->progress().shows());
   scheduler->advance(Milliseconds(999));
-  EXPECT_FALSE(desk->cloud->shows_progress());
+  EXPECT_FALSE(desk->cloud->progress().shows());
   scheduler->advance(Milliseconds(1));
-  EXPECT_TRUE(desk->cloud->shows_progress());
+  EXPECT_TRUE(desk->cloud->progress().shows());
 }
 
 TEST_F(CloudPassesTest, AnOpenEditHoldsPassesWhileTheApplicationIsActive) {
   auto desk = device("desk");
   connect(*desk, true);
-  const std::int64_t before = desk->cloud->passes_run();
+  const std::int64_t before = desk->cloud->passes().passes_run();
   const int editor = 0;
   desk->cloud->note_editing(true, &editor);
-  desk->cloud->sync_now(false);
-  EXPECT_EQ(desk->cloud->passes_run(), before);
+  desk->cloud->passes().sync_now(false);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before);
   // Closing the edit plans the pass 5 seconds later.
   scheduler->advance(Milliseconds(10'000));
   desk->cloud->note_editing(false, &editor);
   scheduler->advance(Milliseconds(4'999));
-  EXPECT_EQ(desk->cloud->passes_run(), before);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before);
   scheduler->advance(Milliseconds(1));
-  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 1);
 
   // Held again: a forced request never waits.
   scheduler->run_until_idle();
   desk->cloud->note_editing(true, &editor);
-  desk->cloud->sync_now(false);
-  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
-  desk->cloud->sync_now(true);
-  EXPECT_EQ(desk->cloud->passes_run(), before + 2);
+  desk->cloud->passes().sync_now(false);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 1);
+  desk->cloud->passes().sync_now(true);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 2);
   scheduler->run_until_idle();
 
   // An edit opened 120 seconds ago with nothing noted since holds nothing back.
   scheduler->advance(Milliseconds(119'999));
-  desk->cloud->sync_now(false);
-  EXPECT_EQ(desk->cloud->passes_run(), before + 2);
+  desk->cloud->passes().sync_now(false);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 2);
   scheduler->advance(Milliseconds(1));
-  desk->cloud->sync_now(false);
-  EXPECT_EQ(desk->cloud->passes_run(), before + 3);
+  desk->cloud->passes().sync_now(false);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 3);
   scheduler->run_until_idle();
 }
 
 TEST_F(CloudPassesTest, TriggersOfAMonitoredSession) {
   auto desk = device("desk");
   connect(*desk, true);
-  desk->cloud->start_monitoring();
-  const std::int64_t before = desk->cloud->passes_run();
+  desk->cloud->passes().start_monitoring();
+  const std::int64_t before = desk->cloud->passes().passes_run();
   // Coming to the front before any attempt starts nothing; the network coming back does.
-  desk->cloud->application_active(false);
-  desk->cloud->application_active(true);
-  desk->cloud->network_usable(true);
-  EXPECT_EQ(desk->cloud->passes_run(), before);
-  desk->cloud->network_usable(false);
-  desk->cloud->network_usable(true);
-  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+  desk->cloud->passes().application_active(false);
+  desk->cloud->passes().application_active(true);
+  desk->cloud->passes().network_usable(true);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before);
+  desk->cloud->passes().network_usable(false);
+  desk->cloud->passes().network_usable(true);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 1);
   scheduler->run_until_idle();
 
   // Active 59 seconds after the last attempt: nothing; 60: a pass.
   scheduler->advance(Milliseconds(59'000));
-  desk->cloud->application_active(false);
-  desk->cloud->application_active(true);
-  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+  desk->cloud->passes().application_active(false);
+  desk->cloud->passes().application_active(true);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 1);
   scheduler->advance(Milliseconds(1'000));
-  desk->cloud->application_active(false);
-  desk->cloud->application_active(true);
-  EXPECT_EQ(desk->cloud->passes_run(), before + 2);
+  desk->cloud->passes().application_active(false);
+  desk->cloud->passes().application_active(true);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 2);
   scheduler->run_until_idle();
 
   // The front timer acts only while active; the heartbeat whatever the state.
-  desk->cloud->application_active(false);
+  desk->cloud->passes().application_active(false);
   scheduler->advance(Milliseconds(839'999));
-  EXPECT_EQ(desk->cloud->passes_run(), before + 2);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 2);
   scheduler->advance(Milliseconds(1));
-  EXPECT_EQ(desk->cloud->passes_run(), before + 3);
-  desk->cloud->did_wake();
-  EXPECT_EQ(desk->cloud->passes_run(), before + 4);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 3);
+  desk->cloud->passes().did_wake();
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 4);
   scheduler->run_until_idle();
 
   // A pass held by an open edit starts when the application goes to the background.
-  desk->cloud->application_active(true);
+  desk->cloud->passes().application_active(true);
   const int editor = 0;
   desk->cloud->note_editing(true, &editor);
-  desk->cloud->sync_now(false);
-  EXPECT_EQ(desk->cloud->passes_run(), before + 4);
-  desk->cloud->application_active(false);
-  EXPECT_EQ(desk->cloud->passes_run(), before + 5);
+  desk->cloud->passes().sync_now(false);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 4);
+  desk->cloud->passes().application_active(false);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 5);
   scheduler->run_until_idle();
 
   // Sign-out stops the timers.
   desk->cloud->sign_out();
-  EXPECT_FALSE(desk->cloud->monitoring());
+  EXPECT_FALSE(desk->cloud->passes().monitoring());
   scheduler->advance(Milliseconds(2'000'000));
-  EXPECT_EQ(desk->cloud->passes_run(), before + 5);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 5);
 }
 
 TEST_F(CloudPassesTest, TheQuitWaitsForALastPushOnlyWithChangesAndANetwork) {
@@ -819,22 +831,22 @@ TEST_F(CloudPassesTest, TheQuitWaitsForALastPushOnlyWithChangesAndANetwork) {
 
   desk->write_card("k1", "Dune");
   desk->cloud->note_change();
-  const std::int64_t before = desk->cloud->passes_run();
+  const std::int64_t before = desk->cloud->passes().passes_run();
   done = false;
   desk->cloud->push_before_quit(Milliseconds(5'000), [&] { done = true; });
-  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 1);
   EXPECT_FALSE(done);
   scheduler->run_until_idle();
   scheduler->advance(Milliseconds(100));
   EXPECT_TRUE(done);
 
   desk->cloud->note_change();
-  desk->cloud->network_usable(false);
+  desk->cloud->passes().network_usable(false);
   done = false;
   desk->cloud->push_before_quit(Milliseconds(5'000), [&] { done = true; });
   scheduler->run_until_idle();
   EXPECT_TRUE(done);
-  EXPECT_EQ(desk->cloud->passes_run(), before + 1);
+  EXPECT_EQ(desk->cloud->passes().passes_run(), before + 1);
 }
 
 TEST_F(CloudPassesTest, FailedPassesWaitForRetryAfterThenTheTimingsDelays) {
@@ -843,33 +855,35 @@ TEST_F(CloudPassesTest, FailedPassesWaitForRetryAfterThenTheTimingsDelays) {
   desk->write_card("k1", "Dune");
   // A busy service with its Retry-After, then a connection cut in the middle of the pass's first answer.
   ASSERT_TRUE(service.fail_next(1, 503, 17));
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  EXPECT_EQ(desk->cloud->state().status, CloudSync::Status::failed);
-  EXPECT_EQ(desk->cloud->failures(), 1);
-  EXPECT_EQ(desk->cloud->retry_at(), scheduler->now() + 17'000);
-  ASSERT_TRUE(desk->cloud->trouble());
-  EXPECT_TRUE(std::holds_alternative<SyncTrouble::Waiting>(desk->cloud->trouble()->value));
-  const std::optional<std::string> since = desk->cloud->trouble_since();
+  EXPECT_EQ(desk->cloud->passes().state().status, SyncPasses::Status::failed);
+  EXPECT_EQ(desk->cloud->passes().failures(), 1);
+  EXPECT_EQ(desk->cloud->passes().retry_at(), scheduler->now() + 17'000);
+  ASSERT_TRUE(desk->cloud->passes().trouble());
+  EXPECT_TRUE(std::holds_alternative<SyncTrouble::Waiting>(desk->cloud->passes().trouble()->value));
+  const std::optional<std::string> since = desk->cloud->passes().trouble_since();
   EXPECT_TRUE(since);
 
   ASSERT_TRUE(service.cut_next(1, "journals/"));
   scheduler->advance(Milliseconds(17'000));
-  EXPECT_EQ(desk->cloud->failures(), 2);
-  EXPECT_EQ(desk->cloud->state().failure, CloudSync::server_error_text(CloudError::of("network", 0)));
+  EXPECT_EQ(desk->cloud->passes().failures(), 2);
+  EXPECT_EQ(desk->cloud->passes().state().failure,
+            AccountSession::server_error_text(CloudError::of("network", 0)));
   // The second failure without Retry-After waits the timing's second delay; the trouble keeps its start.
-  EXPECT_EQ(desk->cloud->retry_at(), scheduler->now() + 60'000);
-  EXPECT_EQ(desk->cloud->trouble_since(), since);
+  EXPECT_EQ(desk->cloud->passes().retry_at(), scheduler->now() + 60'000);
+  EXPECT_EQ(desk->cloud->passes().trouble_since(), since);
 
   scheduler->advance(Milliseconds(59'999));
-  EXPECT_EQ(desk->cloud->failures(), 2);
+  EXPECT_EQ(desk->cloud->passes().failures(), 2);
   scheduler->advance(Milliseconds(1));
-  EXPECT_EQ(desk->cloud->state().status, CloudSync::Status::idle) << desk->cloud->state().failure;
+  EXPECT_EQ(desk->cloud->passes().state().status, SyncPasses::Status::idle)
+      << desk->cloud->passes().state().failure;
   EXPECT_FALSE(desk->cloud->has_pending_changes());
-  EXPECT_EQ(desk->cloud->failures(), 0);
-  EXPECT_EQ(desk->cloud->trouble_since(), std::nullopt);
-  EXPECT_EQ(desk->cloud->trouble(), std::nullopt);
-  EXPECT_EQ(desk->cloud->retry_at(), std::nullopt);
+  EXPECT_EQ(desk->cloud->passes().failures(), 0);
+  EXPECT_EQ(desk->cloud->passes().trouble_since(), std::nullopt);
+  EXPECT_EQ(desk->cloud->passes().trouble(), std::nullopt);
+  EXPECT_EQ(desk->cloud->passes().retry_at(), std::nullopt);
 }
 
 // A Retry-After beyond a day, a service's mistake or a hostile one, waits a day: never a wait that overflows
@@ -879,10 +893,10 @@ TEST_F(CloudPassesTest, ARetryAfterBeyondADayWaitsADay) {
   connect(*desk, true);
   desk->write_card("k1", "Dune");
   ASSERT_TRUE(service.fail_next(1, 503, 9'000'000'000'000'000'000));
-  desk->cloud->sync_now(false);
+  desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  EXPECT_EQ(desk->cloud->failures(), 1);
-  EXPECT_EQ(desk->cloud->retry_at(), scheduler->now() + 86'400'000);
+  EXPECT_EQ(desk->cloud->passes().failures(), 1);
+  EXPECT_EQ(desk->cloud->passes().retry_at(), scheduler->now() + 86'400'000);
 }
 
 TEST_F(CloudPassesTest, ARemovedDeviceIsSignedOutWithItsCauseAndRetriesNothing) {
@@ -890,17 +904,17 @@ TEST_F(CloudPassesTest, ARemovedDeviceIsSignedOutWithItsCauseAndRetriesNothing) 
   connect(*desk, true);
   connect(*laptop, false);
   bool removed = false;
-  desk->cloud->remove_device(laptop->library->device_id(), [&] { removed = true; });
+  desk->cloud->session().remove_device(laptop->library->device_id(), [&] { removed = true; });
   scheduler->run_until_idle();
   ASSERT_TRUE(removed);
 
-  laptop->cloud->sync_now(false);
+  laptop->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
-  EXPECT_FALSE(laptop->cloud->has_session());
-  EXPECT_EQ(laptop->cloud->sign_out_cause(), CloudSync::SignOutCause::removed);
+  EXPECT_FALSE(laptop->cloud->session().has_session());
+  EXPECT_EQ(laptop->cloud->session().sign_out_cause(), AccountSession::SignOutCause::removed);
   EXPECT_EQ(laptop->defaults->text("cloudEmail." + laptop->library->device_id() + ".reason"), "removed");
-  EXPECT_EQ(laptop->cloud->state().status, CloudSync::Status::failed);
-  EXPECT_EQ(laptop->cloud->retry_at(), std::nullopt);
+  EXPECT_EQ(laptop->cloud->passes().state().status, SyncPasses::Status::failed);
+  EXPECT_EQ(laptop->cloud->passes().retry_at(), std::nullopt);
   EXPECT_EQ(scheduler->delayed_count(), 0u);
 }
 

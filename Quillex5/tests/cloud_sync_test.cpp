@@ -31,7 +31,7 @@ class CloudSyncTest : public AccountServiceTest {
   }
 
   void sign_up(CloudSync& cloud, const std::string& email = "ann@example.org") {
-    const auto failure = outcome([&](auto done) { cloud.sign_up(email, "tangerine tree", done); });
+    const auto failure = outcome([&](auto done) { cloud.access().sign_up(email, "tangerine tree", done); });
     ASSERT_FALSE(failure) << failure->detail();
   }
 };
@@ -39,170 +39,175 @@ class CloudSyncTest : public AccountServiceTest {
 TEST_F(CloudSyncTest, SignUpKeepsTheSessionInTheKeyringUntilSignOut) {
   auto cloud = device("desk-1");
   sign_up(*cloud);
-  EXPECT_EQ(cloud->state().status, CloudSync::Status::idle);
-  EXPECT_TRUE(cloud->awaiting_review());
-  EXPECT_EQ(cloud->email(), "ann@example.org");
-  EXPECT_EQ(cloud->device_limit(), 1);
-  EXPECT_TRUE(cloud->app_account_token());
+  EXPECT_EQ(cloud->passes().state().status, SyncPasses::Status::idle);
+  EXPECT_TRUE(cloud->session().awaiting_review());
+  EXPECT_EQ(cloud->session().email(), "ann@example.org");
+  EXPECT_EQ(cloud->session().device_limit(), 1);
+  EXPECT_TRUE(cloud->session().app_account_token());
   EXPECT_EQ(defaults->text("cloudEmail.desk-1"), "ann@example.org");
   EXPECT_EQ(defaults->boolean("cloudEmail.desk-1.review"), true);
-  const auto items = keyring.items(CloudSync::keychain_service, "session.desk-1");
+  const auto items = keyring.items(AccountSession::keychain_service, "session.desk-1");
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].secret.size(), 64u);
-  EXPECT_EQ(cloud->passes_asked(), 0);
+  EXPECT_EQ(cloud->passes().passes_asked(), 0);
 
   // A later launch finds the session, and waits for the review before any pass.
   auto relaunched = device("desk-1");
   relaunched->restore();
-  EXPECT_EQ(relaunched->state().status, CloudSync::Status::idle);
-  EXPECT_EQ(relaunched->passes_asked(), 0);
-  relaunched->set_awaiting_review(false);
+  EXPECT_EQ(relaunched->passes().state().status, SyncPasses::Status::idle);
+  EXPECT_EQ(relaunched->passes().passes_asked(), 0);
+  relaunched->session().set_awaiting_review(false);
   device("desk-1")->restore();
   auto reviewed = device("desk-1");
   reviewed->restore();
-  EXPECT_EQ(reviewed->passes_asked(), 1);
+  EXPECT_EQ(reviewed->passes().passes_asked(), 1);
 
   reviewed->sign_out();
-  EXPECT_EQ(reviewed->state().status, CloudSync::Status::signed_out);
-  EXPECT_TRUE(keyring.items(CloudSync::keychain_service, "session.desk-1").empty());
+  EXPECT_EQ(reviewed->passes().state().status, SyncPasses::Status::signed_out);
+  EXPECT_TRUE(keyring.items(AccountSession::keychain_service, "session.desk-1").empty());
   EXPECT_EQ(defaults->text("cloudEmail.desk-1"), std::nullopt);
-  EXPECT_EQ(reviewed->last_address(), "ann@example.org");
+  EXPECT_EQ(reviewed->session().last_address(), "ann@example.org");
   auto after = device("desk-1");
   after->restore();
-  EXPECT_EQ(after->state().status, CloudSync::Status::signed_out);
+  EXPECT_EQ(after->passes().state().status, SyncPasses::Status::signed_out);
 }
 
 TEST_F(CloudSyncTest, SignInTrimsTheAddressAndShowsEachRefusal) {
   sign_up(*device("desk-1"));
   auto cloud = device("desk-1");
-  cloud->sign_in("  ANN@Example.org\n", "wrong password", std::nullopt);
-  EXPECT_TRUE(cloud->signing_in());
+  cloud->access().sign_in("  ANN@Example.org\n", "wrong password", std::nullopt);
+  EXPECT_TRUE(cloud->access().signing_in());
   scheduler->run_until_idle();
-  EXPECT_FALSE(cloud->signing_in());
-  EXPECT_EQ(cloud->sign_in_error(), "Incorrect email address or password.");
+  EXPECT_FALSE(cloud->access().signing_in());
+  EXPECT_EQ(cloud->access().sign_in_error(), "Incorrect email address or password.");
 
   ASSERT_TRUE(service.fail_next(1, 429, 1));
-  cloud->sign_in("  ANN@Example.org\n", "tangerine tree", std::nullopt);
+  cloud->access().sign_in("  ANN@Example.org\n", "tangerine tree", std::nullopt);
   scheduler->run_until_idle();
-  EXPECT_EQ(cloud->sign_in_error(), "Too many attempts: try again in a few minutes.");
-  cloud->sign_in("  ANN@Example.org\n", "tangerine tree", std::nullopt);
+  EXPECT_EQ(cloud->access().sign_in_error(), "Too many attempts: try again in a few minutes.");
+  cloud->access().sign_in("  ANN@Example.org\n", "tangerine tree", std::nullopt);
   scheduler->run_until_idle();
-  EXPECT_EQ(cloud->sign_in_error(), std::nullopt);
-  EXPECT_EQ(cloud->state().status, CloudSync::Status::idle);
-  EXPECT_EQ(cloud->email(), "ann@example.org");
+  EXPECT_EQ(cloud->access().sign_in_error(), std::nullopt);
+  EXPECT_EQ(cloud->passes().state().status, SyncPasses::Status::idle);
+  EXPECT_EQ(cloud->session().email(), "ann@example.org");
 }
 
 TEST_F(CloudSyncTest, TheDeviceLimitOffersTheDevicesAndARemovedDeviceIsToldItsSessionEnded) {
   auto desk = device("desk-1");
   sign_up(*desk);
   auto laptop = device("laptop-2");
-  laptop->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  laptop->access().sign_in("ann@example.org", "tangerine tree", std::nullopt);
   scheduler->run_until_idle();
-  EXPECT_EQ(laptop->sign_in_error(),
+  EXPECT_EQ(laptop->access().sign_in_error(),
             "This account already has all the devices its plan allows: remove one in “My Account”.");
-  ASSERT_EQ(laptop->refused_devices().size(), 1u);
-  EXPECT_EQ(laptop->refused_devices()[0].id, "desk-1");
+  ASSERT_EQ(laptop->access().refused_devices().size(), 1u);
+  EXPECT_EQ(laptop->access().refused_devices()[0].id, "desk-1");
 
-  laptop->sign_in("ann@example.org", "tangerine tree", std::string("desk-1"));
+  laptop->access().sign_in("ann@example.org", "tangerine tree", std::string("desk-1"));
   scheduler->run_until_idle();
-  EXPECT_EQ(laptop->sign_in_error(), std::nullopt);
-  EXPECT_TRUE(laptop->refused_devices().empty());
+  EXPECT_EQ(laptop->access().sign_in_error(), std::nullopt);
+  EXPECT_TRUE(laptop->access().refused_devices().empty());
 
   std::optional<std::vector<AccountDevice>> listed;
-  desk->load_devices([&](std::vector<AccountDevice> devices) { listed = std::move(devices); });
+  desk->session().load_devices([&](std::vector<AccountDevice> devices) { listed = std::move(devices); });
   scheduler->run_until_idle();
   EXPECT_EQ(listed, std::vector<AccountDevice>{});
-  const auto refused =
-      outcome([&](auto done) { desk->change_password("tangerine tree", "clementine grove", done); });
+  const auto refused = outcome(
+      [&](auto done) { desk->session().change_password("tangerine tree", "clementine grove", done); });
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->code, "device_removed");
-  EXPECT_EQ(CloudSync::connect_failure_text(*refused),
+  EXPECT_EQ(AccountSession::connect_failure_text(*refused),
             "The session on this computer has ended: sign in again.");
 
-  laptop->load_devices([&](std::vector<AccountDevice> devices) { listed = std::move(devices); });
+  laptop->session().load_devices([&](std::vector<AccountDevice> devices) { listed = std::move(devices); });
   scheduler->run_until_idle();
   ASSERT_EQ(listed->size(), 1u);
   EXPECT_EQ((*listed)[0].name, "Desk of Ann");
   EXPECT_EQ((*listed)[0].platform, "linux");
-  laptop->remove_device("laptop-2");
+  laptop->session().remove_device("laptop-2");
   scheduler->run_until_idle();
-  EXPECT_EQ(laptop->passes_asked(), 1);
+  EXPECT_EQ(laptop->passes().passes_asked(), 1);
 }
 
 TEST_F(CloudSyncTest, AddressAndPasswordChangesLeaveANoteForSixSeconds) {
   auto cloud = device("desk-1");
   sign_up(*cloud);
-  ASSERT_FALSE(
-      outcome([&](auto done) { cloud->request_address_code("new@example.org", "tangerine tree", done); }));
+  ASSERT_FALSE(outcome(
+      [&](auto done) { cloud->session().request_address_code("new@example.org", "tangerine tree", done); }));
   const std::optional<std::string> code = service.last_code("new@example.org");
   ASSERT_TRUE(code);
   const auto wrong = outcome([&](auto done) {
-    cloud->change_address("new@example.org", "000000" == *code ? "111111" : "000000", done);
+    cloud->session().change_address("new@example.org", "000000" == *code ? "111111" : "000000", done);
   });
   ASSERT_TRUE(wrong);
-  EXPECT_EQ(CloudSync::server_error_text(*wrong), "That code isn't right. Check it, or ask for another one.");
-  EXPECT_EQ(cloud->email(), "ann@example.org");
+  EXPECT_EQ(AccountSession::server_error_text(*wrong),
+            "That code isn't right. Check it, or ask for another one.");
+  EXPECT_EQ(cloud->session().email(), "ann@example.org");
 
-  ASSERT_FALSE(outcome([&](auto done) { cloud->change_address("new@example.org", *code, done); }));
-  EXPECT_EQ(cloud->email(), "new@example.org");
+  ASSERT_FALSE(outcome([&](auto done) { cloud->session().change_address("new@example.org", *code, done); }));
+  EXPECT_EQ(cloud->session().email(), "new@example.org");
   EXPECT_EQ(defaults->text("cloudEmail.desk-1.last"), "new@example.org");
-  EXPECT_EQ(cloud->note(),
+  EXPECT_EQ(cloud->reports().note(),
             "Your account now uses new@example.org. A message has gone to the old address to let it know.");
   scheduler->advance(Milliseconds(3'000));
-  ASSERT_FALSE(
-      outcome([&](auto done) { cloud->change_password("tangerine tree", "clementine grove", done); }));
-  EXPECT_EQ(cloud->note(), "Your new password is saved. An email confirms it; your devices stay connected.");
+  ASSERT_FALSE(outcome(
+      [&](auto done) { cloud->session().change_password("tangerine tree", "clementine grove", done); }));
+  EXPECT_EQ(cloud->reports().note(),
+            "Your new password is saved. An email confirms it; your devices stay connected.");
   scheduler->advance(Milliseconds(5'999));
-  EXPECT_TRUE(cloud->note());
+  EXPECT_TRUE(cloud->reports().note());
   scheduler->advance(Milliseconds(1));
-  EXPECT_EQ(cloud->note(), std::nullopt);
+  EXPECT_EQ(cloud->reports().note(), std::nullopt);
 
   // The old password is refused from now on.
   auto laptop = device("laptop-2");
-  laptop->sign_in("new@example.org", "tangerine tree", std::nullopt);
+  laptop->access().sign_in("new@example.org", "tangerine tree", std::nullopt);
   scheduler->run_until_idle();
-  EXPECT_EQ(laptop->sign_in_error(), "Incorrect email address or password.");
+  EXPECT_EQ(laptop->access().sign_in_error(), "Incorrect email address or password.");
 }
 
 TEST_F(CloudSyncTest, AForgottenPasswordIsResetWithTheMailedCode) {
   sign_up(*device("desk-1"));
   auto cloud = device("desk-1");
-  ASSERT_FALSE(outcome([&](auto done) { cloud->request_password_code("ann@example.org", done); }));
+  ASSERT_FALSE(outcome([&](auto done) { cloud->access().request_password_code("ann@example.org", done); }));
   const std::optional<std::string> code = service.last_code("ann@example.org");
   ASSERT_TRUE(code);
-  ASSERT_FALSE(outcome([&](auto done) { cloud->verify_password_code("ann@example.org", *code, done); }));
-  const auto weak =
-      outcome([&](auto done) { cloud->reset_password("ann@example.org", *code, "password1", done); });
-  ASSERT_TRUE(weak);
-  EXPECT_EQ(CloudSync::server_error_text(*weak),
-            "This password is too common: it would be guessed quickly. Choose another one.");
   ASSERT_FALSE(
-      outcome([&](auto done) { cloud->reset_password("ann@example.org", *code, "clementine grove", done); }));
-  EXPECT_EQ(cloud->state().status, CloudSync::Status::idle);
-  EXPECT_TRUE(cloud->awaiting_review());
+      outcome([&](auto done) { cloud->access().verify_password_code("ann@example.org", *code, done); }));
+  const auto weak = outcome(
+      [&](auto done) { cloud->access().reset_password("ann@example.org", *code, "password1", done); });
+  ASSERT_TRUE(weak);
+  EXPECT_EQ(AccountSession::server_error_text(*weak),
+            "This password is too common: it would be guessed quickly. Choose another one.");
+  ASSERT_FALSE(outcome([&](auto done) {
+    cloud->access().reset_password("ann@example.org", *code, "clementine grove", done);
+  }));
+  EXPECT_EQ(cloud->passes().state().status, SyncPasses::Status::idle);
+  EXPECT_TRUE(cloud->session().awaiting_review());
 }
 
 TEST_F(CloudSyncTest, WithoutAServiceOrAKeyringNothingIsKept) {
   defaults->remove("cloudURL");
   auto cloud = device("desk-1");
-  cloud->sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt);
   scheduler->run_until_idle();
-  EXPECT_EQ(cloud->sign_in_error(), "No account service configured.");
+  EXPECT_EQ(cloud->access().sign_in_error(), "No account service configured.");
   defaults->set_text("cloudURL", "http://127.0.0.1:9/v1");
-  EXPECT_EQ(outcome([&](auto done) { cloud->request_password_code("ann@example.org", done); })->code,
+  EXPECT_EQ(outcome([&](auto done) { cloud->access().request_password_code("ann@example.org", done); })->code,
             "no_service");
-  EXPECT_EQ(outcome([&](auto done) { cloud->change_password("a", "b", done); }),
+  EXPECT_EQ(outcome([&](auto done) { cloud->session().change_password("a", "b", done); }),
             CloudError::of("unauthenticated", 401));
 
   defaults->set_text("cloudURL", service.base_url());
   keyring.freeze(true);
-  const auto refused = outcome([&](auto done) { cloud->sign_up("ann@example.org", "tangerine tree", done); });
+  const auto refused =
+      outcome([&](auto done) { cloud->access().sign_up("ann@example.org", "tangerine tree", done); });
   keyring.freeze(false);
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->code, "unexpected");
-  EXPECT_EQ(cloud->state().status, CloudSync::Status::signed_out);
-  EXPECT_FALSE(cloud->awaiting_review());
-  EXPECT_EQ(cloud->email(), std::nullopt);
+  EXPECT_EQ(cloud->passes().state().status, SyncPasses::Status::signed_out);
+  EXPECT_FALSE(cloud->session().awaiting_review());
+  EXPECT_EQ(cloud->session().email(), std::nullopt);
 }
 
 TEST(CloudSyncTexts, EachCodeGivesItsSentence) {
@@ -221,29 +226,29 @@ TEST(CloudSyncTexts, EachCodeGivesItsSentence) {
       {"RATE_LIMITED", "the server refused (RATE_LIMITED)."},
   };
   for (const auto& [code, text] : rows) {
-    EXPECT_EQ(CloudSync::server_error_text(CloudError::of(code, 400)), text) << code;
-    EXPECT_EQ(CloudSync::connect_failure_text(CloudError::of(code, 400)), text) << code;
+    EXPECT_EQ(AccountSession::server_error_text(CloudError::of(code, 400)), text) << code;
+    EXPECT_EQ(AccountSession::connect_failure_text(CloudError::of(code, 400)), text) << code;
   }
-  EXPECT_EQ(CloudSync::server_error_text(CloudError::of("network", 0)),
+  EXPECT_EQ(AccountSession::server_error_text(CloudError::of("network", 0)),
             "the server isn't answering. Another attempt will follow.");
-  EXPECT_EQ(CloudSync::connect_failure_text(CloudError::of("network", 0)),
+  EXPECT_EQ(AccountSession::connect_failure_text(CloudError::of("network", 0)),
             "Could not connect. Check your internet access, then try again.");
   phrases::use_locale({"fr", " ", "-"});
-  EXPECT_EQ(CloudSync::server_error_text(CloudError::of("account_exists", 409)),
+  EXPECT_EQ(AccountSession::server_error_text(CloudError::of("account_exists", 409)),
             "le serveur a refusé (account_exists).");
   phrases::use_locale({});
 }
 
 TEST(CloudSyncTexts, RegistrationLanguageAndCauses) {
-  EXPECT_EQ(CloudSync::registration_of("d-1", std::string(70, 'n')).name, std::string(64, 'n'));
-  EXPECT_EQ(CloudSync::registration_of("d-1", "").name, "Linux");
-  EXPECT_EQ(CloudSync::registration_of("d-1", "").platform, "linux");
+  EXPECT_EQ(AccountAccess::registration_of("d-1", std::string(70, 'n')).name, std::string(64, 'n'));
+  EXPECT_EQ(AccountAccess::registration_of("d-1", "").name, "Linux");
+  EXPECT_EQ(AccountAccess::registration_of("d-1", "").platform, "linux");
   phrases::use_locale({"fr", " ", "-"});
-  EXPECT_EQ(CloudSync::service_language(), "fr");
+  EXPECT_EQ(AccountAccess::service_language(), "fr");
   phrases::use_locale({});
-  EXPECT_EQ(CloudSync::service_language(), "en");
-  EXPECT_EQ(CloudSync::cause_of("ended"), CloudSync::SignOutCause::ended);
-  EXPECT_EQ(CloudSync::cause_of("Ended"), std::nullopt);
+  EXPECT_EQ(AccountAccess::service_language(), "en");
+  EXPECT_EQ(AccountSession::cause_of("ended"), AccountSession::SignOutCause::ended);
+  EXPECT_EQ(AccountSession::cause_of("Ended"), std::nullopt);
 }
 
 TEST(CloudConfigTest, TheGuideInTheInterfaceLanguageAndRefusedDomains) {

@@ -28,7 +28,7 @@ class PassReportsTest : public ::testing::Test {
     fs::remove_all(root);
     // No pass runs here: the service address is never reached.
     device = std::make_unique<CloudDevice>(root, "https://127.0.0.1:9/v1", "", scheduler);
-    device->cloud->set_alert_shower([this](const CloudSync::Alert& alert) {
+    device->cloud->reports().set_alert_shower([this](const SyncReports::Alert& alert) {
       alerts.push_back(alert.informative);
       return window_shown;
     });
@@ -56,20 +56,20 @@ TEST_F(PassReportsTest, TheFirstTroubleThatAppliesIsChosen) {
   report.failed = failure("c1", "internal");
   report.images_waiting = {{"c1", {"a"}}};
   cloud().handle_report(report, std::nullopt);
-  EXPECT_EQ(cloud().trouble(), SyncTrouble{SyncTrouble::Update{}});
-  EXPECT_EQ(cloud().state().failure, phrases::text("sync.newerVersion"));
+  EXPECT_EQ(cloud().passes().trouble(), SyncTrouble{SyncTrouble::Update{}});
+  EXPECT_EQ(cloud().passes().state().failure, phrases::text("sync.newerVersion"));
 
   report.needs_update = false;
   report.images_compared = {{"c1", {"x", "y"}}};
   cloud().handle_report(report, std::nullopt);
-  ASSERT_TRUE(cloud().trouble());
-  const auto* failed = std::get_if<SyncTrouble::Collection>(&cloud().trouble()->value);
+  ASSERT_TRUE(cloud().passes().trouble());
+  const auto* failed = std::get_if<SyncTrouble::Collection>(&cloud().passes().trouble()->value);
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->name, "c1");  // no collection of that id: the id stands for its name
-  EXPECT_EQ(cloud().state().status, CloudSync::Status::failed);
-  EXPECT_EQ(cloud().state().failure.find("“c1” did not sync: "), 0u);
+  EXPECT_EQ(cloud().passes().state().status, SyncPasses::Status::failed);
+  EXPECT_EQ(cloud().passes().state().failure.find("“c1” did not sync: "), 0u);
   // The images are recorded all the same, and no alert comes with a failed collection.
-  EXPECT_EQ(cloud().images_only_small().at("c1"), 2);
+  EXPECT_EQ(cloud().reports().images_only_small().at("c1"), 2);
   EXPECT_TRUE(alerts.empty());
 }
 
@@ -81,7 +81,7 @@ TEST_F(PassReportsTest, WaitingImagesAreCountedOnceAndWarnedAtMostWeekly) {
   // No window to show it on: nothing is recorded, and the next pass warns again.
   window_shown = false;
   cloud().handle_report(report, std::nullopt);
-  EXPECT_EQ(cloud().trouble(), SyncTrouble{SyncTrouble::ImagesFull{3}});
+  EXPECT_EQ(cloud().passes().trouble(), SyncTrouble{SyncTrouble::ImagesFull{3}});
   EXPECT_FALSE(device->defaults->text(warned));
 
   window_shown = true;
@@ -116,31 +116,31 @@ TEST_F(PassReportsTest, ABusyImageServicePlansTheNextPassAndBecomesATroubleAfter
   busy.images_busy = {{"a", 30}, {"b", 120}};
   const std::int64_t start = scheduler->now();
   cloud().handle_report(busy, std::nullopt);
-  EXPECT_FALSE(cloud().server_busy());
-  ASSERT_TRUE(cloud().retry_at());
-  EXPECT_GE(*cloud().retry_at() - start, 120'000);
-  EXPECT_LE(*cloud().retry_at() - start, 240'000);
+  EXPECT_FALSE(cloud().reports().server_busy());
+  ASSERT_TRUE(cloud().passes().retry_at());
+  EXPECT_GE(*cloud().passes().retry_at() - start, 120'000);
+  EXPECT_LE(*cloud().passes().retry_at() - start, 240'000);
 
   scheduler->advance(Milliseconds(60'000));
   cloud().handle_report(busy, std::nullopt);
-  EXPECT_TRUE(cloud().server_busy());
-  EXPECT_FALSE(cloud().trouble());
+  EXPECT_TRUE(cloud().reports().server_busy());
+  EXPECT_FALSE(cloud().passes().trouble());
 
   PassReport short_wait{};
   short_wait.images_busy = {{"a", 0}};
   cloud().handle_report(short_wait, std::nullopt);
-  EXPECT_LE(*cloud().retry_at() - scheduler->now(), 1'000);
+  EXPECT_LE(*cloud().passes().retry_at() - scheduler->now(), 1'000);
 
   scheduler->advance(Milliseconds(kDay));
   cloud().handle_report(busy, std::nullopt);
-  EXPECT_EQ(cloud().trouble(), SyncTrouble{SyncTrouble::ImagesBusy{}});
+  EXPECT_EQ(cloud().passes().trouble(), SyncTrouble{SyncTrouble::ImagesBusy{}});
 
   // A report in which no collection is busy clears it at once.
   cloud().handle_report(PassReport{}, std::nullopt);
-  EXPECT_FALSE(cloud().server_busy());
+  EXPECT_FALSE(cloud().reports().server_busy());
   scheduler->advance(Milliseconds(kDay));
   cloud().handle_report(busy, std::nullopt);
-  EXPECT_FALSE(cloud().server_busy());
+  EXPECT_FALSE(cloud().reports().server_busy());
 }
 
 TEST_F(PassReportsTest, ABusyImageServiceAskingForMoreThanADayIsAskedAgainWithinTwo) {
@@ -148,9 +148,9 @@ TEST_F(PassReportsTest, ABusyImageServiceAskingForMoreThanADayIsAskedAgainWithin
   busy.images_busy = {{"a", 9'000'000'000'000'000'000}};
   const std::int64_t start = scheduler->now();
   cloud().handle_report(busy, std::nullopt);
-  ASSERT_TRUE(cloud().retry_at());
-  EXPECT_GE(*cloud().retry_at() - start, kDay);
-  EXPECT_LE(*cloud().retry_at() - start, 2 * kDay);
+  ASSERT_TRUE(cloud().passes().retry_at());
+  EXPECT_GE(*cloud().passes().retry_at() - start, kDay);
+  EXPECT_LE(*cloud().passes().retry_at() - start, 2 * kDay);
 }
 
 TEST_F(PassReportsTest, ATooLongTextNamesItsCardByTheFamilysTitleField) {
@@ -171,30 +171,31 @@ TEST_F(PassReportsTest, ATooLongTextNamesItsCardByTheFamilysTitleField) {
   report.too_heavy = {{"z-other", {"families/F"}}, {collection, {"values/K.t", "families/F"}}};
   cloud().handle_report(report, std::nullopt);
   scheduler->run_until_idle();
-  EXPECT_EQ(cloud().trouble(), (SyncTrouble{SyncTrouble::TooHeavy{collection, std::string(60, 'x')}}));
+  EXPECT_EQ(cloud().passes().trouble(),
+            (SyncTrouble{SyncTrouble::TooHeavy{collection, std::string(60, 'x')}}));
 
   // A line of another table alone names no card.
   report.too_heavy = {{collection, {"families/F"}}};
   cloud().handle_report(report, std::nullopt);
   scheduler->run_until_idle();
-  EXPECT_EQ(cloud().trouble(), (SyncTrouble{SyncTrouble::TooHeavy{collection, std::nullopt}}));
-  EXPECT_EQ(CloudSync::card_title({"values/K.t"}, (root / "missing.sqlite").string()), std::nullopt);
+  EXPECT_EQ(cloud().passes().trouble(), (SyncTrouble{SyncTrouble::TooHeavy{collection, std::nullopt}}));
+  EXPECT_EQ(SyncReports::card_title({"values/K.t"}, (root / "missing.sqlite").string()), std::nullopt);
 }
 
 TEST_F(PassReportsTest, TheNoteSaysWhatCameOrWent) {
   PassReport report{};
   report.changed_cards = {{"c1", {"a", "b"}}, {"c2", {"c"}}};
-  cloud().handle_report(report, CloudSync::ShownProgress{3, true});
-  EXPECT_EQ(cloud().note(), phrases::sync_note_cards(3));
+  cloud().handle_report(report, PassProgress::Seen{3, true});
+  EXPECT_EQ(cloud().reports().note(), phrases::sync_note_cards(3));
 
-  cloud().handle_report(PassReport{}, CloudSync::ShownProgress{3, true});
-  EXPECT_EQ(cloud().note(), phrases::sync_note_received(3));
-  cloud().handle_report(PassReport{}, CloudSync::ShownProgress{2, false});
-  EXPECT_EQ(cloud().note(), phrases::sync_note_sent(2));
+  cloud().handle_report(PassReport{}, PassProgress::Seen{3, true});
+  EXPECT_EQ(cloud().reports().note(), phrases::sync_note_received(3));
+  cloud().handle_report(PassReport{}, PassProgress::Seen{2, false});
+  EXPECT_EQ(cloud().reports().note(), phrases::sync_note_sent(2));
 
-  scheduler->advance(Milliseconds(CloudSync::note_milliseconds));
+  scheduler->advance(Milliseconds(SyncReports::note_milliseconds));
   cloud().handle_report(PassReport{}, std::nullopt);
-  EXPECT_FALSE(cloud().note());
+  EXPECT_FALSE(cloud().reports().note());
 }
 
 TEST(SyncStatusTexts, LinesAndDetailsOfEachState) {
@@ -230,11 +231,11 @@ TEST(SyncStatusTexts, LinesAndDetailsOfEachState) {
   EXPECT_EQ(sync_status::trouble_text(signed_in(waiting)), phrases::text("sync.waiting"));
 
   // Signed out: a line only when the service ended the session.
-  for (const auto& [cause, shown] : std::vector<std::pair<std::optional<CloudSync::SignOutCause>, bool>>{
+  for (const auto& [cause, shown] : std::vector<std::pair<std::optional<AccountSession::SignOutCause>, bool>>{
            {std::nullopt, false},
-           {CloudSync::SignOutCause::account_deleted, false},
-           {CloudSync::SignOutCause::ended, true},
-           {CloudSync::SignOutCause::removed, true}}) {
+           {AccountSession::SignOutCause::account_deleted, false},
+           {AccountSession::SignOutCause::ended, true},
+           {AccountSession::SignOutCause::removed, true}}) {
     sync_status::Inputs out{false, cause, std::nullopt, std::nullopt, std::nullopt, false, true, now};
     EXPECT_EQ(sync_status::status_line(out).has_value(), shown);
     EXPECT_EQ(sync_status::trouble_text(out), "Sign in again to sync");

@@ -803,7 +803,7 @@ std::shared_ptr<CloudSync> picture_cloud(bool signed_in) {
     account.email = "ann.lindqvist@example.org";
     account.device_limit = 3;
     account.images = quillex::core_services::ImagesUse{734'500'000, 5'000'000'000, false};
-    cloud->apply(account);
+    cloud->session().apply(account);
   }
   kept.push_back(cloud);
   return cloud;
@@ -1232,7 +1232,7 @@ const std::vector<State>& states() {
          const std::map<std::string, std::int64_t> counts{{"values", 12}, {"cards", 3}};
          const CloudSync cloud(CloudSync::Setup{"screenshot", {}, nullptr, ""});
          // Without a library the collection is named by its id.
-         const CloudSync::HeldQuestion question = cloud.held_question(counts, "Books", std::nullopt);
+         const HeldDeletions::Question question = cloud.held().question(counts, "Books", std::nullopt);
          QMessageBox* alert = held_deletions_alert(question, &window);
          alert->setWindowModality(Qt::NonModal);
          alert->show();
@@ -1621,15 +1621,15 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*& extra) {
          return connect_step(window, extra, false, ConnectFlow::Step::forgot_code, [](ConnectFlow& flow) {
            flow.set_address("ann@example.org");
-           flow.set_code("123");
+           flow.forgotten().set_code("123");
          });
        }},
       {"account-forgot-verified", "the forgotten password's code verified, a new password typed", true,
        [](CollectionWindow& window, QWidget*& extra) {
          return connect_step(window, extra, false, ConnectFlow::Step::forgot_code, [](ConnectFlow& flow) {
            flow.set_address("ann@example.org");
-           flow.set_code("123456");
-           flow.show_code_verified();
+           flow.forgotten().set_code("123456");
+           flow.forgotten().show_code_verified();
            flow.set_password("clementine grove");
          });
        }},
@@ -1667,14 +1667,16 @@ const std::vector<State>& states() {
        }},
       {"account-change-password", "the change of password, both passwords typed", true,
        [](CollectionWindow& window, QWidget*& extra) {
-         auto* view = new ChangePasswordView(picture_cloud(true), &window);
+         auto* view = new ChangePasswordView(part_of(picture_cloud(true), &CloudSync::session), &window);
          view->form()->set_current("tangerine tree");
          view->form()->set_chosen("clementine grove");
          return account_sheet(window, extra, view);
        }},
       {"account-devices", "the account's devices, this one and two others", true,
        [](CollectionWindow& window, QWidget*& extra) {
-         auto* view = new DevicesView(picture_cloud(true), &window);
+         const auto cloud = picture_cloud(true);
+         auto* view = new DevicesView(part_of(cloud, &CloudSync::session), part_of(cloud, &CloudSync::passes),
+                                      &window);
          view->rows()->show_devices(picture_devices());
          view->title()->setText(QString::fromStdString(quillex::app::phrases::devices_title(3, "3")));
          return account_sheet(window, extra, view);
@@ -1727,7 +1729,7 @@ const std::vector<State>& states() {
          cloud->handle_event({PassEvent::Step{"Books", {PassStage::Sending{10, 10}}}});
          cloud->handle_event({PassEvent::Finished{"Books"}});
          cloud->handle_event({PassEvent::Step{"Stamps", {PassStage::Sending{40, 100}}}});
-         if (!wait_for([&] { return cloud->shows_progress(); })) return false;
+         if (!wait_for([&] { return cloud->progress().shows(); })) return false;
          return account_settings(extra, cloud);
        }},
       {"sync-arrival", "the view without a collection while a pass brings the account's collections", true,

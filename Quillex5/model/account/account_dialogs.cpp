@@ -33,14 +33,14 @@ void ChangeAddressForm::send_code() {
   if (!account_forms::looks_like_address(address_) || platform_text::trim_whitespace(password_).empty())
     return;
   const std::string address = account_forms::clean_address(address_);
-  if (cloud_->email() && platform_text::equal(address, *cloud_->email())) {
+  if (session_->email() && platform_text::equal(address, *session_->email())) {
     failure_ = phrases::text("connect.sameAddress");
     changed.notify();
     return;
   }
   perform(
-      [this, address](CloudSync::Done done) {
-        cloud_->request_address_code(address, account_forms::clean_password(password_), std::move(done));
+      [this, address](AccountSession::Done done) {
+        session_->request_address_code(address, account_forms::clean_password(password_), std::move(done));
       },
       [this] { code_sent_ = true; });
 }
@@ -57,8 +57,8 @@ void ChangeAddressForm::set_code(std::string_view typed) {
   changed.notify();
   if (!code_sent_ || !account_forms::code_complete(code_)) return;
   perform(
-      [this](CloudSync::Done done) {
-        cloud_->change_address(account_forms::clean_address(address_), code_, std::move(done));
+      [this](AccountSession::Done done) {
+        session_->change_address(account_forms::clean_address(address_), code_, std::move(done));
       },
       [this] {
         if (dismiss) dismiss();
@@ -71,7 +71,7 @@ std::string ChangeAddressForm::help() const {
                                    std::to_string(cloud_config::account_limits().code_ttl_minutes));
 }
 
-void ChangeAddressForm::perform(std::function<void(CloudSync::Done)> request,
+void ChangeAddressForm::perform(std::function<void(AccountSession::Done)> request,
                                 std::function<void()> succeeded) {
   busy_ = true;
   failure_.reset();
@@ -85,7 +85,7 @@ void ChangeAddressForm::perform(std::function<void(CloudSync::Done)> request,
     } else if (error->code == "credentials_invalid") {
       form->failure_ = phrases::text("connect.wrongPassword");
     } else {
-      form->failure_ = CloudSync::connect_failure_text(*error);
+      form->failure_ = AccountSession::connect_failure_text(*error);
       // A wrong, expired or exhausted code can be typed again at once.
       form->code_.clear();
     }
@@ -118,31 +118,31 @@ void ChangePasswordForm::save() {
   busy_ = true;
   failure_.reset();
   changed.notify();
-  cloud_->change_password(account_forms::clean_password(current_), account_forms::clean_password(chosen_),
-                          [weak = weak_from_this()](std::optional<CloudError> error) {
-                            const auto form = weak.lock();
-                            if (!form) return;
-                            if (!error) {
-                              if (form->dismiss) form->dismiss();
-                            } else if (error->code == "credentials_invalid") {
-                              form->failure_ = phrases::text("connect.wrongPassword");
-                            } else {
-                              form->failure_ = CloudSync::connect_failure_text(*error);
-                            }
-                            form->busy_ = false;
-                            form->changed.notify();
-                          });
+  session_->change_password(account_forms::clean_password(current_), account_forms::clean_password(chosen_),
+                            [weak = weak_from_this()](std::optional<CloudError> error) {
+                              const auto form = weak.lock();
+                              if (!form) return;
+                              if (!error) {
+                                if (form->dismiss) form->dismiss();
+                              } else if (error->code == "credentials_invalid") {
+                                form->failure_ = phrases::text("connect.wrongPassword");
+                              } else {
+                                form->failure_ = AccountSession::connect_failure_text(*error);
+                              }
+                              form->busy_ = false;
+                              form->changed.notify();
+                            });
 }
 
 std::string DevicesList::title() const {
-  if (!cloud_->device_limit()) return phrases::text("settings.devicesLink");
+  if (!session_->device_limit()) return phrases::text("settings.devicesLink");
   return phrases::devices_title(static_cast<std::int64_t>(devices_.size()),
-                                std::to_string(*cloud_->device_limit()));
+                                std::to_string(*session_->device_limit()));
 }
 
 void DevicesList::load() {
   const std::int64_t reading = ++readings_;
-  cloud_->load_devices([weak = weak_from_this(), reading](std::vector<AccountDevice> devices) {
+  session_->load_devices([weak = weak_from_this(), reading](std::vector<AccountDevice> devices) {
     const auto list = weak.lock();
     if (!list || reading < list->shown_) return;
     list->shown_ = reading;
@@ -152,7 +152,7 @@ void DevicesList::load() {
 }
 
 void DevicesList::remove(const std::string& id) {
-  cloud_->remove_device(id, [weak = weak_from_this()] {
+  session_->remove_device(id, [weak = weak_from_this()] {
     if (const auto list = weak.lock()) list->load();
   });
 }

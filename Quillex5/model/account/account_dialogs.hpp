@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "Quillex5/model/account/cloud_sync.hpp"
+#include "Quillex5/model/account/account_session.hpp"
 #include "Quillex5/model/observation.hpp"
 
 namespace quillex::app {
 
 class ChangeAddressForm final : public std::enable_shared_from_this<ChangeAddressForm> {
  public:
-  explicit ChangeAddressForm(std::shared_ptr<CloudSync> cloud) : cloud_(std::move(cloud)) {}
+  explicit ChangeAddressForm(std::shared_ptr<AccountSession> session) : session_(std::move(session)) {}
   Observers changed;
   std::function<void()> dismiss;
 
@@ -43,9 +43,9 @@ class ChangeAddressForm final : public std::enable_shared_from_this<ChangeAddres
   void show_code_sent();
 
  private:
-  void perform(std::function<void(CloudSync::Done)> request, std::function<void()> succeeded);
+  void perform(std::function<void(AccountSession::Done)> request, std::function<void()> succeeded);
 
-  std::shared_ptr<CloudSync> cloud_;
+  std::shared_ptr<AccountSession> session_;
   std::string address_;
   std::string password_;
   std::string code_;
@@ -57,7 +57,7 @@ class ChangeAddressForm final : public std::enable_shared_from_this<ChangeAddres
 
 class ChangePasswordForm final : public std::enable_shared_from_this<ChangePasswordForm> {
  public:
-  explicit ChangePasswordForm(std::shared_ptr<CloudSync> cloud) : cloud_(std::move(cloud)) {}
+  explicit ChangePasswordForm(std::shared_ptr<AccountSession> session) : session_(std::move(session)) {}
   Observers changed;
   std::function<void()> dismiss;
 
@@ -74,7 +74,7 @@ class ChangePasswordForm final : public std::enable_shared_from_this<ChangePassw
   void save();
 
  private:
-  std::shared_ptr<CloudSync> cloud_;
+  std::shared_ptr<AccountSession> session_;
   std::string current_;
   std::string chosen_;
   bool shows_ = false;
@@ -84,7 +84,7 @@ class ChangePasswordForm final : public std::enable_shared_from_this<ChangePassw
 
 class DevicesList final : public std::enable_shared_from_this<DevicesList> {
  public:
-  explicit DevicesList(std::shared_ptr<CloudSync> cloud) : cloud_(std::move(cloud)) {}
+  explicit DevicesList(std::shared_ptr<AccountSession> session) : session_(std::move(session)) {}
   Observers changed;
 
   const std::vector<AccountDevice>& devices() const { return devices_; }
@@ -96,7 +96,7 @@ class DevicesList final : public std::enable_shared_from_this<DevicesList> {
   void remove(const std::string& id);
 
  private:
-  std::shared_ptr<CloudSync> cloud_;
+  std::shared_ptr<AccountSession> session_;
   std::vector<AccountDevice> devices_;
   // Each reading is numbered so that only the latest one to finish is shown.
   std::int64_t readings_ = 0;

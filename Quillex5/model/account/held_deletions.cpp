@@ -1,14 +1,12 @@
-// Deletions made on this device that a pass held back as too many to send without asking: the question for
-// each journal, one after the other, and its answer: let them go with the next pass, or put them back in
-// this device's base on the thread of the core's calls. A put-back that failed is told at the next question.
+#include "Quillex5/model/account/held_deletions.hpp"
+
 #include <algorithm>
 
-#include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 
 namespace quillex::app {
 
-std::string CloudSync::held_summary(const std::map<std::string, std::int64_t>& counts) {
+std::string HeldDeletions::summary(const std::map<std::string, std::int64_t>& counts) {
   std::vector<std::pair<std::string, std::int64_t>> sorted(counts.begin(), counts.end());
   // Largest first; equal counts by table name, so that the sentence is the same each time.
   std::ranges::sort(sorted, [](const auto& a, const auto& b) {
@@ -22,46 +20,55 @@ std::string CloudSync::held_summary(const std::map<std::string, std::int64_t>& c
   return out;
 }
 
-CloudSync::HeldQuestion CloudSync::held_question(const std::map<std::string, std::int64_t>& counts,
-                                                 const std::string& journal,
-                                                 const std::optional<std::string>& not_put_back) const {
+HeldDeletions::Question HeldDeletions::question(const std::map<std::string, std::int64_t>& counts,
+                                                const std::string& journal,
+                                                const std::optional<std::string>& not_put_back) const {
   std::string place;
   if (journal == bridge::metaJournal()) {
     place = phrases::text("sync.theCollections");
   } else {
-    const std::shared_ptr<Library> library = library_.lock();
+    const std::shared_ptr<Library> library = context_.library.lock();
     place =
         phrases::filled("common.quoted", {{"text", library ? library->collection_name(journal) : journal}});
   }
-  std::string explanation = phrases::filled("sync.deletedHere", {{"what", held_summary(counts)}});
+  std::string explanation = phrases::filled("sync.deletedHere", {{"what", summary(counts)}});
   if (not_put_back) explanation = *not_put_back + "\n\n" + explanation;
-  return HeldQuestion{journal, phrases::filled("sync.deleteEverywhereQuestion", {{"name", place}}),
-                      std::move(explanation), phrases::text("sync.deleteEverywhere"),
-                      phrases::text("sync.putBack")};
+  return Question{journal, phrases::filled("sync.deleteEverywhereQuestion", {{"name", place}}),
+                  std::move(explanation), phrases::text("sync.deleteEverywhere"),
+                  phrases::text("sync.putBack")};
 }
 
-void CloudSync::ask_next_held(std::vector<std::pair<std::string, std::shared_ptr<HeldBack>>> held,
-                              std::size_t next, std::map<std::string, std::string> sentences) {
-  if (next >= held.size() || !ask_held_) return;
+void HeldDeletions::ask_of(const core_services::PassReport& report) {
+  // One question a journal, in the order of their ids.
+  std::vector<std::pair<std::string, std::shared_ptr<HeldBack>>> held(report.mass_deletions.begin(),
+                                                                      report.mass_deletions.end());
+  std::map<std::string, std::string> sentences = std::exchange(not_put_back_, {});
+  if (!sentences.empty()) notices_.note(HeldChange::PutBack);
+  ask_next(std::move(held), 0, std::move(sentences));
+}
+
+void HeldDeletions::ask_next(std::vector<std::pair<std::string, std::shared_ptr<HeldBack>>> held,
+                             std::size_t next, std::map<std::string, std::string> sentences) {
+  if (next >= held.size() || !ask_) return;
   const auto& [journal, deletions] = held[next];
   const auto sentence = sentences.find(journal);
-  const HeldQuestion question = held_question(
-      deletions->counts_by_table(), journal,
-      sentence == sentences.end() ? std::nullopt : std::optional<std::string>(sentence->second));
-  ask_held_(question, [weak = weak_from_this(), held, next, sentences](bool everywhere) mutable {
-    const auto self = weak.lock();
-    if (!self) return;
-    self->answer_held(held[next].second, held[next].first, everywhere);
-    self->ask_next_held(std::move(held), next + 1, std::move(sentences));
+  const Question asked =
+      question(deletions->counts_by_table(), journal,
+               sentence == sentences.end() ? std::nullopt : std::optional<std::string>(sentence->second));
+  ask_(asked, [owner = context_.owner(), this, held, next, sentences](bool everywhere) mutable {
+    const auto alive = owner.lock();
+    if (!alive) return;
+    answer(held[next].second, held[next].first, everywhere);
+    ask_next(std::move(held), next + 1, std::move(sentences));
   });
 }
 
-void CloudSync::answer_held(const std::shared_ptr<HeldBack>& held, const std::string& journal,
-                            bool everywhere) {
-  const std::shared_ptr<Library> library = library_.lock();
+void HeldDeletions::answer(const std::shared_ptr<HeldBack>& held, const std::string& journal,
+                           bool everywhere) {
+  const std::shared_ptr<Library> library = context_.library.lock();
   if (everywhere || !library) {
-    if (everywhere) let_go_.insert(journal);
-    sync_now(false);
+    if (everywhere && let_go_.insert(journal).second) notices_.note(HeldChange::LetGo);
+    pass_();
     return;
   }
   const std::string base = journal == bridge::metaJournal() ? library->data_folder() + "/meta.sqlite"
@@ -69,7 +76,7 @@ void CloudSync::answer_held(const std::shared_ptr<HeldBack>& held, const std::st
                                                             : std::string();
   // The key of the failure's sentence; none when the deletions were put back.
   using Failure = std::optional<std::string_view>;
-  core_call<Failure>(
+  context_.core_call<Failure>(
       [base, held]() -> Failure {
         if (base.empty()) return "sync.putBackFailed";
         try {
@@ -80,18 +87,30 @@ void CloudSync::answer_held(const std::shared_ptr<HeldBack>& held, const std::st
           return "sync.putBackFailed";
         }
       },
-      [journal](CloudSync& self, Failure failure) {
-        self.put_back_ended(journal, failure ? std::optional(phrases::text(*failure)) : std::nullopt);
+      [this, journal](Failure failure) {
+        put_back_ended(journal, failure ? std::optional(phrases::text(*failure)) : std::nullopt);
       });
 }
 
-void CloudSync::put_back_ended(const std::string& journal, std::optional<std::string> sentence) {
+void HeldDeletions::put_back_ended(const std::string& journal, std::optional<std::string> sentence) {
   if (sentence) {
     not_put_back_[journal] = std::move(*sentence);
-  } else if (const std::shared_ptr<Library> library = library_.lock()) {
+    notices_.note(HeldChange::PutBack);
+  } else if (const std::shared_ptr<Library> library = context_.library.lock()) {
     if (const auto window = library->model_showing(journal)) window->reopen_store();
   }
-  sync_now(false);
+  pass_();
+}
+
+std::vector<std::string> HeldDeletions::sending() {
+  sent_let_go_ = let_go_;
+  return {sent_let_go_.begin(), sent_let_go_.end()};
+}
+
+void HeldDeletions::sent() {
+  const std::size_t before = let_go_.size();
+  for (const std::string& journal : sent_let_go_) let_go_.erase(journal);
+  if (let_go_.size() != before) notices_.note(HeldChange::LetGo);
 }
 
 }  // namespace quillex::app

@@ -211,13 +211,13 @@ std::optional<std::string> device_added_text(const AccountDevice& device,
 void FirstPassReview::load() {
   if (sides_ || loading_) return;
   loading_ = true;
-  cloud_->preview_account(
+  cloud_->session().preview_account(
       [weak = weak_from_this()](std::expected<AccountListing, CloudError> preview) {
         const auto review = weak.lock();
         if (!review) return;
         review->loading_ = false;
         if (!preview) {
-          review->failure_ = CloudSync::connect_failure_text(preview.error());
+          review->failure_ = AccountSession::connect_failure_text(preview.error());
           review->changed.notify();
           return;
         }
@@ -257,9 +257,7 @@ void FirstPassReview::confirm(bool sync) {
 }
 
 void FirstPassReview::start_syncing() {
-  cloud_->set_awaiting_review(false);
-  cloud_->start_monitoring();
-  cloud_->sync_now(false);
+  cloud_->start_syncing();
   if (then) then();
 }
 

@@ -81,7 +81,7 @@ class FirstPassReview final : public std::enable_shared_from_this<FirstPassRevie
   // Why reading the account failed.
   const std::optional<std::string>& failure() const { return failure_; }
   bool confirming() const { return confirming_; }
-  const std::string address() const { return cloud_->email().value_or(""); }
+  const std::string address() const { return cloud_->session().email().value_or(""); }
 
   // Reads the account unless the lists are known; with nothing on either side, syncing starts at once.
   void load();

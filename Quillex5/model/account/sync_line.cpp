@@ -88,7 +88,7 @@ std::string detail_of(const std::string& detail) {
 }
 
 std::optional<SyncLine> trouble_line(const CloudSync& cloud, const SyncTrouble& trouble) {
-  const auto inputs = cloud.status_inputs();
+  const auto inputs = cloud.passes().status_inputs();
   if (const auto* collection = std::get_if<SyncTrouble::Collection>(&trouble.value)) {
     SyncLine line = warning_line(phrases::sync_collection_blocked(collection->name));
     line.detail = detail_of(collection->detail);
@@ -117,8 +117,8 @@ std::optional<SyncLine> trouble_line(const CloudSync& cloud, const SyncTrouble& 
   const auto& waiting = std::get<SyncTrouble::Waiting>(trouble.value);
   const std::optional<std::int64_t> days = sync_status::days_since_last_sync(inputs);
   if (!days) {
-    SyncLine line =
-        warning_line(phrases::text(cloud.has_pending_changes() ? "sync.waiting" : "sync.waitingShort"));
+    SyncLine line = warning_line(
+        phrases::text(cloud.passes().has_pending_changes() ? "sync.waiting" : "sync.waitingShort"));
     line.mark = SyncLine::Mark::waiting;
     return line;
   }
@@ -131,17 +131,17 @@ std::optional<SyncLine> trouble_line(const CloudSync& cloud, const SyncTrouble& 
 
 SyncLine status_line(const CloudSync& cloud, bool pass_shown) {
   using Mark = SyncLine::Mark;
-  if (cloud.shows_progress() && cloud.progress()) {
-    const SyncProgress& progress = *cloud.progress();
+  if (cloud.progress().shows() && cloud.progress().current()) {
+    const SyncProgress& progress = *cloud.progress().current();
     if (progress.paused) return busy_line(Mark::waiting, phrases::text("sync.paused"));
     const std::int64_t count = static_cast<std::int64_t>(progress.items.size());
     const std::string index = std::to_string(sync_progress_text::position(progress));
     return busy_line(Mark::spinner, progress.receiving ? phrases::sync_receiving_collection(count, index)
                                                        : phrases::sync_sending_collection(count, index));
   }
-  const auto& trouble = cloud.trouble();
-  if (cloud.has_pending_changes() && !trouble) {
-    if (cloud.state().status == CloudSync::Status::syncing || pass_shown)
+  const auto& trouble = cloud.passes().trouble();
+  if (cloud.passes().has_pending_changes() && !trouble) {
+    if (cloud.passes().state().status == SyncPasses::Status::syncing || pass_shown)
       return busy_line(Mark::spinner, phrases::text("sync.sendingChanges"));
     SyncLine line = warning_line(phrases::text("sync.changesToSend"));
     line.mark = Mark::to_send;
@@ -149,11 +149,12 @@ SyncLine status_line(const CloudSync& cloud, bool pass_shown) {
   }
   if (pass_shown) return busy_line(Mark::spinner, phrases::text("settings.checking"));
   if (trouble) return *trouble_line(cloud, *trouble);
-  if (cloud.images_use() && cloud.images_use()->full) return warning_line(phrases::text("sync.accountFull"));
-  if (const auto up_to_date = sync_status::up_to_date_line(cloud.status_inputs())) {
+  if (cloud.session().images_use() && cloud.session().images_use()->full)
+    return warning_line(phrases::text("sync.accountFull"));
+  if (const auto up_to_date = sync_status::up_to_date_line(cloud.passes().status_inputs())) {
     SyncLine line = warning_line(*up_to_date);
     line.mark = Mark::done;
-    const auto& small = cloud.images_only_small();
+    const auto& small = cloud.reports().images_only_small();
     const std::int64_t only_small =
         std::accumulate(small.begin(), small.end(), std::int64_t{0},
                         [](std::int64_t sum, const auto& each) { return sum + each.second; });
@@ -169,7 +170,7 @@ SyncLine status_line(const CloudSync& cloud, bool pass_shown) {
 
 SyncLine SyncLine::of(const CloudSync& cloud, bool pass_shown) {
   SyncLine line = status_line(cloud, pass_shown);
-  if (const auto& use = cloud.images_use()) {
+  if (const auto& use = cloud.session().images_use()) {
     const auto bytes = [](std::int64_t count) {
       return phrases::byte_count(std::max<std::int64_t>(count, 0));
     };
@@ -219,10 +220,10 @@ CompactStatus sending_status(std::optional<double> ratio) {
 }  // namespace
 
 CompactStatus CompactStatus::of(const CloudSync& cloud) {
-  if (cloud.shows_progress() && cloud.progress()) {
-    const SyncProgress& progress = *cloud.progress();
+  if (cloud.progress().shows() && cloud.progress().current()) {
+    const SyncProgress& progress = *cloud.progress().current();
     if (const SyncProgress::Item* item = sync_progress_text::current(progress)) {
-      if (!progress.paused && (!progress.receiving || (cloud.has_pending_changes() && !item->stage)))
+      if (!progress.paused && (!progress.receiving || (cloud.passes().has_pending_changes() && !item->stage)))
         return sending_status(sync_progress_text::ratio(progress));
       CompactStatus status;
       status.kind = Kind::item;
@@ -234,22 +235,22 @@ CompactStatus CompactStatus::of(const CloudSync& cloud) {
       return status;
     }
   }
-  if (const auto& note = cloud.note())
+  if (const auto& note = cloud.reports().note())
     return signed_status(StatusSign::up_to_date, *note, phrases::text("sync.signUpToDate"));
-  const auto inputs = cloud.status_inputs();
+  const auto inputs = cloud.passes().status_inputs();
   if (const auto line = sync_status::status_line(inputs))
     return signed_status(StatusSign::attention, *line, sync_status::trouble_text(inputs), true);
-  if (!cloud.email()) return {};
-  if (cloud.server_busy())
+  if (!cloud.session().email()) return {};
+  if (cloud.reports().server_busy())
     return signed_status(StatusSign::server_waits, phrases::text("sync.busyLine"),
                          phrases::text("sync.signBusy"));
-  const bool waiting =
-      cloud.trouble() && std::holds_alternative<SyncTrouble::Waiting>(cloud.trouble()->value);
-  if (cloud.has_pending_changes()) {
+  const bool waiting = cloud.passes().trouble() &&
+                       std::holds_alternative<SyncTrouble::Waiting>(cloud.passes().trouble()->value);
+  if (cloud.passes().has_pending_changes()) {
     if (waiting)
       return signed_status(StatusSign::offline, phrases::text("sync.changesWaiting"),
                            phrases::text("sync.signOffline"));
-    if (cloud.state().status == CloudSync::Status::syncing) return sending_status(std::nullopt);
+    if (cloud.passes().state().status == SyncPasses::Status::syncing) return sending_status(std::nullopt);
     return signed_status(StatusSign::to_send, phrases::text("sync.changesToSend"),
                          phrases::text("sync.signToSend"));
   }

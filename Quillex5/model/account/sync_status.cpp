@@ -4,23 +4,8 @@
 
 #include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "instant/instant.hpp"
 
 namespace quillex::app {
-
-CloudSync::StatusInputs CloudSync::status_inputs() const {
-  const auto milliseconds_of = [](const std::optional<std::string>& text) {
-    return text ? instant::milliseconds(*text) : std::nullopt;
-  };
-  return StatusInputs{email_.has_value(),
-                      sign_out_cause_,
-                      trouble_,
-                      milliseconds_of(trouble_since_),
-                      milliseconds_of(last_sync_),
-                      images_use_ && images_use_->full,
-                      pending_known_,
-                      setup_.scheduling.clock->now()};
-}
 
 namespace sync_status {
 
@@ -47,8 +32,8 @@ std::optional<std::int64_t> days_since_last_sync(const Inputs& inputs) {
 
 std::optional<std::string> status_line(const Inputs& inputs) {
   if (!inputs.signed_in) {
-    if (inputs.sign_out_cause == CloudSync::SignOutCause::removed ||
-        inputs.sign_out_cause == CloudSync::SignOutCause::ended)
+    if (inputs.sign_out_cause == AccountSession::SignOutCause::removed ||
+        inputs.sign_out_cause == AccountSession::SignOutCause::ended)
       return phrases::text("sync.notConnectedLine");
     return std::nullopt;
   }

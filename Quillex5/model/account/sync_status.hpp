@@ -3,18 +3,30 @@
 // The few texts the sync status line, its detail and the settings show, computed afresh from the account's
 // state at each read; they never fail.
 //
-//   const auto inputs = cloud.status_inputs();
+//   const auto inputs = cloud.passes().status_inputs();
 //   if (const auto line = sync_status::status_line(inputs)) show(*line, sync_status::trouble_text(inputs));
 
 #include <cstdint>
 #include <optional>
 #include <string>
 
-#include "Quillex5/model/account/cloud_sync.hpp"
+#include "Quillex5/model/account/account_session.hpp"
+#include "Quillex5/model/account/sync_progress.hpp"
 
 namespace quillex::app::sync_status {
 
-using Inputs = CloudSync::StatusInputs;
+// What the texts are read from, as the account stands now.
+struct Inputs {
+  bool signed_in = false;
+  std::optional<AccountSession::SignOutCause> sign_out_cause;
+  std::optional<SyncTrouble> trouble;
+  // Milliseconds since 1970.
+  std::optional<std::int64_t> trouble_since;
+  std::optional<std::int64_t> last_sync;
+  bool account_full = false;
+  bool pending_known = false;
+  std::int64_t now = 0;
+};
 
 // Whole days without a pass while a connection is awaited (counted from the last pass, else from the start
 // of the trouble); none under a day, and none for any other trouble.

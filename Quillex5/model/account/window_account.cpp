@@ -10,27 +10,30 @@ void WindowAccount::set_dialog(std::optional<AccountDialog> dialog) {
   notices_.note(WindowAccountChange::Dialog);
 }
 
-void WindowAccount::follow(std::shared_ptr<CloudSync> cloud,
+void WindowAccount::follow(std::shared_ptr<const AccountSession> session,
                            std::shared_ptr<core_services::Preferences> defaults) {
-  cloud_ = std::move(cloud);
+  session_ = std::move(session);
   defaults_ = std::move(defaults);
   // Only a review that starts from now on opens the dialog here; one already waiting does when the window
   // appears.
-  awaiting_ = cloud_ && cloud_->awaiting_review();
-  following_ = cloud_ ? cloud_->changed.observe([this] { review_changed(); }) : nullptr;
+  awaiting_ = session_ && session_->awaiting_review();
+  following_ = session_ ? session_->observe([this](SessionChanges changed) {
+    if (changed.has(SessionChange::Review)) review_changed();
+  })
+                        : nullptr;
 }
 
 void WindowAccount::appeared() {
-  if (cloud_ && cloud_->awaiting_review()) set_dialog(AccountDialog::connect);
+  if (session_ && session_->awaiting_review()) set_dialog(AccountDialog::connect);
 }
 
 void WindowAccount::review_changed() {
-  const bool was = std::exchange(awaiting_, cloud_->awaiting_review());
+  const bool was = std::exchange(awaiting_, session_->awaiting_review());
   if (awaiting_ && !was && !dialog_) set_dialog(AccountDialog::connect);
 }
 
 void WindowAccount::open_account(const std::function<void()>& open_settings) {
-  if (cloud_ && cloud_->email()) {
+  if (session_ && session_->email()) {
     if (defaults_) defaults_->set_text(settings_tab_key, "account");
     if (open_settings) open_settings();
     return;

@@ -6,7 +6,7 @@
 // window that shows no dialog when a review starts.
 //
 //   auto& account = model.part<WindowAccount>();
-//   account.follow(cloud, defaults);
+//   account.follow(part_of(cloud, &CloudSync::session), defaults);
 //   account.appeared();                    // a review waiting: dialog() becomes connect
 //   account.open_account(open_settings);   // signed in: "account" under "settingsTab", then open_settings()
 //
@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "Quillex5/model/account/account_forms.hpp"
-#include "Quillex5/model/account/cloud_sync.hpp"
+#include "Quillex5/model/account/account_session.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
 namespace quillex::app {
@@ -39,8 +39,9 @@ class WindowAccount final : public NoticedPart<WindowAccountChange> {
   // A value presents that dialog, none dismisses it; the value already held tells nobody.
   void set_dialog(std::optional<AccountDialog> dialog);
 
-  // The account object the window follows from now on; none: the window has no account.
-  void follow(std::shared_ptr<CloudSync> cloud, std::shared_ptr<core_services::Preferences> defaults);
+  // The session the window follows from now on; none: the window has no account.
+  void follow(std::shared_ptr<const AccountSession> session,
+              std::shared_ptr<core_services::Preferences> defaults);
   // The window has appeared: a review waiting opens the connect dialog.
   void appeared();
   // The window's account action: with an address signed in, writes "account" as the settings' tab and runs
@@ -51,7 +52,7 @@ class WindowAccount final : public NoticedPart<WindowAccountChange> {
   void review_changed();
 
   std::optional<AccountDialog> dialog_;
-  std::shared_ptr<CloudSync> cloud_;
+  std::shared_ptr<const AccountSession> session_;
   std::shared_ptr<core_services::Preferences> defaults_;
   bool awaiting_ = false;
   Observers::Token following_;

@@ -256,10 +256,13 @@ ConnectDialogView::ConnectDialogView(std::shared_ptr<CloudSync> cloud, QWidget* 
     alert.exec();
     return alert.clickedButton() == anyway;
   };
-  tokens_.push_back(flow_->changed.observe([this] {
+  // The step is built again when it changed, whichever part tells first.
+  const auto follow = [this] {
     if (flow_->step() != built_) build();
     refresh();
-  }));
+  };
+  tokens_ = {flow_->observe([follow](ConnectChanges) { follow(); }),
+             flow_->forgotten().observe([follow](ForgottenChanges) { follow(); })};
   flow_->appeared();
   build();
   refresh();
@@ -385,10 +388,10 @@ void ConnectDialogView::build_sign_in() {
 void ConnectDialogView::build_full() {
   auto* column = new QVBoxLayout(step_content_);
   column->addWidget(header(phrases::text("devices.fullTitle"), phrases::text("devices.fullNote"), nullptr));
-  auto* rows = new DeviceRows(flow_->cloud_object(),
+  auto* rows = new DeviceRows(part_of(flow_->cloud(), &CloudSync::passes),
                               [this](const AccountDevice& device) { flow_->sign_in(device.id); });
   rows->setObjectName("deviceRows");
-  rows->show_devices(flow_->cloud().refused_devices());
+  rows->show_devices(flow_->cloud()->access().refused_devices());
   column->addWidget(rows);
   column->addWidget(failure_label());
   set_buttons(shared_texts::cancel(), {}, {});
@@ -438,8 +441,10 @@ void ConnectDialogView::build_forgot_address() {
   fields->addRow(q(phrases::text("settings.address")), address_);
   column->addLayout(fields);
   column->addWidget(failure_label());
-  column->addWidget(code_sentence([this](std::string_view code) { return flow_->forgot_code_intro(code); }));
-  set_buttons(shared_texts::cancel(), phrases::text("signup.send"), [this] { flow_->send_code(); });
+  column->addWidget(
+      code_sentence([this](std::string_view code) { return flow_->forgotten().code_intro(code); }));
+  set_buttons(shared_texts::cancel(), phrases::text("signup.send"),
+              [this] { flow_->forgotten().send_code(); });
   cancelled = [this] { flow_->back_to_sign_in(); };
   address_->setFocus();
 }
@@ -456,7 +461,7 @@ void ConnectDialogView::build_forgot_code() {
   checking_->setFixedSize(24, 8);
   verified_ = new QLabel(QStringLiteral("✔ ") + q(phrases::text("connect.forgotCodeVerified")));
   verified_->setStyleSheet("color: #28a745;");
-  code_ = code_edit([this](std::string_view text) { flow_->set_code(text); });
+  code_ = code_edit([this](std::string_view text) { flow_->forgotten().set_code(text); });
   code_row->addWidget(checking_);
   code_row->addWidget(verified_);
   code_row->addWidget(code_, 1);
@@ -466,13 +471,13 @@ void ConnectDialogView::build_forgot_code() {
   code_failure_ = failure_line_label();
   code_failure_->setObjectName("codeFailure");
   column->addWidget(code_failure_);
-  auto* sent = code_sentence([this](std::string_view code) { return flow_->forgot_code_sent(code); });
+  auto* sent = code_sentence([this](std::string_view code) { return flow_->forgotten().code_sent(code); });
   sent->setObjectName("codeSent");
   column->addWidget(sent);
   auto* links = new QHBoxLayout;
-  add_link(links, "signup.resend", [this] { flow_->resend_code(); });
+  add_link(links, "signup.resend", [this] { flow_->forgotten().resend_code(); });
   links->addStretch();
-  add_link(links, "signup.otherAddress", [this] { flow_->use_another_address(); });
+  add_link(links, "signup.otherAddress", [this] { flow_->forgotten().use_another_address(); });
   column->addLayout(links);
   auto* second = new QFormLayout;
   password_ = new PasswordField(
@@ -484,35 +489,35 @@ void ConnectDialogView::build_forgot_code() {
   column->addWidget(failure_label());
   column->addWidget(account_text(account_forms::new_password_help(), true));
   set_buttons(shared_texts::cancel(), phrases::text("connect.saveAndConnect"),
-              [this] { flow_->save_new_password(); });
+              [this] { flow_->forgotten().save_new_password(); });
   cancelled = [this] { flow_->back_to_sign_in(); };
 }
 
 void ConnectDialogView::build_change_address() {
   auto* column = new QVBoxLayout(step_content_);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(new ChangeAddressView(flow_->cloud_object(), *this));
+  column->addWidget(new ChangeAddressView(part_of(flow_->cloud(), &CloudSync::session), *this));
 }
 
 void ConnectDialogView::build_review() {
   auto* column = new QVBoxLayout(step_content_);
   column->setContentsMargins(0, 0, 0, 0);
   review_ = new ReviewView(
-      flow_->cloud_object(), *this, [this] { flow_->review_finished(); },
-      [this] { flow_->review_cancelled(); });
+      flow_->cloud(), *this, [this] { flow_->review_finished(); }, [this] { flow_->review_cancelled(); });
   column->addWidget(review_);
 }
 
 void ConnectDialogView::refresh() {
   const ConnectFlow& flow = *flow_;
+  const ForgottenPassword& forgotten = flow.forgotten();
   keep_text(address_, flow.address());
   if (password_) {
     keep_text(password_->field(), flow.password());
     password_->set_shows(flow.shows());
   }
-  keep_text(code_, flow.code());
+  keep_text(code_, forgotten.code());
   show_failure(failure_, flow.failure());
-  show_failure(code_failure_, flow.code_failure());
+  show_failure(code_failure_, forgotten.code_failure());
   show_rule(rule_, flow.password());
   show_busy(flow.busy());
   switch (flow.step()) {
@@ -528,27 +533,28 @@ void ConnectDialogView::refresh() {
       main_button()->setEnabled(flow.can_create());
       break;
     case ConnectFlow::Step::forgot_address:
-      main_button()->setEnabled(flow.can_send_code());
+      main_button()->setEnabled(forgotten.can_send_code());
       break;
     case ConnectFlow::Step::forgot_code: {
-      main_button()->setEnabled(flow.can_save_new_password());
-      checking_->setVisible(flow.checking_code());
-      verified_->setVisible(!flow.checking_code() && flow.code_verified());
-      code_->setEnabled(!flow.busy() && !flow.checking_code() && !flow.code_verified());
-      password_->setEnabled(!flow.busy() && flow.code_verified());
+      main_button()->setEnabled(forgotten.can_save_new_password());
+      checking_->setVisible(forgotten.checking_code());
+      verified_->setVisible(!forgotten.checking_code() && forgotten.code_verified());
+      code_->setEnabled(!flow.busy() && !forgotten.checking_code() && !forgotten.code_verified());
+      password_->setEnabled(!flow.busy() && forgotten.code_verified());
       for (const auto& [key, button] : links_) {
-        button->setEnabled(!flow.busy() && !flow.checking_code());
-        button->setVisible(!flow.code_verified());
+        button->setEnabled(!flow.busy() && !forgotten.checking_code());
+        button->setVisible(!forgotten.code_verified());
       }
       if (QWidget* sent = step_content_->findChild<QWidget*>("codeSent"))
-        sent->setVisible(!flow.code_verified());
-      if (flow.focus_asked() != focused_) {
-        QWidget* target = flow.focus() == ConnectFlow::Focus::code           ? static_cast<QWidget*>(code_)
-                          : flow.focus() == ConnectFlow::Focus::new_password ? password_->field()
-                                                                             : nullptr;
+        sent->setVisible(!forgotten.code_verified());
+      if (forgotten.focus_asked() != focused_) {
+        using Focus = ForgottenPassword::Focus;
+        QWidget* target = forgotten.focus() == Focus::code           ? static_cast<QWidget*>(code_)
+                          : forgotten.focus() == Focus::new_password ? password_->field()
+                                                                     : nullptr;
         // A field still locked takes the focus at the refresh that unlocks it.
         if (!target || target->isEnabled()) {
-          focused_ = flow.focus_asked();
+          focused_ = forgotten.focus_asked();
           if (target) target->setFocus();
         }
       }
@@ -560,8 +566,8 @@ void ConnectDialogView::refresh() {
   if (flow.step() == ConnectFlow::Step::full && failure_) show_failure(failure_, flow.failure());
 }
 
-ChangeAddressView::ChangeAddressView(std::shared_ptr<CloudSync> cloud, AccountSheet& sheet)
-    : form_(std::make_shared<ChangeAddressForm>(std::move(cloud))), sheet_(sheet) {
+ChangeAddressView::ChangeAddressView(std::shared_ptr<AccountSession> session, AccountSheet& sheet)
+    : form_(std::make_shared<ChangeAddressForm>(std::move(session))), sheet_(sheet) {
   setObjectName("changeAddress");
   form_->dismiss = [&sheet] { sheet.accept(); };
   auto* column = new QVBoxLayout(this);
@@ -763,8 +769,8 @@ void ReviewView::refresh() {
   }
 }
 
-ChangePasswordView::ChangePasswordView(std::shared_ptr<CloudSync> cloud, QWidget* parent)
-    : AccountSheet(parent), form_(std::make_shared<ChangePasswordForm>(std::move(cloud))) {
+ChangePasswordView::ChangePasswordView(std::shared_ptr<AccountSession> session, QWidget* parent)
+    : AccountSheet(parent), form_(std::make_shared<ChangePasswordForm>(std::move(session))) {
   setObjectName("changePassword");
   form_->dismiss = [this] { QDialog::accept(); };
   auto* section = new QWidget;
@@ -802,9 +808,9 @@ void ChangePasswordView::refresh() {
   show_busy(form_->busy());
 }
 
-DeviceRows::DeviceRows(std::shared_ptr<CloudSync> cloud, std::function<void(const AccountDevice&)> remove,
-                       QWidget* parent)
-    : QWidget(parent), cloud_(std::move(cloud)), remove_(std::move(remove)) {
+DeviceRows::DeviceRows(std::shared_ptr<const SyncPasses> passes,
+                       std::function<void(const AccountDevice&)> remove, QWidget* parent)
+    : QWidget(parent), passes_(std::move(passes)), remove_(std::move(remove)) {
   new QVBoxLayout(this);
   layout()->setContentsMargins(0, 0, 0, 0);
 }
@@ -812,7 +818,7 @@ DeviceRows::DeviceRows(std::shared_ptr<CloudSync> cloud, std::function<void(cons
 void DeviceRows::show_devices(const std::vector<AccountDevice>& devices) {
   empty_layout(*layout());
   buttons_.clear();
-  const std::int64_t now = cloud_->status_inputs().now;
+  const std::int64_t now = passes_->status_inputs().now;
   for (const AccountDevice& device : devices) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
@@ -824,7 +830,7 @@ void DeviceRows::show_devices(const std::vector<AccountDevice>& devices) {
     name->setObjectName("deviceName");
     name->setText(name->fontMetrics().elidedText(q(device.name), Qt::ElideRight, 320));
     texts->addWidget(name);
-    texts->addWidget(account_text(review_rows::device_sync_text(device, cloud_->last_sync(), now), true));
+    texts->addWidget(account_text(review_rows::device_sync_text(device, passes_->last_sync(), now), true));
     if (const auto added = review_rows::device_added_text(device, devices))
       texts->addWidget(account_text(*added, true));
     line->addLayout(texts, 1);
@@ -848,14 +854,16 @@ QPushButton* DeviceRows::remove_button(const std::string& id) const {
   return nullptr;
 }
 
-DevicesView::DevicesView(std::shared_ptr<CloudSync> cloud, QWidget* parent)
-    : AccountSheet(parent), list_(std::make_shared<DevicesList>(cloud)) {
+DevicesView::DevicesView(std::shared_ptr<AccountSession> session, std::shared_ptr<const SyncPasses> passes,
+                         QWidget* parent)
+    : AccountSheet(parent), list_(std::make_shared<DevicesList>(std::move(session))) {
   setObjectName("devices");
   auto* section = new QWidget;
   auto* column = new QVBoxLayout(section);
   title_ = review_title(list_->title());
   column->addWidget(title_);
-  rows_ = new DeviceRows(cloud, [this](const AccountDevice& device) { list_->remove(device.id); });
+  rows_ =
+      new DeviceRows(std::move(passes), [this](const AccountDevice& device) { list_->remove(device.id); });
   column->addWidget(rows_);
   column->addWidget(account_text(phrases::text("devices.note"), true));
   sections()->addWidget(section);
@@ -876,10 +884,11 @@ AccountSheet* open_account_dialog(QWidget* parent, const std::shared_ptr<CloudSy
       sheet = new ConnectDialogView(cloud, parent);
       break;
     case AccountDialog::change_password:
-      sheet = new ChangePasswordView(cloud, parent);
+      sheet = new ChangePasswordView(part_of(cloud, &CloudSync::session), parent);
       break;
     case AccountDialog::devices:
-      sheet = new DevicesView(cloud, parent);
+      sheet =
+          new DevicesView(part_of(cloud, &CloudSync::session), part_of(cloud, &CloudSync::passes), parent);
       break;
   }
   sheet->open();

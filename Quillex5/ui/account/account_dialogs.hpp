@@ -134,7 +134,7 @@ class ConnectDialogView final : public AccountSheet {
 // The change of address, shown alone in its sheet or as a step of the connect dialog.
 class ChangeAddressView final : public QWidget {
  public:
-  ChangeAddressView(std::shared_ptr<CloudSync> cloud, AccountSheet& sheet);
+  ChangeAddressView(std::shared_ptr<AccountSession> session, AccountSheet& sheet);
   const std::shared_ptr<ChangeAddressForm>& form() const { return form_; }
   QLineEdit* address_field() const { return address_; }
   PasswordField* password_field() const { return password_; }
@@ -183,7 +183,7 @@ class ReviewView final : public QWidget {
 
 class ChangePasswordView final : public AccountSheet {
  public:
-  ChangePasswordView(std::shared_ptr<CloudSync> cloud, QWidget* parent);
+  ChangePasswordView(std::shared_ptr<AccountSession> session, QWidget* parent);
   const std::shared_ptr<ChangePasswordForm>& form() const { return form_; }
   PasswordField* current_field() const { return current_; }
   PasswordField* chosen_field() const { return chosen_; }
@@ -199,24 +199,26 @@ class ChangePasswordView final : public AccountSheet {
   std::vector<Observers::Token> tokens_;
 };
 
-// One row per device: its name, when it last synced and was added, and Remove (or "This one").
+// One row per device: its name, when it last synced (this device's own last pass counting) and was added, and
+// Remove (or "This one").
 class DeviceRows final : public QWidget {
  public:
-  DeviceRows(std::shared_ptr<CloudSync> cloud, std::function<void(const AccountDevice&)> remove,
+  DeviceRows(std::shared_ptr<const SyncPasses> passes, std::function<void(const AccountDevice&)> remove,
              QWidget* parent = nullptr);
   void show_devices(const std::vector<AccountDevice>& devices);
   // The Remove button of a device, null for this one.
   QPushButton* remove_button(const std::string& id) const;
 
  private:
-  std::shared_ptr<CloudSync> cloud_;
+  std::shared_ptr<const SyncPasses> passes_;
   std::function<void(const AccountDevice&)> remove_;
   std::vector<std::pair<std::string, QPushButton*>> buttons_;
 };
 
 class DevicesView final : public AccountSheet {
  public:
-  DevicesView(std::shared_ptr<CloudSync> cloud, QWidget* parent);
+  DevicesView(std::shared_ptr<AccountSession> session, std::shared_ptr<const SyncPasses> passes,
+              QWidget* parent);
   const std::shared_ptr<DevicesList>& list() const { return list_; }
   DeviceRows* rows() const { return rows_; }
   QLabel* title() const { return title_; }

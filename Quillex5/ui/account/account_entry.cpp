@@ -28,18 +28,18 @@ void add_account_settings_tab(std::shared_ptr<CloudSync> cloud) {
                    });
 }
 
-WindowAccountSheet::WindowAccountSheet(std::shared_ptr<AppModel> model, std::shared_ptr<CloudSync> cloud,
+WindowAccountSheet::WindowAccountSheet(std::shared_ptr<WindowAccount> account,
+                                       std::shared_ptr<CloudSync> cloud,
                                        std::shared_ptr<core_services::Preferences> defaults, QWidget* window)
     : QObject(window),
-      model_(std::move(model)),
+      account_(std::move(account)),
       cloud_(std::move(cloud)),
       defaults_(std::move(defaults)),
       window_(window) {
-  WindowAccount& account = model_->part<WindowAccount>();
-  account.follow(cloud_, defaults_);
-  tokens_.push_back(account.observe([this](WindowAccountChanges) { present(); }));
+  account_->follow(part_of(cloud_, &CloudSync::session), defaults_);
+  tokens_.push_back(account_->observe([this](WindowAccountChanges) { present(); }));
   if (window_->isVisible())
-    account.appeared();
+    account_->appeared();
   else
     window_->installEventFilter(this);
   present();
@@ -50,17 +50,17 @@ AccountSheet* WindowAccountSheet::sheet() const { return sheet_; }
 bool WindowAccountSheet::eventFilter(QObject* watched, QEvent* event) {
   if (watched == window_ && event->type() == QEvent::Show) {
     window_->removeEventFilter(this);
-    model_->part<WindowAccount>().appeared();
+    account_->appeared();
   }
   return false;
 }
 
 void WindowAccountSheet::open_account() {
-  model_->part<WindowAccount>().open_account([defaults = defaults_] { open_account_settings(defaults); });
+  account_->open_account([defaults = defaults_] { open_account_settings(defaults); });
 }
 
 void WindowAccountSheet::present() {
-  const std::optional<AccountDialog> dialog = model_->part<WindowAccount>().dialog();
+  const std::optional<AccountDialog> dialog = account_->dialog();
   if (!dialog) {
     if (sheet_) sheet_->close();
     return;
@@ -69,7 +69,7 @@ void WindowAccountSheet::present() {
   sheet_ = open_account_dialog(window_, cloud_, *dialog);
   connect(sheet_, &QDialog::finished, this, [this] {
     sheet_ = nullptr;
-    model_->part<WindowAccount>().set_dialog(std::nullopt);
+    account_->set_dialog(std::nullopt);
   });
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Quillex5/model/account/cloud_sync.hpp"
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/account/window_account.hpp"
 
 class QWidget;
 
@@ -26,11 +26,11 @@ void open_account_settings(const std::shared_ptr<core_services::Preferences>& de
 // Adds the account tab to the settings window.
 void add_account_settings_tab(std::shared_ptr<CloudSync> cloud);
 
-// Shows the window model's account dialog as a sheet of the window, a fresh one each time, and clears the
-// model's dialog when the sheet closes, however it closes; tells the model when the window first shows.
+// Shows the window's account dialog as a sheet of the window, a fresh one each time, and clears the part's
+// dialog when the sheet closes, however it closes; tells the part when the window first shows.
 class WindowAccountSheet final : public QObject {
  public:
-  WindowAccountSheet(std::shared_ptr<AppModel> model, std::shared_ptr<CloudSync> cloud,
+  WindowAccountSheet(std::shared_ptr<WindowAccount> account, std::shared_ptr<CloudSync> cloud,
                      std::shared_ptr<core_services::Preferences> defaults, QWidget* window);
   // The sheet shown, while one is.
   AccountSheet* sheet() const;
@@ -43,7 +43,7 @@ class WindowAccountSheet final : public QObject {
  private:
   void present();
 
-  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<WindowAccount> account_;
   std::shared_ptr<CloudSync> cloud_;
   std::shared_ptr<core_services::Preferences> defaults_;
   QWidget* window_;

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -191,7 +190,7 @@ AccountPane::AccountPane(std::shared_ptr<CloudSync> cloud, QWidget* parent)
   images_refresh_->setIcon(icons::icon("arrow.clockwise", {}, 12));
   images_refresh_->setToolTip(q(phrases::text("settings.imagesRefresh")));
   images_refresh_->setAccessibleName(q(phrases::text("settings.imagesRefresh")));
-  connect(images_refresh_, &QToolButton::clicked, this, [this] { cloud_->refresh_account(); });
+  connect(images_refresh_, &QToolButton::clicked, this, [this] { cloud_->session().read_account(); });
   images->addWidget(images_refresh_);
   images->addStretch();
   sync_texts->addWidget(images_row_);
@@ -238,7 +237,10 @@ AccountPane::AccountPane(std::shared_ptr<CloudSync> cloud, QWidget* parent)
   column->addWidget(signed_in_);
   column->addWidget(signed_out_);
   column->addStretch();
-  tokens_.push_back(cloud_->changed.observe([this] { refresh(); }));
+  tokens_ = {cloud_->session().observe([this](SessionChanges) { refresh(); }),
+             cloud_->passes().observe([this](PassesChanges) { refresh(); }),
+             cloud_->progress().observe([this](ProgressChanges) { refresh(); }),
+             cloud_->reports().observe([this](ReportsChanges) { refresh(); })};
   refresh();
 }
 
@@ -262,18 +264,19 @@ void AccountPane::open_dialog(AccountDialog dialog) {
 }
 
 void AccountPane::refresh() {
-  const bool signed_in = cloud_->email().has_value();
+  const AccountSession& session = cloud_->session();
+  const bool signed_in = session.email().has_value();
   signed_in_->setVisible(signed_in);
   signed_out_->setVisible(!signed_in);
   if (!signed_in) {
-    const auto cause = cloud_->sign_out_cause_text();
+    const auto cause = session.sign_out_cause_text();
     footer_->setText(q(cause.value_or(phrases::text("settings.signInHelp"))));
     footer_->setForegroundRole(cause ? QPalette::WindowText : QPalette::PlaceholderText);
     return;
   }
-  address_->setText(address_->fontMetrics().elidedText(q(*cloud_->email()), Qt::ElideMiddle, 360));
-  address_->setToolTip(q(*cloud_->email()));
-  line_ = SyncLine::of(*cloud_, pass_shown_);
+  address_->setText(address_->fontMetrics().elidedText(q(*session.email()), Qt::ElideMiddle, 360));
+  address_->setToolTip(q(*session.email()));
+  line_ = SyncLine::of(*cloud_, pass_shown());
   const auto sign = line_.sign();
   sign_->setVisible(sign.has_value());
   if (sign) sign_->show_sign(sign->first, {}, sign->second);
@@ -286,11 +289,13 @@ void AccountPane::refresh() {
   button_->setText(q(line_.button));
   // The program does not update itself: on Debian the package manager does.
   button_->setEnabled(!line_.disabled && line_.action != SyncLine::Action::check_updates);
-  const bool progress = cloud_->shows_progress() && cloud_->progress();
+  const PassProgress& pass = cloud_->progress();
+  const bool progress = pass.shows() && pass.current();
   checklist_->setVisible(progress);
-  if (progress) checklist_->show_progress(*cloud_->progress());
-  note_->setText(q(cloud_->note().value_or("")));
-  note_->setVisible(cloud_->note().has_value());
+  if (progress) checklist_->show_progress(*pass.current());
+  const std::optional<std::string>& note = cloud_->reports().note();
+  note_->setText(q(note.value_or("")));
+  note_->setVisible(note.has_value());
 }
 
 void AccountPane::run_line() {
@@ -307,20 +312,8 @@ void AccountPane::run_line() {
   }
 }
 
-void AccountPane::sync_now() {
-  pass_shown_ = true;
-  cloud_->sync_now(true);
-  refresh();
-  QTimer::singleShot(700, this, [this] { watch_pass(); });
-}
+bool AccountPane::pass_shown() const { return cloud_->passes().shows_asked(); }
 
-void AccountPane::watch_pass() {
-  if (cloud_->state().status == CloudSync::Status::syncing) {
-    QTimer::singleShot(100, this, [this] { watch_pass(); });
-    return;
-  }
-  pass_shown_ = false;
-  refresh();
-}
+void AccountPane::sync_now() { cloud_->passes().sync_now_asked(); }
 
 }  // namespace quillex::app

@@ -3,7 +3,8 @@
 // The account tab of the settings and the views of a pass's progress. Signed out, the tab says why to connect
 // an account (or why the session ended) and opens the connect dialog; signed in, it shows the address, where
 // synchronisation stands with the button that acts on it, the checklist of a pass under way, a passing note,
-// and the links to the devices and the password. Every account dialog opens as a sheet of the tab.
+// and the links to the devices and the password. Every account dialog opens as a sheet of the tab. The tab
+// follows the notices of the parts of the account it shows.
 // `SyncArrival` is what a window without a collection shows while a pass brings or sends collections.
 
 #include <QPointer>
@@ -61,20 +62,19 @@ class AccountPane final : public QWidget {
   QLabel* images_use() const { return images_; }
   QToolButton* images_refresh() const { return images_refresh_; }
   QPushButton* link(AccountDialog dialog) const;
-  bool pass_shown() const { return pass_shown_; }
-  // Asks for a pass and shows "Looking for what's new…" for at least 0.7 seconds, until the pass ends.
+  // Whether the pass the user asked for shows "Looking for what's new…".
+  bool pass_shown() const;
+  // Asks for a pass, shown as asked for at least 0.7 seconds and until the pass ends.
   void sync_now();
 
  private:
   void refresh();
   void run_line();
-  void watch_pass();
 
   std::shared_ptr<CloudSync> cloud_;
   // Null once the sheet is gone, even while this pane is being destroyed.
   QPointer<AccountSheet> sheet_;
   SyncLine line_;
-  bool pass_shown_ = false;
   QWidget* signed_in_ = nullptr;
   QWidget* signed_out_ = nullptr;
   QLabel* address_ = nullptr;

@@ -7,7 +7,7 @@
 
 namespace quillex::app {
 
-QMessageBox* held_deletions_alert(const CloudSync::HeldQuestion& question, QWidget* parent) {
+QMessageBox* held_deletions_alert(const HeldDeletions::Question& question, QWidget* parent) {
   auto* alert = new QMessageBox(QMessageBox::Warning, QString(), QString::fromStdString(question.message),
                                 QMessageBox::NoButton, parent);
   alert->setInformativeText(QString::fromStdString(question.explanation));
@@ -19,7 +19,7 @@ QMessageBox* held_deletions_alert(const CloudSync::HeldQuestion& question, QWidg
   return alert;
 }
 
-void ask_held_deletions(const CloudSync::HeldQuestion& question,
+void ask_held_deletions(const HeldDeletions::Question& question,
                         std::function<void(bool everywhere)> answer) {
   const std::unique_ptr<QMessageBox> alert(held_deletions_alert(question, QApplication::activeWindow()));
   alert->exec();

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "Quillex5/model/account/cloud_sync.hpp"
+#include "Quillex5/model/account/held_deletions.hpp"
 
 class QMessageBox;
 class QWidget;
@@ -13,8 +13,8 @@ class QWidget;
 namespace quillex::app {
 
 // The alert of the question, not shown, owned by the caller.
-QMessageBox* held_deletions_alert(const CloudSync::HeldQuestion& question, QWidget* parent);
+QMessageBox* held_deletions_alert(const HeldDeletions::Question& question, QWidget* parent);
 // Asks the question and waits for the answer.
-void ask_held_deletions(const CloudSync::HeldQuestion& question, std::function<void(bool everywhere)> answer);
+void ask_held_deletions(const HeldDeletions::Question& question, std::function<void(bool everywhere)> answer);
 
 }  // namespace quillex::app

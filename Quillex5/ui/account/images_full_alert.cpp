@@ -6,7 +6,7 @@
 
 namespace quillex::app {
 
-bool show_images_full_alert(const CloudSync::Alert& alert) {
+bool show_images_full_alert(const SyncReports::Alert& alert) {
   QWidget* window = QApplication::activeWindow();
   if (!window) {
     for (QWidget* candidate : QApplication::topLevelWidgets()) {

@@ -220,7 +220,8 @@ void SyncSendingLabel::set_ratio(std::optional<double> ratio) {
   if (ratio) ring_->setValue(static_cast<int>(*ratio * 1000));
 }
 
-SyncStatusLine::SyncStatusLine(std::shared_ptr<CloudSync> cloud, std::function<void()> open, QWidget* parent)
+SyncStatusLine::SyncStatusLine(std::shared_ptr<const CloudSync> cloud, std::function<void()> open,
+                               QWidget* parent)
     : QWidget(parent), cloud_(std::move(cloud)), open_(std::move(open)) {
   setObjectName("syncStatusLine");
   auto* row = new QHBoxLayout(this);
@@ -246,7 +247,10 @@ SyncStatusLine::SyncStatusLine(std::shared_ptr<CloudSync> cloud, std::function<v
   row->addWidget(line_);
   row->addWidget(sending_);
   row->addWidget(item_);
-  tokens_.push_back(cloud_->changed.observe([this] { refresh(); }));
+  tokens_ = {cloud_->session().observe([this](SessionChanges) { refresh(); }),
+             cloud_->passes().observe([this](PassesChanges) { refresh(); }),
+             cloud_->progress().observe([this](ProgressChanges) { refresh(); }),
+             cloud_->reports().observe([this](ReportsChanges) { refresh(); })};
   refresh();
 }
 

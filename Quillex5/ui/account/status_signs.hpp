@@ -87,17 +87,19 @@ class SyncSendingLabel final : public QWidget {
   QProgressBar* ring_ = nullptr;
 };
 
-// The compact sync status of a window's bottom bar; `open` opens the account settings.
+// The compact sync status of a window's bottom bar, following the parts of the account it reads; `open` opens
+// the account settings.
 class SyncStatusLine final : public QWidget {
  public:
-  SyncStatusLine(std::shared_ptr<CloudSync> cloud, std::function<void()> open, QWidget* parent = nullptr);
+  SyncStatusLine(std::shared_ptr<const CloudSync> cloud, std::function<void()> open,
+                 QWidget* parent = nullptr);
   const CompactStatus& status() const { return status_; }
   SignedLine* signed_line() const { return line_; }
 
  private:
   void refresh();
 
-  std::shared_ptr<CloudSync> cloud_;
+  std::shared_ptr<const CloudSync> cloud_;
   std::function<void()> open_;
   CompactStatus status_;
   SignedLine* line_ = nullptr;

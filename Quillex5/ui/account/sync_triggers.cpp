@@ -6,7 +6,7 @@
 #include <QNetworkInformation>
 #include <QTimer>
 
-#include "Quillex5/model/account/cloud_sync.hpp"
+#include "Quillex5/model/account/sync_passes.hpp"
 #include "Quillex5/platform/logind_sleep.hpp"
 
 namespace quillex::app {
@@ -30,23 +30,23 @@ std::int64_t slept_milliseconds() {
 
 }  // namespace
 
-SyncTriggers::SyncTriggers(std::weak_ptr<CloudSync> cloud) : context_(std::make_unique<QObject>()) {
+SyncTriggers::SyncTriggers(std::weak_ptr<SyncPasses> passes) : context_(std::make_unique<QObject>()) {
   QObject::connect(qApp, &QGuiApplication::applicationStateChanged, context_.get(),
-                   [cloud](Qt::ApplicationState state) {
-                     if (const auto held = cloud.lock())
+                   [passes](Qt::ApplicationState state) {
+                     if (const auto held = passes.lock())
                        held->application_active(state == Qt::ApplicationActive);
                    });
   if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
     QObject::connect(
         QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, context_.get(),
-        [cloud](QNetworkInformation::Reachability reachability) {
+        [passes](QNetworkInformation::Reachability reachability) {
           // A backend that cannot tell counts as usable: the pass finds out by itself.
-          if (const auto held = cloud.lock())
+          if (const auto held = passes.lock())
             held->network_usable(reachability != QNetworkInformation::Reachability::Disconnected);
         });
   }
-  const auto wake = [cloud] {
-    if (const auto held = cloud.lock()) held->did_wake();
+  const auto wake = [passes] {
+    if (const auto held = passes.lock()) held->did_wake();
   };
   sleep_ = LogindSleep::watch(QDBusConnection::systemBus(), wake);
   if (sleep_) return;

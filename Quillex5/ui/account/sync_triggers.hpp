@@ -1,6 +1,6 @@
 #pragma once
 
-// The platform's news that the account object's automatic passes follow: the application becoming active or
+// The platform's news that the account's automatic passes follow: the application becoming active or
 // not, the network becoming usable after it was not, and the computer waking: logind's word on the system
 // bus, or where there is no logind, the gap that sleeping opens between the clock that counts a suspend and
 // the one that does not, looked at every few seconds. Made on the main thread once the application exists;
@@ -12,12 +12,12 @@ class QObject;
 
 namespace quillex::app {
 
-class CloudSync;
+class SyncPasses;
 class LogindSleep;
 
 class SyncTriggers {
  public:
-  explicit SyncTriggers(std::weak_ptr<CloudSync> cloud);
+  explicit SyncTriggers(std::weak_ptr<SyncPasses> passes);
   ~SyncTriggers();
   SyncTriggers(const SyncTriggers&) = delete;
   SyncTriggers& operator=(const SyncTriggers&) = delete;

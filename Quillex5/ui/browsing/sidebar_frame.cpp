@@ -152,7 +152,7 @@ void SidebarFooter::refresh() {
   build_->setEnabled(model_->part<Builder>().family_to_build() && !model_->sheets().shown(Sheet::Building));
 }
 
-void SidebarFooter::set_account(std::shared_ptr<CloudSync> cloud, std::function<void()> open) {
+void SidebarFooter::set_account(std::shared_ptr<const CloudSync> cloud, std::function<void()> open) {
   cloud_ = std::move(cloud);
   const QString help = q(phrases::text("settings.openAccount"));
   account_->setToolTip(help);
@@ -161,16 +161,18 @@ void SidebarFooter::set_account(std::shared_ptr<CloudSync> cloud, std::function<
   attention_ = new StatusSignMark(StatusSign::attention, 10, account_);
   account_->show();
   const auto show_account = [this] {
-    account_->setIcon(icons::icon(cloud_->email() ? "person.crop.circle.fill" : "person.crop.circle"));
+    account_->setIcon(
+        icons::icon(cloud_->session().email() ? "person.crop.circle.fill" : "person.crop.circle"));
     attention_->setVisible(account_attention());
     attention_->move(account_->width() - 10, 0);
   };
-  tokens_.push_back(cloud_->changed.observe(show_account));
+  tokens_.push_back(cloud_->session().observe([show_account](SessionChanges) { show_account(); }));
+  tokens_.push_back(cloud_->passes().observe([show_account](PassesChanges) { show_account(); }));
   show_account();
 }
 
 bool SidebarFooter::account_attention() const {
-  return cloud_ && sync_status::status_line(cloud_->status_inputs()).has_value();
+  return cloud_ && sync_status::status_line(cloud_->passes().status_inputs()).has_value();
 }
 
 }  // namespace quillex::app

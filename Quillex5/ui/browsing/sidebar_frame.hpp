@@ -52,7 +52,7 @@ class SidebarFooter final : public QWidget {
   QMenu* plus_menu() const { return plus_; }
   QProgressBar* busy() const { return busy_; }
   // The account button, shown once given the account object and what it opens (the account settings).
-  void set_account(std::shared_ptr<CloudSync> cloud, std::function<void()> open);
+  void set_account(std::shared_ptr<const CloudSync> cloud, std::function<void()> open);
   QToolButton* account_button() const { return account_; }
   bool account_attention() const;
 
@@ -68,7 +68,7 @@ class SidebarFooter final : public QWidget {
   QToolButton* build_ = nullptr;
   QToolButton* account_ = nullptr;
   QWidget* attention_ = nullptr;
-  std::shared_ptr<CloudSync> cloud_;
+  std::shared_ptr<const CloudSync> cloud_;
   std::vector<Observers::Token> tokens_;
 };
 

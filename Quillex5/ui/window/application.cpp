@@ -177,11 +177,11 @@ class Shell {
       return held && !held->collections.get().empty();
     });
     cloud_->set_library(library_);
-    cloud_->set_held_asker(ask_held_deletions);
-    cloud_->set_alert_shower(show_images_full_alert);
+    cloud_->held().set_asker(ask_held_deletions);
+    cloud_->reports().set_alert_shower(show_images_full_alert);
     library_->set_cloud(cloud_);
     cloud_->restore();
-    triggers_ = std::make_unique<SyncTriggers>(cloud_);
+    triggers_ = std::make_unique<SyncTriggers>(part_of(cloud_, &CloudSync::passes));
     start_news_and_usage();
     add_settings_tab(
         "sources", phrases::text("settings.sources"),
@@ -223,8 +223,9 @@ class Shell {
         [cloud = std::weak_ptr<CloudSync>(cloud_)]() -> std::optional<bridge::UsageContext> {
           const auto held = cloud.lock();
           if (!held) return std::nullopt;
-          return usage_context(QUILLEX_APP_VERSION, held->has_session() ? std::vector<std::string>{"account"}
-                                                                        : std::vector<std::string>{});
+          return usage_context(QUILLEX_APP_VERSION, held->session().has_session()
+                                                        ? std::vector<std::string>{"account"}
+                                                        : std::vector<std::string>{});
         },
         UsageCount::https_send(transport_)});
     usage_->count();

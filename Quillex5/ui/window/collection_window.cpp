@@ -141,7 +141,8 @@ void CollectionWindow::make_widgets() {
   // The account's entries: the footer's button, the offer of the view without a collection, the sync status.
   if (const std::shared_ptr<CloudSync> cloud = library_cloud(*library_)) {
     const auto defaults = library_->defaults();
-    account_ = new WindowAccountSheet(model_, cloud, defaults, this);
+    account_ = new WindowAccountSheet(std::shared_ptr<WindowAccount>(model_, &model_->part<WindowAccount>()),
+                                      cloud, defaults, this);
     footer_->set_account(cloud, [defaults] { open_account_settings(defaults); });
     no_collection_->set_account(cloud, [this] { account_->open_account(); });
     statusBar()->addPermanentWidget(new SyncStatusLine(cloud, [this] { account_->open_account(); }));

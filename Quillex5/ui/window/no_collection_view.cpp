@@ -73,22 +73,23 @@ void NoCollectionView::showEvent(QShowEvent* event) {
 
 void NoCollectionView::show_state() {
   // While a pass brings or sends collections, its progress stands in place of the invitation.
-  const bool progress = cloud_ && cloud_->shows_progress() && cloud_->progress();
+  const bool progress = cloud_ && cloud_->progress().shows() && cloud_->progress().current();
   for (QWidget* part : invitation_) part->setVisible(!progress);
   reason_->setText(q(library_->status()));
   reason_->setVisible(!progress && !library_->status().empty());
   new_collection_->setVisible(!progress);
   new_collection_->setEnabled(!model_->sheets().busy());
   deleted_->setVisible(!progress && !library_->trashed_collections().empty());
-  account_->setVisible(!progress && cloud_ && !cloud_->email());
+  account_->setVisible(!progress && cloud_ && !cloud_->session().email());
   arrival_->setVisible(progress);
-  if (progress) arrival_->show_progress(*cloud_->progress());
+  if (progress) arrival_->show_progress(*cloud_->progress().current());
 }
 
-void NoCollectionView::set_account(std::shared_ptr<CloudSync> cloud, std::function<void()> open) {
+void NoCollectionView::set_account(std::shared_ptr<const CloudSync> cloud, std::function<void()> open) {
   cloud_ = std::move(cloud);
   connect(account_, &QPushButton::clicked, this, std::move(open));
-  tokens_.push_back(cloud_->changed.observe([this] { show_state(); }));
+  tokens_.push_back(cloud_->session().observe([this](SessionChanges) { show_state(); }));
+  tokens_.push_back(cloud_->progress().observe([this](ProgressChanges) { show_state(); }));
   show_state();
 }
 

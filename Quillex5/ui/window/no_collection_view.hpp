@@ -32,7 +32,7 @@ class NoCollectionView final : public QWidget {
   QPushButton* deleted_button() const { return deleted_; }
   QPushButton* account_button() const { return account_; }
   // Gives the account object and what "I already have an account" does.
-  void set_account(std::shared_ptr<CloudSync> cloud, std::function<void()> open);
+  void set_account(std::shared_ptr<const CloudSync> cloud, std::function<void()> open);
   SyncArrival* arrival() const { return arrival_; }
 
  protected:
@@ -51,7 +51,7 @@ class NoCollectionView final : public QWidget {
   // What invites to a first collection, hidden while a pass shows its progress.
   std::vector<QWidget*> invitation_;
   SyncArrival* arrival_ = nullptr;
-  std::shared_ptr<CloudSync> cloud_;
+  std::shared_ptr<const CloudSync> cloud_;
   std::vector<Observers::Token> tokens_;
 };
 

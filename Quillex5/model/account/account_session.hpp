@@ -1,0 +1,125 @@
+#pragma once
+
+// The session of this device with its account: the token in the keyring, the account's record (its address,
+// device limit, image room and app token), why the last session ended without the user asking, and whether
+// the review of a newly connected device's first pass waits; with the requests that need the session (the
+// change of address and of password, the devices, the account read again) and the sentences of failed
+// requests. The token and passwords are never logged, shown or stored anywhere but the keyring and their
+// request. Main thread only.
+//
+//   session.restore();
+//   session.change_password(current, chosen, [](std::optional<CloudError> error) { … });
+//   auto token = session.observe([&](SessionChanges changed) {
+//     if (changed.has(SessionChange::Account)) show(session.email());
+//   });
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Quillex5/model/account/account_context.hpp"
+#include "Quillex5/model/observation.hpp"
+#include "QuillexCore/services/cloud_records.hpp"
+#include "QuillexCore/services/pass_records.hpp"
+
+namespace quillex::app {
+
+using core_services::Account;
+using core_services::AccountDevice;
+using core_services::AccountListing;
+using core_services::DeviceRegistration;
+using core_services::ImagesUse;
+using core_services::Session;
+
+// `Account`: the session, the account's record or the cause of an end; `Review`: the review waiting or not.
+enum class SessionChange { Account, Review };
+using SessionChanges = Changes<SessionChange>;
+
+class AccountSession final : public Noticed<SessionChange> {
+ public:
+  static constexpr const char* keychain_service = "com.lanternwick.quillex5.cloud";
+
+  // Why the session ended without the user asking, and its stored form.
+  enum class SignOutCause { removed, ended, account_deleted };
+  static std::optional<SignOutCause> cause_of(std::string_view raw);
+  static std::string_view raw_of(SignOutCause cause);
+
+  using Done = std::function<void(std::optional<CloudError>)>;
+  // What the session asks of the account object around it.
+  struct Hooks {
+    // A new session was kept: the passes start again from nothing.
+    std::function<void()> started;
+    // A passing note to show.
+    std::function<void(std::string)> note;
+    // A device of the account was removed: a pass follows.
+    std::function<void()> device_removed;
+  };
+
+  AccountSession(const AccountContext& context, Hooks hooks);
+
+  bool has_session() const { return token_.has_value(); }
+  // For the requests of the session only.
+  const std::optional<std::string>& token() const { return token_; }
+  const std::optional<std::string>& email() const { return email_; }
+  std::optional<std::int64_t> device_limit() const { return device_limit_; }
+  const std::optional<ImagesUse>& images_use() const { return images_use_; }
+  const std::optional<std::string>& app_account_token() const { return app_account_token_; }
+  std::optional<SignOutCause> sign_out_cause() const { return sign_out_cause_; }
+  bool awaiting_review() const { return awaiting_review_; }
+  std::optional<std::string> sign_out_cause_text() const;
+  // The address the sign-in proposes.
+  std::optional<std::string> last_address() const;
+
+  // Reads the stored session; without an address the keyring, which may be slow to answer, is not asked.
+  void restore();
+  // Keeps a new session, whose first pass waits for its review: false, with nothing changed, when the
+  // keyring refuses the token.
+  bool store(const Session& session);
+  // Copies the account's fields, or clears them without one; the last address stays.
+  void apply(const std::optional<Account>& account);
+  // Ends the session on this device; the collections stay.
+  void end();
+  // The service ended the session: the cause is kept for the screens and the next launch.
+  void ended_by_service(SignOutCause cause);
+  void set_awaiting_review(bool awaiting);
+
+  // Asks for the code sent to the new address (the address dialog's first step).
+  void request_address_code(std::string address, std::string password, Done done);
+  void change_address(std::string to, std::string code, Done done);
+  void change_password(std::string current, std::string to, Done done);
+  // Never fails; a pass follows whatever came of it.
+  void remove_device(std::string id, std::function<void()> done = {});
+  // Empty on any failure or without a session.
+  void load_devices(std::function<void(std::vector<AccountDevice>)> done);
+  // The account read again and applied; `done` (may be empty) gets the failure, which changes nothing.
+  // Nothing is sent without a session.
+  void read_account(Done done = {});
+  // What the account holds before a newly connected device's first pass: the account read again and
+  // applied, then its list of collections read into a throw-away base of the "importing" folder.
+  void preview_account(std::function<void(std::expected<AccountListing, CloudError>)> done);
+
+  // The sentence of a failed account request, chosen by the error's code.
+  static std::string server_error_text(const CloudError& error);
+  // The same, worded for a person waiting in front of a dialog when no answer came.
+  static std::string connect_failure_text(const CloudError& error);
+
+ private:
+  // Without a session, `done` gets the refusal on the main queue and nothing is sent.
+  bool refuse_without_session(const Done& done) const;
+
+  const AccountContext& context_;
+  Hooks hooks_;
+  std::optional<std::string> token_;
+  std::optional<std::string> email_;
+  std::optional<std::int64_t> device_limit_;
+  std::optional<ImagesUse> images_use_;
+  std::optional<std::string> app_account_token_;
+  std::optional<SignOutCause> sign_out_cause_;
+  bool awaiting_review_ = false;
+};
+
+}  // namespace quillex::app
