@@ -432,6 +432,25 @@ TEST_F(AccountWindowsTest, TheAddressAndThePasswordChangeThroughTheirDialogs) {
   EXPECT_TRUE(again->cloud->session().has_session());
 }
 
+TEST_F(AccountWindowsTest, TheStatusLineShowsThePasswordChangesNoteUntilItsSecondsAreOver) {
+  auto desk = device("desk");
+  sign_up(*desk);
+  SyncStatusLine line(desk->cloud, [] {});
+  const CompactStatus before = line.status();
+  // The change touches the session's request and the reports' note alone: the line follows both.
+  auto* dialog = new ChangePasswordView(part_of(desk->cloud, &CloudSync::session), window.get());
+  dialog->open();
+  type(dialog->current_field()->field(), "tangerine tree");
+  type(dialog->chosen_field()->field(), "clementine grove");
+  QTest::mouseClick(dialog->main_button(), Qt::LeftButton);
+  scheduler->run_until_idle();
+  WAIT_FOR(!dialog->isVisible(), 5000);
+  EXPECT_EQ(line.status().words, phrases::text("connect.passwordChanged"));
+  EXPECT_EQ(line.signed_line()->words()->text().toStdString(), phrases::text("connect.passwordChanged"));
+  scheduler->advance(Milliseconds(SyncReports::note_milliseconds));
+  EXPECT_EQ(line.status(), before);
+}
+
 TEST_F(AccountWindowsTest, AWindowAppearingWhileAReviewWaitsShowsItsConnectDialog) {
   auto desk = device("desk");
   add_collection(*desk, "Books");
