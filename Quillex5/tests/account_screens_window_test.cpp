@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -18,6 +19,7 @@
 #include "Quillex5/model/testing/cloud_device.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/question_keys.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/account/account_dialogs.hpp"
 #include "Quillex5/ui/account/account_entry.hpp"
@@ -75,6 +77,17 @@ class AccountWindowsTest : public ::testing::Test {
   void type(QWidget* field, const QString& text) {
     field->setFocus();
     QTest::keyClicks(field, text);
+  }
+
+  // The connect dialog over the window, once Ann's address and password were typed and sent with Return.
+  ConnectDialogView* signed_in_dialog(testing::CloudDevice& device) {
+    auto* dialog = new ConnectDialogView(device.cloud, window.get());
+    dialog->open();
+    type(dialog->address_field(), "ann@example.org");
+    type(dialog->password_field()->field(), "tangerine tree");
+    QTest::keyClick(dialog->password_field()->field(), Qt::Key_Return);
+    scheduler->run_until_idle();
+    return dialog;
   }
 
   SecretServicePeer keyring;
@@ -156,12 +169,7 @@ TEST_F(AccountWindowsTest, RefusingTheReviewSignsOutAndChangesNothing) {
   desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
   add_collection(*laptop, "Stamps");
-  auto* dialog = new ConnectDialogView(laptop->cloud, window.get());
-  dialog->open();
-  type(dialog->address_field(), "ann@example.org");
-  type(dialog->password_field()->field(), "tangerine tree");
-  QTest::keyClick(dialog->password_field()->field(), Qt::Key_Return);
-  scheduler->run_until_idle();
+  auto* dialog = signed_in_dialog(*laptop);
   WAIT_FOR(dialog->flow()->step() == ConnectFlow::Step::review, 5000);
   ASSERT_TRUE(dialog->review());
   scheduler->run_until_idle();
@@ -215,12 +223,7 @@ TEST_F(AccountWindowsTest, RefusingAReviewThatWouldDeleteACollectionKeepsIt) {
   desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
 
-  auto* dialog = new ConnectDialogView(laptop->cloud, window.get());
-  dialog->open();
-  type(dialog->address_field(), "ann@example.org");
-  type(dialog->password_field()->field(), "tangerine tree");
-  QTest::keyClick(dialog->password_field()->field(), Qt::Key_Return);
-  scheduler->run_until_idle();
+  auto* dialog = signed_in_dialog(*laptop);
   WAIT_FOR(dialog->review() && dialog->review()->review()->sides().has_value(), 5000);
   const ReviewSides sides = *dialog->review()->review()->sides();
   ASSERT_EQ(sides.device.size(), 2u);
@@ -246,6 +249,41 @@ TEST_F(AccountWindowsTest, RefusingAReviewThatWouldDeleteACollectionKeepsIt) {
   EXPECT_FALSE(laptop->cloud->session().has_session());
   EXPECT_EQ(laptop->library->collections.get().size(), 2u);
   EXPECT_TRUE(laptop->library->trashed_collections.get().empty());
+}
+
+// The pass after the review cannot be undone: Return in the review asks, and no key answers yes.
+TEST_F(AccountWindowsTest, TheReviewsConfirmationStartsNoPassOnAnyKey) {
+  auto desk = device("desk"), laptop = device("laptop");
+  add_collection(*desk, "Books");
+  sign_up(*desk);
+  desk->cloud->sync_now(false);
+  scheduler->run_until_idle();
+  add_collection(*laptop, "Stamps");
+  const QPointer<ConnectDialogView> dialog = signed_in_dialog(*laptop);
+  WAIT_FOR(dialog->review() && dialog->review()->review()->sides().has_value(), 5000);
+  question_keys::answer_each_way(
+      [&]() -> QMessageBox* {
+        if (!dialog || !dialog->review()) return nullptr;
+        QApplication::setActiveWindow(dialog);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QMessageBox* asked = nullptr;
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return (asked = dialog->review()->confirmation()) != nullptr; }, 5000));
+        return asked;
+      },
+      [&] { return laptop->cloud->passes_asked() == 0 && dialog && dialog->isVisible(); });
+}
+
+// Connecting the device to another account mixes the two for good: no key answers yes.
+TEST_F(AccountWindowsTest, TheSwitchOfAccountIsRefusedOnAnyKey) {
+  auto laptop = device("laptop");
+  auto* dialog = new ConnectDialogView(laptop->cloud, window.get());
+  dialog->open();
+  for (const auto keys : question_keys::every_way) {
+    SCOPED_TRACE(question_keys::named(keys));
+    question_keys::answer_next_question(keys);
+    EXPECT_FALSE(dialog->flow()->confirm_switch("bob@example.org"));
+  }
 }
 
 TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {

@@ -15,6 +15,7 @@
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/web/web_sources.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/tests/question_keys.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/tests/web_add_fixture.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
@@ -182,6 +183,22 @@ TEST_F(WebAddSheetTest, ChosenResultsAndACodeGoToTheBasketAndAreAddedInOneStep) 
   manager->undo();
   scheduler->run_until_idle();
   EXPECT_EQ(model->collection().store()->card_count("B"), before) << "one undo step takes both away";
+}
+
+// Closing with cards chosen asks first; no key forgets them.
+TEST_F(WebAddSheetTest, TheCloseQuestionKeepsTheChosenCardsOnAnyKey) {
+  for (const auto keys : question_keys::every_way) {
+    SCOPED_TRACE(question_keys::named(keys));
+    auto shown = sheet();
+    search(*shown, "Dune");
+    shown->results_list()->setCurrentRow(0);
+    QTest::keyClick(shown->results_list(), Qt::Key_Return);
+    ASSERT_EQ(shown->basket_list()->count(), 1);
+    question_keys::answer_next_question(keys);
+    QTest::keyClick(shown.get(), Qt::Key_Escape);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->basket_list()->count(), 1);
+  }
 }
 
 TEST_F(WebAddSheetTest, BasketLinesShowTheirCodesOutcomeAndAJustSettledOneFlashes) {

@@ -16,6 +16,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/questions.hpp"
 
 namespace quillex::app {
 
@@ -246,15 +247,12 @@ ConnectDialogView::ConnectDialogView(std::shared_ptr<CloudSync> cloud, QWidget* 
   setObjectName("connectDialog");
   flow_->dismiss = [this] { QDialog::accept(); };
   flow_->confirm_switch = [this](const std::string& address) {
-    QMessageBox alert(QMessageBox::Critical, QString(), q(phrases::text("settings.switchAccountTitle")),
-                      QMessageBox::NoButton, this);
-    alert.setInformativeText(q(phrases::filled("settings.switchAccountWarning", {{"address", address}})));
-    QPushButton* cancel = alert.addButton(q(shared_texts::cancel()), QMessageBox::RejectRole);
-    QPushButton* anyway =
-        alert.addButton(q(phrases::text("settings.switchAccountConfirm")), QMessageBox::DestructiveRole);
-    alert.setDefaultButton(cancel);
-    alert.exec();
-    return alert.clickedButton() == anyway;
+    return ask_destructive_question({phrases::text("settings.switchAccountTitle"),
+                                     phrases::filled("settings.switchAccountWarning", {{"address", address}}),
+                                     phrases::text("settings.switchAccountConfirm"),
+                                     {},
+                                     QMessageBox::Critical},
+                                    this);
   };
   // The step is built again when it changed, whichever part tells first.
   const auto follow = [this] {
@@ -753,19 +751,16 @@ void ReviewView::refresh() {
   sheet_.set_buttons(shared_texts::cancel(), phrases::text("review.sync"), [this] { review_->ask(); });
   sheet_.main_button()->setEnabled(!review.confirming());
   if (review.confirming() && !confirmation_) {
-    confirmation_ = new QMessageBox(QMessageBox::Question, q(phrases::text("review.confirmTitle")),
-                                    q(phrases::text("review.confirmTitle")), QMessageBox::NoButton, this);
-    confirmation_->setInformativeText(q(review_rows::confirm_message(*review.sides())));
-    confirmation_->addButton(q(shared_texts::cancel()), QMessageBox::RejectRole);
-    QPushButton* sync = confirmation_->addButton(q(phrases::text("review.sync")), QMessageBox::AcceptRole);
-    confirmation_->setDefaultButton(sync);
-    connect(confirmation_, &QMessageBox::finished, this, [this, sync] {
-      const bool chosen = confirmation_->clickedButton() == sync;
-      confirmation_->deleteLater();
-      confirmation_ = nullptr;
-      review_->confirm(chosen);
-    });
-    confirmation_->open();
+    // The pass cannot be undone: the question answers Cancel to Return.
+    confirmation_ = open_destructive_question({phrases::text("review.confirmTitle"),
+                                               review_rows::confirm_message(*review.sides()),
+                                               phrases::text("review.sync"),
+                                               {},
+                                               QMessageBox::Question},
+                                              this, [this](bool chosen) {
+                                                confirmation_ = nullptr;
+                                                review_->confirm(chosen);
+                                              });
   }
 }
 

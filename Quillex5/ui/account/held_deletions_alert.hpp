@@ -1,7 +1,7 @@
 #pragma once
 
-// The question about deletions a pass held back, as an application-modal alert: "Delete them everywhere"
-// (the default) or "Put them back"; any other way out of it puts back.
+// The question about deletions a pass held back, as an application-modal alert: "Delete them everywhere" or
+// "Put them back", which Return and Escape answer as any other way out of it does.
 
 #include <functional>
 

@@ -4,9 +4,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMimeData>
-#include <QPushButton>
 #include <algorithm>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
@@ -25,6 +23,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/questions.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
@@ -486,15 +485,11 @@ void SidebarView::ask_name(const std::string& title, const std::string& name, co
 
 void SidebarView::ask_deletion(const std::string& title, const std::string& message,
                                const std::string& confirm, std::function<void()> erase) {
-  auto* box = new QMessageBox(QMessageBox::Warning, q(title), q(title), QMessageBox::Cancel, this);
-  box->setInformativeText(q(message));
-  QPushButton* destroy = box->addButton(q(confirm), QMessageBox::DestructiveRole);
-  // Return must never erase: it answers Cancel.
-  destroy->setAutoDefault(false);
-  box->setDefaultButton(QMessageBox::Cancel);
-  box->setEscapeButton(QMessageBox::Cancel);
-  connect(destroy, &QPushButton::clicked, this, std::move(erase));
-  show_dialog(box);
+  close_dialog();
+  dialog_ =
+      open_destructive_question({title, message, confirm}, this, [erase = std::move(erase)](bool chosen) {
+        if (chosen) erase();
+      });
 }
 
 void SidebarView::show_dialog(QDialog* dialog) {

@@ -23,6 +23,7 @@
 #include "Quillex5/ui/builder/build_inspector.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/questions.hpp"
 
 namespace quillex::app {
 
@@ -337,29 +338,20 @@ void BuildView::follow_erasing() {
     return;
   }
   if (question_) return;
-  question_ = new QMessageBox(QMessageBox::Warning, q(builder().erase_title()), q(builder().erase_title()),
-                              QMessageBox::NoButton, this);
-  question_->setObjectName("eraseQuestion");
-  question_->setAttribute(Qt::WA_DeleteOnClose);
-  question_->setInformativeText(q(builder().erase_message()));
-  QPushButton* erase =
-      question_->addButton(q(phrases::text(erasing->size() > 1 ? "build.eraseFields" : "build.eraseField")),
-                           QMessageBox::DestructiveRole);
-  erase->setObjectName("eraseConfirm");
-  QPushButton* cancel = question_->addButton(q(phrases::text("common.cancel")), QMessageBox::RejectRole);
-  cancel->setObjectName("eraseCancel");
-  question_->setDefaultButton(cancel);
-  question_->setEscapeButton(cancel);
   // However the question goes, the builder holds no fields to erase after it; the erase runs only from
   // its own button.
-  connect(question_, &QMessageBox::finished, this, [this, erase] {
-    const bool confirmed = question_ && question_->clickedButton() == erase;
-    question_ = nullptr;
-    if (confirmed)
-      if (const auto ids = builder().erasing()) builder().erase_fields(*ids);
-    builder().set_erasing(std::nullopt);
-  });
-  question_->open();
+  question_ = open_destructive_question(
+      {builder().erase_title(), builder().erase_message(),
+       phrases::text(erasing->size() > 1 ? "build.eraseFields" : "build.eraseField")},
+      this, [this](bool chosen) {
+        question_ = nullptr;
+        if (chosen)
+          if (const auto ids = builder().erasing()) builder().erase_fields(*ids);
+        builder().set_erasing(std::nullopt);
+      });
+  question_->setObjectName("eraseQuestion");
+  destructive_button(*question_)->setObjectName("eraseConfirm");
+  keeping_button(*question_)->setObjectName("eraseCancel");
 }
 
 void BuildView::scroll_to_created() {

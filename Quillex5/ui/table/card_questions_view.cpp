@@ -2,12 +2,10 @@
 
 #include "Quillex5/ui/table/card_questions_view.hpp"
 
-#include <QPushButton>
-
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/questions.hpp"
 
 namespace quillex::app {
 
@@ -41,19 +39,12 @@ void CardQuestionsView::follow() {
 void CardQuestionsView::ask(const std::string& title, const std::string& message, const std::string& button,
                             std::function<void()> confirmed, std::function<void()> closed) {
   if (box_) box_->close();
-  auto* box = new QMessageBox(QMessageBox::Warning, q(title), q(title), QMessageBox::Cancel, over_->window());
-  box->setInformativeText(q(message));
-  box->setWindowModality(Qt::WindowModal);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  QPushButton* act = box->addButton(q(button), QMessageBox::DestructiveRole);
-  box->setDefaultButton(qobject_cast<QPushButton*>(box->button(QMessageBox::Cancel)));
-  connect(box, &QMessageBox::finished, this,
-          [box, act, confirmed = std::move(confirmed), closed = std::move(closed)] {
-            if (box->clickedButton() == act) confirmed();
-            closed();
-          });
-  box_ = box;
-  box->open();
+  box_ =
+      open_destructive_question({title, message, button}, over_->window(),
+                                [confirmed = std::move(confirmed), closed = std::move(closed)](bool chosen) {
+                                  if (chosen) confirmed();
+                                  closed();
+                                });
 }
 
 }  // namespace quillex::app

@@ -29,6 +29,7 @@
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/questions.hpp"
 #include "Quillex5/ui/web/scanner_watch.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
 
@@ -834,14 +835,14 @@ void WebAddSheet::close_or_ask() {
     reject();
     return;
   }
-  QMessageBox question(
-      QMessageBox::Question, q(phrases::text("web.title")),
-      q(phrases::text(state_->scans().empty() ? "web.closeQuestion" : "web.closeQuestionScans")),
-      QMessageBox::Cancel, this);
-  question.setObjectName("webCloseQuestion");
-  QPushButton* close = question.addButton(q(phrases::text("web.close")), QMessageBox::DestructiveRole);
-  question.exec();
-  if (question.clickedButton() == close) reject();
+  if (ask_destructive_question(
+          {phrases::text(state_->scans().empty() ? "web.closeQuestion" : "web.closeQuestionScans"),
+           {},
+           phrases::text("web.close"),
+           {},
+           QMessageBox::Question},
+          this))
+    reject();
 }
 
 WebAddSheet::~WebAddSheet() {

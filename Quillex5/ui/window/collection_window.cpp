@@ -29,6 +29,7 @@
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/news/blog_button.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/questions.hpp"
 #include "Quillex5/ui/roles/role_proposal_sheet.hpp"
 #include "Quillex5/ui/table/arrow_keys.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
@@ -217,21 +218,15 @@ void CollectionWindow::show_save_trouble() {
 }
 
 bool ask_quit_while_saving(QWidget* parent) {
-  QMessageBox alert(QMessageBox::Critical, q(phrases::text("save.quitTitle")),
-                    q(phrases::text("save.quitTitle")), QMessageBox::NoButton, parent);
-  alert.setInformativeText(q(phrases::text("save.quitText")));
-  QPushButton* wait = alert.addButton(q(phrases::text("save.quitWait")), QMessageBox::RejectRole);
-  QPushButton* quit = alert.addButton(q(phrases::text("save.quitAnyway")), QMessageBox::DestructiveRole);
-  alert.setDefaultButton(wait);
-  alert.setEscapeButton(wait);
-  alert.exec();
-  return alert.clickedButton() == quit;
+  return ask_destructive_question(
+      {phrases::text("save.quitTitle"), phrases::text("save.quitText"), phrases::text("save.quitAnyway"),
+       phrases::text("save.quitWait"), QMessageBox::Critical},
+      parent);
 }
 
 void CollectionWindow::start_measuring(std::function<void()> ended, double pace) {
   stop_measuring();
-  const std::string report =
-      (std::filesystem::path(library_->data_folder()) / "measure.txt").string();
+  const std::string report = (std::filesystem::path(library_->data_folder()) / "measure.txt").string();
   menus_->action("measure")->setChecked(true);
   measuring_ = MeasureRun::start({model_, std::make_shared<WindowMeasureScreen>(this, model_), report,
                                   [this, ended = std::move(ended)] {

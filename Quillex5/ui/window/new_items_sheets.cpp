@@ -25,6 +25,7 @@
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/shell_widgets.hpp"
+#include "Quillex5/ui/questions.hpp"
 #include "Quillex5/ui/window/model_card.hpp"
 
 namespace quillex::app {
@@ -420,20 +421,14 @@ void CollectionsSheet::commit_rename(const Library::CollectionEntry& entry, cons
 
 void CollectionsSheet::ask_deletion(const Library::CollectionEntry& entry) {
   const std::string days = phrases::number(trash_days(sync_timing().collection_trash_seconds));
-  auto* ask = new QMessageBox(QMessageBox::Warning,
-                              q(phrases::filled("collection.deleteQuestion", {{"collection", entry.name}})),
-                              q(phrases::filled("collection.deleteQuestion", {{"collection", entry.name}})),
-                              QMessageBox::NoButton, this);
-  ask->setAttribute(Qt::WA_DeleteOnClose);
-  ask->setInformativeText(q(phrases::filled("collection.trashNote", {{"days", days}})));
-  QPushButton* erase = ask->addButton(q(phrases::text("collection.delete")), QMessageBox::DestructiveRole);
-  erase->setObjectName("deleteCollection");
-  QPushButton* cancel = ask->addButton(q(shared_texts::cancel()), QMessageBox::RejectRole);
-  ask->setDefaultButton(cancel);
-  ask->setEscapeButton(cancel);
-  connect(erase, &QPushButton::clicked, this, [this, id = entry.id] { trash_collection(*model_, id); });
+  QMessageBox* ask = open_destructive_question(
+      {phrases::filled("collection.deleteQuestion", {{"collection", entry.name}}),
+       phrases::filled("collection.trashNote", {{"days", days}}), phrases::text("collection.delete")},
+      this, [this, id = entry.id](bool chosen) {
+        if (chosen) trash_collection(*model_, id);
+      });
+  destructive_button(*ask)->setObjectName("deleteCollection");
   dialog_ = ask;
-  ask->open();
 }
 
 void CollectionsSheet::put_back(const Library::CollectionEntry& entry) {

@@ -1,0 +1,134 @@
+// The window's questions before something is erased, trashed or lost, answered with the keyboard alone on
+// the offscreen platform: Return, Escape, and Return while the destructive button has the focus each close
+// the question and keep everything; only the destructive button itself goes on.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+#include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/tests/demo_window_test.hpp"
+#include "Quillex5/tests/question_keys.hpp"
+#include "Quillex5/tests/wait_for.hpp"
+#include "Quillex5/ui/account/held_deletions_alert.hpp"
+#include "Quillex5/ui/browsing/sidebar_view.hpp"
+#include "Quillex5/ui/builder/build_view.hpp"
+#include "Quillex5/ui/window/new_items_sheets.hpp"
+#include "Quillex5/ui/window/window_sheets.hpp"
+
+namespace quillex::app {
+namespace {
+
+using namespace question_keys;
+
+// The question that shows over the window now, if any.
+QMessageBox* shown_question(QWidget& window) {
+  for (auto* box : window.findChildren<QMessageBox*>())
+    if (box->isVisible()) return box;
+  return nullptr;
+}
+
+class DestructiveQuestionsTest : public DemoWindowTest {
+ protected:
+  DestructiveQuestionsTest() : DemoWindowTest("questions", 5, 1200, 800) {}
+  void SetUp() override {
+    WAIT_FOR(model().rows().source() && !model().rows().loading() && !model().rows().shown().empty(), 10000);
+  }
+  QMessageBox* question_over_window() {
+    QMessageBox* box = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (box = shown_question(*window_)) != nullptr; }, 5000));
+    return box;
+  }
+};
+
+TEST_F(DestructiveQuestionsTest, TheTrashQuestionsKeepTheCardsOnEveryKey) {
+  const std::string card = model().rows().shown().front().id;
+  const std::size_t shown = model().rows().shown().size();
+  answer_each_way(
+      [&] {
+        model().set_selected_cards({card});
+        list_members::delete_chosen_cards(model(), false);
+        return question_over_window();
+      },
+      [&] { return model().rows().shown().size() == shown && list_members::trashed_count(model()) == 0; });
+
+  card_changes::trash(model(), {card});
+  WAIT_FOR(list_members::trashed_count(model()) == 1, 5000);
+  answer_each_way(
+      [&] {
+        list_members::ask_empty_trash(model());
+        return question_over_window();
+      },
+      [&] { return list_members::trashed_count(model()) == 1; });
+}
+
+TEST_F(DestructiveQuestionsTest, TheDeletionOfAFolderKeepsItOnEveryKey) {
+  model().save_folder(ListFolder{"shelf", "Shelf", std::nullopt, 1}, std::nullopt);
+  WAIT_FOR(model().collection().folders().size() == 1, 5000);
+  SidebarView& sidebar = *window_->sidebar();
+  answer_each_way(
+      [&]() -> QMessageBox* {
+        const QModelIndex row = sidebar.tree()->folder_index("shelf");
+        for (QAction* action : sidebar.menu_for(row)->actions())
+          if (action->text() == "Delete…") action->trigger();
+        return qobject_cast<QMessageBox*>(sidebar.open_dialog());
+      },
+      [&] { return model().collection().folders().size() == 1; });
+}
+
+TEST_F(DestructiveQuestionsTest, TheDeletionOfACollectionKeepsItOnEveryKey) {
+  model().sheets().show(Sheet::ManagingCollections, true);
+  auto* sheet = static_cast<CollectionsSheet*>(window_->sheets()->sheet(Sheet::ManagingCollections));
+  ASSERT_TRUE(sheet);
+  answer_each_way(
+      [&] {
+        sheet->ask_deletion(library_->collections().front());
+        return qobject_cast<QMessageBox*>(sheet->open_dialog());
+      },
+      [&] { return library_->trashed_collections().empty(); });
+}
+
+TEST_F(DestructiveQuestionsTest, TheErasureOfAFieldKeepsItOnEveryKey) {
+  Builder& builder = model().part<Builder>();
+  builder.start_building(std::nullopt);
+  WAIT_FOR(window_->build_view()->isVisible(), 5000);
+  const std::size_t fields = model().collection().fields().size();
+  const std::string first = builder.build_layout().tabs[0].items[0].content.text;
+  answer_each_way(
+      [&] {
+        builder.set_erasing(std::vector<std::string>{first});
+        QMessageBox* box = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (box = window_->build_view()->erase_question()) != nullptr; }, 5000));
+        return box;
+      },
+      [&] { return model().collection().fields().size() == fields && !builder.erasing(); });
+}
+
+TEST_F(DestructiveQuestionsTest, QuittingWhileSavingWaitsOnEveryKey) {
+  for (const Keys keys : every_way) {
+    SCOPED_TRACE(named(keys));
+    answer_next_question(keys);
+    EXPECT_FALSE(ask_quit_while_saving(window_.get()));
+  }
+}
+
+// Deletions made on another device and held back by a pass go everywhere only on their own button.
+TEST_F(DestructiveQuestionsTest, HeldDeletionsArePutBackOnEveryKey) {
+  const CloudSync::HeldQuestion question{"journal", "Delete everywhere what was deleted in “Books”?",
+                                         "Values (12), cards (3)", "Delete them everywhere", "Put them back"};
+  for (const Keys keys : every_way) {
+    SCOPED_TRACE(named(keys));
+    answer_next_question(keys);
+    std::optional<bool> everywhere;
+    ask_held_deletions(question, [&](bool answer) { everywhere = answer; });
+    EXPECT_EQ(everywhere, false);
+  }
+}
+
+}  // namespace
+}  // namespace quillex::app

@@ -1,0 +1,57 @@
+// The destructive question's one rule.
+#include "Quillex5/ui/questions.hpp"
+
+#include <QPushButton>
+#include <memory>
+
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+
+QMessageBox* destructive_question(const DestructiveQuestion& question, QWidget* parent) {
+  auto* box =
+      new QMessageBox(question.icon, q(question.title), q(question.title), QMessageBox::NoButton, parent);
+  if (!question.message.empty()) box->setInformativeText(q(question.message));
+  QPushButton* act = box->addButton(q(question.act), QMessageBox::DestructiveRole);
+  // A button that takes Return while it has the focus would erase on Return after a Tab.
+  act->setAutoDefault(false);
+  QPushButton* keep = box->addButton(QMessageBox::Cancel);
+  keep->setText(q(question.keep.empty() ? shared_texts::cancel() : question.keep));
+  box->setDefaultButton(keep);
+  box->setEscapeButton(keep);
+  return box;
+}
+
+QPushButton* destructive_button(const QMessageBox& box) {
+  for (QAbstractButton* button : box.buttons())
+    if (box.buttonRole(button) == QMessageBox::DestructiveRole) return qobject_cast<QPushButton*>(button);
+  return nullptr;
+}
+
+QPushButton* keeping_button(const QMessageBox& box) {
+  return qobject_cast<QPushButton*>(box.button(QMessageBox::Cancel));
+}
+
+bool confirmed(const QMessageBox& box) {
+  return box.clickedButton() && box.clickedButton() == destructive_button(box);
+}
+
+QMessageBox* open_destructive_question(const DestructiveQuestion& question, QWidget* parent,
+                                       std::function<void(bool confirmed)> answered) {
+  QMessageBox* box = destructive_question(question, parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowModality(Qt::WindowModal);
+  QObject::connect(box, &QMessageBox::finished, box,
+                   [box, answered = std::move(answered)] { answered(confirmed(*box)); });
+  box->open();
+  return box;
+}
+
+bool ask_destructive_question(const DestructiveQuestion& question, QWidget* parent) {
+  const std::unique_ptr<QMessageBox> box(destructive_question(question, parent));
+  box->exec();
+  return confirmed(*box);
+}
+
+}  // namespace quillex::app
