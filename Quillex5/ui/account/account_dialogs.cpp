@@ -17,6 +17,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 
@@ -174,43 +175,33 @@ void PasswordField::set_shows(bool shows) {
   eye_->setAccessibleName(help);
 }
 
-AccountSheet::AccountSheet(QWidget* parent, int width) : QDialog(parent) {
+AccountSheet::AccountSheet(QWidget* parent) : QDialog(parent) {
   setWindowModality(Qt::WindowModal);
   setAttribute(Qt::WA_DeleteOnClose);
-  setFixedWidth(width);
-  auto* column = new QVBoxLayout(this);
-  column->setSizeConstraint(QLayout::SetFixedSize);
+  SheetFrame frame(*this, sheet_shapes::account, sheet_sizes::account);
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
   content_ = new QWidget;
-  content_->setFixedWidth(width - 24);
   form_ = new QVBoxLayout(content_);
-  form_->setContentsMargins(8, 8, 8, 8);
-  form_->setSpacing(10);
-  column->addWidget(content_);
-  auto* buttons = new QHBoxLayout;
-  buttons->setContentsMargins(20, 0, 20, 16);
-  buttons->setSpacing(8);
+  form_->setContentsMargins(0, 0, 0, 0);
+  form_->setSpacing(frame.body().spacing());
+  frame.body().addWidget(content_);
+  set_size(sheet_sizes::account);
   busy_ = new QProgressBar;
   busy_->setRange(0, 0);
   busy_->setTextVisible(false);
   busy_->setFixedSize(40, 8);
   busy_->hide();
-  cancel_ = new QPushButton;
+  frame.buttons().trail(busy_);
+  cancel_ = frame.buttons().cancel();
   cancel_->setObjectName("cancel");
-  cancel_->setAutoDefault(false);
-  main_ = new QPushButton;
+  main_ = frame.buttons().main("");
   main_->setObjectName("main");
-  main_->setDefault(true);
-  buttons->addStretch();
-  buttons->addWidget(busy_);
-  buttons->addWidget(cancel_);
-  buttons->addWidget(main_);
-  column->addLayout(buttons);
-  connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-void AccountSheet::set_width(int width) {
-  setFixedWidth(width);
-  content_->setFixedWidth(width - 24);
+void AccountSheet::set_size(const SheetSize& size) {
+  size_sheet(*this, size);
+  const QMargins inside = sheet_shapes::account.body;
+  content_->setFixedWidth(size.least.width() - inside.left() - inside.right());
 }
 
 void AccountSheet::reject() {
@@ -285,12 +276,8 @@ QWidget* ConnectDialogView::header(const std::string& title, const std::optional
   }
   auto* texts = new QVBoxLayout;
   texts->setSpacing(6);
-  auto* headline = account_text(title);
+  QLabel* headline = title_label(title);
   headline->setObjectName("title");
-  QFont font = headline->font();
-  font.setPointSizeF(font.pointSizeF() * 1.3);
-  font.setWeight(QFont::DemiBold);
-  headline->setFont(font);
   texts->addWidget(headline);
   lead_ = account_text(lead.value_or(""));
   lead_->setObjectName("lead");
@@ -569,12 +556,7 @@ ChangeAddressView::ChangeAddressView(std::shared_ptr<AccountSession> session, Ac
   setObjectName("changeAddress");
   form_->dismiss = [&sheet] { sheet.accept(); };
   auto* column = new QVBoxLayout(this);
-  auto* title = account_text(phrases::text("connect.changeAddressTitle"));
-  QFont font = title->font();
-  font.setPointSizeF(font.pointSizeF() * 1.3);
-  font.setWeight(QFont::DemiBold);
-  title->setFont(font);
-  column->addWidget(title);
+  column->addWidget(title_label(phrases::text("connect.changeAddressTitle")));
   auto* fields = fields_ = new QFormLayout;
   address_ = address_edit([this](std::string text) { form_->set_address(std::move(text)); });
   password_ = new PasswordField(
@@ -621,15 +603,6 @@ void ChangeAddressView::refresh() {
 
 namespace {
 
-QLabel* review_title(const std::string& text) {
-  auto* label = account_text(text);
-  QFont font = label->font();
-  font.setPointSizeF(font.pointSizeF() * 1.15);
-  font.setWeight(QFont::DemiBold);
-  label->setFont(font);
-  return label;
-}
-
 // A side of the review: its heading (an icon, the side's name, its count) and one row per collection.
 QWidget* review_side(const char* symbol, const std::string& title, const std::string& line,
                      const std::vector<ReviewRow>& rows, bool device_side) {
@@ -645,7 +618,7 @@ QWidget* review_side(const char* symbol, const std::string& title, const std::st
   heading->addWidget(image);
   auto* names = new QVBoxLayout;
   names->setSpacing(2);
-  names->addWidget(review_title(title));
+  names->addWidget(title_label(title, TitleSize::Third));
   names->addWidget(account_text(line, true));
   heading->addLayout(names, 1);
   column->addLayout(heading);
@@ -698,7 +671,7 @@ ReviewView::ReviewView(std::shared_ptr<CloudSync> cloud, AccountSheet& sheet, st
   review_->then = std::move(then);
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
-  column_->addWidget(review_title(phrases::text("review.title")));
+  column_->addWidget(title_label(phrases::text("review.title"), TitleSize::Third));
   column_->addWidget(account_text(phrases::text("review.lead")));
   status_ = account_text(phrases::text("review.loading"), true);
   status_->setObjectName("reviewStatus");
@@ -722,7 +695,7 @@ void ReviewView::refresh() {
   }
   if (!lists_built_) {
     lists_built_ = true;
-    sheet_.set_width(600);
+    sheet_.set_size(sheet_sizes::account_review);
     status_->hide();
     const ReviewSides& sides = *review.sides();
     if (review_rows::nothing_in_common(sides)) {
@@ -770,7 +743,7 @@ ChangePasswordView::ChangePasswordView(std::shared_ptr<AccountSession> session, 
   form_->dismiss = [this] { QDialog::accept(); };
   auto* section = new QWidget;
   auto* column = new QVBoxLayout(section);
-  column->addWidget(review_title(phrases::text("settings.passwordTitle")));
+  column->addWidget(title_label(phrases::text("settings.passwordTitle"), TitleSize::Third));
   auto* fields = new QFormLayout;
   current_ = new PasswordField(
       phrases::text("connect.currentPassword"), false,
@@ -855,7 +828,7 @@ DevicesView::DevicesView(std::shared_ptr<AccountSession> session, std::shared_pt
   setObjectName("devices");
   auto* section = new QWidget;
   auto* column = new QVBoxLayout(section);
-  title_ = review_title(list_->title());
+  title_ = title_label(list_->title(), TitleSize::Third);
   column->addWidget(title_);
   rows_ =
       new DeviceRows(std::move(passes), [this](const AccountDevice& device) { list_->remove(device.id); });

@@ -29,6 +29,8 @@ class QVBoxLayout;
 
 namespace quillex::app {
 
+struct SheetSize;
+
 // The badge of a sample code: the digits in white, monospaced and semibold with a little tracking, padded on
 // a rounded rectangle of `colour`, drawn as paths at the screen's `scale`.
 QImage code_badge(const QString& digits, const QColor& colour, const QFont& base, qreal scale);
@@ -53,14 +55,14 @@ class PasswordField final : public QWidget {
 // The frame every account dialog shares: its form of sections and its row of buttons.
 class AccountSheet : public QDialog {
  public:
-  explicit AccountSheet(QWidget* parent, int width = 520);
+  explicit AccountSheet(QWidget* parent);
   QPushButton* main_button() const { return main_; }
   QPushButton* cancel_button() const { return cancel_; }
   QProgressBar* busy() const { return busy_; }
   // What Esc and Cancel do; closing, unless a step says otherwise.
   std::function<void()> cancelled;
   void reject() override;
-  void set_width(int width);
+  void set_size(const SheetSize& size);
   // The row's buttons: Cancel with its title, and a main button (none without a title).
   void set_buttons(const std::string& cancel, const std::string& main, std::function<void()> on_main);
   void show_busy(bool busy);

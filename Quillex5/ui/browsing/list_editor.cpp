@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +19,7 @@
 #include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 namespace {
@@ -27,28 +27,14 @@ namespace {
 using model::lists::ListKind;
 using model::lists::ListMatch;
 
-QLabel* editor_hint(const std::string& text) {
-  auto* label = new QLabel(q(text));
-  label->setWordWrap(true);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  return label;
-}
-
 }  // namespace
 
 ListEditor::ListEditor(std::shared_ptr<AppModel> model, CardList list, QWidget* parent)
     : QDialog(parent), model_(std::move(model)), original_(list), list_(std::move(list)) {
   setObjectName("listEditor");
-  setFixedWidth(620);
-  column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(20, 20, 20, 20);
-  column_->setSpacing(14);
-  title_ = new QLabel;
-  QFont big = title_->font();
-  big.setBold(true);
-  big.setPointSizeF(big.pointSizeF() * 1.4);
-  title_->setFont(big);
-  column_->addWidget(title_);
+  SheetFrame frame(*this, sheet_shapes::padded(14), sheet_sizes::list_editor);
+  title_ = frame.title("");
+  column_ = &frame.body();
 
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
@@ -77,16 +63,10 @@ ListEditor::ListEditor(std::shared_ptr<AppModel> model, CardList list, QWidget* 
   header->addWidget(name_, 1);
   column_->addLayout(header);
 
-  auto* buttons = new QDialogButtonBox;
-  // Return saves from anywhere in the sheet: no other button takes it.
-  buttons->addButton(q(phrases::text("common.cancel")), QDialogButtonBox::RejectRole)->setAutoDefault(false);
-  save_ = buttons->addButton(
-      q(phrases::text(list_editing::is_new(*model_, list_) ? "common.create" : "common.save")),
-      QDialogButtonBox::AcceptRole);
-  save_->setDefault(true);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  column_->addWidget(buttons);
+  frame.buttons().cancel();
+  save_ = frame.buttons().main(
+      phrases::text(list_editing::is_new(*model_, list_) ? "common.create" : "common.save"));
+  connect(save_, &QPushButton::clicked, this, [this] { accept(); });
   rebuild();
   show_title_and_icon();
   if (list_.kind == ListKind::Smart) conditions_changed(false);
@@ -116,7 +96,7 @@ void ListEditor::rebuild() {
   add_ = nullptr;
   count_ = nullptr;
   if (list_.kind == ListKind::Simple) {
-    column->addWidget(editor_hint(phrases::text("list.simpleHint")));
+    column->addWidget(secondary_label(phrases::text("list.simpleHint")));
   } else {
     column->addWidget(families_block());
     auto* conditions = new QVBoxLayout;
@@ -135,7 +115,7 @@ void ListEditor::rebuild() {
     match_row->addWidget(match);
     match_row->addStretch();
     conditions->addLayout(match_row);
-    if (list_.conditions.empty()) conditions->addWidget(editor_hint(phrases::text("list.noCondition")));
+    if (list_.conditions.empty()) conditions->addWidget(secondary_label(phrases::text("list.noCondition")));
     const auto fields = list_editing::condition_fields(*model_, list_);
     for (std::size_t at = 0; at < list_.conditions.size(); ++at)
       conditions->addWidget(condition_row(at, fields));
@@ -151,7 +131,7 @@ void ListEditor::rebuild() {
     add_row->addStretch();
     conditions->addLayout(add_row);
     column->addLayout(conditions);
-    count_ = editor_hint(phrases::list_found(found_));
+    count_ = secondary_label(phrases::list_found(found_));
     count_->setObjectName("found");
     column->addWidget(count_);
   }
@@ -166,7 +146,7 @@ void ListEditor::rebuild() {
     body->show();
     adjustSize();
   } else {
-    column_->insertWidget(2, body);
+    column_->insertWidget(1, body);
   }
   body_ = body;
 }

@@ -24,6 +24,7 @@
 #include "Quillex5/ui/card/limited_text.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 
@@ -223,19 +224,12 @@ LendSheet::LendSheet(std::shared_ptr<AppModel> model, std::set<std::string> card
     : QDialog(parent), model_(std::move(model)), cards_(std::move(cards)) {
   setObjectName("lendSheet");
   setWindowModality(Qt::WindowModal);
-  setFixedWidth(380);
   const std::string title = cards_.size() == 1
                                 ? phrases::text("loan.lendOne")
                                 : phrases::loan_lend_many(static_cast<std::int64_t>(cards_.size()));
   setWindowTitle(q(title));
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(16);
-  auto* heading = new QLabel(q(title), this);
-  QFont font = heading->font();
-  font.setBold(true);
-  heading->setFont(font);
-  column->addWidget(heading);
+  SheetFrame frame(*this, sheet_shapes::padded(16), sheet_sizes::lend);
+  frame.title(title, TitleSize::Headline);
 
   const std::string today = today_key(model_->scheduling().clock->now());
   auto* grid = new QGridLayout;
@@ -266,23 +260,15 @@ LendSheet::LendSheet(std::shared_ptr<AppModel> model, std::set<std::string> card
   back_->setEnabled(false);
   grid->addWidget(back_, 3, 1, Qt::AlignLeft);
   connect(has_back_, &QCheckBox::toggled, back_, &QDateEdit::setEnabled);
-  column->addLayout(grid);
+  frame.body().addLayout(grid);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  auto* cancel = new QPushButton(q(shared_texts::cancel()), this);
-  cancel->setAutoDefault(false);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  buttons->addWidget(cancel);
-  lend_ = new QPushButton(q(phrases::text("loan.lendAction")), this);
+  frame.buttons().cancel();
+  lend_ = frame.buttons().main(phrases::text("loan.lendAction"));
   lend_->setObjectName("lend");
-  lend_->setDefault(true);
   lend_->setEnabled(false);
   connect(lend_, &QPushButton::clicked, this, [this] { lend(); });
   connect(borrower_, &QLineEdit::textChanged, this,
           [this](const QString& text) { lend_->setEnabled(!text.trimmed().isEmpty()); });
-  buttons->addWidget(lend_);
-  column->addLayout(buttons);
   borrower_->setFocus();
 }
 

@@ -33,6 +33,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
 
 namespace quillex::app {
@@ -47,13 +48,6 @@ QLabel* multi_label(const std::string& text, QWidget* parent, bool secondary = f
   label->setWordWrap(true);
   if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
   return label;
-}
-
-void set_weight(QLabel* label, bool bold, double scale = 1.0) {
-  QFont font = label->font();
-  font.setBold(bold);
-  if (scale != 1.0) font.setPointSizeF(font.pointSizeF() * scale);
-  label->setFont(font);
 }
 
 QToolButton* chip_button(const std::string& symbol, const std::string& help, QWidget* parent) {
@@ -82,9 +76,8 @@ ChosenCardsView::ChosenCardsView(std::shared_ptr<AppModel> model, QWidget* paren
   pile_ = new PatchworkPicture(model_, this);
   pile_->setFixedSize(180, 190);
   column->addWidget(pile_, 0, Qt::AlignCenter);
-  count_ = multi_label("", this);
+  count_ = title_label("", TitleSize::Third, this);
   count_->setAlignment(Qt::AlignCenter);
-  set_weight(count_, true, 1.3);
   column->addWidget(count_);
   families_ = new QVBoxLayout;
   families_->setSpacing(4);
@@ -424,16 +417,14 @@ MultiCardDetail::MultiCardDetail(std::shared_ptr<AppModel> model, QWidget* paren
     : QDialog(parent), model_(std::move(model)) {
   setObjectName("multiCardDetail");
   setWindowModality(Qt::WindowModal);
-  setMinimumSize(640, 440);
-  resize(760, 640);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
+  SheetFrame frame(*this, sheet_shapes::multi_card, sheet_sizes::multi_card);
+  QVBoxLayout& column = frame.body();
   auto* header = new QHBoxLayout;
-  header->setContentsMargins(16, 10, 16, 10);
+  header->setSpacing(8);
+  frame.header().addLayout(header);
   auto* titles = new QVBoxLayout;
-  title_ = multi_label("", this);
-  set_weight(title_, true);
+  titles->setSpacing(0);
+  title_ = title_label("", TitleSize::Headline, this);
   families_ = multi_label("", this, true);
   changed_ = multi_label("", this);
   changed_->setForegroundRole(QPalette::Highlight);
@@ -441,24 +432,19 @@ MultiCardDetail::MultiCardDetail(std::shared_ptr<AppModel> model, QWidget* paren
   titles->addWidget(families_);
   titles->addWidget(changed_);
   header->addLayout(titles, 1);
+  SheetButtons buttons(*this, *header);
   progress_ = new QProgressBar(this);
   progress_->setRange(0, 0);
   progress_->setMaximumWidth(60);
-  header->addWidget(progress_);
-  cancel_ = new QPushButton(q(shared_texts::cancel()), this);
-  cancel_->setAutoDefault(false);
-  connect(cancel_, &QPushButton::clicked, this, &MultiCardDetail::reject);
-  header->addWidget(cancel_);
-  apply_ = new QPushButton(this);
+  buttons.trail(progress_);
+  cancel_ = buttons.cancel();
+  apply_ = buttons.main("");
   apply_->setObjectName("apply");
-  apply_->setDefault(true);
   connect(apply_, &QPushButton::clicked, this, [this] { model_->apply_multi_edit(); });
-  header->addWidget(apply_);
-  column->addLayout(header);
   failure_ = multi_label("", this);
   failure_->setStyleSheet("color: red");
   failure_->setContentsMargins(16, 0, 16, 8);
-  column->addWidget(failure_);
+  column.addWidget(failure_);
   search_ = new QLineEdit(this);
   search_->setObjectName("fieldSearch");
   search_->setPlaceholderText(q(phrases::text("multi.searchField")));
@@ -469,17 +455,15 @@ MultiCardDetail::MultiCardDetail(std::shared_ptr<AppModel> model, QWidget* paren
   searching->setContentsMargins(16, 0, 16, 10);
   searching->addWidget(search_);
   searching->addStretch(1);
-  column->addLayout(searching);
-  auto* line = new QFrame(this);
-  line->setFrameShape(QFrame::HLine);
-  column->addWidget(line);
+  column.addLayout(searching);
+  column.addWidget(sheet_divider());
   auto* scroll = new QScrollArea(this);
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   content_ = new QWidget;
   new QVBoxLayout(content_);
   scroll->setWidget(content_);
-  column->addWidget(scroll, 1);
+  column.addWidget(scroll, 1);
   tokens_ = {model_->chosen().observe([this](ChosenChanges changed) {
                if (changed.any({ChosenChange::Summary, ChosenChange::Families})) rebuild();
                refresh_header();
@@ -523,9 +507,8 @@ void MultiCardDetail::rebuild() {
   const auto count = static_cast<std::int64_t>(model_->chosen().selected().size());
   const auto centred = [&](const std::string& title, const std::string& hint) {
     column->addStretch(1);
-    auto* heading = multi_label(title, content_);
+    QLabel* heading = title_label(title, TitleSize::Third, content_);
     heading->setAlignment(Qt::AlignCenter);
-    set_weight(heading, true, 1.2);
     column->addWidget(heading);
     if (!hint.empty()) {
       auto* more = multi_label(hint, content_, true);
@@ -576,13 +559,10 @@ void MultiCardDetail::add_layout(QVBoxLayout& column) {
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
     if (layout.tabs.size() > 1) {
-      auto* title = multi_label(card_display::tab_title(tab.title), block);
+      QLabel* title = title_label(card_display::tab_title(tab.title), TitleSize::Third, block);
       title->setObjectName("multiTabTitle");
-      set_weight(title, true, 1.3);
       stack->addWidget(title);
-      auto* line = new QFrame(block);
-      line->setFrameShape(QFrame::HLine);
-      stack->addWidget(line);
+      stack->addWidget(sheet_divider(Qt::Horizontal, block));
     }
     auto* sheet = new QWidget(block);
     auto* grid = new CardGridLayout(layout.columns, 12, sheet);
@@ -598,8 +578,7 @@ void MultiCardDetail::add_layout(QVBoxLayout& column) {
         }
         grid->add(shown, cell);
       } else {
-        auto* heading = multi_label(item.content.text, sheet);
-        set_weight(heading, true);
+        QLabel* heading = title_label(item.content.text, TitleSize::Headline, sheet);
         heading->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         grid->add(heading, cell);
       }

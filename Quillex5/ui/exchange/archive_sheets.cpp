@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -25,8 +24,8 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/exchange/import_choices.hpp"
-#include "Quillex5/ui/labels.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/exchange/import_sheet.hpp"
 #include "QuillexCore/store/collection_import.hpp"
 
@@ -35,22 +34,17 @@ namespace {
 
 constexpr const char* separator_key = "csvSeparator";
 
-QLabel* wrapped(const std::string& text, QWidget* parent, bool secondary = false) {
+QLabel* wrapped(const std::string& text, QWidget* parent) {
   auto* label = new QLabel(q(text), parent);
   label->setWordWrap(true);
-  if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
   return label;
 }
 
-QDialog* sheet(QWidget* window, const char* name, int width) {
+QDialog* window_sheet(QWidget* window, const char* name) {
   auto* dialog = new QDialog(window);
   dialog->setObjectName(name);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
-  dialog->setFixedWidth(width);
-  auto* column = new QVBoxLayout(dialog);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(12);
   return dialog;
 }
 
@@ -89,22 +83,22 @@ QWidget* csv_details(const bridge::CsvPreview& details, QWidget* parent) {
   std::size_t fields = 0;
   for (const bridge::CsvFamilyPreview& family : details.families) {
     fields += family.fields.size();
-    blocks->addWidget(sheet_headline(
+    blocks->addWidget(title_label(
         phrases::filled(
             "csv.previewFamily",
             {{"name", family.name}, {"count", phrases::number(static_cast<std::int64_t>(family.cards))}}),
-        families));
+        TitleSize::Headline, families));
     std::vector<std::string> written;
     for (const bridge::CsvFieldPreview& field : family.fields)
       written.push_back(phrases::filled(field.title ? "csv.previewTitleField" : "csv.previewField",
                                         {{"name", field.name}, {"type", field.typeLabel}}));
-    blocks->addWidget(wrapped(joined(written, " \u00B7 "), families, true));
+    blocks->addWidget(secondary_label(joined(written, " \u00B7 "), families));
     for (const bridge::CsvFieldPreview& field : family.fields)
       if (!field.choicesAdded.empty())
-        blocks->addWidget(
-            wrapped(phrases::filled("csv.previewChoicesAdded",
-                                    {{"field", field.name}, {"choices", joined(field.choicesAdded, ", ")}}),
-                    families, true));
+        blocks->addWidget(secondary_label(
+            phrases::filled("csv.previewChoicesAdded",
+                            {{"field", field.name}, {"choices", joined(field.choicesAdded, ", ")}}),
+            families));
   }
   if (fields > 30) {
     auto* scroll = new QScrollArea(view);
@@ -122,12 +116,12 @@ QWidget* csv_details(const bridge::CsvPreview& details, QWidget* parent) {
                          {"download", phrases::number(static_cast<std::int64_t>(details.imagesToDownload))}}),
         view));
   if (!details.refusals.empty()) {
-    column->addWidget(sheet_headline(
+    column->addWidget(title_label(
         "\u26A0 " +
             phrases::filled("csv.previewRefused",
                             {{"count", phrases::number(static_cast<std::int64_t>(details.refusals.size()))}}),
-        view));
-    column->addWidget(wrapped(phrases::text("csv.previewRefusedHelp"), view, true));
+        TitleSize::Headline, view));
+    column->addWidget(secondary_label(phrases::text("csv.previewRefusedHelp"), view));
     std::vector<std::string> messages;
     for (const bridge::CsvRefusal& refusal : details.refusals) messages.push_back(refusal.message);
     const QString list = q(joined(messages, "\n"));
@@ -252,21 +246,18 @@ void ArchiveSheets::follow_progress() {
     return;
   }
   if (!progress_) {
-    QDialog* dialog = sheet(window_, "archiveProgress", 420);
-    auto* column = static_cast<QVBoxLayout*>(dialog->layout());
-    auto* title = sheet_headline(progress->title, dialog);
-    title->setObjectName("title");
-    column->addWidget(title);
+    QDialog* dialog = window_sheet(window_, "archiveProgress");
+    SheetFrame frame(*dialog, sheet_shapes::padded(12), sheet_sizes::archive);
+    frame.title(progress->title, TitleSize::Headline)->setObjectName("title");
     bar_ = new QProgressBar(dialog);
     bar_->setTextVisible(false);
-    column->addWidget(bar_);
-    detail_ = wrapped("", dialog, true);
+    frame.body().addWidget(bar_);
+    detail_ = secondary_label("", dialog);
     detail_->setObjectName("detail");
-    column->addWidget(detail_);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Cancel)->setText(q(phrases::text("common.cancel")));
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { model_->part<ArchiveFlow>().stop(); });
-    column->addWidget(buttons);
+    frame.body().addWidget(detail_);
+    // Cancel stops the job; the sheet stays until the flow ends it.
+    connect(frame.buttons().button(phrases::text("common.cancel")), &QPushButton::clicked, this,
+            [this] { model_->part<ArchiveFlow>().stop(); });
     // Escape stops the job like Cancel; the sheet itself stays until the flow ends it.
     connect(dialog, &QDialog::rejected, this, [this] {
       if (!model_->part<ArchiveFlow>().progress()) return;
@@ -292,10 +283,12 @@ void ArchiveSheets::follow_preview() {
     return;
   }
   if (preview_) return;
-  QDialog* dialog = sheet(window_, "archivePreview", preview->csv ? 560 : 420);
-  auto* column = static_cast<QVBoxLayout*>(dialog->layout());
+  QDialog* dialog = window_sheet(window_, "archivePreview");
+  SheetFrame frame(*dialog, sheet_shapes::padded(12),
+                   preview->csv ? sheet_sizes::csv_preview : sheet_sizes::archive);
+  QVBoxLayout* column = &frame.body();
   const std::string name = preview->manifest.name();
-  column->addWidget(sheet_headline(phrases::filled("archive.previewTitle", {{"name", name}}), dialog));
+  frame.title(phrases::filled("archive.previewTitle", {{"name", name}}), TitleSize::Headline);
   if (preview->chosen && *preview->chosen != preview->format) {
     const auto chosen = format_display_name(*preview->chosen);
     const auto format = format_display_name(preview->format);
@@ -311,18 +304,14 @@ void ArchiveSheets::follow_preview() {
                                {"images", std::to_string(preview->manifest.counts.images)},
                                {"date", long_date(preview->manifest.exported_at)}}),
               dialog));
-  column->addWidget(wrapped(phrases::text("archive.previewNew"), dialog, true));
+  column->addWidget(secondary_label(phrases::text("archive.previewNew"), dialog));
   if (preview->csv) column->addWidget(csv_details(*preview->csv, dialog));
-  auto* buttons = new QDialogButtonBox(dialog);
-  buttons->addButton(q(phrases::text("common.cancel")), QDialogButtonBox::RejectRole);
+  frame.buttons().cancel();
   const bool refused = preview->csv && !preview->csv->refusals.empty();
-  QPushButton* import = buttons->addButton(
-      q(phrases::text(refused ? "csv.importWithout" : "archive.importButton")), QDialogButtonBox::AcceptRole);
+  QPushButton* import =
+      frame.buttons().main(phrases::text(refused ? "csv.importWithout" : "archive.importButton"));
   import->setObjectName("import");
-  import->setDefault(true);
-  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  column->addWidget(buttons);
+  connect(import, &QPushButton::clicked, dialog, &QDialog::accept);
   connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
     if (preview_ != dialog) return;
     preview_ = nullptr;
@@ -389,9 +378,10 @@ void ArchiveSheets::follow_csv_export() {
     return;
   }
   if (csv_export_) return;
-  QDialog* dialog = sheet(window_, "csvExport", 420);
-  auto* column = static_cast<QVBoxLayout*>(dialog->layout());
-  column->addWidget(sheet_headline(phrases::filled("csv.exportTitle", {{"name", ask->name}}), dialog));
+  QDialog* dialog = window_sheet(window_, "csvExport");
+  SheetFrame frame(*dialog, sheet_shapes::padded(12), sheet_sizes::archive);
+  QVBoxLayout* column = &frame.body();
+  frame.title(phrases::filled("csv.exportTitle", {{"name", ask->name}}), TitleSize::Headline);
   column->addWidget(wrapped(
       phrases::filled("csv.exportText", {{"folder", core_services::CsvBridge::folder_name(ask->name)}}),
       dialog));
@@ -408,16 +398,11 @@ void ArchiveSheets::follow_csv_export() {
     group->addButton(choice, static_cast<int>(separator));
     column->addWidget(choice);
   }
-  column->addWidget(wrapped(phrases::text("csv.separatorHelp"), dialog, true));
-  auto* buttons = new QDialogButtonBox(dialog);
-  buttons->addButton(q(phrases::text("common.cancel")), QDialogButtonBox::RejectRole);
-  QPushButton* export_button =
-      buttons->addButton(q(phrases::text("csv.exportButton")), QDialogButtonBox::AcceptRole);
+  column->addWidget(secondary_label(phrases::text("csv.separatorHelp"), dialog));
+  frame.buttons().cancel();
+  QPushButton* export_button = frame.buttons().main(phrases::text("csv.exportButton"));
   export_button->setObjectName("export");
-  export_button->setDefault(true);
-  connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  column->addWidget(buttons);
+  connect(export_button, &QPushButton::clicked, dialog, &QDialog::accept);
   const std::string id = ask->id;
   const std::string name = ask->name;
   connect(dialog, &QDialog::finished, this, [this, dialog, group, id, name](int result) {

@@ -15,8 +15,8 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/exchange/import_choices.hpp"
-#include "Quillex5/ui/labels.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 namespace {
@@ -28,10 +28,15 @@ QVBoxLayout* page_column(QWidget* page) {
   return column;
 }
 
-QPushButton* sheet_button(const std::string& text, const char* name, QWidget* parent) {
-  auto* button = new QPushButton(q(text), parent);
+// A page's row of buttons, laid at the foot of its column.
+QHBoxLayout* button_row(QVBoxLayout* column) {
+  auto* row = new QHBoxLayout;
+  column->addLayout(row);
+  return row;
+}
+
+QPushButton* named(QPushButton* button, const char* name) {
   button->setObjectName(name);
-  button->setAutoDefault(false);
   return button;
 }
 
@@ -47,14 +52,12 @@ std::string home_written(const std::string& path) {
 ImportSheet::ImportSheet(std::shared_ptr<AppModel> model, QWidget* window)
     : QDialog(window), model_(std::move(model)) {
   setObjectName("importSheet");
-  setFixedSize(560, 620);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 20, 20, 20);
+  SheetFrame frame(*this, sheet_shapes::padded(12), sheet_sizes::import);
   pages_ = new QStackedWidget(this);
   pages_->addWidget(make_formats_page());
   pages_->addWidget(make_searching_page());
   pages_->addWidget(make_found_page());
-  column->addWidget(pages_);
+  frame.body().addWidget(pages_);
   tokens_ = {model_->part<ImportChoices>().observe([this](ImportChoicesChanges changed) {
     if (changed.has(ImportChoicesChange::Formats)) follow_formats();
     if (changed.has(ImportChoicesChange::Page)) follow_page();
@@ -67,7 +70,7 @@ ImportSheet::ImportSheet(std::shared_ptr<AppModel> model, QWidget* window)
 QWidget* ImportSheet::make_formats_page() {
   auto* page = new QWidget(this);
   auto* column = page_column(page);
-  column->addWidget(sheet_headline(phrases::text("import.title"), page));
+  column->addWidget(title_label(phrases::text("import.title"), TitleSize::Headline, page));
   query_ = new QLineEdit(page);
   query_->setObjectName("query");
   query_->setPlaceholderText(q(phrases::text("import.search")));
@@ -90,56 +93,39 @@ QWidget* ImportSheet::make_formats_page() {
   no_match_->setAlignment(Qt::AlignCenter);
   no_match_->setForegroundRole(QPalette::PlaceholderText);
   column->addWidget(no_match_);
-  auto* missing = new QLabel(q("\u2709 " + phrases::text("import.missingFormat")), page);
-  missing->setWordWrap(true);
-  missing->setForegroundRole(QPalette::PlaceholderText);
-  column->addWidget(missing);
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  QPushButton* cancel = sheet_button(phrases::text("common.cancel"), "cancel", page);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  choose_ = sheet_button(phrases::text("import.choose"), "choose", page);
+  column->addWidget(secondary_label("\u2709 " + phrases::text("import.missingFormat"), page));
+  SheetButtons row(*this, *button_row(column));
+  named(row.cancel(), "cancel");
+  choose_ = named(row.button(phrases::text("import.choose")), "choose");
   connect(choose_, &QPushButton::clicked, this, [this] {
     ImportChoices& choices = model_->part<ImportChoices>();
     if (const auto format = choices.selected_format()) choices.choose_file(*format);
   });
-  search_ = sheet_button(phrases::text("import.searchHere"), "searchHere", page);
+  search_ = named(row.button(phrases::text("import.searchHere")), "searchHere");
   connect(search_, &QPushButton::clicked, this, [this] {
     ImportChoices& choices = model_->part<ImportChoices>();
     if (const auto format = choices.selected_format()) choices.search(*format);
   });
-  row->addWidget(cancel);
-  row->addWidget(choose_);
-  row->addWidget(search_);
-  column->addLayout(row);
   return page;
 }
 
 QWidget* ImportSheet::make_searching_page() {
   auto* page = new QWidget(this);
   auto* column = page_column(page);
-  column->addWidget(sheet_headline(phrases::text("import.searching"), page));
+  column->addWidget(title_label(phrases::text("import.searching"), TitleSize::Headline, page));
   auto* bar = new QProgressBar(page);
   bar->setRange(0, 0);
   bar->setTextVisible(false);
   column->addWidget(bar);
   column->addStretch(1);
-  auto* row = new QHBoxLayout;
-  QPushButton* back = sheet_button(phrases::text("import.back"), "back", page);
-  connect(back, &QPushButton::clicked, this, [this] { model_->part<ImportChoices>().back(); });
-  QPushButton* cancel = sheet_button(phrases::text("common.cancel"), "cancel", page);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  row->addWidget(back);
-  row->addStretch(1);
-  row->addWidget(cancel);
-  column->addLayout(row);
+  add_back_and_cancel(column);
   return page;
 }
 
 QWidget* ImportSheet::make_found_page() {
   auto* page = new QWidget(this);
   auto* column = page_column(page);
-  found_title_ = sheet_headline("", page);
+  found_title_ = title_label("", TitleSize::Headline, page);
   column->addWidget(found_title_);
   found_query_ = new QLineEdit(page);
   found_query_->setObjectName("foundQuery");
@@ -160,28 +146,26 @@ QWidget* ImportSheet::make_found_page() {
   found_none_ = new QLabel(page);
   found_none_->setWordWrap(true);
   column->addWidget(found_none_);
-  auto* row = new QHBoxLayout;
-  QPushButton* back = sheet_button(phrases::text("import.back"), "back", page);
-  connect(back, &QPushButton::clicked, this, [this] { model_->part<ImportChoices>().back(); });
-  QPushButton* cancel = sheet_button(phrases::text("common.cancel"), "cancel", page);
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-  found_choose_ = sheet_button(phrases::text("import.choose"), "choose", page);
+  SheetButtons row = add_back_and_cancel(column);
+  found_choose_ = named(row.button(phrases::text("import.choose")), "choose");
   connect(found_choose_, &QPushButton::clicked, this, [this] {
     ImportChoices& choices = model_->part<ImportChoices>();
     if (choices.page_format()) choices.choose_file(*choices.page_format());
   });
-  continue_ = sheet_button(phrases::text("import.continue"), "continue", page);
+  continue_ = named(row.button(phrases::text("import.continue")), "continue");
   connect(continue_, &QPushButton::clicked, this, [this] {
     ImportChoices& choices = model_->part<ImportChoices>();
     if (choices.chosen_found()) choices.import_found(*choices.chosen_found());
   });
-  row->addWidget(back);
-  row->addStretch(1);
-  row->addWidget(cancel);
-  row->addWidget(found_choose_);
-  row->addWidget(continue_);
-  column->addLayout(row);
   return page;
+}
+
+SheetButtons ImportSheet::add_back_and_cancel(QVBoxLayout* column) {
+  SheetButtons row(*this, *button_row(column));
+  QPushButton* back = named(row.lead_button(phrases::text("import.back")), "back");
+  connect(back, &QPushButton::clicked, this, [this] { model_->part<ImportChoices>().back(); });
+  named(row.cancel(), "cancel");
+  return row;
 }
 
 // The matching formats, the chosen one current; the buttons follow what it offers.

@@ -15,8 +15,11 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
+class QVBoxLayout;
 
 namespace quillex::app {
+
+class SheetButtons;
 
 class ImportSheet final : public QDialog {
  public:
@@ -26,6 +29,8 @@ class ImportSheet final : public QDialog {
   QWidget* make_formats_page();
   QWidget* make_searching_page();
   QWidget* make_found_page();
+  // The row of Back, a flexible space and Cancel, under a page's column.
+  SheetButtons add_back_and_cancel(QVBoxLayout* column);
   void follow_formats();
   void follow_page();
 

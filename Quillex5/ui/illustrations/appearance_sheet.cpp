@@ -2,7 +2,6 @@
 #include "Quillex5/ui/illustrations/appearance_sheet.hpp"
 
 #include <QButtonGroup>
-#include <QDialogButtonBox>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,7 +19,7 @@
 #include "Quillex5/ui/card/flow_layout.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/qt_text.hpp"
-#include "Quillex5/ui/shell_widgets.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 namespace {
@@ -110,28 +109,10 @@ AppearanceSheetDialog::AppearanceSheetDialog(std::shared_ptr<AppModel> model, st
                                              QWidget* parent)
     : QDialog(parent), model_(model), sheet_(model, std::move(collection_id)) {
   setObjectName("appearanceSheet");
-  setMinimumSize(660, 480);
-  resize(780, 560);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  auto* header = new QWidget;
-  auto* header_lines = new QVBoxLayout(header);
-  header_lines->setContentsMargins(24, 22, 24, 14);
-  header_lines->setSpacing(4);
-  title_ = new QLabel;
+  SheetFrame frame(*this, sheet_shapes::banded_divided, sheet_sizes::appearance);
+  title_ = frame.title("");
   title_->setObjectName("title");
-  QFont big = title_->font();
-  big.setPointSizeF(big.pointSizeF() * 1.35);
-  big.setBold(true);
-  title_->setFont(big);
-  auto* intro = new QLabel(q(phrases::text("appearance.intro")));
-  intro->setForegroundRole(QPalette::PlaceholderText);
-  header_lines->addWidget(title_);
-  header_lines->addWidget(intro);
-  column->addWidget(header);
-  column->addWidget(shell_widgets::divider());
+  frame.secondary(phrases::text("appearance.intro"));
 
   auto* body = new QHBoxLayout;
   body->setSpacing(0);
@@ -180,10 +161,7 @@ AppearanceSheetDialog::AppearanceSheetDialog(std::shared_ptr<AppModel> model, st
   preview_->setFixedWidth(230);
   left_lines->addWidget(preview_);
   body->addWidget(left);
-  auto* divider = new QFrame;
-  divider->setFrameShape(QFrame::VLine);
-  divider->setForegroundRole(QPalette::Mid);
-  body->addWidget(divider);
+  body->addWidget(sheet_divider(Qt::Vertical));
 
   auto* grid = new QWidget;
   auto* flow = new FlowLayout(grid, 14);
@@ -210,20 +188,12 @@ AppearanceSheetDialog::AppearanceSheetDialog(std::shared_ptr<AppModel> model, st
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   body->addWidget(scroll, 1);
-  column->addLayout(body, 1);
-  column->addWidget(shell_widgets::divider());
+  frame.body().addLayout(body, 1);
 
-  auto* buttons = new QDialogButtonBox;
-  buttons->setContentsMargins(24, 14, 24, 14);
-  QPushButton* cancel = buttons->addButton(q(phrases::text("common.cancel")), QDialogButtonBox::RejectRole);
-  cancel->setObjectName("cancel");
-  cancel->setAutoDefault(false);
-  QPushButton* done = buttons->addButton(q(phrases::text("common.done")), QDialogButtonBox::AcceptRole);
+  frame.buttons().cancel()->setObjectName("cancel");
+  QPushButton* done = frame.buttons().main(phrases::text("common.done"));
   done->setObjectName("done");
-  done->setDefault(true);
-  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  column->addWidget(buttons);
+  connect(done, &QPushButton::clicked, this, [this] { accept(); });
 
   tokens_ = {model_->library().observe_entries([this] { refresh(); })};
   sheet_.appeared();

@@ -16,16 +16,10 @@
 #include "Quillex5/model/roles/role_review.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 namespace {
-
-QLabel* secondary_label(const QString& text) {
-  auto* label = new QLabel(text);
-  label->setForegroundRole(QPalette::PlaceholderText);
-  label->setWordWrap(true);
-  return label;
-}
 
 // One role of one family: its name, the menu of fitting fields, the mark and the chosen field's values.
 QWidget* slot_row(const std::shared_ptr<AppModel>& model, const RoleGroup& group, const RoleSlot& slot) {
@@ -41,7 +35,7 @@ QWidget* slot_row(const std::shared_ptr<AppModel>& model, const RoleGroup& group
   main->addWidget(name);
   const auto fitting = group.fields_fitting(slot.role);
   if (fitting.empty()) {
-    auto* none = secondary_label(q(phrases::text("roles.noFieldOfType")));
+    auto* none = secondary_label(phrases::text("roles.noFieldOfType"));
     main->addWidget(none);
   } else {
     auto* menu = new QComboBox;
@@ -63,7 +57,7 @@ QWidget* slot_row(const std::shared_ptr<AppModel>& model, const RoleGroup& group
     main->addWidget(menu);
   }
   if (slot.chosen && slot.proposed) {
-    auto* badge = secondary_label(q(phrases::text("roles.proposed")));
+    auto* badge = secondary_label(phrases::text("roles.proposed"));
     badge->setObjectName("proposedBadge");
     badge->setWordWrap(false);
     badge->setToolTip(q(phrases::text("roles.proposedHelp")));
@@ -81,7 +75,7 @@ QWidget* slot_row(const std::shared_ptr<AppModel>& model, const RoleGroup& group
         if (i > 0) values += ", ";
         values += phrases::filled("common.quoted", {{"text", samples->second[i]}});
       }
-      auto* line = secondary_label(q(values));
+      auto* line = secondary_label(values);
       line->setWordWrap(false);
       line->setContentsMargins(150, 0, 0, 0);
       lines->addWidget(line);
@@ -94,7 +88,7 @@ QWidget* slot_row(const std::shared_ptr<AppModel>& model, const RoleGroup& group
     sparkles->setPixmap(
         icons::icon("sparkles", sparkles->palette().color(QPalette::PlaceholderText), 12).pixmap(12));
     line->addWidget(sparkles);
-    auto* text = secondary_label(q(phrases::filled("roles.modelSuggests", {{"label", suggested->label}})));
+    auto* text = secondary_label(phrases::filled("roles.modelSuggests", {{"label", suggested->label}}));
     text->setWordWrap(false);
     line->addWidget(text);
     auto* use = new QPushButton(q(phrases::text("roles.use")));
@@ -117,20 +111,10 @@ RoleProposalSheet::RoleProposalSheet(std::shared_ptr<AppModel> model, QWidget* p
     : QDialog(parent), model_(std::move(model)) {
   setObjectName("roleProposalSheet");
   setWindowTitle(q(phrases::text("roles.title")));
-  resize(600, 600);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(12);
-  auto* title = new QLabel(q(phrases::text("roles.title")));
-  QFont big = title->font();
-  big.setPointSizeF(big.pointSizeF() * 1.25);
-  big.setWeight(QFont::DemiBold);
-  title->setFont(big);
-  column->addWidget(title);
-  column->addWidget(secondary_label(q(phrases::text("roles.intro"))));
-  auto* line = new QFrame;
-  line->setFrameShape(QFrame::HLine);
-  column->addWidget(line);
+  SheetFrame frame(*this, sheet_shapes::padded(12), sheet_sizes::roles);
+  frame.title(phrases::text("roles.title"), TitleSize::Third);
+  frame.secondary(phrases::text("roles.intro"));
+  frame.header().addWidget(sheet_divider());
   auto* pages = new QWidget;
   pages_ = new QStackedLayout(pages);
   progress_ = new QWidget;
@@ -147,7 +131,7 @@ RoleProposalSheet::RoleProposalSheet(std::shared_ptr<AppModel> model, QWidget* p
   QFont bold = none->font();
   bold.setWeight(QFont::DemiBold);
   none->setFont(bold);
-  auto* hint = secondary_label(q(phrases::text("roles.noFamilyHint")));
+  auto* hint = secondary_label(phrases::text("roles.noFamilyHint"));
   hint->setAlignment(Qt::AlignCenter);
   placeholder->addStretch(1);
   placeholder->addWidget(none);
@@ -158,31 +142,25 @@ RoleProposalSheet::RoleProposalSheet(std::shared_ptr<AppModel> model, QWidget* p
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   pages_->addWidget(scroll_);
-  column->addWidget(pages, 1);
-  auto* bar = new QHBoxLayout;
-  bar->setSpacing(8);
+  frame.body().addWidget(pages, 1);
+  SheetButtons& bar = frame.buttons();
+  bar.row().setSpacing(8);
   model_busy_ = new QProgressBar;
   model_busy_->setRange(0, 0);
   model_busy_->setMaximumWidth(40);
-  bar->addWidget(model_busy_);
-  model_note_ = secondary_label(QString());
+  bar.lead(model_busy_);
+  model_note_ = secondary_label("");
   model_note_->setObjectName("modelNote");
   model_note_->setWordWrap(false);
-  bar->addWidget(model_note_);
+  bar.lead(model_note_);
   search_ = new QPushButton(icons::icon("sparkles"), q(phrases::text("roles.searchButton")));
   search_->setObjectName("searchModel");
   search_->setToolTip(q(phrases::text("roles.searchHelp")));
   search_->setAutoDefault(false);
   connect(search_, &QPushButton::clicked, this, [this] { model_->part<RoleReview>().ask_model(); });
-  bar->addWidget(search_);
-  bar->addStretch(1);
-  auto* cancel = new QPushButton(q(shared_texts::cancel()));
-  save_ = new QPushButton(q(phrases::text("common.save")));
-  save_->setDefault(true);
-  bar->addWidget(cancel);
-  bar->addWidget(save_);
-  column->addLayout(bar);
-  connect(cancel, &QPushButton::clicked, this, [this] { model_->part<RoleReview>().close(); });
+  bar.lead(search_);
+  bar.cancel();
+  save_ = bar.main(phrases::text("common.save"));
   connect(save_, &QPushButton::clicked, this, [this] { model_->part<RoleReview>().apply(); });
   connect(this, &QDialog::rejected, this, [this] { model_->part<RoleReview>().close(); });
   tokens_ = {model_->part<RoleReview>().observe([this](RoleReviewChanges) { follow(); })};

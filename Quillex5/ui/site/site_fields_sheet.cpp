@@ -10,24 +10,17 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/site/site_sheet_model.hpp"
-#include "Quillex5/ui/shell_widgets.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 
 SiteFieldsSheet::SiteFieldsSheet(SiteSheetModel& sheet, QWidget* parent) : QDialog(parent), sheet_(sheet) {
   setObjectName("siteFieldsSheet");
   setWindowTitle(q(phrases::text("publish.fieldsTitle")));
-  setMinimumSize(380, 360);
-  resize(460, 560);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  auto* header = new QVBoxLayout;
-  header->setContentsMargins(20, 18, 20, 8);
-  header->setSpacing(4);
-  header->addWidget(shell_widgets::title(phrases::text("publish.fieldsTitle")));
-  header->addWidget(shell_widgets::secondary(phrases::text("publish.fieldsLead")));
-  layout->addLayout(header);
+  SheetFrame frame(*this, sheet_shapes::site_fields, sheet_sizes::site_fields);
+  frame.title(phrases::text("publish.fieldsTitle"), TitleSize::Headline);
+  frame.secondary(phrases::text("publish.fieldsLead"));
 
   auto* form = new QWidget;
   auto* sections = new QVBoxLayout(form);
@@ -47,25 +40,18 @@ SiteFieldsSheet::SiteFieldsSheet(SiteSheetModel& sheet, QWidget* parent) : QDial
       rows->addWidget(tick);
     }
     sections->addWidget(section);
-    if (at + 1 == families.size())
-      sections->addWidget(shell_widgets::secondary(phrases::text("publish.fieldsHelp")));
+    if (at + 1 == families.size()) sections->addWidget(secondary_label(phrases::text("publish.fieldsHelp")));
   }
   sections->addStretch();
   auto* scroll = new QScrollArea;
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidget(form);
-  layout->addWidget(scroll, 1);
+  frame.body().addWidget(scroll, 1);
 
-  auto* bottom = new QHBoxLayout;
-  bottom->setContentsMargins(20, 8, 20, 16);
-  bottom->addStretch();
-  auto* ok = new QPushButton(q(phrases::text("common.ok")));
+  QPushButton* ok = frame.buttons().main(phrases::text("common.ok"));
   ok->setObjectName("ok");
-  ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-  bottom->addWidget(ok);
-  layout->addLayout(bottom);
 
   token_ = sheet_.observe([this](Changes<SiteSheetChange>) { refresh(); });
   refresh();

@@ -19,7 +19,7 @@
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/site/site_texts.hpp"
 #include "Quillex5/model/window/app_model.hpp"
-#include "Quillex5/ui/shell_widgets.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 namespace {
@@ -40,37 +40,27 @@ SitePreviewSheet::SitePreviewSheet(std::shared_ptr<AppModel> model, SitePublicat
     : QDialog(parent) {
   setObjectName("sitePreviewSheet");
   setWindowTitle(q(phrases::text("publish.previewTitle")));
-  setMinimumSize(640, 520);
-  resize(1100, 760);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-
-  auto* header = new QHBoxLayout;
-  header->setContentsMargins(20, 12, 20, 12);
-  header->setSpacing(12);
-  header->addWidget(shell_widgets::title(phrases::text("publish.previewTitle")));
-  header->addStretch();
+  SheetFrame frame(*this, sheet_shapes::site_preview, sheet_sizes::site_preview);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(12);
+  frame.header().addLayout(row);
+  SheetButtons header(*this, *row);
+  header.lead(title_label(phrases::text("publish.previewTitle"), TitleSize::Headline));
   widths_ = new QTabBar;
   widths_->setObjectName("widths");
   widths_->addTab(q(phrases::text("publish.previewComputer")));
   widths_->addTab(q(phrases::text("publish.previewPhone")));
   connect(widths_, &QTabBar::currentChanged, this, [this] { fit_width(); });
-  header->addWidget(widths_);
-  browser_ = new QPushButton(q(phrases::text("publish.previewBrowser")));
+  header.trail(widths_);
+  browser_ = header.button(phrases::text("publish.previewBrowser"));
   browser_->setObjectName("browser");
   browser_->setEnabled(false);
   connect(browser_, &QPushButton::clicked, this, [this] {
     if (written_) QDesktopServices::openUrl(QUrl::fromLocalFile(q(written_->index)));
   });
-  header->addWidget(browser_);
-  auto* close = new QPushButton(q(phrases::text("publish.close")));
+  QPushButton* close = header.main(phrases::text("publish.close"));
   close->setObjectName("close");
-  close->setDefault(true);
   connect(close, &QPushButton::clicked, this, &QDialog::reject);
-  header->addWidget(close);
-  layout->addLayout(header);
-  layout->addWidget(shell_widgets::divider());
 
   stages_ = new QStackedWidget;
   auto* preparing = new QWidget;
@@ -80,8 +70,7 @@ SitePreviewSheet::SitePreviewSheet(std::shared_ptr<AppModel> model, SitePublicat
   spinner->setRange(0, 0);
   spinner->setMaximumWidth(200);
   waiting->addWidget(spinner, 0, Qt::AlignHCenter);
-  waiting->addWidget(shell_widgets::secondary(phrases::text("publish.previewPreparing")), 0,
-                     Qt::AlignHCenter);
+  waiting->addWidget(secondary_label(phrases::text("publish.previewPreparing")), 0, Qt::AlignHCenter);
   waiting->addStretch();
   stages_->addWidget(preparing);
   auto* shown = new QWidget;
@@ -100,15 +89,11 @@ SitePreviewSheet::SitePreviewSheet(std::shared_ptr<AppModel> model, SitePublicat
   red.setColor(QPalette::WindowText, Qt::red);
   failure_->setPalette(red);
   stages_->addWidget(failure_);
-  layout->addWidget(stages_, 1);
-  layout->addWidget(shell_widgets::divider());
+  frame.body().addWidget(stages_, 1);
 
-  auto* footer = new QHBoxLayout;
-  footer->setContentsMargins(20, 10, 20, 10);
-  note_ = shell_widgets::secondary(site_texts::preview_note(std::nullopt));
+  note_ = secondary_label(site_texts::preview_note(std::nullopt));
   note_->setObjectName("note");
-  footer->addWidget(note_, 1);
-  layout->addLayout(footer);
+  frame.buttons().lead(note_, 1);
 
   const auto request = publication.preview_request(*model, collection_id, name, settings);
   hand_off(

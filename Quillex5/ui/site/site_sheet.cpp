@@ -28,14 +28,12 @@
 #include "Quillex5/model/site/site_texts.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/ui/field_hint.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/site/site_fields_sheet.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
-#include "Quillex5/ui/shell_widgets.hpp"
 
 namespace quillex::app {
 namespace {
-
-using shell_widgets::secondary;
 
 std::string site_text(const char* key) { return phrases::text(key); }
 
@@ -52,7 +50,7 @@ void site_set_text(QLineEdit& field, const std::string& text) {
 }
 
 QLabel* site_callout(const std::string& text, const char* name) {
-  auto* label = secondary(text);
+  QLabel* label = secondary_label(text);
   label->setObjectName(name);
   return label;
 }
@@ -116,12 +114,9 @@ SiteSheet::SiteSheet(std::shared_ptr<AppModel> model, SitePublication& publicati
     : QDialog(parent), model_(model), sheet_(std::move(model), publication) {
   setObjectName("siteSheet");
   setWindowTitle(q(site_text("publish.tabs")));
-  setMinimumSize(480, 420);
-  resize(560, 700);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
-  layout->addWidget(make_header());
+  SheetFrame frame(*this, sheet_shapes::site, sheet_sizes::site);
+  frame.header().addLayout(make_header());
+  QVBoxLayout* layout = &frame.body();
 
   panes_ = new QTabBar;
   panes_->setObjectName("panes");
@@ -153,17 +148,15 @@ SiteSheet::SiteSheet(std::shared_ptr<AppModel> model, SitePublication& publicati
   refresh();
 }
 
-QWidget* SiteSheet::make_header() {
-  auto* header = new QWidget;
-  auto* row = new QHBoxLayout(header);
-  row->setContentsMargins(20, 18, 20, 12);
+QHBoxLayout* SiteSheet::make_header() {
+  auto* row = new QHBoxLayout;
   row->setSpacing(12);
   auto* column = new QVBoxLayout;
   column->setSpacing(4);
-  title_ = shell_widgets::title("");
+  title_ = title_label("", TitleSize::Headline);
   title_->setObjectName("title");
   column->addWidget(title_);
-  column->addWidget(secondary(site_text("publish.lead")));
+  column->addWidget(secondary_label(site_text("publish.lead")));
   notice_ = site_warning("notice");
   site_color(*notice_, QColor(230, 126, 34));
   column->addWidget(notice_);
@@ -172,7 +165,7 @@ QWidget* SiteSheet::make_header() {
   preview_->setObjectName("preview");
   connect(preview_, &QPushButton::clicked, this, &SiteSheet::open_preview);
   row->addWidget(preview_, 0, Qt::AlignTop);
-  return header;
+  return row;
 }
 
 QWidget* SiteSheet::make_content_pane() {
@@ -249,7 +242,7 @@ QWidget* SiteSheet::make_online_pane() {
   folder_row->addWidget(choose_folder);
   folder_form->addRow(q(site_text("publish.folder")), folder_row);
   folder_column->addLayout(folder_form);
-  folder_column->addWidget(secondary(site_text("publish.folderHelp")));
+  folder_column->addWidget(secondary_label(site_text("publish.folderHelp")));
   column->addWidget(folder_rows_);
 
   server_rows_ = new QWidget;
@@ -322,7 +315,7 @@ QWidget* SiteSheet::make_online_pane() {
   text_field(server_folder_, "serverFolder", "publish.serverFolder",
              [](auto& settings, const auto& text) { settings.server.folder = text; });
   server_column->addLayout(form);
-  server_column->addWidget(secondary(site_text("publish.hostDetails")));
+  server_column->addWidget(secondary_label(site_text("publish.hostDetails")));
 
   auto* trial_row = new QHBoxLayout;
   try_ = new QPushButton(q(site_text("publish.tryConnection")));
@@ -373,7 +366,7 @@ QWidget* SiteSheet::make_options_pane() {
     sheet_.edit([on](bridge::SiteSettings& settings) { settings.indexable = on; });
   });
   form->addRow(indexable_);
-  form->addRow(secondary(site_text("publish.indexableHelp")));
+  form->addRow(secondary_label(site_text("publish.indexableHelp")));
   return site_pane(box);
 }
 
@@ -426,28 +419,24 @@ QWidget* SiteSheet::make_footer() {
   status->addLayout(places);
   column->addWidget(status_);
 
-  auto* bar = new QHBoxLayout;
-  bar->setSpacing(8);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  column->addLayout(row);
+  SheetButtons bar(*this, *row);
   message_ = site_warning("message");
-  bar->addWidget(message_, 1);
-  bar->addStretch();
-  stop_ = new QPushButton(q(site_text("publish.stop")));
+  bar.lead(message_, 1);
+  stop_ = bar.button(site_text("publish.stop"));
   stop_->setObjectName("stop");
   connect(stop_, &QPushButton::clicked, this, [this] { sheet_.publication().stop(); });
-  close_ = new QPushButton;
+  close_ = bar.cancel();
   close_->setObjectName("close");
-  connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-  save_ = new QPushButton(q(phrases::text("common.save")));
+  save_ = bar.button(phrases::text("common.save"));
   save_->setObjectName("save");
   connect(save_, &QPushButton::clicked, this, &SiteSheet::save_and_close);
-  publish_ = new QPushButton(q(site_text("publish.publish")));
+  publish_ = bar.button(site_text("publish.publish"));
   publish_->setObjectName("publish");
   connect(publish_, &QPushButton::clicked, this, [this] { sheet_.publish(); });
-  for (QPushButton* button : {stop_, close_, save_, publish_}) {
-    button->setAutoDefault(false);
-    bar->addWidget(button, 0, Qt::AlignBottom);
-  }
-  column->addLayout(bar);
+  for (QPushButton* button : {stop_, close_, save_, publish_}) row->setAlignment(button, Qt::AlignBottom);
   return footer;
 }
 
@@ -500,7 +489,7 @@ void SiteSheet::refresh_lists() {
     for (const SiteListLine& line : lines) {
       QWidget* row = nullptr;
       if (line.is_folder) {
-        row = secondary("\U0001F4C1 " + line.name);
+        row = secondary_label("\U0001F4C1 " + line.name);
       } else {
         auto* tick = new QCheckBox(q(line.name));
         tick->setProperty("listId", q(line.id));

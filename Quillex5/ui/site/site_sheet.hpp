@@ -17,6 +17,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -45,7 +46,7 @@ class SiteSheet final : public QDialog {
   QDialog* preview_sheet() const { return previewing_; }
 
  private:
-  QWidget* make_header();
+  QHBoxLayout* make_header();
   QWidget* make_content_pane();
   QWidget* make_online_pane();
   QWidget* make_options_pane();

@@ -30,18 +30,12 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/web/scanner_watch.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
 
 namespace quillex::app {
 namespace {
-
-QFrame* sheet_divider(QWidget* parent, QFrame::Shape shape = QFrame::HLine) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(shape);
-  line->setFrameShadow(QFrame::Sunken);
-  return line;
-}
 
 QFont sheet_font(const QWidget& widget, qreal scale, QFont::Weight weight = QFont::Normal) {
   QFont font = widget.font();
@@ -93,7 +87,6 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
     : QDialog(parent), model_(std::move(model)) {
   setObjectName("webAddSheet");
   setWindowTitle(q(phrases::text("web.title")));
-  size_sheet(*this, {820, 560}, {1000, 700});
   sort_ = web_sort_named(services.defaults->text("webSort").value_or("image")).value_or(WebSort::Image);
   state_ = std::make_shared<WebAddState>(model_, std::move(services));
   thumbnails_ = std::make_unique<WebThumbnails>(*state_);
@@ -105,14 +98,10 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
     if (whole) accept();
   });
 
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(0);
+  SheetFrame frame(*this, sheet_shapes::web_add, sheet_sizes::web_add);
   auto* header = new QHBoxLayout;
-  header->setContentsMargins(16, 16, 16, 16);
-  QLabel* title = web_text_label(phrases::text("web.title"), this);
-  title->setFont(sheet_font(*title, 1.4, QFont::DemiBold));
-  header->addWidget(title);
+  frame.header().addLayout(header);
+  header->addWidget(title_label(phrases::text("web.title"), TitleSize::Third, this));
   header->addStretch();
   family_ = new QComboBox(this);
   family_->setObjectName("webFamily");
@@ -123,8 +112,6 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
   connect(family_, &QComboBox::activated, this,
           [this](int index) { state_->set_family_id(family_->itemData(index).toString().toStdString()); });
   header->addWidget(family_);
-  layout->addLayout(header);
-  layout->addWidget(sheet_divider(this));
 
   body_ = new QStackedWidget(this);
   question_ = make_category_question();
@@ -142,17 +129,16 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
   search_area->setSpacing(6);
   build_search_area(search_area);
   main_layout->addLayout(search_area);
-  main_layout->addWidget(sheet_divider(main_));
+  main_layout->addWidget(sheet_divider(Qt::Horizontal, main_));
   auto* panes = new QHBoxLayout;
   panes->setSpacing(0);
   panes->addWidget(build_results_pane(), 1);
-  panes->addWidget(sheet_divider(main_, QFrame::VLine));
+  panes->addWidget(sheet_divider(Qt::Vertical, main_));
   panes->addWidget(build_basket_pane());
   main_layout->addLayout(panes, 1);
   body_->addWidget(main_);
-  layout->addWidget(body_, 1);
-  layout->addWidget(sheet_divider(this));
-  build_bottom_bar(layout);
+  frame.body().addWidget(body_, 1);
+  build_bottom_bar(frame.buttons());
 
   token_ = state_->observe([this](WebAddChanges changed) {
     if (changed.has(WebAddChange::Family)) show_body();
@@ -245,9 +231,8 @@ QWidget* WebAddSheet::build_results_pane() {
   auto* head = new QHBoxLayout;
   head->setContentsMargins(16, 12, 16, 0);
   head->setSpacing(12);
-  QLabel* title = web_text_label(phrases::text("web.results"), pane);
+  QLabel* title = title_label(phrases::text("web.results"), TitleSize::Headline, pane);
   title->setWordWrap(false);
-  title->setFont(sheet_font(*title, 1.0, QFont::Bold));
   head->addWidget(title);
   tallies_ = new QWidget(pane);
   tallies_->setObjectName("webTallies");
@@ -329,9 +314,8 @@ QWidget* WebAddSheet::build_basket_pane() {
   auto* layout = new QVBoxLayout(pane);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
-  basket_title_ = web_text_label("", pane);
+  basket_title_ = title_label("", TitleSize::Headline, pane);
   basket_title_->setObjectName("webBasketTitle");
-  basket_title_->setFont(sheet_font(*basket_title_, 1.0, QFont::Bold));
   basket_title_->setContentsMargins(16, 12, 16, 0);
   basket_title_->setMinimumHeight(30);
   layout->addWidget(basket_title_);
@@ -349,27 +333,24 @@ QWidget* WebAddSheet::build_basket_pane() {
   return pane;
 }
 
-void WebAddSheet::build_bottom_bar(QVBoxLayout* layout) {
-  auto* bottom = new QHBoxLayout;
-  bottom->setContentsMargins(12, 12, 12, 12);
-  bottom->setSpacing(12);
+void WebAddSheet::build_bottom_bar(SheetButtons& bottom) {
   credits_ = web_text_label("", this, true);
   credits_->setObjectName("webCredits");
   credits_->setFont(sheet_font(*credits_, 0.92));
   credits_->setMaximumHeight(credits_->fontMetrics().lineSpacing() * 2 + 2);
-  bottom->addWidget(credits_, 1);
+  bottom.lead(credits_, 1);
   progress_bar_ = new QProgressBar(this);
   progress_bar_->setObjectName("webAddProgress");
   progress_bar_->setFixedWidth(120);
   progress_bar_->setTextVisible(false);
-  bottom->addWidget(progress_bar_);
+  bottom.trail(progress_bar_);
   progress_ = web_text_label("", this);
   progress_->setObjectName("webAdding");
   progress_->setWordWrap(false);
-  bottom->addWidget(progress_);
-  cancel_ = new QPushButton(q(shared_texts::cancel()), this);
+  bottom.trail(progress_);
+  // Cancel stops an add under way, and otherwise asks before the chosen cards are forgotten.
+  cancel_ = bottom.button(shared_texts::cancel());
   cancel_->setObjectName("webCancel");
-  cancel_->setAutoDefault(false);
   connect(cancel_, &QPushButton::clicked, this, [this] {
     if (state_->adding()) {
       state_->stop_add();
@@ -377,13 +358,10 @@ void WebAddSheet::build_bottom_bar(QVBoxLayout* layout) {
       close_or_ask();
     }
   });
-  bottom->addWidget(cancel_);
-  add_ = new QPushButton(this);
+  // Return presses Add from where no field or list takes it (keyPressEvent).
+  add_ = bottom.button("");
   add_->setObjectName("webAdd");
-  add_->setAutoDefault(false);
   connect(add_, &QPushButton::clicked, this, [this] { state_->add(); });
-  bottom->addWidget(add_);
-  layout->addLayout(bottom);
 }
 
 QWidget* WebAddSheet::make_category_question() {
@@ -393,9 +371,8 @@ QWidget* WebAddSheet::make_category_question() {
   layout->setContentsMargins(24, 24, 24, 24);
   layout->setSpacing(14);
   layout->addStretch();
-  QLabel* question = web_text_label("", page);
+  QLabel* question = title_label("", TitleSize::Third, page);
   question->setObjectName("webCategoryTitle");
-  question->setFont(sheet_font(*question, 1.3));
   question->setAlignment(Qt::AlignCenter);
   layout->addWidget(question);
   QLabel* lead = web_text_label(phrases::text("web.categoryLead"), page, true);

@@ -41,6 +41,8 @@ class QWidget;
 
 namespace quillex::app {
 
+class SheetButtons;
+
 class WebAddSheet final : public QDialog {
  public:
   WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices services, QWidget* parent);
@@ -97,7 +99,7 @@ class WebAddSheet final : public QDialog {
   void build_search_area(QVBoxLayout* area);
   QWidget* build_results_pane();
   QWidget* build_basket_pane();
-  void build_bottom_bar(QVBoxLayout* layout);
+  void build_bottom_bar(SheetButtons& bottom);
   QWidget* make_category_question();
   void show_body();
   void show_search_bar();

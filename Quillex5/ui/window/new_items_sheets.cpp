@@ -26,39 +26,24 @@
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/shell_widgets.hpp"
 #include "Quillex5/ui/questions.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/window/model_card.hpp"
 
 namespace quillex::app {
 namespace {
 
-using shell_widgets::secondary;
-using shell_widgets::title;
-
 constexpr int tag_role = Qt::UserRole + 1;
 
 }  // namespace
-
-void size_sheet(QDialog& sheet, QSize least, QSize ideal) {
-  sheet.setMinimumSize(least);
-  sheet.resize(ideal);
-}
 
 NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Library& library,
                                        QWidget* parent)
     : QDialog(parent), model_(std::move(model)), models_(library.models()) {
   setObjectName("newCollectionSheet");
   setWindowTitle(q(phrases::text("collection.newTitle")));
-  size_sheet(*this, {640, 480}, {880, 660});
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(0);
-
-  auto* header = new QVBoxLayout;
-  header->setContentsMargins(24, 22, 24, 14);
-  header->setSpacing(4);
-  header->addWidget(title(phrases::text("collection.newTitle")));
-  header->addWidget(secondary(phrases::text("collection.newIntro")));
-  column->addLayout(header);
+  SheetFrame frame(*this, sheet_shapes::banded, sheet_sizes::new_collection);
+  frame.title(phrases::text("collection.newTitle"));
+  frame.secondary(phrases::text("collection.newIntro"));
 
   cards_ = new QListWidget;
   cards_->setObjectName("modelCards");
@@ -82,28 +67,16 @@ NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Li
     add_card(entry.name, model_detail(entry), entry.illustration);
   add_card(phrases::text("collection.emptyModel"), phrases::text("collection.emptyModelDetail"),
            std::string(core_services::Illustration::generic));
-  column->addWidget(cards_, 1);
+  frame.body().addWidget(cards_, 1);
 
-  column->addWidget(shell_widgets::divider());
-
-  auto* footer = new QHBoxLayout;
-  footer->setContentsMargins(24, 14, 24, 14);
-  footer->setSpacing(12);
   name_ = new QLineEdit;
   name_->setPlaceholderText(q(phrases::text("collection.name")));
   name_->setMaximumWidth(260);
   samples_ = new QCheckBox(q(phrases::text("collection.withSamples")));
-  auto* cancel = new QPushButton(q(shared_texts::cancel()));
-  create_ = new QPushButton(q(shared_texts::create()));
-  create_->setDefault(true);
-  create_->setAutoDefault(true);
-  cancel->setAutoDefault(false);
-  footer->addWidget(name_, 1);
-  footer->addWidget(samples_);
-  footer->addStretch();
-  footer->addWidget(cancel);
-  footer->addWidget(create_);
-  column->addLayout(footer);
+  frame.buttons().lead(name_, 1);
+  frame.buttons().lead(samples_);
+  frame.buttons().cancel();
+  create_ = frame.buttons().main(shared_texts::create());
 
   connect(cards_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { choose(cards_->row(item)); });
@@ -120,7 +93,6 @@ NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Li
     form_.with_samples = on;
     show_form();
   });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(create_, &QPushButton::clicked, this, [this] { create(); });
   cards_->setCurrentRow(-1);
   show_form();
@@ -164,11 +136,8 @@ NewFamilySheet::NewFamilySheet(std::shared_ptr<AppModel> model, const Library& l
     : QDialog(parent), model_(std::move(model)), form_(model_families(model_->library(), library.models())) {
   setObjectName("newFamilySheet");
   setWindowTitle(q(shared_texts::new_family()));
-  setMinimumWidth(460);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(12);
-  column->addWidget(title(shared_texts::new_family()));
+  SheetFrame frame(*this, sheet_shapes::padded(12), sheet_sizes::new_family);
+  frame.title(shared_texts::new_family());
 
   list_ = new QTreeWidget;
   list_->setObjectName("modelFamilies");
@@ -195,20 +164,13 @@ NewFamilySheet::NewFamilySheet(std::shared_ptr<AppModel> model, const Library& l
     }
   }
   list_->expandAll();
-  column->addWidget(list_, 1);
+  frame.body().addWidget(list_, 1);
 
   name_ = new QLineEdit(q(form_.name));
   name_->setPlaceholderText(q(shared_texts::name()));
-  column->addWidget(name_);
-  auto* buttons = new QHBoxLayout;
-  auto* cancel = new QPushButton(q(shared_texts::cancel()));
-  create_ = new QPushButton(q(shared_texts::create()));
-  create_->setDefault(true);
-  cancel->setAutoDefault(false);
-  buttons->addStretch();
-  buttons->addWidget(cancel);
-  buttons->addWidget(create_);
-  column->addLayout(buttons);
+  frame.body().addWidget(name_);
+  frame.buttons().cancel();
+  create_ = frame.buttons().main(shared_texts::create());
 
   connect(list_, &QTreeWidget::itemSelectionChanged, this, [this] {
     if (following_) return;
@@ -220,7 +182,6 @@ NewFamilySheet::NewFamilySheet(std::shared_ptr<AppModel> model, const Library& l
     form_.name = text.toStdString();
     create_->setEnabled(form_.can_create());
   });
-  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(create_, &QPushButton::clicked, this, [this] { create(); });
   select_chosen();
   create_->setEnabled(form_.can_create());
@@ -251,25 +212,15 @@ CollectionsSheet::CollectionsSheet(std::shared_ptr<AppModel> model, Library& lib
     : QDialog(parent), model_(std::move(model)), library_(library) {
   setObjectName("collectionsSheet");
   setWindowTitle(q(shared_texts::collections()));
-  setMinimumWidth(600);
-  auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(20, 20, 20, 20);
-  column->setSpacing(12);
-  column->addWidget(title(shared_texts::collections()));
+  SheetFrame frame(*this, sheet_shapes::padded(12), sheet_sizes::collections);
+  frame.title(shared_texts::collections());
   rows_ = new QListWidget;
   rows_->setObjectName("collectionRows");
   rows_->setMinimumHeight(280);
   rows_->setSelectionMode(QAbstractItemView::NoSelection);
-  column->addWidget(rows_, 1);
-  auto* buttons = new QHBoxLayout;
-  new_collection_ = new QPushButton(q(shared_texts::new_collection()));
-  new_collection_->setAutoDefault(false);
-  auto* done = new QPushButton(q(shared_texts::done()));
-  done->setDefault(true);
-  buttons->addWidget(new_collection_);
-  buttons->addStretch();
-  buttons->addWidget(done);
-  column->addLayout(buttons);
+  frame.body().addWidget(rows_, 1);
+  new_collection_ = frame.buttons().lead_button(shared_texts::new_collection());
+  QPushButton* done = frame.buttons().main(shared_texts::done());
   connect(done, &QPushButton::clicked, this, &QDialog::accept);
   connect(new_collection_, &QPushButton::clicked, this, [this] {
     // This sheet closes first; the window then presents the new collection sheet.
@@ -300,15 +251,12 @@ void CollectionsSheet::show_rows() {
   };
   for (const Library::CollectionEntry& entry : library_.collections()) add(listed_row(entry));
   if (library_.trashed_collections().empty()) return;
-  auto* header = new QLabel(q(phrases::text("collection.trashTitle")));
-  QFont bold = header->font();
-  bold.setBold(true);
-  header->setFont(bold);
+  QLabel* header = title_label(phrases::text("collection.trashTitle"), TitleSize::Headline);
   header->setContentsMargins(4, 10, 4, 2);
   add(header);
   for (const Library::CollectionEntry& entry : library_.trashed_collections()) add(trashed_row(entry));
   const std::string days = phrases::number(trash_days(sync_timing().collection_trash_seconds));
-  auto* footer = secondary(phrases::filled("collection.trashExplanation", {{"days", days}}));
+  auto* footer = secondary_label(phrases::filled("collection.trashExplanation", {{"days", days}}));
   footer->setContentsMargins(4, 2, 4, 6);
   footer->setMinimumWidth(520);
   add(footer);
@@ -349,7 +297,7 @@ QWidget* collection_row(const Library& library, const Library::CollectionEntry& 
   thumbnail->setFixedSize(34, 26);
   line->addWidget(thumbnail);
   line->addWidget(title, 1);
-  if (entry.cards) line->addWidget(secondary(phrases::common_cards(*entry.cards)));
+  if (entry.cards) line->addWidget(secondary_label(phrases::common_cards(*entry.cards)));
   return row;
 }
 
@@ -382,8 +330,9 @@ QWidget* CollectionsSheet::trashed_row(const Library::CollectionEntry& entry) {
   lines->setSpacing(2);
   lines->addWidget(new QLabel(q(entry.name)));
   if (entry.trashed_at)
-    if (const auto dates = trash_dates_line(*entry.trashed_at, sync_timing().collection_trash_seconds)) {
-      QLabel* caption = secondary(*dates);
+    if (const auto dates =
+            trash_dates_line(*entry.trashed_at, sync_timing().collection_trash_seconds)) {
+      QLabel* caption = secondary_label(*dates);
       QFont small = caption->font();
       small.setPointSizeF(small.pointSizeF() * 0.85);
       caption->setFont(small);

@@ -26,10 +26,6 @@ class QVBoxLayout;
 
 namespace quillex::app {
 
-// Gives a sheet its least and opening size: it opens at `ideal` and may be made larger, never smaller than
-// `least`.
-void size_sheet(QDialog& sheet, QSize least, QSize ideal);
-
 class NewCollectionSheet final : public QDialog {
  public:
   NewCollectionSheet(std::shared_ptr<AppModel> model, const Library& library, QWidget* parent);

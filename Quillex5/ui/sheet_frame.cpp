@@ -1,0 +1,134 @@
+// The one frame of the sheets.
+#include "Quillex5/ui/sheet_frame.hpp"
+
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+namespace {
+
+QLabel* plain_label(const std::string& text, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setWordWrap(true);
+  label->setText(q(text));
+  return label;
+}
+
+}  // namespace
+
+QLabel* title_label(const std::string& text, TitleSize size, QWidget* parent) {
+  QLabel* label = plain_label(text, parent);
+  QFont font = label->font();
+  switch (size) {
+    case TitleSize::Headline:
+      font.setWeight(QFont::Bold);
+      break;
+    case TitleSize::Third:
+      font.setPointSizeF(font.pointSizeF() * 1.15);
+      font.setWeight(QFont::DemiBold);
+      break;
+    case TitleSize::Second:
+      font.setPointSizeF(font.pointSizeF() * 1.4);
+      font.setWeight(QFont::Bold);
+      break;
+  }
+  label->setFont(font);
+  return label;
+}
+
+QLabel* secondary_label(const std::string& text, QWidget* parent) {
+  QLabel* label = plain_label(text, parent);
+  label->setForegroundRole(QPalette::PlaceholderText);
+  return label;
+}
+
+QFrame* sheet_divider(Qt::Orientation orientation, QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+void size_sheet(QDialog& sheet, const SheetSize& size) {
+  if (size.fixed && size.least.height() > 0)
+    sheet.setFixedSize(size.least);
+  else if (size.fixed)
+    sheet.setFixedWidth(size.least.width());
+  else if (size.least.height() > 0)
+    sheet.setMinimumSize(size.least);
+  else if (size.least.width() > 0)
+    sheet.setMinimumWidth(size.least.width());
+  if (!size.ideal.isEmpty()) sheet.resize(size.ideal);
+}
+
+SheetButtons::SheetButtons(QDialog& sheet, QHBoxLayout& row)
+    : sheet_(sheet), row_(row), leading_(row.count()) {
+  row_.addStretch();
+}
+
+void SheetButtons::lead(QWidget* control, int stretch) { row_.insertWidget(leading_++, control, stretch); }
+
+QPushButton* SheetButtons::lead_button(const std::string& text) {
+  auto* button = new QPushButton(q(text));
+  button->setAutoDefault(false);
+  lead(button);
+  return button;
+}
+
+void SheetButtons::trail(QWidget* control) { row_.addWidget(control); }
+
+QPushButton* SheetButtons::cancel(const std::string& text) {
+  QPushButton* cancel = button(text.empty() ? shared_texts::cancel() : text);
+  QObject::connect(cancel, &QPushButton::clicked, &sheet_, [sheet = &sheet_] { sheet->reject(); });
+  return cancel;
+}
+
+QPushButton* SheetButtons::button(const std::string& text) {
+  auto* button = new QPushButton(q(text));
+  button->setAutoDefault(false);
+  trail(button);
+  return button;
+}
+
+QPushButton* SheetButtons::main(const std::string& text) {
+  QPushButton* main = button(text);
+  main->setDefault(true);
+  return main;
+}
+
+SheetFrame::SheetFrame(QDialog& sheet, const SheetShape& shape, const SheetSize& size)
+    : column_(new QVBoxLayout(&sheet)),
+      header_(new QVBoxLayout),
+      body_(new QVBoxLayout),
+      footer_(new QHBoxLayout),
+      buttons_(sheet, *footer_) {
+  size_sheet(sheet, size);
+  column_->setContentsMargins(shape.outer);
+  column_->setSpacing(shape.spacing);
+  header_->setContentsMargins(shape.header);
+  header_->setSpacing(shape.header_spacing);
+  column_->addLayout(header_);
+  if (shape.header_divider) column_->addWidget(sheet_divider());
+  body_->setContentsMargins(shape.body);
+  body_->setSpacing(shape.body_spacing);
+  column_->addLayout(body_, 1);
+  if (shape.footer_divider) column_->addWidget(sheet_divider());
+  footer_->setContentsMargins(shape.footer);
+  if (shape.footer_spacing >= 0) footer_->setSpacing(shape.footer_spacing);
+  column_->addLayout(footer_);
+}
+
+QLabel* SheetFrame::title(const std::string& text, TitleSize size) {
+  QLabel* label = title_label(text, size);
+  header_->addWidget(label);
+  return label;
+}
+
+QLabel* SheetFrame::secondary(const std::string& text) {
+  QLabel* label = secondary_label(text);
+  header_->addWidget(label);
+  return label;
+}
+
+}  // namespace quillex::app
