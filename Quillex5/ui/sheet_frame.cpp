@@ -28,6 +28,10 @@ QLabel* title_label(const std::string& text, TitleSize size, QWidget* parent) {
       font.setPointSizeF(font.pointSizeF() * 1.15);
       font.setWeight(QFont::DemiBold);
       break;
+    case TitleSize::Placeholder:
+      font.setPointSizeF(font.pointSizeF() * 1.3);
+      font.setWeight(QFont::Bold);
+      break;
     case TitleSize::Second:
       font.setPointSizeF(font.pointSizeF() * 1.4);
       font.setWeight(QFont::Bold);

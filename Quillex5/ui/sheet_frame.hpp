@@ -25,9 +25,10 @@ namespace quillex::app {
 
 // The sizes of titles, after the text styles they stand for.
 enum class TitleSize {
-  Headline,  // the body's size, bold
-  Third,     // the third-level title: a little larger, semibold
-  Second,    // the second-level title of sheets and windows: larger, bold
+  Headline,     // the body's size, bold
+  Third,        // the third-level title: a little larger, semibold
+  Placeholder,  // the title of an empty state, in place of what is not there: larger, bold
+  Second,       // the second-level title of sheets and windows: larger again, bold
 };
 
 // A title, as plain text on as many lines as it needs.

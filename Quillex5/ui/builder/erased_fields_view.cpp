@@ -9,6 +9,7 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 
@@ -76,12 +77,7 @@ void ErasedFieldsView::rebuild() {
   auto* column = new QVBoxLayout(content);
   column->setContentsMargins(20, 20, 20, 20);
   column->setSpacing(16);
-  auto* title = erased_text(phrases::text("erased.title"), content, false);
-  QFont big = title->font();
-  big.setBold(true);
-  big.setPointSizeF(big.pointSizeF() * 1.4);
-  title->setFont(big);
-  column->addWidget(title);
+  column->addWidget(title_label(phrases::text("erased.title"), TitleSize::Second, content));
   column->addWidget(erased_text(erased_explanation(), content, true));
   for (const ErasedField& field : model_->part<Builder>().erased_fields()) {
     auto* box = new QGroupBox(content);

@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/browsing/list_icons.hpp"
+#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -25,6 +25,7 @@
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 namespace {
@@ -41,11 +42,7 @@ QWidget* unavailable(const std::string& title, const std::string& hint, QWidget*
   auto* box = new QWidget(parent);
   auto* column = new QVBoxLayout(box);
   column->addStretch(1);
-  auto* heading = new QLabel(q(title), box);
-  QFont font = heading->font();
-  font.setBold(true);
-  font.setPointSizeF(font.pointSizeF() * 1.3);
-  heading->setFont(font);
+  QLabel* heading = title_label(title, TitleSize::Placeholder, box);
   heading->setAlignment(Qt::AlignCenter);
   column->addWidget(heading);
   auto* description = secondary(hint, box);

@@ -20,6 +20,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 #include "QuillexCore/store/image_folder.hpp"
 
 namespace quillex::app {
@@ -323,12 +324,8 @@ EmptyCollectionView::EmptyCollectionView(std::shared_ptr<AppModel> model, QWidge
   picture_ = new IllustrationBox(model_);
   picture_->setObjectName("emptyIllustration");
   picture_->setFixedSize(240, 180);
-  title_ = new QLabel;
+  title_ = title_label("", TitleSize::Placeholder);
   title_->setAlignment(Qt::AlignCenter);
-  QFont bold = title_->font();
-  bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.3);
-  title_->setFont(bold);
   hint_ = new QLabel;
   hint_->setAlignment(Qt::AlignCenter);
   hint_->setWordWrap(true);

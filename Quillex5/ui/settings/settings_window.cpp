@@ -19,6 +19,7 @@
 #include "Quillex5/model/settings/currencies.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/shell_widgets.hpp"
 
 namespace quillex::app {
@@ -45,7 +46,7 @@ std::function<void()>& usage_switched() {
   return switched;
 }
 
-QWidget* footer(const std::string& text) { return shell_widgets::secondary(text); }
+QWidget* footer(const std::string& text) { return secondary_label(text); }
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/statistics/stats_view.hpp"
 #include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/table/pane_header.hpp"
@@ -31,12 +32,9 @@ QWidget* placard(QLabel*& symbol, QLabel*& title, QLabel*& hint) {
   column->setAlignment(Qt::AlignCenter);
   symbol = new QLabel;
   symbol->setAlignment(Qt::AlignCenter);
-  title = new QLabel;
+  title = title_label("", TitleSize::Placeholder);
+  title->setWordWrap(false);
   title->setAlignment(Qt::AlignCenter);
-  QFont bold = title->font();
-  bold.setBold(true);
-  bold.setPointSizeF(bold.pointSizeF() * 1.3);
-  title->setFont(bold);
   hint = new QLabel;
   hint->setAlignment(Qt::AlignCenter);
   hint->setWordWrap(true);

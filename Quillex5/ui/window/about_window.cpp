@@ -13,6 +13,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/shell_widgets.hpp"
 #include "QuillexCore/platform/program_files.hpp"
 
@@ -59,34 +60,24 @@ AboutWindow::AboutWindow(const ImageCredits& shipped) {
   column->setSpacing(6);
   auto* icon = new QLabel;
   icon->setPixmap(icons::icon("books.vertical", QColor(64, 120, 220), 96).pixmap(96, 96));
-  auto* name = new QLabel(q(about_product_name()));
+  QLabel* name = title_label(about_product_name());
   name->setObjectName("productName");
-  QFont big = name->font();
-  big.setPointSizeF(big.pointSizeF() * 1.4);
-  big.setBold(true);
-  name->setFont(big);
   auto* version = new QLabel(q(phrases::settings_version(QUILLEX_APP_VERSION, QUILLEX_APP_BUILD)));
   version->setObjectName("version");
   version->setForegroundRole(QPalette::PlaceholderText);
   for (QLabel* label : {icon, name, version}) column->addWidget(label, 0, Qt::AlignHCenter);
   column->addSpacing(8);
-  column->addWidget(shell_widgets::divider());
+  column->addWidget(sheet_divider());
 
   auto* credits = new QWidget;
   credits->setObjectName("credits");
   auto* lines = new QVBoxLayout(credits);
   lines->setContentsMargins(16, 16, 16, 16);
   lines->setSpacing(6);
-  auto* heading = new QLabel(q(phrases::text("about.imageCredits")));
-  QFont bold = heading->font();
-  bold.setBold(true);
-  heading->setFont(bold);
-  lines->addWidget(heading);
-  auto* intro = new QLabel(q(phrases::text("about.imageCreditsIntro")));
-  intro->setWordWrap(true);
-  lines->addWidget(intro);
-  intro->setForegroundRole(QPalette::PlaceholderText);
+  lines->addWidget(title_label(phrases::text("about.imageCredits"), TitleSize::Headline));
+  QLabel* intro = secondary_label(phrases::text("about.imageCreditsIntro"));
   intro->setContentsMargins(0, 0, 0, 4);
+  lines->addWidget(intro);
   for (const ImageCredits::Image& image : shipped.images) {
     QLabel* line = credit_label(credit_line_html(image_credit_line(image), image.licence, image.source));
     line->setObjectName("creditLine");
@@ -105,7 +96,7 @@ AboutWindow::AboutWindow(const ImageCredits& shipped) {
   scroll->setWidgetResizable(true);
   scroll->setFrameShape(QFrame::NoFrame);
   column->addWidget(scroll, 1);
-  column->addWidget(shell_widgets::divider());
+  column->addWidget(sheet_divider());
   auto* copyright = new QLabel(QString::fromUtf8(QUILLEX_APP_COPYRIGHT));
   copyright->setObjectName("copyright");
   copyright->setForegroundRole(QPalette::PlaceholderText);

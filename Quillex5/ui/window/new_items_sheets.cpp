@@ -2,12 +2,9 @@
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +20,7 @@
 #include "Quillex5/model/sync_timing.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
+#include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/shell_widgets.hpp"
 #include "Quillex5/ui/questions.hpp"
@@ -348,17 +346,12 @@ QWidget* CollectionsSheet::trashed_row(const Library::CollectionEntry& entry) {
 }
 
 void CollectionsSheet::ask_rename(const Library::CollectionEntry& entry) {
-  auto* ask = new QInputDialog(this);
-  ask->setAttribute(Qt::WA_DeleteOnClose);
-  ask->setWindowTitle(q(shared_texts::rename()));
-  ask->setLabelText(q(shared_texts::name()));
-  ask->setTextValue(q(entry.name));
-  ask->setOkButtonText(q(shared_texts::rename()));
-  ask->setCancelButtonText(q(shared_texts::cancel()));
-  connect(ask, &QInputDialog::textValueSelected, this,
-          [this, entry](const QString& name) { commit_rename(entry, name.toStdString()); });
-  dialog_ = ask;
-  ask->open();
+  const NameDialog asked = name_dialog(this, shared_texts::rename(), "", entry.name, shared_texts::rename());
+  QLineEdit* field = asked.field;
+  connect(asked.dialog, &QDialog::accepted, this,
+          [this, entry, field] { commit_rename(entry, field->text().toStdString()); });
+  dialog_ = asked.dialog;
+  asked.dialog->open();
 }
 
 void CollectionsSheet::commit_rename(const Library::CollectionEntry& entry, const std::string& name) {

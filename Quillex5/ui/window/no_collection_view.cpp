@@ -10,6 +10,7 @@
 #include "Quillex5/ui/account/account_pane.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 
@@ -22,11 +23,7 @@ NoCollectionView::NoCollectionView(std::shared_ptr<AppModel> model, std::shared_
   auto* symbol = new QLabel;
   symbol->setPixmap(
       icons::icon("books.vertical", palette().color(QPalette::PlaceholderText), 48).pixmap(48, 48));
-  auto* title = new QLabel(q(shared_texts::no_collection()));
-  QFont big = title->font();
-  big.setPointSizeF(big.pointSizeF() * 1.5);
-  big.setBold(true);
-  title->setFont(big);
+  QLabel* title = title_label(shared_texts::no_collection(), TitleSize::Placeholder);
   auto* hint = new QLabel(q(phrases::text("collection.noneHint")));
   hint->setForegroundRole(QPalette::PlaceholderText);
   reason_ = new QLabel;
