@@ -79,6 +79,15 @@ class AccountWindowsTest : public ::testing::Test {
     QTest::keyClicks(field, text);
   }
 
+  // Books sent to Ann's account from the desk; Stamps made on the laptop, which has no account yet.
+  void books_on_the_account_stamps_here(testing::CloudDevice& desk, testing::CloudDevice& laptop) {
+    add_collection(desk, "Books");
+    sign_up(desk);
+    desk.cloud->sync_now(false);
+    scheduler->run_until_idle();
+    add_collection(laptop, "Stamps");
+  }
+
   // The connect dialog over the window, once Ann's address and password were typed and sent with Return.
   ConnectDialogView* signed_in_dialog(testing::CloudDevice& device) {
     auto* dialog = new ConnectDialogView(device.cloud, window.get());
@@ -164,11 +173,7 @@ TEST_F(AccountWindowsTest, TheDevicesDialogRemovesADevice) {
 
 TEST_F(AccountWindowsTest, RefusingTheReviewSignsOutAndChangesNothing) {
   auto desk = device("desk"), laptop = device("laptop");
-  add_collection(*desk, "Books");
-  sign_up(*desk);
-  desk->cloud->passes().sync_now(false);
-  scheduler->run_until_idle();
-  add_collection(*laptop, "Stamps");
+  books_on_the_account_stamps_here(*desk, *laptop);
   auto* dialog = signed_in_dialog(*laptop);
   WAIT_FOR(dialog->flow()->step() == ConnectFlow::Step::review, 5000);
   ASSERT_TRUE(dialog->review());
@@ -254,11 +259,7 @@ TEST_F(AccountWindowsTest, RefusingAReviewThatWouldDeleteACollectionKeepsIt) {
 // The pass after the review cannot be undone: Return in the review asks, and no key answers yes.
 TEST_F(AccountWindowsTest, TheReviewsConfirmationStartsNoPassOnAnyKey) {
   auto desk = device("desk"), laptop = device("laptop");
-  add_collection(*desk, "Books");
-  sign_up(*desk);
-  desk->cloud->sync_now(false);
-  scheduler->run_until_idle();
-  add_collection(*laptop, "Stamps");
+  books_on_the_account_stamps_here(*desk, *laptop);
   const QPointer<ConnectDialogView> dialog = signed_in_dialog(*laptop);
   WAIT_FOR(dialog->review() && dialog->review()->review()->sides().has_value(), 5000);
   question_keys::answer_each_way(

@@ -78,6 +78,17 @@ TEST_F(ArchiveSheetsTest, ExportShowsProgressThenTheNoticeAndTheImportGoesThroug
   EXPECT_EQ(model->collection().id(), library->adopted[0].first);
 }
 
+// Only Cancel and Escape stop the job: Return on its sheet lets it go on.
+TEST_F(ArchiveSheetsTest, ReturnOnTheProgressSheetLetsTheExportGoOn) {
+  flow().start_export("c1", "Books", (folder_ / "Books.quillex").string());
+  ASSERT_TRUE(sheets->progress_sheet());
+  QTest::keyClick(sheets->progress_sheet(), Qt::Key_Return);
+  scheduler->run_until_idle();
+  WAIT_FOR(!sheets->progress_sheet(), 5000);
+  ASSERT_TRUE(sheets->notice());
+  EXPECT_EQ(sheets->notice()->text(), "“Books” has been exported.");
+}
+
 TEST_F(ArchiveSheetsTest, CancelOnTheProgressSheetLeavesTheLibraryAsItWas) {
   const std::string file = (folder_ / "Books.quillex").string();
   flow().start_export("c1", "Books", file);

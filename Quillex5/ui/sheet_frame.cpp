@@ -18,25 +18,27 @@ QLabel* plain_label(const std::string& text, QWidget* parent) {
 }  // namespace
 
 QLabel* title_label(const std::string& text, TitleSize size, QWidget* parent) {
+  struct Style {
+    qreal scale;
+    QFont::Weight weight;
+  };
+  const Style style = [size]() -> Style {
+    switch (size) {
+      case TitleSize::Headline:
+        return {1.0, QFont::Bold};
+      case TitleSize::Third:
+        return {1.15, QFont::DemiBold};
+      case TitleSize::Placeholder:
+        return {1.3, QFont::Bold};
+      case TitleSize::Second:
+        break;
+    }
+    return {1.4, QFont::Bold};
+  }();
   QLabel* label = plain_label(text, parent);
   QFont font = label->font();
-  switch (size) {
-    case TitleSize::Headline:
-      font.setWeight(QFont::Bold);
-      break;
-    case TitleSize::Third:
-      font.setPointSizeF(font.pointSizeF() * 1.15);
-      font.setWeight(QFont::DemiBold);
-      break;
-    case TitleSize::Placeholder:
-      font.setPointSizeF(font.pointSizeF() * 1.3);
-      font.setWeight(QFont::Bold);
-      break;
-    case TitleSize::Second:
-      font.setPointSizeF(font.pointSizeF() * 1.4);
-      font.setWeight(QFont::Bold);
-      break;
-  }
+  if (style.scale != 1.0) font.setPointSizeF(font.pointSizeF() * style.scale);
+  font.setWeight(style.weight);
   label->setFont(font);
   return label;
 }

@@ -20,6 +20,7 @@
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/table/tile_painter.hpp"
 
 namespace quillex::app {
@@ -187,13 +188,7 @@ GroupBubble::GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group,
   pile_ = new PatchworkPicture(model_, this);
   pile_->setFixedSize(140, 150);
   header->addWidget(pile_, 0, Qt::AlignHCenter);
-  name_ = new QLabel(this);
-  name_->setWordWrap(true);
-  name_->setTextFormat(Qt::PlainText);
-  QFont title = name_->font();
-  title.setPointSizeF(title.pointSizeF() * 1.25);
-  title.setWeight(QFont::DemiBold);
-  name_->setFont(title);
+  name_ = title_label("", TitleSize::Third, this);
   header->addWidget(name_);
   count_ = new QLabel(this);
   header->addWidget(count_);
