@@ -87,29 +87,51 @@ struct SheetShape {
 };
 
 namespace sheet_shapes {
+// The bands of the wide sheets: the title and its text 24 points from the sides, the buttons under a divider.
+inline constexpr QMargins title_band{24, 22, 24, 14};
+inline constexpr QMargins button_band{24, 14, 24, 14};
+
 // One column 20 points from every edge of the sheet, its parts and their items `spacing` apart.
 constexpr SheetShape padded(int spacing) {
-  return {{20, 20, 20, 20}, spacing, {}, spacing, {}, spacing, {}, -1, false, false};
+  return {.outer = {20, 20, 20, 20}, .spacing = spacing, .header_spacing = spacing, .body_spacing = spacing};
 }
-// A wide sheet of bands: the header's title and text over its body, a divider, then its buttons.
-inline constexpr SheetShape banded{{}, 0, {24, 22, 24, 14}, 4, {}, 0, {24, 14, 24, 14}, 12, false, true};
+// A wide sheet of bands: its title and text over its body, a divider, then its buttons.
+inline constexpr SheetShape banded{.header = title_band,
+                                   .header_spacing = 4,
+                                   .footer = button_band,
+                                   .footer_spacing = 12,
+                                   .footer_divider = true};
 // A banded sheet with a divider under its header too.
-inline constexpr SheetShape banded_divided{{},   0,   {24, 22, 24, 14}, 4, {}, 0, {24, 14, 24, 14}, 12,
-                                           true, true};
-// The editor of several cards: a header of 16 by 10 points holding its titles and its buttons.
-inline constexpr SheetShape multi_card{{}, 0, {16, 10, 16, 10}, 0, {}, 0, {}, -1, false, false};
-// The site sheet: a header row over its panes; its status and buttons stand in its body's foot.
-inline constexpr SheetShape site{{}, 0, {20, 18, 20, 12}, 0, {}, 0, {}, -1, false, false};
+inline constexpr SheetShape banded_divided{.header = title_band,
+                                           .header_spacing = 4,
+                                           .footer = button_band,
+                                           .footer_spacing = 12,
+                                           .header_divider = true,
+                                           .footer_divider = true};
+// The editor of several cards: a header 16 by 10 points inside, holding its titles and its buttons.
+inline constexpr SheetShape multi_card{.header = {16, 10, 16, 10}};
+// The site sheet: a header row over its panes; its status and buttons stand at its body's foot.
+inline constexpr SheetShape site{.header = {20, 18, 20, 12}};
 // The private fields over the site sheet: the header over a scrolling form, then OK.
-inline constexpr SheetShape site_fields{{}, 0, {20, 18, 20, 8}, 4, {}, 0, {20, 8, 20, 16}, -1, false, false};
+inline constexpr SheetShape site_fields{
+    .header = {20, 18, 20, 8}, .header_spacing = 4, .footer = {20, 8, 20, 16}};
+// The site's preview: a header row of its title and buttons, the page between dividers, a footer note.
+inline constexpr SheetShape site_preview{
+    .header = {20, 12, 20, 12}, .footer = {20, 10, 20, 10}, .header_divider = true, .footer_divider = true};
 // The account's dialogs: their form 20 points inside, then their buttons 8 points apart, 20 points from the
 // sides and 16 from the bottom.
-inline constexpr SheetShape account{{}, 14, {}, 0, {20, 20, 20, 0}, 10, {20, 0, 20, 16}, 8, false, false};
+inline constexpr SheetShape account{.spacing = 14,
+                                    .body = {20, 20, 20, 0},
+                                    .body_spacing = 10,
+                                    .footer = {20, 0, 20, 16},
+                                    .footer_spacing = 8};
 // The add-from-the-web sheet: a header row 16 points inside, the body between dividers, a bottom bar 12
 // points inside.
-inline constexpr SheetShape web_add{{}, 0, {16, 16, 16, 16}, 0, {}, 0, {12, 12, 12, 12}, 12, true, true};
-// The site's preview: a header row of its title and buttons, the page between dividers, a footer note.
-inline constexpr SheetShape site_preview{{}, 0, {20, 12, 20, 12}, 0, {}, 0, {20, 10, 20, 10}, -1, true, true};
+inline constexpr SheetShape web_add{.header = {16, 16, 16, 16},
+                                    .footer = {12, 12, 12, 12},
+                                    .footer_spacing = 12,
+                                    .header_divider = true,
+                                    .footer_divider = true};
 }  // namespace sheet_shapes
 
 // A row of a sheet's buttons: controls at the leading end, a flexible space, then the trailing controls and
