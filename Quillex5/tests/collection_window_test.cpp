@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeView>
 #include <algorithm>
@@ -625,6 +626,32 @@ TEST_F(CardCommandsWindowTest, TheRowsAroundACardThatLeavesTheTableKeepTheirCard
 
   table.selectRow(0);
   WAIT_FOR(model->chosen().selected() == std::set<std::string>{expected[0].first}, 5000);
+}
+
+// A name is shown as it was typed, never read as markup, in the title that follows it.
+TEST_F(CardCommandsWindowTest, AListsNameWithMarkupStaysTextInTheEditorsTitle) {
+  CollectionWindow& window = open_ready();
+  SidebarView& sidebar = *window.sidebar();
+  QAction* make = entry(sidebar.menu_for({}), "New smart list…");
+  ASSERT_TRUE(make);
+  make->trigger();
+  auto* editor = dynamic_cast<ListEditor*>(sidebar.open_dialog());
+  ASSERT_TRUE(editor);
+  editor->name_field()->setText("Best");
+  QTest::keyClick(editor->name_field(), Qt::Key_Return);
+  WAIT_FOR(window.model()->current_list(), 5000);
+  const std::string id = window.model()->current_list()->id;
+  QAction* edit =
+      entry(sidebar.menu_for(sidebar.tree()->index_of({AppModel::SidebarKind::List, id})), "Edit…");
+  ASSERT_TRUE(edit);
+  edit->trigger();
+  editor = dynamic_cast<ListEditor*>(sidebar.open_dialog());
+  ASSERT_TRUE(editor);
+  editor->name_field()->setText("<img src=\"cover.png\"><b>Best</b>");
+  auto* title = editor->findChild<QLabel*>();
+  ASSERT_TRUE(title);
+  EXPECT_EQ(title->text(), "“<img src=\"cover.png\"><b>Best</b>”");
+  EXPECT_TRUE(title->textFormat() == Qt::PlainText || !Qt::mightBeRichText(title->text()));
 }
 
 TEST_F(CardCommandsWindowTest, ASmartListMadeAndEditedInTheSheetShowsTheCardsItsConditionsSelect) {
