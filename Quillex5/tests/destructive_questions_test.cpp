@@ -67,7 +67,7 @@ TEST_F(DestructiveQuestionsTest, TheTrashQuestionsKeepTheCardsOnEveryKey) {
 }
 
 TEST_F(DestructiveQuestionsTest, TheDeletionOfAFolderKeepsItOnEveryKey) {
-  model().save_folder(ListFolder{"shelf", "Shelf", std::nullopt, 1}, std::nullopt);
+  model().lists().save_folder(ListFolder{"shelf", "Shelf", std::nullopt, 1}, std::nullopt);
   WAIT_FOR(model().collection().folders().size() == 1, 5000);
   SidebarView& sidebar = *window_->sidebar();
   answer_each_way(
