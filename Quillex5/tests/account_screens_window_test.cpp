@@ -83,7 +83,7 @@ class AccountWindowsTest : public ::testing::Test {
   void books_on_the_account_stamps_here(testing::CloudDevice& desk, testing::CloudDevice& laptop) {
     add_collection(desk, "Books");
     sign_up(desk);
-    desk.cloud->sync_now(false);
+    desk.cloud->passes().sync_now(false);
     scheduler->run_until_idle();
     add_collection(laptop, "Stamps");
   }
@@ -272,7 +272,7 @@ TEST_F(AccountWindowsTest, TheReviewsConfirmationStartsNoPassOnAnyKey) {
             QTest::qWaitFor([&] { return (asked = dialog->review()->confirmation()) != nullptr; }, 5000));
         return asked;
       },
-      [&] { return laptop->cloud->passes_asked() == 0 && dialog && dialog->isVisible(); });
+      [&] { return laptop->cloud->passes().passes_asked() == 0 && dialog && dialog->isVisible(); });
 }
 
 // Connecting the device to another account mixes the two for good: no key answers yes.

@@ -119,7 +119,7 @@ TEST_F(DestructiveQuestionsTest, QuittingWhileSavingWaitsOnEveryKey) {
 
 // Deletions made on another device and held back by a pass go everywhere only on their own button.
 TEST_F(DestructiveQuestionsTest, HeldDeletionsArePutBackOnEveryKey) {
-  const CloudSync::HeldQuestion question{"journal", "Delete everywhere what was deleted in “Books”?",
+  const HeldDeletions::Question question{"journal", "Delete everywhere what was deleted in “Books”?",
                                          "Values (12), cards (3)", "Delete them everywhere", "Put them back"};
   for (const Keys keys : every_way) {
     SCOPED_TRACE(named(keys));
