@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
@@ -18,6 +19,7 @@ namespace multi_edit_bench {
 namespace {
 
 using quillex::app::AppModel;
+using quillex::app::CardCommands;
 using quillex::app::Field;
 using quillex::app::JSONValue;
 using quillex::app::ManualScheduler;
@@ -74,7 +76,7 @@ void BM_WindowEditsChosenCards(benchmark::State& state) {
   std::set<std::string> cards;
   for (int i = 0; i < chosen_cards; ++i) cards.insert(rows[static_cast<std::size_t>(i)].id);
   model->set_selected_cards(cards);
-  model->start_multi_edit();
+  model->part<CardCommands>().start_multi_edit();
   scheduler->run_until_idle();
   const Field* field = text_field(model->collection().fields());
   if (!field) return state.SkipWithError("no text field");
@@ -82,7 +84,7 @@ void BM_WindowEditsChosenCards(benchmark::State& state) {
   std::int64_t round = 0;
   for (auto _ : state) {
     model->chosen().change_multi_edit([&](MultiEdit& edit) { edit = round_edit(edited, ++round); });
-    model->apply_multi_edit();
+    model->part<CardCommands>().apply_multi_edit();
     scheduler->run_until_idle();
     if (model->chosen().multi_edit_failure())
       return state.SkipWithError(model->chosen().multi_edit_failure()->c_str());

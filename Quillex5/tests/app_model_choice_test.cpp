@@ -1,5 +1,6 @@
 // The chosen cards of a window: the lead card as the choice grows and shrinks, moving the choice along the
 // rows, the values of the single chosen card, its edition and the card commands.
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
@@ -71,7 +72,7 @@ TEST_F(ChoiceTest, TheSingleChosenCardIsReadAndEditedAgainstItsSnapshot) {
   model->set_selected_cards({"c3"});
   EXPECT_EQ(model->chosen().values().at("T"), JSONValue("Book 3"));
   EXPECT_EQ(model->chosen().edit_title(), "Edit");
-  EXPECT_TRUE(model->can_toggle_editing());
+  EXPECT_TRUE(model->part<CardCommands>().can_toggle_editing());
 
   model->chosen().start_editing("T");
   EXPECT_TRUE(model->chosen().editing());
@@ -80,11 +81,11 @@ TEST_F(ChoiceTest, TheSingleChosenCardIsReadAndEditedAgainstItsSnapshot) {
   EXPECT_EQ(model->chosen().edition()->card, "c3");
   EXPECT_EQ(model->chosen().edit_title(), "Done");
   // Nothing differs from the snapshot yet.
-  EXPECT_FALSE(model->can_toggle_editing());
+  EXPECT_FALSE(model->part<CardCommands>().can_toggle_editing());
   auto values = model->chosen().values();
   values.insert_or_assign("T", JSONValue("Book three"));
   model->chosen().take_content(values, model->chosen().items());
-  EXPECT_TRUE(model->can_toggle_editing());
+  EXPECT_TRUE(model->part<CardCommands>().can_toggle_editing());
 
   // Choosing the same set again runs nothing; another choice ends the edition.
   model->set_selected_cards({"c3"});
@@ -109,7 +110,7 @@ TEST_F(ChoiceTest, SeveralChosenCardsStartTheEditOfSeveralCards) {
   ASSERT_TRUE(model->chosen().families());
   EXPECT_EQ(model->chosen().families()->size(), 1u);
 
-  model->edit_command();
+  model->part<CardCommands>().edit_command();
   EXPECT_TRUE(model->chosen().multi_editing());
   EXPECT_TRUE(library->editing);
   model->set_selected_cards({"c1"});

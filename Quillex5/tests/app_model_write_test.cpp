@@ -5,6 +5,7 @@
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
@@ -207,7 +208,7 @@ TEST_F(FailedFlushTest, ChangesOfSeveralCardsThatMayHaveLandedAreWrittenAgainAnd
       {"card changes", "T",
        [&](const std::string& text) {
          model->chosen().change_multi_edit([&](MultiEdit& edit) { edit.values["T"] = JSONValue(text); });
-         model->apply_multi_edit();
+         model->part<CardCommands>().apply_multi_edit();
        },
        [](const std::string&) { return phrases::status_edited(2); }},
       {"loan", "L",
@@ -222,7 +223,7 @@ TEST_F(FailedFlushTest, ChangesOfSeveralCardsThatMayHaveLandedAreWrittenAgainAnd
       SCOPED_TRACE(changed);
       const auto both = [&] { return value("c1", row.field) + " " + value("c2", row.field); };
       const std::string old = both();
-      model->start_multi_edit();
+      model->part<CardCommands>().start_multi_edit();
       scheduler->run_until_idle();
       with_failed_flush(restarted, [&] { row.gesture(changed); });
       const std::string written = both();

@@ -2,6 +2,7 @@
 // undoable steps named after their field, rows refreshed, editions cancelled back to their snapshot, new
 // cards, typed text kept as drafts, and the floating card's reading.
 #include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/card/card_lines.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
@@ -137,7 +138,7 @@ TEST_F(CardModelTest, CancelCommitsTypedTextFirstAndWaitsForQueuedChanges) {
     typed_text::commit("Dune, typed", field("T"), "c1", *model);
   });
   EXPECT_TRUE(edition_changed(source));
-  EXPECT_TRUE(model->can_toggle_editing());
+  EXPECT_TRUE(model->part<CardCommands>().can_toggle_editing());
   cancel_edition(source);
   EXPECT_TRUE(fields.states()().empty());
   EXPECT_EQ(stored("c1").values.at("T"), JSONValue("Dune"));

@@ -32,11 +32,12 @@
 #include <thread>
 
 #include "Quillex5/model/card/card_changes.hpp"
-#include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
@@ -730,7 +731,7 @@ TEST_F(CardPaneTest, ALongTextOfSeveralCardsGrowsRefusesAnOverlongPasteAndIsUndo
     return out;
   };
   const auto before = held();
-  model.start_multi_edit();
+  model.part<CardCommands>().start_multi_edit();
   MultiCardDetail* sheet = nullptr;
   QPlainTextEdit* lines = nullptr;
   WAIT_FOR((sheet = shown_widget<MultiCardDetail>(window)) &&
@@ -834,7 +835,7 @@ TEST_F(CardPaneTest, TheLendSheetLendsAndTheFloatingPanelFollowsItsCardUntilTheC
   WAIT_FOR(!model.chosen().lending() && model.writing().status() == phrases::status_lent(2, "Ann"), 10000);
 
   const std::string card = *model.chosen().selected().begin();
-  model.show_floating_card(card);
+  model.part<CardCommands>().show_floating_card(card);
   FloatingPanel* panel = FloatingPanel::existing();
   ASSERT_TRUE(panel);
   WAIT_FOR(panel->isVisible() && panel->card_view(), 5000);

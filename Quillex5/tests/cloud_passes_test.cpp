@@ -16,6 +16,7 @@
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -317,7 +318,7 @@ TEST_F(CloudPassesTest, EditionsFollowTheirCardsThroughAPassErasedOnesEndAndChan
   shown->set_selected_cards({"k1"});
   shown->chosen().start_editing("t");
   ASSERT_TRUE(shown->chosen().edition());
-  FloatingCard& floating = shown->make_floating_card();
+  FloatingCard& floating = shown->part<CardCommands>().make_floating_card();
   floating.show("k1");
   floating.toggle_editing();
   ASSERT_TRUE(floating.editing_card());
@@ -342,13 +343,13 @@ TEST_F(CloudPassesTest, EditionsFollowTheirCardsThroughAPassErasedOnesEndAndChan
   EXPECT_TRUE(shown->chosen().selected().empty());
   EXPECT_FALSE(shown->chosen().editing());
   EXPECT_EQ(shown->chosen().edition(), std::nullopt);
-  EXPECT_FALSE(shown->can_toggle_editing());
+  EXPECT_FALSE(shown->part<CardCommands>().can_toggle_editing());
   EXPECT_FALSE(floating.editing_card());
   EXPECT_EQ(floating.title(), "");
 
   // What the pane would write has no card to go to.
   card_changes::set_value(*shown, JSONValue("Dune Messiah"), title_field, std::nullopt);
-  shown->edit_command();
+  shown->part<CardCommands>().edit_command();
   scheduler->run_until_idle();
   EXPECT_FALSE(base->line("values", "k1.t"));
   EXPECT_FALSE(base->holdsUnsent());

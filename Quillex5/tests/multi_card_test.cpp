@@ -1,6 +1,7 @@
 // Several chosen cards through the window model, on real bases and virtual time: what they hold read by
 // the core, one edit of many cards as one undo step, the rows of the editor with their tags, and loans
 // lent, returned and late.
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/card/multi_field.hpp"
@@ -51,7 +52,7 @@ class MultiCardTest : public WindowTest {
   }
   void edit(const std::function<void(MultiEdit&)>& change) {
     model->chosen().change_multi_edit(change);
-    model->apply_multi_edit();
+    model->part<CardCommands>().apply_multi_edit();
     scheduler->run_until_idle();
   }
 };
@@ -70,7 +71,7 @@ TEST_F(MultiCardTest, AFieldSetOnFiveHundredCardsIsOneStepThatUndoesExactly) {
   const auto before = contents();
 
   model->set_selected_cards(chosen);
-  model->start_multi_edit();
+  model->part<CardCommands>().start_multi_edit();
   EXPECT_TRUE(model->chosen().multi_editing());
   EXPECT_FALSE(model->chosen().summary());
   scheduler->run_until_idle();
@@ -84,7 +85,7 @@ TEST_F(MultiCardTest, AFieldSetOnFiveHundredCardsIsOneStepThatUndoesExactly) {
   const multi_field::Row row{text, *model->chosen().summary(), model->chosen().multi_edit()};
   model->chosen().change_multi_edit([&](MultiEdit& pending) { multi_field::stage(pending, row, " Attic "); });
   EXPECT_EQ(model->chosen().multi_edit().values.at(text.id), std::optional(JSONValue("Attic")));
-  model->apply_multi_edit();
+  model->part<CardCommands>().apply_multi_edit();
   EXPECT_EQ(model->writing().status(), phrases::status_editing(500));
   EXPECT_TRUE(model->sheets().busy());
   scheduler->run_until_idle();
@@ -114,11 +115,11 @@ TEST_F(MultiCardTest, TheSummaryShowsTheFamilyAndTagsChangeKeepEachCardsOthers) 
   scheduler->run_until_idle();
   // One chosen card reads nothing; two of the books show their family.
   model->set_selected_cards({"m1"});
-  model->summarize_chosen();
+  model->part<CardCommands>().summarize_chosen();
   scheduler->run_until_idle();
   EXPECT_FALSE(model->chosen().summary());
   model->set_selected_cards({"c1", "c2"});
-  model->start_multi_edit();
+  model->part<CardCommands>().start_multi_edit();
   scheduler->run_until_idle();
   ASSERT_TRUE(model->chosen().summary());
   EXPECT_EQ(model->collection().family()->id, "B");
@@ -137,7 +138,7 @@ TEST_F(MultiCardTest, TheSummaryShowsTheFamilyAndTagsChangeKeepEachCardsOthers) 
 
   // Cards of two families are edited by their shared fields, and neither family is shown for them.
   model->set_selected_cards({"c1", "m1"});
-  model->start_multi_edit();
+  model->part<CardCommands>().start_multi_edit();
   scheduler->run_until_idle();
   ASSERT_TRUE(model->chosen().common_fields());
   EXPECT_EQ(model->chosen().families()->size(), 2u);
@@ -147,7 +148,7 @@ TEST_F(MultiCardTest, TheSummaryShowsTheFamilyAndTagsChangeKeepEachCardsOthers) 
 TEST_F(MultiCardTest, AFailedEditKeepsTheEditAndSaysWhy) {
   open_shelf();
   model->set_selected_cards({"c1", "c2"});
-  model->start_multi_edit();
+  model->part<CardCommands>().start_multi_edit();
   scheduler->run_until_idle();
   std::filesystem::remove(model->collection_file("books"));
   edit([&](MultiEdit& pending) { pending.values["T"] = JSONValue("Same"); });
@@ -347,31 +348,31 @@ TEST_F(MultiCardTest, CardsAreLentAndReturnedInOneStepAndALoanPastDueIsLate) {
 
 TEST_F(MultiCardTest, TheFloatingCardFollowsChangesMadeElsewhere) {
   open_shelf();
-  model->show_floating_card("c2");
-  ASSERT_TRUE(model->floating_card());
+  model->part<CardCommands>().show_floating_card("c2");
+  ASSERT_TRUE(model->part<CardCommands>().floating_card());
   EXPECT_TRUE(model->sheets().shown(Sheet::FloatingPanel));
-  EXPECT_EQ(model->floating_card()->title(), "Emma");
+  EXPECT_EQ(model->part<CardCommands>().floating_card()->title(), "Emma");
   model->set_selected_cards({"c1", "c2"});
-  model->start_multi_edit();
+  model->part<CardCommands>().start_multi_edit();
   scheduler->run_until_idle();
   edit([&](MultiEdit& pending) { pending.values["T"] = JSONValue("Same"); });
-  EXPECT_EQ(model->floating_card()->title(), "Same");
+  EXPECT_EQ(model->part<CardCommands>().floating_card()->title(), "Same");
   manager->undo();
   scheduler->run_until_idle();
-  EXPECT_EQ(model->floating_card()->title(), "Emma");
+  EXPECT_EQ(model->part<CardCommands>().floating_card()->title(), "Emma");
 
   // With the card pane hidden, the edit command edits the panel's card on its first typed field.
   model->views().save_card_shown(false);
   model->set_selected_cards({"c2"});
-  model->edit_command();
-  EXPECT_TRUE(model->floating_card()->editing_card());
-  EXPECT_EQ(model->floating_card()->edit_focus(), std::optional<std::string>("T"));
+  model->part<CardCommands>().edit_command();
+  EXPECT_TRUE(model->part<CardCommands>().floating_card()->editing_card());
+  EXPECT_EQ(model->part<CardCommands>().floating_card()->edit_focus(), std::optional<std::string>("T"));
   EXPECT_FALSE(model->chosen().editing());
-  model->edit_command();
-  EXPECT_FALSE(model->floating_card()->editing_card());
+  model->part<CardCommands>().edit_command();
+  EXPECT_FALSE(model->part<CardCommands>().floating_card()->editing_card());
   model->close_collection();
   EXPECT_FALSE(model->sheets().shown(Sheet::FloatingPanel));
-  EXPECT_FALSE(model->floating_card());
+  EXPECT_FALSE(model->part<CardCommands>().floating_card());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "Quillex5/model/browsing/card_drag.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/images/cover_ribbon.hpp"
 #include "Quillex5/model/images/patchwork.hpp"
@@ -508,7 +509,8 @@ TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
   };
   QTest::mouseDClick(gallery, Qt::LeftButton, {}, QPoint(cover_x(2), gallery->height() / 2));
   EXPECT_EQ(gallery->ribbon().target(), 2);
-  EXPECT_FALSE(model->floating_card() && model->floating_card()->shown_card());
+  EXPECT_FALSE(model->part<CardCommands>().floating_card() &&
+               model->part<CardCommands>().floating_card()->shown_card());
   // Return opens the middle card, the lead of the chosen ones, in the floating panel.
   model->set_selected_cards({"c1", "c4"});
   model->chosen().set_lead("c4");
@@ -516,8 +518,8 @@ TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
   ASSERT_EQ(gallery->ribbon().target(), 3);
   QTest::keyClick(gallery, Qt::Key_Return);
   scheduler->run_until_idle();
-  ASSERT_TRUE(model->floating_card());
-  EXPECT_EQ(model->floating_card()->shown_card(), "c4");
+  ASSERT_TRUE(model->part<CardCommands>().floating_card());
+  EXPECT_EQ(model->part<CardCommands>().floating_card()->shown_card(), "c4");
   model->set_selected_cards({"c1"});
   scheduler->advance(Milliseconds(3000));
 

@@ -49,6 +49,7 @@
 #include "Quillex5/model/browsing/family_renaming.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/illustrations/appearance.hpp"
@@ -355,7 +356,7 @@ void hover_over(QWidget& widget) {
 // gallery well over the trailing half of the second thumbnail.
 bool drag_over_well(CollectionWindow& window, bool gallery_well) {
   if (!show_illustrated_card(window)) return false;
-  window.model()->edit_command();
+  window.model()->part<CardCommands>().edit_command();
   if (!wait_for([&] { return card_shown(window, true) && pictures_shown(window); })) return false;
   const auto galleries = widgets_in<GalleryWell>(window);
   const auto covers = widgets_in<ImageWell>(window);
@@ -884,7 +885,7 @@ const std::vector<State>& states() {
       {"editing", "that card being edited in the card pane", false,
        [](CollectionWindow& window, QWidget*&) {
          if (!show_first_card(window)) return false;
-         window.model()->edit_command();
+         window.model()->part<CardCommands>().edit_command();
          return wait_for([&] { return card_shown(window, true); });
        }},
       {"new-card", "a card just made in the first family, its edition open", false,
@@ -916,7 +917,7 @@ const std::vector<State>& states() {
        false,
        [](CollectionWindow& window, QWidget*&) {
          if (!show_illustrated_card(window)) return false;
-         window.model()->edit_command();
+         window.model()->part<CardCommands>().edit_command();
          if (!wait_for([&] { return card_shown(window, true); })) return false;
          for (auto* page : window.findChildren<QScrollArea*>("cardPage"))
            for (GalleryWell* gallery : widgets_in<GalleryWell>(*page))
@@ -1516,7 +1517,7 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*& extra) {
          if (!choose_three(window)) return false;
          AppModel& model = *window.model();
-         model.start_multi_edit();
+         model.part<CardCommands>().start_multi_edit();
          auto* editor = shown_dialog<MultiCardDetail>(window);
          if (!editor || !wait_for([&] { return !editor->rows().empty(); })) return false;
          for (const Field& field : model.collection().fields())
@@ -1531,7 +1532,7 @@ const std::vector<State>& states() {
       {"multi-long-text", "the editor of those three cards, five lines typed in a long text", false,
        [](CollectionWindow& window, QWidget*& extra) {
          if (!choose_three(window)) return false;
-         window.model()->start_multi_edit();
+         window.model()->part<CardCommands>().start_multi_edit();
          auto* editor = shown_dialog<MultiCardDetail>(window);
          QPlainTextEdit* lines = nullptr;
          if (!editor || !wait_for([&] {
@@ -1561,7 +1562,7 @@ const std::vector<State>& states() {
       {"tags-field", "the first card edited, letters typed in a tags field with its suggestions", false,
        [](CollectionWindow& window, QWidget*& extra) {
          if (!show_first_card(window)) return false;
-         window.model()->edit_command();
+         window.model()->part<CardCommands>().edit_command();
          if (!wait_for([&] { return card_shown(window, true); })) return false;
          // Typing waits for the known texts of the field, read in the background; the card's views may be
          // made anew meanwhile, so the field is looked for at each try.
@@ -1747,7 +1748,7 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*& extra) {
          if (!show_family(window)) return false;
          AppModel& model = *window.model();
-         model.show_floating_card(model.rows().shown().front().id);
+         model.part<CardCommands>().show_floating_card(model.rows().shown().front().id);
          FloatingPanel* panel = FloatingPanel::existing();
          if (!panel || !wait_for([&] { return panel->isVisible() && panel->card_view(); })) return false;
          panel->move(window.mapToGlobal(QPoint(window.width() - panel->width() - 20, 60)));

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 
-#include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_lines.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/table/pane_groups.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/window/group_texts.hpp"
 #include "QuillexCore/values/display.hpp"
 #include "QuillexCore/values/model_values.hpp"
@@ -189,7 +191,7 @@ std::vector<std::string> cells(const RowColumns& columns, const std::string& fam
 void refresh_row(AppModel& model, const std::string& card) {
   const auto held = model.hold_parts();
   if (model.chosen().shown_card() == card) model.read_chosen_card();
-  model.reload_floating_card(card);
+  model.part<CardCommands>().reload_floating_card(card);
   const auto& store = model.collection().store();
   if (!store) return;
   const auto content = attempt([&] { return store->content(card); });

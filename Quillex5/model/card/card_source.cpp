@@ -2,6 +2,7 @@
 
 #include "Quillex5/model/card/card_source.hpp"
 
+#include "Quillex5/model/window/card_display.hpp"
 #include "QuillexCore/values/display.hpp"
 
 namespace quillex::app {
@@ -24,13 +25,6 @@ std::optional<Family> shown_family(const CardSource& source) {
   for (const Family& family : source.app().collection().families())
     if (family.id == *id) return family;
   return std::nullopt;
-}
-
-CardLayout drawn_layout(const std::optional<CardLayout>& wide, const std::optional<CardLayout>& compact,
-                        const std::vector<Field>& fields, bool compact_kind) {
-  const CardLayout stored_wide = wide ? *wide : CardLayout::plain(fields, 12);
-  if (!compact_kind) return stored_wide.shown(fields);
-  return (compact ? *compact : stored_wide.vertical(4)).shown(fields);
 }
 
 std::optional<std::string> WindowCardSource::card_family_id() const {
@@ -65,7 +59,7 @@ std::vector<Observers::Token> FloatingCard::observe(const std::function<void(Car
 }
 
 CardLayout FloatingCard::layout(bool compact) const {
-  return drawn_layout(layout_, compact_layout_, card_fields_, compact);
+  return card_display::drawn_layout(layout_, compact_layout_, card_fields_, compact);
 }
 
 void FloatingCard::set_edition_entry(std::optional<CardEdition> edition) {

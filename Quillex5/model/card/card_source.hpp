@@ -173,9 +173,4 @@ class FloatingCard final : public CardSource, public std::enable_shared_from_thi
   std::string title_;
 };
 
-// The layout rule both sources share: the stored wide layout or one field per row on 12 columns; for the
-// compact kind the stored compact layout or the wide one stacked on 4 columns; kept to the existing fields.
-CardLayout drawn_layout(const std::optional<CardLayout>& wide, const std::optional<CardLayout>& compact,
-                        const std::vector<Field>& fields, bool compact_kind);
-
 }  // namespace quillex::app

@@ -2,6 +2,7 @@
 
 #include "Quillex5/model/shell/toolbar_items.hpp"
 
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
@@ -35,10 +36,10 @@ std::string new_card_title(const AppModel& model) {
   return shared_texts::new_card() + (card_rows::new_card_families(model).size() >= 2 ? "\u2026" : "");
 }
 
-Item edit_button(const AppModel& model) {
+Item edit_button(AppModel& model) {
   const bool editing = model.chosen().editing();
   Item item{model.chosen().edit_title(), !several_chosen(model) && editing ? "checkmark" : "pencil", "",
-            model.can_toggle_editing()};
+            model.part<CardCommands>().can_toggle_editing()};
   if (several_chosen(model))
     item.help = item.title + " (Ctrl+L)";
   else if (editing && !item.enabled)
@@ -55,11 +56,11 @@ Item card_pane_switch(const AppModel& model) {
           phrases::text(hidden ? "card.showHelp" : "card.hideHelp"), true};
 }
 
-Item open_in_panel(const AppModel& model) {
+Item open_in_panel(AppModel& model) {
   const std::string title = model.chosen().chosen_cards_phrase();
   return {title, "macwindow.on.rectangle",
           several_chosen(model) ? title + " (Ctrl+O)" : phrases::text("card.openInPanelHelp"),
-          model.can_edit()};
+          model.part<CardCommands>().can_edit()};
 }
 
 std::optional<Item> split_button(const AppModel& model) {

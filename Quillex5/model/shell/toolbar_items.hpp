@@ -37,9 +37,9 @@ struct Item {
   bool enabled = true;
   bool operator==(const Item&) const = default;
 };
-Item edit_button(const AppModel& model);
+Item edit_button(AppModel& model);
 Item card_pane_switch(const AppModel& model);
-Item open_in_panel(const AppModel& model);
+Item open_in_panel(AppModel& model);
 // Absent (no title) when no source is shown or while the statistics are.
 std::optional<Item> split_button(const AppModel& model);
 // The status bar's right-hand text: the statistics' while they are shown, else the grouping's.

@@ -4,6 +4,7 @@
 
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
@@ -27,13 +28,14 @@ Section selection_section(AppModel& model, const std::set<std::string>& cards) {
              model.chosen().selected().size() >= 2 && !building,
              false,
              {},
-             on_model(model, [](AppModel& held) { held.start_multi_edit(); })}};
-  Section section{
-      {shared_texts::open_in_panel(),
-       true,
-       false,
-       {},
-       on_model(model, [card = *cards.begin()](AppModel& held) { held.show_floating_card(card); })}};
+             on_model(model, [](AppModel& held) { held.part<CardCommands>().start_multi_edit(); })}};
+  Section section{{shared_texts::open_in_panel(),
+                   true,
+                   false,
+                   {},
+                   on_model(model, [card = *cards.begin()](AppModel& held) {
+                     held.part<CardCommands>().show_floating_card(card);
+                   })}};
   if (const auto& family = model.collection().family())
     section.push_back(
         {shared_texts::customize(family), !building, false, {}, on_model(model, [](AppModel& held) {

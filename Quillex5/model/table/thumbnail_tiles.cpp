@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/motion.hpp"
 #include "Quillex5/model/table/group_renaming.hpp"
@@ -166,7 +167,7 @@ void perform(AppModel& model, GroupAction action, const Grouping::Group& group) 
       break;
     case GroupAction::edit:
       model.set_selected_cards(std::set<std::string>(group.cards.begin(), group.cards.end()));
-      model.start_multi_edit();
+      model.part<CardCommands>().start_multi_edit();
       break;
   }
 }

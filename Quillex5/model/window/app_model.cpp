@@ -59,7 +59,6 @@ void AppModel::close_collection() {
   erased_check_.cancel();
   const auto held = hold_parts();
   for (WindowPart* part : all_parts()) part->collection_closed();
-  floating_card_.reset();
 }
 
 std::optional<CardList> AppModel::current_list() const {

@@ -15,7 +15,7 @@
 // is then dropped. The window model's operations live in one file per concern: app_model.cpp (life and
 // whole collections), browsing/app_model_read.cpp (opening and reading), browsing/app_model_lists.cpp,
 // table/app_model_rows.cpp, table/app_model_columns.cpp, window/app_model_views.cpp (view settings) and
-// card/app_model_cards.cpp.
+// window/app_model_choice.cpp.
 //
 //   auto model = AppModel::make(library, scheduling);
 //   model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, id});
@@ -49,8 +49,6 @@
 #include "Quillex5/model/window/writing.hpp"
 
 namespace quillex::app {
-
-class FloatingCard;
 
 class AppModel : public std::enable_shared_from_this<AppModel> {
  public:
@@ -163,29 +161,10 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // `order` lists the position each column had, in the new order.
   void reorder_columns(const std::vector<std::int64_t>& order);
 
-  // Chosen cards (card/app_model_cards.cpp).
+  // Chosen cards (window/app_model_choice.cpp).
   void set_selected_cards(std::set<std::string> cards);
   // Reads the single chosen card, showing its family's schema when another family is shown.
   void read_chosen_card();
-  void start_multi_edit();
-  bool can_toggle_editing() const;
-  // Several chosen cards (card/app_model_multi.cpp): reads what they hold, counted, in the background, and
-  // shows their family when they are all of one; writes the pending edit to all of them in one transaction
-  // off the main thread as one undo step, or says why not on the status line and under the editor.
-  void summarize_chosen();
-  void apply_multi_edit();
-  // The card of the floating card panel, made on first asking; the panel shows it while
-  // `sheets().shown(Sheet::FloatingPanel)`. Showing a card there opens the panel on it.
-  const std::shared_ptr<FloatingCard>& floating_card() const { return floating_card_; }
-  FloatingCard& make_floating_card();
-  void show_floating_card(const std::string& card);
-  // The command of the chosen cards: one opens in the panel, several are edited together.
-  bool can_open_chosen() const;
-  void open_chosen();
-  // Reads the floating card again when it shows that card (or whatever it shows, for none).
-  void reload_floating_card(const std::optional<std::string>& card);
-  void edit_command();
-  bool can_edit() const;
 
   // Writing (window/writing.cpp and here).
   // Opens the window's store again and reads again through it.
@@ -215,8 +194,6 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void read_chosen_families();
   // Cards erased under the window (another device's pass, an undo) leave the choice, ending their edition.
   void leave_erased_cards();
-  // With the card pane hidden, the edit command acts on the card the floating panel shows.
-  bool panel_is_edit_target() const;
 
   WindowContext context_;
   OpenCollection collection_;
@@ -230,7 +207,6 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   std::map<std::type_index, std::unique_ptr<WindowPart>> added_;
   std::vector<WindowPart*> made_;
   std::function<void()> bring_to_front_;
-  std::shared_ptr<FloatingCard> floating_card_;
 
   Delayed reading_;
   Delayed showing_;

@@ -4,8 +4,6 @@
 #include <optional>
 #include <utility>
 
-#include "Quillex5/model/card/card_edition.hpp"
-#include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/model/window/group_texts.hpp"
@@ -163,10 +161,8 @@ void AppModel::reread() {
   collection_.read_lists();
   collection_.read_families();
   read_chosen_card();
-  reload_floating_card(std::nullopt);
   refresh_content(false);
   tell_parts(&WindowPart::collection_reread);
-  if (chosen_.multi_editing()) summarize_chosen();
 }
 
 void AppModel::report_card_count() {
@@ -189,15 +185,9 @@ void AppModel::reopen_store() {
   if (!opened) return;
   const auto held = hold_parts();
   collection_.set_store(*opened);
-  // What each card source showed before the reading: an edition in progress takes what changed meanwhile, so
-  // that its Cancel never writes back over another device's change.
-  WindowCardSource pane(shared_from_this());
-  const std::pair<CardValues, CardItems> in_pane{pane.card_values(), pane.card_items()};
-  std::optional<std::pair<CardValues, CardItems>> in_panel;
-  if (floating_card_) in_panel.emplace(floating_card_->card_values(), floating_card_->card_items());
+  tell_parts(&WindowPart::store_reopening);
   reread();
-  rebase_edition(pane, in_pane.first, in_pane.second);
-  if (floating_card_ && in_panel) rebase_edition(*floating_card_, in_panel->first, in_panel->second);
+  tell_parts(&WindowPart::store_reopened);
 }
 
 }  // namespace quillex::app

@@ -225,6 +225,13 @@ bool is_shown_when_reading(const Field& field, const std::map<std::string, JSONV
   return found != values.end() && !(found->second.as_bool() && !*found->second.as_bool());
 }
 
+CardLayout drawn_layout(const std::optional<CardLayout>& wide, const std::optional<CardLayout>& compact,
+                        const std::vector<Field>& fields, bool compact_kind) {
+  const CardLayout stored_wide = wide ? *wide : CardLayout::plain(fields, 12);
+  if (!compact_kind) return stored_wide.shown(fields);
+  return (compact ? *compact : stored_wide.vertical(4)).shown(fields);
+}
+
 Pages pages(const CardLayout& layout, const std::vector<Field>& fields,
             const std::map<std::string, JSONValue>& values,
             const std::map<std::string, std::vector<std::string>>& items, bool editing) {

@@ -62,6 +62,11 @@ bool loan_is_late(const JSONValue& value, const std::string& today);
 bool is_shown_when_reading(const Field& field, const std::map<std::string, JSONValue>& values,
                            const std::map<std::string, std::vector<std::string>>& items);
 
+// The layout a card is drawn on, in the window's pane as in the floating panel: the stored wide layout or
+// one field per row on 12 columns; for the compact kind the stored compact layout or the wide one stacked on
+// 4 columns; kept to the existing fields.
+CardLayout drawn_layout(const std::optional<CardLayout>& wide, const std::optional<CardLayout>& compact,
+                        const std::vector<Field>& fields, bool compact_kind);
 // The pages of a card: the layout drawn, and for each tab shown its index in that layout.
 struct Pages {
   CardLayout layout;

@@ -5,6 +5,7 @@
 
 #include <utility>
 
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 
 namespace quillex::app {
@@ -23,7 +24,7 @@ void OpenCollection::collection_closed() {
 }
 
 CardLayout OpenCollection::shown_layout(bool compact) const {
-  return drawn_layout(layout_, compact_layout_, fields_, compact);
+  return card_display::drawn_layout(layout_, compact_layout_, fields_, compact);
 }
 
 void OpenCollection::open(std::string id) {

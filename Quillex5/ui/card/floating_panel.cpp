@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
@@ -105,12 +106,12 @@ void FloatingPanel::hideEvent(QHideEvent* event) {
 bool FloatingPanel::shows(const AppModel& model) const { return model_.lock().get() == &model; }
 
 void FloatingPanel::present(const std::shared_ptr<AppModel>& model) {
-  if (!model->floating_card()) return;
-  if (model_.lock() != model || card_source_ != model->floating_card()) {
+  if (!model->part<CardCommands>().floating_card()) return;
+  if (model_.lock() != model || card_source_ != model->part<CardCommands>().floating_card()) {
     if (const auto before = model_.lock(); before && before != model)
       before->sheets().show(Sheet::FloatingPanel, false);
     model_ = model;
-    card_source_ = model->floating_card();
+    card_source_ = model->part<CardCommands>().floating_card();
     build();
   }
   aside_ = false;

@@ -21,10 +21,11 @@
 #include <map>
 
 #include "Quillex5/model/browsing/list_icons.hpp"
-#include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/table/thumbnail_tiles.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
 #include "Quillex5/ui/card/flow_layout.hpp"
@@ -84,7 +85,7 @@ ChosenCardsView::ChosenCardsView(std::shared_ptr<AppModel> model, QWidget* paren
   column->addLayout(families_);
   edit_ = new QPushButton(this);
   edit_->setObjectName("editChosen");
-  connect(edit_, &QPushButton::clicked, this, [this] { model_->start_multi_edit(); });
+  connect(edit_, &QPushButton::clicked, this, [this] { model_->part<CardCommands>().start_multi_edit(); });
   column->addSpacing(6);
   column->addWidget(edit_, 0, Qt::AlignCenter);
   column->addStretch(1);
@@ -122,7 +123,8 @@ void ChosenCardsView::refresh() {
 
 void ChosenCardsView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  QAction* edit = menu.addAction(edit_->text(), this, [this] { model_->start_multi_edit(); });
+  QAction* edit =
+      menu.addAction(edit_->text(), this, [this] { model_->part<CardCommands>().start_multi_edit(); });
   edit->setEnabled(edit_->isEnabled());
   menu.exec(event->globalPos());
 }
@@ -440,7 +442,7 @@ MultiCardDetail::MultiCardDetail(std::shared_ptr<AppModel> model, QWidget* paren
   cancel_ = buttons.cancel();
   apply_ = buttons.main("");
   apply_->setObjectName("apply");
-  connect(apply_, &QPushButton::clicked, this, [this] { model_->apply_multi_edit(); });
+  connect(apply_, &QPushButton::clicked, this, [this] { model_->part<CardCommands>().apply_multi_edit(); });
   failure_ = multi_label("", this);
   failure_->setStyleSheet("color: red");
   failure_->setContentsMargins(16, 0, 16, 8);

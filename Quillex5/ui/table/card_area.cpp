@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -216,7 +217,7 @@ void CardArea::add_commands(QMainWindow& window) {
   edit_ = edit->addAction(q(phrases::text("card.edit")));
   edit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
   connect(edit_, &QAction::triggered, this, [this] {
-    if (model_->can_toggle_editing()) model_->edit_command();
+    if (model_->part<CardCommands>().can_toggle_editing()) model_->part<CardCommands>().edit_command();
   });
   connect(edit, &QMenu::aboutToShow, this, [this] { show_undo_names(); });
 
@@ -255,7 +256,7 @@ void CardArea::show_undo_names() {
   redo_->setText(window_undo::command_title(true, redo));
   new_card_->setEnabled(!card_rows::new_card_families(*model_).empty());
   edit_->setText(q(model_->chosen().edit_title()));
-  edit_->setEnabled(model_->can_toggle_editing());
+  edit_->setEnabled(model_->part<CardCommands>().can_toggle_editing());
 }
 
 }  // namespace quillex::app

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -318,7 +319,7 @@ void GalleryView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (items_.groups)
     thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::open, (*items_.groups)[at]);
   else if (at < model_->rows().shown().size())
-    model_->show_floating_card(model_->rows().shown()[at].id);
+    model_->part<CardCommands>().show_floating_card(model_->rows().shown()[at].id);
 }
 
 // Each notch of a wheel, or 28 points of a touchpad's precise scrolling, is one item; what is left over
@@ -355,7 +356,8 @@ void GalleryView::keyPressEvent(QKeyEvent* event) {
     thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::rename, *middle);
   } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !items_.groups &&
              static_cast<std::size_t>(ribbon_.target()) < ribbon_.items().size()) {
-    model_->show_floating_card(ribbon_.items()[static_cast<std::size_t>(ribbon_.target())]);
+    model_->part<CardCommands>().show_floating_card(
+        ribbon_.items()[static_cast<std::size_t>(ribbon_.target())]);
   } else if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !items_.groups &&
              list_members::delete_chosen_cards(*model_, event->modifiers().testFlag(Qt::ControlModifier))) {
   } else {

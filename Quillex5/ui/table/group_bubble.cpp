@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
@@ -165,7 +166,7 @@ void GroupCardsView::mousePressEvent(QMouseEvent* event) {
 void GroupCardsView::mouseDoubleClickEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
   if (index.isValid() && static_cast<std::size_t>(index.row()) < cards_.size())
-    model_->show_floating_card(cards_[static_cast<std::size_t>(index.row())]);
+    model_->part<CardCommands>().show_floating_card(cards_[static_cast<std::size_t>(index.row())]);
 }
 
 GroupBubble::GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group, QWidget* parent)

@@ -12,6 +12,7 @@
 
 #include "Quillex5/model/browsing/card_drag.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
@@ -281,7 +282,7 @@ void ThumbnailGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   else if (const auto cards =
                thumbnail_tiles::item_cards(*model_, items_->items(), static_cast<std::size_t>(index.row()));
            !cards.empty())
-    model_->show_floating_card(cards.front());
+    model_->part<CardCommands>().show_floating_card(cards.front());
 }
 
 QMenu* ThumbnailGrid::menu_at(const QPoint& at) {

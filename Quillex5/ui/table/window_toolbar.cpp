@@ -6,6 +6,7 @@
 #include <QMenu>
 
 #include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
@@ -68,13 +69,14 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
 
   edit_ = tool("edit");
   connect(edit_, &QToolButton::clicked, this, [this] {
-    if (model_->can_toggle_editing()) model_->edit_command();
+    if (model_->part<CardCommands>().can_toggle_editing()) model_->part<CardCommands>().edit_command();
   });
   card_pane_ = tool("cardPane");
   connect(card_pane_, &QToolButton::clicked, this,
           [this] { model_->views().save_card_shown(model_->rows().view_settings().card_shown == false); });
   open_in_panel_ = tool("openInPanel");
-  connect(open_in_panel_, &QToolButton::clicked, this, [this] { model_->open_chosen(); });
+  connect(open_in_panel_, &QToolButton::clicked, this,
+          [this] { model_->part<CardCommands>().open_chosen(); });
 
   for (QWidget* item : std::initializer_list<QWidget*>{new_card_, empty_trash_}) place(item);
   auto* left = new QWidget;

@@ -11,6 +11,7 @@
 
 #include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/language/app_language.hpp"
@@ -95,7 +96,7 @@ void WindowMenus::add_file_menu() {
     if (library_->open_window) library_->open_window(*first);
   })->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
   add(*file, "openInPanel", shared_texts::open_in_panel(), [this] {
-    model_->open_chosen();
+    model_->part<CardCommands>().open_chosen();
   })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   file->addSeparator();
   collections_ = file->addMenu(q(shared_texts::collections()));
@@ -228,7 +229,7 @@ void WindowMenus::refresh() {
   action("newWindow")
       ->setEnabled(library_->collections().size() >= 2 && !library_->collections_to_open().empty());
   action("openInPanel")->setText(q(model_->chosen().chosen_cards_phrase()));
-  action("openInPanel")->setEnabled(model_->can_open_chosen());
+  action("openInPanel")->setEnabled(model_->part<CardCommands>().can_open_chosen());
   action("exportArchive")
       ->setText(q(phrases::filled(
           "archive.export", {{"name", name}, {"fileExtension", bridge::archiveConstants().extension}})));
