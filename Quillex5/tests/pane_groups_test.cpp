@@ -152,9 +152,8 @@ TEST_F(PaneGroupsTest, ACardWriteMovesTheCardBetweenGroupsWithoutReadingAgain) {
     return *std::ranges::find(model->rows().source_fields(), id, &Field::id);
   };
   // A change of case alone keeps the card's groups; another value moves it.
-  EXPECT_FALSE(pane_groups::update_group_texts(*model, "c3", {{"S", JSONValue("tome 9")}}, {}));
-  EXPECT_FALSE(
-      pane_groups::update_group_texts(*model, "c3", {{"S", JSONValue("Tome 9")}}, {{"G", {"Blue"}}}));
+  EXPECT_FALSE(model->groups().update_card_texts("c3", {{"S", JSONValue("tome 9")}}, {}));
+  EXPECT_FALSE(model->groups().update_card_texts("c3", {{"S", JSONValue("Tome 9")}}, {{"G", {"Blue"}}}));
   card_changes::set_value(*model, JSONValue("tome 10"), field("S"), "c4");
   scheduler->run_until_idle();
   EXPECT_EQ(described(), (std::vector<std::string>{"tome 2: c2 c5", "Tome 9: c3", "Tome 10: c1 c4"}));

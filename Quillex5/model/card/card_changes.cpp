@@ -7,7 +7,6 @@
 
 #include "Quillex5/model/card/card_lines.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
-#include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "QuillexCore/store/image_folder.hpp"
 #include "QuillexCore/values/model_values.hpp"
@@ -92,8 +91,8 @@ bool save_edition(AppModel& model, const CardEdition& edition, const CardValues&
   }
 
   if (change.line_count() == 0) return true;
-  if (const auto directory = card_images::folder_path(model); directory && !images.empty()) {
-    const core_services::ImageFolder folder(*directory);
+  if (const auto& collection = model.collection().id(); collection && !images.empty()) {
+    const core_services::ImageFolder folder(model.images_folder(*collection));
     const bool missing = std::ranges::any_of(images, [&](const std::string& name) {
       return !folder.has(name, core_services::ImageFolder::Size::large);
     });

@@ -2,9 +2,23 @@
 
 #include "Quillex5/model/window/groups.hpp"
 
+#include <algorithm>
 #include <utility>
 
+#include "QuillexCore/values/display.hpp"
+
 namespace quillex::app {
+namespace {
+
+// The folded keys of the texts that stand for a value.
+std::vector<std::string> keys_of(const std::vector<Grouping::Text>& texts) {
+  std::vector<std::string> keys;
+  for (const auto& text : texts)
+    if (text.key != Grouping::none) keys.push_back(text.key);
+  return keys;
+}
+
+}  // namespace
 
 void Groups::collection_closed() {
   const NoticeHold held(notices_);
@@ -17,6 +31,17 @@ Groups::CardTexts Groups::texts_of(const std::vector<std::string>& fields) const
   for (const std::string& field : fields) key += (key.empty() ? "" : ",") + field;
   const auto found = texts_.find(key);
   return found == texts_.end() ? nullptr : found->second;
+}
+
+std::vector<std::string> Groups::key_fields(const std::string& key) {
+  std::vector<std::string> ids;
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    const std::size_t end = std::min(key.find(',', start), key.size());
+    if (end > start) ids.push_back(key.substr(start, end - start));
+    start = end + 1;
+  }
+  return ids;
 }
 
 void Groups::set_texts(Texts texts) {
@@ -40,6 +65,32 @@ void Groups::set_card_texts(const std::string& key, const std::string& card,
   own->insert(card, std::move(texts));
   held = std::move(own);
   notices_.note(GroupsChange::Texts);
+}
+
+bool Groups::update_card_texts(const std::string& card, const std::map<std::string, JSONValue>& values,
+                               const std::map<std::string, std::vector<std::string>>& items) {
+  const NoticeHold held(notices_);
+  bool changed = false;
+  std::vector<std::string> keys;
+  for (const auto& [key, cards] : texts_) keys.push_back(key);
+  for (const std::string& key : keys) {
+    std::vector<Grouping::Text> texts;
+    for (const std::string& id : key_fields(key)) {
+      if (const auto found = items.find(id); found != items.end()) {
+        for (const std::string& item : found->second) texts.emplace_back(item);
+        break;
+      }
+      if (const auto found = values.find(id); found != values.end()) {
+        texts.emplace_back(core_services::Display::text(found->second));
+        break;
+      }
+    }
+    const auto& cards = texts_.at(key);
+    const auto* old = cards ? cards->get(card) : nullptr;
+    if ((old ? keys_of(*old) : std::vector<std::string>()) != keys_of(texts)) changed = true;
+    set_card_texts(key, card, std::move(texts));
+  }
+  return changed;
 }
 
 void Groups::set_status(std::string status) {

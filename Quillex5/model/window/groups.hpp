@@ -54,6 +54,8 @@ class Groups final : public NoticedPart<GroupsChange> {
   const Texts& texts() const { return texts_; }
   // The texts of a grouping key; none when they were not read.
   CardTexts texts_of(const std::vector<std::string>& fields) const;
+  // The fields of a grouping key, in order.
+  static std::vector<std::string> key_fields(const std::string& key);
   const std::vector<std::vector<Grouping::Group>>& groups() const { return groups_; }
   const CardGroups& card_groups() const { return card_groups_; }
   // The groups of the first pane holding a chosen card.
@@ -69,6 +71,10 @@ class Groups final : public NoticedPart<GroupsChange> {
   void merge_texts(Texts texts);
   // A card's texts under a grouping key.
   void set_card_texts(const std::string& key, const std::string& card, std::vector<Grouping::Text> texts);
+  // A card's values and items after a write, as its texts under every grouping key read; whether the card's
+  // groups changed under any of them.
+  bool update_card_texts(const std::string& card, const std::map<std::string, JSONValue>& values,
+                         const std::map<std::string, std::vector<std::string>>& items);
   void set_status(std::string status);
   // The grouping under way; a newer one cancels it.
   void start_grouping(Delayed task);
