@@ -135,7 +135,8 @@ TEST_F(CardModelTest, CancelCommitsTypedTextFirstAndWaitsForQueuedChanges) {
   auto& fields = typed_text::Fields::shared();
   fields.enrol("typing", "c1", true, [&] {
     fields.forget("typing");
-    typed_text::commit("Dune, typed", field("T"), "c1", *model);
+    std::optional<typed_text::Refusal> refusal;
+    typed_text::commit("Dune, typed", field("T"), "c1", *model, refusal);
   });
   EXPECT_TRUE(edition_changed(source));
   EXPECT_TRUE(model->part<CardCommands>().can_toggle_editing());
@@ -217,7 +218,8 @@ TEST_F(CardModelTest, TypedTextIsKeptAsTheChangeItWouldWriteAndForgotten) {
   // A refused number keeps nothing, and its commit says why on the status line.
   typed_text::keep("12 €", field("P"), "c1", *model);
   EXPECT_EQ(drafts("c1.P"), 0);
-  typed_text::commit("12 €", field("P"), "c1", *model);
+  std::optional<typed_text::Refusal> refusal;
+  typed_text::commit("12 €", field("P"), "c1", *model, refusal);
   EXPECT_EQ(model->writing().status(), "“Price” takes a number: this text was not kept.");
   EXPECT_EQ(stored("c1").values.at("P"), JSONValue(12.5));
   typed_text::forget(field("T"), "c1", *model);
@@ -263,6 +265,92 @@ TEST_F(CardModelTest, TheFloatingCardReadsItsOwnCard) {
   EXPECT_EQ(floating->shown_card(), std::optional<std::string>("gone"));
   EXPECT_TRUE(floating->card_fields().empty());
   EXPECT_EQ(floating->title(), "");
+}
+
+// A card of each field a typed text or a click writes by a rule of its own: a number, a web address, stars.
+class TypedFieldsTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    Shelf notes;
+    notes.family("N", "Notes", 1);
+    notes.field("T", "N", "Title", "text", 1)
+        .field("Q", "N", "Count", "number", 2)
+        .field("U", "N", "Site", "url", 3)
+        .field("R", "N", "Rating", "stars", 4);
+    notes.card("n1", "N", "2024-01-01T10:00:00.000Z", {{"T", "Note"}, {"Q", 3}});
+    open(shelf("notes", notes));
+    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "N"});
+    scheduler->run_until_idle();
+    model->set_selected_cards({"n1"});
+  }
+  const Field& field(const std::string& id) const {
+    return *std::ranges::find(model->collection().fields(), id, &Field::id);
+  }
+  core_services::CardContent stored() {
+    return core_services::CollectionStore(model->collection_file("notes"), false).content("n1");
+  }
+};
+
+TEST_F(TypedFieldsTest, ARefusalStandsOnTheStatusLineUntilTheFieldIsWrittenOrItsEditionEnds) {
+  std::optional<typed_text::Refusal> refusal;
+  model->writing().set_status("Read 1 card");
+  const std::string refused = "“Count” takes a number: this text was not kept.";
+  // Refused twice, the line still gives back what it showed before the first refusal.
+  for (const std::string typed : {"three", "trois"}) {
+    EXPECT_EQ(typed_text::commit(typed, field("Q"), "n1", *model, refusal), typed);
+    EXPECT_EQ(model->writing().status(), refused);
+    EXPECT_EQ(refusal, (typed_text::Refusal{refused, "Read 1 card"}));
+  }
+  EXPECT_EQ(stored().values.at("Q"), JSONValue(3));
+  typed_text::commit(" 4,5 ", field("Q"), "n1", *model, refusal);
+  EXPECT_EQ(stored().values.at("Q"), JSONValue(4.5));
+  EXPECT_EQ(model->writing().status(), "Read 1 card");
+  EXPECT_FALSE(refusal);
+
+  // Something said since the refusal stays when the refusal is withdrawn.
+  typed_text::commit("x", field("Q"), "n1", *model, refusal);
+  model->writing().set_status("Saved");
+  typed_text::withdraw(refusal, *model);
+  EXPECT_EQ(model->writing().status(), "Saved");
+  EXPECT_FALSE(refusal);
+}
+
+TEST_F(TypedFieldsTest, AWebAddressIsWrittenAndShownCompletedAndAnUnknownOneIsMarked) {
+  std::optional<typed_text::Refusal> refusal;
+  const std::string shown = typed_text::commit("  example.org/a ", field("U"), "n1", *model, refusal);
+  EXPECT_EQ(shown, core_services::WebAddressRule::completed("example.org/a"));
+  EXPECT_EQ(stored().values.at("U"), JSONValue(shown));
+  // Other texts show as typed, and are written without the white space around them.
+  EXPECT_EQ(typed_text::commit(" Dune ", field("T"), "n1", *model, refusal), " Dune ");
+  EXPECT_EQ(stored().values.at("T"), JSONValue("Dune"));
+  EXPECT_FALSE(typed_text::unrecognized_address(" example.org ", field("U")));
+  EXPECT_TRUE(typed_text::unrecognized_address("not an address", field("U")));
+  EXPECT_FALSE(typed_text::unrecognized_address("  ", field("U")));
+  EXPECT_FALSE(typed_text::unrecognized_address("not an address", field("T")));
+}
+
+TEST_F(TypedFieldsTest, TheStarChosenSetsTheCountAndTheLitOneTakesTheStarsOff) {
+  WindowCardSource source(model);
+  const struct {
+    JSONValue value;
+    std::int64_t stars;
+  } counts[] = {{JSONValue(3.9), 3},
+                {JSONValue(-2.5), -2},
+                {JSONValue(1e300), 1000000000000000},
+                {JSONValue("four"), 0},
+                {JSONValue(true), 0}};
+  for (const auto& count : counts) {
+    card_changes::set_value(*model, count.value, field("R"), "n1");
+    EXPECT_EQ(star_count(source, field("R")), count.stars) << count.value.canonical();
+  }
+  card_changes::set_value(*model, std::nullopt, field("R"), "n1");
+  EXPECT_EQ(star_count(source, field("R")), 0);
+  card_changes::choose_stars(source, field("R"), 4);
+  EXPECT_EQ(stored().values.at("R"), JSONValue(4));
+  card_changes::choose_stars(source, field("R"), 2);
+  EXPECT_EQ(star_count(source, field("R")), 2);
+  card_changes::choose_stars(source, field("R"), 2);
+  EXPECT_FALSE(stored().values.contains("R"));
 }
 
 }  // namespace

@@ -45,6 +45,12 @@ void set_items(AppModel& model, const std::vector<std::string>& texts, const Fie
   card_rows::refresh_row(model, *target);
 }
 
+void choose_stars(CardSource& source, const Field& field, std::int64_t stars) {
+  const bool same = stars == star_count(source, field);
+  set_value(source.app(), same ? std::nullopt : std::optional(JSONValue(static_cast<long long>(stars))),
+            field, source.shown_card());
+}
+
 bool save_edition(AppModel& model, const CardEdition& edition, const CardValues& values,
                   const CardItems& items, const std::vector<Field>& fields) {
   std::map<std::string, std::optional<model::schema::FieldType>> types;

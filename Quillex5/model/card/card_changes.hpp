@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
 namespace quillex::app::card_changes {
@@ -25,6 +26,9 @@ void set_value(AppModel& model, const std::optional<JSONValue>& value, const Fie
                const std::optional<std::string>& card);
 void set_items(AppModel& model, const std::vector<std::string>& texts, const Field& field,
                const std::optional<std::string>& card);
+// The star the user chose on the card the source shows: that many stars, or none when the card has them
+// already.
+void choose_stars(CardSource& source, const Field& field, std::int64_t stars);
 // Writes back what the edition's snapshot held for every field that differs now, as one step "discarding
 // the changes". False, with nothing written, when an image the snapshot names is missing from the image
 // folder; true otherwise.

@@ -2,6 +2,9 @@
 
 #include "Quillex5/model/card/card_source.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "Quillex5/model/window/card_display.hpp"
 #include "QuillexCore/values/display.hpp"
 
@@ -17,6 +20,13 @@ std::string card_title(const CardSource& source) {
   for (const Field& field : source.card_fields())
     if (field.role == std::optional<std::string>("title")) return value_text(source, field).value_or("");
   return "";
+}
+
+std::int64_t star_count(const CardSource& source, const Field& field) {
+  const auto found = source.card_values().find(field.id);
+  const double* number = found == source.card_values().end() ? nullptr : found->second.as_number();
+  if (!number || !std::isfinite(*number)) return 0;
+  return static_cast<std::int64_t>(std::trunc(std::clamp(*number, -1e15, 1e15)));
 }
 
 std::optional<Family> shown_family(const CardSource& source) {

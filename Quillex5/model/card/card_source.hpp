@@ -63,6 +63,9 @@ std::optional<std::string> value_text(const CardSource& source, const Field& fie
 std::string card_title(const CardSource& source);
 // The family to name on the card; none when none is shown or it is not among the window's families.
 std::optional<Family> shown_family(const CardSource& source);
+// The stars the card gives the field: its number truncated to a whole count; 0 for anything but a finite
+// number.
+std::int64_t star_count(const CardSource& source, const Field& field);
 
 // The window's chosen card as the card source of its own card pane.
 class WindowCardSource final : public CardSource {

@@ -32,6 +32,8 @@ std::optional<double> c_number(const std::string& text) {
   return number;
 }
 
+std::string trimmed(const std::string& text) { return std::string(platform_text::trim_whitespace(text)); }
+
 // The draft key of a card's field: the line id of its value.
 std::string draft_key(const Field& field, const std::string& card) { return card + "." + field.id; }
 
@@ -121,8 +123,7 @@ Content content_of(const std::string& text, const Field& field) {
 }
 
 void keep(const std::string& text, const Field& field, const std::string& card, AppModel& model) {
-  if (!model.collection().id()) return;
-  keep_content(content_of(text, field), field, card, model);
+  keep_content(content_of(trimmed(text), field), field, card, model);
 }
 
 void keep_value(const std::optional<JSONValue>& value, const Field& field, const std::string& card,
@@ -137,19 +138,41 @@ void forget(const Field& field, const std::string& card, AppModel& model) {
   attempt([&] { drafts->forget(*collection, draft_key(field, card)); });
 }
 
-void commit(const std::string& text, const Field& field, const std::string& card, AppModel& model) {
-  const Content content = content_of(text, field);
+std::string commit(const std::string& text, const Field& field, const std::string& card, AppModel& model,
+                   std::optional<Refusal>& refusal) {
+  const std::string written = trimmed(text);
+  const Content content = content_of(written, field);
   switch (content.kind) {
     case Content::Kind::Items:
       card_changes::set_items(model, content.items, field, card);
-      return;
+      break;
     case Content::Kind::Value:
       card_changes::set_value(model, content.value, field, card);
-      return;
-    case Content::Kind::Refused:
-      model.writing().set_status(phrases::filled("windows.cardNotANumber", {{"field", field.label}}));
-      return;
+      break;
+    case Content::Kind::Refused: {
+      Writing& writing = model.writing();
+      std::string said = phrases::filled("windows.cardNotANumber", {{"field", field.label}});
+      refusal = Refusal{said, refusal ? refusal->before : writing.status()};
+      writing.set_status(std::move(said));
+      return text;
+    }
   }
+  withdraw(refusal, model);
+  return field.kind() == model::schema::FieldType::Url ? core_services::WebAddressRule::completed(written)
+                                                       : text;
+}
+
+void withdraw(std::optional<Refusal>& refusal, AppModel& model) {
+  if (!refusal) return;
+  Writing& writing = model.writing();
+  if (writing.status() == refusal->said) writing.set_status(refusal->before);
+  refusal.reset();
+}
+
+bool unrecognized_address(const std::string& text, const Field& field) {
+  const std::string typed = trimmed(text);
+  return field.kind() == model::schema::FieldType::Url && !typed.empty() &&
+         !core_services::WebAddressRule::opens(typed);
 }
 
 std::optional<std::vector<std::string>> items(const Field& field, const std::string& card, AppModel& model) {
@@ -162,12 +185,12 @@ std::optional<std::vector<std::string>> items(const Field& field, const std::str
 }
 
 void keep_tags(const std::string& text, const Field& field, const std::string& card, AppModel& model) {
-  const std::string typed(platform_text::trim_whitespace(text));
+  const std::string typed = trimmed(text);
   const auto held = typed.empty() ? std::nullopt : items(field, card, model);
   if (!held) return forget(field, card, model);
   std::string joined;
   for (const std::string& item : *held) joined += item + ";";
-  keep(joined + typed, field, card, model);
+  keep_content(content_of(joined + typed, field), field, card, model);
 }
 
 bool add_tags(const std::vector<std::string>& texts, const Field& field, const std::string& card,

@@ -8,7 +8,7 @@
 //   auto& fields = typed_text::Fields::shared();
 //   fields.enrol(view_id, card, draft != original, [this] { commit(); });
 //   typed_text::keep("Dune", field, card, *model);     // the draft, replaced at each pause in the typing
-//   typed_text::commit("Dune", field, card, *model);   // one undoable write, or the status line's refusal
+//   typed_text::commit("Dune", field, card, *model, refusal);   // one undoable write, or a refusal said
 //
 // Main thread only.
 
@@ -66,14 +66,29 @@ struct Content {
 // the completed address. Any other type: the text itself.
 Content content_of(const std::string& text, const Field& field);
 
-// Keeps the change the text would write as the field's draft; a refused text keeps nothing.
+// Keeps the change the text would write, without the white space around it, as the field's draft; a refused
+// text keeps nothing.
 void keep(const std::string& text, const Field& field, const std::string& card, AppModel& model);
 // Keeps that value (none: its erasure) as the field's draft, for editors that build values of their own.
 void keep_value(const std::optional<JSONValue>& value, const Field& field, const std::string& card,
                 AppModel& model);
 void forget(const Field& field, const std::string& card, AppModel& model);
-// Writes what the text becomes as one undoable change, or says on the status line that it was refused.
-void commit(const std::string& text, const Field& field, const std::string& card, AppModel& model);
+// A field's typed text refused on the status line: what the line says, and what it showed before the field's
+// first refusal.
+struct Refusal {
+  std::string said;
+  std::string before;
+  bool operator==(const Refusal&) const = default;
+};
+// Writes what the text, without the white space around it, becomes as one undoable change and withdraws the
+// field's refusal; or says on the status line that the text was refused, the refusal standing in `refusal`
+// until it is withdrawn. Answers the text the field shows now: what was typed, a web address completed.
+std::string commit(const std::string& text, const Field& field, const std::string& card, AppModel& model,
+                   std::optional<Refusal>& refusal);
+// The status line shows again what it showed before the refusal, unless something else was said since.
+void withdraw(std::optional<Refusal>& refusal, AppModel& model);
+// A web address typed that the browser could not open: marked under the field while it is not edited.
+bool unrecognized_address(const std::string& text, const Field& field);
 
 // The items a card holds for a field with items; none without a store or when the read fails.
 std::optional<std::vector<std::string>> items(const Field& field, const std::string& card, AppModel& model);

@@ -22,14 +22,13 @@
 #include <QUrl>
 #include <QUuid>
 #include <QVBoxLayout>
-#include <cmath>
 
 #include "Quillex5/model/card/card_changes.hpp"
-#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/ui/card/loan_views.hpp"
 #include "Quillex5/ui/card/long_text_input.hpp"
 #include "Quillex5/ui/card/tags_field.hpp"
@@ -39,15 +38,12 @@
 #include "QuillexCore/values/display.hpp"
 #include "QuillexCore/values/field_limit_values.hpp"
 #include "QuillexCore/values/model_values.hpp"
-#include "platform_text/case_and_search.hpp"
 
 namespace quillex::app {
 namespace {
 
 using model::schema::FieldType;
 namespace TextLimits = core_services::TextLimits;
-
-std::string trimmed(const std::string& text) { return std::string(platform_text::trim_whitespace(text)); }
 
 QLabel* caption(const std::string& text, QWidget* parent) {
   auto* label = new QLabel(q(text), parent);
@@ -63,13 +59,6 @@ std::optional<JSONValue> value_of(const CardSource& source, const Field& field) 
   const auto found = source.card_values().find(field.id);
   if (found == source.card_values().end()) return std::nullopt;
   return found->second;
-}
-
-// A stars value truncated to a whole count; 0 for anything but a number.
-std::int64_t star_count(const std::optional<JSONValue>& value) {
-  const double* number = value ? value->as_number() : nullptr;
-  if (!number || !std::isfinite(*number)) return 0;
-  return static_cast<std::int64_t>(std::trunc(std::clamp(*number, -1e15, 1e15)));
 }
 
 constexpr int read_star_side = 16;
@@ -197,14 +186,7 @@ FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
 FieldEditor::~FieldEditor() {
   if (line_ || lines_) commit();
   // The edition over, a refusal of this field no longer stands.
-  if (!source_.editing_card()) withdraw_refusal();
-}
-
-void FieldEditor::withdraw_refusal() {
-  if (!refusal_) return;
-  Writing& writing = source_.app().writing();
-  if (writing.status() == refusal_->said) writing.set_status(refusal_->before);
-  refusal_.reset();
+  if (!source_.editing_card()) typed_text::withdraw(refusal_, source_.app());
 }
 
 std::string FieldEditor::stored_text() const {
@@ -253,7 +235,7 @@ void FieldEditor::build_text_editor(FieldType type) {
   connect(&keeping_, &QTimer::timeout, this, [this] {
     if (!card_) return;
     if (draft_ != original_)
-      typed_text::keep(trimmed(draft_), field_, *card_, source_.app());
+      typed_text::keep(draft_, field_, *card_, source_.app());
     else
       typed_text::forget(field_, *card_, source_.app());
   });
@@ -325,19 +307,10 @@ void FieldEditor::commit() {
   AppModel& app = source_.app();
   if (typed_ && draft_ != original_) {
     typed_ = false;
-    const std::string text = trimmed(draft_);
-    if (type_ == FieldType::Url) draft_ = core_services::WebAddressRule::completed(text);
+    draft_ = typed_text::commit(draft_, field_, *card_, app, refusal_);
     original_ = draft_;
     // The input shows what is kept, and what it could undo is now the window's step.
     set_input_text(draft_);
-    const std::string before = app.writing().status();
-    typed_text::commit(text, field_, *card_, app);
-    if (typed_text::content_of(text, field_).kind == typed_text::Content::Kind::Refused) {
-      if (app.writing().status() != before)
-        refusal_ = Refusal{app.writing().status(), refusal_ ? refusal_->before : before};
-    } else {
-      withdraw_refusal();
-    }
   }
   typed_text::forget(field_, *card_, app);
   show_marks();
@@ -350,11 +323,8 @@ void FieldEditor::show_marks() {
     input_->setProperty("refused", refused);
     input_->setStyleSheet(refused ? "QLineEdit { border: 1px solid red; border-radius: 6px; }" : "");
   }
-  if (unrecognized_) {
-    const std::string text = trimmed(draft_);
-    unrecognized_->setVisible(!input_->hasFocus() && !text.empty() &&
-                              !core_services::WebAddressRule::opens(text));
-  }
+  if (unrecognized_)
+    unrecognized_->setVisible(!input_->hasFocus() && typed_text::unrecognized_address(draft_, field_));
 }
 
 FieldEditor* FieldEditor::holding(QWidget* focus) {
@@ -433,18 +403,13 @@ void FieldEditor::build_stars() {
     star->setAccessibleName(q(phrases::card_stars_name(std::to_string(k), std::to_string(field_.stars))));
     // Reached with Tab and set with Space, as with the mouse.
     star->setFocusPolicy(Qt::StrongFocus);
-    connect(star, &QToolButton::clicked, this, [this, k] {
-      const bool same = k == star_count(value_of(source_, field_));
-      card_changes::set_value(source_.app(),
-                              same ? std::nullopt : std::optional(JSONValue(static_cast<long long>(k))),
-                              field_, source_.shown_card());
-    });
+    connect(star, &QToolButton::clicked, this, [this, k] { card_changes::choose_stars(source_, field_, k); });
     row->addWidget(star);
     buttons.push_back(star);
   }
   row->addStretch(1);
   const auto refresh = [this, buttons] {
-    const std::int64_t filled = star_count(value_of(source_, field_));
+    const std::int64_t filled = star_count(source_, field_);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
       const bool lit = static_cast<std::int64_t>(i) < filled;
       buttons[i]->setIcon(icons::icon(lit ? "star.fill" : "star",
@@ -501,7 +466,7 @@ QWidget* FieldReader::value_view() {
     return yes;
   }
   if (type == FieldType::Stars) {
-    const std::int64_t filled = star_count(value);
+    const std::int64_t filled = star_count(source_, field_);
     auto* stars = new ReadStarRow(filled, field_.stars, this);
     stars->setObjectName("value");
     stars->setAccessibleName(

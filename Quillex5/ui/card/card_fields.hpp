@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Quillex5/model/card/card_source.hpp"
+#include "Quillex5/model/card/card_typed_text.hpp"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -68,8 +69,6 @@ class FieldEditor final : public QWidget {
   void set_input_text(const std::string& text);
   std::string stored_text() const;
   void show_marks();
-  // Puts back the status line a refusal of this field replaced, while it still shows.
-  void withdraw_refusal();
 
   CardSource& source_;
   Field field_;
@@ -86,11 +85,7 @@ class FieldEditor final : public QWidget {
   bool updating_ = false;
   QTimer keeping_;
   std::string kept_as_;
-  struct Refusal {
-    std::string said;
-    std::string before;
-  };
-  std::optional<Refusal> refusal_;
+  std::optional<typed_text::Refusal> refusal_;
   std::vector<Observers::Token> tokens_;
 };
 
