@@ -122,7 +122,7 @@ void BM_CardGalleryOf40Shown(benchmark::State& state) {
       state.SkipWithError("the card was not read");
       break;
     }
-    WindowCardSource source(model);
+    WindowCardSource source(*model);
     const Field field = *std::ranges::find(model->collection().fields(), "G", &Field::id);
 
     QElapsedTimer clock;

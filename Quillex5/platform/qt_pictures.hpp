@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "Quillex5/model/images/stored_images.hpp"
+#include "Quillex5/model/images/picture.hpp"
 
 namespace quillex::app {
 

@@ -361,7 +361,7 @@ TEST_F(CardImagesTest, TheViewerStepsThroughTheCardsImagesAndKeepsItsPlace) {
   const auto photos = samples::photo_jpegs(3, 300, 200);
   put({ImageInput::data(photos[0])}, "C");
   put({ImageInput::data(photos[1]), ImageInput::data(photos[2])}, "G");
-  WindowCardSource source(model);
+  WindowCardSource source(*model);
   const auto list = viewed_images::images_of(source);
   ASSERT_EQ(list.size(), 3u);
   EXPECT_EQ(list[0].fingerprint, *cover());
@@ -403,7 +403,7 @@ TEST_F(CardImagesTest, TilePicturesReadTheThumbnailUnlessTheLargeSizeIsAsked) {
   const auto name = cover();
   ASSERT_TRUE(name);
   int arrived = 0;
-  TilePictures pictures(model, [&] { ++arrived; });
+  TilePictures pictures(StoredImages::of(model), [&] { ++arrived; });
   pictures.begin_paint();
   EXPECT_FALSE(pictures.picture(*name, 1024));
   EXPECT_FALSE(pictures.picture(*name, 1024, card_images::Size::large));

@@ -98,7 +98,7 @@ TEST_F(CardModelTest, ItemsAreRankedTrimmedAndTheMissingOnesTombstoned) {
 }
 
 TEST_F(CardModelTest, CancelWritesTheSnapshotBackAsOneStep) {
-  WindowCardSource source(model);
+  WindowCardSource source(*model);
   source.toggle_editing();
   ASSERT_TRUE(source.edition_entry());
   EXPECT_FALSE(edition_changed(source));
@@ -130,7 +130,7 @@ TEST_F(CardModelTest, CancelWritesTheSnapshotBackAsOneStep) {
 }
 
 TEST_F(CardModelTest, CancelCommitsTypedTextFirstAndWaitsForQueuedChanges) {
-  WindowCardSource source(model);
+  WindowCardSource source(*model);
   source.toggle_editing();
   auto& fields = typed_text::Fields::shared();
   fields.enrol("typing", "c1", true, [&] {
@@ -162,7 +162,7 @@ TEST_F(CardModelTest, CancelCommitsTypedTextFirstAndWaitsForQueuedChanges) {
 }
 
 TEST_F(CardModelTest, RebaseCarriesOutsideChangesIntoTheSnapshot) {
-  WindowCardSource source(model);
+  WindowCardSource source(*model);
   source.toggle_editing();
   const CardValues before = model->chosen().values();
   const CardItems items_before = model->chosen().items();
@@ -195,7 +195,7 @@ TEST_F(CardModelTest, ANewCardTakesItsDefaultsOpensOnItsTitleAndCancelPutsItInTh
   scheduler->run_until_idle();
   EXPECT_NE(std::ranges::find(model->rows().shown(), card, &CardRow::id), model->rows().shown().end());
 
-  WindowCardSource source(model);
+  WindowCardSource source(*model);
   cancel_edition(source);
   EXPECT_FALSE(model->chosen().editing());
   scheduler->run_until_idle();
@@ -330,7 +330,7 @@ TEST_F(TypedFieldsTest, AWebAddressIsWrittenAndShownCompletedAndAnUnknownOneIsMa
 }
 
 TEST_F(TypedFieldsTest, TheStarChosenSetsTheCountAndTheLitOneTakesTheStarsOff) {
-  WindowCardSource source(model);
+  WindowCardSource source(*model);
   const struct {
     JSONValue value;
     std::int64_t stars;

@@ -363,7 +363,7 @@ TEST_F(CloudPassesTest, EditionsFollowTheirCardsThroughAPassErasedOnesEndAndChan
   ASSERT_NO_FATAL_FAILURE(pass_each({desk.get()}));
   ASSERT_NO_FATAL_FAILURE(pass_each({laptop.get()}, true));
   ASSERT_EQ(title(*laptop, "k2"), "Emma Woodhouse");
-  WindowCardSource pane(shown);
+  WindowCardSource pane(*shown);
   EXPECT_FALSE(edition_changed(pane));
   cancel_edition(pane);
   scheduler->run_until_idle();

@@ -84,7 +84,7 @@ class ImageWellsTest : public ::testing::Test {
     model->writing().set_undo_manager(manager);
     model->set_selected_cards({"c1"});
     WAIT_FOR(model->chosen().values().contains("T"), 10000);
-    source = std::make_unique<WindowCardSource>(model);
+    source = std::make_unique<WindowCardSource>(*model);
     source->start_editing(std::nullopt);
   }
   Field field(const std::string& id) const {
@@ -380,7 +380,7 @@ TEST_F(ImageWellsTest, PastingPutsTheClipboardsImageOnTheFieldOrSaysItHoldsNone)
   paste_images(*source, field("C"));
   WAIT_FOR(cover(), 10000);
   EXPECT_EQ(folder_files(), 2u);
-  copy_large_image(*model, *cover(), "Dune.jpg", &cover_well);
+  copy_large_image(*source, *cover(), "Dune.jpg", &cover_well);
   ASSERT_TRUE(clipboard.mimeData()->hasFormat(image_name_type));
   paste_images(*source, field("G"));
   WAIT_FOR(gallery() == std::vector<std::string>{*cover()}, 10000);

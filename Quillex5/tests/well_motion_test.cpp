@@ -75,7 +75,7 @@ TEST_F(GalleryMotionTest, ThumbnailsSpringToTheirNewPlacesWhenTheListChanges) {
   const auto names = shown_gallery(*model);
   ASSERT_EQ(names.size(), 3u);
 
-  WindowCardSource source(model);
+  WindowCardSource source(*model);
   GalleryWell well(source, gallery_field, false);
   well.resize(700, 200);
   well.show();

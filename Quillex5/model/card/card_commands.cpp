@@ -8,11 +8,13 @@
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
+#include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 
 namespace quillex::app {
 
-CardCommands::CardCommands(AppModel& model) : model_(model) {
+CardCommands::CardCommands(AppModel& model)
+    : model_(model), pane_card_(std::make_unique<WindowCardSource>(model)) {
   following_ = model_.chosen().observe([this](ChosenChanges changed) {
     if (changed.has(ChosenChange::Cards)) follow_choice();
   });
@@ -36,15 +38,13 @@ void CardCommands::collection_reread() {
 }
 
 void CardCommands::store_reopening() {
-  const WindowCardSource pane(model_.shared_from_this());
-  in_pane_.emplace(pane.card_values(), pane.card_items());
+  in_pane_.emplace(pane_card_->card_values(), pane_card_->card_items());
   in_panel_.reset();
   if (floating_card_) in_panel_.emplace(floating_card_->card_values(), floating_card_->card_items());
 }
 
 void CardCommands::store_reopened() {
-  WindowCardSource pane(model_.shared_from_this());
-  if (in_pane_) rebase_edition(pane, in_pane_->first, in_pane_->second);
+  if (in_pane_) rebase_edition(*pane_card_, in_pane_->first, in_pane_->second);
   if (floating_card_ && in_panel_) rebase_edition(*floating_card_, in_panel_->first, in_panel_->second);
   in_pane_.reset();
   in_panel_.reset();
@@ -64,6 +64,8 @@ void CardCommands::show_floating_card(const std::string& card) {
   model_.sheets().show(Sheet::FloatingPanel, true);
 }
 
+void CardCommands::close_floating_card() { model_.sheets().show(Sheet::FloatingPanel, false); }
+
 void CardCommands::reload_floating_card(const std::optional<std::string>& card) {
   if (floating_card_ && (!card || floating_card_->shown_card() == card)) floating_card_->reload(false);
 }
@@ -72,6 +74,25 @@ void CardCommands::follow_choice() {
   if (floating_card_ && model_.sheets().shown(Sheet::FloatingPanel) &&
       model_.rows().view_settings().card_shown == std::optional<bool>(false))
     floating_card_->follow(model_.chosen().selected());
+}
+
+std::vector<std::string> CardCommands::pile_images() const {
+  std::vector<std::string> names;
+  const auto& images = model_.rows().images();
+  for (const std::string& card : model_.chosen().selected()) {
+    if (names.size() == 4) break;
+    if (const auto found = images.find(card); found != images.end()) names.push_back(found->second);
+  }
+  return names;
+}
+
+std::vector<Family> CardCommands::named_families() const {
+  const auto& families = model_.chosen().families();
+  if (!families) return {};
+  std::vector<Family> named;
+  for (const Family& family : *families)
+    if (families->size() >= 2 || model_.rows().shows_family(family.id)) named.push_back(family);
+  return named;
 }
 
 bool CardCommands::can_open_chosen() const {
@@ -207,6 +228,11 @@ void CardCommands::apply_multi_edit() {
         }
         model_.sheets().set_busy(false);
       });
+}
+
+void CardCommands::lend(const std::set<std::string>& cards, const std::string& borrower,
+                        const std::string& lent_on, const std::optional<std::string>& back_on) {
+  loans::lend(model_, cards, borrower, lent_on, back_on);
 }
 
 void CardCommands::cancel_multi_edit() {

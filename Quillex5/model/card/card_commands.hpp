@@ -8,12 +8,13 @@
 //   auto commands = CardCommands::of(model);
 //   if (commands->can_open_chosen()) commands->open_chosen();   // the panel, or the editor of several
 //   commands->show_floating_card("c1");                         // the panel opens on it
-//   commands->chosen().multi_editing();
+//   commands->pane_card().toggle_editing();                     // the card of the pane
 //
 // Main thread only.
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 
 namespace quillex::app {
 
+class CardSource;
 class FloatingCard;
 
 // `Floating`: the floating card was made or let go.
@@ -43,13 +45,29 @@ class CardCommands final : public NoticedPart<CardCommandsChange> {
   void store_reopening() override;
   void store_reopened() override;
 
+  // What the card concern's views read: the chosen cards and the parts of the window their commands follow.
+  ChosenCards& chosen() { return model_.chosen(); }
   const ChosenCards& chosen() const { return model_.chosen(); }
+  const OpenCollection& collection() const { return model_.collection(); }
+  const SourceRows& rows() const { return model_.rows(); }
+  const Sheets& sheets() const { return model_.sheets(); }
+  Writing& writing() { return model_.writing(); }
+  const Scheduling& scheduling() const { return model_.scheduling(); }
+  // The window's chosen card, as the card pane shows it.
+  CardSource& pane_card() { return *pane_card_; }
+
+  // The images that picture the chosen cards as a pile: the first four the cards have, in the cards' order.
+  std::vector<std::string> pile_images() const;
+  // The families named under several chosen cards: all of those they belong to, their one family only when
+  // the window names families beside their cards.
+  std::vector<Family> named_families() const;
 
   // The card of the floating card panel; the panel shows it while `sheets().shown(Sheet::FloatingPanel)`.
   const std::shared_ptr<FloatingCard>& floating_card() const { return floating_card_; }
   FloatingCard& make_floating_card();
   // Opens the panel on the card.
   void show_floating_card(const std::string& card);
+  void close_floating_card();
   // Reads the floating card again when it shows that card (or whatever it shows, for none).
   void reload_floating_card(const std::optional<std::string>& card);
 
@@ -73,6 +91,9 @@ class CardCommands final : public NoticedPart<CardCommandsChange> {
   void apply_multi_edit();
   // Drops the pending edit and closes the editor.
   void cancel_multi_edit();
+  // Lends the cards, as one undo step reported on the status line.
+  void lend(const std::set<std::string>& cards, const std::string& borrower, const std::string& lent_on,
+            const std::optional<std::string>& back_on);
 
  private:
   // The panel stands in for a hidden card pane: it follows the choice.
@@ -82,6 +103,7 @@ class CardCommands final : public NoticedPart<CardCommandsChange> {
   std::string collection_file() const;
 
   AppModel& model_;
+  std::unique_ptr<CardSource> pane_card_;
   std::shared_ptr<FloatingCard> floating_card_;
   Observers::Token following_;
   // What the pane's and the panel's cards held before the store was opened again.

@@ -38,16 +38,16 @@ std::optional<Family> shown_family(const CardSource& source) {
 }
 
 std::optional<std::string> WindowCardSource::card_family_id() const {
-  const auto& family = model_->collection().family();
+  const auto& family = model_.collection().family();
   if (!family) return std::nullopt;
   return family->id;
 }
 
 std::vector<Observers::Token> WindowCardSource::observe(const std::function<void(CardNotice)>& notice) const {
-  return {model_->chosen().observe([notice](ChosenChanges changed) {
+  return {model_.chosen().observe([notice](ChosenChanges changed) {
             notice(changed.has(ChosenChange::Reread) ? CardNotice::Reread : CardNotice::Changed);
           }),
-          model_->collection().observe([notice](CollectionChanges changed) {
+          model_.collection().observe([notice](CollectionChanges changed) {
             if (changed.any({CollectionChange::Families, CollectionChange::Schema}))
               notice(CardNotice::Changed);
           })};

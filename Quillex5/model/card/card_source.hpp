@@ -4,7 +4,7 @@
 // card of its chosen-cards part) or the card of a floating card panel. Views hold a `CardSource` and never
 // ask where the card comes from; every write goes through the window model (`app()`).
 //
-//   WindowCardSource pane(model);             // the chosen card of the window
+//   WindowCardSource pane(*model);            // the chosen card of the window
 //   auto floating = FloatingCard::make(model); // a card of its own, read through the window's store
 //   floating->show("card-id");
 //   if (edition_changed(pane)) ...            // the edition operations work on either
@@ -70,40 +70,38 @@ std::int64_t star_count(const CardSource& source, const Field& field);
 // The window's chosen card as the card source of its own card pane.
 class WindowCardSource final : public CardSource {
  public:
-  explicit WindowCardSource(std::shared_ptr<AppModel> model) : model_(std::move(model)) {}
+  explicit WindowCardSource(AppModel& model) : model_(model) {}
 
-  AppModel& app() const override { return *model_; }
+  AppModel& app() const override { return model_; }
   std::optional<std::string> shown_card() const override { return chosen().shown_card(); }
   std::optional<std::string> card_family_id() const override;
-  const std::vector<Field>& card_fields() const override { return model_->collection().fields(); }
+  const std::vector<Field>& card_fields() const override { return model_.collection().fields(); }
   const CardValues& card_values() const override { return chosen().values(); }
   const CardItems& card_items() const override { return chosen().items(); }
   bool editing_card() const override { return chosen().editing(); }
   const std::optional<CardEdition>& edition_entry() const override { return chosen().edition(); }
   void set_edition_entry(std::optional<CardEdition> edition) override {
-    model_->chosen().set_edition(std::move(edition));
+    model_.chosen().set_edition(std::move(edition));
   }
   const std::optional<std::string>& edit_focus() const override { return chosen().focus(); }
   void set_edit_focus(std::optional<std::string> field) override {
-    model_->chosen().set_focus(std::move(field));
+    model_.chosen().set_focus(std::move(field));
   }
   const std::optional<CardTabChoice>& chosen_tab() const override { return chosen().tab(); }
   void set_chosen_tab(std::optional<CardTabChoice> choice) override {
-    model_->chosen().set_tab(std::move(choice));
+    model_.chosen().set_tab(std::move(choice));
   }
-  CardLayout layout(bool compact) const override { return model_->collection().shown_layout(compact); }
-  void toggle_editing() override { model_->chosen().toggle_editing(); }
+  CardLayout layout(bool compact) const override { return model_.collection().shown_layout(compact); }
+  void toggle_editing() override { model_.chosen().toggle_editing(); }
   void start_editing(const std::optional<std::string>& focus) override {
-    model_->chosen().start_editing(focus);
+    model_.chosen().start_editing(focus);
   }
   std::vector<Observers::Token> observe(const std::function<void(CardNotice)>& notice) const override;
 
-  const std::shared_ptr<AppModel>& model() const { return model_; }
-
  private:
-  const ChosenCards& chosen() const { return model_->chosen(); }
+  const ChosenCards& chosen() const { return model_.chosen(); }
 
-  std::shared_ptr<AppModel> model_;
+  AppModel& model_;
 };
 
 // The model of a floating card panel: a card of its own, read through the window's store, which can follow

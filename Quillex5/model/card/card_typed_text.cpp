@@ -245,6 +245,27 @@ std::vector<Known> known_values(const std::string& path, const Field& field) {
   return out;
 }
 
+void read_known_values(AppModel& model, const Field& field, std::function<void(std::vector<Known>)> then) {
+  const auto collection = model.collection().id();
+  if (!collection) return;
+  hand_off(
+      model.scheduling(), model.weak_from_this(), new_task(),
+      [path = model.collection_file(*collection), field] {
+        return attempt([&] { return known_values(path, field); });
+      },
+      [then = std::move(then)](Outcome<std::vector<Known>> known) {
+        if (known) then(std::move(*known));
+      });
+}
+
+void add_known(std::vector<Known>& known, const std::vector<std::string>& texts) {
+  for (const std::string& text : texts) {
+    const Grouping::Text added(text);
+    if (std::ranges::find(known, added.key, &Known::key) == known.end())
+      known.push_back({added.shown, added.key});
+  }
+}
+
 std::vector<std::string> suggestions(const std::vector<Known>& known, const std::string& typed,
                                      const std::vector<std::string>& tags) {
   const Grouping::Text wanted(typed);

@@ -108,6 +108,11 @@ struct Known {
 // The distinct texts of the field over the cards out of the trash, the most used first, then by text; blank
 // ones skipped, one per folded key. Reads through a store of its own on `path`, off the main thread.
 std::vector<Known> known_values(const std::string& path, const Field& field);
+// The known texts of the field in the window's collection, read as `known_values` does; `then` gets them on
+// the main thread, unless the window has gone or the read failed. Nothing without an open collection.
+void read_known_values(AppModel& model, const Field& field, std::function<void(std::vector<Known>)> then);
+// The texts just made tags join the known ones, those of a folded key not known yet.
+void add_known(std::vector<Known>& known, const std::vector<std::string>& texts);
 // At most six known texts holding the typed one once folded, those that begin with it first, none the card
 // holds already; none for a blank text.
 std::vector<std::string> suggestions(const std::vector<Known>& known, const std::string& typed,

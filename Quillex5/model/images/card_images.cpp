@@ -323,6 +323,20 @@ void store_request(CardSource& source, const Field& field, std::vector<ImageInpu
       });
 }
 
+void paste_request(CardSource& source, const Field& field, std::vector<ImageInput> inputs) {
+  if (inputs.empty()) return source.app().writing().set_status(phrases::text("image.clipboardEmpty"));
+  store_request(source, field, std::move(inputs), std::nullopt);
+}
+
+std::shared_ptr<FloatingCard> viewed_card(const CardSource& source) {
+  AppModel& model = source.app();
+  const auto card = source.shown_card();
+  if (!model.collection().id() || !card) return nullptr;
+  auto viewed = FloatingCard::make(model.shared_from_this());
+  viewed->show(*card);
+  return viewed;
+}
+
 std::optional<std::string> known_name(const core_services::ImageFolder& folder, const std::string& bytes) {
   std::string name = ImageName::of(bytes);
   if (folder.has(name, Size::large)) return name;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -101,6 +102,12 @@ struct GalleryMove {
 };
 void store_request(CardSource& source, const Field& field, std::vector<ImageInput> inputs,
                    std::optional<GalleryMove> move);
+// A paste of the clipboard's images onto the well; "The clipboard holds no image." on the status line when it
+// holds none.
+void paste_request(CardSource& source, const Field& field, std::vector<ImageInput> inputs);
+// A card of its own showing the card the source shows, read through the window's store: the card the image
+// viewer follows while the window changes its cards. None without an open collection or a card shown.
+std::shared_ptr<FloatingCard> viewed_card(const CardSource& source);
 
 // The name of the image the bytes are, in the folder: the name of the bytes themselves when they are a
 // large size it holds, else nothing. Any thread.

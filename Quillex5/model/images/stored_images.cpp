@@ -20,6 +20,15 @@ StoredImages::StoredImages(AppModel& model) : model_(model) {}
 
 StoredImages::~StoredImages() = default;
 
+std::shared_ptr<StoredImages> StoredImages::of(const std::shared_ptr<AppModel>& model) {
+  return {model, &model->part<StoredImages>()};
+}
+
+std::optional<std::string> StoredImages::path(const std::string& name,
+                                              core_services::ImageFolder::Size size) const {
+  return card_images::image_path(model_, name, size);
+}
+
 void StoredImages::collection_closed() {
   cache_.clear();
   uses_.clear();

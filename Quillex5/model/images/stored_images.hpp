@@ -16,27 +16,18 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 
+#include "Quillex5/model/images/picture.hpp"
 #include "Quillex5/model/scheduling.hpp"
 #include "Quillex5/model/window/window_part.hpp"
+#include "QuillexCore/store/image_folder.hpp"
 
 namespace quillex::app {
 
 class AppModel;
-
-// A picture the platform decoded, shared by every view that shows it.
-class Picture {
- public:
-  virtual ~Picture() = default;
-  virtual int width() const = 0;
-  virtual int height() const = 0;
-};
-
-// The picture of a file's bytes, no larger than `side` on its longest side (0: as large as it is); none when
-// the bytes are no picture the platform decodes. Called off the main thread.
-using PictureDecoder = std::function<std::shared_ptr<const Picture>(const std::string& bytes, int side)>;
 
 enum class StoredImagesChange { Generation };
 
@@ -47,6 +38,8 @@ class StoredImages final : public NoticedPart<StoredImagesChange> {
 
   explicit StoredImages(AppModel& model);
   ~StoredImages() override;
+  // The window's stored images, sharing the ownership of the window model: what a view of them keeps.
+  static std::shared_ptr<StoredImages> of(const std::shared_ptr<AppModel>& model);
 
   void collection_closed() override;
 
@@ -54,6 +47,8 @@ class StoredImages final : public NoticedPart<StoredImagesChange> {
   std::int64_t generation() const { return generation_; }
   void images_arrived();
 
+  // The file of the open collection's image at that size, as `card_images::image_path` finds it.
+  std::optional<std::string> path(const std::string& name, core_services::ImageFolder::Size size) const;
   // The picture of the file at that side when the cache holds it.
   std::shared_ptr<const Picture> cached(const std::string& path, int side);
   // Reads and decodes the file off the main thread, then tells `shown` its picture (none when it cannot be

@@ -218,16 +218,6 @@ std::optional<TileTexts> gallery_caption(const AppModel& model, const GridItems&
   return caption;
 }
 
-std::vector<std::string> pile_images(const AppModel& model, const std::set<std::string>& cards) {
-  std::vector<std::string> names;
-  const auto& images = model.rows().images();
-  for (const std::string& card : cards) {
-    if (names.size() == 4) break;
-    if (const auto found = images.find(card); found != images.end()) names.push_back(found->second);
-  }
-  return names;
-}
-
 Size item_size(double side) { return {side + 8, side * 1.35 + 52}; }
 
 Size bubble_size(std::int64_t cards, double width, double scroller) {

@@ -88,9 +88,6 @@ std::optional<std::size_t> gallery_index(const AppModel& model, const GridItems&
 // group's name and its number of cards. None for an index beyond the items.
 std::optional<TileTexts> gallery_caption(const AppModel& model, const GridItems& items, std::size_t index);
 
-// The images that picture several chosen cards as a pile: the first four the cards have, in the cards' order.
-std::vector<std::string> pile_images(const AppModel& model, const std::set<std::string>& cards);
-
 // The size of a tile of thumbnails `side` points wide, in points.
 struct Size {
   double width = 0;

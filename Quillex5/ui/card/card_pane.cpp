@@ -323,24 +323,25 @@ void CardView::keyPressEvent(QKeyEvent* event) {
   QWidget::keyPressEvent(event);
 }
 
-CardPane::CardPane(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), source_(std::make_unique<WindowCardSource>(model_)) {
+CardPane::CardPane(std::shared_ptr<CardCommands> commands, std::shared_ptr<StoredImages> images,
+                   std::function<void()> customize, QWidget* parent)
+    : QWidget(parent), commands_(std::move(commands)), customize_(std::move(customize)) {
   setObjectName("cardPane");
   stack_ = new QStackedLayout(this);
   none_ = unavailable(phrases::text("multi.noneChosen"), phrases::text("card.chooseHint"), this);
-  several_ = new ChosenCardsView(model_, this);
+  several_ = new ChosenCardsView(commands_, std::move(images), this);
   one_ = new QWidget(this);
   auto* column = new QVBoxLayout(one_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  bar_ = new EditionBar(*source_, one_);
-  card_ = new CardView(*source_, false, one_);
+  bar_ = new EditionBar(source(), one_);
+  card_ = new CardView(source(), false, one_);
   column->addWidget(bar_);
   column->addWidget(card_, 1);
   stack_->addWidget(none_);
   stack_->addWidget(several_);
   stack_->addWidget(one_);
-  tokens_ = {model_->chosen().observe([this](ChosenChanges changed) {
+  tokens_ = {commands_->chosen().observe([this](ChosenChanges changed) {
     if (changed.any({ChosenChange::Cards, ChosenChange::Editing})) show_state();
   })};
   show_state();
@@ -352,7 +353,7 @@ CardPane::~CardPane() {
 }
 
 void CardPane::show_state() {
-  const std::size_t chosen = model_->chosen().selected().size();
+  const std::size_t chosen = commands_->chosen().selected().size();
   if (chosen == 0) {
     stack_->setCurrentWidget(none_);
   } else if (chosen >= 2) {
@@ -360,7 +361,7 @@ void CardPane::show_state() {
   } else {
     stack_->setCurrentWidget(one_);
   }
-  bar_->setVisible(model_->chosen().editing());
+  bar_->setVisible(commands_->chosen().editing());
 }
 
 void CardPane::resizeEvent(QResizeEvent* event) {
@@ -370,17 +371,16 @@ void CardPane::resizeEvent(QResizeEvent* event) {
 }
 
 void CardPane::contextMenuEvent(QContextMenuEvent* event) {
-  if (model_->chosen().selected().size() != 1) return QWidget::contextMenuEvent(event);
+  if (commands_->chosen().selected().size() != 1) return QWidget::contextMenuEvent(event);
   QMenu menu(this);
-  const bool editing = source_->editing_card();
+  const bool editing = source().editing_card();
   QAction* edit = menu.addAction(q(editing ? shared_texts::done() : phrases::text("card.edit")), this,
-                                 [this] { model_->chosen().toggle_editing(); });
-  edit->setEnabled(!editing || edition_changed(*source_));
-  if (editing) menu.addAction(q(shared_texts::cancel()), this, [this] { cancel_edition(*source_); });
-  if (const auto& family = model_->collection().family()) {
+                                 [this] { source().toggle_editing(); });
+  edit->setEnabled(!editing || edition_changed(source()));
+  if (editing) menu.addAction(q(shared_texts::cancel()), this, [this] { cancel_edition(source()); });
+  if (const auto& family = commands_->collection().family()) {
     menu.addSeparator();
-    menu.addAction(q(shared_texts::customize(family)), this,
-                   [this] { model_->part<Builder>().start_building(std::nullopt); });
+    menu.addAction(q(shared_texts::customize(family)), this, [this] { customize_(); });
   }
   menu.exec(event->globalPos());
 }

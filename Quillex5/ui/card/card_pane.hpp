@@ -11,14 +11,17 @@
 #include <QLayout>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_geometry.hpp"
 #include "Quillex5/model/card/card_source.hpp"
+#include "Quillex5/model/images/stored_images.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 
 class QLabel;
 class QPushButton;
@@ -115,13 +118,15 @@ class CardView final : public QWidget {
   std::vector<Observers::Token> tokens_;
 };
 
-// The right-hand pane of a collection window: the chosen card, or what stands for several or none.
+// The right-hand pane of a collection window: the chosen card, or what stands for several or none. Its menu's
+// Customize runs `customize`, which opens the builder on the family of the card.
 class CardPane final : public QWidget {
  public:
-  explicit CardPane(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+  CardPane(std::shared_ptr<CardCommands> commands, std::shared_ptr<StoredImages> images,
+           std::function<void()> customize, QWidget* parent = nullptr);
   ~CardPane() override;
 
-  CardSource& source() { return *source_; }
+  CardSource& source() { return commands_->pane_card(); }
   CardView* card_view() const { return card_; }
   EditionBar* edition_bar() const { return bar_; }
   ChosenCardsView* chosen_cards() const { return several_; }
@@ -133,8 +138,8 @@ class CardPane final : public QWidget {
  private:
   void show_state();
 
-  std::shared_ptr<AppModel> model_;
-  std::unique_ptr<WindowCardSource> source_;
+  std::shared_ptr<CardCommands> commands_;
+  std::function<void()> customize_;
   QStackedLayout* stack_ = nullptr;
   QWidget* none_ = nullptr;
   ChosenCardsView* several_ = nullptr;

@@ -7,9 +7,9 @@
 
 namespace quillex::app {
 
-CardSheets::CardSheets(std::shared_ptr<AppModel> model, QWidget* over)
-    : QObject(over), model_(std::move(model)), over_(over) {
-  tokens_ = {model_->chosen().observe([this](ChosenChanges changed) {
+CardSheets::CardSheets(std::shared_ptr<CardCommands> commands, QWidget* over)
+    : QObject(over), commands_(std::move(commands)), over_(over) {
+  tokens_ = {commands_->chosen().observe([this](ChosenChanges changed) {
     if (changed.any({ChosenChange::MultiEdit, ChosenChange::Lending})) follow();
   })};
   follow();
@@ -19,16 +19,16 @@ MultiCardDetail* CardSheets::editor() const { return editor_; }
 LendSheet* CardSheets::lend_sheet() const { return lend_; }
 
 void CardSheets::follow() {
-  const ChosenCards& chosen = model_->chosen();
+  const ChosenCards& chosen = commands_->chosen();
   if (chosen.multi_editing() && !editor_) {
-    editor_ = new MultiCardDetail(model_, over_);
+    editor_ = new MultiCardDetail(commands_, over_);
     editor_->setAttribute(Qt::WA_DeleteOnClose);
     editor_->open();
   } else if (!chosen.multi_editing() && editor_) {
     editor_->close();
   }
   if (chosen.lending() && !lend_) {
-    lend_ = new LendSheet(model_, *chosen.lending(), over_);
+    lend_ = new LendSheet(commands_, *chosen.lending(), over_);
     lend_->setAttribute(Qt::WA_DeleteOnClose);
     lend_->open();
   } else if (!chosen.lending() && lend_) {

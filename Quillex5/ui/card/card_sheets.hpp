@@ -4,14 +4,14 @@
 // window model edits them, and the lend sheet, shown while it holds cards to lend. Each sheet closes when its
 // flag goes, and clears it when it closes by any other way.
 //
-//   new CardSheets(model, window);
+//   new CardSheets(CardCommands::of(model), window);
 
 #include <QObject>
 #include <QPointer>
 #include <memory>
 #include <vector>
 
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
 
 class QWidget;
 
@@ -22,7 +22,7 @@ class MultiCardDetail;
 
 class CardSheets final : public QObject {
  public:
-  CardSheets(std::shared_ptr<AppModel> model, QWidget* over);
+  CardSheets(std::shared_ptr<CardCommands> commands, QWidget* over);
 
   MultiCardDetail* editor() const;
   LendSheet* lend_sheet() const;
@@ -30,7 +30,7 @@ class CardSheets final : public QObject {
  private:
   void follow();
 
-  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<CardCommands> commands_;
   QWidget* over_;
   QPointer<MultiCardDetail> editor_;
   QPointer<LendSheet> lend_;

@@ -70,7 +70,7 @@ FloatingPanel::FloatingPanel() : QWidget(nullptr, Qt::Tool) {
   column->setSpacing(0);
   // The panel's own Undo and Redo work on the steps of the window whose card it shows.
   const auto take_back = [this](bool redo) {
-    if (const auto model = model_.lock()) window_undo::take_back(*model, redo);
+    if (const auto commands = commands_.lock()) window_undo::take_back(commands->writing(), redo);
   };
   undo_ = new QAction(this);
   undo_->setShortcut(QKeySequence::Undo);
@@ -103,15 +103,16 @@ void FloatingPanel::hideEvent(QHideEvent* event) {
     defaults->set_text(frame_key, saveGeometry().toBase64().toStdString());
 }
 
-bool FloatingPanel::shows(const AppModel& model) const { return model_.lock().get() == &model; }
+bool FloatingPanel::shows(const CardCommands& commands) const { return commands_.lock().get() == &commands; }
 
-void FloatingPanel::present(const std::shared_ptr<AppModel>& model) {
-  if (!model->part<CardCommands>().floating_card()) return;
-  if (model_.lock() != model || card_source_ != model->part<CardCommands>().floating_card()) {
-    if (const auto before = model_.lock(); before && before != model)
-      before->sheets().show(Sheet::FloatingPanel, false);
-    model_ = model;
-    card_source_ = model->part<CardCommands>().floating_card();
+void FloatingPanel::present(const std::shared_ptr<CardCommands>& commands,
+                            const std::shared_ptr<StoredImages>& images) {
+  if (!commands->floating_card()) return;
+  if (commands_.lock() != commands || card_source_ != commands->floating_card()) {
+    if (const auto before = commands_.lock(); before && before != commands) before->close_floating_card();
+    commands_ = commands;
+    images_ = images;
+    card_source_ = commands->floating_card();
     build();
   }
   aside_ = false;
@@ -122,21 +123,22 @@ void FloatingPanel::present(const std::shared_ptr<AppModel>& model) {
   activateWindow();
 }
 
-void FloatingPanel::close_for(const AppModel& model) {
-  if (!shows(model)) return;
+void FloatingPanel::close_for(const CardCommands& commands) {
+  if (!shows(commands)) return;
   hide();
   tokens_.clear();
   delete content_;
   content_ = nullptr;
   card_ = nullptr;
   card_source_.reset();
-  model_.reset();
+  commands_.reset();
+  images_.reset();
   aside_ = false;
   inactive_ = false;
 }
 
-void FloatingPanel::set_aside(bool aside, const AppModel& model) {
-  if (!shows(model)) return;
+void FloatingPanel::set_aside(bool aside, const CardCommands& commands) {
+  if (!shows(commands)) return;
   if (aside && isVisible()) {
     hide();
     aside_ = true;
@@ -149,7 +151,7 @@ void FloatingPanel::set_aside(bool aside, const AppModel& model) {
 void FloatingPanel::build() {
   tokens_.clear();
   delete content_;
-  const auto model = model_.lock();
+  const auto commands = commands_.lock();
   content_ = new QWidget(this);
   layout()->addWidget(content_);
   auto* column = new QVBoxLayout(content_);
@@ -159,7 +161,7 @@ void FloatingPanel::build() {
   if (count) {
     column->addWidget(*count == 0
                           ? static_cast<QWidget*>(new QLabel(q(phrases::text("multi.noneChosen")), content_))
-                          : new ChosenCardsView(model, content_));
+                          : new ChosenCardsView(commands, images_.lock(), content_));
     card_ = nullptr;
   } else {
     auto* bar = new QWidget(content_);
@@ -187,7 +189,7 @@ void FloatingPanel::build() {
     column->addWidget(card_, 1);
   }
   tokens_ = card_source_->observe([this](CardNotice) { refresh(); });
-  tokens_.push_back(model->chosen().observe([this](ChosenChanges changed) {
+  tokens_.push_back(commands->chosen().observe([this](ChosenChanges changed) {
     if (!changed.has(ChosenChange::Cards)) return;
     // Rebuilt after the notice: the views told now must not go while they are told.
     QTimer::singleShot(0, this, [this] {
@@ -216,13 +218,13 @@ void FloatingPanel::refresh() {
   edit_->setEnabled(!card_source_->title().empty() && (!editing || done_enabled(*card_source_)));
   // The card is gone: the panel closes.
   if (card_source_->shown_card() && card_source_->title().empty())
-    QTimer::singleShot(0, this, [model = model_] {
-      if (const auto held = model.lock()) held->sheets().show(Sheet::FloatingPanel, false);
+    QTimer::singleShot(0, this, [commands = commands_] {
+      if (const auto held = commands.lock()) held->close_floating_card();
     });
 }
 
 void FloatingPanel::closeEvent(QCloseEvent* event) {
-  if (const auto model = model_.lock()) model->sheets().show(Sheet::FloatingPanel, false);
+  if (const auto commands = commands_.lock()) commands->close_floating_card();
   QWidget::closeEvent(event);
 }
 
@@ -231,29 +233,30 @@ void FloatingPanel::resizeEvent(QResizeEvent* event) {
   if (card_) card_->set_compact(event->size().width() < panel_wide_from);
 }
 
-FloatingPanelFollower::FloatingPanelFollower(std::shared_ptr<AppModel> model, QObject* parent)
-    : QObject(parent), model_(std::move(model)) {
+FloatingPanelFollower::FloatingPanelFollower(std::shared_ptr<CardCommands> commands,
+                                             std::shared_ptr<StoredImages> images, QObject* parent)
+    : QObject(parent), commands_(std::move(commands)), images_(std::move(images)) {
   tokens_ = {
-      model_->sheets().observe([this](SheetsChanges changed) {
+      commands_->sheets().observe([this](SheetsChanges changed) {
         if (changed.has(SheetsChange::Shown)) follow();
       }),
-      model_->chosen().observe([this](ChosenChanges changed) {
-        if (changed.has(ChosenChange::MultiEdit) && multi_editing_ != model_->chosen().multi_editing()) {
-          multi_editing_ = model_->chosen().multi_editing();
-          if (FloatingPanel* panel = FloatingPanel::existing()) panel->set_aside(multi_editing_, *model_);
+      commands_->chosen().observe([this](ChosenChanges changed) {
+        if (changed.has(ChosenChange::MultiEdit) && multi_editing_ != commands_->chosen().multi_editing()) {
+          multi_editing_ = commands_->chosen().multi_editing();
+          if (FloatingPanel* panel = FloatingPanel::existing()) panel->set_aside(multi_editing_, *commands_);
         }
       })};
 }
 
 FloatingPanelFollower::~FloatingPanelFollower() {
-  if (FloatingPanel* panel = FloatingPanel::existing()) panel->close_for(*model_);
+  if (FloatingPanel* panel = FloatingPanel::existing()) panel->close_for(*commands_);
 }
 
 void FloatingPanelFollower::follow() {
-  if (model_->sheets().shown(Sheet::FloatingPanel))
-    FloatingPanel::shared().present(model_);
+  if (commands_->sheets().shown(Sheet::FloatingPanel))
+    FloatingPanel::shared().present(commands_, images_);
   else if (FloatingPanel* panel = FloatingPanel::existing())
-    panel->close_for(*model_);
+    panel->close_for(*commands_);
 }
 
 }  // namespace quillex::app

@@ -6,7 +6,7 @@
 // while its window edits several cards, and closes when its window's panel flag goes: the close button, the
 // collection closing, or its card gone.
 //
-//   new FloatingPanelFollower(model, window);   // each collection window: opens and closes the panel
+//   new FloatingPanelFollower(CardCommands::of(model), StoredImages::of(model), window);   // each window
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_source.hpp"
+#include "Quillex5/model/images/stored_images.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 
 class QAction;
@@ -38,15 +40,15 @@ class FloatingPanel final : public QWidget {
   static constexpr std::string_view frame_key = "Quillex5.FloatingCard";
 
   // Shows the window's floating card; the window that had the panel before loses it.
-  void present(const std::shared_ptr<AppModel>& model);
+  void present(const std::shared_ptr<CardCommands>& commands, const std::shared_ptr<StoredImages>& images);
   // Empties and hides the panel when it shows that window's card.
-  void close_for(const AppModel& model);
+  void close_for(const CardCommands& commands);
   // Hides the panel while that window edits several cards, and brings it back after.
-  void set_aside(bool aside, const AppModel& model);
+  void set_aside(bool aside, const CardCommands& commands);
 
   CardView* card_view() const { return card_; }
   QPushButton* edit_button() const { return edit_; }
-  bool shows(const AppModel& model) const;
+  bool shows(const CardCommands& commands) const;
   // Hidden while the application is inactive, shown again when it comes back.
   void application_state_changed(Qt::ApplicationState state);
   QAction* undo_action() const { return undo_; }
@@ -62,7 +64,9 @@ class FloatingPanel final : public QWidget {
   void build();
   void refresh();
 
-  std::weak_ptr<AppModel> model_;
+  // The window's, held without ownership.
+  std::weak_ptr<CardCommands> commands_;
+  std::weak_ptr<StoredImages> images_;
   std::shared_ptr<FloatingCard> card_source_;
   bool aside_ = false;
   bool inactive_ = false;
@@ -80,13 +84,15 @@ class FloatingPanel final : public QWidget {
 // the window edits several cards.
 class FloatingPanelFollower final : public QObject {
  public:
-  FloatingPanelFollower(std::shared_ptr<AppModel> model, QObject* parent);
+  FloatingPanelFollower(std::shared_ptr<CardCommands> commands, std::shared_ptr<StoredImages> images,
+                        QObject* parent);
   ~FloatingPanelFollower() override;
 
  private:
   void follow();
 
-  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<CardCommands> commands_;
+  std::shared_ptr<StoredImages> images_;
   bool multi_editing_ = false;
   std::vector<Observers::Token> tokens_;
 };

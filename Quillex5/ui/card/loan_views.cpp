@@ -16,7 +16,6 @@
 
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
-#include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/window/window_work.hpp"
@@ -220,8 +219,8 @@ bool LoanEditor::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-LendSheet::LendSheet(std::shared_ptr<AppModel> model, std::set<std::string> cards, QWidget* parent)
-    : QDialog(parent), model_(std::move(model)), cards_(std::move(cards)) {
+LendSheet::LendSheet(std::shared_ptr<CardCommands> commands, std::set<std::string> cards, QWidget* parent)
+    : QDialog(parent), commands_(std::move(commands)), cards_(std::move(cards)) {
   setObjectName("lendSheet");
   setWindowModality(Qt::WindowModal);
   const std::string title = cards_.size() == 1
@@ -231,7 +230,7 @@ LendSheet::LendSheet(std::shared_ptr<AppModel> model, std::set<std::string> card
   SheetFrame frame(*this, sheet_shapes::padded(16), sheet_sizes::lend);
   frame.title(title, TitleSize::Headline);
 
-  const std::string today = today_key(model_->scheduling().clock->now());
+  const std::string today = today_key(commands_->scheduling().clock->now());
   auto* grid = new QGridLayout;
   grid->setHorizontalSpacing(10);
   grid->setVerticalSpacing(10);
@@ -275,13 +274,13 @@ LendSheet::LendSheet(std::shared_ptr<AppModel> model, std::set<std::string> card
 void LendSheet::lend() {
   const std::string name = borrower_->text().trimmed().toStdString();
   if (name.empty()) return;
-  loans::lend(*model_, cards_, name, day_of(lent_->date()),
-              has_back_->isChecked() ? std::optional(day_of(back_->date())) : std::nullopt);
+  commands_->lend(cards_, name, day_of(lent_->date()),
+                  has_back_->isChecked() ? std::optional(day_of(back_->date())) : std::nullopt);
   accept();
 }
 
 void LendSheet::done(int result) {
-  model_->chosen().set_lending(std::nullopt);
+  commands_->chosen().set_lending(std::nullopt);
   QDialog::done(result);
 }
 

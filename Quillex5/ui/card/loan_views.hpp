@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/card/loan.hpp"
 
@@ -70,7 +71,7 @@ class LoanEditor final : public QWidget {
 // Shown while the window model holds cards to lend; it closes itself by letting them go.
 class LendSheet final : public QDialog {
  public:
-  LendSheet(std::shared_ptr<AppModel> model, std::set<std::string> cards, QWidget* parent = nullptr);
+  LendSheet(std::shared_ptr<CardCommands> commands, std::set<std::string> cards, QWidget* parent = nullptr);
 
   QLineEdit* borrower() const { return borrower_; }
   QDateEdit* lent_on() const { return lent_; }
@@ -83,7 +84,7 @@ class LendSheet final : public QDialog {
  private:
   void lend();
 
-  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<CardCommands> commands_;
   std::set<std::string> cards_;
   QLineEdit* borrower_ = nullptr;
   QDateEdit* lent_ = nullptr;

@@ -24,7 +24,6 @@
 #include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
-#include "Quillex5/model/table/thumbnail_tiles.hpp"
 #include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/card_pane.hpp"
@@ -62,8 +61,9 @@ QToolButton* chip_button(const std::string& symbol, const std::string& help, QWi
 
 }  // namespace
 
-ChosenCardsView::ChosenCardsView(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)) {
+ChosenCardsView::ChosenCardsView(std::shared_ptr<CardCommands> commands, std::shared_ptr<StoredImages> images,
+                                 QWidget* parent)
+    : QWidget(parent), commands_(std::move(commands)) {
   setObjectName("chosenCards");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(24, 24, 24, 24);
@@ -74,7 +74,7 @@ ChosenCardsView::ChosenCardsView(std::shared_ptr<AppModel> model, QWidget* paren
       icons::icon("rectangle.stack", palette().color(QPalette::PlaceholderText), 64).pixmap(64));
   symbol_->setAlignment(Qt::AlignCenter);
   column->addWidget(symbol_);
-  pile_ = new PatchworkPicture(model_, this);
+  pile_ = new PatchworkPicture(std::move(images), this);
   pile_->setFixedSize(180, 190);
   column->addWidget(pile_, 0, Qt::AlignCenter);
   count_ = title_label("", TitleSize::Third, this);
@@ -85,34 +85,31 @@ ChosenCardsView::ChosenCardsView(std::shared_ptr<AppModel> model, QWidget* paren
   column->addLayout(families_);
   edit_ = new QPushButton(this);
   edit_->setObjectName("editChosen");
-  connect(edit_, &QPushButton::clicked, this, [this] { model_->part<CardCommands>().start_multi_edit(); });
+  connect(edit_, &QPushButton::clicked, this, [this] { commands_->start_multi_edit(); });
   column->addSpacing(6);
   column->addWidget(edit_, 0, Qt::AlignCenter);
   column->addStretch(1);
   const auto changed = [this](auto) { refresh(); };
-  tokens_ = {model_->chosen().observe(changed), model_->sheets().observe(changed),
-             model_->rows().observe(changed)};
+  tokens_ = {commands_->chosen().observe(changed), commands_->sheets().observe(changed),
+             commands_->rows().observe(changed)};
   refresh();
 }
 
 void ChosenCardsView::refresh() {
-  const auto count = static_cast<std::int64_t>(model_->chosen().selected().size());
-  const auto& chosen = model_->chosen().selected();
-  auto pile = thumbnail_tiles::pile_images(*model_, chosen);
+  const auto count = static_cast<std::int64_t>(commands_->chosen().selected().size());
+  const auto& chosen = commands_->chosen().selected();
+  auto pile = commands_->pile_images();
   symbol_->setVisible(pile.empty());
   pile_->setVisible(!pile.empty());
   pile_->show_images(std::move(pile), chosen.empty() ? std::string() : *chosen.begin());
   count_->setText(q(phrases::multi_chosen(count)));
   edit_->setText(q(phrases::multi_edit_chosen(count)));
-  edit_->setEnabled(count >= 2 && !model_->sheets().shown(Sheet::Building));
+  edit_->setEnabled(commands_->can_start_multi_edit());
   while (QLayoutItem* item = families_->takeAt(0)) {
     delete item->widget();
     delete item;
   }
-  const auto& families = model_->chosen().families();
-  if (!families) return;
-  for (const Family& family : *families) {
-    if (families->size() < 2 && !model_->rows().shows_family(family.id)) continue;
+  for (const Family& family : commands_->named_families()) {
     const QColor secondary = palette().color(QPalette::PlaceholderText);
     const QColor tint = icons::color_of(family.color);
     families_->addWidget(icons::icon_label(list_icons::symbol_name(family), tint.isValid() ? tint : secondary,
@@ -123,15 +120,14 @@ void ChosenCardsView::refresh() {
 
 void ChosenCardsView::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  QAction* edit =
-      menu.addAction(edit_->text(), this, [this] { model_->part<CardCommands>().start_multi_edit(); });
+  QAction* edit = menu.addAction(edit_->text(), this, [this] { commands_->start_multi_edit(); });
   edit->setEnabled(edit_->isEnabled());
   menu.exec(event->globalPos());
 }
 
-MultiFieldRow::MultiFieldRow(std::shared_ptr<AppModel> model, Field field, QWidget* parent)
+MultiFieldRow::MultiFieldRow(std::shared_ptr<CardCommands> commands, Field field, QWidget* parent)
     : QWidget(parent),
-      model_(std::move(model)),
+      commands_(std::move(commands)),
       field_(std::move(field)),
       editor_(multi_field::editor_of(field_)) {
   setObjectName(q("multi." + field_.id));
@@ -165,7 +161,7 @@ MultiFieldRow::MultiFieldRow(std::shared_ptr<AppModel> model, Field field, QWidg
   header->addWidget(clear_);
   column->addLayout(header);
   column->addWidget(build_editor());
-  tokens_ = {model_->chosen().observe([this](ChosenChanges changed) {
+  tokens_ = {commands_->chosen().observe([this](ChosenChanges changed) {
     if (changed.has(ChosenChange::MultiEdit)) refresh();
   })};
   refresh();
@@ -173,12 +169,12 @@ MultiFieldRow::MultiFieldRow(std::shared_ptr<AppModel> model, Field field, QWidg
 
 multi_field::Row MultiFieldRow::row() const {
   static const core_services::CardsSummary none;
-  const auto& summary = model_->chosen().summary();
-  return {field_, summary ? *summary : none, model_->chosen().multi_edit()};
+  const auto& summary = commands_->chosen().summary();
+  return {field_, summary ? *summary : none, commands_->chosen().multi_edit()};
 }
 
 void MultiFieldRow::change(const std::function<void(MultiEdit&)>& change) {
-  model_->chosen().change_multi_edit(change);
+  commands_->chosen().change_multi_edit(change);
 }
 
 QWidget* MultiFieldRow::build_editor() {
@@ -415,8 +411,8 @@ void MultiFieldRow::paintEvent(QPaintEvent* event) {
   painter.drawRoundedRect(QRectF(0, 0, 3, height()), 1.5, 1.5);
 }
 
-MultiCardDetail::MultiCardDetail(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QDialog(parent), model_(std::move(model)) {
+MultiCardDetail::MultiCardDetail(std::shared_ptr<CardCommands> commands, QWidget* parent)
+    : QDialog(parent), commands_(std::move(commands)) {
   setObjectName("multiCardDetail");
   setWindowModality(Qt::WindowModal);
   SheetFrame frame(*this, sheet_shapes::multi_card, sheet_sizes::multi_card);
@@ -442,7 +438,7 @@ MultiCardDetail::MultiCardDetail(std::shared_ptr<AppModel> model, QWidget* paren
   cancel_ = buttons.cancel();
   apply_ = buttons.main("");
   apply_->setObjectName("apply");
-  connect(apply_, &QPushButton::clicked, this, [this] { model_->part<CardCommands>().apply_multi_edit(); });
+  connect(apply_, &QPushButton::clicked, this, [this] { commands_->apply_multi_edit(); });
   failure_ = multi_label("", this);
   failure_->setStyleSheet("color: red");
   failure_->setContentsMargins(16, 0, 16, 8);
@@ -466,23 +462,23 @@ MultiCardDetail::MultiCardDetail(std::shared_ptr<AppModel> model, QWidget* paren
   new QVBoxLayout(content_);
   scroll->setWidget(content_);
   column.addWidget(scroll, 1);
-  tokens_ = {model_->chosen().observe([this](ChosenChanges changed) {
+  tokens_ = {commands_->chosen().observe([this](ChosenChanges changed) {
                if (changed.any({ChosenChange::Summary, ChosenChange::Families})) rebuild();
                refresh_header();
              }),
-             model_->sheets().observe([this](SheetsChanges) { refresh_header(); })};
+             commands_->sheets().observe([this](SheetsChanges) { refresh_header(); })};
   rebuild();
   refresh_header();
   search_->setFocus();
 }
 
 void MultiCardDetail::refresh_header() {
-  const auto count = static_cast<std::int64_t>(model_->chosen().selected().size());
-  const MultiEdit& edit = model_->chosen().multi_edit();
-  const bool busy = model_->sheets().busy();
+  const auto count = static_cast<std::int64_t>(commands_->chosen().selected().size());
+  const MultiEdit& edit = commands_->chosen().multi_edit();
+  const bool busy = commands_->sheets().busy();
   setWindowTitle(q(phrases::multi_edit_title(count)));
   title_->setText(q(phrases::multi_edit_title(count)));
-  const auto& families = model_->chosen().families();
+  const auto& families = commands_->chosen().families();
   const auto several = families ? static_cast<std::int64_t>(families->size()) : 0;
   families_->setVisible(several > 1);
   families_->setText(q(phrases::multi_families(several)));
@@ -492,7 +488,7 @@ void MultiCardDetail::refresh_header() {
   cancel_->setEnabled(!busy);
   apply_->setText(q(phrases::multi_apply(count)));
   apply_->setEnabled(!edit.is_empty() && !busy);
-  const auto& failure = model_->chosen().multi_edit_failure();
+  const auto& failure = commands_->chosen().multi_edit_failure();
   failure_->setVisible(failure.has_value());
   failure_->setText(q(failure.value_or("")));
 }
@@ -506,7 +502,7 @@ void MultiCardDetail::rebuild() {
   rows_.clear();
   column->setContentsMargins(16, 16, 16, 16);
   column->setSpacing(14);
-  const auto count = static_cast<std::int64_t>(model_->chosen().selected().size());
+  const auto count = static_cast<std::int64_t>(commands_->chosen().selected().size());
   const auto centred = [&](const std::string& title, const std::string& hint) {
     column->addStretch(1);
     QLabel* heading = title_label(title, TitleSize::Third, content_);
@@ -520,9 +516,9 @@ void MultiCardDetail::rebuild() {
     column->addStretch(1);
   };
   const std::string search = search_->text().trimmed().toStdString();
-  const auto& chosen = model_->chosen();
+  const auto& chosen = commands_->chosen();
   const std::vector<Field> fields =
-      multi_field::listed_fields(chosen.common_fields(), model_->collection().fields(), search);
+      multi_field::listed_fields(chosen.common_fields(), commands_->collection().fields(), search);
   switch (multi_field::content_of(chosen.summary(), chosen.common_fields(), fields, search)) {
     case multi_field::Content::Reading:
       return centred(phrases::multi_reading(count), "");
@@ -542,7 +538,7 @@ void MultiCardDetail::rebuild() {
 }
 
 MultiFieldRow* MultiCardDetail::add_row(const Field& field, QLayout& layout, QWidget* parent) {
-  auto* row = new MultiFieldRow(model_, field, parent);
+  auto* row = new MultiFieldRow(commands_, field, parent);
   rows_.push_back(row);
   layout.addWidget(row);
   row->show();
@@ -551,9 +547,9 @@ MultiFieldRow* MultiCardDetail::add_row(const Field& field, QLayout& layout, QWi
 
 // The family's wide layout, tab under tab: a title over each when there are several, then its grid of rows.
 void MultiCardDetail::add_layout(QVBoxLayout& column) {
-  const CardLayout layout = model_->collection().shown_layout(false);
+  const CardLayout layout = commands_->collection().shown_layout(false);
   std::map<std::string, const Field*> by_id;
-  for (const Field& field : model_->collection().fields()) by_id.emplace(field.id, &field);
+  for (const Field& field : commands_->collection().fields()) by_id.emplace(field.id, &field);
   for (const auto& tab : layout.tabs) {
     auto* block = new QWidget(content_);
     block->setObjectName("multiTab");
@@ -592,8 +588,7 @@ void MultiCardDetail::add_layout(QVBoxLayout& column) {
 }
 
 void MultiCardDetail::reject() {
-  model_->chosen().change_multi_edit([](MultiEdit& edit) { edit = MultiEdit{}; });
-  model_->chosen().set_multi_editing(false);
+  commands_->cancel_multi_edit();
   QDialog::reject();
 }
 

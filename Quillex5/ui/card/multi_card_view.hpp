@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/multi_field.hpp"
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/images/stored_images.hpp"
 
 class QCheckBox;
 class QComboBox;
@@ -33,7 +34,8 @@ class PatchworkPicture;
 // What the card pane shows for two chosen cards or more.
 class ChosenCardsView final : public QWidget {
  public:
-  explicit ChosenCardsView(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+  ChosenCardsView(std::shared_ptr<CardCommands> commands, std::shared_ptr<StoredImages> images,
+                  QWidget* parent = nullptr);
   QPushButton* edit_button() const { return edit_; }
   // The pile of the chosen cards' images; hidden when none has one.
   PatchworkPicture* pile() const { return pile_; }
@@ -44,7 +46,7 @@ class ChosenCardsView final : public QWidget {
  private:
   void refresh();
 
-  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<CardCommands> commands_;
   QLabel* symbol_ = nullptr;
   PatchworkPicture* pile_ = nullptr;
   QLabel* count_ = nullptr;
@@ -56,7 +58,7 @@ class ChosenCardsView final : public QWidget {
 // One field of the chosen cards in the editor: what they hold, and the change prepared for all of them.
 class MultiFieldRow final : public QWidget {
  public:
-  MultiFieldRow(std::shared_ptr<AppModel> model, Field field, QWidget* parent = nullptr);
+  MultiFieldRow(std::shared_ptr<CardCommands> commands, Field field, QWidget* parent = nullptr);
   QLineEdit* text_input() const { return text_; }
   // The input of a long text field.
   QPlainTextEdit* long_input() const { return lines_; }
@@ -75,7 +77,7 @@ class MultiFieldRow final : public QWidget {
   void refresh_tags();
   QWidget* build_editor();
 
-  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<CardCommands> commands_;
   Field field_;
   multi_field::Editor editor_;
   std::int64_t shown_tags_ = 40;
@@ -100,7 +102,7 @@ class MultiFieldRow final : public QWidget {
 // The sheet that edits every chosen card at once.
 class MultiCardDetail final : public QDialog {
  public:
-  explicit MultiCardDetail(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+  explicit MultiCardDetail(std::shared_ptr<CardCommands> commands, QWidget* parent = nullptr);
   QPushButton* apply_button() const { return apply_; }
   const std::vector<MultiFieldRow*>& rows() const { return rows_; }
 
@@ -113,7 +115,7 @@ class MultiCardDetail final : public QDialog {
   MultiFieldRow* add_row(const Field& field, QLayout& layout, QWidget* parent);
   void add_layout(QVBoxLayout& column);
 
-  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<CardCommands> commands_;
   QLabel* title_ = nullptr;
   QLabel* families_ = nullptr;
   QLabel* changed_ = nullptr;

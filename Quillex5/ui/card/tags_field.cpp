@@ -64,17 +64,10 @@ TagsField::TagsField(CardSource& source, Field field, QWidget* parent)
     source_.set_edit_focus(std::nullopt);
   }
   // The texts the field holds across the collection, read off the main thread.
-  AppModel& model = source_.app();
-  if (const auto collection = model.collection().id()) {
-    const std::string path = model.collection_file(*collection);
-    QPointer<TagsField> alive(this);
-    hand_off(
-        model.scheduling(), model.weak_from_this(), new_task(),
-        [path, field = field_] { return attempt([&] { return typed_text::known_values(path, field); }); },
-        [alive](Outcome<std::vector<typed_text::Known>> known) {
-          if (alive && known) alive->known_ = std::move(*known);
-        });
-  }
+  typed_text::read_known_values(source_.app(), field_,
+                                [alive = QPointer<TagsField>(this)](std::vector<typed_text::Known> known) {
+                                  if (alive) alive->known_ = std::move(known);
+                                });
   tokens_ = source_.observe([this](CardNotice) { show_tags(); });
   show_tags();
 }
@@ -117,11 +110,7 @@ void TagsField::add(const std::string& text) {
   input_->clear();
   offered_->setStringList({});
   typed_text::forget(field_, *card_, model);
-  for (const std::string& part : parts) {
-    const Grouping::Text added(part);
-    if (std::ranges::find(known_, added.key, &typed_text::Known::key) == known_.end())
-      known_.push_back({added.shown, added.key});
-  }
+  typed_text::add_known(known_, parts);
 }
 
 void TagsField::remove(const std::string& tag) {

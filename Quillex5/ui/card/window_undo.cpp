@@ -11,20 +11,20 @@
 
 namespace quillex::app::window_undo {
 
-void take_back(AppModel& model, bool redo) {
+void take_back(Writing& writing, bool redo) {
   if (FieldEditor* field = FieldEditor::holding(QApplication::focusWidget());
       field && field->can_undo_typing(redo))
     field->undo_typing(redo);
-  else if (const auto manager = model.writing().undo_manager();
+  else if (const auto manager = writing.undo_manager();
            manager && (redo ? manager->can_redo() : manager->can_undo()))
     redo ? manager->redo() : manager->undo();
 }
 
-std::optional<std::string> step_name(const AppModel& model, bool redo) {
+std::optional<std::string> step_name(const Writing& writing, bool redo) {
   if (const FieldEditor* field = FieldEditor::holding(QApplication::focusWidget());
       field && field->can_undo_typing(redo))
     return card_changes::typing_name(field->field());
-  if (const auto manager = model.writing().undo_manager();
+  if (const auto manager = writing.undo_manager();
       manager && (redo ? manager->can_redo() : manager->can_undo()))
     return redo ? manager->redo_action_name() : manager->undo_action_name();
   return std::nullopt;

@@ -273,13 +273,12 @@ ImageViewer::ImageViewer() : QWidget(nullptr, Qt::Window) {
 void ImageViewer::show_image(const std::string& fingerprint, const Field& field, CardSource& source) {
   const auto found = viewed_images::locate(source, fingerprint, field.id);
   if (!found) return;
+  auto card = card_images::viewed_card(source);
+  if (!card) return;
   AppModel& app = source.app();
-  if (!app.collection().id() || !source.shown_card()) return;
-  const auto shared = app.shared_from_this();
-  model_ = shared;
+  images_ = StoredImages::of(app.shared_from_this());
   collection_ = app.collection().id();
-  card_ = FloatingCard::make(shared);
-  card_->show(*source.shown_card());
+  card_ = std::move(card);
   entries_ = found->first;
   index_ = found->second;
   // The card read again after each change the window makes to its cards.
@@ -295,8 +294,7 @@ void ImageViewer::show_image(const std::string& fingerprint, const Field& field,
 }
 
 void ImageViewer::refresh() {
-  const auto app = model();
-  if (!isVisible() || !app || !card_ || app->collection().id() != collection_) return;
+  if (!isVisible() || !live_card()) return;
   card_->reload(false);
   std::vector<ViewedImage> fresh = viewed_images::images_of(*card_);
   const auto current = index_ < entries_.size() ? std::optional(entries_[index_]) : std::nullopt;
@@ -330,15 +328,14 @@ void ImageViewer::load() {
   ++load_serial_;
   if (index_ >= entries_.size()) return;
   update_title();
-  const auto app = model();
-  if (!app || !collection_) return;
-  if (app->collection().id() != collection_) {
+  const auto images = images_.lock();
+  if (!images || !card_ || !collection_) return;
+  if (!live_card()) {
     shown_picture(nullptr, true, ViewerStatus::missing);
     return;
   }
   const std::string& name = entries_[index_].fingerprint;
-  const core_services::ImageFolder folder(*card_images::folder_path(*app));
-  StoredImages& images = app->part<StoredImages>();
+  const core_services::ImageFolder folder(*card_images::folder_path(card_->app()));
   const bool large = folder.has(name, Size::large);
   if (large) return load_large(folder.path(name, Size::large));
   // Without its large size here the thumbnail stands in while the account is asked for it; until the
@@ -347,50 +344,54 @@ void ImageViewer::load() {
   set_status(ViewerStatus::reading);
   const std::uint64_t serial = ++load_serial_;
   const auto fetch = [this, serial, name, collection = *collection_,
-                      app = std::weak_ptr(app)](std::shared_ptr<const Picture> thumbnail) {
+                      window = images_](std::shared_ptr<const Picture> thumbnail) {
     zoom_->show_picture(std::move(thumbnail), true);
-    const auto held = app.lock();
-    if (!held) return;
-    held->library().large_image(name, collection,
-                                [this, serial, alive = QPointer(this)](std::optional<std::string> path) {
-                                  if (!alive || serial != load_serial_) return;
-                                  if (path)
-                                    load_large(*path);
-                                  else
-                                    set_status(ViewerStatus::missing);
-                                });
+    if (window.expired() || !card_) return;
+    card_->app().library().large_image(
+        name, collection, [this, serial, alive = QPointer(this)](std::optional<std::string> path) {
+          if (!alive || serial != load_serial_) return;
+          if (path)
+            load_large(*path);
+          else
+            set_status(ViewerStatus::missing);
+        });
   };
   const std::string thumbnail = folder.path(name, Size::thumbnail);
-  if (auto cached = images.cached(thumbnail, 0))
+  if (auto cached = images->cached(thumbnail, 0))
     fetch(std::move(cached));
   else
-    loading_ = images.load(thumbnail, 0, decode_picture, fetch);
+    loading_ = images->load(thumbnail, 0, decode_picture, fetch);
 }
 
 void ImageViewer::load_large(const std::string& path) {
-  const auto app = model();
-  if (!app) return;
+  const auto images = images_.lock();
+  if (!images) return;
   const auto shown = [this](std::shared_ptr<const Picture> picture) {
     const ViewerStatus status = picture ? ViewerStatus::none : ViewerStatus::unreadable;
     shown_picture(std::move(picture), false, status);
   };
-  StoredImages& images = app->part<StoredImages>();
-  if (auto cached = images.cached(path, 0)) return shown(std::move(cached));
-  loading_ = images.load(path, 0, decode_picture, shown);
+  if (auto cached = images->cached(path, 0)) return shown(std::move(cached));
+  loading_ = images->load(path, 0, decode_picture, shown);
 }
 
 // The shown image's large size, handed to `act`, while the window still shows the viewer's collection.
 void ImageViewer::with_shown_image(
-    const std::function<void(AppModel&, const std::string& name, const std::string& file_name)>& act) {
-  const auto app = model();
-  if (!app || !collection_ || app->collection().id() != collection_ || index_ >= entries_.size()) return;
-  act(*app, entries_[index_].fingerprint, entries_[index_].name + ".jpg");
+    const std::function<void(CardSource&, const std::string& name, const std::string& file_name)>& act) {
+  FloatingCard* card = live_card();
+  if (!card || index_ >= entries_.size()) return;
+  act(*card, entries_[index_].fingerprint, entries_[index_].name + ".jpg");
+}
+
+FloatingCard* ImageViewer::live_card() const {
+  if (images_.expired() || !card_ || !collection_ || card_->app().collection().id() != collection_)
+    return nullptr;
+  return card_.get();
 }
 
 QMimeData* ImageViewer::drag_data() {
   QMimeData* data = nullptr;
-  with_shown_image([&data](AppModel& app, const std::string& name, const std::string& file_name) {
-    data = image_mime(name, card_images::outgoing_image_path(app, name), file_name);
+  with_shown_image([&data](CardSource& card, const std::string& name, const std::string& file_name) {
+    data = image_mime(name, card_images::outgoing_image_path(card.app(), name), file_name);
   });
   // Without a named copy there is nothing to drag.
   if (data && !data->hasUrls()) {
@@ -418,14 +419,14 @@ void ImageViewer::drag_image() {
 }
 
 void ImageViewer::copy_image() {
-  with_shown_image([this](AppModel& app, const std::string& name, const std::string& file_name) {
-    copy_large_image(app, name, file_name, this);
+  with_shown_image([this](CardSource& card, const std::string& name, const std::string& file_name) {
+    copy_large_image(card, name, file_name, this);
   });
 }
 
 void ImageViewer::export_image() {
-  with_shown_image([this](AppModel& app, const std::string& name, const std::string& file_name) {
-    export_large_image(app, name, file_name, this);
+  with_shown_image([this](CardSource& card, const std::string& name, const std::string& file_name) {
+    export_large_image(card, name, file_name, this);
   });
 }
 

@@ -121,13 +121,14 @@ class ImageViewer final : public QWidget {
   void load_large(const std::string& path);
   void drag_image();
   void with_shown_image(
-      const std::function<void(AppModel&, const std::string& name, const std::string& file_name)>& act);
+      const std::function<void(CardSource&, const std::string& name, const std::string& file_name)>& act);
+  // The viewer's card while its window lives and shows the viewer's collection; none otherwise.
+  FloatingCard* live_card() const;
   void shown_picture(std::shared_ptr<const Picture> picture, bool placeholder, ViewerStatus status);
   void set_status(ViewerStatus status);
   void update_title();
   void update_zoom_controls();
   void place_status();
-  std::shared_ptr<AppModel> model() const { return model_.lock(); }
 
   ZoomView* zoom_;
   QLabel* status_label_;
@@ -135,7 +136,8 @@ class ImageViewer final : public QWidget {
   QToolButton* previous_;
   QToolButton* next_;
   bool sliding_ = false;
-  std::weak_ptr<AppModel> model_;
+  // Held without ownership: they go with the window.
+  std::weak_ptr<StoredImages> images_;
   std::optional<std::string> collection_;
   std::shared_ptr<FloatingCard> card_;
   std::vector<ViewedImage> entries_;

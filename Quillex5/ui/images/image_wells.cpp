@@ -162,20 +162,15 @@ QMimeData* image_mime(const std::string& name, const std::optional<std::string>&
 
 void paste_images(CardSource& source, const Field& field) {
   const QMimeData* data = QApplication::clipboard()->mimeData();
-  auto inputs = data ? image_inputs(*data) : std::vector<ImageInput>{};
-  if (inputs.empty()) {
-    source.app().writing().set_status(phrases::text("image.clipboardEmpty"));
-    return;
-  }
-  card_images::store_request(source, field, std::move(inputs), std::nullopt);
+  card_images::paste_request(source, field, data ? image_inputs(*data) : std::vector<ImageInput>{});
 }
 
 // --- StoredPicture
 
-StoredPicture::StoredPicture(AppModel& model, int side, bool fill, QWidget* parent)
-    : QWidget(parent), model_(model), side_(side), fill_(fill) {
+StoredPicture::StoredPicture(StoredImages& images, int side, bool fill, QWidget* parent)
+    : QWidget(parent), images_(images), side_(side), fill_(fill) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  generation_ = model_.part<StoredImages>().observe([this](auto) { load(); });
+  generation_ = images_.observe([this](auto) { load(); });
 }
 
 StoredPicture::~StoredPicture() { loading_.cancel(); }
@@ -197,14 +192,13 @@ void StoredPicture::load() {
     update();
     return;
   }
-  StoredImages& images = model_.part<StoredImages>();
-  if (auto cached = images.cached(*path_, side_)) {
+  if (auto cached = images_.cached(*path_, side_)) {
     picture_ = std::move(cached);
     update();
     return;
   }
   // The picture shown stays until the new one is read.
-  loading_ = images.load(*path_, side_, decode_picture, [this](std::shared_ptr<const Picture> picture) {
+  loading_ = images_.load(*path_, side_, decode_picture, [this](std::shared_ptr<const Picture> picture) {
     loading_ = Delayed();
     picture_ = std::move(picture);
     update();
@@ -432,19 +426,19 @@ void show_large_missing(QWidget* parent) {
   alert->open();
 }
 
-void copy_large_image(AppModel& model, const std::string& name, const std::string& file_name,
+void copy_large_image(CardSource& source, const std::string& name, const std::string& file_name,
                       QWidget* parent) {
   card_images::with_large_image(
-      model, name, [parent = QPointer(parent)] { show_large_missing(parent); },
+      source.app(), name, [parent = QPointer(parent)] { show_large_missing(parent); },
       [name, file_name](const std::string& path) {
         QApplication::clipboard()->setMimeData(image_mime(name, path, file_name));
       });
 }
 
-void export_large_image(AppModel& model, const std::string& name, const std::string& file_name,
+void export_large_image(CardSource& source, const std::string& name, const std::string& file_name,
                         QWidget* parent) {
   card_images::with_large_image(
-      model, name, [parent = QPointer(parent)] { show_large_missing(parent); },
+      source.app(), name, [parent = QPointer(parent)] { show_large_missing(parent); },
       [file_name, parent = QPointer(parent)](const std::string& path) {
         auto* dialog = new QFileDialog(parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -466,11 +460,11 @@ void export_large_image(AppModel& model, const std::string& name, const std::str
 }
 
 void ImageFieldBase::copy_image(const std::string& name) {
-  copy_large_image(source_.app(), name, file_name_of(source_, field_), window());
+  copy_large_image(source_, name, file_name_of(source_, field_), window());
 }
 
 void ImageFieldBase::export_image(const std::string& name) {
-  export_large_image(source_.app(), name, file_name_of(source_, field_), window());
+  export_large_image(source_, name, file_name_of(source_, field_), window());
 }
 
 void ImageFieldBase::drag_out(const std::string& name) {
@@ -493,7 +487,7 @@ ImageWell::ImageWell(CardSource& source, Field field, bool editing, QWidget* par
   setObjectName(q("imageWell." + field_.id));
   setMinimumHeight(editing_ ? 120 : 160);
   setToolTip(q(phrases::text("image.doubleClickToEnlarge")));
-  picture_ = new StoredPicture(source_.app(), well_side, false, this);
+  picture_ = new StoredPicture(source_.app().part<StoredImages>(), well_side, false, this);
   frames_ = new WellFrameOverlay([this](QPainter& painter) { paint_frames(painter); }, this);
   placeholder_ = new DropPlaceholder(
       false, [this] { choose(); }, source_.app().scheduling(), this);
@@ -647,21 +641,21 @@ void ImageWell::contextMenuEvent(QContextMenuEvent* event) {
 
 // --- GalleryThumbnail
 
-GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, AppModel& model, std::string name, int side,
-                                   QWidget* parent)
+GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, std::string name, int side, QWidget* parent)
     : QWidget(parent),
       name_(std::move(name)),
       editing_(well.editing()),
-      hover_(this, model.scheduling(), well_looks::hover_fade) {
+      hover_(this, well.source().app().scheduling(), well_looks::hover_fade) {
+  StoredImages& images = well.source().app().part<StoredImages>();
   setObjectName(q("thumbnail." + name_));
   // Presses, clicks and menus on the picture go on to the well, which knows every thumbnail.
   setFixedSize(side + 2 * thumbnail_margin, side + 2 * thumbnail_margin);
-  picture_ = new StoredPicture(model, 256, true, this);
+  picture_ = new StoredPicture(images, 256, true, this);
   picture_->setGeometry(thumbnail_margin, thumbnail_margin, side, side);
   QPainterPath round;
   round.addRoundedRect(QRectF(0, 0, side, side), 6, 6);
   picture_->setMask(QRegion(round.toFillPolygon().toPolygon()));
-  picture_->set_path(card_images::image_path(model, name_, Size::thumbnail));
+  picture_->set_path(images.path(name_, Size::thumbnail));
   auto* frame = new WellFrameOverlay(
       [this, side](QPainter& painter) {
         paint_hover_frame(painter, *this, QRectF(0, 0, side, side), 6, hover_.value());
@@ -671,7 +665,7 @@ GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, AppModel& model, std::s
   if (well.editing()) {
     // At the picture's top trailing corner, 3 in.
     const int disc = static_cast<int>(well_looks::pastille_side);
-    auto* remove_button = pastille_at("xmark", "image.removeThis", model.scheduling(), this,
+    auto* remove_button = pastille_at("xmark", "image.removeThis", well.source().app().scheduling(), this,
                                       QPoint(thumbnail_margin + side - 3 - disc, thumbnail_margin + 3));
     remove_button->setObjectName("remove");
     QObject::connect(remove_button, &QAbstractButton::clicked, this, [&well, this] {
@@ -749,7 +743,7 @@ void GalleryWell::refresh() {
         kept.push_back(*found);
         thumbnails_.erase(found);
       } else {
-        kept.push_back(new GalleryThumbnail(*this, source_.app(), name, cell() - 2 * thumbnail_margin, this));
+        kept.push_back(new GalleryThumbnail(*this, name, cell() - 2 * thumbnail_margin, this));
         kept.back()->show();
       }
     }

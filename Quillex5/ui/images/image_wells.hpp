@@ -41,9 +41,9 @@ QMimeData* image_mime(const std::string& name, const std::optional<std::string>&
                       const std::string& file_name);
 // Copy and Export of an image's large size for the wells and the viewer: the large size fetched from the
 // account when it is not here, else the alert that it cannot be had now.
-void copy_large_image(AppModel& model, const std::string& name, const std::string& file_name,
+void copy_large_image(CardSource& source, const std::string& name, const std::string& file_name,
                       QWidget* parent);
-void export_large_image(AppModel& model, const std::string& name, const std::string& file_name,
+void export_large_image(CardSource& source, const std::string& name, const std::string& file_name,
                         QWidget* parent);
 void show_large_missing(QWidget* parent);
 // Puts the clipboard's images on the field; "The clipboard holds no image." when it holds none.
@@ -53,7 +53,7 @@ void paste_images(CardSource& source, const Field& field);
 // leading corner or filling the widget (cropped). It reloads when the window's image generation grows.
 class StoredPicture final : public QWidget {
  public:
-  StoredPicture(AppModel& model, int side, bool fill, QWidget* parent = nullptr);
+  StoredPicture(StoredImages& images, int side, bool fill, QWidget* parent = nullptr);
   ~StoredPicture() override;
 
   void set_path(const std::optional<std::string>& path);
@@ -67,7 +67,7 @@ class StoredPicture final : public QWidget {
  private:
   void load();
 
-  AppModel& model_;
+  StoredImages& images_;
   int side_;
   bool fill_;
   std::optional<std::string> path_;
@@ -144,6 +144,7 @@ class ImageFieldBase : public QWidget {
  public:
   ImageFieldBase(CardSource& source, Field field, bool editing, QWidget* parent);
 
+  CardSource& source() const { return source_; }
   const Field& field() const { return field_; }
   bool editing() const { return editing_; }
   // The open panel, for one image or several; the chosen files go to the window model.
@@ -218,7 +219,7 @@ class ImageWell final : public ImageFieldBase {
 // One thumbnail of a gallery well.
 class GalleryThumbnail final : public QWidget {
  public:
-  GalleryThumbnail(ImageFieldBase& well, AppModel& model, std::string name, int side, QWidget* parent);
+  GalleryThumbnail(ImageFieldBase& well, std::string name, int side, QWidget* parent);
   const std::string& name() const { return name_; }
   StoredPicture* picture() const { return picture_; }
   // The drop mark on the leading or trailing edge; none hides it.

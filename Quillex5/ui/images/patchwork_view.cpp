@@ -73,8 +73,8 @@ QImage render(const std::vector<QImage>& images, std::string_view seed, double s
 
 namespace quillex::app {
 
-PatchworkPicture::PatchworkPicture(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QWidget(parent), pictures_(std::move(model), [this] { update(); }) {}
+PatchworkPicture::PatchworkPicture(std::shared_ptr<StoredImages> images, QWidget* parent)
+    : QWidget(parent), pictures_(std::move(images), [this] { update(); }) {}
 
 void PatchworkPicture::show_images(std::vector<std::string> names, std::string seed) {
   if (names.size() > patchwork::max_images) names.resize(patchwork::max_images);

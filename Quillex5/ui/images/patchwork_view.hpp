@@ -34,7 +34,7 @@ namespace quillex::app {
 // pile is drawn again as each arrives.
 class PatchworkPicture final : public QWidget {
  public:
-  PatchworkPicture(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+  PatchworkPicture(std::shared_ptr<StoredImages> images, QWidget* parent = nullptr);
   // The image names, in order, and the seed of their arrangement.
   void show_images(std::vector<std::string> names, std::string seed);
   const std::vector<std::string>& names() const { return names_; }

@@ -5,14 +5,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Quillex5/model/images/card_images.hpp"
-#include "Quillex5/model/images/stored_images.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
 
 namespace quillex::app {
 
-TilePictures::TilePictures(std::shared_ptr<AppModel> model, std::function<void()> arrived)
-    : model_(std::move(model)), arrived_(std::move(arrived)) {}
+TilePictures::TilePictures(std::shared_ptr<StoredImages> images, std::function<void()> arrived)
+    : images_(std::move(images)), arrived_(std::move(arrived)) {}
 
 TilePictures::~TilePictures() {
   for (auto& [key, loading] : pending_) loading.cancel();
@@ -23,13 +21,12 @@ std::shared_ptr<const Picture> TilePictures::picture(const std::string& name, in
   const Key key{name, side, size};
   asked_.insert(key);
   if (failed_.contains(key)) return nullptr;
-  const auto path = card_images::image_path(*model_, name, size);
+  const auto path = images_->path(name, size);
   if (!path) return nullptr;
-  StoredImages& images = model_->part<StoredImages>();
-  if (auto cached = images.cached(*path, side)) return cached;
+  if (auto cached = images_->cached(*path, side)) return cached;
   if (pending_.contains(key)) return nullptr;
   pending_.emplace(
-      key, images.load(*path, side, decode_picture, [this, key](std::shared_ptr<const Picture> picture) {
+      key, images_->load(*path, side, decode_picture, [this, key](std::shared_ptr<const Picture> picture) {
         pending_.erase(key);
         if (!picture) failed_.insert(key);
         arrived_();

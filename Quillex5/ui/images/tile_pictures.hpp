@@ -19,14 +19,13 @@
 
 #include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/images/stored_images.hpp"
-#include "Quillex5/model/window/app_model.hpp"
 
 namespace quillex::app {
 
 class TilePictures {
  public:
   // `arrived` runs on the main thread when a picture asked for came.
-  TilePictures(std::shared_ptr<AppModel> model, std::function<void()> arrived);
+  TilePictures(std::shared_ptr<StoredImages> images, std::function<void()> arrived);
   ~TilePictures();
   TilePictures(const TilePictures&) = delete;
   TilePictures& operator=(const TilePictures&) = delete;
@@ -46,7 +45,7 @@ class TilePictures {
 
  private:
   using Key = std::tuple<std::string, int, card_images::Size>;
-  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<StoredImages> images_;
   std::function<void()> arrived_;
   std::map<Key, Delayed> pending_;
   std::set<Key> asked_;

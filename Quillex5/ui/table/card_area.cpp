@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
@@ -143,7 +144,9 @@ CardArea::CardArea(QMainWindow& window, std::shared_ptr<AppModel> model,
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(0);
-  pane_ = new CardPane(model_, this);
+  pane_ = new CardPane(
+      CardCommands::of(model_), StoredImages::of(model_),
+      [this] { model_->part<Builder>().start_building(std::nullopt); }, this);
   edge_ = new PaneEdge([this] { return shown_; }, [this](double proposed) { propose_width(proposed); }, this);
   row->addWidget(cards, 1);
   row->addWidget(edge_);
@@ -154,8 +157,8 @@ CardArea::CardArea(QMainWindow& window, std::shared_ptr<AppModel> model,
   add_commands(window);
   new ToastLabel(model_, this);
   new CardQuestionsView(model_, this);
-  new CardSheets(model_, this);
-  new FloatingPanelFollower(model_, this);
+  new CardSheets(CardCommands::of(model_), this);
+  new FloatingPanelFollower(CardCommands::of(model_), StoredImages::of(model_), this);
   new GroupDialogs(model_, this);
   // The card pane stands only while it has a source's card to show.
   const auto follow_pane = [this](auto) {
@@ -203,7 +206,7 @@ void CardArea::add_commands(QMainWindow& window) {
   redo_->setShortcut(QKeySequence::Redo);
   // Typing not yet written is undone in its field first, as the menu says; then the window's steps.
   const auto take_back = [this](bool redo) {
-    window_undo::take_back(*model_, redo);
+    window_undo::take_back(model_->writing(), redo);
     show_undo_names();
   };
   connect(undo_, &QAction::triggered, this, [take_back] { take_back(false); });
@@ -248,8 +251,8 @@ void CardArea::ask_new_card_family() {
 }
 
 void CardArea::show_undo_names() {
-  const auto undo = window_undo::step_name(*model_, false);
-  const auto redo = window_undo::step_name(*model_, true);
+  const auto undo = window_undo::step_name(model_->writing(), false);
+  const auto redo = window_undo::step_name(model_->writing(), true);
   undo_->setEnabled(undo.has_value());
   redo_->setEnabled(redo.has_value());
   undo_->setText(window_undo::command_title(false, undo));

@@ -80,7 +80,7 @@ GalleryView::GalleryView(std::shared_ptr<AppModel> model, int pane, QWidget* par
     : QWidget(parent),
       model_(std::move(model)),
       pane_(pane),
-      pictures_(model_, [this] { update(); }),
+      pictures_(StoredImages::of(model_), [this] { update(); }),
       frames_(model_->scheduling(), [this] {
         const bool rests = !ribbon_.moving() || ribbon_.step(ribbon_step);
         update();

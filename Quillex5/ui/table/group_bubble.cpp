@@ -71,7 +71,7 @@ class GroupCardDelegate final : public QStyledItemDelegate {
 GroupCardsView::GroupCardsView(std::shared_ptr<AppModel> model, QWidget* parent)
     : QListView(parent),
       model_(std::move(model)),
-      pictures_(model_, [this] { viewport()->update(); }),
+      pictures_(StoredImages::of(model_), [this] { viewport()->update(); }),
       frames_(model_->scheduling(), [this] {
         viewport()->update();
         if (opened_ && static_cast<double>(frames_.now() - *opened_) < thumbnail_tiles::entrance_length())
@@ -186,7 +186,7 @@ GroupBubble::GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group,
   row->setSpacing(12);
   auto* header = new QVBoxLayout;
   header->setSpacing(6);
-  pile_ = new PatchworkPicture(model_, this);
+  pile_ = new PatchworkPicture(StoredImages::of(model_), this);
   pile_->setFixedSize(140, 150);
   header->addWidget(pile_, 0, Qt::AlignHCenter);
   name_ = title_label("", TitleSize::Third, this);

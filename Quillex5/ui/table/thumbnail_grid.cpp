@@ -140,7 +140,7 @@ ThumbnailGrid::ThumbnailGrid(std::shared_ptr<AppModel> model, int pane, QWidget*
     : QListView(parent),
       model_(std::move(model)),
       pane_(pane),
-      pictures_(model_, [this] { viewport()->update(); }) {
+      pictures_(StoredImages::of(model_), [this] { viewport()->update(); }) {
   setObjectName(QStringLiteral("thumbnailGrid%1").arg(pane));
   setViewMode(QListView::IconMode);
   setMovement(QListView::Static);
