@@ -7,7 +7,6 @@
 #include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_lines.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/window/group_texts.hpp"
 #include "QuillexCore/values/display.hpp"
@@ -218,7 +217,7 @@ void refresh_row(AppModel& model, const std::string& card) {
   rows.update_cells(card, cells(columns, **family, content->values, content->items, created));
   // The groups follow the write without reading the base again: a card that moved to other groups orders
   // the rows anew (which regroups), a new row image only redraws the groups.
-  if (pane_groups::update_group_texts(model, card, content->values, content->items) &&
+  if (model.groups().update_card_texts(card, content->values, content->items) &&
       pane_groups::grouped_pane(model))
     model.show_rows(Milliseconds(0));
   else if (image_changed)

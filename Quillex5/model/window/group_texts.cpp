@@ -26,24 +26,6 @@ bool shows_trash(const AppModel& model) {
   return source && source->kind == SourceKind::Trash;
 }
 
-std::vector<std::string> split_key(const std::string& key) {
-  std::vector<std::string> ids;
-  std::size_t start = 0;
-  while (start <= key.size()) {
-    const std::size_t end = std::min(key.find(',', start), key.size());
-    if (end > start) ids.push_back(key.substr(start, end - start));
-    start = end + 1;
-  }
-  return ids;
-}
-
-std::vector<std::string> keys_of(const std::vector<Grouping::Text>& texts) {
-  std::vector<std::string> keys;
-  for (const auto& text : texts)
-    if (text.key != Grouping::none) keys.push_back(text.key);
-  return keys;
-}
-
 using GroupLists = std::vector<std::vector<Grouping::Group>>;
 
 struct Grouped {
@@ -144,7 +126,7 @@ void load_group_texts(AppModel& model) {
       Groups::Texts read;
       for (const std::string& key : keys) {
         auto cards = std::make_shared<Grouping::CardTexts>();
-        for (const std::string& id : split_key(key)) {
+        for (const std::string& id : Groups::key_fields(key)) {
           const auto found = fields.find(id);
           if (found == fields.end()) continue;
           auto rows = store.group_texts(found->second, trashed);
@@ -230,33 +212,6 @@ void compute_groups(AppModel& model) {
         const std::int64_t elapsed = model->scheduling().clock->now() - started;
         model->groups().set_status(phrases::status_groups(most, std::to_string(elapsed)));
       });
-}
-
-bool update_group_texts(AppModel& model, const std::string& card,
-                        const std::map<std::string, JSONValue>& values,
-                        const std::map<std::string, std::vector<std::string>>& items) {
-  bool changed = false;
-  const auto held = model.hold_parts();
-  std::vector<std::string> keys;
-  for (const auto& [key, cards] : model.groups().texts()) keys.push_back(key);
-  for (const std::string& key : keys) {
-    std::vector<Grouping::Text> texts;
-    for (const std::string& id : split_key(key)) {
-      if (const auto found = items.find(id); found != items.end()) {
-        for (const std::string& item : found->second) texts.emplace_back(item);
-        break;
-      }
-      if (const auto found = values.find(id); found != values.end()) {
-        texts.emplace_back(core_services::Display::text(found->second));
-        break;
-      }
-    }
-    const auto& cards = model.groups().texts().at(key);
-    const auto* old = cards ? cards->get(card) : nullptr;
-    if ((old ? keys_of(*old) : std::vector<std::string>()) != keys_of(texts)) changed = true;
-    model.groups().set_card_texts(key, card, std::move(texts));
-  }
-  return changed;
 }
 
 }  // namespace quillex::app::pane_groups

@@ -32,9 +32,5 @@ void load_group_texts(AppModel& model);
 void compute_groups(AppModel& model);
 // The groupable fields among those the grouped pane groups by, in the order of the groupable fields.
 std::vector<Field> grouped_fields(const AppModel& model);
-// A card's new values and items after a write; whether its groups changed under any key read.
-bool update_group_texts(AppModel& model, const std::string& card,
-                        const std::map<std::string, JSONValue>& values,
-                        const std::map<std::string, std::vector<std::string>>& items);
 
 }  // namespace quillex::app::pane_groups
