@@ -1,10 +1,14 @@
 // A collection's appearance on virtual time: the command of the window's collection, the sheet's choices
-// written at once as undo steps, Cancel putting back what was there, a refused write, and the covers read
-// from a real base.
+// written at once as undo steps, Cancel putting back what was there, a refused write, the covers read and
+// decoded from a real base, and what makes the sidebar read them again.
 #include <gtest/gtest.h>
 
 #include "Quillex5/model/illustrations/appearance.hpp"
+#include "Quillex5/model/illustrations/window_appearance.hpp"
+#include "Quillex5/model/images/collection_covers.hpp"
+#include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
 #include "QuillexCore/store/undo_manager.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 
@@ -26,6 +30,19 @@ class AppearanceModelTest : public WindowTest {
     return id;
   }
   AppLibrary::Entry entry() { return *library->entry("c1"); }
+  // Cards citing photos of widths 40, 41 …, one a day from 2026-01-01; the photos' names.
+  std::vector<std::string> covered(const std::string& id, int count) {
+    core_services::ImageFolder images(model->images_folder(id));
+    Shelf lines;
+    std::vector<std::string> names;
+    for (int n = 0; n < count; ++n) {
+      names.push_back(*images.add(core_services::testing::photo_jpeg(40 + n, 30)));
+      lines.card("card" + std::to_string(n), "books", "2026-01-0" + std::to_string(n + 1) + "T00:00:00.000Z",
+                 {{"cover", names.back()}});
+    }
+    core_services::CollectionStore(model->collection_file(id), false).put_lines(lines.lines);
+    return names;
+  }
 };
 
 TEST_F(AppearanceModelTest, TheCommandNamesTheWindowsCollectionAndOpensItsSheet) {
@@ -136,20 +153,74 @@ TEST_F(AppearanceModelTest, ARefusedWriteIsTheWindowsSaveTroubleAndNoStep) {
 
 TEST_F(AppearanceModelTest, TheCoversAreTheLatestCardsImagesNewestFirstAndNoneWithoutABase) {
   const std::string id = opened_shelf();
-  core_services::ImageFolder images(model->images_folder(id));
+  const std::vector<std::string> names = covered(id, 5);
   Shelf lines;
-  std::vector<std::string> names;
-  for (int n = 0; n < 5; ++n) {
-    names.push_back(*images.add(core_services::testing::photo_jpeg(40 + n, 30)));
-    lines.card("card" + std::to_string(n), "books", "2026-01-0" + std::to_string(n + 1) + "T00:00:00.000Z",
-               {{"cover", names.back()}});
-  }
   lines.card("bare", "books", "2026-01-09T00:00:00.000Z", {{"title", "No cover"}});
   core_services::CollectionStore(model->collection_file(id), false).put_lines(lines.lines);
 
   EXPECT_EQ(appearance::recent_covers(model->collection_file(id)),
             (std::vector<std::string>{names[4], names[3], names[2], names[1]}));
   EXPECT_TRUE(appearance::recent_covers(model->collection_file("missing")).empty());
+}
+
+TEST_F(AppearanceModelTest, TheWindowsCoversAreDecodedOffTheMainThreadAndANewerReadingDropsTheOlder) {
+  application();
+  const std::string id = opened_shelf();
+  covered(id, 3);
+  CollectionCovers& covers = model->part<CollectionCovers>();
+  Told<CollectionCoversChange> told(covers);
+  covers.read(id, decode_picture);
+  EXPECT_TRUE(covers.covers(id).empty());
+  scheduler->run_until_idle();
+  const auto widths = [&] {
+    std::vector<int> out;
+    for (const auto& picture : covers.covers(id)) out.push_back(picture ? picture->width() : 0);
+    return out;
+  };
+  // Newest first, as their thumbnails (the photos themselves, this small).
+  EXPECT_EQ(widths(), (std::vector<int>{42, 41, 40}));
+  EXPECT_EQ(told.count(CollectionCoversChange::Read), 1u);
+
+  // A card whose thumbnail is gone, and another collection read meanwhile: each is its own.
+  const std::vector<std::string> names = covered(id, 4);
+  std::filesystem::remove(core_services::ImageFolder(model->images_folder(id))
+                              .path(names.back(), core_services::ImageFolder::Size::thumbnail));
+  covers.read(id, decode_picture);
+  covers.read(id, decode_picture);
+  covers.read("missing", decode_picture);
+  scheduler->run_until_idle();
+  EXPECT_EQ(widths(), (std::vector<int>{0, 42, 41, 40}));
+  EXPECT_TRUE(covers.covers("missing").empty());
+  // The reading dropped told nothing.
+  EXPECT_EQ(told.count(CollectionCoversChange::Read), 3u);
+}
+
+TEST_F(AppearanceModelTest, TheSidebarsCoversAreReadAgainAtEachReadingOfTheRowsOnly) {
+  const std::string id = opened_shelf();
+  WindowAppearance& look = model->part<WindowAppearance>();
+  Told<WindowAppearanceChange> told(look);
+  // Only covers are read again: another illustration never changes with the rows.
+  EXPECT_EQ(look.covers_version(), "");
+  model->refresh_content(false);
+  scheduler->run_until_idle();
+  EXPECT_EQ(look.covers_version(), "");
+  EXPECT_EQ(told.count(WindowAppearanceChange::Rows), 1u);
+
+  ASSERT_TRUE(library->set_illustration("covers", Frame::Thumbnail, id));
+  EXPECT_EQ(told.count(WindowAppearanceChange::Entry), 1u);
+  EXPECT_EQ(look.entry()->illustration, "covers");
+  const std::string before = look.covers_version();
+  EXPECT_NE(before, "");
+  model->refresh_content(false);
+  scheduler->run_until_idle();
+  EXPECT_NE(look.covers_version(), before);
+  EXPECT_EQ(told.count(WindowAppearanceChange::Rows), 2u);
+
+  // No collection, no entry nor version.
+  model->close_collection();
+  EXPECT_FALSE(look.entry());
+  EXPECT_EQ(look.covers_version(), "");
+  EXPECT_EQ(look.command().enabled, false);
 }
 
 }  // namespace

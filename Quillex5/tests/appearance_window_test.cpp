@@ -1,6 +1,7 @@
 // A collection's appearance in its window, offscreen, over the shipped illustrations: the sheet opened from
 // the sidebar's menu writes each choice at once and Cancel puts back what was there; the sidebar's foot and
-// the empty collection's view show the illustration; the published site carries its picture byte for byte.
+// the empty collection's view show the illustration, the covers read again with the rows; the published site
+// carries its picture byte for byte.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/window/empty_pane.hpp"
+#include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/demo_window_test.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
@@ -22,6 +24,7 @@
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
+#include "QuillexCore/testing/sample_images.hpp"
 
 namespace quillex::app {
 namespace {
@@ -159,6 +162,33 @@ TEST_F(AppearanceWindowTest, TheSidebarFramesTheIllustrationAndTheEmptyCollectio
   }
   WAIT_FOR(window_->sidebar_illustration()->crowded() && frame->style() == Frame::Thumbnail, 10000);
   EXPECT_TRUE(window_->sidebar_illustration()->isVisible());
+}
+
+TEST_F(AppearanceWindowTest, TheSidebarsCoversAreTheLatestImagesAndFollowANewReadingOfTheRows) {
+  wait_for_collection();
+  const std::string id = entry().id;
+  // Cards citing photos of widths 40, 41 …, written beside the window, one a day from 2030-01-01.
+  core_services::ImageFolder images(model().images_folder(id));
+  testing::Shelf lines;
+  lines.family("shots", "Shots", 9).field("shot", "shots", "Shot", "image", 1);
+  const auto cover_cards = [&](int from, int to) {
+    for (int n = from; n < to; ++n)
+      lines.card("shot" + std::to_string(n), "shots", "2030-01-0" + std::to_string(n + 1) + "T00:00:00.000Z",
+                 {{"shot", *images.add(core_services::testing::photo_jpeg(40 + n, 30))}});
+    core_services::CollectionStore(model().collection_file(id), false).put_lines(lines.lines);
+  };
+  const auto widths = [&] {
+    std::vector<int> out;
+    for (const QImage& cover : window_->sidebar_illustration()->frame_view()->painter().covers())
+      out.push_back(cover.width());
+    return out;
+  };
+  cover_cards(0, 2);
+  ASSERT_TRUE(library_->set_illustration("covers", Frame::Thumbnail, id));
+  WAIT_FOR(widths() == (std::vector<int>{41, 40}), 10000);
+  cover_cards(2, 3);
+  model().refresh_content(false);
+  WAIT_FOR(widths() == (std::vector<int>{42, 41, 40}), 10000);
 }
 
 TEST_F(AppearanceWindowTest, AnEmptyCollectionShowsItsIllustrationAboveItsTitleInTheUpperPane) {

@@ -11,6 +11,7 @@
 //   sheet.cancel();          // the appearance the collection had when the sheet appeared, and no undo step
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,12 @@ class AppearanceSheet {
   AppearanceSheet(std::shared_ptr<AppModel> model, std::string collection_id);
 
   const std::string& collection_id() const { return collection_id_; }
+  // The catalogue of pictures the sheet offers.
+  const Illustrations& illustrations() const { return model_->library().illustrations(); }
+  // Tells `notice` each time the library's list changes: the collection's entry may have.
+  [[nodiscard]] Observers::Token observe(std::function<void()> notice) const {
+    return model_->library().observe_entries(std::move(notice));
+  }
   // The collection's entry now; none once it left the library's list.
   std::optional<AppLibrary::Entry> entry() const;
   // "Appearance of “name”", with an empty name without an entry.

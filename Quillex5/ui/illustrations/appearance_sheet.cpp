@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "Quillex5/model/illustrations/illustrations.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/card/flow_layout.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
@@ -105,9 +106,8 @@ void IllustrationTile::leaveEvent(QEvent*) {
   update();
 }
 
-AppearanceSheetDialog::AppearanceSheetDialog(std::shared_ptr<AppModel> model, std::string collection_id,
-                                             QWidget* parent)
-    : QDialog(parent), model_(model), sheet_(model, std::move(collection_id)) {
+AppearanceSheetDialog::AppearanceSheetDialog(AppearanceSheet sheet, CollectionCovers& covers, QWidget* parent)
+    : QDialog(parent), sheet_(std::move(sheet)) {
   setObjectName("appearanceSheet");
   SheetFrame frame(*this, sheet_shapes::banded_divided, sheet_sizes::appearance);
   title_ = frame.title("");
@@ -156,7 +156,8 @@ AppearanceSheetDialog::AppearanceSheetDialog(std::shared_ptr<AppModel> model, st
   note_->setForegroundRole(QPalette::PlaceholderText);
   left_lines->addWidget(note_);
   left_lines->addStretch();
-  preview_ = new IllustrationFrameView(model_);
+  const Illustrations& illustrations = sheet_.illustrations();
+  preview_ = new IllustrationFrameView(illustrations, covers);
   preview_->setObjectName("preview");
   preview_->setFixedWidth(230);
   left_lines->addWidget(preview_);
@@ -166,19 +167,18 @@ AppearanceSheetDialog::AppearanceSheetDialog(std::shared_ptr<AppModel> model, st
   auto* grid = new QWidget;
   auto* flow = new FlowLayout(grid, 14);
   flow->setContentsMargins(18, 14, 18, 14);
-  const auto& catalogue = model_->library().illustrations().catalogue();
-  for (const IllustrationEntry& entry : catalogue) {
-    auto* picture = new IllustrationBox(model_);
+  for (const IllustrationEntry& entry : illustrations.catalogue()) {
+    auto* picture = new IllustrationBox(illustrations, covers);
     picture->set_padding(4);
     picture->painter().show(entry.id, sheet_.collection_id(), "", false);
     tiles_.push_back(new IllustrationTile(entry.name, picture, [this, id = entry.id] { sheet_.choose(id); }));
     tile_ids_.push_back(entry.id);
   }
-  auto* covers = new IllustrationBox(model_);
-  covers->set_padding(6);
-  covers->painter().show(std::string(core_services::Illustration::covers), sheet_.collection_id(), "", true);
+  auto* mine = new IllustrationBox(illustrations, covers);
+  mine->set_padding(6);
+  mine->painter().show(std::string(core_services::Illustration::covers), sheet_.collection_id(), "", true);
   tiles_.push_back(
-      new IllustrationTile(phrases::text("appearance.myCovers"), covers, [this] { sheet_.choose_covers(); }));
+      new IllustrationTile(phrases::text("appearance.myCovers"), mine, [this] { sheet_.choose_covers(); }));
   tiles_.back()->setToolTip(q(phrases::text("appearance.myCoversHelp")));
   tile_ids_.emplace_back(core_services::Illustration::covers);
   for (IllustrationTile* tile : tiles_) flow->addWidget(tile);
@@ -195,7 +195,7 @@ AppearanceSheetDialog::AppearanceSheetDialog(std::shared_ptr<AppModel> model, st
   done->setObjectName("done");
   connect(done, &QPushButton::clicked, this, [this] { accept(); });
 
-  tokens_ = {model_->library().observe_entries([this] { refresh(); })};
+  token_ = sheet_.observe([this] { refresh(); });
   sheet_.appeared();
   refresh();
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Quillex5/model/illustrations/appearance.hpp"
+#include "Quillex5/model/images/collection_covers.hpp"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -46,7 +47,8 @@ class IllustrationTile final : public QWidget {
 
 class AppearanceSheetDialog final : public QDialog {
  public:
-  AppearanceSheetDialog(std::shared_ptr<AppModel> model, std::string collection_id, QWidget* parent);
+  // The sheet's model is the window's, made by the window for the collection; its covers are the window's.
+  AppearanceSheetDialog(AppearanceSheet sheet, CollectionCovers& covers, QWidget* parent);
 
   AppearanceSheet& sheet() { return sheet_; }
   // The catalogue's tiles in its order, then the covers tile.
@@ -62,7 +64,6 @@ class AppearanceSheetDialog final : public QDialog {
  private:
   void refresh();
 
-  std::shared_ptr<AppModel> model_;
   AppearanceSheet sheet_;
   QLabel* title_ = nullptr;
   QButtonGroup* frames_ = nullptr;
@@ -70,7 +71,7 @@ class AppearanceSheetDialog final : public QDialog {
   IllustrationFrameView* preview_ = nullptr;
   std::vector<IllustrationTile*> tiles_;
   std::vector<std::string> tile_ids_;
-  std::vector<Observers::Token> tokens_;
+  Observers::Token token_;
 };
 
 }  // namespace quillex::app

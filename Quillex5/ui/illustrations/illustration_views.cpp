@@ -16,7 +16,9 @@
 #include <map>
 #include <tuple>
 
+#include "Quillex5/model/illustrations/illustrations.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -62,63 +64,52 @@ QImage illustration_image(const Illustrations& illustrations, const std::string&
   return image;
 }
 
-IllustrationPainter::IllustrationPainter(std::shared_ptr<AppModel> model, std::function<void()> changed)
-    : model_(std::move(model)), changed_(std::move(changed)) {}
+IllustrationPainter::IllustrationPainter(const Illustrations& illustrations, CollectionCovers& covers,
+                                         std::function<void()> changed)
+    : illustrations_(illustrations),
+      covers_(covers),
+      changed_(std::move(changed)),
+      token_(covers_.observe([this](Changes<CollectionCoversChange>) {
+        if (shows_covers()) changed_();
+      })) {}
+
+bool IllustrationPainter::shows_covers() const {
+  return illustration_ == core_services::Illustration::covers;
+}
 
 void IllustrationPainter::show(const std::optional<std::string>& illustration, const std::string& collection,
                                const std::string& version, bool placeholder) {
   illustration_ = illustration;
   collection_ = collection;
   placeholder_ = placeholder;
-  if (illustration == core_services::Illustration::covers) {
-    std::string key = collection + " " + version;
-    if (key != covers_key_) {
-      covers_key_ = std::move(key);
-      read_covers();
-    }
-  } else {
-    reading_.cancel();
-    covers_key_.clear();
-    covers_.clear();
+  if (!shows_covers()) {
+    asked_.clear();
+  } else if (std::string asked = collection + " " + version; asked != asked_) {
+    asked_ = std::move(asked);
+    covers_.read(collection, decode_picture);
   }
   changed_();
 }
 
-// Any collection's covers, the window's or another's: its base and its image folder are read directly.
-void IllustrationPainter::read_covers() {
-  reading_.cancel();
-  reading_ = new_task();
-  hand_off(
-      model_->scheduling(), lifetime_.guard(), reading_,
-      [base = model_->collection_file(collection_), folder = model_->images_folder(collection_)] {
-        std::vector<QImage> covers;
-        const core_services::ImageFolder images(folder);
-        for (const std::string& name : appearance::recent_covers(base))
-          covers.push_back(core_services::ImageName::is_name(name)
-                               ? QImage(q(images.path(name, core_services::ImageFolder::Size::thumbnail)))
-                               : QImage());
-        return covers;
-      },
-      [this](std::vector<QImage> covers) {
-        covers_ = std::move(covers);
-        changed_();
-      });
+std::vector<QImage> IllustrationPainter::covers() const {
+  std::vector<QImage> images;
+  if (!shows_covers()) return images;
+  for (const auto& picture : covers_.covers(collection_))
+    images.push_back(picture ? image_of(*picture) : QImage());
+  return images;
 }
 
 QImage IllustrationPainter::picture() const {
-  const Illustrations& illustrations = model_->library().illustrations();
-  const auto shown = illustration_ == core_services::Illustration::covers
-                         ? std::nullopt
-                         : illustrations.shown(illustration_);
-  return shown ? illustration_image(illustrations, *shown) : QImage();
+  const auto shown = shows_covers() ? std::nullopt : illustrations_.shown(illustration_);
+  return shown ? illustration_image(illustrations_, *shown) : QImage();
 }
 
 void IllustrationPainter::paint(QPainter& painter, const QRectF& box) {
-  if (illustration_ != core_services::Illustration::covers) return paint_cut(painter, box, picture());
+  if (!shows_covers()) return paint_cut(painter, box, picture());
   const double side = std::min(box.width(), box.height());
   const QRectF square(box.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
-  if (!covers_.empty()) {
-    patchwork_view::paint(painter, square, covers_, collection_);
+  if (const std::vector<QImage> covers = this->covers(); !covers.empty()) {
+    patchwork_view::paint(painter, square, covers, collection_);
   } else if (placeholder_) {
     const QColor tertiary = QColor(128, 128, 128, 110);
     const QPixmap symbol = icons::icon("photo.on.rectangle.angled", tertiary, 30).pixmap(30, 30);
@@ -126,8 +117,9 @@ void IllustrationPainter::paint(QPainter& painter, const QRectF& box) {
   }
 }
 
-IllustrationFrameView::IllustrationFrameView(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QWidget(parent), painter_(std::move(model), [this] { update(); }) {
+IllustrationFrameView::IllustrationFrameView(const Illustrations& illustrations, CollectionCovers& covers,
+                                             QWidget* parent)
+    : QWidget(parent), painter_(illustrations, covers, [this] { update(); }) {
   setObjectName("illustrationFrame");
   setAttribute(Qt::WA_TransparentForMouseEvents);
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -241,35 +233,28 @@ void IllustrationFrameView::paint_thumbnail(QPainter& painter) {
                    small_metrics.elidedText(q(phrases::common_cards(entry_->cards)), Qt::ElideRight, room));
 }
 
-SidebarIllustration::SidebarIllustration(std::shared_ptr<AppModel> model, QAbstractScrollArea* lists,
-                                         QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), lists_(lists) {
+SidebarIllustration::SidebarIllustration(WindowAppearance& appearance, CollectionCovers& covers,
+                                         QAbstractScrollArea* lists, QWidget* parent)
+    : QWidget(parent), appearance_(appearance), lists_(lists) {
   setObjectName("sidebarIllustration");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  frame_ = new IllustrationFrameView(model_);
+  frame_ = new IllustrationFrameView(appearance_.illustrations(), covers);
   column->addWidget(frame_);
   // Measured in pixels, the lists tell how much room they need.
   if (auto* view = qobject_cast<QAbstractItemView*>(lists_))
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   lists_->viewport()->installEventFilter(this);
   connect(lists_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { measure(); });
-  tokens_ = {model_->library().observe_entries([this] { refresh(); }),
-             model_->collection().observe([this](CollectionChanges) { refresh(); }),
-             model_->rows().observe([this](RowsChanges changed) {
-               if (!changed.has(RowsChange::Read)) return;
-               ++readings_;
-               refresh();
-             })};
+  token_ = appearance_.observe([this](Changes<WindowAppearanceChange>) { refresh(); });
   refresh();
 }
 
 void SidebarIllustration::refresh() {
-  const auto entry = appearance::window_entry(*model_);
+  const auto entry = appearance_.entry();
   const auto style =
       entry ? appearance::sidebar_style(*entry, crowded_) : appearance::Frame(appearance::Frame::None);
-  frame_->show_entry(entry, style,
-                     entry ? appearance::covers_version(*entry, readings_, model_->rows().all().size()) : "");
+  frame_->show_entry(entry, style, appearance_.covers_version());
   setVisible(!frame_->draws_nothing());
   fit();
 }
@@ -300,15 +285,16 @@ bool SidebarIllustration::eventFilter(QObject* watched, QEvent* event) {
 
 void SidebarIllustration::contextMenuEvent(QContextMenuEvent* event) {
   QMenu menu(this);
-  const appearance::Command command = appearance::command(*model_);
+  const appearance::Command command = appearance_.command();
   QAction* open = menu.addAction(q(command.title));
   open->setEnabled(command.enabled);
-  connect(open, &QAction::triggered, this, [this] { appearance::open_sheet(*model_); });
+  connect(open, &QAction::triggered, this, [this] { appearance_.open_sheet(); });
   menu.exec(event->globalPos());
 }
 
-IllustrationBox::IllustrationBox(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QWidget(parent), painter_(std::move(model), [this] { update(); }) {}
+IllustrationBox::IllustrationBox(const Illustrations& illustrations, CollectionCovers& covers,
+                                 QWidget* parent)
+    : QWidget(parent), painter_(illustrations, covers, [this] { update(); }) {}
 
 void IllustrationBox::paintEvent(QPaintEvent*) {
   QPainter painter(this);
@@ -316,12 +302,13 @@ void IllustrationBox::paintEvent(QPaintEvent*) {
   painter_.paint(painter, QRectF(rect()).adjusted(padding_, padding_, -padding_, -padding_));
 }
 
-EmptyCollectionView::EmptyCollectionView(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)) {
+EmptyCollectionView::EmptyCollectionView(WindowAppearance& appearance, CollectionCovers& covers,
+                                         QWidget* parent)
+    : QWidget(parent), appearance_(appearance) {
   setObjectName("emptyCollection");
   auto* column = new QVBoxLayout(this);
   column->setAlignment(Qt::AlignCenter);
-  picture_ = new IllustrationBox(model_);
+  picture_ = new IllustrationBox(appearance_.illustrations(), covers);
   picture_->setObjectName("emptyIllustration");
   picture_->setFixedSize(240, 180);
   title_ = title_label("", TitleSize::Placeholder);
@@ -333,8 +320,9 @@ EmptyCollectionView::EmptyCollectionView(std::shared_ptr<AppModel> model, QWidge
   column->addWidget(picture_, 0, Qt::AlignHCenter);
   column->addWidget(title_);
   column->addWidget(hint_);
-  tokens_ = {model_->library().observe_entries([this] { refresh(); }),
-             model_->collection().observe([this](CollectionChanges) { refresh(); })};
+  token_ = appearance_.observe([this](Changes<WindowAppearanceChange> changed) {
+    if (changed.has(WindowAppearanceChange::Entry)) refresh();
+  });
   refresh();
 }
 
@@ -345,7 +333,7 @@ void EmptyCollectionView::show_texts(const std::string& title, const std::string
 
 // The collection's illustration whatever its sidebar frame; nothing for none.
 void EmptyCollectionView::refresh() {
-  const auto entry = appearance::window_entry(*model_);
+  const auto entry = appearance_.entry();
   const bool none = !entry || entry->illustration == core_services::Illustration::none;
   if (entry) picture_->painter().show(entry->illustration, entry->id, "", true);
   picture_->setVisible(!none);

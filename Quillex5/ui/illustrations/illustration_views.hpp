@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Quillex5/model/illustrations/appearance.hpp"
-#include "Quillex5/model/scheduling.hpp"
+#include "Quillex5/model/illustrations/window_appearance.hpp"
+#include "Quillex5/model/images/collection_covers.hpp"
 
 class QAbstractScrollArea;
 class QLabel;
@@ -26,11 +26,12 @@ namespace quillex::app {
 // or whose file is missing or not a picture, tried again at the next asking.
 QImage illustration_image(const Illustrations& illustrations, const std::string& id);
 
-// Draws one collection's illustration into a rectangle: its catalogue picture, or its covers, whose latest
-// four thumbnails are read off the main thread whenever the collection or the version changes.
+// Draws one collection's illustration into a rectangle: its catalogue picture, or its covers, which the
+// window's covers read again whenever the collection or the version changes.
 class IllustrationPainter {
  public:
-  IllustrationPainter(std::shared_ptr<AppModel> model, std::function<void()> changed);
+  IllustrationPainter(const Illustrations& illustrations, CollectionCovers& covers,
+                      std::function<void()> changed);
   IllustrationPainter(const IllustrationPainter&) = delete;
   IllustrationPainter& operator=(const IllustrationPainter&) = delete;
 
@@ -41,26 +42,26 @@ class IllustrationPainter {
   // The catalogue picture shown, if any: its size gives the print's proportions.
   QImage picture() const;
   // The covers read last, newest first; a missing thumbnail is a null image.
-  const std::vector<QImage>& covers() const { return covers_; }
+  std::vector<QImage> covers() const;
 
  private:
-  void read_covers();
+  bool shows_covers() const;
 
-  std::shared_ptr<AppModel> model_;
+  const Illustrations& illustrations_;
+  CollectionCovers& covers_;
   std::function<void()> changed_;
   std::optional<std::string> illustration_;
   std::string collection_;
-  std::string covers_key_;
+  // The collection and version whose covers were asked for last.
+  std::string asked_;
   bool placeholder_ = false;
-  std::vector<QImage> covers_;
-  Delayed reading_;
-  Lifetime lifetime_;
+  Observers::Token token_;
 };
 
 // A widget that draws one illustration in its whole room, less a padding.
 class IllustrationBox final : public QWidget {
  public:
-  explicit IllustrationBox(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+  IllustrationBox(const Illustrations& illustrations, CollectionCovers& covers, QWidget* parent = nullptr);
   IllustrationPainter& painter() { return painter_; }
   void set_padding(double padding) { padding_ = padding; }
 
@@ -76,10 +77,12 @@ class IllustrationBox final : public QWidget {
 // no clicks: the sidebar gives it its own menu.
 class IllustrationFrameView final : public QWidget {
  public:
-  explicit IllustrationFrameView(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+  IllustrationFrameView(const Illustrations& illustrations, CollectionCovers& covers,
+                        QWidget* parent = nullptr);
   void show_entry(const std::optional<AppLibrary::Entry>& entry, appearance::Frame style,
                   const std::string& version);
   appearance::Frame style() const { return style_; }
+  const IllustrationPainter& painter() const { return painter_; }
   bool draws_nothing() const;
   QSize sizeHint() const override;
   bool hasHeightForWidth() const override { return true; }
@@ -101,7 +104,8 @@ class IllustrationFrameView final : public QWidget {
 // The illustration at the foot of the sidebar's list, with the appearance command in its menu.
 class SidebarIllustration final : public QWidget {
  public:
-  SidebarIllustration(std::shared_ptr<AppModel> model, QAbstractScrollArea* lists, QWidget* parent = nullptr);
+  SidebarIllustration(WindowAppearance& appearance, CollectionCovers& covers, QAbstractScrollArea* lists,
+                      QWidget* parent = nullptr);
   IllustrationFrameView* frame_view() const { return frame_; }
   bool crowded() const { return crowded_; }
 
@@ -114,19 +118,18 @@ class SidebarIllustration final : public QWidget {
   void fit();
   void measure();
 
-  std::shared_ptr<AppModel> model_;
+  WindowAppearance& appearance_;
   QAbstractScrollArea* lists_;
   IllustrationFrameView* frame_;
   bool crowded_ = false;
-  std::int64_t readings_ = 0;
-  std::vector<Observers::Token> tokens_;
+  Observers::Token token_;
 };
 
 // The empty family's or collection's view in the upper pane: the collection's illustration, then the title
 // and the hint.
 class EmptyCollectionView final : public QWidget {
  public:
-  explicit EmptyCollectionView(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+  EmptyCollectionView(WindowAppearance& appearance, CollectionCovers& covers, QWidget* parent = nullptr);
   void show_texts(const std::string& title, const std::string& hint);
   IllustrationBox* picture() const { return picture_; }
   QLabel* title() const { return title_; }
@@ -134,11 +137,11 @@ class EmptyCollectionView final : public QWidget {
  private:
   void refresh();
 
-  std::shared_ptr<AppModel> model_;
+  WindowAppearance& appearance_;
   IllustrationBox* picture_;
   QLabel* title_;
   QLabel* hint_;
-  std::vector<Observers::Token> tokens_;
+  Observers::Token token_;
 };
 
 }  // namespace quillex::app

@@ -73,7 +73,7 @@ PaneBody::PaneBody(std::shared_ptr<AppModel> model, int index, std::shared_ptr<S
   overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
   grid->addWidget(overlay_, 2, 0, Qt::AlignCenter);
   if (index_ == 0) {
-    empty_ = new EmptyCollectionView(model_);
+    empty_ = new EmptyCollectionView(model_->part<WindowAppearance>(), model_->part<CollectionCovers>());
     empty_->setAttribute(Qt::WA_TransparentForMouseEvents);
     grid->addWidget(empty_, 2, 0, Qt::AlignCenter);
   }

@@ -98,7 +98,8 @@ void CollectionWindow::make_widgets() {
   picker_ = new CollectionPicker(model_, library_, link_);
   sidebar_parts->addWidget(picker_);
   sidebar_parts->addWidget(sidebar_, 1);
-  illustration_ = new SidebarIllustration(model_, sidebar_);
+  illustration_ =
+      new SidebarIllustration(model_->part<WindowAppearance>(), model_->part<CollectionCovers>(), sidebar_);
   sidebar_parts->addWidget(illustration_);
   footer_ = new SidebarFooter(model_, [this] { return sidebar_->menu_for(QModelIndex()); });
   sidebar_parts->addWidget(footer_);

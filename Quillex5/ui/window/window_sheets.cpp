@@ -81,7 +81,8 @@ void WindowSheets::follow_appearance() {
     if (closing->isVisible()) closing->QDialog::reject();
   }
   if (!wanted || appearance_) return;
-  appearance_ = new AppearanceSheetDialog(model_, *wanted, window_);
+  appearance_ =
+      new AppearanceSheetDialog(AppearanceSheet(model_, *wanted), model_->part<CollectionCovers>(), window_);
   appearance_->setAttribute(Qt::WA_DeleteOnClose);
   appearance_->setWindowModality(Qt::WindowModal);
   appearance_->open();
