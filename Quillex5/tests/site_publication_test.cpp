@@ -286,6 +286,48 @@ TEST_F(SiteSheetTest, SavedSettingsAndTheSecretComeBackTrimmedAndAPrivateFieldIs
   EXPECT_TRUE(keyring.items(Library::site_secret_service, "site.c1").empty());
 }
 
+TEST_F(SiteSheetTest, ThePreviewIsWrittenInTheBackgroundWithTheSettingsAsTheyStand) {
+  const fs::path site = SitePublication::site_folder(library->data_folder(), "c1");
+  {
+    SiteSheetModel sheet(model, *publication);
+    sheet.load();
+    testing::Told<SiteSheetChange> told(sheet);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(sheet.preview()));
+    sheet.edit([](bridge::SiteSettings& s) { s.language = "fr"; });
+    // Asked twice, the first writing is dropped.
+    sheet.write_preview();
+    sheet.write_preview();
+    EXPECT_TRUE(std::holds_alternative<SitePreviewWriting>(sheet.preview()));
+    scheduler->run_until_idle();
+    const auto* written = std::get_if<bridge::SitePreview>(&sheet.preview());
+    ASSERT_TRUE(written) << std::get<std::string>(sheet.preview());
+    EXPECT_EQ(written->cards, 1u);
+    EXPECT_TRUE(written->index.starts_with((site / "preview").string())) << written->index;
+    EXPECT_TRUE(testing::anywhere_in(site / "preview", "Dune"));
+    EXPECT_EQ(told.count(SiteSheetChange::Preview), 3u);
+    // Nothing was saved.
+    EXPECT_FALSE(fs::exists(site / "settings.json"));
+    EXPECT_FALSE(publication->collection_id());
+  }
+  // A sheet gone before its preview is written: the writing ends, its outcome lands nowhere.
+  {
+    SiteSheetModel sheet(model, *publication);
+    sheet.write_preview();
+  }
+  scheduler->run_until_idle();
+
+  // A site folder that cannot be made is a failure with its text.
+  fs::remove_all(site);
+  fs::create_directories(site.parent_path());
+  std::ofstream(site) << "not a folder";
+  SiteSheetModel sheet(model, *publication);
+  sheet.write_preview();
+  scheduler->run_until_idle();
+  const auto* failure = std::get_if<std::string>(&sheet.preview());
+  ASSERT_TRUE(failure);
+  EXPECT_FALSE(failure->empty());
+}
+
 TEST_F(SiteSheetTest, DamagedSettingsStartOverWithANotice) {
   const fs::path folder = SitePublication::site_folder(library->data_folder(), "c1");
   fs::create_directories(folder);

@@ -134,6 +134,27 @@ bool SiteSheetModel::preview_enabled() const {
   return std::ranges::find(found, bridge::SiteSettingsProblem::noList) == found.end();
 }
 
+void SiteSheetModel::write_preview() {
+  const auto& id = collection_id();
+  if (!id) return;
+  previewing_.cancel();
+  previewing_ = new_task();
+  preview_ = SitePreviewWriting{};
+  notices_.note(SiteSheetChange::Preview);
+  hand_off(
+      model_->scheduling(), lifetime_.guard(), previewing_,
+      [request = publication_.preview_request(*model_, *id, collection_name(), settings_)] {
+        return SitePublication::write_preview(request);
+      },
+      [this](std::variant<bridge::SitePreview, std::string> outcome) {
+        if (auto* written = std::get_if<bridge::SitePreview>(&outcome))
+          preview_ = std::move(*written);
+        else
+          preview_ = std::get<std::string>(std::move(outcome));
+        notices_.note(SiteSheetChange::Preview);
+      });
+}
+
 std::optional<std::pair<std::string, bool>> SiteSheetModel::message() const {
   if (failure_) return std::pair{*failure_, true};
   const auto found = problems();

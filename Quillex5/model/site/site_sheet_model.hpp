@@ -4,23 +4,27 @@
 // (the server password or the key passphrase), what the sheet reads when it opens, the three panes and their
 // warning marks, the list tree and the hidden fields of the content pane, the private-fields ticks, saving
 // into the site folder and the keyring, publishing and the connection trial through the one
-// `SitePublication`. Nothing is written before `save` or `publish`; edits are lost with the sheet.
+// `SitePublication`, and the preview of the site as it stands. Nothing is written before `save`, `publish`
+// or `write_preview`; edits are lost with the sheet.
 //
 //   SiteSheetModel sheet(model, library.site_publication());
 //   sheet.load();
 //   sheet.edit([](bridge::SiteSettings& s) { s.server.host = "ftp.example.com"; });
 //   sheet.publish();   // checks, saves, then starts the publication
 //
-// Main thread only; the store, core and keyring calls it makes are short and made in place.
+// Main thread only; the store, core and keyring calls it makes are short and made in place, the preview is
+// written on the background runner.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Quillex5/model/observation.hpp"
+#include "Quillex5/model/scheduling.hpp"
 #include "Quillex5/model/site/site_publication.hpp"
 #include "QuillexCore/store/collection_store.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
@@ -30,7 +34,7 @@ namespace quillex::app {
 class AppModel;
 
 enum class SitePane { Content, Online, Options };
-enum class SiteSheetChange { Settings, Secret, Pane, Read, Failure };
+enum class SiteSheetChange { Settings, Secret, Pane, Read, Failure, Preview };
 
 // One family of the collection with its fields out of the trash, in the store's order.
 struct SiteFamilyFields {
@@ -47,9 +51,15 @@ struct SiteListLine {
   bool operator==(const SiteListLine&) const = default;
 };
 
+// The preview asked for last: none yet, being written, written (its index page), or why not.
+struct SitePreviewWriting {};
+using SitePreviewOutcome = std::variant<std::monostate, SitePreviewWriting, bridge::SitePreview, std::string>;
+
 class SiteSheetModel {
  public:
   SiteSheetModel(std::shared_ptr<AppModel> model, SitePublication& publication);
+  SiteSheetModel(const SiteSheetModel&) = delete;
+  SiteSheetModel& operator=(const SiteSheetModel&) = delete;
 
   [[nodiscard]] Observers::Token observe(std::function<void(Changes<SiteSheetChange>)> notice) const {
     return notices_.observe(std::move(notice));
@@ -81,6 +91,11 @@ class SiteSheetModel {
   // The pane's title, after a warning sign when one of the settings' problems belongs to it.
   std::string pane_title(SitePane pane) const;
   bool preview_enabled() const;
+  // Writes the whole site with the settings as they stand, saved or not, into the site folder's "preview",
+  // which the core replaces whole; nothing is sent anywhere. A preview asked again drops the one under way,
+  // and one still being written when the sheet goes is written to no end.
+  void write_preview();
+  const SitePreviewOutcome& preview() const { return preview_; }
   // The bottom bar's message: a failure of saving (true), else the first problem as a hint (false).
   std::optional<std::pair<std::string, bool>> message() const;
 
@@ -122,7 +137,10 @@ class SiteSheetModel {
   std::optional<std::int64_t> card_count_;
   std::optional<std::string> notice_;
   std::optional<std::string> failure_;
+  SitePreviewOutcome preview_;
+  Delayed previewing_;
   Notices<SiteSheetChange> notices_;
+  Lifetime lifetime_;
 };
 
 }  // namespace quillex::app

@@ -16,10 +16,11 @@
 #include <QWebEngineView>
 
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/site/site_texts.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
+#include "Quillex5/ui/shell_widgets.hpp"
 
 namespace quillex::app {
 namespace {
@@ -34,10 +35,7 @@ void prepare_site_preview() {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-SitePreviewSheet::SitePreviewSheet(std::shared_ptr<AppModel> model, SitePublication& publication,
-                                   const std::string& collection_id, const std::string& name,
-                                   const bridge::SiteSettings& settings, QWidget* parent)
-    : QDialog(parent) {
+SitePreviewSheet::SitePreviewSheet(SiteSheetModel& sheet, QWidget* parent) : QDialog(parent), sheet_(sheet) {
   setObjectName("sitePreviewSheet");
   setWindowTitle(q(phrases::text("publish.previewTitle")));
   SheetFrame frame(*this, sheet_shapes::site_preview, sheet_sizes::site_preview);
@@ -95,15 +93,18 @@ SitePreviewSheet::SitePreviewSheet(std::shared_ptr<AppModel> model, SitePublicat
   note_->setObjectName("note");
   frame.buttons().lead(note_, 1);
 
-  const auto request = publication.preview_request(*model, collection_id, name, settings);
-  hand_off(
-      model->scheduling(), lifetime_.guard(), new_task(), [request] { return SitePublication::write_preview(request); },
-      [this](std::variant<bridge::SitePreview, std::string> outcome) {
-        if (auto* preview = std::get_if<bridge::SitePreview>(&outcome))
-          show_written(std::move(*preview));
-        else
-          show_failure(std::get<std::string>(outcome));
-      });
+  token_ = sheet_.observe([this](Changes<SiteSheetChange> changed) {
+    if (changed.has(SiteSheetChange::Preview)) follow();
+  });
+  sheet_.write_preview();
+}
+
+void SitePreviewSheet::follow() {
+  const SitePreviewOutcome& preview = sheet_.preview();
+  if (const auto* written = std::get_if<bridge::SitePreview>(&preview))
+    show_written(*written);
+  else if (const auto* failure = std::get_if<std::string>(&preview))
+    show_failure(*failure);
 }
 
 void SitePreviewSheet::show_written(bridge::SitePreview preview) {

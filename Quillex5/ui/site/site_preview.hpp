@@ -1,16 +1,15 @@
 #pragma once
 
-// The preview of a collection's site: the core writes the whole site with the settings shown (saved or not)
-// into the site folder's "preview" in the background, and the written index page is shown in an embedded web
-// view at the width of a computer or of a phone. Nothing is sent anywhere. A sheet closed while the site is
-// written lets the writing finish; its result goes nowhere.
+// The preview of a collection's site: the site sheet's model writes the whole site with the settings shown
+// (saved or not), and the written index page is shown in an embedded web view at the width of a computer or
+// of a phone. Nothing is sent anywhere.
 
 #include <QDialog>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "Quillex5/model/scheduling.hpp"
+#include "Quillex5/model/site/site_sheet_model.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 
 class QLabel;
@@ -21,18 +20,14 @@ class QWebEngineView;
 
 namespace quillex::app {
 
-class AppModel;
-class SitePublication;
-
 // Called before the application object is made: the web view shares the application's GL contexts, and a
 // process of the superuser runs its renderer without Chromium's sandbox, which refuses to start as root.
 void prepare_site_preview();
 
 class SitePreviewSheet final : public QDialog {
  public:
-  SitePreviewSheet(std::shared_ptr<AppModel> model, SitePublication& publication,
-                   const std::string& collection_id, const std::string& name,
-                   const bridge::SiteSettings& settings, QWidget* parent);
+  // Asks the sheet's model for the preview, and shows it once written.
+  SitePreviewSheet(SiteSheetModel& sheet, QWidget* parent);
 
   // The written preview, once ready.
   const std::optional<bridge::SitePreview>& written() const { return written_; }
@@ -41,11 +36,13 @@ class SitePreviewSheet final : public QDialog {
   QTabBar* widths() const { return widths_; }
 
  private:
+  void follow();
   void show_written(bridge::SitePreview preview);
   void show_failure(const std::string& text);
   void fit_width();
 
-  Lifetime lifetime_;
+  SiteSheetModel& sheet_;
+  Observers::Token token_;
   std::optional<bridge::SitePreview> written_;
   QTabBar* widths_ = nullptr;
   QPushButton* browser_ = nullptr;

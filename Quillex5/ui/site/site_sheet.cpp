@@ -110,8 +110,8 @@ class PaneStack final : public QStackedWidget {
 
 }  // namespace
 
-SiteSheet::SiteSheet(std::shared_ptr<AppModel> model, SitePublication& publication, QWidget* parent)
-    : QDialog(parent), model_(model), sheet_(std::move(model), publication) {
+SiteSheet::SiteSheet(std::unique_ptr<SiteSheetModel> sheet, QWidget* parent)
+    : QDialog(parent), sheet_(std::move(sheet)) {
   setObjectName("siteSheet");
   setWindowTitle(q(site_text("publish.tabs")));
   SheetFrame frame(*this, sheet_shapes::site, sheet_sizes::site);
@@ -141,10 +141,10 @@ SiteSheet::SiteSheet(std::shared_ptr<AppModel> model, SitePublication& publicati
   layout->addWidget(make_footer());
 
   connect(panes_, &QTabBar::currentChanged, this,
-          [this](int index) { sheet_.set_pane(static_cast<SitePane>(index)); });
-  tokens_ = {sheet_.observe([this](Changes<SiteSheetChange>) { refresh(); }),
-             publication.observe([this](Changes<SitePublicationChange>) { refresh(); })};
-  sheet_.load();
+          [this](int index) { sheet_->set_pane(static_cast<SitePane>(index)); });
+  tokens_ = {sheet_->observe([this](Changes<SiteSheetChange>) { refresh(); }),
+             sheet_->publication().observe([this](Changes<SitePublicationChange>) { refresh(); })};
+  sheet_->load();
   refresh();
 }
 
@@ -179,7 +179,7 @@ QWidget* SiteSheet::make_content_pane() {
   choice->addButton(everything_);
   choice->addButton(some_lists_);
   connect(everything_, &QRadioButton::toggled, this, [this](bool on) {
-    sheet_.edit([on](bridge::SiteSettings& settings) { settings.everything = on; });
+    sheet_->edit([on](bridge::SiteSettings& settings) { settings.everything = on; });
   });
   column->addWidget(everything_);
   column->addWidget(some_lists_);
@@ -221,7 +221,7 @@ QWidget* SiteSheet::make_online_pane() {
   }
   destinations->addStretch();
   connect(destination_, &QButtonGroup::idClicked, this, [this](int id) {
-    sheet_.edit([id](bridge::SiteSettings& settings) {
+    sheet_->edit([id](bridge::SiteSettings& settings) {
       settings.destination = static_cast<bridge::SiteDestination>(id);
     });
   });
@@ -254,7 +254,7 @@ QWidget* SiteSheet::make_online_pane() {
   for (const bridge::SiteTransfer transfer : site_transfers)
     transfer_->addItem(q(site_transfer_title(transfer)));
   connect(transfer_, &QComboBox::activated, this, [this](int index) {
-    sheet_.edit(
+    sheet_->edit(
         [index](bridge::SiteSettings& settings) { settings.server.transfer = site_transfers[index]; });
   });
   form->addRow(q(site_text("publish.protocol")), transfer_);
@@ -267,7 +267,7 @@ QWidget* SiteSheet::make_online_pane() {
     field = new QLineEdit;
     field->setObjectName(name);
     connect(field, &QLineEdit::textEdited, this, [this, write](const QString& text) {
-      sheet_.edit([&](bridge::SiteSettings& settings) { write(settings, text.toStdString()); });
+      sheet_->edit([&](bridge::SiteSettings& settings) { write(settings, text.toStdString()); });
     });
     form->addRow(q(site_text(label)), field);
   };
@@ -287,7 +287,7 @@ QWidget* SiteSheet::make_online_pane() {
   sign_in_->setObjectName("signIn");
   sign_in_->addItems({q(site_text("publish.password")), q(site_text("publish.byKey"))});
   connect(sign_in_, &QComboBox::activated, this, [this](int index) {
-    sheet_.edit([index](bridge::SiteSettings& settings) {
+    sheet_->edit([index](bridge::SiteSettings& settings) {
       settings.server.authentication =
           index == 1 ? bridge::SiteAuthentication::key : bridge::SiteAuthentication::password;
     });
@@ -309,7 +309,7 @@ QWidget* SiteSheet::make_online_pane() {
   secret_->setObjectName("secret");
   secret_->setEchoMode(QLineEdit::Password);
   connect(secret_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { sheet_.set_secret(text.toStdString()); });
+          [this](const QString& text) { sheet_->set_secret(text.toStdString()); });
   secret_label_ = new QLabel;
   form->addRow(secret_label_, secret_);
   text_field(server_folder_, "serverFolder", "publish.serverFolder",
@@ -320,7 +320,7 @@ QWidget* SiteSheet::make_online_pane() {
   auto* trial_row = new QHBoxLayout;
   try_ = new QPushButton(q(site_text("publish.tryConnection")));
   try_->setObjectName("tryConnection");
-  connect(try_, &QPushButton::clicked, this, [this] { sheet_.try_connection(); });
+  connect(try_, &QPushButton::clicked, this, [this] { sheet_->try_connection(); });
   trial_row->addWidget(try_, 0, Qt::AlignTop);
   trying_ = site_callout(site_text("publish.trying"), "trying");
   trial_row->addWidget(trying_);
@@ -337,7 +337,7 @@ QWidget* SiteSheet::make_online_pane() {
   address_ = new QLineEdit;
   address_->setObjectName("address");
   connect(address_, &QLineEdit::textEdited, this, [this](const QString& text) {
-    sheet_.edit([&](bridge::SiteSettings& settings) {
+    sheet_->edit([&](bridge::SiteSettings& settings) {
       settings.address = text.isEmpty() ? std::nullopt : std::optional(text.toStdString());
     });
   });
@@ -357,13 +357,13 @@ QWidget* SiteSheet::make_options_pane() {
     language_->addItem(q(site_texts::language_name(code)), q(code));
   connect(language_, &QComboBox::activated, this, [this](int index) {
     const std::string code = language_->itemData(index).toString().toStdString();
-    sheet_.edit([&](bridge::SiteSettings& settings) { settings.language = code; });
+    sheet_->edit([&](bridge::SiteSettings& settings) { settings.language = code; });
   });
   form->addRow(q(site_text("publish.language")), language_);
   indexable_ = new QCheckBox(q(site_text("publish.indexable")));
   indexable_->setObjectName("indexable");
   connect(indexable_, &QCheckBox::toggled, this, [this](bool on) {
-    sheet_.edit([on](bridge::SiteSettings& settings) { settings.indexable = on; });
+    sheet_->edit([on](bridge::SiteSettings& settings) { settings.indexable = on; });
   });
   form->addRow(indexable_);
   form->addRow(secondary_label(site_text("publish.indexableHelp")));
@@ -396,8 +396,8 @@ QWidget* SiteSheet::make_footer() {
   place_ = new QPushButton;
   place_->setObjectName("place");
   connect(place_, &QPushButton::clicked, this, [this] {
-    const auto* done = std::get_if<SitePublication::Done>(&sheet_.publication().state());
-    const auto& settings = sheet_.publication().settings();
+    const auto* done = std::get_if<SitePublication::Done>(&sheet_->publication().state());
+    const auto& settings = sheet_->publication().settings();
     if (!done || !settings) return;
     if (const auto where = site_texts::place(done->report, *settings))
       QDesktopServices::openUrl(settings->destination == bridge::SiteDestination::folder
@@ -408,8 +408,8 @@ QWidget* SiteSheet::make_footer() {
   copy_address_ = new QPushButton(q(site_text("publish.copyAddress")));
   copy_address_->setObjectName("copyAddress");
   connect(copy_address_, &QPushButton::clicked, this, [this] {
-    const auto* done = std::get_if<SitePublication::Done>(&sheet_.publication().state());
-    const auto& settings = sheet_.publication().settings();
+    const auto* done = std::get_if<SitePublication::Done>(&sheet_->publication().state());
+    const auto& settings = sheet_->publication().settings();
     if (!done || !settings) return;
     if (const auto where = site_texts::place(done->report, *settings))
       QApplication::clipboard()->setText(QUrl(q(*where)).toString());
@@ -427,7 +427,7 @@ QWidget* SiteSheet::make_footer() {
   bar.lead(message_, 1);
   stop_ = bar.button(site_text("publish.stop"));
   stop_->setObjectName("stop");
-  connect(stop_, &QPushButton::clicked, this, [this] { sheet_.publication().stop(); });
+  connect(stop_, &QPushButton::clicked, this, [this] { sheet_->publication().stop(); });
   close_ = bar.cancel();
   close_->setObjectName("close");
   save_ = bar.button(phrases::text("common.save"));
@@ -435,23 +435,24 @@ QWidget* SiteSheet::make_footer() {
   connect(save_, &QPushButton::clicked, this, &SiteSheet::save_and_close);
   publish_ = bar.button(site_text("publish.publish"));
   publish_->setObjectName("publish");
-  connect(publish_, &QPushButton::clicked, this, [this] { sheet_.publish(); });
+  connect(publish_, &QPushButton::clicked, this, [this] { sheet_->publish(); });
   for (QPushButton* button : {stop_, close_, save_, publish_}) row->setAlignment(button, Qt::AlignBottom);
   return footer;
 }
 
 void SiteSheet::refresh() {
-  title_->setText(q(sheet_.title()));
-  notice_->setVisible(sheet_.notice().has_value());
-  notice_->setText(q("⚠ " + sheet_.notice().value_or("")));
-  preview_->setEnabled(sheet_.preview_enabled());
+  title_->setText(q(sheet_->title()));
+  notice_->setVisible(sheet_->notice().has_value());
+  notice_->setText(q("⚠ " + sheet_->notice().value_or("")));
+  preview_->setEnabled(sheet_->preview_enabled());
   const QSignalBlocker quiet(panes_);
-  for (int tab = 0; tab < 3; ++tab) panes_->setTabText(tab, q(sheet_.pane_title(static_cast<SitePane>(tab))));
-  panes_->setCurrentIndex(static_cast<int>(sheet_.pane()));
-  stack_->setCurrentIndex(static_cast<int>(sheet_.pane()));
+  for (int tab = 0; tab < 3; ++tab)
+    panes_->setTabText(tab, q(sheet_->pane_title(static_cast<SitePane>(tab))));
+  panes_->setCurrentIndex(static_cast<int>(sheet_->pane()));
+  stack_->setCurrentIndex(static_cast<int>(sheet_->pane()));
   refresh_content();
   refresh_online();
-  const auto& settings = sheet_.settings();
+  const auto& settings = sheet_->settings();
   {
     const QSignalBlocker quiet_language(language_);
     language_->setCurrentIndex(language_->findData(q(settings.language)));
@@ -462,24 +463,24 @@ void SiteSheet::refresh() {
 }
 
 void SiteSheet::refresh_content() {
-  const auto& settings = sheet_.settings();
+  const auto& settings = sheet_->settings();
   {
     const QSignalBlocker quiet_all(everything_);
     const QSignalBlocker quiet_some(some_lists_);
     everything_->setChecked(settings.everything);
     some_lists_->setChecked(!settings.everything);
   }
-  count_->setVisible(settings.everything && sheet_.card_count().has_value());
-  if (sheet_.card_count()) count_->setText(q(phrases::common_cards(*sheet_.card_count())));
+  count_->setVisible(settings.everything && sheet_->card_count().has_value());
+  if (sheet_->card_count()) count_->setText(q(phrases::common_cards(*sheet_->card_count())));
   lists_->setVisible(!settings.everything);
   lists_help_->setVisible(!settings.everything);
   refresh_lists();
-  hidden_->setText(q(sheet_.hidden_summary()));
+  hidden_->setText(q(sheet_->hidden_summary()));
 }
 
 // The rows of the list tree are made again only when the tree changed; their ticks follow the settings.
 void SiteSheet::refresh_lists() {
-  const auto lines = sheet_.list_lines();
+  const auto lines = sheet_->list_lines();
   if (lines != shown_lines_) {
     shown_lines_ = lines;
     while (QLayoutItem* item = lists_layout_->takeAt(0)) {
@@ -493,7 +494,8 @@ void SiteSheet::refresh_lists() {
       } else {
         auto* tick = new QCheckBox(q(line.name));
         tick->setProperty("listId", q(line.id));
-        connect(tick, &QCheckBox::toggled, this, [this, id = line.id](bool on) { sheet_.tick_list(id, on); });
+        connect(tick, &QCheckBox::toggled, this,
+                [this, id = line.id](bool on) { sheet_->tick_list(id, on); });
         row = tick;
       }
       row->setContentsMargins(18 * line.depth, 0, 0, 0);
@@ -502,12 +504,12 @@ void SiteSheet::refresh_lists() {
   }
   for (auto* tick : lists_->findChildren<QCheckBox*>()) {
     const QSignalBlocker quiet(tick);
-    tick->setChecked(sheet_.list_ticked(tick->property("listId").toString().toStdString()));
+    tick->setChecked(sheet_->list_ticked(tick->property("listId").toString().toStdString()));
   }
 }
 
 void SiteSheet::refresh_online() {
-  const auto& settings = sheet_.settings();
+  const auto& settings = sheet_->settings();
   const auto& server = settings.server;
   const bool to_folder = settings.destination == bridge::SiteDestination::folder;
   destination_->button(static_cast<int>(settings.destination))->setChecked(true);
@@ -538,15 +540,15 @@ void SiteSheet::refresh_online() {
   key_path_->setText(server.keyFile ? site_shown_path(*server.keyFile) : q(site_text("publish.noKeyChosen")));
   key_path_->setForegroundRole(server.keyFile ? QPalette::WindowText : QPalette::PlaceholderText);
   secret_label_->setText(q(site_text(by_key ? "publish.passphrase" : "publish.password")));
-  site_set_text(*secret_, sheet_.secret());
-  show_hint(*secret_, site_text("publish.optional"), by_key && sheet_.secret().empty());
+  site_set_text(*secret_, sheet_->secret());
+  show_hint(*secret_, site_text("publish.optional"), by_key && sheet_->secret().empty());
   site_set_text(*server_folder_, server.folder);
   show_hint(*server_folder_, site_text("publish.serverFolderPrompt"), server.folder.empty());
   site_set_text(*address_, settings.address.value_or(""));
   show_hint(*address_, site_text("publish.addressPrompt"), !settings.address);
 
-  const auto& trial = sheet_.publication().trial();
-  try_->setEnabled(sheet_.trial_enabled());
+  const auto& trial = sheet_->publication().trial();
+  try_->setEnabled(sheet_->trial_enabled());
   trying_->setVisible(std::holds_alternative<SitePublication::Trying>(trial));
   trial_->setVisible(false);
   const auto* found = std::get_if<SitePublication::Found>(&trial);
@@ -572,16 +574,17 @@ void SiteSheet::refresh_online() {
     for (const std::string& name : found->trial.siteFolders) {
       auto* button = new QPushButton(q(name));
       connect(button, &QPushButton::clicked, this,
-              [this, name] { sheet_.edit([&](bridge::SiteSettings& s) { s.server.folder = name; }); });
+              [this, name] { sheet_->edit([&](bridge::SiteSettings& s) { s.server.folder = name; }); });
       folders->addWidget(button);
     }
 }
 
 void SiteSheet::refresh_status() {
-  SitePublication& publication = sheet_.publication();
-  const bool ours = sheet_.shows_our_publication();
+  SitePublication& publication = sheet_->publication();
+  const bool ours = sheet_->shows_our_publication();
   const bool running = publication.running();
-  const bridge::SiteSettings& settings = publication.settings() ? *publication.settings() : sheet_.settings();
+  const bridge::SiteSettings& settings =
+      publication.settings() ? *publication.settings() : sheet_->settings();
   const bool to_folder = settings.destination == bridge::SiteDestination::folder;
   const auto& state = publication.state();
   status_->setVisible(ours && !std::holds_alternative<SitePublication::Idle>(state));
@@ -612,7 +615,7 @@ void SiteSheet::refresh_status() {
     site_color(*outcome_, cancelled ? palette().color(QPalette::PlaceholderText) : QColor(Qt::red));
   }
 
-  if (const auto message = sheet_.message()) {
+  if (const auto message = sheet_->message()) {
     message_->setText(q(message->first));
     site_color(*message_, message->second ? QColor(Qt::red) : palette().color(QPalette::PlaceholderText));
     message_->setVisible(true);
@@ -630,13 +633,13 @@ void SiteSheet::refresh_status() {
 }
 
 void SiteSheet::save_and_close() {
-  if (sheet_.save()) accept();
+  if (sheet_->save()) accept();
 }
 
 void SiteSheet::choose_folder() {
   const QString chosen = QFileDialog::getExistingDirectory(this, q(site_text("publish.chooseFolder")));
   if (chosen.isEmpty()) return;
-  sheet_.edit([&](bridge::SiteSettings& settings) { settings.folder = chosen.toStdString(); });
+  sheet_->edit([&](bridge::SiteSettings& settings) { settings.folder = chosen.toStdString(); });
 }
 
 void SiteSheet::choose_key() {
@@ -646,20 +649,19 @@ void SiteSheet::choose_key() {
   dialog.setFilter(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const std::string chosen = dialog.selectedFiles().front().toStdString();
-  sheet_.edit([&](bridge::SiteSettings& settings) { settings.server.keyFile = chosen; });
+  sheet_->edit([&](bridge::SiteSettings& settings) { settings.server.keyFile = chosen; });
 }
 
 void SiteSheet::choose_fields() {
   if (fields_) return;
-  fields_ = new SiteFieldsSheet(sheet_, this);
+  fields_ = new SiteFieldsSheet(*sheet_, this);
   fields_->setAttribute(Qt::WA_DeleteOnClose);
   fields_->open();
 }
 
 void SiteSheet::open_preview() {
-  if (previewing_ || !sheet_.collection_id()) return;
-  previewing_ = new SitePreviewSheet(model_, sheet_.publication(), *sheet_.collection_id(),
-                                     sheet_.collection_name(), sheet_.settings(), this);
+  if (previewing_ || !sheet_->collection_id()) return;
+  previewing_ = new SitePreviewSheet(*sheet_, this);
   previewing_->setAttribute(Qt::WA_DeleteOnClose);
   previewing_->open();
 }

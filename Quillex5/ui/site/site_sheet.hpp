@@ -32,9 +32,10 @@ namespace quillex::app {
 
 class SiteSheet final : public QDialog {
  public:
-  SiteSheet(std::shared_ptr<AppModel> model, SitePublication& publication, QWidget* parent);
+  // Over the sheet's model the window made for it, which goes with the sheet.
+  SiteSheet(std::unique_ptr<SiteSheetModel> sheet, QWidget* parent);
 
-  SiteSheetModel& sheet() { return sheet_; }
+  SiteSheetModel& sheet() { return *sheet_; }
   QTabBar* panes() const { return panes_; }
   QPushButton* publish_button() const { return publish_; }
   QPushButton* save_button() const { return save_; }
@@ -62,8 +63,7 @@ class SiteSheet final : public QDialog {
   void open_preview();
   void save_and_close();
 
-  std::shared_ptr<AppModel> model_;
-  SiteSheetModel sheet_;
+  std::unique_ptr<SiteSheetModel> sheet_;
   std::vector<Observers::Token> tokens_;
 
   QLabel* title_ = nullptr;

@@ -104,7 +104,7 @@ QDialog* WindowSheets::make(Sheet which) {
     case Sheet::AddingFromWeb:
       return new WebAddSheet(model_, web_add_services(*library_, *model_), window_);
     case Sheet::EditingSite:
-      return new SiteSheet(model_, library_->site_publication(), window_);
+      return new SiteSheet(std::make_unique<SiteSheetModel>(model_, library_->site_publication()), window_);
     default:
       return nullptr;
   }
