@@ -554,5 +554,64 @@ TEST_F(ArchiveFlowTest, ProgressReachesTheSheetAboutTwoHundredTimesPerCount) {
             "");
 }
 
+TEST_F(ArchiveFlowTest, TheCsvExportStartsOnTheSeparatorLastChosenElseOnTheLocalesDefault) {
+  open(books());
+  const auto asked = [&](const std::string& decimal) {
+    flow().ask_csv_export(decimal);
+    const bridge::CsvSeparator separator = flow().csv_export()->separator;
+    flow().dismiss_csv_export();
+    return separator;
+  };
+  EXPECT_EQ(asked(","), bridge::CsvSeparator::semicolon);
+  EXPECT_EQ(asked("."), bridge::CsvSeparator::comma);
+  // Without preferences nothing is remembered.
+  flow().keep_csv_separator(bridge::CsvSeparator::tab);
+  EXPECT_EQ(asked("."), bridge::CsvSeparator::comma);
+
+  const auto kept = std::make_shared<core_services::MemoryPreferences>();
+  flow().set_preferences(kept);
+  EXPECT_EQ(asked("."), bridge::CsvSeparator::comma);
+  for (const auto& [separator, word] :
+       {std::pair{bridge::CsvSeparator::tab, "tab"}, std::pair{bridge::CsvSeparator::semicolon, "semicolon"},
+        std::pair{bridge::CsvSeparator::comma, "comma"}}) {
+    flow().keep_csv_separator(separator);
+    EXPECT_EQ(kept->text("csvSeparator"), word);
+    EXPECT_EQ(asked(separator == bridge::CsvSeparator::comma ? "," : "."), separator) << word;
+  }
+  // A word no separator keeps is the locale's default again.
+  kept->set_text("csvSeparator", "pipe");
+  EXPECT_EQ(asked(","), bridge::CsvSeparator::semicolon);
+}
+
+TEST_F(ArchiveFlowTest, AMenusImportFindsItsFormatInTheCatalogueAndThePreviewNamesAnotherFormatFound) {
+  const auto format = flow().import_format("quillex5");
+  ASSERT_TRUE(format);
+  EXPECT_TRUE(format->is_the_app);
+  ASSERT_TRUE(flow().import_format("csv"));
+  EXPECT_EQ(flow().import_format("csv")->id, "csv");
+  EXPECT_FALSE(flow().import_format("nonesuch"));
+  library->resources_folder = (folder_ / "no resources").string();
+  EXPECT_FALSE(flow().import_format("csv"));
+  library->resources_folder.reset();
+  EXPECT_FALSE(flow().import_format("quillex5"));
+
+  ArchivePreview preview;
+  preview.format = "quillex4";
+  EXPECT_FALSE(ArchiveFlow::other_format_text(preview));
+  preview.chosen = "quillex4";
+  EXPECT_FALSE(ArchiveFlow::other_format_text(preview));
+  preview.chosen = "csv";
+  EXPECT_EQ(ArchiveFlow::other_format_text(preview),
+            "This is not a “CSV (Spreadsheet)” collection but a “Quillex 2, 3 and 4” collection: it can be "
+            "imported too.");
+  preview.chosen = "quillex5";
+  EXPECT_EQ(
+      ArchiveFlow::other_format_text(preview),
+      "This is not a “Quillex” collection but a “Quillex 2, 3 and 4” collection: it can be imported too.");
+  // A format without a name for the user says nothing.
+  preview.chosen = "nonesuch";
+  EXPECT_FALSE(ArchiveFlow::other_format_text(preview));
+}
+
 }  // namespace
 }  // namespace quillex::app::testing

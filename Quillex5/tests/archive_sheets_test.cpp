@@ -27,7 +27,7 @@ class ArchiveSheetsTest : public WindowTest {
     library->resources_folder = QUILLEX_TEST_RESOURCES;
     window = std::make_unique<QWidget>();
     window->show();
-    sheets = new ArchiveSheets(model, nullptr, window.get());
+    sheets = new ArchiveSheets(model->part<ArchiveFlow>(), model->part<ImportChoices>(), window.get());
     Shelf lines;
     lines.family("books", "Books", 1).field("title", "books", "Title", "text", 1);
     lines.field("cover", "books", "Cover", "image", 2);

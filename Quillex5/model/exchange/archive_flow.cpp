@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "Quillex5/model/exchange/import_choices.hpp"
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/app_model.hpp"
@@ -16,6 +17,13 @@ namespace {
 namespace fs = std::filesystem;
 using core_services::ArchiveProblem;
 using Kind = core_services::ArchiveProblem::Kind;
+
+// The preference that remembers the CSV export's separator, and the word it keeps for each.
+constexpr std::string_view separator_key = "csvSeparator";
+constexpr std::pair<bridge::CsvSeparator, const char*> separator_words[] = {
+    {bridge::CsvSeparator::semicolon, "semicolon"},
+    {bridge::CsvSeparator::comma, "comma"},
+    {bridge::CsvSeparator::tab, "tab"}};
 
 // What background work gives back: its value, or what it threw.
 template <class T>
@@ -161,6 +169,26 @@ std::optional<std::pair<std::string, std::string>> ArchiveFlow::open_collection(
 
 std::string ArchiveFlow::proposed_file_name(const std::string& name) const {
   return core_services::ArchiveCore::file_name(name);
+}
+
+std::optional<core_services::ImportFormat> ArchiveFlow::import_format(std::string_view format) const {
+  namespace formats = core_services::ImportFormats;
+  const auto resources = model_.library().resources();
+  if (!resources) return std::nullopt;
+  try {
+    for (auto& offered : formats::shipped(*resources, formats::platform))
+      if (format == formats::quillex5 ? offered.is_the_app : offered.id == format) return std::move(offered);
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> ArchiveFlow::other_format_text(const ArchivePreview& preview) {
+  if (!preview.chosen || *preview.chosen == preview.format) return std::nullopt;
+  const auto chosen = ImportChoices::format_name(*preview.chosen);
+  const auto format = ImportChoices::format_name(preview.format);
+  if (!chosen || !format) return std::nullopt;
+  return phrases::filled("archive.previewOther", {{"chosen", *chosen}, {"format", *format}});
 }
 
 std::shared_ptr<ArchiveProgress> ArchiveFlow::begin(std::string title, std::string detail) {
@@ -324,16 +352,21 @@ void ArchiveFlow::end_export(const std::exception_ptr& failure, const std::strin
   end(titled(phrases::filled("archive.problem.exportFailed", {{"error", described(failure)}})));
 }
 
-void ArchiveFlow::ask_csv_export(const std::optional<std::string>& remembered,
-                                 const std::string& decimal_separator) {
+void ArchiveFlow::ask_csv_export(const std::string& decimal_separator) {
   const auto collection = open_collection();
   if (!collection) return;
   bridge::CsvSeparator separator = core_services::CsvBridge::default_separator(decimal_separator);
-  if (remembered == "semicolon") separator = bridge::CsvSeparator::semicolon;
-  if (remembered == "comma") separator = bridge::CsvSeparator::comma;
-  if (remembered == "tab") separator = bridge::CsvSeparator::tab;
+  if (const auto remembered = kept_ ? kept_->text(separator_key) : std::nullopt)
+    for (const auto& [offered, word] : separator_words)
+      if (*remembered == word) separator = offered;
   csv_export_ = CsvExportAsk{collection->first, collection->second, separator};
   notices_.note(ArchiveFlowChange::CsvExport);
+}
+
+void ArchiveFlow::keep_csv_separator(bridge::CsvSeparator separator) {
+  if (!kept_) return;
+  for (const auto& [offered, word] : separator_words)
+    if (offered == separator) kept_->set_text(separator_key, word);
 }
 
 void ArchiveFlow::dismiss_csv_export() {

@@ -21,13 +21,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "Quillex5/model/window/window_part.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/services/codec_service.hpp"
 #include "QuillexCore/services/web_transport.hpp"
 #include "QuillexCore/store/collection_archive.hpp"
+#include "QuillexCore/store/collection_import.hpp"
 #include "quillex/bridge/generated/bridge.hpp"
 
 namespace quillex::app {
@@ -107,6 +110,12 @@ class ArchiveFlow final : public NoticedPart<ArchiveFlowChange> {
   std::optional<std::pair<std::string, std::string>> open_collection() const;
   // The file name a save panel proposes for the open collection.
   std::string proposed_file_name(const std::string& name) const;
+  // The format of the catalogue a menu's import names: the application's own archive for "quillex5", else
+  // the format of that id; none when the catalogue cannot be read or lacks it.
+  std::optional<core_services::ImportFormat> import_format(std::string_view format) const;
+  // What the preview says of a file of another format than the one chosen in the panel, when both have a
+  // name for the user.
+  static std::optional<std::string> other_format_text(const ArchivePreview& preview);
 
   // Exports the collection to the archive file at `destination`.
   void start_export(const std::string& id, const std::string& name, const std::string& destination);
@@ -115,9 +124,14 @@ class ArchiveFlow final : public NoticedPart<ArchiveFlowChange> {
   void dismiss_preview();
   // Imports a previewed archive or source as a new collection.
   void import_preview(ArchivePreview preview, bool accepting_loss);
+  // Where the separator the CSV export question was last answered with is remembered; none remembers it
+  // nowhere.
+  void set_preferences(std::shared_ptr<core_services::Preferences> kept) { kept_ = std::move(kept); }
   // The CSV export question of the open collection, starting on the remembered separator (else the one
   // `decimal_separator` makes the default).
-  void ask_csv_export(const std::optional<std::string>& remembered, const std::string& decimal_separator);
+  void ask_csv_export(const std::string& decimal_separator);
+  // Remembers the separator the question was answered with, for the next one.
+  void keep_csv_separator(bridge::CsvSeparator separator);
   void dismiss_csv_export();
   void start_csv_export(const std::string& id, const std::string& name, const std::string& folder,
                         bridge::CsvSeparator separator);
@@ -163,6 +177,7 @@ class ArchiveFlow final : public NoticedPart<ArchiveFlowChange> {
   std::optional<ArchiveNotice> notice_;
   std::optional<CsvExportAsk> csv_export_;
   std::shared_ptr<boundary::WebTransport> web_;
+  std::shared_ptr<core_services::Preferences> kept_;
   std::shared_ptr<bridge::ImageCodec> codec_ = std::make_shared<core_services::CodecService>();
 };
 

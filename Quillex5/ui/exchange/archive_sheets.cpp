@@ -32,8 +32,6 @@
 namespace quillex::app {
 namespace {
 
-constexpr const char* separator_key = "csvSeparator";
-
 QLabel* wrapped(const std::string& text, QWidget* parent) {
   auto* label = new QLabel(q(text), parent);
   label->setWordWrap(true);
@@ -46,15 +44,6 @@ QDialog* window_sheet(QWidget* window, const char* name) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
   return dialog;
-}
-
-// A format's name for the user: the application's own, the catalogue's words, or none.
-std::optional<std::string> format_display_name(const std::string& format) {
-  if (format == core_services::ImportFormats::quillex5) return std::string("Quillex");
-  const std::string key = "import.format." + format + ".name";
-  std::string name = phrases::text(key);
-  if (name == key) return std::nullopt;
-  return name;
 }
 
 std::string long_date(const std::string& instant) {
@@ -140,16 +129,15 @@ QWidget* csv_details(const bridge::CsvPreview& details, QWidget* parent) {
 
 }  // namespace
 
-ArchiveSheets::ArchiveSheets(std::shared_ptr<AppModel> model,
-                             std::shared_ptr<core_services::Preferences> defaults, QWidget* window)
-    : QObject(window), model_(std::move(model)), defaults_(std::move(defaults)), window_(window) {
-  tokens_ = {model_->part<ArchiveFlow>().observe([this](ArchiveFlowChanges changed) {
+ArchiveSheets::ArchiveSheets(ArchiveFlow& flow, ImportChoices& choices, QWidget* window)
+    : QObject(window), flow_(flow), choices_(choices), window_(window) {
+  tokens_ = {flow_.observe([this](ArchiveFlowChanges changed) {
                if (changed.has(ArchiveFlowChange::CsvExport)) follow_csv_export();
                if (changed.has(ArchiveFlowChange::Preview)) follow_preview();
                if (changed.has(ArchiveFlowChange::Progress)) follow_progress();
                if (changed.has(ArchiveFlowChange::Notice)) follow_notice();
              }),
-             model_->part<ImportChoices>().observe([this](ImportChoicesChanges changed) {
+             choices_.observe([this](ImportChoicesChanges changed) {
                if (changed.has(ImportChoicesChange::Shown)) follow_import_sheet();
              })};
   follow();
@@ -164,30 +152,17 @@ void ArchiveSheets::follow() {
 }
 
 void ArchiveSheets::choose_export_file() {
-  ArchiveFlow& flow = model_->part<ArchiveFlow>();
-  const auto collection = flow.open_collection();
+  const auto collection = flow_.open_collection();
   if (!collection) return;
   const QString type = q("*." + core_services::CollectionArchive::file_extension());
   const QString chosen =
-      QFileDialog::getSaveFileName(window_, QString(), q(flow.proposed_file_name(collection->second)), type);
+      QFileDialog::getSaveFileName(window_, QString(), q(flow_.proposed_file_name(collection->second)), type);
   if (chosen.isEmpty()) return;
-  flow.start_export(collection->first, collection->second, chosen.toStdString());
+  flow_.start_export(collection->first, collection->second, chosen.toStdString());
 }
 
 void ArchiveSheets::choose_import_file(const char* format) {
-  const auto resources = model_->library().resources();
-  if (!resources) return;
-  std::vector<core_services::ImportFormat> formats;
-  try {
-    formats = core_services::ImportFormats::shipped(*resources, core_services::ImportFormats::platform);
-  } catch (const std::exception&) {
-    return;
-  }
-  const auto found = std::ranges::find_if(formats, [&](const auto& offered) {
-    return std::string_view(format) == core_services::ImportFormats::quillex5 ? offered.is_the_app
-                                                                              : offered.id == format;
-  });
-  if (found != formats.end()) run_open_panel(*found);
+  if (const auto found = flow_.import_format(format)) run_open_panel(*found);
 }
 
 // A file of the format's extensions, or a folder when the format takes folders and no extension.
@@ -202,26 +177,25 @@ void ArchiveSheets::run_open_panel(const core_services::ImportFormat& format) {
   if (chosen.isEmpty()) return;
   std::optional<std::string> id;
   if (!format.is_the_app) id = format.id;
-  model_->part<ArchiveFlow>().open(chosen.toStdString(), id);
+  flow_.open(chosen.toStdString(), id);
 }
 
-void ArchiveSheets::show_import_choices() { model_->part<ImportChoices>().show(); }
+void ArchiveSheets::show_import_choices() { choices_.show(); }
 
 // The import sheet follows the model; once it has gone, the open panel it asked for, if any.
 void ArchiveSheets::follow_import_sheet() {
-  ImportChoices& choices = model_->part<ImportChoices>();
-  if (!choices.shown()) {
+  if (!choices_.shown()) {
     if (QDialog* closing = import_sheet_) closing->reject();
     return;
   }
   if (import_sheet_) return;
-  auto* dialog = new ImportSheet(model_, window_);
+  auto* dialog = new ImportSheet(choices_, window_);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
   connect(dialog, &QDialog::finished, this, [this, dialog] {
     if (import_sheet_ != dialog) return;
     import_sheet_ = nullptr;
-    const auto panel = model_->part<ImportChoices>().dismissed();
+    const auto panel = choices_.dismissed();
     if (panel)
       QMetaObject::invokeMethod(
           this, [this, format = *panel] { run_open_panel(format); }, Qt::QueuedConnection);
@@ -230,14 +204,11 @@ void ArchiveSheets::follow_import_sheet() {
   dialog->open();
 }
 
-void ArchiveSheets::ask_csv_export() {
-  model_->part<ArchiveFlow>().ask_csv_export(defaults_ ? defaults_->text(separator_key) : std::nullopt,
-                                             QLocale().decimalPoint().toStdString());
-}
+void ArchiveSheets::ask_csv_export() { flow_.ask_csv_export(QLocale().decimalPoint().toStdString()); }
 
 // The progress of the job under way: its sheet stays until the flow ends the job; only Cancel stops it.
 void ArchiveSheets::follow_progress() {
-  const ArchiveProgress* progress = model_->part<ArchiveFlow>().progress();
+  const ArchiveProgress* progress = flow_.progress();
   if (!progress) {
     if (QDialog* closing = progress_) {
       progress_ = nullptr;
@@ -257,11 +228,11 @@ void ArchiveSheets::follow_progress() {
     frame.body().addWidget(detail_);
     // Cancel stops the job; the sheet stays until the flow ends it.
     connect(frame.buttons().button(phrases::text("common.cancel")), &QPushButton::clicked, this,
-            [this] { model_->part<ArchiveFlow>().stop(); });
+            [this] { flow_.stop(); });
     // Escape stops the job like Cancel; the sheet itself stays until the flow ends it.
     connect(dialog, &QDialog::rejected, this, [this] {
-      if (!model_->part<ArchiveFlow>().progress()) return;
-      model_->part<ArchiveFlow>().stop();
+      if (!flow_.progress()) return;
+      flow_.stop();
     });
     progress_ = dialog;
     dialog->open();
@@ -274,7 +245,7 @@ void ArchiveSheets::follow_progress() {
 }
 
 void ArchiveSheets::follow_preview() {
-  const auto& preview = model_->part<ArchiveFlow>().preview();
+  const auto& preview = flow_.preview();
   if (!preview) {
     if (QDialog* closing = preview_) {
       preview_ = nullptr;
@@ -289,14 +260,8 @@ void ArchiveSheets::follow_preview() {
   QVBoxLayout* column = &frame.body();
   const std::string name = preview->manifest.name();
   frame.title(phrases::filled("archive.previewTitle", {{"name", name}}), TitleSize::Headline);
-  if (preview->chosen && *preview->chosen != preview->format) {
-    const auto chosen = format_display_name(*preview->chosen);
-    const auto format = format_display_name(preview->format);
-    if (chosen && format)
-      column->addWidget(wrapped(
-          "\u24D8 " + phrases::filled("archive.previewOther", {{"chosen", *chosen}, {"format", *format}}),
-          dialog));
-  }
+  if (const auto other = ArchiveFlow::other_format_text(*preview))
+    column->addWidget(wrapped("\u24D8 " + *other, dialog));
   const bool exported = !preview->in_place && !preview->csv;
   column->addWidget(
       wrapped(phrases::filled(exported ? "archive.previewCounts" : "archive.previewCountsModified",
@@ -315,10 +280,9 @@ void ArchiveSheets::follow_preview() {
   connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
     if (preview_ != dialog) return;
     preview_ = nullptr;
-    ArchiveFlow& flow = model_->part<ArchiveFlow>();
-    const auto shown = flow.preview();
-    flow.dismiss_preview();
-    if (result == QDialog::Accepted && shown) flow.import_preview(*shown, false);
+    const auto shown = flow_.preview();
+    flow_.dismiss_preview();
+    if (result == QDialog::Accepted && shown) flow_.import_preview(*shown, false);
   });
   preview_ = dialog;
   dialog->open();
@@ -326,7 +290,7 @@ void ArchiveSheets::follow_preview() {
 
 // The alert that ends a flow: a continuing button and Cancel, or a button that shows the file and OK.
 void ArchiveSheets::follow_notice() {
-  const auto& notice = model_->part<ArchiveFlow>().notice();
+  const auto& notice = flow_.notice();
   if (!notice) {
     if (QMessageBox* closing = notice_) {
       notice_ = nullptr;
@@ -360,7 +324,7 @@ void ArchiveSheets::follow_notice() {
     notice_ = nullptr;
     if (show && box->clickedButton() == show && file)
       QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(q(*file)).absolutePath()));
-    model_->part<ArchiveFlow>().close_notice(go_on && box->clickedButton() == go_on);
+    flow_.close_notice(go_on && box->clickedButton() == go_on);
   });
   notice_ = box;
   box->open();
@@ -369,7 +333,7 @@ void ArchiveSheets::follow_notice() {
 // The CSV export question; Export keeps the separator chosen, then the folder panel opens once the sheet
 // has gone.
 void ArchiveSheets::follow_csv_export() {
-  const auto& ask = model_->part<ArchiveFlow>().csv_export();
+  const auto& ask = flow_.csv_export();
   if (!ask) {
     if (QDialog* closing = csv_export_) {
       csv_export_ = nullptr;
@@ -408,11 +372,10 @@ void ArchiveSheets::follow_csv_export() {
   connect(dialog, &QDialog::finished, this, [this, dialog, group, id, name](int result) {
     if (csv_export_ != dialog) return;
     csv_export_ = nullptr;
-    model_->part<ArchiveFlow>().dismiss_csv_export();
+    flow_.dismiss_csv_export();
     if (result != QDialog::Accepted) return;
     const auto separator = static_cast<bridge::CsvSeparator>(group->checkedId());
-    const char* words[] = {"semicolon", "comma", "tab"};
-    if (defaults_) defaults_->set_text(separator_key, words[static_cast<int>(separator)]);
+    flow_.keep_csv_separator(separator);
     QMetaObject::invokeMethod(
         this, [this, id, name, separator] { choose_csv_folder(id, name, separator); }, Qt::QueuedConnection);
   });
@@ -426,7 +389,7 @@ void ArchiveSheets::choose_csv_folder(const std::string& id, const std::string& 
       window_,
       q(phrases::filled("csv.exportText", {{"folder", core_services::CsvBridge::folder_name(name)}})));
   if (folder.isEmpty()) return;
-  model_->part<ArchiveFlow>().start_csv_export(id, name, folder.toStdString(), separator);
+  flow_.start_csv_export(id, name, folder.toStdString(), separator);
 }
 
 }  // namespace quillex::app

@@ -2,8 +2,9 @@
 
 // The sheets of a window's exchange flows, each shown while its field of the window's `ArchiveFlow` is set:
 // the CSV export question, the preview of a file about to be imported (with what a CSV holds), the progress
-// of a long job with its Cancel, and the alert that ends a flow. The open and save panels are the platform's
-// file dialogs; they hand the chosen paths to the flow.
+// of a long job with its Cancel, and the alert that ends a flow; and the import sheet while the window's
+// `ImportChoices` shows it. The open and save panels are the platform's file dialogs; they hand the chosen
+// paths to the flow.
 
 #include <QDialog>
 #include <QLabel>
@@ -14,8 +15,8 @@
 #include <memory>
 #include <vector>
 
-#include "Quillex5/model/window/app_model.hpp"
-#include "QuillexCore/platform/app_settings.hpp"
+#include "Quillex5/model/exchange/archive_flow.hpp"
+#include "Quillex5/model/exchange/import_choices.hpp"
 #include "QuillexCore/store/collection_import.hpp"
 
 class QWidget;
@@ -24,8 +25,7 @@ namespace quillex::app {
 
 class ArchiveSheets final : public QObject {
  public:
-  ArchiveSheets(std::shared_ptr<AppModel> model, std::shared_ptr<core_services::Preferences> defaults,
-                QWidget* window);
+  ArchiveSheets(ArchiveFlow& flow, ImportChoices& choices, QWidget* window);
 
   QDialog* preview_sheet() const { return preview_; }
   QDialog* progress_sheet() const { return progress_; }
@@ -52,8 +52,8 @@ class ArchiveSheets final : public QObject {
   void run_open_panel(const core_services::ImportFormat& format);
   void choose_csv_folder(const std::string& id, const std::string& name, bridge::CsvSeparator separator);
 
-  std::shared_ptr<AppModel> model_;
-  std::shared_ptr<core_services::Preferences> defaults_;
+  ArchiveFlow& flow_;
+  ImportChoices& choices_;
   QWidget* window_;
   QPointer<QDialog> progress_;
   QPointer<QProgressBar> bar_;

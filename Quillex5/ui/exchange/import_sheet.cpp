@@ -49,8 +49,7 @@ std::string home_written(const std::string& path) {
 
 }  // namespace
 
-ImportSheet::ImportSheet(std::shared_ptr<AppModel> model, QWidget* window)
-    : QDialog(window), model_(std::move(model)) {
+ImportSheet::ImportSheet(ImportChoices& choices, QWidget* window) : QDialog(window), choices_(choices) {
   setObjectName("importSheet");
   SheetFrame frame(*this, sheet_shapes::padded(12), sheet_sizes::import);
   pages_ = new QStackedWidget(this);
@@ -58,7 +57,7 @@ ImportSheet::ImportSheet(std::shared_ptr<AppModel> model, QWidget* window)
   pages_->addWidget(make_searching_page());
   pages_->addWidget(make_found_page());
   frame.body().addWidget(pages_);
-  tokens_ = {model_->part<ImportChoices>().observe([this](ImportChoicesChanges changed) {
+  tokens_ = {choices_.observe([this](ImportChoicesChanges changed) {
     if (changed.has(ImportChoicesChange::Formats)) follow_formats();
     if (changed.has(ImportChoicesChange::Page)) follow_page();
   })};
@@ -75,7 +74,7 @@ QWidget* ImportSheet::make_formats_page() {
   query_->setObjectName("query");
   query_->setPlaceholderText(q(phrases::text("import.search")));
   connect(query_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_->part<ImportChoices>().set_query(text.toStdString()); });
+          [this](const QString& text) { choices_.set_query(text.toStdString()); });
   column->addWidget(query_);
   formats_ = new QListWidget(page);
   formats_->setObjectName("formats");
@@ -83,10 +82,10 @@ QWidget* ImportSheet::make_formats_page() {
   formats_->setIconSize(QSize(32, 32));
   formats_->setSpacing(6);
   connect(formats_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-    if (item) model_->part<ImportChoices>().select(item->data(Qt::UserRole).toString().toStdString());
+    if (item) choices_.select(item->data(Qt::UserRole).toString().toStdString());
   });
   connect(formats_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    model_->part<ImportChoices>().open_format(item->data(Qt::UserRole).toString().toStdString());
+    choices_.open_format(item->data(Qt::UserRole).toString().toStdString());
   });
   column->addWidget(formats_, 1);
   no_match_ = new QLabel(page);
@@ -98,13 +97,11 @@ QWidget* ImportSheet::make_formats_page() {
   named(row.cancel(), "cancel");
   choose_ = named(row.button(phrases::text("import.choose")), "choose");
   connect(choose_, &QPushButton::clicked, this, [this] {
-    ImportChoices& choices = model_->part<ImportChoices>();
-    if (const auto format = choices.selected_format()) choices.choose_file(*format);
+    if (const auto format = choices_.selected_format()) choices_.choose_file(*format);
   });
   search_ = named(row.button(phrases::text("import.searchHere")), "searchHere");
   connect(search_, &QPushButton::clicked, this, [this] {
-    ImportChoices& choices = model_->part<ImportChoices>();
-    if (const auto format = choices.selected_format()) choices.search(*format);
+    if (const auto format = choices_.selected_format()) choices_.search(*format);
   });
   return page;
 }
@@ -131,16 +128,16 @@ QWidget* ImportSheet::make_found_page() {
   found_query_->setObjectName("foundQuery");
   found_query_->setPlaceholderText(q(phrases::text("import.foundSearch")));
   connect(found_query_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { model_->part<ImportChoices>().set_found_query(text.toStdString()); });
+          [this](const QString& text) { choices_.set_found_query(text.toStdString()); });
   column->addWidget(found_query_);
   found_ = new QListWidget(page);
   found_->setObjectName("found");
   connect(found_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
-    model_->part<ImportChoices>().choose_found_row(
-        item ? std::optional(item->data(Qt::UserRole).toString().toStdString()) : std::nullopt);
+    choices_.choose_found_row(item ? std::optional(item->data(Qt::UserRole).toString().toStdString())
+                                   : std::nullopt);
   });
   connect(found_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
-    model_->part<ImportChoices>().import_found(item->data(Qt::UserRole).toString().toStdString());
+    choices_.import_found(item->data(Qt::UserRole).toString().toStdString());
   });
   column->addWidget(found_, 1);
   found_none_ = new QLabel(page);
@@ -149,13 +146,11 @@ QWidget* ImportSheet::make_found_page() {
   SheetButtons row = add_back_and_cancel(column);
   found_choose_ = named(row.button(phrases::text("import.choose")), "choose");
   connect(found_choose_, &QPushButton::clicked, this, [this] {
-    ImportChoices& choices = model_->part<ImportChoices>();
-    if (choices.page_format()) choices.choose_file(*choices.page_format());
+    if (choices_.page_format()) choices_.choose_file(*choices_.page_format());
   });
   continue_ = named(row.button(phrases::text("import.continue")), "continue");
   connect(continue_, &QPushButton::clicked, this, [this] {
-    ImportChoices& choices = model_->part<ImportChoices>();
-    if (choices.chosen_found()) choices.import_found(*choices.chosen_found());
+    if (choices_.chosen_found()) choices_.import_found(*choices_.chosen_found());
   });
   return page;
 }
@@ -163,14 +158,14 @@ QWidget* ImportSheet::make_found_page() {
 SheetButtons ImportSheet::add_back_and_cancel(QVBoxLayout* column) {
   SheetButtons row(*this, *button_row(column));
   QPushButton* back = named(row.lead_button(phrases::text("import.back")), "back");
-  connect(back, &QPushButton::clicked, this, [this] { model_->part<ImportChoices>().back(); });
+  connect(back, &QPushButton::clicked, this, [this] { choices_.back(); });
   named(row.cancel(), "cancel");
   return row;
 }
 
 // The matching formats, the chosen one current; the buttons follow what it offers.
 void ImportSheet::follow_formats() {
-  const ImportChoices& choices = model_->part<ImportChoices>();
+  const ImportChoices& choices = choices_;
   const auto matching = choices.matching_formats();
   const QSignalBlocker quiet(formats_);
   formats_->clear();
@@ -195,7 +190,7 @@ void ImportSheet::follow_formats() {
 }
 
 void ImportSheet::follow_page() {
-  const ImportChoices& choices = model_->part<ImportChoices>();
+  const ImportChoices& choices = choices_;
   switch (choices.page()) {
     case ImportChoices::Page::formats:
       pages_->setCurrentIndex(0);

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/exchange/import_choices.hpp"
 
 class QLabel;
 class QLineEdit;
@@ -23,7 +23,7 @@ class SheetButtons;
 
 class ImportSheet final : public QDialog {
  public:
-  ImportSheet(std::shared_ptr<AppModel> model, QWidget* window);
+  ImportSheet(ImportChoices& choices, QWidget* window);
 
  private:
   QWidget* make_formats_page();
@@ -34,7 +34,7 @@ class ImportSheet final : public QDialog {
   void follow_formats();
   void follow_page();
 
-  std::shared_ptr<AppModel> model_;
+  ImportChoices& choices_;
   QStackedWidget* pages_ = nullptr;
   QLineEdit* query_ = nullptr;
   QListWidget* formats_ = nullptr;

@@ -123,7 +123,8 @@ void CollectionWindow::make_widgets() {
   no_collection_ = new NoCollectionView(model_, library_);
   panes_->set_no_collection_view(no_collection_);
   sheets_ = new WindowSheets(model_, library_, this);
-  exchange_ = new ArchiveSheets(model_, library_->defaults(), this);
+  model_->part<ArchiveFlow>().set_preferences(library_->defaults());
+  exchange_ = new ArchiveSheets(model_->part<ArchiveFlow>(), model_->part<ImportChoices>(), this);
   menus_->set_exchange(exchange_);
   connect(menus_->action("measure"), &QAction::triggered, this, [this] {
     if (measuring_ && measuring_->running())
