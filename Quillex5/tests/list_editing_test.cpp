@@ -22,7 +22,7 @@ class ListEditingTest : public WindowTest {
   // A condition on the demo's field of that label, made as the editor's rows make it.
   void condition(CardList& list, const std::string& label, const std::string& op, const std::string& typed,
                  const std::string& typed2 = "") {
-    const auto fields = list_editing::condition_fields(*model, list);
+    const auto fields = ListEditing(model).condition_fields(list);
     list_editing::add_condition(list, fields);
     const auto found = std::ranges::find_if(fields, [&](const auto& f) { return f.field.label == label; });
     ASSERT_NE(found, fields.end()) << label;
@@ -70,9 +70,9 @@ TEST_F(ListEditingTest, ASmartListMadeInTheEditorShowsWhatTheCoresRuleSelects) {
     for (const auto& row : c.conditions)
       condition(list, row[0], row[1], row[2], row.size() > 3 ? row[3] : "");
     const std::set<std::string> expected = core_cards(list);
-    EXPECT_EQ(list_editing::count(*model, list), static_cast<std::int64_t>(expected.size()));
+    EXPECT_EQ(ListEditing(model).count(list), static_cast<std::int64_t>(expected.size()));
     if (!expected.empty() && expected.size() < 400) ++partial;
-    list_editing::save(*model, list, list);
+    ListEditing(model).save(list, list);
     scheduler->run_until_idle();
     ASSERT_TRUE(model->current_list());
     EXPECT_EQ(model->current_list()->name, c.name);
@@ -86,19 +86,19 @@ TEST_F(ListEditingTest, EditingAStoredListsConditionsUpdatesItsRowsAsOneUndoStep
   CardList list = model->collection().new_list(ListKind::Smart);
   list.name = "Good";
   condition(list, "Note", "ge", "4");
-  list_editing::save(*model, list, list);
+  ListEditing(model).save(list, list);
   scheduler->run_until_idle();
   const CardList stored = *model->current_list();
-  EXPECT_FALSE(list_editing::is_new(*model, stored));
-  EXPECT_EQ(list_editing::title(*model, stored), "“Good”");
+  EXPECT_FALSE(ListEditing(model).is_new(stored));
+  EXPECT_EQ(ListEditing(model).title(stored), "“Good”");
   const auto before = shown_set();
 
   CardList edited = stored;
-  const auto fields = list_editing::condition_fields(*model, edited);
+  const auto fields = ListEditing(model).condition_fields(edited);
   edited.conditions[0].value =
       list_editing::read_value("2", list_editing::field_of(edited.conditions[0], fields));
-  EXPECT_GT(list_editing::count(*model, edited), static_cast<std::int64_t>(before.size()));
-  list_editing::save(*model, stored, edited);
+  EXPECT_GT(ListEditing(model).count(edited), static_cast<std::int64_t>(before.size()));
+  ListEditing(model).save(stored, edited);
   scheduler->run_until_idle();
   EXPECT_EQ(shown_set(), core_cards(edited));
   EXPECT_EQ(manager->undo_action_name(), "the list “Good”");
@@ -107,26 +107,26 @@ TEST_F(ListEditingTest, EditingAStoredListsConditionsUpdatesItsRowsAsOneUndoStep
   EXPECT_EQ(shown_set(), before);
 
   // Saving with no change writes nothing.
-  list_editing::save(*model, *model->current_list(), *model->current_list());
+  ListEditing(model).save(*model->current_list(), *model->current_list());
   EXPECT_FALSE(manager->can_undo());
 }
 
 TEST_F(ListEditingTest, FamiliesFieldsOperatorsAndTypedValues) {
   CardList list = model->collection().new_list(ListKind::Smart);
-  EXPECT_EQ(list_editing::title(*model, list), "New smart list");
+  EXPECT_EQ(ListEditing(model).title(list), "New smart list");
   // Off: every family checked; all unchecked: no field offered, no condition added, no card.
-  list_editing::set_all_families(*model, list, false);
+  ListEditing(model).set_all_families(list, false);
   ASSERT_EQ(list.families->size(), model->collection().families().size());
   list_editing::set_family(list, model->collection().families().front().id, false);
   EXPECT_TRUE(list.families->empty());
-  EXPECT_TRUE(list_editing::condition_fields(*model, list).empty());
-  list_editing::add_condition(list, list_editing::condition_fields(*model, list));
+  EXPECT_TRUE(ListEditing(model).condition_fields(list).empty());
+  list_editing::add_condition(list, ListEditing(model).condition_fields(list));
   EXPECT_TRUE(list.conditions.empty());
-  EXPECT_EQ(list_editing::count(*model, list), 0);
-  list_editing::set_all_families(*model, list, true);
+  EXPECT_EQ(ListEditing(model).count(list), 0);
+  ListEditing(model).set_all_families(list, true);
   EXPECT_FALSE(list.families);
 
-  const auto fields = list_editing::condition_fields(*model, list);
+  const auto fields = ListEditing(model).condition_fields(list);
   list_editing::add_condition(list, fields);
   ASSERT_EQ(list.conditions.size(), 1U);
   auto& made = list.conditions[0];

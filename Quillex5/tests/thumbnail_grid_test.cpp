@@ -37,6 +37,7 @@
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/pane_header.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
+#include "Quillex5/ui/window/collection_window.hpp"
 
 namespace quillex::app::testing {
 namespace {
@@ -364,7 +365,7 @@ TEST_F(ThumbnailGridTest, ACardDraggedFromTheGridJoinsAList) {
   grid.resize(600, 800);
   grid.show();
   std::unique_ptr<QMimeData> dragged(grid.items()->mimeData({grid.items()->index(1)}));
-  SidebarTree tree(model);
+  SidebarTree tree(sidebar_parts_of(model));
   const QModelIndex row = tree.index_of({AppModel::SidebarKind::List, list.id});
   ASSERT_TRUE(tree.canDropMimeData(dragged.get(), Qt::CopyAction, -1, -1, row));
   EXPECT_TRUE(tree.dropMimeData(dragged.get(), Qt::CopyAction, -1, -1, row));

@@ -33,36 +33,6 @@ std::string_view trim_blanks(std::string_view text) {
 
 }  // namespace
 
-bool is_new(const AppModel& model, const CardList& list) { return !model.collection().list(list.id); }
-
-std::string title(const AppModel& model, const CardList& list) {
-  if (is_new(model, list)) return shared_texts::new_list(list.kind);
-  return phrases::filled("common.quoted", {{"text", list.name}});
-}
-
-std::vector<ConditionField> condition_fields(const AppModel& model, const CardList& list) {
-  std::vector<ConditionField> offered;
-  const auto& store = model.collection().store();
-  if (!store) return offered;
-  for (const Family& family : model.collection().families()) {
-    if (!list.covers(family.id)) continue;
-    const auto fields = attempt([&] { return store->fields(family.id, false); });
-    if (!fields) continue;
-    for (const Field& field : *fields) offered.push_back({field, family.name});
-  }
-  return offered;
-}
-
-void set_all_families(const AppModel& model, CardList& list, bool all) {
-  if (all) {
-    list.families.reset();
-    return;
-  }
-  std::vector<std::string> ids;
-  for (const Family& family : model.collection().families()) ids.push_back(family.id);
-  list.families = std::move(ids);
-}
-
 void set_family(CardList& list, const std::string& family, bool taken) {
   if (!list.families) return;
   std::erase(*list.families, family);
@@ -119,19 +89,55 @@ std::string shown_value(const std::optional<json::Value>& value) {
   return value ? core_services::Display::text(JSONValue::from(*value)) : std::string();
 }
 
-std::int64_t count(const AppModel& model, const CardList& list) {
-  const auto& store = model.collection().store();
+std::string trimmed_name(const std::string& name) { return std::string(trim_blanks(name)); }
+
+}  // namespace quillex::app::list_editing
+
+namespace quillex::app {
+
+using list_editing::ConditionField;
+
+bool ListEditing::is_new(const CardList& list) const { return !model_->collection().list(list.id); }
+
+std::string ListEditing::title(const CardList& list) const {
+  if (is_new(list)) return shared_texts::new_list(list.kind);
+  return phrases::filled("common.quoted", {{"text", list.name}});
+}
+
+std::vector<ConditionField> ListEditing::condition_fields(const CardList& list) const {
+  std::vector<ConditionField> offered;
+  const auto& store = model_->collection().store();
+  if (!store) return offered;
+  for (const Family& family : model_->collection().families()) {
+    if (!list.covers(family.id)) continue;
+    const auto fields = attempt([&] { return store->fields(family.id, false); });
+    if (!fields) continue;
+    for (const Field& field : *fields) offered.push_back({field, family.name});
+  }
+  return offered;
+}
+
+void ListEditing::set_all_families(CardList& list, bool all) const {
+  if (all) {
+    list.families.reset();
+    return;
+  }
+  std::vector<std::string> ids;
+  for (const Family& family : model_->collection().families()) ids.push_back(family.id);
+  list.families = std::move(ids);
+}
+
+std::int64_t ListEditing::count(const CardList& list) const {
+  const auto& store = model_->collection().store();
   if (!store) return 0;
-  const std::string today = today_key(model.scheduling().clock->now());
+  const std::string today = today_key(model_->scheduling().clock->now());
   const auto cards = attempt([&] { return store->cards(list, today); });
   return cards ? static_cast<std::int64_t>(cards->size()) : 0;
 }
 
-std::string trimmed_name(const std::string& name) { return std::string(trim_blanks(name)); }
-
-void save(AppModel& model, const CardList& original, CardList edited) {
-  edited.name = trimmed_name(edited.name);
-  model.lists().save_list(edited, original, true);
+void ListEditing::save(const CardList& original, CardList edited) const {
+  edited.name = list_editing::trimmed_name(edited.name);
+  model_->lists().save_list(edited, original, true);
 }
 
-}  // namespace quillex::app::list_editing
+}  // namespace quillex::app

@@ -5,14 +5,18 @@
 // condition's field (its operator kept when still valid, its values cleared), reading a typed value as the
 // field's type stores it, and how many cards the edited list selects by the core's own rule.
 //
+// What needs the window (its lists, families and store) is `ListEditing`'s; the rest are rules of the copy.
+//
+//   ListEditing editing(model);
 //   CardList edited = original;
-//   list_editing::add_condition(edited, list_editing::condition_fields(*model, edited));
-//   found = list_editing::count(*model, edited);
-//   list_editing::save(*model, original, edited);
+//   list_editing::add_condition(edited, editing.condition_fields(edited));
+//   found = editing.count(edited);
+//   editing.save(original, edited);
 //
 // Main thread only; the count reads the window's store synchronously.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,15 +34,6 @@ struct ConditionField {
   std::string family;
 };
 
-// Whether the list is not among the window's lists yet.
-bool is_new(const AppModel& model, const CardList& list);
-// "New simple list", "New smart list", or the edited name quoted.
-std::string title(const AppModel& model, const CardList& list);
-// The fields of the families the list covers, family by family in the window's order; a family whose
-// fields cannot be read gives none.
-std::vector<ConditionField> condition_fields(const AppModel& model, const CardList& list);
-// Off: every family, each checked; on: all families, the family list gone.
-void set_all_families(const AppModel& model, CardList& list, bool all);
 void set_family(CardList& list, const std::string& family, bool taken);
 // Appends a condition on the first field offered with that field's first operator; none offered, nothing.
 void add_condition(CardList& list, const std::vector<ConditionField>& fields);
@@ -57,11 +52,38 @@ std::string prompt_key(const std::optional<Field>& field);
 std::optional<json::Value> read_value(const std::string& typed, const std::optional<Field>& field);
 // A stored value as its field shows it.
 std::string shown_value(const std::optional<json::Value>& value);
-// The cards the edited list selects now; 0 without a store or when the read fails.
-std::int64_t count(const AppModel& model, const CardList& list);
-// The name trimmed of spaces and tabs, then saved: a new list whole and chosen, a stored one as what differs.
-void save(AppModel& model, const CardList& original, CardList edited);
 // The name as the Save button sees it: trimmed of spaces and tabs.
 std::string trimmed_name(const std::string& name);
 
 }  // namespace quillex::app::list_editing
+
+namespace quillex::app {
+
+// The list editor's reads and its saving through the window. It holds the window model, so that the views
+// holding it keep the model while they live.
+class ListEditing {
+ public:
+  explicit ListEditing(std::shared_ptr<AppModel> model) : model_(std::move(model)) {}
+
+  // The window's families, in its order.
+  const std::vector<Family>& families() const { return model_->collection().families(); }
+  // Whether the list is not among the window's lists yet.
+  bool is_new(const CardList& list) const;
+  // "New simple list", "New smart list", or the edited name quoted.
+  std::string title(const CardList& list) const;
+  // The fields of the families the list covers, family by family in the window's order; a family whose
+  // fields cannot be read gives none.
+  std::vector<list_editing::ConditionField> condition_fields(const CardList& list) const;
+  // Off: every family, each checked; on: all families, the family list gone.
+  void set_all_families(CardList& list, bool all) const;
+  // The cards the edited list selects now; 0 without a store or when the read fails.
+  std::int64_t count(const CardList& list) const;
+  // The name trimmed of spaces and tabs, then saved: a new list whole and chosen, a stored one as what
+  // differs.
+  void save(const CardList& original, CardList edited) const;
+
+ private:
+  std::shared_ptr<AppModel> model_;
+};
+
+}  // namespace quillex::app

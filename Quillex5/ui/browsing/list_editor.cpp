@@ -29,8 +29,8 @@ using model::lists::ListMatch;
 
 }  // namespace
 
-ListEditor::ListEditor(std::shared_ptr<AppModel> model, CardList list, QWidget* parent)
-    : QDialog(parent), model_(std::move(model)), original_(list), list_(std::move(list)) {
+ListEditor::ListEditor(ListEditing editing, CardList list, QWidget* parent)
+    : QDialog(parent), editing_(std::move(editing)), original_(list), list_(std::move(list)) {
   setObjectName("listEditor");
   SheetFrame frame(*this, sheet_shapes::padded(14), sheet_sizes::list_editor);
   title_ = frame.title("");
@@ -65,7 +65,7 @@ ListEditor::ListEditor(std::shared_ptr<AppModel> model, CardList list, QWidget* 
 
   frame.buttons().cancel();
   save_ = frame.buttons().main(
-      phrases::text(list_editing::is_new(*model_, list_) ? "common.create" : "common.save"));
+      phrases::text(editing_.is_new(list_) ? "common.create" : "common.save"));
   connect(save_, &QPushButton::clicked, this, [this] { accept(); });
   rebuild();
   show_title_and_icon();
@@ -74,12 +74,12 @@ ListEditor::ListEditor(std::shared_ptr<AppModel> model, CardList list, QWidget* 
 
 void ListEditor::accept() {
   if (list_editing::trimmed_name(list_.name).empty()) return;
-  list_editing::save(*model_, original_, list_);
+  editing_.save(original_, list_);
   QDialog::accept();
 }
 
 void ListEditor::show_title_and_icon() {
-  title_->setText(q(list_editing::title(*model_, list_)));
+  title_->setText(q(editing_.title(list_)));
   const std::string symbol = list_icons::symbol_name(list_);
   const QColor tint = icons::color_of(list_.color);
   icon_->setIcon(icons::icon(symbol, tint.isValid() ? tint : palette().color(QPalette::Highlight), 22));
@@ -116,7 +116,7 @@ void ListEditor::rebuild() {
     match_row->addStretch();
     conditions->addLayout(match_row);
     if (list_.conditions.empty()) conditions->addWidget(secondary_label(phrases::text("list.noCondition")));
-    const auto fields = list_editing::condition_fields(*model_, list_);
+    const auto fields = editing_.condition_fields(list_);
     for (std::size_t at = 0; at < list_.conditions.size(); ++at)
       conditions->addWidget(condition_row(at, fields));
     add_ = new QPushButton(icons::icon("plus"), q(phrases::text("list.addCondition")));
@@ -160,12 +160,12 @@ QWidget* ListEditor::families_block() {
   all->setObjectName("allFamilies");
   all->setChecked(!list_.families);
   connect(all, &QCheckBox::toggled, this, [this](bool on) {
-    list_editing::set_all_families(*model_, list_, on);
+    editing_.set_all_families(list_, on);
     conditions_changed(true);
   });
   column->addWidget(all);
   if (list_.families)
-    for (const Family& family : model_->collection().families()) {
+    for (const Family& family : editing_.families()) {
       auto* taken = new QCheckBox(q(family.name));
       taken->setObjectName(q("family:" + family.id));
       taken->setChecked(std::ranges::find(*list_.families, family.id) != list_.families->end());
@@ -267,7 +267,7 @@ QWidget* ListEditor::condition_row(std::size_t at, const std::vector<list_editin
 }
 
 void ListEditor::conditions_changed(bool redraw) {
-  found_ = list_editing::count(*model_, list_);
+  found_ = editing_.count(list_);
   if (redraw)
     rebuild();
   else if (count_)

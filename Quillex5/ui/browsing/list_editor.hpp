@@ -5,7 +5,7 @@
 // now. Every control edits a private copy; Save (Create for a new list) hands it to the window model in one
 // call and closes, Cancel writes nothing. The rules are the model's (list_editing.hpp).
 //
-//   auto* editor = new ListEditor(model, model->collection().new_list(ListKind::Smart), this);
+//   auto* editor = new ListEditor(ListEditing(model), model->collection().new_list(ListKind::Smart), this);
 //   editor->open();
 
 #include <QDialog>
@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Quillex5/model/browsing/list_editing.hpp"
-#include "Quillex5/model/window/app_model.hpp"
 
 class QLabel;
 class QLineEdit;
@@ -28,7 +27,7 @@ class IconPicker;
 
 class ListEditor final : public QDialog {
  public:
-  ListEditor(std::shared_ptr<AppModel> model, CardList list, QWidget* parent = nullptr);
+  ListEditor(ListEditing editing, CardList list, QWidget* parent = nullptr);
 
   const CardList& edited() const { return list_; }
   std::int64_t found() const { return found_; }
@@ -49,7 +48,7 @@ class ListEditor final : public QDialog {
   void conditions_changed(bool redraw);
   void show_title_and_icon();
 
-  std::shared_ptr<AppModel> model_;
+  const ListEditing editing_;
   const CardList original_;
   CardList list_;
   std::int64_t found_ = 0;

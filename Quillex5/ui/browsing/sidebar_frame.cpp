@@ -6,8 +6,6 @@
 #include <QProgressBar>
 
 #include "Quillex5/model/account/sync_status.hpp"
-#include "Quillex5/model/builder/builder.hpp"
-#include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/account/status_signs.hpp"
@@ -16,9 +14,9 @@
 
 namespace quillex::app {
 
-bool add_collection_items(QMenu& menu, Library& library, const AppModel& model,
+bool add_collection_items(QMenu& menu, Library& library, const OpenCollection& window,
                           const std::shared_ptr<LibraryWindow>& link, bool counts) {
-  const auto& open = model.collection().id();
+  const auto& open = window.id();
   for (const Library::CollectionEntry& entry : library.collections()) {
     QString title = q(entry.name);
     if (counts && entry.cards) title += QStringLiteral("\t") + q(phrases::number(*entry.cards));
@@ -38,9 +36,9 @@ bool add_collection_items(QMenu& menu, Library& library, const AppModel& model,
   return true;
 }
 
-CollectionPicker::CollectionPicker(std::shared_ptr<AppModel> model, std::shared_ptr<Library> library,
+CollectionPicker::CollectionPicker(SidebarParts parts, std::shared_ptr<Library> library,
                                    std::shared_ptr<LibraryWindow> link)
-    : model_(std::move(model)), library_(std::move(library)), link_(std::move(link)) {
+    : parts_(std::move(parts)), library_(std::move(library)), link_(std::move(link)) {
   setObjectName("collectionPicker");
   setPopupMode(QToolButton::InstantPopup);
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -54,12 +52,12 @@ CollectionPicker::CollectionPicker(std::shared_ptr<AppModel> model, std::shared_
   connect(menu, &QMenu::aboutToShow, this, [this, menu] { fill(*menu); });
   setMenu(menu);
   tokens_ = {library_->collections.observe([this] { show_title(); }),
-             model_->collection().observe([this](CollectionChanges) { show_title(); })};
+             parts_.collection.observe([this](CollectionChanges) { show_title(); })};
   show_title();
 }
 
 void CollectionPicker::show_title() {
-  const auto entry = model_->collection_entry();
+  const auto entry = parts_.commands.collection_entry();
   setText(q(entry ? entry->name : shared_texts::no_collection()));
 }
 
@@ -70,27 +68,27 @@ QMenu* CollectionPicker::filled_menu() {
 
 // Rebuilt at each opening from the library's list and the window's model.
 void CollectionPicker::fill(QMenu& menu) {
-  model_->report_card_count();
+  parts_.commands.report_card_count();
   menu.clear();
-  add_collection_items(menu, *library_, *model_, link_, true);
+  add_collection_items(menu, *library_, parts_.collection, link_, true);
   if (!library_->collections().empty()) menu.addSeparator();
   QAction* create = menu.addAction(q(shared_texts::new_collection()), this,
-                                   [this] { model_->sheets().show(Sheet::CreatingCollection, true); });
-  create->setEnabled(!model_->sheets().busy());
+                                   [this] { parts_.sheets.show(Sheet::CreatingCollection, true); });
+  create->setEnabled(!parts_.sheets.busy());
   // Archives and CSV files come with their own screens, not built yet.
   menu.addAction(q(shared_texts::import_archive()))->setEnabled(false);
   menu.addSeparator();
-  const appearance::Command command = appearance::command(*model_);
-  QAction* look = menu.addAction(q(command.title), this, [this] { appearance::open_sheet(*model_); });
+  const appearance::Command command = parts_.appearance.command();
+  QAction* look = menu.addAction(q(command.title), this, [this] { parts_.appearance.open_sheet(); });
   look->setObjectName("appearance");
   look->setEnabled(command.enabled);
   QAction* manage = menu.addAction(q(shared_texts::manage_collections()), this,
-                                   [this] { model_->sheets().show(Sheet::ManagingCollections, true); });
+                                   [this] { parts_.sheets.show(Sheet::ManagingCollections, true); });
   manage->setEnabled(!library_->collections().empty() || !library_->trashed_collections().empty());
 }
 
-SidebarFooter::SidebarFooter(std::shared_ptr<AppModel> model, std::function<QMenu*()> sidebar_menu)
-    : model_(std::move(model)), sidebar_menu_(std::move(sidebar_menu)) {
+SidebarFooter::SidebarFooter(SidebarParts parts, std::function<QMenu*()> sidebar_menu)
+    : parts_(std::move(parts)), sidebar_menu_(std::move(sidebar_menu)) {
   setObjectName("sidebarFooter");
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(8, 8, 8, 8);
@@ -111,7 +109,7 @@ SidebarFooter::SidebarFooter(std::shared_ptr<AppModel> model, std::function<QMen
   build_->setObjectName("build");
   build_->setIcon(icons::icon("hammer"));
   build_->setAutoRaise(true);
-  connect(build_, &QToolButton::clicked, this, [this] { model_->part<Builder>().start_building(std::nullopt); });
+  connect(build_, &QToolButton::clicked, this, [this] { parts_.builder.start_building(std::nullopt); });
   account_ = new QToolButton;
   account_->setObjectName("account");
   account_->setAutoRaise(true);
@@ -121,18 +119,18 @@ SidebarFooter::SidebarFooter(std::shared_ptr<AppModel> model, std::function<QMen
   row->addStretch();
   row->addWidget(account_);
   row->addWidget(build_);
-  tokens_ = {model_->sheets().observe([this](SheetsChanges) { refresh(); }),
-             model_->rows().observe([this](RowsChanges) { refresh(); }),
-             model_->collection().observe([this](CollectionChanges) { refresh(); })};
+  tokens_ = {parts_.sheets.observe([this](SheetsChanges) { refresh(); }),
+             parts_.rows.observe([this](RowsChanges) { refresh(); }),
+             parts_.collection.observe([this](CollectionChanges) { refresh(); })};
   refresh();
 }
 
 void SidebarFooter::fill_plus() {
   plus_->clear();
-  const bool open = model_->collection().id().has_value();
+  const bool open = parts_.collection.id().has_value();
   plus_
       ->addAction(q(phrases::text("family.newEllipsis")), this,
-                  [this] { model_->sheets().show(Sheet::CreatingFamily, true); })
+                  [this] { parts_.sheets.show(Sheet::CreatingFamily, true); })
       ->setEnabled(open);
   if (QMenu* sidebar = open && sidebar_menu_ ? sidebar_menu_() : nullptr)
     for (QAction* entry : sidebar->actions()) {
@@ -142,14 +140,14 @@ void SidebarFooter::fill_plus() {
   plus_->addSeparator();
   plus_
       ->addAction(q(shared_texts::new_collection()), this,
-                  [this] { model_->sheets().show(Sheet::CreatingCollection, true); })
-      ->setEnabled(!model_->sheets().busy());
+                  [this] { parts_.sheets.show(Sheet::CreatingCollection, true); })
+      ->setEnabled(!parts_.sheets.busy());
 }
 
 void SidebarFooter::refresh() {
-  busy_->setVisible(model_->sheets().busy());
-  build_->setToolTip(q(shared_texts::customize_help(model_->collection().family())));
-  build_->setEnabled(model_->part<Builder>().family_to_build() && !model_->sheets().shown(Sheet::Building));
+  busy_->setVisible(parts_.sheets.busy());
+  build_->setToolTip(q(shared_texts::customize_help(parts_.collection.family())));
+  build_->setEnabled(parts_.builder.family_to_build() && !parts_.sheets.shown(Sheet::Building));
 }
 
 void SidebarFooter::set_account(std::shared_ptr<const CloudSync> cloud, std::function<void()> open) {

@@ -13,24 +13,23 @@
 
 #include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/library/library.hpp"
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/ui/browsing/sidebar_parts.hpp"
 
 class QMenu;
 class QProgressBar;
 
 namespace quillex::app {
 
-// Adds one checkable item per listed collection (on for the window's own; with its card count when
+// Adds one checkable item per listed collection (on for the window's `open` one; with its card count when
 // `counts`), each showing its collection through the library; then, when two or more are listed and some
 // collection is shown by no window, a separator and the submenu that opens one in a new window. Answers
 // whether it added that submenu.
-bool add_collection_items(QMenu& menu, Library& library, const AppModel& model,
+bool add_collection_items(QMenu& menu, Library& library, const OpenCollection& open,
                           const std::shared_ptr<LibraryWindow>& link, bool counts);
 
 class CollectionPicker final : public QToolButton {
  public:
-  CollectionPicker(std::shared_ptr<AppModel> model, std::shared_ptr<Library> library,
-                   std::shared_ptr<LibraryWindow> link);
+  CollectionPicker(SidebarParts parts, std::shared_ptr<Library> library, std::shared_ptr<LibraryWindow> link);
   // The menu, filled as it is before it opens.
   QMenu* filled_menu();
 
@@ -38,7 +37,7 @@ class CollectionPicker final : public QToolButton {
   void show_title();
   void fill(QMenu& menu);
 
-  std::shared_ptr<AppModel> model_;
+  SidebarParts parts_;
   std::shared_ptr<Library> library_;
   std::shared_ptr<LibraryWindow> link_;
   std::vector<Observers::Token> tokens_;
@@ -48,7 +47,7 @@ class SidebarFooter final : public QWidget {
  public:
   // `sidebar_menu` gives the sidebar's menu of its empty area, whose new-list and new-folder entries (those
   // before its first separator) the plus menu offers too.
-  SidebarFooter(std::shared_ptr<AppModel> model, std::function<QMenu*()> sidebar_menu);
+  SidebarFooter(SidebarParts parts, std::function<QMenu*()> sidebar_menu);
   QMenu* plus_menu() const { return plus_; }
   QProgressBar* busy() const { return busy_; }
   // The account button, shown once given the account object and what it opens (the account settings).
@@ -61,7 +60,7 @@ class SidebarFooter final : public QWidget {
 
   void fill_plus();
 
-  std::shared_ptr<AppModel> model_;
+  SidebarParts parts_;
   std::function<QMenu*()> sidebar_menu_;
   QMenu* plus_ = nullptr;
   QProgressBar* busy_ = nullptr;

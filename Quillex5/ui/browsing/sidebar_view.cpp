@@ -8,16 +8,10 @@
 #include <algorithm>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
-#include "Quillex5/model/browsing/family_renaming.hpp"
 #include "Quillex5/model/browsing/icon_choices.hpp"
 #include "Quillex5/model/browsing/list_icons.hpp"
-#include "Quillex5/model/browsing/list_members.hpp"
-#include "Quillex5/model/builder/builder.hpp"
-#include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
-#include "Quillex5/model/web/scanned_for_web.hpp"
-#include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/list_editor.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -35,18 +29,18 @@ using model::lists::ListKind;
 
 }  // namespace
 
-SidebarTree::SidebarTree(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+SidebarTree::SidebarTree(SidebarParts parts) : parts_(std::move(parts)) {
   const auto rebuild = [this] {
     beginResetModel();
     this->rebuild();
     endResetModel();
   };
   tokens_ = {
-      model_->collection().observe([rebuild](CollectionChanges changed) {
+      parts_.collection.observe([rebuild](CollectionChanges changed) {
         if (changed.any({CollectionChange::Opened, CollectionChange::Families, CollectionChange::Lists}))
           rebuild();
       }),
-      model_->part<Builder>().observe([rebuild](BuilderChanges changed) {
+      parts_.builder.observe([rebuild](BuilderChanges changed) {
         if (changed.has(BuilderChange::Erased)) rebuild();
       })};
   this->rebuild();
@@ -64,7 +58,7 @@ int SidebarTree::add(Node node, int parent) {
 // One level of lists and folders in the model's order; a folder met twice (a loop of parents) is left out.
 void SidebarTree::add_level(const std::optional<std::string>& folder, int parent,
                             std::set<std::string>& placed) {
-  for (const SidebarEntry& entry : model_->collection().sidebar_entries(folder)) {
+  for (const SidebarEntry& entry : parts_.collection.sidebar_entries(folder)) {
     if (const ListFolder* nested = entry.folder()) {
       if (!placed.insert(nested->id).second) continue;
       const int node = add(Node{Kind::Folder, nested->id, nested->name, "folder", std::nullopt}, parent);
@@ -78,7 +72,7 @@ void SidebarTree::add_level(const std::optional<std::string>& folder, int parent
 void SidebarTree::rebuild() {
   nodes_.clear();
   roots_.clear();
-  const OpenCollection& collection = model_->collection();
+  const OpenCollection& collection = parts_.collection;
   if (!collection.id()) return;
   add(Node{Kind::AllCards, *collection.id(), shared_texts::all_cards(), "tray.full", std::nullopt}, -1);
   // One family needs no section: all cards are its cards.
@@ -94,7 +88,7 @@ void SidebarTree::rebuild() {
   add_level(std::nullopt, lists, placed);
   add(Node{Kind::Trash, "", shared_texts::trash(), "trash", std::nullopt}, lists);
   // The erased fields stand under the trash while there are some, with their number.
-  if (const auto erased = model_->part<Builder>().erased_fields().size(); erased > 0)
+  if (const auto erased = parts_.builder.erased_fields().size(); erased > 0)
     add(Node{Kind::ErasedFields, "", phrases::text("erased.title") + "  " + std::to_string(erased),
              "text.badge.xmark", std::nullopt},
         lists);
@@ -198,14 +192,8 @@ Qt::ItemFlags SidebarTree::flags(const QModelIndex& index) const {
 }
 
 bool SidebarTree::takes_cards(const QModelIndex& index) const {
-  const auto shown = row(index);
-  if (!shown) return false;
-  if (shown->first == Kind::Trash) {
-    const auto& source = model_->rows().source();
-    return !source || source->kind != SourceKind::Trash;
-  }
-  const auto list = shown->first == Kind::List ? model_->collection().list(shown->second) : std::nullopt;
-  return list && list->kind == ListKind::Simple;
+  const auto shown = item(index);
+  return shown && parts_.commands.takes_cards(*shown);
 }
 
 QStringList SidebarTree::mimeTypes() const { return {QStringLiteral("text/plain")}; }
@@ -218,19 +206,11 @@ bool SidebarTree::canDropMimeData(const QMimeData* data, Qt::DropAction, int row
 bool SidebarTree::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                                const QModelIndex& parent) {
   if (!canDropMimeData(data, action, row, column, parent)) return false;
-  const auto ids = card_drag::card_ids({data->text().toStdString()});
-  const std::set<std::string> cards(ids.begin(), ids.end());
-  const auto shown = this->row(parent);
-  if (shown->first == Kind::Trash) {
-    model_->part<CardQuestions>().ask_trashing(cards);
-  } else if (const auto list = model_->collection().list(shown->second)) {
-    list_members::add_cards(*model_, cards, *list);
-  }
-  return true;
+  return parts_.commands.drop_cards(*item(parent), data->text().toStdString());
 }
 
-SidebarView::SidebarView(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
-  tree_ = new SidebarTree(model_);
+SidebarView::SidebarView(SidebarParts parts) : parts_(std::move(parts)) {
+  tree_ = new SidebarTree(parts_);
   tree_->setParent(this);
   setModel(tree_);
   setHeaderHidden(true);
@@ -246,10 +226,10 @@ SidebarView::SidebarView(std::shared_ptr<AppModel> model) : model_(std::move(mod
 void SidebarView::follow_model() {
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
     if (selecting_) return;
-    if (const auto item = tree_->item(current)) model_->set_sidebar_selection(*item);
+    if (const auto item = tree_->item(current)) parts_.commands.choose(*item);
   });
   const auto show_selection = [this] {
-    const auto& chosen = model_->rows().sidebar_selection();
+    const auto& chosen = parts_.rows.sidebar_selection();
     const QModelIndex at = chosen ? tree_->index_of(*chosen) : QModelIndex();
     selecting_ = true;
     setCurrentIndex(at);
@@ -261,7 +241,7 @@ void SidebarView::follow_model() {
       if (!collapsed_.contains(header))
         if (const QModelIndex at = tree_->opening_index(SidebarTree::Kind::Header, header); at.isValid())
           expand(at);
-    for (const ListFolder& folder : model_->collection().folders())
+    for (const ListFolder& folder : parts_.collection.folders())
       if (!collapsed_.contains(folder.id))
         if (const QModelIndex at = tree_->folder_index(folder.id); at.isValid()) expand(at);
     show_selection();
@@ -274,11 +254,11 @@ void SidebarView::follow_model() {
   });
   connect(this, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { menu_for(indexAt(at))->popup(viewport()->mapToGlobal(at)); });
-  tokens_ = {model_->rows().observe([show_selection](RowsChanges changed) {
+  tokens_ = {parts_.rows.observe([show_selection](RowsChanges changed) {
                if (changed.has(RowsChange::Selection)) show_selection();
              }),
              // A dialog about the lists of one collection closes when the window shows another.
-             model_->collection().observe([this](CollectionChanges changed) {
+             parts_.collection.observe([this](CollectionChanges changed) {
                if (changed.has(CollectionChange::Opened)) close_dialog();
              })};
   // A window may be made over a model that already chose what it shows.
@@ -289,7 +269,7 @@ QMenu* SidebarView::menu_for(const QModelIndex& index) {
   if (!menu_) menu_ = new QMenu(this);
   menu_->clear();
   const auto shown = tree_->row(index);
-  const OpenCollection& collection = model_->collection();
+  const OpenCollection& collection = parts_.collection;
   const auto folder = std::ranges::find(collection.folders(), shown ? shown->second : "", &ListFolder::id);
   const auto list = shown ? collection.list(shown->second) : std::nullopt;
   if (shown && shown->first == SidebarTree::Kind::Folder && folder != collection.folders().end())
@@ -313,47 +293,46 @@ QMenu* SidebarView::menu_for(const QModelIndex& index) {
 // (the window's rename dialog), its icon, and a new family, then what every menu ends with.
 void SidebarView::add_family_entries(QMenu& menu, const Family& family) {
   QAction* customize = menu.addAction(q(shared_texts::customize(family)));
-  customize->setEnabled(!model_->sheets().shown(Sheet::Building));
+  customize->setEnabled(!parts_.sheets.shown(Sheet::Building));
   connect(customize, &QAction::triggered, this,
-          [this, id = family.id] { model_->part<Builder>().start_building(id); });
-  if (can_add_from_web(*model_)) {
+          [this, id = family.id] { parts_.builder.start_building(id); });
+  if (parts_.commands.can_add_from_web()) {
     QAction* web = menu.addAction(q(phrases::text("web.menu")));
     web->setObjectName("familyAddFromWeb");
-    connect(web, &QAction::triggered, this,
-            [this, id = family.id] { model_->part<ScannedForWeb>().add_from_family(id); });
+    connect(web, &QAction::triggered, this, [this, id = family.id] { parts_.commands.add_from_web(id); });
   }
   connect(menu.addAction(q(phrases::text("common.renameEllipsis"))), &QAction::triggered, this,
-          [this, family] { model_->part<FamilyRenaming>().ask(family); });
+          [this, family] { parts_.renaming.ask(family); });
   connect(menu.addAction(q(phrases::text("common.changeIcon"))), &QAction::triggered, this, [this, family] {
     // The family is read again at each choice: the picker stays open over several.
     pick_icon(tree_->index_of({SidebarKind::Family, family.id}), family.icon, family.color,
               icon_choices::default_symbol(family),
               [this, id = family.id](const std::optional<std::string>& icon,
                                      const std::optional<std::string>& color) {
-                const auto& families = model_->collection().families();
+                const auto& families = parts_.collection.families();
                 if (const auto now = std::ranges::find(families, id, &Family::id); now != families.end())
-                  model_->lists().set_family_appearance(*now, icon, color);
+                  parts_.lists.set_family_appearance(*now, icon, color);
               });
   });
   menu.addSeparator();
   connect(menu.addAction(q(phrases::text("family.newEllipsis"))), &QAction::triggered, this,
-          [this] { model_->sheets().show(Sheet::CreatingFamily, true); });
+          [this] { parts_.sheets.show(Sheet::CreatingFamily, true); });
   add_menu_end(menu, std::nullopt);
 }
 
 // The export has a screen of its own, not built yet.
 void SidebarView::add_collection_entries(QMenu& menu) {
-  const auto entry = model_->collection_entry();
+  const auto entry = parts_.commands.collection_entry();
   menu.addAction(q(phrases::archive_export(entry ? entry->name : "", bridge::archiveConstants().extension)))
       ->setEnabled(false);
   connect(menu.addAction(q(phrases::text("publish.menu"))), &QAction::triggered, this,
-          [this] { model_->sheets().show(Sheet::EditingSite, true); });
+          [this] { parts_.sheets.show(Sheet::EditingSite, true); });
   menu.addSeparator();
-  if (const auto& families = model_->collection().families(); families.size() == 1) {
+  if (const auto& families = parts_.collection.families(); families.size() == 1) {
     QAction* customize = menu.addAction(q(shared_texts::customize(families.front())));
-    customize->setEnabled(!model_->sheets().shown(Sheet::Building));
+    customize->setEnabled(!parts_.sheets.shown(Sheet::Building));
     connect(customize, &QAction::triggered, this,
-            [this, id = families.front().id] { model_->part<Builder>().start_building(id); });
+            [this, id = families.front().id] { parts_.builder.start_building(id); });
     menu.addSeparator();
   }
   add_menu_end(menu, std::nullopt);
@@ -361,30 +340,25 @@ void SidebarView::add_collection_entries(QMenu& menu) {
 
 void SidebarView::add_trash_entries(QMenu& menu) {
   QAction* empty = menu.addAction(q(phrases::text("trash.emptyEllipsis")));
-  empty->setEnabled(!model_->sheets().busy());
-  connect(empty, &QAction::triggered, this, [this] { list_members::ask_empty_trash(*model_); });
+  empty->setEnabled(!parts_.sheets.busy());
+  connect(empty, &QAction::triggered, this, [this] { parts_.commands.ask_empty_trash(); });
   menu.addSeparator();
   add_menu_end(menu, std::nullopt);
 }
 
 void SidebarView::add_folder_entries(QMenu& menu, const ListFolder& folder) {
-  connect(menu.addAction(q(phrases::text("common.renameEllipsis"))), &QAction::triggered, this,
-          [this, folder] {
-            ask_name(phrases::text("folder.rename"), folder.name, phrases::text("common.rename"),
-                     [this, folder](const std::string& name) {
-                       if (platform_text::equal(name, folder.name)) return;
-                       ListFolder renamed = folder;
-                       renamed.name = name;
-                       model_->lists().save_folder(renamed, folder);
-                     });
-          });
+  connect(
+      menu.addAction(q(phrases::text("common.renameEllipsis"))), &QAction::triggered, this, [this, folder] {
+        ask_name(phrases::text("folder.rename"), folder.name, phrases::text("common.rename"),
+                 [this, folder](const std::string& typed) { parts_.commands.rename_folder(folder, typed); });
+      });
   connect(
       menu.addAction(q(phrases::text("common.deleteEllipsis"))), &QAction::triggered, this, [this, folder] {
-        const std::int64_t count = model_->collection().list_count(folder.id);
+        const std::int64_t count = parts_.collection.list_count(folder.id);
         ask_deletion(phrases::filled("folder.deleteQuestion", {{"folder", folder.name}}),
                      count > 0 ? phrases::folder_delete_lists(count) : phrases::text("folder.deleteEmpty"),
                      phrases::text("folder.delete"),
-                     [this, id = folder.id] { model_->lists().erase_folder(id); });
+                     [this, id = folder.id] { parts_.lists.erase_folder(id); });
       });
   menu.addSeparator();
   add_menu_end(menu, folder.id);
@@ -393,29 +367,28 @@ void SidebarView::add_folder_entries(QMenu& menu, const ListFolder& folder) {
 void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
   const bool simple = list.kind == ListKind::Simple;
   QAction* edit = menu.addAction(q(phrases::text(simple ? "common.renameEllipsis" : "list.editEllipsis")));
-  connect(edit, &QAction::triggered, this, [this, list] { show_dialog(new ListEditor(model_, list, this)); });
+  connect(edit, &QAction::triggered, this,
+          [this, list] { show_dialog(new ListEditor(parts_.editing, list, this)); });
   connect(menu.addAction(q(phrases::text("common.changeIcon"))), &QAction::triggered, this, [this, list] {
     // The list is read again at each choice: the picker stays open over several.
     pick_icon(tree_->index_of({SidebarKind::List, list.id}), list.icon, list.color,
               icon_choices::default_symbol(list),
               [this, id = list.id](const std::optional<std::string>& icon,
                                    const std::optional<std::string>& color) {
-                if (const auto now = model_->collection().list(id))
-                  model_->lists().set_list_appearance(*now, icon, color);
+                if (const auto now = parts_.collection.list(id))
+                  parts_.lists.set_list_appearance(*now, icon, color);
               });
   });
-  if (!model_->collection().folders().empty()) {
+  if (!parts_.collection.folders().empty()) {
     QMenu* move = menu.addMenu(q(phrases::text("list.moveTo")));
     const auto move_to = [this, list](std::optional<std::string> folder) {
-      CardList moved = list;
-      moved.folder_id = std::move(folder);
-      model_->lists().save_list(moved, list, true);
+      parts_.commands.move_list(list, std::move(folder));
     };
     QAction* out = move->addAction(q(phrases::text("list.outOfFolders")));
     out->setEnabled(list.folder_id.has_value());
     connect(out, &QAction::triggered, this, [move_to] { move_to(std::nullopt); });
     move->addSeparator();
-    for (const ListFolder& folder : model_->collection().folders()) {
+    for (const ListFolder& folder : parts_.collection.folders()) {
       QAction* into = move->addAction(q(folder.name));
       into->setEnabled(list.folder_id != folder.id);
       connect(into, &QAction::triggered, this, [move_to, id = folder.id] { move_to(id); });
@@ -424,7 +397,7 @@ void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
   connect(menu.addAction(q(phrases::text("common.deleteEllipsis"))), &QAction::triggered, this, [this, list] {
     ask_deletion(phrases::filled("list.deleteQuestion", {{"list", list.name}}),
                  phrases::text(list.kind == ListKind::Simple ? "list.deleteSimple" : "list.deleteSmart"),
-                 phrases::text("list.delete"), [this, id = list.id] { model_->lists().erase_list(id); });
+                 phrases::text("list.delete"), [this, id = list.id] { parts_.lists.erase_list(id); });
   });
   menu.addSeparator();
   add_menu_end(menu, list.folder_id);
@@ -443,29 +416,26 @@ void SidebarView::pick_icon(const QModelIndex& row, const std::optional<std::str
 }
 
 void SidebarView::add_menu_end(QMenu& menu, const std::optional<std::string>& folder) {
-  if (model_->collection().id()) {
+  if (parts_.collection.id()) {
     for (const auto& [kind, title] : {std::pair{ListKind::Smart, "list.newSmartEllipsis"},
                                       std::pair{ListKind::Simple, "list.newSimpleEllipsis"}})
       connect(menu.addAction(q(phrases::text(title))), &QAction::triggered, this, [this, folder, kind] {
-        CardList list = model_->collection().new_list(kind);
+        CardList list = parts_.collection.new_list(kind);
         list.folder_id = folder;
-        show_dialog(new ListEditor(model_, std::move(list), this));
+        show_dialog(new ListEditor(parts_.editing, std::move(list), this));
       });
     connect(menu.addAction(q(phrases::text("folder.newEllipsis"))), &QAction::triggered, this, [this] {
-      ListFolder folder = model_->collection().new_folder();
+      ListFolder folder = parts_.collection.new_folder();
       ask_name(phrases::text("folder.new"), folder.name, phrases::text("common.create"),
-               [this, folder](const std::string& name) mutable {
-                 folder.name = name;
-                 model_->lists().save_folder(folder, std::nullopt);
-               });
+               [this, folder](const std::string& typed) { parts_.commands.create_folder(folder, typed); });
     });
     menu.addSeparator();
   }
-  const appearance::Command command = appearance::command(*model_);
+  const appearance::Command command = parts_.appearance.command();
   QAction* open = menu.addAction(q(command.title));
   open->setObjectName("appearance");
   open->setEnabled(command.enabled);
-  connect(open, &QAction::triggered, this, [this] { appearance::open_sheet(*model_); });
+  connect(open, &QAction::triggered, this, [this] { parts_.appearance.open_sheet(); });
 }
 
 void SidebarView::ask_name(const std::string& title, const std::string& name, const std::string& confirm,
@@ -473,13 +443,8 @@ void SidebarView::ask_name(const std::string& title, const std::string& name, co
   const NameDialog asked = name_dialog(this, title, "", name, confirm);
   QDialog* dialog = asked.dialog;
   QLineEdit* field = asked.field;
-  // Only spaces around the name go; a name left empty closes the dialog without a change.
-  connect(dialog, &QDialog::accepted, this, [field, save = std::move(save)] {
-    const std::string typed = field->text().toStdString();
-    const auto first = typed.find_first_not_of(' ');
-    if (first == std::string::npos) return;
-    save(typed.substr(first, typed.find_last_not_of(' ') - first + 1));
-  });
+  connect(dialog, &QDialog::accepted, this,
+          [field, save = std::move(save)] { save(field->text().toStdString()); });
   show_dialog(dialog);
 }
 

@@ -3,7 +3,7 @@
 // The sidebar: the all-cards row, the families, the lists in their folders and the trash, with each row's
 // menu (new lists and folders, renaming, moving and deleting, icons) and the small dialogs those open.
 // Folders and section headers are never chosen, only opened and closed; every change goes through the
-// window model.
+// operations of the parts it is given.
 
 #include <QAbstractItemModel>
 #include <QDialog>
@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
+#include "Quillex5/ui/browsing/sidebar_parts.hpp"
 
 class QMenu;
 class QMimeData;
@@ -33,7 +33,7 @@ class SidebarTree final : public QAbstractItemModel {
   static constexpr const char* families_header = "#families";
   static constexpr const char* lists_header = "#lists";
 
-  explicit SidebarTree(std::shared_ptr<AppModel> model);
+  explicit SidebarTree(SidebarParts parts);
 
   // The model's choice for an index; none for a folder, which is not a source.
   std::optional<SidebarItem> item(const QModelIndex& index) const;
@@ -79,7 +79,7 @@ class SidebarTree final : public QAbstractItemModel {
   int add(Node node, int parent);
   const std::vector<int>& children_of(int node) const { return node < 0 ? roots_ : nodes_[node].children; }
 
-  std::shared_ptr<AppModel> model_;
+  SidebarParts parts_;
   std::vector<Node> nodes_;
   std::vector<int> roots_;
   std::vector<Observers::Token> tokens_;
@@ -87,7 +87,7 @@ class SidebarTree final : public QAbstractItemModel {
 
 class SidebarView final : public QTreeView {
  public:
-  explicit SidebarView(std::shared_ptr<AppModel> model);
+  explicit SidebarView(SidebarParts parts);
 
   SidebarTree* tree() const { return tree_; }
   // The menu of a row, or of the empty area for an invalid index, filled afresh.
@@ -112,7 +112,7 @@ class SidebarView final : public QTreeView {
   void pick_icon(const QModelIndex& row, const std::optional<std::string>& icon,
                  const std::optional<std::string>& color, const std::string& default_symbol,
                  IconPicker::Choose choose);
-  // A name dialog: `save` gets the trimmed name when it is not empty.
+  // A name dialog: `save` gets the name typed once it is confirmed.
   void ask_name(const std::string& title, const std::string& name, const std::string& confirm,
                 std::function<void(const std::string&)> save);
   void ask_deletion(const std::string& title, const std::string& message, const std::string& confirm,
@@ -120,7 +120,7 @@ class SidebarView final : public QTreeView {
   void show_dialog(QDialog* dialog);
   void close_dialog();
 
-  std::shared_ptr<AppModel> model_;
+  SidebarParts parts_;
   SidebarTree* tree_ = nullptr;
   QMenu* menu_ = nullptr;
   QPointer<QDialog> dialog_;

@@ -71,11 +71,24 @@ CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared
 
 CollectionWindow::~CollectionWindow() = default;
 
+SidebarParts sidebar_parts_of(const std::shared_ptr<AppModel>& model) {
+  return {model->collection(),
+          model->rows(),
+          model->sheets(),
+          model->lists(),
+          model->part<FamilyRenaming>(),
+          model->part<WindowAppearance>(),
+          model->part<Builder>(),
+          SidebarCommands(model),
+          ListEditing(model)};
+}
+
 void CollectionWindow::make_widgets() {
   setAttribute(Qt::WA_DeleteOnClose);
   setMinimumSize(900, 560);
 
-  sidebar_ = new SidebarView(model_);
+  const SidebarParts sidebar = sidebar_parts_of(model_);
+  sidebar_ = new SidebarView(sidebar);
 
   search_ = new QLineEdit;
   search_->setPlaceholderText(q(shared_texts::search()));
@@ -95,13 +108,13 @@ void CollectionWindow::make_widgets() {
   auto* sidebar_parts = new QVBoxLayout(sidebar_column);
   sidebar_parts->setContentsMargins(0, 0, 0, 0);
   sidebar_parts->setSpacing(0);
-  picker_ = new CollectionPicker(model_, library_, link_);
+  picker_ = new CollectionPicker(sidebar, library_, link_);
   sidebar_parts->addWidget(picker_);
   sidebar_parts->addWidget(sidebar_, 1);
   illustration_ =
       new SidebarIllustration(model_->part<WindowAppearance>(), model_->part<CollectionCovers>(), sidebar_);
   sidebar_parts->addWidget(illustration_);
-  footer_ = new SidebarFooter(model_, [this] { return sidebar_->menu_for(QModelIndex()); });
+  footer_ = new SidebarFooter(sidebar, [this] { return sidebar_->menu_for(QModelIndex()); });
   sidebar_parts->addWidget(footer_);
   split->addWidget(sidebar_column);
   auto* area = new CardArea(*this, model_, library_->defaults(), cards);

@@ -133,4 +133,7 @@ class CollectionWindow final : public QMainWindow {
 // when the user quits anyway, false when they wait.
 bool ask_quit_while_saving(QWidget* parent);
 
+// What the sidebar's views of a window over `model` are given.
+SidebarParts sidebar_parts_of(const std::shared_ptr<AppModel>& model);
+
 }  // namespace quillex::app

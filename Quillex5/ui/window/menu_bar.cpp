@@ -205,7 +205,7 @@ void WindowMenus::add_help_menu() {
 // no window and there are two or more, the submenu that opens one in a new window.
 void WindowMenus::fill_collections(QMenu& menu) {
   menu.clear();
-  add_collection_items(menu, *library_, *model_, link_, false);
+  add_collection_items(menu, *library_, model_->collection(), link_, false);
 }
 
 QMenu* WindowMenus::collections_menu() {
