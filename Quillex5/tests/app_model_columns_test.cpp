@@ -1,6 +1,8 @@
 // The view settings of a source and the table's columns: what each change keeps in the source's "views" line,
 // the columns worked out across families, the column menu, adding, removing and reordering columns, and the
 // sort on creation time.
+#include "Quillex5/model/table/column_commands.hpp"
+#include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/store/undo_manager.hpp"
 
@@ -135,16 +137,16 @@ TEST_F(ColumnsTest, AddingRemovingAndReorderingColumnsGoesThroughTheViewSettings
   ASSERT_GE(start.size(), 2u);
 
   // Removing the column the rows are sorted on also forgets the sort.
-  model->sort(1, false);
+  ColumnCommands(model).sort(1, false);
   scheduler->advance(Milliseconds(500));
   EXPECT_FALSE(stored("B")->sort.empty());
-  model->toggle_column("Rating");
+  ColumnCommands(model).toggle_column("Rating");
   scheduler->run_until_idle();
   EXPECT_TRUE(stored("B")->sort.empty());
   EXPECT_EQ(std::ranges::count(labels(), "Rating"), 0);
 
   // Added again, at the end.
-  model->toggle_column("Rating");
+  ColumnCommands(model).toggle_column("Rating");
   scheduler->run_until_idle();
   EXPECT_EQ(labels().back(), "Rating");
 
@@ -155,14 +157,14 @@ TEST_F(ColumnsTest, AddingRemovingAndReorderingColumnsGoesThroughTheViewSettings
   for (std::int64_t i = 0; i < count; ++i) same[i] = i;
   std::vector<std::int64_t> twice(count, 0);
   for (const auto& order : {same, std::vector<std::int64_t>(same.begin() + 1, same.end()), twice}) {
-    model->reorder_columns(order);
+    ColumnCommands(model).reorder_columns(order);
     scheduler->run_until_idle();
     EXPECT_EQ(model->rows().column_field_ids(), now);
   }
   // The last column first: kept, and read again in that order.
   std::vector<std::int64_t> last_first{count - 1};
   for (std::int64_t i = 0; i + 1 < count; ++i) last_first.push_back(i);
-  model->reorder_columns(last_first);
+  ColumnCommands(model).reorder_columns(last_first);
   scheduler->run_until_idle();
   EXPECT_EQ(labels().front(), "Rating");
   EXPECT_EQ(stored("B")->columns.front(), std::vector<std::string>{"BR"});
@@ -175,7 +177,7 @@ TEST_F(ColumnsTest, TheLastColumnIsNeverRemoved) {
   model->refresh_content(true);
   scheduler->run_until_idle();
   ASSERT_EQ(model->rows().column_field_ids(), (Columns{{"FT"}}));
-  model->toggle_column("Title");
+  ColumnCommands(model).toggle_column("Title");
   scheduler->run_until_idle();
   EXPECT_EQ(model->rows().column_field_ids(), (Columns{{"FT"}}));
   // The menu does not offer to take it away.
@@ -185,7 +187,7 @@ TEST_F(ColumnsTest, TheLastColumnIsNeverRemoved) {
 TEST_F(ColumnsTest, SortingOnCreationAddsTheCreationColumnOnceAndSortsOnIt) {
   show({AppModel::SidebarKind::Family, "B"});
   ASSERT_FALSE(model->rows().row_columns().created);
-  model->sort_by_creation(false);
+  ColumnCommands(model).sort_by_creation(false);
   scheduler->run_until_idle();
   const auto created = model->rows().row_columns().created;
   ASSERT_TRUE(created);
@@ -196,19 +198,63 @@ TEST_F(ColumnsTest, SortingOnCreationAddsTheCreationColumnOnceAndSortsOnIt) {
   // Shown already: a plain sort on it; the same sort again changes nothing.
   {
     const Told<RowsChange> told(model->rows());
-    model->sort_by_creation(false);
+    ColumnCommands(model).sort_by_creation(false);
     scheduler->run_until_idle();
     EXPECT_EQ(told.count({RowsChange::Read, RowsChange::Computed}), 0u);
   }
-  model->sort_by_creation(true);
+  ColumnCommands(model).sort_by_creation(true);
   scheduler->run_until_idle();
   EXPECT_EQ(model->rows().sort_ascending(), true);
 
   // Taking the creation column away forgets a sort on it.
-  model->toggle_created_column();
+  ColumnCommands(model).toggle_created_column();
   scheduler->run_until_idle();
   EXPECT_FALSE(model->rows().row_columns().created);
   EXPECT_TRUE(stored("B")->sort.empty());
+}
+
+// What the table's header and column menu offer: a click sorts from A to Z, then the other way; the last
+// column shown cannot be taken away; the group cells of a field no column shows come last and sort nothing.
+TEST_F(ColumnsTest, TheHeaderSortsBothWaysAndTheMenuKeepsOneColumn) {
+  show({AppModel::SidebarKind::Family, "B"});
+  ColumnCommands columns(model);
+  const auto shown = columns.shown_columns();
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(columns.shown_sort(shown), std::nullopt);
+  for (const bool ascending : {true, false, true}) {
+    columns.click(shown[1]);
+    EXPECT_EQ(columns.shown_sort(shown), std::pair(std::size_t{1}, ascending));
+  }
+  columns.click(shown[0]);
+  EXPECT_EQ(columns.shown_sort(shown), std::pair(std::size_t{0}, true));
+
+  using Entry = ColumnCommands::MenuEntry;
+  const auto entry = [&](const std::string& title) {
+    const auto menu = columns.menu();
+    const auto found = std::ranges::find(menu, title, &Entry::title);
+    return found == menu.end() ? std::nullopt : std::optional(*found);
+  };
+  EXPECT_EQ(entry("Title"), (Entry{Entry::Kind::field, "Title", true, true}));
+  EXPECT_EQ(entry("Created"), (Entry{Entry::Kind::created, "Created", false, true}));
+  EXPECT_EQ(entry("Family"), std::nullopt);
+
+  // Rating alone: its entry stays on and cannot be chosen; a grid grouped by the title, not shown, adds the
+  // title's cells to the table.
+  model->views().save_view_settings([](ViewSettings& settings) { settings.columns = {{"BR"}}; });
+  model->refresh_content(true);
+  scheduler->run_until_idle();
+  EXPECT_EQ(entry("Rating"), (Entry{Entry::Kind::field, "Rating", true, false}));
+  EXPECT_EQ(entry("Title"), (Entry{Entry::Kind::field, "Title", false, true}));
+  pane_settings::set_pane_view(*model, model::views::PaneView::Grid, 0);
+  pane_settings::set_pane_grouped(*model, true, 0);
+  scheduler->run_until_idle();
+  const auto grouped = columns.shown_columns();
+  ASSERT_EQ(grouped.size(), 2u);
+  EXPECT_TRUE(ColumnCommands::is_group_cells(grouped.back()));
+  EXPECT_EQ(grouped.back().label, "Title");
+  const auto before = model->rows().sort_order();
+  columns.click(grouped.back());
+  EXPECT_EQ(model->rows().sort_order(), before);
 }
 
 TEST(StarRatingTest, AWholeNumberWithinTheScaleIsARating) {

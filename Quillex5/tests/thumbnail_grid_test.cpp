@@ -23,6 +23,7 @@
 #include "Quillex5/model/images/cover_ribbon.hpp"
 #include "Quillex5/model/images/patchwork.hpp"
 #include "Quillex5/model/table/card_actions.hpp"
+#include "Quillex5/model/table/column_commands.hpp"
 #include "Quillex5/model/table/group_renaming.hpp"
 #include "Quillex5/model/table/pane_header.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
@@ -269,14 +270,14 @@ TEST_F(ThumbnailGridTest, ATileShowsTheTitleAndTheSortedCellWithStarsDrawn) {
   const auto& rows = model->rows().shown();
   EXPECT_EQ(thumbnail_tiles::tile_texts(*model, rows[0].cells),
             (thumbnail_tiles::TileTexts{"Dune", std::nullopt}));
-  model->sort(column("Rating"), true);
+  ColumnCommands(model).sort(column("Rating"), true);
   scheduler->run_until_idle();
   std::map<std::string, std::optional<std::string>> details;
   for (const auto& row : model->rows().shown())
     details[row.id] = thumbnail_tiles::tile_texts(*model, row.cells).detail;
   EXPECT_EQ(details["c1"], "★★★☆☆");
   EXPECT_EQ(details["c3"], "★★★★★");
-  model->sort(column("Title"), true);
+  ColumnCommands(model).sort(column("Title"), true);
   scheduler->run_until_idle();
   EXPECT_FALSE(thumbnail_tiles::tile_texts(*model, model->rows().shown()[0].cells).detail);
 }

@@ -3,6 +3,7 @@
 #include "Quillex5/model/table/sort_menu.hpp"
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/table/column_commands.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 
 namespace quillex::app::sort_menu {
@@ -30,16 +31,17 @@ void choose(AppModel& model, const Entry& entry) {
   using Kind = Entry::Kind;
   const bool ascending = model.rows().sort_ascending().value_or(true);
   const auto sorted = model.rows().sorted_column();
+  ColumnCommands columns(model.shared_from_this());
   switch (entry.kind) {
     case Kind::column:
-      model.sort(entry.column, ascending);
+      columns.sort(entry.column, ascending);
       break;
     case Kind::creation:
-      model.sort_by_creation(ascending);
+      columns.sort_by_creation(ascending);
       break;
     case Kind::ascending:
     case Kind::descending:
-      if (sorted) model.sort(*sorted, entry.kind == Kind::ascending);
+      if (sorted) columns.sort(*sorted, entry.kind == Kind::ascending);
       break;
     case Kind::separator:
       break;

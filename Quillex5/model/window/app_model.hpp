@@ -14,8 +14,7 @@
 // `hand_off` with copies or a store of its own; a newer request of a kind cancels the older, whose result
 // is then dropped. The window model's operations live in one file per concern: app_model.cpp (life and
 // whole collections), browsing/app_model_read.cpp (opening and reading), browsing/app_model_lists.cpp,
-// table/app_model_rows.cpp, table/app_model_columns.cpp, window/app_model_views.cpp (view settings) and
-// window/app_model_choice.cpp.
+// table/app_model_rows.cpp, window/app_model_views.cpp (view settings) and window/app_model_choice.cpp.
 //
 //   auto model = AppModel::make(library, scheduling);
 //   model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, id});
@@ -151,15 +150,6 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   std::int64_t last_rows_compute() const { return last_rows_compute_; }
   // The position of the row chosen, or none when the lead card is not among the rows.
   std::optional<std::size_t> choose_row(std::int64_t offset);
-
-  // Columns and sorting (table/app_model_columns.cpp): column changes act through the saved view settings
-  // and a new reading of the source; a sort acts at once and is saved later.
-  void sort(std::int64_t column, bool ascending);
-  void sort_by_creation(bool ascending);
-  void toggle_column(const std::string& label);
-  void toggle_created_column();
-  // `order` lists the position each column had, in the new order.
-  void reorder_columns(const std::vector<std::int64_t>& order);
 
   // Chosen cards (window/app_model_choice.cpp).
   void set_selected_cards(std::set<std::string> cards);

@@ -16,6 +16,7 @@
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/table/column_commands.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -24,16 +25,6 @@
 
 namespace quillex::app {
 namespace {
-
-// The column of the group cells, shown last when no column shows the field the grouped pane groups by.
-constexpr std::string_view kGroupCellColumn = "group";
-
-std::vector<Column> table_shown_columns(const AppModel& model) {
-  std::vector<Column> columns = pane_settings::sort_columns(model);
-  if (const auto label = pane_settings::grouped_field_label(model))
-    columns.push_back(Column{std::string(kGroupCellColumn), -1, *label, std::nullopt});
-  return columns;
-}
 
 constexpr int star_size = 12;
 constexpr int star_gap = 2;
@@ -48,7 +39,7 @@ CardTable::CardTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowI
              model_->groups().observe([this](GroupsChanges changed) {
                // New group texts redraw the group cells.
                if (changed.has(GroupsChange::Texts) && !columns_.empty() &&
-                   columns_.back().id == kGroupCellColumn && ids_->size() > 0) {
+                   ColumnCommands::is_group_cells(columns_.back()) && ids_->size() > 0) {
                  const int last = static_cast<int>(columns_.size()) - 1;
                  emit dataChanged(createIndex(0, last),
                                   createIndex(static_cast<int>(ids_->size()) - 1, last));
@@ -97,7 +88,7 @@ std::shared_ptr<const RowIds> SharedRowIds::of(const RowList& rows) {
 void CardTable::follow(RowsChanges changed) {
   const SourceRows& rows = model_->rows();
   if (changed.has(RowsChange::Columns) || changed.has(RowsChange::Panes) || changed.has(RowsChange::Source))
-    if (columns_ != table_shown_columns(*model_)) return reset();
+    if (columns_ != ColumnCommands(model_).shown_columns()) return reset();
   if (!changed.has(RowsChange::Shown)) return;
   if (!ids_->same_as(rows.shown())) return reset();
   if (ids_->size() > 0 && !columns_.empty())
@@ -109,7 +100,7 @@ void CardTable::reset() {
   beginResetModel();
   ids_ = shared_->of(model_->rows().shown());
   positions_.reset();
-  columns_ = table_shown_columns(*model_);
+  columns_ = ColumnCommands(model_).shown_columns();
   endResetModel();
 }
 
@@ -141,7 +132,7 @@ QVariant CardTable::data(const QModelIndex& index, int role) const {
     return {};
   const CardRow& row = rows[index.row()];
   const Column& column = columns_[index.column()];
-  if (column.id == kGroupCellColumn)
+  if (ColumnCommands::is_group_cells(column))
     return role == Qt::DisplayRole ? QVariant(q(pane_groups::group_text(*model_, row.id))) : QVariant();
   const std::int64_t cell = column.index;
   const bool present = cell >= 0 && cell < static_cast<std::int64_t>(row.cells.size());
@@ -160,18 +151,14 @@ QVariant CardTable::headerData(int section, Qt::Orientation orientation, int rol
 }
 
 void CardTable::sort(int column, Qt::SortOrder order) {
-  if (column < 0 || column >= static_cast<int>(columns_.size()) || columns_[column].id == kGroupCellColumn)
-    return;
-  model_->set_sort_order({SortComparator{columns_[column].id, order == Qt::AscendingOrder}});
+  if (column >= 0 && column < static_cast<int>(columns_.size()))
+    ColumnCommands(model_).sort_on(columns_[column], order == Qt::AscendingOrder);
 }
 
 std::optional<std::pair<int, Qt::SortOrder>> CardTable::shown_sort() const {
-  const auto& order = model_->rows().sort_order();
-  if (order.empty()) return std::nullopt;
-  const auto found = std::ranges::find(columns_, order.front().column, &Column::id);
-  if (found == columns_.end()) return std::nullopt;
-  return std::pair{static_cast<int>(found - columns_.begin()),
-                   order.front().forward ? Qt::AscendingOrder : Qt::DescendingOrder};
+  const auto shown = ColumnCommands(model_).shown_sort(columns_);
+  if (!shown) return std::nullopt;
+  return std::pair{static_cast<int>(shown->first), shown->second ? Qt::AscendingOrder : Qt::DescendingOrder};
 }
 
 int StarDelegate::stars_width(std::int64_t stars) {
@@ -253,11 +240,8 @@ RowsTable::RowsTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowI
 void RowsTable::follow_model() {
   QHeaderView* header = horizontalHeader();
   connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
-    const auto shown = cards_->shown_sort();
-    const bool reverse = shown && shown->first == section && shown->second == Qt::AscendingOrder;
-    if (section >= 0 && section < static_cast<int>(cards_->columns().size()) &&
-        cards_->columns()[section].id != kGroupCellColumn)
-      model_->sort(cards_->columns()[section].index, !reverse);
+    if (section >= 0 && section < static_cast<int>(cards_->columns().size()))
+      ColumnCommands(model_).click(cards_->columns()[section]);
   });
   connect(header, &QHeaderView::sectionMoved, this, [this] {
     if (!syncing_) columns_moved();
@@ -353,41 +337,27 @@ void RowsTable::columns_moved() {
   for (int visual = 0; visual < header->count(); ++visual) {
     const int section = header->logicalIndex(visual);
     if (section >= 0 && section < static_cast<int>(cards_->columns().size()) &&
-        cards_->columns()[section].id != kGroupCellColumn)
+        !ColumnCommands::is_group_cells(cards_->columns()[section]))
       order.push_back(cards_->columns()[section].index);
   }
-  model_->reorder_columns(order);
+  ColumnCommands(model_).reorder_columns(order);
 }
 
 QMenu* RowsTable::column_menu() {
   if (!menu_) menu_ = new QMenu(this);
   menu_->clear();
   menu_->addSection(q(phrases::text("columns.title")));
-  const auto choices = model_->rows().column_choices();
-  const RowColumns& columns = model_->rows().row_columns();
-  const bool created = columns.created.has_value();
-  const auto shown_count = std::ranges::count_if(choices, &ColumnChoice::shown) + (created ? 1 : 0);
-  const auto entry = [&](const std::string& title, bool on, bool enabled, std::function<void()> act) {
-    QAction* action = menu_->addAction(q(title));
+  ColumnCommands columns(model_);
+  for (const ColumnCommands::MenuEntry& entry : columns.menu()) {
+    QAction* action = menu_->addAction(q(entry.title));
     action->setCheckable(true);
-    action->setChecked(on);
-    action->setEnabled(enabled);
-    connect(action, &QAction::triggered, this, std::move(act));
-  };
-  for (const auto& choice : choices)
-    entry(choice.label, choice.shown, !(choice.shown && shown_count == 1),
-          [this, label = choice.label] { model_->toggle_column(label); });
-  entry(phrases::text("columns.created"), created, !(created && shown_count == 1),
-        [this] { model_->toggle_created_column(); });
-  if (columns.several_families)
-    entry(phrases::text("family.column"), !columns.family_names.empty(), true, [this] {
-      if (model_->views().toggle_family_column()) model_->refresh_content(true);
-    });
+    action->setChecked(entry.on);
+    action->setEnabled(entry.enabled);
+    connect(action, &QAction::triggered, this, [columns, entry]() mutable { columns.choose(entry); });
+  }
   menu_->addSeparator();
   QAction* defaults = menu_->addAction(q(phrases::text("columns.default")));
-  connect(defaults, &QAction::triggered, this, [this] {
-    if (model_->views().reset_columns()) model_->refresh_content(true);
-  });
+  connect(defaults, &QAction::triggered, this, [columns]() mutable { columns.reset_columns(); });
   return menu_;
 }
 
