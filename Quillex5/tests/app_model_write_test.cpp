@@ -74,6 +74,19 @@ TEST_F(WriteTest, AChangeIsWrittenOnceAndItsUndoPutsBackTheValue) {
   EXPECT_EQ(title("c1"), "\"Dune Messiah\"");
 }
 
+// A window no platform gave an undo stack keeps its steps in its own.
+TEST_F(WindowTest, AWindowWithoutAGivenUndoStackUndoesInItsOwn) {
+  open(shelf("books", two_books()));
+  model->writing().write_undoable(titled("c1", "Dune Messiah"), {}, at, "Typing Title");
+  const auto own = model->writing().undo_manager();
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->undo_action_name(), "Typing Title");
+  own->undo();
+  EXPECT_EQ(
+      core_services::CollectionStore(model->collection_file("books"), false).content("c1").values.at("T"),
+      JSONValue("Dune"));
+}
+
 TEST_F(WriteTest, ChangesWaitWhileTheBaseIsHeldAndAreWrittenInOrderWhenItLetsGo) {
   WriteHold hold(model->collection_file("books"));
   model->writing().write_undoable(titled("c1", "First"), {}, at, "Typing Title");

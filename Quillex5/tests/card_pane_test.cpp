@@ -49,6 +49,7 @@
 #include "Quillex5/ui/table/card_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
+#include "Quillex5/ui/window/edit_commands.hpp"
 
 namespace quillex::app {
 namespace {
@@ -242,14 +243,14 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
   EXPECT_FALSE(model.chosen().editing());
 
   // Edit ▸ Undo names the step after the field, reverts it, and Redo applies it again.
-  QAction& undo = *area.undo_action();
-  emit qobject_cast<QMenu*>(area.undo_action()->associatedObjects().front())->aboutToShow();
+  QAction& undo = *window.edit_commands()->undo();
+  emit qobject_cast<QMenu*>(window.edit_commands()->undo()->associatedObjects().front())->aboutToShow();
   EXPECT_EQ(undo.text().toStdString(), "Undo typing in “Titre”");
   undo.trigger();
   WAIT_FOR(shows(*window.table(), QString::fromStdString(old_title)), 5000);
   EXPECT_FALSE(shows(*window.table(), "A title typed in the pane"));
-  EXPECT_EQ(area.redo_action()->text().toStdString(), "Redo typing in “Titre”");
-  area.redo_action()->trigger();
+  EXPECT_EQ(window.edit_commands()->redo()->text().toStdString(), "Redo typing in “Titre”");
+  window.edit_commands()->redo()->trigger();
   WAIT_FOR(shows(*window.table(), "A title typed in the pane"), 5000);
 
   // Cancel puts back what the card held when its edition began, typed text included.
@@ -268,11 +269,11 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
 
   // Ctrl+N makes a card of the family shown, chosen and edited on its title.
   window.activateWindow();
-  EXPECT_EQ(area.new_card_action()->shortcut(), QKeySequence(QKeySequence::New));
+  EXPECT_EQ(window.edit_commands()->new_card()->shortcut(), QKeySequence(QKeySequence::New));
   if (QTest::qWaitForWindowActive(&window))
     QTest::keySequence(&window, QKeySequence::New);
   else
-    area.new_card_action()->trigger();
+    window.edit_commands()->new_card()->trigger();
   WAIT_FOR((window.table()->model()->rowCount()) == (31), 5000);
   ASSERT_EQ(model.chosen().selected().size(), 1u);
   EXPECT_NE(*model.chosen().shown_card(), card);
@@ -373,16 +374,16 @@ TEST_F(CardPaneTest, AFieldLowOnTheCardIsEditedInViewAndCtrlZUndoesTypingThenThe
   QTest::keyClick(input, Qt::Key_Return);
   ASSERT_EQ(text_of(model, low), written.toStdString());
   QTest::keyClicks(input, " typed");
-  QMenu& edit = *qobject_cast<QMenu*>(area.undo_action()->associatedObjects().front());
+  QMenu& edit = *qobject_cast<QMenu*>(window.edit_commands()->undo()->associatedObjects().front());
   emit edit.aboutToShow();
-  EXPECT_EQ(area.undo_action()->text().toStdString(), "Undo typing in “" + low.label + "”");
-  area.undo_action()->trigger();
+  EXPECT_EQ(window.edit_commands()->undo()->text().toStdString(), "Undo typing in “" + low.label + "”");
+  window.edit_commands()->undo()->trigger();
   EXPECT_EQ(input->text(), written);
   EXPECT_EQ(text_of(model, low), written.toStdString());
 
   // With nothing typed left to take back, Ctrl+Z in the field runs the window's step, as the menu said.
   emit edit.aboutToShow();
-  EXPECT_EQ(area.undo_action()->text().toStdString(), "Undo typing in “" + low.label + "”");
+  EXPECT_EQ(window.edit_commands()->undo()->text().toStdString(), "Undo typing in “" + low.label + "”");
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
   ASSERT_TRUE(QTest::qWaitFor([&] { return text_of(model, low) == stored; }, 5000));
   ASSERT_TRUE(QTest::qWaitFor(
@@ -417,7 +418,7 @@ TEST_F(CardPaneTest, ARefusalGoesWithTheEditionAndANewCardsRowIsScrolledTo) {
   // The new card's row, below the rows shown, comes into view.
   RowsTable& table = *window.table();
   const int last_shown = table.rowAt(table.viewport()->height() - 1);
-  card_area(window).new_card_action()->trigger();
+  window.edit_commands()->new_card()->trigger();
   ASSERT_TRUE(QTest::qWaitFor([&] { return table.model()->rowCount() == 31; }, 5000));
   const auto at = table.cards()->row_of(*model.chosen().shown_card());
   ASSERT_TRUE(at);
@@ -774,7 +775,7 @@ TEST_F(CardPaneTest, ALongTextOfSeveralCardsGrowsRefusesAnOverlongPasteAndIsUndo
   for (const auto& [card, value] : held()) EXPECT_EQ(value, std::optional(typed)) << card;
 
   // Edit ▸ Undo takes the value back from every card at once.
-  QAction& undo = *card_area(window).undo_action();
+  QAction& undo = *window.edit_commands()->undo();
   emit qobject_cast<QMenu*>(undo.associatedObjects().front())->aboutToShow();
   EXPECT_EQ(undo.text().toStdString(), "Undo card changes");
   undo.trigger();

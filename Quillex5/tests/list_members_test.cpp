@@ -5,6 +5,7 @@
 
 #include "Quillex5/model/browsing/card_drag.hpp"
 #include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/table/trash_questions.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/store/undo_manager.hpp"
 
@@ -113,6 +114,41 @@ TEST_F(ListMembersTest, TheDeleteKeyActsByTheSourceShown) {
   show(AppModel::SidebarKind::Trash);
   model->set_selected_cards({"c1"});
   EXPECT_FALSE(list_members::delete_chosen_cards(*model, false));
+}
+
+// The questions say what they are asked about; confirming does the work, any other answer only closes them.
+TEST_F(ListMembersTest, TheTrashQuestionsActOnlyWhenConfirmed) {
+  TrashQuestions questions(model);
+  auto& asked = model->part<CardQuestions>();
+  EXPECT_EQ(questions.trashing(), std::nullopt);
+  asked.ask_trashing({"c1"});
+  EXPECT_EQ(questions.trashing(),
+            (TrashQuestions::Question{"Move this card to the trash?", phrases::text("trash.messageOne"),
+                                      "Move to trash"}));
+  asked.ask_trashing({"c1", "c2"});
+  EXPECT_EQ(questions.trashing()->title, phrases::trash_question(2));
+  EXPECT_EQ(questions.trashing()->message, phrases::text("trash.message"));
+  questions.answer_trashing(false);
+  scheduler->run_until_idle();
+  EXPECT_EQ(questions.trashing(), std::nullopt);
+  EXPECT_EQ(list_members::trashed_count(*model), 0);
+  asked.ask_trashing({"c1", "c2"});
+  questions.answer_trashing(true);
+  scheduler->run_until_idle();
+  EXPECT_EQ(questions.trashing(), std::nullopt);
+  EXPECT_EQ(list_members::trashed_count(*model), 2);
+
+  EXPECT_EQ(questions.emptying(), std::nullopt);
+  list_members::ask_empty_trash(*model);
+  EXPECT_EQ(questions.emptying()->button, phrases::trash_erase(2));
+  questions.answer_emptying(false);
+  scheduler->run_until_idle();
+  EXPECT_EQ(questions.emptying(), std::nullopt);
+  EXPECT_EQ(list_members::trashed_count(*model), 2);
+  list_members::ask_empty_trash(*model);
+  questions.answer_emptying(true);
+  scheduler->run_until_idle();
+  EXPECT_EQ(list_members::trashed_count(*model), 0);
 }
 
 TEST_F(ListMembersTest, PuttingBackIsOneUndoStepAndCountsTheFamilyAgain) {

@@ -29,6 +29,7 @@
 #include "Quillex5/model/window/window_part.hpp"
 #include "Quillex5/model/window/window_values.hpp"
 #include "QuillexCore/store/undo_keeper.hpp"
+#include "QuillexCore/store/undo_manager.hpp"
 
 namespace quillex::app {
 
@@ -88,8 +89,8 @@ class Writing final : public NoticedPart<WritingChange> {
   const std::optional<std::string>& toast() const { return toast_; }
   const std::set<std::string>& fresh_cards() const { return fresh_cards_; }
 
-  // The undo stack of the window, its keeper of steps that could not run, and the announcer of toasts to
-  // assistive technologies: given by the platform.
+  // The undo stack of the window, its own unless the platform gives another; its keeper of steps that could
+  // not run; and the announcer of toasts to assistive technologies, given by the platform.
   std::shared_ptr<core_services::UndoManager> undo_manager() const { return undo_manager_.lock(); }
   void set_undo_manager(std::weak_ptr<core_services::UndoManager> manager) {
     undo_manager_ = std::move(manager);
@@ -168,7 +169,8 @@ class Writing final : public NoticedPart<WritingChange> {
   const WindowContext& context_;
   std::function<Target()> target_;
   std::function<void()> written_;
-  std::weak_ptr<core_services::UndoManager> undo_manager_;
+  std::shared_ptr<core_services::UndoManager> own_undo_ = std::make_shared<core_services::UndoManager>();
+  std::weak_ptr<core_services::UndoManager> undo_manager_ = own_undo_;
   std::shared_ptr<core_services::UndoKeeper> undo_keeper_;
   std::function<void(const std::string&)> announce_;
 

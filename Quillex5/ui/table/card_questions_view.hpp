@@ -1,9 +1,9 @@
 #pragma once
 
 // The window's questions before cards go to the trash and before the trash is emptied, shown while the
-// window model holds them: confirming does the work, any other ending only closes the question.
+// window model holds them, each ending told to the model as its answer.
 //
-//   new CardQuestionsView(model, cardArea);
+//   new CardQuestionsView(TrashQuestions(model), cardArea);
 
 #include <QMessageBox>
 #include <QObject>
@@ -11,24 +11,23 @@
 #include <memory>
 #include <vector>
 
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/table/trash_questions.hpp"
 
 namespace quillex::app {
 
 class CardQuestionsView final : public QObject {
  public:
-  CardQuestionsView(std::shared_ptr<AppModel> model, QWidget* over);
+  CardQuestionsView(TrashQuestions questions, QWidget* over);
   // The question open now, if any.
   QMessageBox* open_question() const { return box_; }
 
  private:
   void follow();
-  // A window-modal question with one destructive button; `confirmed` runs when it is pressed, `closed` after
-  // every ending.
-  void ask(const std::string& title, const std::string& message, const std::string& button,
-           std::function<void()> confirmed, std::function<void()> closed);
+  // A window-modal question with one destructive button; `answered` is told after every ending whether it
+  // was pressed.
+  void ask(const TrashQuestions::Question& question, std::function<void(bool)> answered);
 
-  std::shared_ptr<AppModel> model_;
+  TrashQuestions questions_;
   QWidget* over_;
   QPointer<QMessageBox> box_;
   std::vector<Observers::Token> tokens_;

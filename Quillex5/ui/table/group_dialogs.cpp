@@ -6,42 +6,39 @@
 #include <QPushButton>
 
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/table/group_renaming.hpp"
 #include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
 
-GroupDialogs::GroupDialogs(std::shared_ptr<AppModel> model, QWidget* over)
-    : QObject(over), model_(std::move(model)), over_(over) {
+GroupDialogs::GroupDialogs(std::shared_ptr<GroupRenaming> renaming, QWidget* over)
+    : QObject(over), renaming_(std::move(renaming)), over_(over) {
   setObjectName("groupDialogs");
-  tokens_ = {model_->part<GroupRenaming>().observe([this](Changes<GroupRenamingChange> changed) {
+  tokens_ = {renaming_->observe([this](Changes<GroupRenamingChange> changed) {
     if (changed.has(GroupRenamingChange::Renaming)) show_rename();
     if (changed.has(GroupRenamingChange::Merging)) show_merge();
   })};
 }
 
 void GroupDialogs::show_rename() {
-  const auto& group = model_->part<GroupRenaming>().renaming();
+  const auto& group = renaming_->renaming();
   if (!group) {
     if (rename_) rename_->close();
     return;
   }
   if (rename_) rename_->close();
-  const NameDialog asked =
-      name_dialog(over_->window(), phrases::text("group.renameTitle"),
-                  model_->part<GroupRenaming>().rename_hint(), group->name, phrases::text("common.rename"));
+  const NameDialog asked = name_dialog(over_->window(), phrases::text("group.renameTitle"),
+                                       renaming_->rename_hint(), group->name, phrases::text("common.rename"));
   QDialog* dialog = asked.dialog;
   QLineEdit* field = asked.field;
   dialog->setObjectName("groupRename");
   connect(dialog, &QDialog::finished, this, [this, dialog, field](int result) {
     if (rename_ != dialog) return;
     rename_ = nullptr;
-    auto& renaming = model_->part<GroupRenaming>();
     if (result == QDialog::Accepted)
-      renaming.rename(field->text().toStdString());
+      renaming_->rename(field->text().toStdString());
     else
-      renaming.ask(std::nullopt);
+      renaming_->ask(std::nullopt);
   });
   rename_ = dialog;
   name_ = field;
@@ -49,7 +46,7 @@ void GroupDialogs::show_rename() {
 }
 
 void GroupDialogs::show_merge() {
-  const auto& merging = model_->part<GroupRenaming>().merging();
+  const auto& merging = renaming_->merging();
   if (!merging) {
     if (merge_) merge_->close();
     return;
@@ -65,11 +62,10 @@ void GroupDialogs::show_merge() {
   connect(box, &QMessageBox::finished, this, [this, box, merge] {
     if (merge_ != box) return;
     merge_ = nullptr;
-    auto& renaming = model_->part<GroupRenaming>();
     if (box->clickedButton() == merge)
-      renaming.merge();
+      renaming_->merge();
     else
-      renaming.cancel_merge();
+      renaming_->cancel_merge();
   });
   merge_ = box;
   box->open();

@@ -4,7 +4,7 @@
 // written in; then, when the name would merge the group into another, the question before the merge. Both
 // follow the window model's group renaming; closing either by any means answers no.
 //
-//   new GroupDialogs(model, cardArea);
+//   new GroupDialogs(renaming, cardArea);
 
 #include <QDialog>
 #include <QLineEdit>
@@ -14,13 +14,13 @@
 #include <memory>
 #include <vector>
 
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/table/group_renaming.hpp"
 
 namespace quillex::app {
 
 class GroupDialogs final : public QObject {
  public:
-  GroupDialogs(std::shared_ptr<AppModel> model, QWidget* over);
+  GroupDialogs(std::shared_ptr<GroupRenaming> renaming, QWidget* over);
   QDialog* rename_dialog() const { return rename_; }
   QLineEdit* name_field() const { return name_; }
   QMessageBox* merge_question() const { return merge_; }
@@ -29,7 +29,7 @@ class GroupDialogs final : public QObject {
   void show_rename();
   void show_merge();
 
-  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<GroupRenaming> renaming_;
   QWidget* over_;
   QPointer<QDialog> rename_;
   QPointer<QLineEdit> name_;

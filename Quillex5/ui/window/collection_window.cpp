@@ -18,14 +18,24 @@
 #include <filesystem>
 #include <map>
 
+#include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_commands.hpp"
+#include "Quillex5/model/images/stored_images.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/shell/toolbar_items.hpp"
+#include "Quillex5/model/table/group_renaming.hpp"
+#include "Quillex5/model/table/trash_questions.hpp"
 #include "Quillex5/model/web/scanned_for_web.hpp"
 #include "Quillex5/ui/account/account_entry.hpp"
 #include "Quillex5/ui/account/status_signs.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
 #include "Quillex5/ui/builder/erased_fields_view.hpp"
+#include "Quillex5/ui/card/card_pane.hpp"
+#include "Quillex5/ui/card/card_sheets.hpp"
+#include "Quillex5/ui/card/floating_panel.hpp"
+#include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/news/blog_button.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -33,15 +43,26 @@
 #include "Quillex5/ui/roles/role_proposal_sheet.hpp"
 #include "Quillex5/ui/table/arrow_keys.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
+#include "Quillex5/ui/table/card_questions_view.hpp"
+#include "Quillex5/ui/table/group_dialogs.hpp"
 #include "Quillex5/ui/table/window_toolbar.hpp"
 #include "Quillex5/ui/web/scanner_watch.hpp"
-#include "Quillex5/ui/exchange/archive_sheets.hpp"
+#include "Quillex5/ui/window/edit_commands.hpp"
 #include "Quillex5/ui/window/measure_screen.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
 
 namespace quillex::app {
+namespace {
+
+// A part of the window model as a view holds it: the model lives as long as the view.
+template <class Part>
+std::shared_ptr<Part> shared_part(const std::shared_ptr<AppModel>& model, Part& part) {
+  return std::shared_ptr<Part>(model, &part);
+}
+
+}  // namespace
 
 CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared_ptr<AppLibrary> link,
                                    Scheduling scheduling, std::optional<std::string> collection,
@@ -117,7 +138,14 @@ void CollectionWindow::make_widgets() {
   footer_ = new SidebarFooter(sidebar, [this] { return sidebar_->menu_for(QModelIndex()); });
   sidebar_parts->addWidget(footer_);
   split->addWidget(sidebar_column);
-  auto* area = new CardArea(*this, model_, library_->defaults(), cards);
+  auto* pane = new CardPane(CardCommands::of(model_), StoredImages::of(model_),
+                            [this] { model_->part<Builder>().start_building(std::nullopt); });
+  auto* area = new CardArea(cards, pane, library_->defaults());
+  new ToastLabel(shared_part<const Writing>(model_, model_->writing()), area);
+  new CardQuestionsView(TrashQuestions(model_), area);
+  new CardSheets(CardCommands::of(model_), area);
+  new FloatingPanelFollower(CardCommands::of(model_), StoredImages::of(model_), area);
+  new GroupDialogs(shared_part(model_, model_->part<GroupRenaming>()), area);
   // The detail column: the card area, or the erased fields in its place.
   detail_ = new QStackedWidget;
   detail_->addWidget(area);
@@ -132,7 +160,8 @@ void CollectionWindow::make_widgets() {
   build_view_ = new BuildView(model_);
   central_->addWidget(build_view_);
   setCentralWidget(central_);
-  menus_ = new WindowMenus(*this, model_, library_, link_, area->new_card_action());
+  edit_commands_ = new EditCommands(*this, model_);
+  menus_ = new WindowMenus(*this, model_, library_, link_, *edit_commands_);
   no_collection_ = new NoCollectionView(model_, library_);
   panes_->set_no_collection_view(no_collection_);
   sheets_ = new WindowSheets(model_, library_, this);
@@ -208,6 +237,7 @@ void CollectionWindow::show_detail() {
   central_->setCurrentWidget(building ? static_cast<QWidget*>(build_view_) : central_->widget(0));
   detail_->setCurrentWidget(model_->rows().shows_erased_fields() ? static_cast<QWidget*>(erased_)
                                                                  : card_area_);
+  card_area_->show_pane(toolbar_items::shows_card_pane(*model_));
   toolbar_->setVisible(!building);
 }
 

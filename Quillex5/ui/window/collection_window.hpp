@@ -30,6 +30,8 @@ class QTreeView;
 
 namespace quillex::app {
 
+class CardArea;
+class EditCommands;
 class CollectionPicker;
 class NoCollectionView;
 class SidebarFooter;
@@ -59,6 +61,8 @@ class CollectionWindow final : public QMainWindow {
   QLineEdit* search_field() const { return search_; }
   QLabel* status_label() const { return status_; }
   WindowMenus* menus() const { return menus_; }
+  // Undo, Redo, Edit or Done, and New Card, which the menus place.
+  EditCommands* edit_commands() const { return edit_commands_; }
   CollectionPicker* picker() const { return picker_; }
   SidebarFooter* sidebar_footer() const { return footer_; }
   SidebarIllustration* sidebar_illustration() const { return illustration_; }
@@ -108,6 +112,7 @@ class CollectionWindow final : public QMainWindow {
   QLineEdit* search_ = nullptr;
   QLabel* status_ = nullptr;
   WindowMenus* menus_ = nullptr;
+  EditCommands* edit_commands_ = nullptr;
   CollectionPicker* picker_ = nullptr;
   SidebarFooter* footer_ = nullptr;
   SidebarIllustration* illustration_ = nullptr;
@@ -117,7 +122,7 @@ class CollectionWindow final : public QMainWindow {
   WindowSheets* sheets_ = nullptr;
   ArchiveSheets* exchange_ = nullptr;
   NoCollectionView* no_collection_ = nullptr;
-  QWidget* card_area_ = nullptr;
+  CardArea* card_area_ = nullptr;
   QStackedWidget* central_ = nullptr;
   QStackedWidget* detail_ = nullptr;
   BuildView* build_view_ = nullptr;

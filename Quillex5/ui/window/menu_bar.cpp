@@ -27,22 +27,23 @@
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/sort_menu_view.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
+#include "Quillex5/ui/window/edit_commands.hpp"
 
 namespace quillex::app {
 
 WindowMenus::WindowMenus(QMainWindow& window, std::shared_ptr<AppModel> model,
                          std::shared_ptr<Library> library, std::shared_ptr<LibraryWindow> link,
-                         QAction* new_card)
+                         EditCommands& commands)
     : QObject(&window),
       window_(window),
       model_(std::move(model)),
       library_(std::move(library)),
       link_(std::move(link)),
-      new_card_(new_card) {
+      new_card_(commands.new_card()) {
   add_file_menu();
-  add_edit_menu();
+  add_edit_menu(commands);
   add_view_menu();
-  add_collection_menu(new_card);
+  add_collection_menu(commands.new_card());
   add_help_menu();
   for (QAction* entry : window_.menuBar()->actions())
     if (entry->menu()) connect(entry->menu(), &QMenu::aboutToShow, this, [this] { refresh(); });
@@ -57,15 +58,14 @@ WindowMenus::WindowMenus(QMainWindow& window, std::shared_ptr<AppModel> model,
 }
 
 QMenu* WindowMenus::find_or_add(const char* title_key) {
-  if (QMenu* found = menu(title_key)) return found;
-  return window_.menuBar()->addMenu(q(phrases::text(title_key)));
+  QMenu*& menu = menus_[title_key];
+  if (!menu) menu = window_.menuBar()->addMenu(q(phrases::text(title_key)));
+  return menu;
 }
 
 QMenu* WindowMenus::menu(const char* title_key) const {
-  const QString title = q(phrases::text(title_key));
-  for (QAction* entry : window_.menuBar()->actions())
-    if (entry->menu() && entry->text() == title) return entry->menu();
-  return nullptr;
+  const auto found = menus_.find(title_key);
+  return found == menus_.end() ? nullptr : found->second;
 }
 
 QAction* WindowMenus::action(const char* name) const {
@@ -84,10 +84,7 @@ QAction* WindowMenus::add(QMenu& menu, const char* name, const std::string& text
 
 // File: collections and windows, then the application's settings and quitting.
 void WindowMenus::add_file_menu() {
-  QMenu* file = window_.menuBar()->addMenu(q(phrases::text("menu.file")));
-  // The menu bar's first menu, before the card area's Edit menu.
-  if (window_.menuBar()->actions().size() > 1)
-    window_.menuBar()->insertMenu(window_.menuBar()->actions().front(), file);
+  QMenu* file = find_or_add("menu.file");
   add(*file, "newCollection", shared_texts::new_collection(),
       [this] { model_->sheets().show(Sheet::CreatingCollection, true); });
   add(*file, "newWindow", shared_texts::new_window(), [this] {
@@ -138,9 +135,14 @@ void WindowMenus::add_file_menu() {
   })->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
-// Edit: the card area brings Undo, Redo and the card's edit; the search comes last.
-void WindowMenus::add_edit_menu() {
+// Edit: Undo, Redo and the card's edit, named afresh as the menu opens; the search comes last.
+void WindowMenus::add_edit_menu(EditCommands& commands) {
   QMenu* edit = find_or_add("menu.edit");
+  edit->addAction(commands.undo());
+  edit->addAction(commands.redo());
+  edit->addSeparator();
+  edit->addAction(commands.edit());
+  connect(edit, &QMenu::aboutToShow, &commands, &EditCommands::refresh);
   edit->addSeparator();
   add(*edit, "search", shared_texts::search(), [this] {
     model_->rows().ask_search();
@@ -168,10 +170,7 @@ void WindowMenus::add_view_menu() {
 
 void WindowMenus::add_collection_menu(QAction* new_card) {
   QMenu* collection = find_or_add("menu.collection");
-  if (new_card) {
-    new_card->setObjectName("newCard");
-    collection->addAction(new_card);
-  }
+  collection->addAction(new_card);
   add(*collection, "addFromWeb", phrases::text("web.menu"), [this] {
     if (can_add_from_web(*model_)) model_->sheets().show(Sheet::AddingFromWeb, true);
   })->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));

@@ -6,12 +6,13 @@
 // about to show and whenever the model changes, so that a key works exactly when its item is enabled. A
 // command whose sheet or screen does not exist yet stays disabled.
 //
-//   auto* menus = new WindowMenus(window, model, library, link, area->new_card_action());
+//   auto* menus = new WindowMenus(window, model, library, link, *edit_commands);
 //   menus->quit = [] { ... };
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +27,13 @@ class QMenu;
 namespace quillex::app {
 
 class ArchiveSheets;
+class EditCommands;
 
 class WindowMenus final : public QObject {
  public:
-  // `new_card` is the card area's new-card command, placed in the Collection menu.
+  // The card commands are placed in the Edit menu, New Card in the Collection menu.
   WindowMenus(QMainWindow& window, std::shared_ptr<AppModel> model, std::shared_ptr<Library> library,
-              std::shared_ptr<LibraryWindow> link, QAction* new_card);
+              std::shared_ptr<LibraryWindow> link, EditCommands& commands);
 
   // An item by its object name ("newCollection", "newWindow", "search", "quit" …), or a menu by the key of
   // its title ("menu.file" …).
@@ -52,7 +54,7 @@ class WindowMenus final : public QObject {
   QMenu* find_or_add(const char* title_key);
   QAction* add(QMenu& menu, const char* name, const std::string& text, std::function<void()> act);
   void add_file_menu();
-  void add_edit_menu();
+  void add_edit_menu(EditCommands& commands);
   void add_view_menu();
   void add_collection_menu(QAction* new_card);
   void add_help_menu();
@@ -62,8 +64,9 @@ class WindowMenus final : public QObject {
   std::shared_ptr<AppModel> model_;
   std::shared_ptr<Library> library_;
   std::shared_ptr<LibraryWindow> link_;
-  // Owned by the card area, which the window may delete first: a change told while the window closes finds
-  // it gone.
+  // The menus by the key of their title.
+  std::map<std::string, QMenu*> menus_;
+  // A child of the window, which may delete it first: a change told while the window closes finds it gone.
   QPointer<QAction> new_card_;
   ArchiveSheets* exchange_ = nullptr;
   QMenu* collections_ = nullptr;

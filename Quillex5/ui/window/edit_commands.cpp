@@ -1,0 +1,85 @@
+// The Edit commands of a collection window: Undo, Redo, Edit or Done, and New Card.
+#include "Quillex5/ui/window/edit_commands.hpp"
+
+#include <QAction>
+#include <QCursor>
+#include <QMainWindow>
+#include <QMenu>
+#include <QTimer>
+
+#include "Quillex5/model/card/card_commands.hpp"
+#include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/card/window_undo.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+
+namespace quillex::app {
+
+EditCommands::EditCommands(QMainWindow& window, std::shared_ptr<AppModel> model)
+    : QObject(&window), window_(window), model_(std::move(model)) {
+  undo_ = new QAction(q(phrases::text("menu.undo")), &window);
+  undo_->setObjectName("undo");
+  undo_->setShortcut(QKeySequence::Undo);
+  redo_ = new QAction(q(phrases::text("menu.redo")), &window);
+  redo_->setObjectName("redo");
+  redo_->setShortcut(QKeySequence::Redo);
+  // Typing not yet written is undone in its field first, as the menu says; then the window's steps.
+  const auto take_back = [this](bool redo) {
+    window_undo::take_back(model_->writing(), redo);
+    refresh();
+  };
+  connect(undo_, &QAction::triggered, this, [take_back] { take_back(false); });
+  connect(redo_, &QAction::triggered, this, [take_back] { take_back(true); });
+  // Placed in a menu or not, the new card's key works in the whole window.
+  new_card_ = new QAction(q(shared_texts::new_card()), &window);
+  new_card_->setObjectName("newCard");
+  new_card_->setShortcut(QKeySequence::New);
+  window.addAction(new_card_);
+  connect(new_card_, &QAction::triggered, this, [this] { card_rows::new_card(*model_); });
+  edit_ = new QAction(q(phrases::text("card.edit")), &window);
+  edit_->setObjectName("editCard");
+  edit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  connect(edit_, &QAction::triggered, this, [this] {
+    if (model_->part<CardCommands>().can_toggle_editing()) model_->part<CardCommands>().edit_command();
+  });
+
+  tokens_ = {model_->rows().observe([this](RowsChanges changed) {
+               if (changed.any({RowsChange::Shown, RowsChange::Source})) refresh();
+             }),
+             model_->chosen().observe([this](ChosenChanges changed) {
+               if (changed.any({ChosenChange::Cards, ChosenChange::Content, ChosenChange::Editing}))
+                 refresh();
+             }),
+             model_->sheets().observe([this](SheetsChanges changed) {
+               if (changed.has(SheetsChange::Shown)) ask_new_card_family();
+             })};
+  refresh();
+}
+
+void EditCommands::ask_new_card_family() {
+  const auto asked = [this] { return model_->sheets().shown(Sheet::ChoosingNewCardFamily); };
+  if (!asked()) return;
+  // Asked after the model's turn: the menu runs an event loop of its own.
+  QTimer::singleShot(0, this, [this, asked] {
+    if (!asked()) return;
+    QMenu families(&window_);
+    for (const Family& family : card_rows::new_card_families(*model_))
+      families.addAction(q(family.name), this, [this, id = family.id] { card_rows::new_card(*model_, id); });
+    if (!families.exec(QCursor::pos())) model_->sheets().show(Sheet::ChoosingNewCardFamily, false);
+  });
+}
+
+void EditCommands::refresh() {
+  const auto undo = window_undo::step_name(model_->writing(), false);
+  const auto redo = window_undo::step_name(model_->writing(), true);
+  undo_->setEnabled(undo.has_value());
+  redo_->setEnabled(redo.has_value());
+  undo_->setText(window_undo::command_title(false, undo));
+  redo_->setText(window_undo::command_title(true, redo));
+  new_card_->setEnabled(!card_rows::new_card_families(*model_).empty());
+  edit_->setText(q(model_->chosen().edit_title()));
+  edit_->setEnabled(model_->part<CardCommands>().can_toggle_editing());
+}
+
+}  // namespace quillex::app
