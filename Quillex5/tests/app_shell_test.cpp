@@ -38,7 +38,7 @@
 #include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
-#include "Quillex5/ui/table/window_toolbar.hpp"
+#include "Quillex5/ui/window/window_toolbar.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"

@@ -103,7 +103,7 @@
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/table/thumbnail_grid.hpp"
-#include "Quillex5/ui/table/window_toolbar.hpp"
+#include "Quillex5/ui/window/window_toolbar.hpp"
 #include "Quillex5/ui/web/web_add_sheet.hpp"
 #include "Quillex5/ui/web/web_sources_settings.hpp"
 #include "Quillex5/ui/window/about_window.hpp"

@@ -45,13 +45,13 @@
 #include "Quillex5/ui/table/card_area.hpp"
 #include "Quillex5/ui/table/card_questions_view.hpp"
 #include "Quillex5/ui/table/group_dialogs.hpp"
-#include "Quillex5/ui/table/window_toolbar.hpp"
 #include "Quillex5/ui/web/scanner_watch.hpp"
 #include "Quillex5/ui/window/edit_commands.hpp"
 #include "Quillex5/ui/window/measure_screen.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
+#include "Quillex5/ui/window/window_toolbar.hpp"
 
 namespace quillex::app {
 namespace {

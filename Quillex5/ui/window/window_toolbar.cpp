@@ -1,5 +1,5 @@
 // The toolbar and the status bar's row of a collection window.
-#include "Quillex5/ui/table/window_toolbar.hpp"
+#include "Quillex5/ui/window/window_toolbar.hpp"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
