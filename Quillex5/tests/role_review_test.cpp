@@ -200,6 +200,16 @@ TEST(RoleProposalsModelArea, FollowsTheStateOfTheSearch) {
   EXPECT_EQ(area([](RoleProposals&) {}), Area::None);
 }
 
+TEST(RoleGroupSamples, TheFirstThreeValuesQuoted) {
+  phrases::use_locale({});
+  RoleGroup group;
+  group.samples = {{"many", {"Dune", "Emma", "Ubik", "Watchmen"}}, {"one", {"Dune"}}, {"none", {}}};
+  EXPECT_EQ(group.samples_text("many"), "“Dune”, “Emma”, “Ubik”");
+  EXPECT_EQ(group.samples_text("one"), "“Dune”");
+  EXPECT_EQ(group.samples_text("none"), "");
+  EXPECT_EQ(group.samples_text("unread"), "");
+}
+
 TEST_F(RoleReviewTest, APluggedModelIsOfferedAskedOnceAndItsSuggestionIsUsed) {
   review().set_language_model(
       std::make_shared<CannedModel>(std::map<std::string, std::string>{{"Sous-titre", "series"}}));

@@ -85,6 +85,17 @@ std::vector<const RoleSlot*> RoleGroup::open_slots() const {
   return open;
 }
 
+std::string RoleGroup::samples_text(const std::string& field) const {
+  const auto found = samples.find(field);
+  if (found == samples.end()) return {};
+  std::string text;
+  for (std::size_t i = 0; i < std::min<std::size_t>(3, found->second.size()); ++i) {
+    if (i > 0) text += ", ";
+    text += phrases::filled("common.quoted", {{"text", found->second[i]}});
+  }
+  return text;
+}
+
 std::int64_t RoleProposals::change_count() const {
   std::int64_t count = 0;
   for (const RoleGroup& group : groups)

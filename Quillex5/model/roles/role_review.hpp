@@ -50,6 +50,9 @@ struct RoleGroup {
   const Field* field(const std::optional<std::string>& id) const;
   // Slots without a field or a suggestion that some unchosen fitting field could fill.
   std::vector<const RoleSlot*> open_slots() const;
+  // A few values the field holds, quoted and joined, as the sheet shows them under its choice; empty when it
+  // holds none.
+  std::string samples_text(const std::string& field) const;
 };
 
 struct RoleProposals {

@@ -22,7 +22,7 @@ namespace quillex::app {
 namespace {
 
 // One role of one family: its name, the menu of fitting fields, the mark and the chosen field's values.
-QWidget* slot_row(const std::shared_ptr<AppModel>& model, const RoleGroup& group, const RoleSlot& slot) {
+QWidget* slot_row(const std::shared_ptr<RoleReview>& review, const RoleGroup& group, const RoleSlot& slot) {
   auto* row = new QWidget;
   auto* lines = new QVBoxLayout(row);
   lines->setContentsMargins(0, 0, 0, 0);
@@ -49,10 +49,10 @@ QWidget* slot_row(const std::shared_ptr<AppModel>& model, const RoleGroup& group
     font.setWeight(slot.pending() ? QFont::DemiBold : QFont::Normal);
     menu->setFont(font);
     QObject::connect(menu, &QComboBox::activated, menu,
-                     [model, menu, role = slot.role.id, family = group.family.id](int index) {
+                     [review, menu, role = slot.role.id, family = group.family.id](int index) {
                        const QString id = menu->itemData(index).toString();
-                       model->part<RoleReview>().choose_field(
-                           id.isEmpty() ? std::nullopt : std::optional(id.toStdString()), role, family);
+                       review->choose_field(id.isEmpty() ? std::nullopt : std::optional(id.toStdString()),
+                                            role, family);
                      });
     main->addWidget(menu);
   }
@@ -68,13 +68,7 @@ QWidget* slot_row(const std::shared_ptr<AppModel>& model, const RoleGroup& group
   main->addStretch(1);
   lines->addLayout(main);
   if (slot.chosen) {
-    const auto samples = group.samples.find(*slot.chosen);
-    if (samples != group.samples.end() && !samples->second.empty()) {
-      std::string values;
-      for (std::size_t i = 0; i < std::min<std::size_t>(3, samples->second.size()); ++i) {
-        if (i > 0) values += ", ";
-        values += phrases::filled("common.quoted", {{"text", samples->second[i]}});
-      }
+    if (const std::string values = group.samples_text(*slot.chosen); !values.empty()) {
       auto* line = secondary_label(values);
       line->setWordWrap(false);
       line->setContentsMargins(150, 0, 0, 0);
@@ -95,9 +89,9 @@ QWidget* slot_row(const std::shared_ptr<AppModel>& model, const RoleGroup& group
     use->setObjectName(q("use." + group.family.id + "." + slot.role.id));
     use->setFlat(true);
     use->setCursor(Qt::PointingHandCursor);
-    QObject::connect(use, &QPushButton::clicked, use, [model, role = slot.role.id, family = group.family.id] {
-      model->part<RoleReview>().use_suggestion(role, family);
-    });
+    QObject::connect(
+        use, &QPushButton::clicked, use,
+        [review, role = slot.role.id, family = group.family.id] { review->use_suggestion(role, family); });
     line->addWidget(use);
     line->addStretch(1);
     lines->addLayout(line);
@@ -107,8 +101,8 @@ QWidget* slot_row(const std::shared_ptr<AppModel>& model, const RoleGroup& group
 
 }  // namespace
 
-RoleProposalSheet::RoleProposalSheet(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QDialog(parent), model_(std::move(model)) {
+RoleProposalSheet::RoleProposalSheet(std::shared_ptr<RoleReview> review, QWidget* parent)
+    : QDialog(parent), review_(std::move(review)) {
   setObjectName("roleProposalSheet");
   setWindowTitle(q(phrases::text("roles.title")));
   SheetFrame frame(*this, sheet_shapes::padded(12), sheet_sizes::roles);
@@ -157,18 +151,18 @@ RoleProposalSheet::RoleProposalSheet(std::shared_ptr<AppModel> model, QWidget* p
   search_->setObjectName("searchModel");
   search_->setToolTip(q(phrases::text("roles.searchHelp")));
   search_->setAutoDefault(false);
-  connect(search_, &QPushButton::clicked, this, [this] { model_->part<RoleReview>().ask_model(); });
+  connect(search_, &QPushButton::clicked, this, [this] { review_->ask_model(); });
   bar.lead(search_);
   bar.cancel();
   save_ = bar.main(phrases::text("common.save"));
-  connect(save_, &QPushButton::clicked, this, [this] { model_->part<RoleReview>().apply(); });
-  connect(this, &QDialog::rejected, this, [this] { model_->part<RoleReview>().close(); });
-  tokens_ = {model_->part<RoleReview>().observe([this](RoleReviewChanges) { follow(); })};
+  connect(save_, &QPushButton::clicked, this, [this] { review_->apply(); });
+  connect(this, &QDialog::rejected, this, [this] { review_->close(); });
+  tokens_ = {review_->observe([this](RoleReviewChanges) { follow(); })};
   follow();
 }
 
 void RoleProposalSheet::follow() {
-  const auto& proposals = model_->part<RoleReview>().proposals();
+  const auto& proposals = review_->proposals();
   if (!proposals) {
     if (isVisible()) hide();
     return;
@@ -178,7 +172,7 @@ void RoleProposalSheet::follow() {
 }
 
 void RoleProposalSheet::rebuild() {
-  const auto& proposals = *model_->part<RoleReview>().proposals();
+  const auto& proposals = *review_->proposals();
   save_->setEnabled(proposals.change_count() > 0);
   show_model_area(proposals);
   if (proposals.working) return pages_->setCurrentWidget(progress_);
@@ -197,7 +191,7 @@ void RoleProposalSheet::rebuild() {
       name->setFont(bold);
       family->addWidget(name);
     }
-    for (const RoleSlot& slot : group.role_slots) family->addWidget(slot_row(model_, group, slot));
+    for (const RoleSlot& slot : group.role_slots) family->addWidget(slot_row(review_, group, slot));
     column->addLayout(family);
   }
   column->addStretch(1);

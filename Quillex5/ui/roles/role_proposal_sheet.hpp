@@ -13,7 +13,6 @@
 
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/roles/role_review.hpp"
-#include "Quillex5/model/window/app_model.hpp"
 
 class QLabel;
 class QProgressBar;
@@ -25,7 +24,7 @@ namespace quillex::app {
 
 class RoleProposalSheet final : public QDialog {
  public:
-  RoleProposalSheet(std::shared_ptr<AppModel> model, QWidget* parent);
+  RoleProposalSheet(std::shared_ptr<RoleReview> review, QWidget* parent);
   QPushButton* save_button() const { return save_; }
   QPushButton* search_button() const { return search_; }
 
@@ -34,7 +33,7 @@ class RoleProposalSheet final : public QDialog {
   void rebuild();
   void show_model_area(const RoleProposals& proposals);
 
-  std::shared_ptr<AppModel> model_;
+  std::shared_ptr<RoleReview> review_;
   QStackedLayout* pages_ = nullptr;
   QWidget* progress_ = nullptr;
   QWidget* no_family_ = nullptr;

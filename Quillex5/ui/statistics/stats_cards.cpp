@@ -121,7 +121,7 @@ class HeroContent final : public PaintedContent {
 
   Placed place(int width) const {
     Placed placed;
-    if (!model_->part<SourceStatistics>().report()) return placed;
+    if (!parts_.statistics->report()) return placed;
     const auto figures = hero_figures(report(), currency());
     const bool curve = report().curve.size() >= 2;
     std::vector<int> widths;
@@ -216,7 +216,7 @@ class RemarksContent final : public PaintedContent {
  private:
   std::vector<Remark> current() const {
     const auto& report = statistics().report();
-    return report ? remarks(*report, model_->scheduling().clock->now()) : std::vector<Remark>{};
+    return report ? remarks(*report, parts_.scheduling.clock->now()) : std::vector<Remark>{};
   }
   int columns(int width, std::size_t count) const {
     return std::clamp((width + 10) / 240, 1, std::max(1, static_cast<int>(count)));
@@ -455,8 +455,7 @@ class CurveContent final : public PaintedContent {
 // --- A list of labelled bars with their counts, and a last bar for the other values.
 class BarListContent final : public PaintedContent {
  public:
-  BarListContent(std::shared_ptr<AppModel> model, bool people)
-      : PaintedContent(std::move(model)), people_(people) {}
+  BarListContent(StatsParts parts, bool people) : PaintedContent(std::move(parts)), people_(people) {}
 
  private:
   const std::vector<bridge::StatisticsCount>& bars() const {
@@ -693,7 +692,7 @@ class LoansContent final : public PaintedContent {
     const int line = fontMetrics().height();
     draw_note(painter, 0, width, q(loans_header(report())), false);
     int y = line + 6;
-    for (const auto& row : loan_rows(report(), model_->scheduling().clock->now())) {
+    for (const auto& row : loan_rows(report(), parts_.scheduling.clock->now())) {
       painter.setPen(palette().text().color());
       painter.setFont(scaled_font(font(), font().pointSizeF(), QFont::Medium));
       painter.drawText(QRect(0, y, 80, line), Qt::AlignLeft | Qt::AlignVCenter,
@@ -768,8 +767,8 @@ class FillContent final : public PaintedContent {
 
 }  // namespace
 
-PaintedContent::PaintedContent(std::shared_ptr<AppModel> model)
-    : model_(std::move(model)), frames_(model_->scheduling(), [this] {
+PaintedContent::PaintedContent(StatsParts parts)
+    : parts_(std::move(parts)), frames_(parts_.scheduling, [this] {
         update();
         return moved_ && isVisible();
       }) {
@@ -796,7 +795,7 @@ const Statistics::Report& PaintedContent::report() const {
   return held ? *held : none;
 }
 
-std::string PaintedContent::currency() const { return model_->library().currency(); }
+std::string PaintedContent::currency() const { return parts_.currency(); }
 
 QColor PaintedContent::accent() const { return palette().highlight().color(); }
 QColor PaintedContent::secondary() const { return palette().placeholderText().color(); }
@@ -846,9 +845,9 @@ void PaintedContent::leaveEvent(QEvent*) {
   update();
 }
 
-StatsCard::StatsCard(std::shared_ptr<AppModel> model, std::function<QString()> title,
+StatsCard::StatsCard(StatsParts parts, std::function<QString()> title,
                      std::vector<Statistics::Measure> measures, QWidget* content)
-    : model_(std::move(model)),
+    : parts_(std::move(parts)),
       title_text_(std::move(title)),
       measures_(std::move(measures)),
       content_(content) {
@@ -884,7 +883,7 @@ StatsCard::StatsCard(std::shared_ptr<AppModel> model, std::function<QString()> t
 
 void StatsCard::refresh() {
   title_->setText(title_text_());
-  const auto caption = model_->part<SourceStatistics>().caption(measures_);
+  const auto caption = parts_.statistics->caption(measures_);
   caption_->setVisible(caption.has_value());
   if (caption) caption_->setText(q(*caption));
   content_->updateGeometry();
@@ -894,7 +893,7 @@ void StatsCard::refresh() {
 void StatsCard::fill_menu() {
   QMenu* menu = menu_button_->menu();
   menu->clear();
-  auto& statistics = model_->part<SourceStatistics>();
+  SourceStatistics& statistics = *parts_.statistics;
   for (const Measure measure : measures_) {
     const auto fields = statistics.fields(measure);
     const std::string name = SourceStatistics::measure_label(measure);
@@ -905,25 +904,22 @@ void StatsCard::fill_menu() {
     const bool chosen = statistics.has_chosen_fields(measure);
     if (by_role) {
       QAction* role = sub->addAction(q(phrases::text("stats.byRole")), this, [this, measure] {
-        model_->part<SourceStatistics>().choose_fields(measure, std::nullopt);
+        parts_.statistics->choose_fields(measure, std::nullopt);
       });
       role->setCheckable(true);
       role->setChecked(!chosen);
       sub->addSeparator();
     }
     for (const std::string& label : statistics.offered_labels(measure)) {
-      QAction* entry = sub->addAction(q(label), this, [this, measure, label] {
-        model_->part<SourceStatistics>().choose_fields(measure, label);
-      });
+      QAction* entry = sub->addAction(
+          q(label), this, [this, measure, label] { parts_.statistics->choose_fields(measure, label); });
       entry->setCheckable(true);
       entry->setChecked(current && *current == label && (chosen || !by_role));
     }
   }
   menu->addSeparator();
-  menu->addAction(q(phrases::text("roles.titleEllipsis")), this, [this] {
-    auto& review = model_->part<RoleReview>();
-    review.propose(review.source_families());
-  });
+  menu->addAction(q(phrases::text("roles.titleEllipsis")), this,
+                  [this] { parts_.review->propose(parts_.review->source_families()); });
 }
 
 void StatsCard::paintEvent(QPaintEvent*) {
@@ -936,30 +932,30 @@ void StatsCard::paintEvent(QPaintEvent*) {
   painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
 }
 
-PaintedContent* make_stats_content(StatsContentKind kind, std::shared_ptr<AppModel> model) {
+PaintedContent* make_stats_content(StatsContentKind kind, const StatsParts& parts) {
   switch (kind) {
     case StatsContentKind::Hero:
-      return new HeroContent(std::move(model));
+      return new HeroContent(parts);
     case StatsContentKind::Remarks:
-      return new RemarksContent(std::move(model));
+      return new RemarksContent(parts);
     case StatsContentKind::Calendar:
-      return new CalendarContent(std::move(model));
+      return new CalendarContent(parts);
     case StatsContentKind::Curve:
-      return new CurveContent(std::move(model));
+      return new CurveContent(parts);
     case StatsContentKind::Series:
-      return new SeriesContent(std::move(model));
+      return new SeriesContent(parts);
     case StatsContentKind::People:
-      return new BarListContent(std::move(model), true);
+      return new BarListContent(parts, true);
     case StatsContentKind::Decades:
-      return new DecadesContent(std::move(model));
+      return new DecadesContent(parts);
     case StatsContentKind::Split:
-      return new BarListContent(std::move(model), false);
+      return new BarListContent(parts, false);
     case StatsContentKind::Top:
-      return new TopContent(std::move(model));
+      return new TopContent(parts);
     case StatsContentKind::Loans:
-      return new LoansContent(std::move(model));
+      return new LoansContent(parts);
     case StatsContentKind::Fill:
-      return new FillContent(std::move(model));
+      return new FillContent(parts);
   }
   return nullptr;
 }

@@ -12,6 +12,7 @@
 
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/ui/motion_frames.hpp"
+#include "Quillex5/ui/statistics/stats_parts.hpp"
 
 class QLabel;
 class QToolButton;
@@ -23,7 +24,7 @@ namespace quillex::app {
 // motion, or a still picture) draws the final state at once.
 class PaintedContent : public QWidget {
  public:
-  explicit PaintedContent(std::shared_ptr<AppModel> model);
+  explicit PaintedContent(StatsParts parts);
   // A still picture: every change drawn in its final state.
   void set_still(bool still) { still_ = still; }
   bool moving() const { return frames_.running(); }
@@ -44,7 +45,7 @@ class PaintedContent : public QWidget {
 
   virtual int content_height(int width) const = 0;
   virtual void draw(QPainter& painter, int width) = 0;
-  SourceStatistics& statistics() const { return model_->part<SourceStatistics>(); }
+  SourceStatistics& statistics() const { return *parts_.statistics; }
   const Statistics::Report& report() const;
   std::string currency() const;
   // The key of the element under the pointer, empty when none.
@@ -64,7 +65,7 @@ class PaintedContent : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
-  std::shared_ptr<AppModel> model_;
+  StatsParts parts_;
 
  private:
   const Hit* hit_at(QPoint point) const;
@@ -80,8 +81,8 @@ class PaintedContent : public QWidget {
 // The frame of a card: its title, the menu of the fields its measures read, the caption and the content.
 class StatsCard final : public QWidget {
  public:
-  StatsCard(std::shared_ptr<AppModel> model, std::function<QString()> title,
-            std::vector<Statistics::Measure> measures, QWidget* content);
+  StatsCard(StatsParts parts, std::function<QString()> title, std::vector<Statistics::Measure> measures,
+            QWidget* content);
   // Reads the title and caption again.
   void refresh();
   QToolButton* field_menu() const { return menu_button_; }
@@ -93,7 +94,7 @@ class StatsCard final : public QWidget {
  private:
   void fill_menu();
 
-  std::shared_ptr<AppModel> model_;
+  StatsParts parts_;
   std::function<QString()> title_text_;
   std::vector<Statistics::Measure> measures_;
   QLabel* title_ = nullptr;
@@ -116,6 +117,6 @@ enum class StatsContentKind {
   Loans,
   Fill
 };
-PaintedContent* make_stats_content(StatsContentKind kind, std::shared_ptr<AppModel> model);
+PaintedContent* make_stats_content(StatsContentKind kind, const StatsParts& parts);
 
 }  // namespace quillex::app

@@ -12,8 +12,6 @@
 #include <algorithm>
 
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/roles/role_review.hpp"
-#include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
@@ -37,7 +35,7 @@ QSize one_line(const QLabel* label) {
 
 }  // namespace
 
-StatsPeriodBar::StatsPeriodBar(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+StatsPeriodBar::StatsPeriodBar(StatsParts parts) : parts_(std::move(parts)) {
   setObjectName("statsPeriodBar");
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   policy.setHeightForWidth(true);
@@ -78,16 +76,14 @@ StatsPeriodBar::StatsPeriodBar(std::shared_ptr<AppModel> model) : model_(std::mo
   fields_ = new QPushButton(icons::icon("wand.and.stars"), q(phrases::text("stats.yourFields")), this);
   fields_->setObjectName("statsYourFields");
   fields_->setToolTip(q(phrases::text("stats.yourFieldsHelp")));
-  connect(fields_, &QPushButton::clicked, this, [this] {
-    auto& review = model_->part<RoleReview>();
-    review.propose(review.source_families());
-  });
+  connect(fields_, &QPushButton::clicked, this,
+          [this] { parts_.review->propose(parts_.review->source_families()); });
   refresh();
 }
 
 void StatsPeriodBar::choose(std::size_t period) {
   if (period >= Statistics::all_periods.size()) return;
-  model_->part<SourceStatistics>().choose_period(Statistics::all_periods[period]);
+  parts_.statistics->choose_period(Statistics::all_periods[period]);
   refresh();
 }
 
@@ -97,7 +93,7 @@ void StatsPeriodBar::set_still(bool still) {
 }
 
 void StatsPeriodBar::refresh() {
-  const auto& statistics = model_->part<SourceStatistics>();
+  const SourceStatistics& statistics = *parts_.statistics;
   const auto current = static_cast<int>(static_cast<Period::Kind>(statistics.period()));
   if (QAbstractButton* segment = group_->button(current)) segment->setChecked(true);
   menu_->setCurrentIndex(current);

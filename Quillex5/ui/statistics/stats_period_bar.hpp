@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "Quillex5/model/statistics/statistics_formats.hpp"
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/ui/statistics/stats_parts.hpp"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -23,7 +23,7 @@ namespace quillex::app {
 
 class StatsPeriodBar final : public QWidget {
  public:
-  explicit StatsPeriodBar(std::shared_ptr<AppModel> model);
+  explicit StatsPeriodBar(StatsParts parts);
   // Reads the period and the count again.
   void refresh();
   void set_still(bool still);
@@ -51,7 +51,7 @@ class StatsPeriodBar final : public QWidget {
   Placed place(int width) const;
   void choose(std::size_t period);
 
-  std::shared_ptr<AppModel> model_;
+  StatsParts parts_;
   bool still_ = false;
   statistics_formats::PeriodBarLayout arrangement_{};
   QWidget* segmented_ = nullptr;

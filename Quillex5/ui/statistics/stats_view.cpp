@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/statistics/stats_cards.hpp"
 #include "Quillex5/ui/statistics/stats_period_bar.hpp"
@@ -21,15 +20,15 @@ using Measure = Statistics::Measure;
 // The column of the pane: the period bar, the hero card, the remarks, the cards and the today cards.
 class StatsContent final : public QWidget {
  public:
-  explicit StatsContent(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+  explicit StatsContent(StatsParts parts) : parts_(std::move(parts)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    bar_ = new StatsPeriodBar(model_);
+    bar_ = new StatsPeriodBar(parts_);
     column->addWidget(bar_);
     column->addWidget(card("stats.cardCollection", {Measure::Value, Measure::PurchasePrice, Measure::Wish},
                            StatsContentKind::Hero));
-    remarks_ = make_stats_content(StatsContentKind::Remarks, model_);
+    remarks_ = make_stats_content(StatsContentKind::Remarks, parts_);
     painted_.push_back(remarks_);
     column->addWidget(remarks_);
     auto* middle = new CardColumns(340, 14);
@@ -41,7 +40,7 @@ class StatsContent final : public QWidget {
     middle->add(card("stats.cardDecades", {Measure::Year}, StatsContentKind::Decades));
     middle->add(card(
         [this] {
-          const auto fields = model_->part<SourceStatistics>().fields(Measure::Split);
+          const auto fields = parts_.statistics->fields(Measure::Split);
           return q(fields.empty() ? phrases::text("stats.split")
                                   : phrases::filled("stats.cardSplit", {{"field", fields.front().label}}));
         },
@@ -64,7 +63,7 @@ class StatsContent final : public QWidget {
   }
 
   void refresh() {
-    auto& statistics = model_->part<SourceStatistics>();
+    const SourceStatistics& statistics = *parts_.statistics;
     bar_->refresh();
     for (StatsCard* card : cards_) card->refresh();
     remarks_->setVisible(statistics.report() &&
@@ -89,9 +88,9 @@ class StatsContent final : public QWidget {
 
  private:
   StatsCard* card(std::function<QString()> title, std::vector<Measure> measures, StatsContentKind kind) {
-    PaintedContent* content = make_stats_content(kind, model_);
+    PaintedContent* content = make_stats_content(kind, parts_);
     painted_.push_back(content);
-    auto* made = new StatsCard(model_, std::move(title), std::move(measures), content);
+    auto* made = new StatsCard(parts_, std::move(title), std::move(measures), content);
     made->setObjectName(QString("statsCard%1").arg(static_cast<int>(kind)));
     cards_.push_back(made);
     return made;
@@ -100,7 +99,7 @@ class StatsContent final : public QWidget {
     return card([key] { return q(phrases::text(key)); }, std::move(measures), kind);
   }
 
-  std::shared_ptr<AppModel> model_;
+  StatsParts parts_;
   StatsPeriodBar* bar_ = nullptr;
   PaintedContent* remarks_ = nullptr;
   std::vector<PaintedContent*> painted_;
@@ -108,7 +107,7 @@ class StatsContent final : public QWidget {
   std::vector<CardColumns*> columns_;
 };
 
-StatsView::StatsView(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+StatsView::StatsView(StatsParts parts) : parts_(std::move(parts)) {
   setObjectName("statsView");
   pages_ = new QStackedLayout(this);
   progress_ = new QWidget;
@@ -124,12 +123,12 @@ StatsView::StatsView(std::shared_ptr<AppModel> model) : model_(std::move(model))
   scroll_->setWidgetResizable(true);
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setBackgroundRole(QPalette::Window);
-  content_ = new StatsContent(model_);
+  content_ = new StatsContent(parts_);
   content_->setMaximumWidth(1400);
   scroll_->setWidget(content_);
   pages_->addWidget(scroll_);
-  tokens_ = {model_->part<SourceStatistics>().observe([this](StatisticsChanges) { refresh(); }),
-             model_->rows().observe([this](RowsChanges) { refresh(); })};
+  tokens_ = {parts_.statistics->observe([this](StatisticsChanges) { refresh(); }),
+             parts_.rows->observe([this](RowsChanges) { refresh(); })};
   refresh();
 }
 
@@ -138,7 +137,7 @@ void StatsView::set_still(bool still) { content_->set_still(still); }
 bool StatsView::moving() const { return content_->moving(); }
 
 void StatsView::refresh() {
-  const bool ready = model_->part<SourceStatistics>().report().has_value();
+  const bool ready = parts_.statistics->report().has_value();
   pages_->setCurrentWidget(ready ? static_cast<QWidget*>(scroll_) : progress_);
   if (ready) content_->refresh();
 }

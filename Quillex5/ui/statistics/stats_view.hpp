@@ -3,14 +3,14 @@
 // The statistics pane of a collection window, shown in place of its panes: a progress indicator until the
 // first report, then a scrolling column of the period bar, the hero card, the remarks, the cards spread over
 // as many columns as the width allows, and the loans and fill cards under their heading. Every figure,
-// text and share comes from the window model's statistics part; the cards only draw them with QPainter.
+// text and share comes from the window's statistics part; the cards only draw them with QPainter.
 
 #include <QWidget>
 #include <memory>
 #include <vector>
 
 #include "Quillex5/model/observation.hpp"
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/ui/statistics/stats_parts.hpp"
 
 class QStackedLayout;
 class QScrollArea;
@@ -21,7 +21,7 @@ class StatsContent;
 
 class StatsView final : public QWidget {
  public:
-  explicit StatsView(std::shared_ptr<AppModel> model);
+  explicit StatsView(StatsParts parts);
   // The column of cards, once a report is there.
   StatsContent* content() const { return content_; }
   // A still picture: every card drawn in its final state, the period bar without its controls.
@@ -32,7 +32,7 @@ class StatsView final : public QWidget {
  private:
   void refresh();
 
-  std::shared_ptr<AppModel> model_;
+  StatsParts parts_;
   QStackedLayout* pages_ = nullptr;
   QWidget* progress_ = nullptr;
   QScrollArea* scroll_ = nullptr;

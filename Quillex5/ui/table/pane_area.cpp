@@ -142,7 +142,7 @@ void PaneBody::show_overlay() {
   overlay_->show();
 }
 
-PaneArea::PaneArea(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
+PaneArea::PaneArea(std::shared_ptr<AppModel> model, StatsParts statistics) : model_(std::move(model)) {
   pages_ = new QStackedLayout(this);
   pages_->setContentsMargins(0, 0, 0, 0);
 
@@ -172,7 +172,7 @@ PaneArea::PaneArea(std::shared_ptr<AppModel> model) : model_(std::move(model)) {
   const auto ids = std::make_shared<SharedRowIds>();
   for (int index = 0; index < 2; ++index) split_->addWidget(panes_[index] = new PaneBody(model_, index, ids));
 
-  statistics_ = new StatsView(model_);
+  statistics_ = new StatsView(std::move(statistics));
   // The statistics take the upper pane's place under its header.
   auto* statistics_page = new QWidget;
   auto* statistics_column = new QVBoxLayout(statistics_page);

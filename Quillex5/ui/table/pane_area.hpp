@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/ui/statistics/stats_parts.hpp"
 
 class QLabel;
 class QSplitter;
@@ -68,7 +69,7 @@ class PaneArea final : public QWidget {
  public:
   enum class Shown { Progress, NoCollection, NoSource, Panes, Statistics };
 
-  explicit PaneArea(std::shared_ptr<AppModel> model);
+  PaneArea(std::shared_ptr<AppModel> model, StatsParts statistics);
   Shown shown() const { return shown_; }
   PaneBody* pane(int index) const { return panes_[index]; }
   // The upper pane's table, where the keyboard goes first.

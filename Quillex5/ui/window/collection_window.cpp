@@ -52,17 +52,9 @@
 #include "Quillex5/ui/window/no_collection_view.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
 #include "Quillex5/ui/window/window_toolbar.hpp"
+#include "Quillex5/ui/window/window_views.hpp"
 
 namespace quillex::app {
-namespace {
-
-// A part of the window model as a view holds it: the model lives as long as the view.
-template <class Part>
-std::shared_ptr<Part> shared_part(const std::shared_ptr<AppModel>& model, Part& part) {
-  return std::shared_ptr<Part>(model, &part);
-}
-
-}  // namespace
 
 CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared_ptr<AppLibrary> link,
                                    Scheduling scheduling, std::optional<std::string> collection,
@@ -115,7 +107,7 @@ void CollectionWindow::make_widgets() {
   search_->setPlaceholderText(q(shared_texts::search()));
   search_->setClearButtonEnabled(true);
 
-  panes_ = new PaneArea(model_);
+  panes_ = new PaneArea(model_, stats_parts(model_));
   auto* cards = new QWidget;
   auto* column = new QVBoxLayout(cards);
   column->setContentsMargins(0, 0, 0, 0);
@@ -174,7 +166,7 @@ void CollectionWindow::make_widgets() {
     else
       start_measuring(nullptr);
   });
-  roles_ = new RoleProposalSheet(model_, this);
+  roles_ = new RoleProposalSheet(shared_part(model_, model_->part<RoleReview>()), this);
   new ArrowKeys(model_, this);
 
   status_ = new QLabel(q(model_->writing().status()));

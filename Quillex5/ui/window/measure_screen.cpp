@@ -16,8 +16,9 @@
 #include <filesystem>
 
 #include "Quillex5/model/statistics/source_statistics.hpp"
-#include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/statistics/stats_view.hpp"
+#include "Quillex5/ui/table/gallery_view.hpp"
+#include "Quillex5/ui/window/window_views.hpp"
 
 namespace quillex::app {
 
@@ -81,7 +82,7 @@ QPalette palette_of(const Look& look) {
 }
 
 QImage statistics_picture(const std::shared_ptr<AppModel>& model, const Look& look) {
-  StatsView view(model);
+  StatsView view(stats_parts(model));
   view.setAttribute(Qt::WA_DontShowOnScreen);
   view.setPalette(palette_of(look));
   view.setAutoFillBackground(true);
