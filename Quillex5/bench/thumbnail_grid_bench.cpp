@@ -18,6 +18,7 @@
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/table/thumbnail_grid.hpp"
+#include "Quillex5/ui/window/window_views.hpp"
 #include "QuillexCore/store/image_folder.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 
@@ -88,7 +89,7 @@ void BM_GridScrollScreen(benchmark::State& state) {
   CoveredWindow& shared = covered();
   pane_settings::set_pane_view(*shared.model, quillex::model::views::PaneView::Grid, 0);
   shared.scheduler->run_until_idle();
-  ThumbnailGrid grid(shared.model, 0);
+  ThumbnailGrid grid(pane_views(shared.model), 0);
   grid.resize(1000, 800);
   grid.show();
   QImage canvas(grid.viewport()->size(), QImage::Format_ARGB32_Premultiplied);
@@ -112,7 +113,7 @@ BENCHMARK(BM_GridScrollScreen)->Unit(benchmark::kMillisecond)->Iterations(60);
 void BM_TableScrollSameRows(benchmark::State& state) {
   CoveredWindow& shared = covered();
   const int rows = tiles_shown();
-  RowsTable table(shared.model);
+  RowsTable table(pane_views(shared.model));
   table.resize(1000, 100);
   table.show();
   table.resize(1000,

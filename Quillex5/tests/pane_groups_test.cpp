@@ -11,6 +11,7 @@
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
+#include "Quillex5/ui/window/window_views.hpp"
 #include "QuillexCore/store/undo_manager.hpp"
 #include "QuillexCore/values/model_values.hpp"
 
@@ -180,7 +181,7 @@ TEST_F(PaneGroupsTest, TheTableShowsTheGroupedColumnFirstOrElseAGroupCellAndScro
     for (const Column& column : table.cards()->columns()) out.push_back(column.label);
     return out;
   };
-  RowsTable table(model);
+  RowsTable table(pane_views(model));
   ASSERT_TRUE(pane_settings::grouped_column(*model));
   EXPECT_EQ(labels(table).front(), "Series");
   EXPECT_FALSE(pane_settings::grouped_field_label(*model));

@@ -11,6 +11,7 @@
 
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/ui/window/window_views.hpp"
 
 namespace quillex::app::testing {
 namespace {
@@ -31,7 +32,8 @@ std::vector<CardRow> rows(const std::vector<std::string>& ids, const std::string
 TEST_F(WindowTest, TablesSharingTheRowsIdsResetForOtherCardsAndRedrawForNewCells) {
   model->rows().set_row_columns(AppModel::RowColumns{.labels = {"Title"}});
   const auto shared = std::make_shared<SharedRowIds>();
-  CardTable first(model, shared), second(model, shared);
+  CardTable first{PaneCards(model), ColumnCommands(model), shared},
+      second{PaneCards(model), ColumnCommands(model), shared};
   struct Case {
     std::vector<std::string> ids;
     std::string cell;
@@ -83,7 +85,7 @@ TEST_F(WindowTest, TheSortArrowPointsUpFromAToZAndEndGoesToTheLastRow) {
   application();
   model->rows().set_row_columns(AppModel::RowColumns{.labels = {"Title", "Author"}});
   model->rows().set_shown(rows({"a", "b", "c", "d"}, "t"));
-  RowsTable table(model);
+  RowsTable table(pane_views(model));
   table.resize(600, 200);
   auto* style = new ArrowStyle;
   style->setParent(&table);

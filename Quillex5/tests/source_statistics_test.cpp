@@ -92,6 +92,37 @@ TEST_F(SourceStatisticsTest, ThePaneShowsTheCoresReportOfTheRowsShownAndFollowsT
             "Read from “Date d'achat”, “Cote” and “Prix d'achat”");
 }
 
+// A card's field menu names the field each measure reads and checks the choice: the role's field until
+// another is chosen; a measure without a role offers its labels only.
+TEST_F(SourceStatisticsTest, TheFieldMenuNamesTheFieldReadAndChecksTheChoice) {
+  open(demo("demo", 50));
+  using statistics_cards::FieldChoice;
+  const auto menus = [&] {
+    return statistics_cards::field_menus(statistics(), {Measure::Value, Measure::Split});
+  };
+  const auto checked = [](const statistics_cards::FieldMenu& menu) {
+    std::vector<std::optional<std::string>> on;
+    for (const FieldChoice& choice : menu.choices)
+      if (choice.checked) on.push_back(choice.label);
+    return on;
+  };
+  auto shown = menus();
+  ASSERT_EQ(shown.size(), 2u);
+  const std::string value = SourceStatistics::measure_label(Measure::Value);
+  EXPECT_EQ(shown[0].title, value + ": Cote");
+  ASSERT_FALSE(shown[0].choices.empty());
+  EXPECT_EQ(shown[0].choices.front(), (FieldChoice{"By its role", std::nullopt, true}));
+  EXPECT_EQ(checked(shown[0]), std::vector<std::optional<std::string>>{std::nullopt});
+  EXPECT_EQ(shown[1].title, SourceStatistics::measure_label(Measure::Split) + ": Langue");
+  EXPECT_TRUE(shown[1].choices.front().label.has_value());
+  EXPECT_EQ(checked(shown[1]), std::vector<std::optional<std::string>>{"Langue"});
+
+  statistics().choose_fields(Measure::Value, "Prix d'achat");
+  shown = menus();
+  EXPECT_EQ(shown[0].title, value + ": Prix d'achat");
+  EXPECT_EQ(checked(shown[0]), std::vector<std::optional<std::string>>{"Prix d'achat"});
+}
+
 TEST_F(SourceStatisticsTest, ASearchComputesAgainAtOnceAndARereadAfterAPause) {
   open(demo("demo", 50));
   statistics().set_shown(true);

@@ -39,6 +39,7 @@
 #include "Quillex5/ui/table/pane_header.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
+#include "Quillex5/ui/window/window_views.hpp"
 
 namespace quillex::app::testing {
 namespace {
@@ -283,7 +284,7 @@ TEST_F(ThumbnailGridTest, ATileShowsTheTitleAndTheSortedCellWithStarsDrawn) {
 }
 
 TEST_F(ThumbnailGridTest, SwitchingAPaneBetweenTableAndGridKeepsTheChosenCards) {
-  PaneBody pane(model, 0);
+  PaneBody pane(pane_views(model), 0);
   pane.resize(700, 500);
   pane.show();
   model->set_selected_cards({"c2"});
@@ -329,7 +330,7 @@ TEST_F(ThumbnailGridTest, SwitchingAPaneBetweenTableAndGridKeepsTheChosenCards) 
 }
 
 TEST_F(ThumbnailGridTest, TheGridKeepsTheChosenCardsInViewButNotAChoiceMadeInIt) {
-  ThumbnailGrid grid(model, 0);
+  ThumbnailGrid grid(pane_views(model), 0);
   grid.resize(220, 320);
   grid.show();
   const auto in_view = [&](std::int64_t item) {
@@ -362,7 +363,7 @@ TEST_F(ThumbnailGridTest, ACardDraggedFromTheGridJoinsAList) {
   list.name = "To read";
   model->lists().save_list(list, std::nullopt, false);
   scheduler->run_until_idle();
-  ThumbnailGrid grid(model, 0);
+  ThumbnailGrid grid(pane_views(model), 0);
   grid.resize(600, 800);
   grid.show();
   std::unique_ptr<QMimeData> dragged(grid.items()->mimeData({grid.items()->index(1)}));
@@ -377,7 +378,7 @@ TEST_F(ThumbnailGridTest, ACardDraggedFromTheGridJoinsAList) {
 }
 
 TEST_F(ThumbnailGridTest, AGroupedGridShowsGroupTilesAndTheOpenGroupsBubble) {
-  PaneBody pane(model, 0);
+  PaneBody pane(pane_views(model), 0);
   pane.resize(900, 700);
   pane.show();
   pane.header()->view_button(PaneView::Grid)->click();
@@ -464,7 +465,7 @@ TEST_F(ThumbnailGridTest, AGroupedGridShowsGroupTilesAndTheOpenGroupsBubble) {
 }
 
 TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
-  PaneBody pane(model, 0);
+  PaneBody pane(pane_views(model), 0);
   pane.resize(900, 600);
   pane.show();
   model->set_selected_cards({"c3"});
@@ -626,7 +627,7 @@ TEST_F(ThumbnailGridTest, EditingSeveralAndCustomisingWaitForTheBuilderToClose) 
 }
 
 TEST_F(ThumbnailGridTest, AClickedTilesMenuActsOnItsCardWhereverTheFrameIs) {
-  ThumbnailGrid grid(model, 0);
+  ThumbnailGrid grid(pane_views(model), 0);
   grid.setLineWidth(8);
   grid.setFrameStyle(QFrame::Box | QFrame::Plain);
   grid.resize(600, 800);
@@ -653,7 +654,7 @@ TEST_F(ThumbnailGridTest, AClickedTilesMenuActsOnItsCardWhereverTheFrameIs) {
 }
 
 TEST_F(ThumbnailGridTest, TheEmptyAreasMenuSortsAndSplits) {
-  ThumbnailGrid grid(model, 0);
+  ThumbnailGrid grid(pane_views(model), 0);
   grid.resize(600, 800);
   grid.show();
   QMenu* menu = grid.menu_at(QPoint(590, 790));

@@ -282,4 +282,23 @@ double bar_scale(const std::vector<bridge::StatisticsCount>& bars, std::int64_t 
   return scale;
 }
 
+std::vector<FieldMenu> field_menus(const SourceStatistics& statistics,
+                                   const std::vector<Statistics::Measure>& measures) {
+  std::vector<FieldMenu> menus;
+  for (const Statistics::Measure measure : measures) {
+    const auto fields = statistics.fields(measure);
+    const std::string name = SourceStatistics::measure_label(measure);
+    const std::optional<std::string> current =
+        fields.empty() ? std::nullopt : std::optional(fields.front().label);
+    FieldMenu menu{measure, current ? phrases::common_label_value(name, *current) : name, {}};
+    const bool by_role = Statistics::role(measure).has_value();
+    const bool chosen = statistics.has_chosen_fields(measure);
+    if (by_role) menu.choices.push_back({phrases::text("stats.byRole"), std::nullopt, !chosen});
+    for (const std::string& label : statistics.offered_labels(measure))
+      menu.choices.push_back({label, label, current && *current == label && (chosen || !by_role)});
+    menus.push_back(std::move(menu));
+  }
+  return menus;
+}
+
 }  // namespace quillex::app::statistics_cards

@@ -107,4 +107,23 @@ std::vector<TopRow> top_rows(const Report& report, const std::string& currency);
 // The scale of a bar list: its longest bar, at least 1.
 double bar_scale(const std::vector<bridge::StatisticsCount>& bars, std::int64_t others);
 
+// The field menu of a card: per measure, a submenu named after the measure and the field it reads, first
+// "by its role" for a measure that has one (checked while no field is chosen for it), then the labels of the
+// fields it accepts, the one it reads checked.
+struct FieldChoice {
+  std::string title;
+  // None for the choice of the role's field.
+  std::optional<std::string> label;
+  bool checked = false;
+  bool operator==(const FieldChoice&) const = default;
+};
+struct FieldMenu {
+  Statistics::Measure measure;
+  std::string title;
+  std::vector<FieldChoice> choices;
+  bool operator==(const FieldMenu&) const = default;
+};
+std::vector<FieldMenu> field_menus(const SourceStatistics& statistics,
+                                   const std::vector<Statistics::Measure>& measures);
+
 }  // namespace quillex::app::statistics_cards

@@ -893,28 +893,16 @@ void StatsCard::refresh() {
 void StatsCard::fill_menu() {
   QMenu* menu = menu_button_->menu();
   menu->clear();
-  SourceStatistics& statistics = *parts_.statistics;
-  for (const Measure measure : measures_) {
-    const auto fields = statistics.fields(measure);
-    const std::string name = SourceStatistics::measure_label(measure);
-    const std::optional<std::string> current =
-        fields.empty() ? std::nullopt : std::optional(fields.front().label);
-    QMenu* sub = menu->addMenu(q(current ? phrases::common_label_value(name, *current) : name));
-    const bool by_role = Statistics::role(measure).has_value();
-    const bool chosen = statistics.has_chosen_fields(measure);
-    if (by_role) {
-      QAction* role = sub->addAction(q(phrases::text("stats.byRole")), this, [this, measure] {
-        parts_.statistics->choose_fields(measure, std::nullopt);
+  for (const FieldMenu& fields : field_menus(*parts_.statistics, measures_)) {
+    QMenu* sub = menu->addMenu(q(fields.title));
+    for (const FieldChoice& choice : fields.choices) {
+      QAction* entry = sub->addAction(q(choice.title), this, [this, measure = fields.measure, choice] {
+        parts_.statistics->choose_fields(measure, choice.label);
       });
-      role->setCheckable(true);
-      role->setChecked(!chosen);
-      sub->addSeparator();
-    }
-    for (const std::string& label : statistics.offered_labels(measure)) {
-      QAction* entry = sub->addAction(
-          q(label), this, [this, measure, label] { parts_.statistics->choose_fields(measure, label); });
       entry->setCheckable(true);
-      entry->setChecked(current && *current == label && (chosen || !by_role));
+      entry->setChecked(choice.checked);
+      // The role's field stands apart from the labels.
+      if (!choice.label) sub->addSeparator();
     }
   }
   menu->addSeparator();

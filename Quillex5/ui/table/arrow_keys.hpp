@@ -6,9 +6,8 @@
 // elsewhere, the keys go on to the focused widget as usual.
 
 #include <QObject>
-#include <memory>
 
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/table/pane_cards.hpp"
 
 class QWidget;
 
@@ -17,13 +16,13 @@ namespace quillex::app {
 class ArrowKeys final : public QObject {
  public:
   // Watches the application's key presses for as long as `window` lives.
-  ArrowKeys(std::shared_ptr<AppModel> model, QWidget* window);
+  ArrowKeys(PaneCards cards, QWidget* window);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  std::shared_ptr<AppModel> model_;
+  PaneCards cards_;
   QWidget* window_;
 };
 

@@ -2,13 +2,7 @@
 
 #include "Quillex5/ui/table/card_menus.hpp"
 
-#include <memory>
-
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/language/shared_texts.hpp"
-#include "Quillex5/model/table/card_actions.hpp"
-#include "Quillex5/model/table/pane_settings.hpp"
-#include "Quillex5/model/table/sort_menu.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/table/sort_menu_view.hpp"
 
@@ -34,22 +28,19 @@ void add_sections(QMenu& menu, const std::vector<card_actions::Section>& section
   }
 }
 
-void add_card_actions(QMenu& menu, AppModel& model, const std::set<std::string>& cards) {
-  add_sections(menu, card_actions::actions(model, cards));
+void add_card_actions(QMenu& menu, const PaneCards& cards, const std::set<std::string>& chosen) {
+  add_sections(menu, cards.card_menu(chosen));
 }
 
-void add_group_actions(QMenu& menu, const std::shared_ptr<AppModel>& model, const Grouping::Group& group) {
-  add_sections(menu, card_actions::group_actions(*model, group));
+void add_group_actions(QMenu& menu, const PaneCards& cards, const Grouping::Group& group) {
+  add_sections(menu, cards.group_menu(group));
 }
 
-void add_view_actions(QMenu& menu, const std::shared_ptr<AppModel>& model) {
+void add_view_actions(QMenu& menu, const ColumnCommands& columns, const PaneCommands& panes) {
   QMenu* sorting = menu.addMenu(q(phrases::text("sort.by")));
-  sorting->setEnabled(sort_menu::enabled(*model));
-  sort_menu_view::fill(*sorting, model);
-  const std::weak_ptr<AppModel> weak = model;
-  menu.addAction(q(shared_texts::split(model->rows().panes().size() > 1)), &menu, [weak] {
-    if (const auto held = weak.lock()) pane_settings::split_panes(*held);
-  });
+  sorting->setEnabled(columns.can_sort());
+  sort_menu_view::fill(*sorting, columns);
+  menu.addAction(q(panes.split_title()), &menu, [panes = PaneCommands(panes)]() mutable { panes.split(); });
 }
 
 }  // namespace quillex::app::card_menus

@@ -8,7 +8,7 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
-#include <memory>
+#include <functional>
 #include <vector>
 
 #include "Quillex5/model/table/trash_questions.hpp"

@@ -1,4 +1,4 @@
-// The gallery's cover flow over the window model's rows or groups.
+// The gallery's cover flow over the window's rows or groups.
 
 #include "Quillex5/ui/table/gallery_view.hpp"
 
@@ -15,9 +15,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Quillex5/model/browsing/list_members.hpp"
-#include "Quillex5/model/card/card_commands.hpp"
-#include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
@@ -76,12 +73,12 @@ void paint_cover(QPainter& painter, const QImage& image, double side, double sha
 
 }  // namespace
 
-GalleryView::GalleryView(std::shared_ptr<AppModel> model, int pane, QWidget* parent)
+GalleryView::GalleryView(const PaneViews& views, int pane, QWidget* parent)
     : QWidget(parent),
-      model_(std::move(model)),
+      views_(views),
       pane_(pane),
-      pictures_(StoredImages::of(model_), [this] { update(); }),
-      frames_(model_->scheduling(), [this] {
+      pictures_(views_.pictures([this] { update(); })),
+      frames_(views_.cards.scheduling(), [this] {
         const bool rests = !ribbon_.moving() || ribbon_.step(ribbon_step);
         update();
         if (rests) place_bubble();
@@ -116,9 +113,9 @@ GalleryView::GalleryView(std::shared_ptr<AppModel> model, int pane, QWidget* par
   lift_ = new QSpacerItem(0, 10, QSizePolicy::Minimum, QSizePolicy::Fixed);
   column->addSpacerItem(lift_);
   colour_glows();
-  tokens_ = {model_->rows().observe([this](RowsChanges) { follow(); }),
-             model_->groups().observe([this](GroupsChanges) { follow(); }),
-             model_->chosen().observe([this](ChosenChanges changed) {
+  tokens_ = {views_.cards.rows().observe([this](RowsChanges) { follow(); }),
+             views_.cards.groups().observe([this](GroupsChanges) { follow(); }),
+             views_.cards.chosen().observe([this](ChosenChanges changed) {
                if (changed.has(ChosenChange::Cards) || changed.has(ChosenChange::Lead)) follow();
              })};
   follow();
@@ -131,8 +128,8 @@ double GalleryView::side() const { return cover_ribbon::cover_side(width(), heig
 // The ribbon follows the model: a new list of items starts it over on the chosen item, a change in place
 // keeps its place, and another chosen item is glided to.
 void GalleryView::follow() {
-  auto items = thumbnail_tiles::grid_items(*model_, static_cast<std::size_t>(pane_));
-  if (follower_.renewed(*model_, items)) {
+  auto items = views_.cards.grid_items(static_cast<std::size_t>(pane_));
+  if (views_.cards.renewed(follower_, items)) {
     ++lists_;
     if (!ribbon_.identity().empty() && isVisible() && !MotionFrames::calm()) keep_former();
   }
@@ -144,8 +141,8 @@ void GalleryView::follow() {
   if (grouped)
     for (const auto& group : *items_.groups) ids.push_back(group.id);
   else
-    for (const auto& row : model_->rows().shown()) ids.push_back(row.id);
-  const auto shown = thumbnail_tiles::gallery_index(*model_, items_, static_cast<std::size_t>(pane_));
+    for (const auto& row : views_.cards.rows().shown()) ids.push_back(row.id);
+  const auto shown = views_.cards.gallery_index(items_, static_cast<std::size_t>(pane_));
   ribbon_.update(std::move(ids), (grouped ? "g" : "c") + std::to_string(lists_), version_,
                  shown ? std::optional<int>(static_cast<int>(*shown)) : std::nullopt);
   if (ribbon_.moving() || !former_.isNull()) animate();
@@ -167,9 +164,9 @@ void GalleryView::keep_former() {
 }
 
 void GalleryView::show_caption() {
-  const auto caption = items_.count == 0 ? std::nullopt
-                                         : thumbnail_tiles::gallery_caption(
-                                               *model_, items_, static_cast<std::size_t>(ribbon_.target()));
+  const auto caption = items_.count == 0
+                           ? std::nullopt
+                           : views_.cards.gallery_caption(items_, static_cast<std::size_t>(ribbon_.target()));
   title_->setText(caption ? q(caption->title) : QString());
   details_->setText(caption && caption->detail ? q(*caption->detail) : QString());
   details_->setVisible(caption && caption->detail && !caption->detail->empty());
@@ -192,7 +189,7 @@ void GalleryView::move_to(int index) {
   animate();
   // A copy: choosing tells this view, which reads its items again.
   const thumbnail_tiles::GridItems items = items_;
-  thumbnail_tiles::choose_items(*model_, items, {static_cast<std::size_t>(index)});
+  views_.cards.choose_items(items, {static_cast<std::size_t>(index)});
   show_caption();
 }
 
@@ -206,8 +203,8 @@ QImage GalleryView::cover_of(std::size_t index, int pixels) {
     std::vector<QImage> images;
     bool complete = true;
     for (std::size_t at = 0; at < group.images.size() && at < 4; ++at) {
-      const auto picture = pictures_.picture(group.images[at], picture_side(pixels * 0.7, 1));
-      complete = complete && (picture || pictures_.missing(group.images[at], picture_side(pixels * 0.7, 1)));
+      const auto picture = pictures_->picture(group.images[at], picture_side(pixels * 0.7, 1));
+      complete = complete && (picture || pictures_->missing(group.images[at], picture_side(pixels * 0.7, 1)));
       images.push_back(picture ? image_of(*picture) : QImage());
     }
     QImage pile = patchwork_view::render(images, group.id, pixels);
@@ -216,14 +213,14 @@ QImage GalleryView::cover_of(std::size_t index, int pixels) {
   }
   // By the ribbon's cards: until the ribbon takes a new list, its covers still picture the former one.
   if (index >= ribbon_.items().size()) return {};
-  const auto& images = model_->rows().images();
+  const auto& images = views_.cards.rows().images();
   const auto name = images.find(ribbon_.items()[index]);
   if (name == images.end()) return {};
   // The centred cover at rest is drawn from the large image, its thumbnail standing in until it is read.
   if (!ribbon_.moving() && static_cast<double>(index) == ribbon_.center())
-    if (const auto large = pictures_.picture(name->second, pixels, card_images::Size::large))
+    if (const auto large = pictures_->picture(name->second, pixels, card_images::Size::large))
       return image_of(*large);
-  const auto picture = pictures_.picture(name->second, pixels);
+  const auto picture = pictures_->picture(name->second, pixels);
   return picture ? image_of(*picture) : QImage();
 }
 
@@ -266,7 +263,7 @@ void GalleryView::paint_covers(QPainter& painter) {
   std::ranges::sort(
       order, [&](int a, int b) { return std::abs(a - ribbon_.center()) > std::abs(b - ribbon_.center()); });
   const int pixels = picture_side(s * 1.7, devicePixelRatioF());
-  pictures_.begin_paint();
+  pictures_->begin_paint();
   for (const int at : order) {
     const auto placement = cover_ribbon::place(at, ribbon_.center(), s, width(), height());
     painter.save();
@@ -279,7 +276,7 @@ void GalleryView::paint_covers(QPainter& painter) {
                 at < ribbon_.center());
     painter.restore();
   }
-  pictures_.end_paint();
+  pictures_->end_paint();
 }
 
 void GalleryView::colour_glows() {
@@ -317,9 +314,9 @@ void GalleryView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (*index != ribbon_.target()) return move_to(*index);
   const auto at = static_cast<std::size_t>(*index);
   if (items_.groups)
-    thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::open, (*items_.groups)[at]);
-  else if (at < model_->rows().shown().size())
-    model_->part<CardCommands>().show_floating_card(model_->rows().shown()[at].id);
+    views_.cards.perform(thumbnail_tiles::GroupAction::open, (*items_.groups)[at]);
+  else if (at < views_.cards.rows().shown().size())
+    views_.cards.open_card(views_.cards.rows().shown()[at].id);
 }
 
 // Each notch of a wheel, or 28 points of a touchpad's precise scrolling, is one item; what is left over
@@ -336,30 +333,30 @@ void GalleryView::wheelEvent(QWheelEvent* event) {
 
 void GalleryView::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
-  const bool open = items_.groups && model_->groups().open_group();
+  PaneCards& cards = views_.cards;
+  const bool open = items_.groups && cards.groups().open_group();
   const auto middle = items_.groups && static_cast<std::size_t>(ribbon_.target()) < items_.groups->size()
                           ? std::optional((*items_.groups)[static_cast<std::size_t>(ribbon_.target())])
                           : std::nullopt;
   if (key == Qt::Key_Left || key == Qt::Key_Right) {
     const int step = key == Qt::Key_Left ? -1 : 1;
     if (open)
-      pane_groups::step_in_open_group(*model_, step);
+      cards.step_in_open_group(step);
     else
       move_to(ribbon_.target() + step);
   } else if (key == Qt::Key_Home || key == Qt::Key_End) {
     move_to(key == Qt::Key_Home ? 0 : static_cast<int>(items_.count) - 1);
   } else if (key == Qt::Key_Escape && open) {
-    model_->groups().open(std::nullopt);
+    cards.close_group();
   } else if (key == Qt::Key_Space && middle) {
-    thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::toggle, *middle);
+    cards.perform(thumbnail_tiles::GroupAction::toggle, *middle);
   } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && middle) {
-    thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::rename, *middle);
+    cards.perform(thumbnail_tiles::GroupAction::rename, *middle);
   } else if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !items_.groups &&
              static_cast<std::size_t>(ribbon_.target()) < ribbon_.items().size()) {
-    model_->part<CardCommands>().show_floating_card(
-        ribbon_.items()[static_cast<std::size_t>(ribbon_.target())]);
+    cards.open_card(ribbon_.items()[static_cast<std::size_t>(ribbon_.target())]);
   } else if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !items_.groups &&
-             list_members::delete_chosen_cards(*model_, event->modifiers().testFlag(Qt::ControlModifier))) {
+             cards.delete_chosen(event->modifiers().testFlag(Qt::ControlModifier))) {
   } else {
     return QWidget::keyPressEvent(event);
   }
@@ -373,11 +370,11 @@ QMenu* GalleryView::menu_at(const QPoint& at) {
   menu_->clear();
   if (*index != ribbon_.target()) move_to(*index);
   if (items_.groups)
-    card_menus::add_group_actions(*menu_, model_, (*items_.groups)[static_cast<std::size_t>(*index)]);
+    card_menus::add_group_actions(*menu_, views_.cards, (*items_.groups)[static_cast<std::size_t>(*index)]);
   else
-    card_menus::add_card_actions(*menu_, *model_, model_->chosen().selected());
+    card_menus::add_card_actions(*menu_, views_.cards, views_.cards.chosen().selected());
   menu_->addSeparator();
-  card_menus::add_view_actions(*menu_, model_);
+  card_menus::add_view_actions(*menu_, views_.columns, views_.panes);
   return menu_;
 }
 
@@ -393,7 +390,7 @@ void GalleryView::place_bubble() {
     return;
   }
   const Grouping::Group& group = (*items_.groups)[*opened];
-  show_bubble(bubble_, model_, group, this);
+  show_bubble(bubble_, views_, group, this);
   const double s = side();
   const auto placement = cover_ribbon::place(*opened, ribbon_.center(), s, width(), height());
   const double half = s * placement.scale / 2;

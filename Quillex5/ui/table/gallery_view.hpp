@@ -1,7 +1,7 @@
 #pragma once
 
 // The gallery of a pane: the cards shown, or the groups of a grouped pane, as a cover flow with a caption
-// under the middle item. It keeps the middle on the window model's chosen card; clicks, the wheel and the
+// under the middle item. It keeps the middle on the window's chosen card; clicks, the wheel and the
 // arrow keys choose, a double click opens a card in the floating panel or a group in its bubble, and the
 // context menu acts on the chosen cards. The motion and geometry are the model's ribbon; this draws it.
 
@@ -15,6 +15,7 @@
 #include "Quillex5/model/table/thumbnail_tiles.hpp"
 #include "Quillex5/ui/images/tile_pictures.hpp"
 #include "Quillex5/ui/motion_frames.hpp"
+#include "Quillex5/ui/table/pane_views.hpp"
 
 class QLabel;
 class QMenu;
@@ -26,7 +27,7 @@ class GroupBubble;
 
 class GalleryView final : public QWidget {
  public:
-  GalleryView(std::shared_ptr<AppModel> model, int pane, QWidget* parent = nullptr);
+  GalleryView(const PaneViews& views, int pane, QWidget* parent = nullptr);
   ~GalleryView() override;
   const cover_ribbon::Ribbon& ribbon() const { return ribbon_; }
   const thumbnail_tiles::GridItems& items() const { return items_; }
@@ -35,7 +36,7 @@ class GalleryView final : public QWidget {
   GroupBubble* bubble() const { return bubble_; }
   // How much of the list shown before the last new one still shows over it, 0 once the cross-fade is over.
   double fading() const;
-  TilePictures& pictures() { return pictures_; }
+  TilePictures& pictures() { return *pictures_; }
   double side() const;
   // Chooses the item at that index and glides to it.
   void move_to(int index);
@@ -64,14 +65,14 @@ class GalleryView final : public QWidget {
   std::optional<int> item_at(const QPoint& at) const;
   QImage cover_of(std::size_t index, int pixels);
 
-  std::shared_ptr<AppModel> model_;
+  PaneViews views_;
   int pane_;
   thumbnail_tiles::GridItems items_;
   cover_ribbon::Ribbon ribbon_;
   thumbnail_tiles::ItemsFollower follower_;
   std::int64_t lists_ = 0;
   std::int64_t version_ = 0;
-  TilePictures pictures_;
+  std::unique_ptr<TilePictures> pictures_;
   // The pile of each group's covers, made once per group and size.
   std::map<std::pair<std::string, int>, QImage> piles_;
   QLabel* title_ = nullptr;

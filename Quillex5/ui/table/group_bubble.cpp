@@ -14,9 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
@@ -32,8 +30,8 @@ constexpr int bubble_row_pitch = 192;
 
 class GroupCardDelegate final : public QStyledItemDelegate {
  public:
-  GroupCardDelegate(GroupCardsView& view, std::shared_ptr<AppModel> model)
-      : QStyledItemDelegate(&view), view_(view), model_(std::move(model)) {}
+  GroupCardDelegate(GroupCardsView& view, PaneCards cards)
+      : QStyledItemDelegate(&view), view_(view), cards_(std::move(cards)) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     return {bubble_column_pitch - 8, bubble_row_pitch - 8};
@@ -44,7 +42,7 @@ class GroupCardDelegate final : public QStyledItemDelegate {
     if (at >= view_.cards().size()) return;
     const std::string& card = view_.cards()[at];
     const auto title = view_.titles().find(card);
-    const tile_painter::Tile tile{model_->chosen().selected().contains(card), false,
+    const tile_painter::Tile tile{cards_.chosen().selected().contains(card), false,
                                   title == view_.titles().end() ? QString() : q(title->second), std::nullopt,
                                   true};
     const int pixels = picture_side(bubble_column_pitch, painter->device()->devicePixelRatioF());
@@ -56,23 +54,24 @@ class GroupCardDelegate final : public QStyledItemDelegate {
     painter->scale(entrance.scale, entrance.scale);
     painter->translate(-middle);
     tile_painter::paint(*painter, option.rect, option.palette, tile, [&](QPainter& p, const QRectF& area) {
-      tile_painter::paint_card(p, area, option.palette, *model_, view_.pictures(), card, pixels);
+      tile_painter::paint_card(p, area, option.palette, cards_.rows().images(), view_.pictures(), card,
+                               pixels);
     });
     painter->restore();
   }
 
  private:
   GroupCardsView& view_;
-  std::shared_ptr<AppModel> model_;
+  PaneCards cards_;
 };
 
 }  // namespace
 
-GroupCardsView::GroupCardsView(std::shared_ptr<AppModel> model, QWidget* parent)
+GroupCardsView::GroupCardsView(const PaneViews& views, QWidget* parent)
     : QListView(parent),
-      model_(std::move(model)),
-      pictures_(StoredImages::of(model_), [this] { viewport()->update(); }),
-      frames_(model_->scheduling(), [this] {
+      pane_cards_(views.cards),
+      pictures_(views.pictures([this] { viewport()->update(); })),
+      frames_(pane_cards_.scheduling(), [this] {
         viewport()->update();
         if (opened_ && static_cast<double>(frames_.now() - *opened_) < thumbnail_tiles::entrance_length())
           return true;
@@ -89,13 +88,13 @@ GroupCardsView::GroupCardsView(std::shared_ptr<AppModel> model, QWidget* parent)
   setFrameShape(QFrame::NoFrame);
   items_ = new QStandardItemModel(0, 1, this);
   setModel(items_);
-  setItemDelegate(new GroupCardDelegate(*this, model_));
+  setItemDelegate(new GroupCardDelegate(*this, pane_cards_));
 }
 
 void GroupCardsView::show_cards(std::vector<std::string> cards) {
   if (cards == cards_) return;
   cards_ = std::move(cards);
-  titles_ = pane_groups::row_titles(*model_, cards_);
+  titles_ = pane_cards_.row_titles(cards_);
   items_->setRowCount(static_cast<int>(cards_.size()));
   fit_scroll_bar();
   if (MotionFrames::calm()) return;
@@ -124,13 +123,13 @@ void GroupCardsView::fit_scroll_bar() {
 }
 
 void GroupCardsView::paintEvent(QPaintEvent* event) {
-  pictures_.begin_paint();
+  pictures_->begin_paint();
   QListView::paintEvent(event);
-  pictures_.end_paint();
+  pictures_->end_paint();
 }
 
 void GroupCardsView::reveal_chosen() {
-  const auto& chosen = model_->chosen().selected();
+  const auto& chosen = pane_cards_.chosen().selected();
   if (chosen.size() != 1) return;
   const auto at = std::ranges::find(cards_, *chosen.begin());
   if (at != cards_.end()) scrollTo(items_->index(static_cast<int>(at - cards_.begin()), 0));
@@ -142,12 +141,12 @@ void GroupCardsView::keyPressEvent(QKeyEvent* event) {
   const std::map<int, int> steps{
       {Qt::Key_Left, -1}, {Qt::Key_Right, 1}, {Qt::Key_Up, -columns}, {Qt::Key_Down, columns}};
   if (const auto step = steps.find(event->key()); step != steps.end()) {
-    pane_groups::step_in_open_group(*model_, step->second);
+    pane_cards_.step_in_open_group(step->second);
     reveal_chosen();
     return event->accept();
   }
   if (event->key() == Qt::Key_Escape) {
-    model_->groups().open(std::nullopt);
+    pane_cards_.close_group();
     return event->accept();
   }
   QListView::keyPressEvent(event);
@@ -157,20 +156,18 @@ void GroupCardsView::mousePressEvent(QMouseEvent* event) {
   QListView::mousePressEvent(event);
   const QModelIndex index = indexAt(event->position().toPoint());
   if (!index.isValid() || static_cast<std::size_t>(index.row()) >= cards_.size()) return;
-  const std::string card = cards_[static_cast<std::size_t>(index.row())];
-  model_->set_selected_cards({card});
-  model_->chosen().reveal(card);
+  pane_cards_.choose_card(cards_[static_cast<std::size_t>(index.row())]);
   viewport()->update();
 }
 
 void GroupCardsView::mouseDoubleClickEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
   if (index.isValid() && static_cast<std::size_t>(index.row()) < cards_.size())
-    model_->part<CardCommands>().show_floating_card(cards_[static_cast<std::size_t>(index.row())]);
+    pane_cards_.open_card(cards_[static_cast<std::size_t>(index.row())]);
 }
 
-GroupBubble::GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group, QWidget* parent)
-    : QFrame(parent), model_(std::move(model)) {
+GroupBubble::GroupBubble(const PaneViews& views, Grouping::Group group, QWidget* parent)
+    : QFrame(parent), pane_cards_(views.cards) {
   setObjectName(QStringLiteral("groupBubble"));
   setFrameShape(QFrame::StyledPanel);
   setAutoFillBackground(true);
@@ -186,7 +183,7 @@ GroupBubble::GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group,
   row->setSpacing(12);
   auto* header = new QVBoxLayout;
   header->setSpacing(6);
-  pile_ = new PatchworkPicture(StoredImages::of(model_), this);
+  pile_ = views.pile(this);
   pile_->setFixedSize(140, 150);
   header->addWidget(pile_, 0, Qt::AlignHCenter);
   name_ = title_label("", TitleSize::Third, this);
@@ -200,7 +197,7 @@ GroupBubble::GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group,
   row->addWidget(column, 0, Qt::AlignTop);
   auto* right = new QVBoxLayout;
   right->setSpacing(0);
-  cards_ = new GroupCardsView(model_, this);
+  cards_ = new GroupCardsView(views, this);
   close_ = new QToolButton(this);
   right->addWidget(close_, 0, Qt::AlignRight);
   right->addWidget(cards_, 1);
@@ -209,8 +206,8 @@ GroupBubble::GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group,
   close_->setIcon(icons::icon("xmark.circle.fill", palette().color(QPalette::PlaceholderText), 20));
   close_->setIconSize(QSize(20, 20));
   close_->setToolTip(q(phrases::filled("common.escapeHelp", {{"action", phrases::text("group.close")}})));
-  connect(close_, &QToolButton::clicked, this, [this] { model_->groups().open(std::nullopt); });
-  tokens_ = {model_->chosen().observe([this](ChosenChanges changed) {
+  connect(close_, &QToolButton::clicked, this, [this] { pane_cards_.close_group(); });
+  tokens_ = {pane_cards_.chosen().observe([this](ChosenChanges changed) {
     if (!changed.has(ChosenChange::Cards)) return;
     cards_->viewport()->update();
     cards_->reveal_chosen();
@@ -252,7 +249,7 @@ bool GroupBubble::eventFilter(QObject* watched, QEvent* event) {
   const auto* press = static_cast<QMouseEvent*>(event);
   if (press->button() != Qt::LeftButton && press->button() != Qt::RightButton) return false;
   if (anchor_.contains(parentWidget()->mapFromGlobal(press->globalPosition().toPoint()))) return false;
-  model_->groups().open(std::nullopt);
+  pane_cards_.close_group();
   return false;
 }
 
@@ -263,11 +260,11 @@ void drop_bubble(GroupBubble*& bubble) {
   bubble = nullptr;
 }
 
-void show_bubble(GroupBubble*& bubble, const std::shared_ptr<AppModel>& model, const Grouping::Group& group,
+void show_bubble(GroupBubble*& bubble, const PaneViews& views, const Grouping::Group& group,
                  QWidget* parent) {
   if (bubble && bubble->group().id == group.id) return bubble->set_group(group);
   drop_bubble(bubble);
-  bubble = new GroupBubble(model, group, parent);
+  bubble = new GroupBubble(views, group, parent);
 }
 
 }  // namespace quillex::app

@@ -3,7 +3,7 @@
 // The bubble of the open group, laid over the grid under the group's tile: the group's pile of covers, its
 // name and number of cards, and the scrolling grid of its cards. A click on a card chooses it, a double
 // click opens it in the floating panel, the arrow keys step through the group, and Escape or the close
-// button closes the group. It changes only the window model's choice, reveal request and open group.
+// button closes the group. It changes only the window's choice, its reveal request and the open group.
 
 #include <QFrame>
 #include <QListView>
@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "Quillex5/model/table/thumbnail_tiles.hpp"
-#include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/ui/images/tile_pictures.hpp"
 #include "Quillex5/ui/motion_frames.hpp"
+#include "Quillex5/ui/table/pane_views.hpp"
 
 class QLabel;
 class QStandardItemModel;
@@ -27,7 +27,7 @@ class PatchworkPicture;
 // cards comes in one card after the other, unless the desktop turns animations off.
 class GroupCardsView final : public QListView {
  public:
-  GroupCardsView(std::shared_ptr<AppModel> model, QWidget* parent);
+  GroupCardsView(const PaneViews& views, QWidget* parent);
   void show_cards(std::vector<std::string> cards);
   // How far the card of that row has come in.
   thumbnail_tiles::Entrance entrance(int row) const;
@@ -36,7 +36,7 @@ class GroupCardsView final : public QListView {
   void reveal_chosen();
   const std::vector<std::string>& cards() const { return cards_; }
   const std::map<std::string, std::string>& titles() const { return titles_; }
-  TilePictures& pictures() { return pictures_; }
+  TilePictures& pictures() { return *pictures_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -48,11 +48,11 @@ class GroupCardsView final : public QListView {
  private:
   void fit_scroll_bar();
 
-  std::shared_ptr<AppModel> model_;
+  PaneCards pane_cards_;
   QStandardItemModel* items_ = nullptr;
   std::vector<std::string> cards_;
   std::map<std::string, std::string> titles_;
-  TilePictures pictures_;
+  std::unique_ptr<TilePictures> pictures_;
   // When the cards came, while they are coming in.
   std::optional<std::int64_t> opened_;
   MotionFrames frames_;
@@ -60,7 +60,7 @@ class GroupCardsView final : public QListView {
 
 class GroupBubble final : public QFrame {
  public:
-  GroupBubble(std::shared_ptr<AppModel> model, Grouping::Group group, QWidget* parent);
+  GroupBubble(const PaneViews& views, Grouping::Group group, QWidget* parent);
   const Grouping::Group& group() const { return group_; }
   void set_group(Grouping::Group group);
   // Under the anchor (above it when there is no room below), within the bounds.
@@ -76,7 +76,7 @@ class GroupBubble final : public QFrame {
 
  private:
   QRect anchor_;
-  std::shared_ptr<AppModel> model_;
+  PaneCards pane_cards_;
   Grouping::Group group_;
   PatchworkPicture* pile_ = nullptr;
   QLabel* name_ = nullptr;
@@ -89,7 +89,6 @@ class GroupBubble final : public QFrame {
 // Takes a bubble away, later: it may be closing from its own button.
 void drop_bubble(GroupBubble*& bubble);
 // The bubble of that group over `parent`: the one shown when it is the group's, else a new one.
-void show_bubble(GroupBubble*& bubble, const std::shared_ptr<AppModel>& model, const Grouping::Group& group,
-                 QWidget* parent);
+void show_bubble(GroupBubble*& bubble, const PaneViews& views, const Grouping::Group& group, QWidget* parent);
 
 }  // namespace quillex::app

@@ -9,8 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "Quillex5/model/window/app_model.hpp"
-#include "Quillex5/ui/statistics/stats_parts.hpp"
+#include "Quillex5/ui/table/pane_views.hpp"
 
 class QLabel;
 class QSplitter;
@@ -31,7 +30,7 @@ class ThumbnailGrid;
 // each made when first shown) and the message laid over them.
 class PaneBody final : public QWidget {
  public:
-  PaneBody(std::shared_ptr<AppModel> model, int index, std::shared_ptr<SharedRowIds> shared = nullptr);
+  PaneBody(const PaneViews& views, int index, std::shared_ptr<SharedRowIds> shared = nullptr);
   RowsTable* table() const { return table_; }
   PaneHeader* header() const { return header_; }
   // The grid, once the pane showed it.
@@ -50,10 +49,10 @@ class PaneBody final : public QWidget {
   void show_overlay();
   void show_view();
 
-  std::shared_ptr<AppModel> model_;
+  PaneViews views_;
   int index_;
   PaneHeader* header_ = nullptr;
-  QStackedWidget* views_ = nullptr;
+  QStackedWidget* stack_ = nullptr;
   RowsTable* table_ = nullptr;
   ThumbnailGrid* grid_ = nullptr;
   GalleryView* gallery_ = nullptr;
@@ -67,9 +66,9 @@ class PaneBody final : public QWidget {
 
 class PaneArea final : public QWidget {
  public:
-  enum class Shown { Progress, NoCollection, NoSource, Panes, Statistics };
+  using Shown = PaneCards::Page;
 
-  PaneArea(std::shared_ptr<AppModel> model, StatsParts statistics);
+  explicit PaneArea(const PaneViews& views);
   Shown shown() const { return shown_; }
   PaneBody* pane(int index) const { return panes_[index]; }
   // The upper pane's table, where the keyboard goes first.
@@ -84,7 +83,7 @@ class PaneArea final : public QWidget {
  private:
   void show_content();
 
-  std::shared_ptr<AppModel> model_;
+  PaneCards cards_;
   QStackedLayout* pages_ = nullptr;
   QWidget* progress_ = nullptr;
   QLabel* progress_text_ = nullptr;

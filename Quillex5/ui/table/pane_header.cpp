@@ -1,4 +1,4 @@
-// The pane header's controls over the window model's pane operations.
+// The pane header's controls over the panes' commands.
 
 #include "Quillex5/ui/table/pane_header.hpp"
 
@@ -12,9 +12,6 @@
 #include <QToolButton>
 
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/statistics/source_statistics.hpp"
-#include "Quillex5/model/table/pane_settings.hpp"
-#include "Quillex5/model/table/sort_menu.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/table/sort_menu_view.hpp"
@@ -57,8 +54,8 @@ QLabel* photo_symbol(int size, QWidget* parent) {
 
 }  // namespace
 
-PaneHeader::PaneHeader(std::shared_ptr<AppModel> model, int index, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)), index_(index) {
+PaneHeader::PaneHeader(const PaneViews& views, int index, QWidget* parent)
+    : QWidget(parent), panes_(views.panes), columns_(views.columns), index_(index) {
   setObjectName(QStringLiteral("paneHeader%1").arg(index));
   setAutoFillBackground(true);
   setBackgroundRole(QPalette::Window);
@@ -82,23 +79,20 @@ PaneHeader::PaneHeader(std::shared_ptr<AppModel> model, int index, QWidget* pare
   picker->setObjectName("viewPicker");
   picker->setAccessibleName(q(phrases::text("view.picker")));
   picker->setToolTip(q(phrases::text(index_ == 0 ? "view.helpAll" : "view.helpTwo")));
-  connect(views_, &QButtonGroup::idClicked, this, [this](int at) {
-    pane_settings::set_pane_view(*model_, header_views[at], static_cast<std::size_t>(index_));
-  });
+  connect(views_, &QButtonGroup::idClicked, this,
+          [this](int at) { panes_.set_view(header_views[at], static_cast<std::size_t>(index_)); });
   row_->addWidget(picker);
 
   statistics_ = view_icon_button(icons::ViewIcon::statistics, phrases::text("stats.show"), this);
   statistics_->setCheckable(true);
-  connect(statistics_, &QToolButton::clicked, this,
-          [this](bool on) { model_->part<SourceStatistics>().set_shown(on); });
+  connect(statistics_, &QToolButton::clicked, this, [this](bool on) { panes_.show_statistics(on); });
   row_->addWidget(statistics_);
 
   group_ = view_icon_button(icons::ViewIcon::grouping, {}, this);
   group_->setCheckable(true);
   group_->setText(q(phrases::text("group.by")));
-  connect(group_, &QToolButton::clicked, this, [this](bool on) {
-    pane_settings::set_pane_grouped(*model_, on, static_cast<std::size_t>(index_));
-  });
+  connect(group_, &QToolButton::clicked, this,
+          [this](bool on) { panes_.set_grouped(on, static_cast<std::size_t>(index_)); });
   row_->addWidget(group_);
   by_ = new QLabel(q(phrases::text("group.byWord")), this);
   row_->addWidget(by_);
@@ -108,8 +102,7 @@ PaneHeader::PaneHeader(std::shared_ptr<AppModel> model, int index, QWidget* pare
   group_field_->setMinimumWidth(90);
   connect(group_field_, &QComboBox::activated, this, [this](int at) {
     const std::string label = group_field_->itemData(at).toString().toStdString();
-    if (!refreshing_ && !label.empty())
-      pane_settings::set_pane_group_field(*model_, label, static_cast<std::size_t>(index_));
+    if (!refreshing_ && !label.empty()) panes_.set_group_field(label, static_cast<std::size_t>(index_));
   });
   row_->addWidget(group_field_);
 
@@ -117,7 +110,7 @@ PaneHeader::PaneHeader(std::shared_ptr<AppModel> model, int index, QWidget* pare
   sort_->setAccessibleName(q(phrases::text("sort.by")));
   sort_->setPopupMode(QToolButton::InstantPopup);
   auto* sorting = new QMenu(sort_);
-  sort_menu_view::follow(*sorting, model_);
+  sort_menu_view::follow(*sorting, columns_);
   sort_->setMenu(sorting);
   row_->addWidget(sort_);
   row_->addStretch(1);
@@ -130,27 +123,24 @@ PaneHeader::PaneHeader(std::shared_ptr<AppModel> model, int index, QWidget* pare
   size_->setToolTip(q(phrases::text("view.thumbnailSize")));
   // Live while dragged, saved once when let go; a step by the keyboard is saved at once.
   connect(size_, &QSlider::valueChanged, this, [this](int value) {
-    if (!refreshing_)
-      pane_settings::set_pane_size(*model_, value, static_cast<std::size_t>(index_), !size_->isSliderDown());
+    if (!refreshing_) panes_.set_size(value, static_cast<std::size_t>(index_), !size_->isSliderDown());
   });
-  connect(size_, &QSlider::sliderReleased, this, [this] {
-    const auto pane = static_cast<std::size_t>(index_);
-    pane_settings::set_pane_size(*model_, pane_settings::pane_size(*model_, pane), pane, true);
-  });
+  connect(size_, &QSlider::sliderReleased, this,
+          [this] { panes_.keep_size(static_cast<std::size_t>(index_)); });
   row_->addWidget(size_);
   large_photo_ = photo_symbol(17, this);
   row_->addWidget(large_photo_);
 
   close_ = header_button("xmark", phrases::text("split.closePart"), this);
-  connect(close_, &QToolButton::clicked, this, [this] { pane_settings::split_panes(*model_); });
+  connect(close_, &QToolButton::clicked, this, [this] { panes_.split(); });
   row_->addWidget(close_);
 
-  tokens_ = {model_->rows().observe([this](RowsChanges changed) {
+  tokens_ = {panes_.rows().observe([this](RowsChanges changed) {
                if (changed.has(RowsChange::Panes) || changed.has(RowsChange::Source) ||
                    changed.has(RowsChange::Columns) || changed.has(RowsChange::Sort))
                  refresh();
              }),
-             model_->sheets().observe([this](SheetsChanges changed) {
+             panes_.sheets().observe([this](SheetsChanges changed) {
                if (changed.has(SheetsChange::Shown)) refresh();
              })};
   refresh();
@@ -169,8 +159,7 @@ void PaneHeader::resizeEvent(QResizeEvent* event) {
 
 // The step is stored, and the header laid out again, only when the width gives another one.
 void PaneHeader::measure() {
-  const Step step =
-      pane_header::step_for(width(), pane_header::header_of(*model_, static_cast<std::size_t>(index_)));
+  const Step step = pane_header::step_for(width(), panes_.header(static_cast<std::size_t>(index_)));
   if (step == step_) return;
   step_ = step;
   refresh();
@@ -178,7 +167,7 @@ void PaneHeader::measure() {
 
 void PaneHeader::refresh() {
   const auto pane = static_cast<std::size_t>(index_);
-  const auto header = pane_header::header_of(*model_, pane);
+  const auto header = panes_.header(pane);
   const Step step = header.layout_step(step_);
   refreshing_ = true;
   row_->setSpacing(pane_header::spacing(step));
@@ -202,16 +191,16 @@ void PaneHeader::refresh() {
   group_field_->setMaximumWidth(pane_header::group_menu_max_width(step));
   if (header.has_group_menu()) {
     group_field_->clear();
-    const auto chosen = pane_settings::group_label(*model_, pane);
+    const auto chosen = panes_.group_label(pane);
     if (!chosen) group_field_->addItem(QStringLiteral("—"), QString());
-    for (const std::string& label : pane_settings::group_field_labels(*model_)) {
+    for (const std::string& label : panes_.group_labels()) {
       group_field_->addItem(q(label), q(label));
       if (label == chosen) group_field_->setCurrentIndex(group_field_->count() - 1);
     }
   }
 
   sort_->setVisible(header.has_sort_menu(step_));
-  sort_->setEnabled(sort_menu::enabled(*model_));
+  sort_->setEnabled(columns_.can_sort());
   sort_->setStyleSheet(
       pane_header::sort_arrow(step) ? QString() : QStringLiteral("QToolButton::menu-indicator{image:none;}"));
 
@@ -220,7 +209,7 @@ void PaneHeader::refresh() {
   large_photo_->setVisible(slider && pane_header::photo_icons(step));
   size_->setVisible(slider);
   size_->setMaximumWidth(pane_header::slider_width(step));
-  size_->setValue(static_cast<int>(pane_settings::pane_size(*model_, pane)));
+  size_->setValue(static_cast<int>(panes_.size(pane)));
 
   close_->setVisible(header.has_close_button());
   refreshing_ = false;

@@ -3,13 +3,14 @@
 // The bar above a pane's cards: the view picker, the statistics switch and grouping controls of the upper
 // pane, the sort menu of a thumbnail pane, the thumbnail size slider of a grid and the close button of the
 // lower pane. It measures its width and lays itself out by the model's step for it; every control calls an
-// operation of the window model on the pane's index.
+// operation of the panes' commands on the pane's index.
 
 #include <QWidget>
 #include <memory>
 #include <vector>
 
 #include "Quillex5/model/table/pane_header.hpp"
+#include "Quillex5/ui/table/pane_views.hpp"
 
 class QButtonGroup;
 class QComboBox;
@@ -22,7 +23,7 @@ namespace quillex::app {
 
 class PaneHeader final : public QWidget {
  public:
-  PaneHeader(std::shared_ptr<AppModel> model, int index, QWidget* parent = nullptr);
+  PaneHeader(const PaneViews& views, int index, QWidget* parent = nullptr);
   pane_header::Step step() const { return step_; }
   QToolButton* view_button(pane_header::PaneView view) const;
   QToolButton* statistics_switch() const { return statistics_; }
@@ -39,7 +40,8 @@ class PaneHeader final : public QWidget {
   void measure();
   void refresh();
 
-  std::shared_ptr<AppModel> model_;
+  PaneCommands panes_;
+  ColumnCommands columns_;
   int index_;
   pane_header::Step step_ = pane_header::Step::full;
   QHBoxLayout* row_ = nullptr;

@@ -1,4 +1,4 @@
-// The card table: its item model over the window model's rows, the star cells and the header's gestures.
+// The card table: its item model over the window's rows, the star cells and the header's gestures.
 #include "Quillex5/ui/table/rows_table.hpp"
 
 #include <QActionGroup>
@@ -13,12 +13,7 @@
 #include <algorithm>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
-#include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/language/shared_texts.hpp"
-#include "Quillex5/model/table/column_commands.hpp"
-#include "Quillex5/model/table/pane_groups.hpp"
-#include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/table/card_menus.hpp"
@@ -31,12 +26,13 @@ constexpr int star_gap = 2;
 
 }  // namespace
 
-CardTable::CardTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared)
-    : model_(std::move(model)),
+CardTable::CardTable(PaneCards cards, ColumnCommands columns, std::shared_ptr<SharedRowIds> shared)
+    : cards_(std::move(cards)),
+      commands_(std::move(columns)),
       shared_(shared ? std::move(shared) : std::make_shared<SharedRowIds>()),
       ids_(std::make_shared<RowIds>(std::vector<CardRow>{})) {
-  tokens_ = {model_->rows().observe([this](RowsChanges changed) { follow(changed); }),
-             model_->groups().observe([this](GroupsChanges changed) {
+  tokens_ = {cards_.rows().observe([this](RowsChanges changed) { follow(changed); }),
+             cards_.groups().observe([this](GroupsChanges changed) {
                // New group texts redraw the group cells.
                if (changed.has(GroupsChange::Texts) && !columns_.empty() &&
                    ColumnCommands::is_group_cells(columns_.back()) && ids_->size() > 0) {
@@ -86,9 +82,9 @@ std::shared_ptr<const RowIds> SharedRowIds::of(const RowList& rows) {
 // Other columns or rows of other cards reset the table at once, so that the view never reads past the rows
 // it was told of; new cells of the same cards redraw them.
 void CardTable::follow(RowsChanges changed) {
-  const SourceRows& rows = model_->rows();
+  const SourceRows& rows = cards_.rows();
   if (changed.has(RowsChange::Columns) || changed.has(RowsChange::Panes) || changed.has(RowsChange::Source))
-    if (columns_ != ColumnCommands(model_).shown_columns()) return reset();
+    if (columns_ != commands_.shown_columns()) return reset();
   if (!changed.has(RowsChange::Shown)) return;
   if (!ids_->same_as(rows.shown())) return reset();
   if (ids_->size() > 0 && !columns_.empty())
@@ -98,9 +94,9 @@ void CardTable::follow(RowsChanges changed) {
 
 void CardTable::reset() {
   beginResetModel();
-  ids_ = shared_->of(model_->rows().shown());
+  ids_ = shared_->of(cards_.rows().shown());
   positions_.reset();
-  columns_ = ColumnCommands(model_).shown_columns();
+  columns_ = commands_.shown_columns();
   endResetModel();
 }
 
@@ -125,7 +121,7 @@ int CardTable::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant CardTable::data(const QModelIndex& index, int role) const {
-  const RowList& rows = model_->rows().shown();
+  const RowList& rows = cards_.rows().shown();
   if ((role != Qt::DisplayRole && role != StarsRole) || !index.isValid() ||
       index.row() >= static_cast<int>(std::min(rows.size(), ids_->size())) ||
       index.column() >= static_cast<int>(columns_.size()))
@@ -133,7 +129,7 @@ QVariant CardTable::data(const QModelIndex& index, int role) const {
   const CardRow& row = rows[index.row()];
   const Column& column = columns_[index.column()];
   if (ColumnCommands::is_group_cells(column))
-    return role == Qt::DisplayRole ? QVariant(q(pane_groups::group_text(*model_, row.id))) : QVariant();
+    return role == Qt::DisplayRole ? QVariant(q(cards_.group_text(row.id))) : QVariant();
   const std::int64_t cell = column.index;
   const bool present = cell >= 0 && cell < static_cast<std::int64_t>(row.cells.size());
   if (role == Qt::DisplayRole) return present ? q(row.cells[cell]) : QString();
@@ -152,11 +148,11 @@ QVariant CardTable::headerData(int section, Qt::Orientation orientation, int rol
 
 void CardTable::sort(int column, Qt::SortOrder order) {
   if (column >= 0 && column < static_cast<int>(columns_.size()))
-    ColumnCommands(model_).sort_on(columns_[column], order == Qt::AscendingOrder);
+    commands_.sort_on(columns_[column], order == Qt::AscendingOrder);
 }
 
 std::optional<std::pair<int, Qt::SortOrder>> CardTable::shown_sort() const {
-  const auto shown = ColumnCommands(model_).shown_sort(columns_);
+  const auto shown = commands_.shown_sort(columns_);
   if (!shown) return std::nullopt;
   return std::pair{static_cast<int>(shown->first), shown->second ? Qt::AscendingOrder : Qt::DescendingOrder};
 }
@@ -208,10 +204,10 @@ class CardHeader final : public QHeaderView {
   }
 };
 
-RowsTable::RowsTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared)
-    : model_(std::move(model)) {
+RowsTable::RowsTable(const PaneViews& views, std::shared_ptr<SharedRowIds> shared)
+    : pane_cards_(views.cards), commands_(views.columns), panes_(views.panes) {
   setHorizontalHeader(new CardHeader(this));
-  cards_ = new CardTable(model_, std::move(shared));
+  cards_ = new CardTable(pane_cards_, commands_, std::move(shared));
   cards_->setParent(this);
   setModel(cards_);
   setItemDelegate(new StarDelegate(this));
@@ -241,7 +237,7 @@ void RowsTable::follow_model() {
   QHeaderView* header = horizontalHeader();
   connect(header, &QHeaderView::sectionClicked, this, [this](int section) {
     if (section >= 0 && section < static_cast<int>(cards_->columns().size()))
-      ColumnCommands(model_).click(cards_->columns()[section]);
+      commands_.click(cards_->columns()[section]);
   });
   connect(header, &QHeaderView::sectionMoved, this, [this] {
     if (!syncing_) columns_moved();
@@ -261,7 +257,7 @@ void RowsTable::follow_model() {
     std::set<std::string> chosen;
     for (const QModelIndex& row : selectionModel()->selectedRows())
       chosen.emplace(cards_->card_at(row.row()));
-    model_->set_selected_cards(std::move(chosen));
+    pane_cards_.choose(std::move(chosen));
   });
   const auto show_sort = [this] {
     const auto shown = cards_->shown_sort();
@@ -272,13 +268,13 @@ void RowsTable::follow_model() {
   };
   const auto show_chosen = [this] {
     QItemSelection rows;
-    for (const std::string& card : model_->chosen().selected())
+    for (const std::string& card : pane_cards_.chosen().selected())
       if (const auto at = cards_->row_of(card))
         rows.select(cards_->index(*at, 0), cards_->index(*at, cards_->columnCount() - 1));
     syncing_ = true;
     selectionModel()->select(rows, QItemSelectionModel::ClearAndSelect);
     syncing_ = false;
-    const auto& lead = model_->chosen().lead();
+    const auto& lead = pane_cards_.chosen().lead();
     if (const auto at = lead ? cards_->row_of(*lead) : std::nullopt) {
       // The scroll range first takes in rows just told of.
       updateGeometries();
@@ -288,7 +284,7 @@ void RowsTable::follow_model() {
   // A request is followed once: asked again with the same count, even once its card is shown, it moves
   // nothing.
   const auto reveal = [this] {
-    const auto& asked = model_->chosen().reveal_request();
+    const auto& asked = pane_cards_.chosen().reveal_request();
     if (!asked || asked == revealed_) return;
     revealed_ = asked;
     if (const auto at = cards_->row_of(asked->card)) {
@@ -299,10 +295,10 @@ void RowsTable::follow_model() {
   connect(cards_, &QAbstractItemModel::modelReset, this, show_sort);
   connect(cards_, &QAbstractItemModel::modelReset, this, show_chosen);
   connect(cards_, &QAbstractItemModel::modelReset, this, reveal);
-  tokens_ = {model_->rows().observe([show_sort](RowsChanges changed) {
+  tokens_ = {pane_cards_.rows().observe([show_sort](RowsChanges changed) {
                if (changed.has(RowsChange::Sort)) show_sort();
              }),
-             model_->chosen().observe([show_chosen, reveal](ChosenChanges changed) {
+             pane_cards_.chosen().observe([show_chosen, reveal](ChosenChanges changed) {
                if (changed.has(ChosenChange::Cards)) show_chosen();
                if (changed.has(ChosenChange::Reveal)) reveal();
              })};
@@ -340,24 +336,23 @@ void RowsTable::columns_moved() {
         !ColumnCommands::is_group_cells(cards_->columns()[section]))
       order.push_back(cards_->columns()[section].index);
   }
-  ColumnCommands(model_).reorder_columns(order);
+  commands_.reorder_columns(order);
 }
 
 QMenu* RowsTable::column_menu() {
   if (!menu_) menu_ = new QMenu(this);
   menu_->clear();
   menu_->addSection(q(phrases::text("columns.title")));
-  ColumnCommands columns(model_);
-  for (const ColumnCommands::MenuEntry& entry : columns.menu()) {
+  for (const ColumnCommands::MenuEntry& entry : commands_.menu()) {
     QAction* action = menu_->addAction(q(entry.title));
     action->setCheckable(true);
     action->setChecked(entry.on);
     action->setEnabled(entry.enabled);
-    connect(action, &QAction::triggered, this, [columns, entry]() mutable { columns.choose(entry); });
+    connect(action, &QAction::triggered, this, [this, entry] { commands_.choose(entry); });
   }
   menu_->addSeparator();
   QAction* defaults = menu_->addAction(q(phrases::text("columns.default")));
-  connect(defaults, &QAction::triggered, this, [columns]() mutable { columns.reset_columns(); });
+  connect(defaults, &QAction::triggered, this, [this] { commands_.reset_columns(); });
   return menu_;
 }
 
@@ -368,18 +363,17 @@ QMenu* RowsTable::row_menu(const QPoint& at) {
   if (clicked.isValid()) {
     if (!selectionModel()->isRowSelected(clicked.row(), {}))
       selectionModel()->select(clicked, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    card_menus::add_card_actions(*row_menu_, *model_, model_->chosen().selected());
+    card_menus::add_card_actions(*row_menu_, pane_cards_, pane_cards_.chosen().selected());
     row_menu_->addSeparator();
   }
   // Below the last row the menu holds this item alone.
-  row_menu_->addAction(q(shared_texts::split(model_->rows().panes().size() > 1)),
-                       [this] { pane_settings::split_panes(*model_); });
+  row_menu_->addAction(q(panes_.split_title()), [this] { panes_.split(); });
   return row_menu_;
 }
 
 void RowsTable::keyPressEvent(QKeyEvent* event) {
   if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) &&
-      list_members::delete_chosen_cards(*model_, event->modifiers().testFlag(Qt::ControlModifier))) {
+      pane_cards_.delete_chosen(event->modifiers().testFlag(Qt::ControlModifier))) {
     event->accept();
     return;
   }

@@ -3,7 +3,7 @@
 // The card table of a pane: the rows shown of the window's rows part under its table columns, star columns
 // drawn as stars, a header that sorts, reorders and resizes its columns and opens the column menu. The
 // window model owns rows, columns, sort and chosen cards; the table shows them and hands the user's gestures
-// back.
+// to the table's commands.
 
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
@@ -16,7 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/ui/table/pane_views.hpp"
 
 class QMenu;
 class QMimeData;
@@ -55,14 +55,14 @@ class CardTable final : public QAbstractTableModel {
   // The rating a star cell draws, as a QPoint(value, scale); nothing for a text cell.
   static constexpr int StarsRole = Qt::UserRole + 1;
 
-  // `shared` is shared with the other tables over the same model; none makes the table's own.
-  explicit CardTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared = nullptr);
+  // `shared` is shared with the other tables over the same rows; none makes the table's own.
+  CardTable(PaneCards cards, ColumnCommands columns, std::shared_ptr<SharedRowIds> shared = nullptr);
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  // Sorts through the model, by the column's id.
+  // Sorts on the column, by its id.
   void sort(int column, Qt::SortOrder order) override;
   // The column of the model's sort and its direction; none when unsorted.
   std::optional<std::pair<int, Qt::SortOrder>> shown_sort() const;
@@ -81,7 +81,8 @@ class CardTable final : public QAbstractTableModel {
   void follow(RowsChanges changed);
   void reset();
 
-  std::shared_ptr<AppModel> model_;
+  PaneCards cards_;
+  ColumnCommands commands_;
   std::shared_ptr<SharedRowIds> shared_;
   // The ids of the rows the view was told of: its row count, the cards it shows.
   std::shared_ptr<const RowIds> ids_;
@@ -101,7 +102,7 @@ class StarDelegate final : public QStyledItemDelegate {
 
 class RowsTable final : public QTableView {
  public:
-  explicit RowsTable(std::shared_ptr<AppModel> model, std::shared_ptr<SharedRowIds> shared = nullptr);
+  explicit RowsTable(const PaneViews& views, std::shared_ptr<SharedRowIds> shared = nullptr);
 
   CardTable* cards() const { return cards_; }
   // The header's column menu, filled afresh: the field labels, the creation column, the family column when
@@ -122,7 +123,9 @@ class RowsTable final : public QTableView {
   void after_reset();
   void columns_moved();
 
-  std::shared_ptr<AppModel> model_;
+  PaneCards pane_cards_;
+  ColumnCommands commands_;
+  PaneCommands panes_;
   CardTable* cards_ = nullptr;
   QMenu* menu_ = nullptr;
   QMenu* row_menu_ = nullptr;

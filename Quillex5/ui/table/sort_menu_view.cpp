@@ -1,31 +1,29 @@
-// The sort menu's Qt actions over the window model's entries.
+// The sort menu's Qt actions over the table's sort entries.
 
 #include "Quillex5/ui/table/sort_menu_view.hpp"
 
-#include "Quillex5/model/table/sort_menu.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app::sort_menu_view {
 
-void fill(QMenu& menu, const std::shared_ptr<AppModel>& model) {
+void fill(QMenu& menu, const ColumnCommands& columns) {
   menu.clear();
-  const std::weak_ptr<AppModel> weak = model;
-  for (const sort_menu::Entry& entry : sort_menu::entries(*model)) {
+  for (const sort_menu::Entry& entry : columns.sort_entries()) {
     if (entry.kind == sort_menu::Entry::Kind::separator) {
       menu.addSeparator();
       continue;
     }
-    QAction* action = menu.addAction(q(entry.title), &menu, [weak, entry] {
-      if (const auto held = weak.lock()) sort_menu::choose(*held, entry);
-    });
+    QAction* action =
+        menu.addAction(q(entry.title), &menu,
+                       [columns = ColumnCommands(columns), entry]() mutable { columns.choose_sort(entry); });
     action->setCheckable(true);
     action->setChecked(entry.checked);
     action->setEnabled(entry.enabled);
   }
 }
 
-void follow(QMenu& menu, std::shared_ptr<AppModel> model) {
-  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, model] { fill(menu, model); });
+void follow(QMenu& menu, ColumnCommands columns) {
+  QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, columns] { fill(menu, columns); });
 }
 
 }  // namespace quillex::app::sort_menu_view

@@ -1,4 +1,4 @@
-// The thumbnail grid over the window model's rows or groups.
+// The thumbnail grid over the window's rows or groups.
 
 #include "Quillex5/ui/table/thumbnail_grid.hpp"
 
@@ -11,11 +11,7 @@
 #include <algorithm>
 
 #include "Quillex5/model/browsing/card_drag.hpp"
-#include "Quillex5/model/browsing/list_members.hpp"
-#include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/table/pane_groups.hpp"
-#include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/images/patchwork_view.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -28,11 +24,11 @@ namespace {
 
 constexpr int grid_spacing = 14;
 
-// Paints each item as its tile, reading the window model at drawing time.
+// Paints each item as its tile, reading the window's rows and groups at drawing time.
 class GridTileDelegate final : public QStyledItemDelegate {
  public:
-  GridTileDelegate(ThumbnailGrid& grid, std::shared_ptr<AppModel> model, const double& side)
-      : QStyledItemDelegate(&grid), grid_(grid), model_(std::move(model)), side_(side) {}
+  GridTileDelegate(ThumbnailGrid& grid, PaneCards cards, const double& side)
+      : QStyledItemDelegate(&grid), grid_(grid), cards_(std::move(cards)), side_(side) {}
 
   QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
     const auto size = thumbnail_tiles::item_size(side_);
@@ -47,7 +43,7 @@ class GridTileDelegate final : public QStyledItemDelegate {
     if (items.groups) {
       if (at >= items.groups->size()) return;
       const Grouping::Group& group = (*items.groups)[at];
-      const auto state = thumbnail_tiles::group_state(*model_, group, at);
+      const auto state = cards_.group_state(group, at);
       const tile_painter::Tile tile{
           state == thumbnail_tiles::TileState::selected, state == thumbnail_tiles::TileState::holding,
           q(group.name), q(phrases::filled("common.cards", {{"count", std::to_string(group.cards.size())}})),
@@ -63,35 +59,35 @@ class GridTileDelegate final : public QStyledItemDelegate {
       });
       return;
     }
-    const RowList& rows = model_->rows().shown();
+    const RowList& rows = cards_.rows().shown();
     if (at >= rows.size()) return;
     const auto& row = rows[at];
-    const auto texts = thumbnail_tiles::tile_texts(*model_, row.cells);
-    tile_painter::Tile tile{
-        thumbnail_tiles::card_state(*model_, row.id) == thumbnail_tiles::TileState::selected, false,
-        q(texts.title), std::nullopt, true};
+    const auto texts = cards_.tile_texts(row.cells);
+    tile_painter::Tile tile{cards_.card_state(row.id) == thumbnail_tiles::TileState::selected, false,
+                            q(texts.title), std::nullopt, true};
     if (texts.detail) tile.detail = q(*texts.detail);
     tile_painter::paint(*painter, option.rect, option.palette, tile, [&](QPainter& p, const QRectF& area) {
-      tile_painter::paint_card(p, area, option.palette, *model_, grid_.pictures(), row.id, pixels);
+      tile_painter::paint_card(p, area, option.palette, cards_.rows().images(), grid_.pictures(), row.id,
+                               pixels);
     });
   }
 
  private:
   ThumbnailGrid& grid_;
-  std::shared_ptr<AppModel> model_;
+  PaneCards cards_;
   const double& side_;
 };
 
 }  // namespace
 
-GridItemsModel::GridItemsModel(std::shared_ptr<AppModel> model, std::size_t pane, QObject* parent)
-    : QAbstractListModel(parent), model_(std::move(model)), pane_(pane) {
+GridItemsModel::GridItemsModel(PaneCards cards, std::size_t pane, QObject* parent)
+    : QAbstractListModel(parent), cards_(std::move(cards)), pane_(pane) {
   follow();
 }
 
 bool GridItemsModel::follow() {
-  auto items = thumbnail_tiles::grid_items(*model_, pane_);
-  if (!follower_.renewed(*model_, items)) {
+  auto items = cards_.grid_items(pane_);
+  if (!cards_.renewed(follower_, items)) {
     items_.open_group = items.open_group;
     return false;
   }
@@ -109,9 +105,9 @@ QVariant GridItemsModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::AccessibleTextRole && role != Qt::ToolTipRole) return {};
   const auto at = static_cast<std::size_t>(index.row());
   if (items_.groups) return at < items_.groups->size() ? q((*items_.groups)[at].name) : QVariant();
-  const RowList& rows = model_->rows().shown();
+  const RowList& rows = cards_.rows().shown();
   if (at >= rows.size()) return {};
-  return q(thumbnail_tiles::tile_texts(*model_, rows[at].cells).title);
+  return q(cards_.tile_texts(rows[at].cells).title);
 }
 
 Qt::ItemFlags GridItemsModel::flags(const QModelIndex& index) const {
@@ -128,7 +124,7 @@ QMimeData* GridItemsModel::mimeData(const QModelIndexList& indexes) const {
   std::ranges::sort(picked);
   std::vector<std::string> cards;
   for (const int at : picked)
-    for (std::string& card : thumbnail_tiles::item_cards(*model_, items_, static_cast<std::size_t>(at)))
+    for (std::string& card : cards_.item_cards(items_, static_cast<std::size_t>(at)))
       cards.push_back(std::move(card));
   if (cards.empty()) return nullptr;
   auto* data = new QMimeData;
@@ -136,11 +132,11 @@ QMimeData* GridItemsModel::mimeData(const QModelIndexList& indexes) const {
   return data;
 }
 
-ThumbnailGrid::ThumbnailGrid(std::shared_ptr<AppModel> model, int pane, QWidget* parent)
+ThumbnailGrid::ThumbnailGrid(const PaneViews& views, int pane, QWidget* parent)
     : QListView(parent),
-      model_(std::move(model)),
+      views_(views),
       pane_(pane),
-      pictures_(StoredImages::of(model_), [this] { viewport()->update(); }) {
+      pictures_(views_.pictures([this] { viewport()->update(); })) {
   setObjectName(QStringLiteral("thumbnailGrid%1").arg(pane));
   setViewMode(QListView::IconMode);
   setMovement(QListView::Static);
@@ -154,26 +150,27 @@ ThumbnailGrid::ThumbnailGrid(std::shared_ptr<AppModel> model, int pane, QWidget*
   setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   setLayoutMode(QListView::Batched);
   setBatchSize(400);
-  items_ = new GridItemsModel(model_, static_cast<std::size_t>(pane_), this);
+  items_ = new GridItemsModel(views_.cards, static_cast<std::size_t>(pane_), this);
   setModel(items_);
-  setItemDelegate(new GridTileDelegate(*this, model_, side_));
+  setItemDelegate(new GridTileDelegate(*this, views_.cards, side_));
   apply_size();
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
     if (!syncing_) chosen_in_view();
   });
   const auto follow_all = [this](auto) { follow(); };
-  tokens_ = {model_->rows().observe([this](RowsChanges changed) {
+  const PaneCards& cards = views_.cards;
+  tokens_ = {cards.rows().observe([this](RowsChanges changed) {
                if (changed.has(RowsChange::Panes)) apply_size();
                follow();
              }),
-             model_->groups().observe(follow_all), model_->chosen().observe([this](ChosenChanges changed) {
+             cards.groups().observe(follow_all), cards.chosen().observe([this](ChosenChanges changed) {
                if (changed.has(ChosenChange::Cards)) show_chosen();
              })};
   show_chosen();
 }
 
 void ThumbnailGrid::apply_size() {
-  const double side = pane_settings::pane_size(*model_, static_cast<std::size_t>(pane_));
+  const double side = views_.panes.size(static_cast<std::size_t>(pane_));
   if (side == side_) return;
   side_ = side;
   const auto size = thumbnail_tiles::item_size(side_);
@@ -196,9 +193,9 @@ void ThumbnailGrid::follow() {
 // kept in view: centred when its middle leaves the viewport less a margin. A choice made in the view, already
 // shown, scrolls nothing.
 void ThumbnailGrid::show_chosen() {
-  const auto wanted = thumbnail_tiles::selected_items(*model_, items_->items());
-  const bool unchanged = model_->chosen().selected() == shown_choice_;
-  shown_choice_ = model_->chosen().selected();
+  const auto wanted = views_.cards.selected_items(items_->items());
+  const bool unchanged = views_.cards.chosen().selected() == shown_choice_;
+  shown_choice_ = views_.cards.chosen().selected();
   std::set<std::size_t> shown;
   for (const QModelIndex& index : selectionModel()->selectedIndexes())
     shown.insert(static_cast<std::size_t>(index.row()));
@@ -215,7 +212,7 @@ void ThumbnailGrid::show_chosen() {
     selectionModel()->setCurrentIndex(items_->index(static_cast<int>(*wanted.begin())),
                                       QItemSelectionModel::NoUpdate);
   syncing_ = false;
-  if (const auto target = thumbnail_tiles::kept_in_view(*model_, items_->items(), wanted))
+  if (const auto target = views_.cards.kept_in_view(items_->items(), wanted))
     keep_in_view(items_->index(static_cast<int>(*target)));
 }
 
@@ -231,7 +228,7 @@ void ThumbnailGrid::chosen_in_view() {
   std::vector<std::size_t> picked;
   for (const QModelIndex& index : selectionModel()->selectedIndexes())
     picked.push_back(static_cast<std::size_t>(index.row()));
-  thumbnail_tiles::choose_items(*model_, items_->items(), picked);
+  views_.cards.choose_items(items_->items(), picked);
 }
 
 std::optional<Grouping::Group> ThumbnailGrid::group_at(int item) const {
@@ -241,31 +238,32 @@ std::optional<Grouping::Group> ThumbnailGrid::group_at(int item) const {
 }
 
 void ThumbnailGrid::paintEvent(QPaintEvent* event) {
-  pictures_.begin_paint();
+  pictures_->begin_paint();
   QListView::paintEvent(event);
-  pictures_.end_paint();
+  pictures_->end_paint();
 }
 
 void ThumbnailGrid::keyPressEvent(QKeyEvent* event) {
   const auto chosen = selectionModel()->selectedIndexes();
   const auto single = chosen.size() == 1 ? group_at(chosen.front().row()) : std::nullopt;
-  const bool open = model_->groups().open_group().has_value();
+  PaneCards& cards = views_.cards;
+  const bool open = cards.groups().open_group().has_value();
   const auto key = event->key();
   bool handled = false;
   if ((key == Qt::Key_Return || key == Qt::Key_Enter) && single) {
-    thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::rename, *single);
+    cards.perform(thumbnail_tiles::GroupAction::rename, *single);
     handled = true;
   } else if (key == Qt::Key_Space && single) {
-    thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::toggle, *single);
+    cards.perform(thumbnail_tiles::GroupAction::toggle, *single);
     handled = true;
   } else if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
-    handled = !items_->items().groups &&
-              list_members::delete_chosen_cards(*model_, event->modifiers().testFlag(Qt::ControlModifier));
+    handled =
+        !items_->items().groups && cards.delete_chosen(event->modifiers().testFlag(Qt::ControlModifier));
   } else if (key == Qt::Key_Escape && open) {
-    model_->groups().open(std::nullopt);
+    cards.close_group();
     handled = true;
   } else if ((key == Qt::Key_Left || key == Qt::Key_Right) && open) {
-    pane_groups::step_in_open_group(*model_, key == Qt::Key_Left ? -1 : 1);
+    cards.step_in_open_group(key == Qt::Key_Left ? -1 : 1);
     handled = true;
   }
   if (handled)
@@ -278,11 +276,10 @@ void ThumbnailGrid::mouseDoubleClickEvent(QMouseEvent* event) {
   const QModelIndex index = indexAt(event->position().toPoint());
   if (!index.isValid()) return;
   if (const auto group = group_at(index.row()))
-    thumbnail_tiles::perform(*model_, thumbnail_tiles::GroupAction::open, *group);
-  else if (const auto cards =
-               thumbnail_tiles::item_cards(*model_, items_->items(), static_cast<std::size_t>(index.row()));
+    views_.cards.perform(thumbnail_tiles::GroupAction::open, *group);
+  else if (const auto cards = views_.cards.item_cards(items_->items(), static_cast<std::size_t>(index.row()));
            !cards.empty())
-    model_->part<CardCommands>().show_floating_card(cards.front());
+    views_.cards.open_card(cards.front());
 }
 
 QMenu* ThumbnailGrid::menu_at(const QPoint& at) {
@@ -291,15 +288,15 @@ QMenu* ThumbnailGrid::menu_at(const QPoint& at) {
   const QModelIndex index = indexAt(at);
   if (index.isValid()) {
     if (const auto group = group_at(index.row())) {
-      card_menus::add_group_actions(*menu_, model_, *group);
+      card_menus::add_group_actions(*menu_, views_.cards, *group);
     } else {
       if (!selectionModel()->isSelected(index))
         selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
-      card_menus::add_card_actions(*menu_, *model_, model_->chosen().selected());
+      card_menus::add_card_actions(*menu_, views_.cards, views_.cards.chosen().selected());
     }
     menu_->addSeparator();
   }
-  card_menus::add_view_actions(*menu_, model_);
+  card_menus::add_view_actions(*menu_, views_.columns, views_.panes);
   return menu_;
 }
 
@@ -321,7 +318,7 @@ void ThumbnailGrid::scrollContentsBy(int dx, int dy) {
   const auto opened = thumbnail_tiles::open_index(items_->items());
   if (bubble_ && opened &&
       !viewport()->rect().intersects(visualRect(items_->index(static_cast<int>(*opened)))))
-    return model_->groups().open(std::nullopt);
+    return views_.cards.close_group();
   place_bubble();
 }
 
@@ -335,7 +332,7 @@ void ThumbnailGrid::place_bubble() {
     return;
   }
   const Grouping::Group& group = (*items.groups)[*opened];
-  show_bubble(bubble_, model_, group, this);
+  show_bubble(bubble_, views_, group, this);
   const auto size = thumbnail_tiles::bubble_size(static_cast<std::int64_t>(group.cards.size()), width() - 28,
                                                  verticalScrollBar()->sizeHint().width());
   const QRect anchor(viewport()->mapTo(this, tile.topLeft()), tile.size());

@@ -4,7 +4,7 @@
 // The user chooses cards by clicking and with the keys, opens a card in the floating panel or a group in its
 // bubble with a double click, drags cards out, and gets the menu of a card, a group or the empty area. The
 // window model holds the rows, the groups, the choice and the open group; the grid shows them and hands the
-// user's gestures back. Only the tiles painted load their thumbnails.
+// user's gestures to the table's commands. Only the tiles painted load their thumbnails.
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -14,6 +14,7 @@
 
 #include "Quillex5/model/table/thumbnail_tiles.hpp"
 #include "Quillex5/ui/images/tile_pictures.hpp"
+#include "Quillex5/ui/table/pane_views.hpp"
 
 class QMenu;
 
@@ -24,7 +25,7 @@ class GroupBubble;
 // The grid's items: what the model's rows or groups were when the grid last reloaded.
 class GridItemsModel final : public QAbstractListModel {
  public:
-  GridItemsModel(std::shared_ptr<AppModel> model, std::size_t pane, QObject* parent);
+  GridItemsModel(PaneCards cards, std::size_t pane, QObject* parent);
   const thumbnail_tiles::GridItems& items() const { return items_; }
   // Takes the model's items; a new list of items resets the view, anything else repaints it.
   bool follow();
@@ -38,7 +39,7 @@ class GridItemsModel final : public QAbstractListModel {
   Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
  private:
-  std::shared_ptr<AppModel> model_;
+  PaneCards cards_;
   std::size_t pane_;
   thumbnail_tiles::GridItems items_;
   thumbnail_tiles::ItemsFollower follower_;
@@ -46,12 +47,12 @@ class GridItemsModel final : public QAbstractListModel {
 
 class ThumbnailGrid final : public QListView {
  public:
-  ThumbnailGrid(std::shared_ptr<AppModel> model, int pane, QWidget* parent = nullptr);
+  ThumbnailGrid(const PaneViews& views, int pane, QWidget* parent = nullptr);
   GridItemsModel* items() const { return items_; }
   // The menu of the point in the viewport, filled afresh.
   QMenu* menu_at(const QPoint& at);
   GroupBubble* bubble() const { return bubble_; }
-  TilePictures& pictures() { return pictures_; }
+  TilePictures& pictures() { return *pictures_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -70,10 +71,10 @@ class ThumbnailGrid final : public QListView {
   void place_bubble();
   std::optional<Grouping::Group> group_at(int item) const;
 
-  std::shared_ptr<AppModel> model_;
+  PaneViews views_;
   int pane_;
   GridItemsModel* items_ = nullptr;
-  TilePictures pictures_;
+  std::unique_ptr<TilePictures> pictures_;
   QMenu* menu_ = nullptr;
   GroupBubble* bubble_ = nullptr;
   double side_ = 0;

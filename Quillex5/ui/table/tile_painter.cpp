@@ -75,9 +75,9 @@ void paint(QPainter& painter, const QRect& box, const QPalette& palette, const T
   painter.restore();
 }
 
-void paint_card(QPainter& painter, const QRectF& area, const QPalette& palette, const AppModel& model,
-                TilePictures& pictures, const std::string& card, int pixels) {
-  const auto& images = model.rows().images();
+void paint_card(QPainter& painter, const QRectF& area, const QPalette& palette,
+                const std::map<std::string, std::string>& images, TilePictures& pictures,
+                const std::string& card, int pixels) {
   const auto name = images.find(card);
   if (name == images.end()) return paint_symbol(painter, area, palette, "photo");
   if (const auto picture = pictures.picture(name->second, pixels))

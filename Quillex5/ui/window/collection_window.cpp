@@ -107,7 +107,7 @@ void CollectionWindow::make_widgets() {
   search_->setPlaceholderText(q(shared_texts::search()));
   search_->setClearButtonEnabled(true);
 
-  panes_ = new PaneArea(model_, stats_parts(model_));
+  panes_ = new PaneArea(pane_views(model_));
   auto* cards = new QWidget;
   auto* column = new QVBoxLayout(cards);
   column->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +167,7 @@ void CollectionWindow::make_widgets() {
       start_measuring(nullptr);
   });
   roles_ = new RoleProposalSheet(shared_part(model_, model_->part<RoleReview>()), this);
-  new ArrowKeys(model_, this);
+  new ArrowKeys(PaneCards(model_), this);
 
   status_ = new QLabel(q(model_->writing().status()));
   toolbar_ = new WindowToolbar(model_, search_);

@@ -164,7 +164,7 @@ void WindowMenus::add_view_menu() {
   // menu, made after it, goes before it.
   QAction* sort = add(*view, "sortBy", phrases::text("sort.by"), nullptr);
   auto* sorting = new QMenu(&window_);
-  sort_menu_view::follow(*sorting, model_);
+  sort_menu_view::follow(*sorting, ColumnCommands(model_));
   sort->setMenu(sorting);
 }
 

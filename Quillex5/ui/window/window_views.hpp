@@ -6,11 +6,13 @@
 //
 //   new RoleProposalSheet(shared_part(model, model->part<RoleReview>()), window);
 //   StatsView pane(stats_parts(model));
+//   auto* panes = new PaneArea(pane_views(model));
 
 #include <memory>
 
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/ui/statistics/stats_parts.hpp"
+#include "Quillex5/ui/table/pane_views.hpp"
 
 namespace quillex::app {
 
@@ -21,5 +23,6 @@ std::shared_ptr<Part> shared_part(const std::shared_ptr<AppModel>& model, Part& 
 }
 
 StatsParts stats_parts(const std::shared_ptr<AppModel>& model);
+PaneViews pane_views(const std::shared_ptr<AppModel>& model);
 
 }  // namespace quillex::app
