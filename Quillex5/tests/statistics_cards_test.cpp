@@ -85,11 +85,20 @@ TEST_F(StatisticsCardsTest, CardsCutAndFormatTheirLists) {
   EXPECT_EQ(loans_header(report), "Cards lent: 7; overdue: 1");
   EXPECT_EQ(loan_rows(report, kNow).size(), 6u);
   EXPECT_EQ(loan_rows(report, kNow)[0].title, "Untitled");
+  EXPECT_EQ(all_lent(report),
+            (LentCards{phrases::stats_choose_lent(7), {"c0", "c1", "c2", "c3", "c4", "c5", "c6"}}));
+  report.loans.pop_back();
+  EXPECT_EQ(all_lent(report), std::nullopt);
   report.decades = {{"1980", 2, {}}, {"1990", 5, {}}, {"2000", 5, {}}};
   EXPECT_EQ(top_decade(report), 1u);
   EXPECT_EQ(decade_label_step(7), 1u);
   EXPECT_EQ(decade_label_step(8), 2u);
   EXPECT_EQ(decade_label_step(15), 3u);
+  // A curve needs two months.
+  for (const std::size_t months : {0u, 1u, 2u}) {
+    report.curve.resize(months);
+    EXPECT_EQ(has_curve(report), months == 2) << months;
+  }
 }
 
 TEST_F(StatisticsCardsTest, FormatsWriteWholeAmountsElapsedTimeAndThinCurves) {

@@ -121,6 +121,8 @@ std::string figure_text(Figure::Kind kind, double value, const std::string& curr
   return format_amount(value, currency);
 }
 
+bool has_curve(const Report& report) { return report.curve.size() >= 2; }
+
 std::vector<Figure> hero_figures(const Report& report, const std::string& currency) {
   std::vector<Figure> figures;
   const auto add = [&](Figure::Kind kind, double value, std::string caption) {
@@ -255,11 +257,18 @@ std::string loans_header(const Report& report) {
 std::vector<LoanRow> loan_rows(const Report& report, std::int64_t now) {
   std::vector<LoanRow> rows;
   for (const auto& loan : report.loans) {
-    if (rows.size() == 6) break;
+    if (rows.size() == loan_row_count) break;
     rows.push_back(
         {loan.card, loan.borrower, untitled_or(loan.title), loan.late, elapsed_since(loan.since, now)});
   }
   return rows;
+}
+
+std::optional<LentCards> all_lent(const Report& report) {
+  if (report.loans.size() <= loan_row_count) return std::nullopt;
+  LentCards lent{phrases::stats_choose_lent(static_cast<std::int64_t>(report.loans.size())), {}};
+  for (const auto& loan : report.loans) lent.cards.push_back(loan.card);
+  return lent;
 }
 
 std::vector<TopRow> top_rows(const Report& report, const std::string& currency) {

@@ -30,6 +30,8 @@ struct Figure {
 std::string figure_text(Figure::Kind kind, double value, const std::string& currency);
 // Owned (always), worth, paid, then gain or loss, each when the report has it.
 std::vector<Figure> hero_figures(const Report& report, const std::string& currency);
+// Whether the report's value curve can be drawn: it needs two months.
+bool has_curve(const Report& report);
 
 struct Remark {
   std::string id;
@@ -92,8 +94,16 @@ struct LoanRow {
   std::optional<std::string> elapsed;
 };
 std::string loans_header(const Report& report);
-// The first six loans.
+// The first loans, at most `loan_row_count`.
+constexpr std::size_t loan_row_count = 6;
 std::vector<LoanRow> loan_rows(const Report& report, std::int64_t now);
+// With more loans than their rows show, the line that chooses every lent card; none otherwise.
+struct LentCards {
+  std::string text;
+  std::vector<std::string> cards;
+  bool operator==(const LentCards&) const = default;
+};
+std::optional<LentCards> all_lent(const Report& report);
 
 struct TopRow {
   std::string card;

@@ -123,7 +123,7 @@ class HeroContent final : public PaintedContent {
     Placed placed;
     if (!parts_.statistics->report()) return placed;
     const auto figures = hero_figures(report(), currency());
-    const bool curve = report().curve.size() >= 2;
+    const bool curve = has_curve(report());
     std::vector<int> widths;
     int total = 0;
     for (const auto& figure : figures) {
@@ -361,11 +361,11 @@ class CurveContent final : public PaintedContent {
  private:
   static constexpr int kChart = 210;
   int content_height(int) const override {
-    return report().curve.size() < 2 ? fontMetrics().height() * 2 : fontMetrics().height() + 8 + kChart;
+    return has_curve(report()) ? fontMetrics().height() + 8 + kChart : fontMetrics().height() * 2;
   }
   void draw(QPainter& painter, int width) override {
     const auto& curve = report().curve;
-    if (curve.size() < 2) {
+    if (!has_curve(report())) {
       draw_note(painter, 0, width, q(phrases::text("stats.curveNeedsMonths")));
       return;
     }
@@ -680,7 +680,7 @@ class LoansContent final : public PaintedContent {
   int content_height(int) const override {
     const auto n = report().loans.size();
     if (n == 0) return fontMetrics().height() * 2;
-    const int rows = static_cast<int>(std::min<std::size_t>(n, 6)) + 1 + (n >= 7 ? 1 : 0);
+    const int rows = static_cast<int>(std::min(n, loan_row_count)) + 1 + (all_lent(report()) ? 1 : 0);
     return rows * (fontMetrics().height() + 6) - 6;
   }
   void draw(QPainter& painter, int width) override {
@@ -718,13 +718,11 @@ class LoansContent final : public PaintedContent {
       add_hit({QRect(0, y, width, line), row.card, {row.card}, q(phrases::text("stats.chooseThisHelp")), {}});
       y += line + 6;
     }
-    if (loans.size() >= 7) {
-      std::vector<std::string> cards;
-      for (const auto& loan : loans) cards.push_back(loan.card);
-      const QString text = q(phrases::stats_choose_lent(static_cast<std::int64_t>(loans.size())));
+    if (const auto lent = all_lent(report())) {
+      const QString text = q(lent->text);
       painter.setPen(accent());
       painter.drawText(QRect(0, y, width, line), Qt::AlignLeft | Qt::AlignVCenter, text);
-      add_hit({QRect(0, y, fontMetrics().horizontalAdvance(text), line), "all", cards, {}, {}});
+      add_hit({QRect(0, y, fontMetrics().horizontalAdvance(text), line), "all", lent->cards, {}, {}});
     }
   }
 };
