@@ -31,6 +31,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
@@ -99,6 +100,7 @@ class AppShellTest : public ::testing::Test {
     library_ = std::make_shared<Library>(Library::Setup{(folder_ / "data").string(),
                                                         (folder_ / "resources").string(), defaults_,
                                                         scheduler_->scheduling(), nullptr, true});
+    SitePublication::install(*library_);
     link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
   }
 

@@ -219,7 +219,7 @@ TEST_F(AppearanceWindowTest, ThePublishedSiteCarriesTheCollectionsPictureByteFor
   wait_for_collection();
   const auto picture = [&](const std::optional<std::string>& illustration) -> std::optional<std::string> {
     EXPECT_TRUE(library_->set_illustration(illustration, Frame::Thumbnail, entry().id));
-    const bridge::SitePreviewRequest request = library_->site_publication().preview_request(
+    const bridge::SitePreviewRequest request = SitePublication::of(*library_).preview_request(
         model(), entry().id, entry().name, bridge::siteDefaultSettings("en"));
     const auto written = SitePublication::write_preview(request);
     if (const auto* failure = std::get_if<std::string>(&written)) ADD_FAILURE() << *failure;

@@ -37,6 +37,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
@@ -69,6 +70,7 @@ struct PaneLaunch {
     defaults->set_text("demo", "30");
     library = std::make_shared<Library>(
         Library::Setup{folder.string(), folder.string(), defaults, scheduler->scheduling(), nullptr, true});
+    SitePublication::install(*library);
     link = std::make_shared<LibraryLink>(library, std::make_shared<core_services::AppSettings>(defaults));
   }
   ~PaneLaunch() {

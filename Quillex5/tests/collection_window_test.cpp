@@ -30,6 +30,7 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/table/group_renaming.hpp"
 #include "Quillex5/model/table/pane_groups.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
@@ -59,6 +60,7 @@ class CollectionWindowTest : public ::testing::Test {
     defaults_->set_text("demo", "30");
     library_ = std::make_shared<Library>(Library::Setup{folder_.string(), folder_.string(), defaults_,
                                                         scheduler_->scheduling(), nullptr, true});
+    SitePublication::install(*library_);
     link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
   }
   ~CollectionWindowTest() override {

@@ -15,6 +15,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
@@ -33,6 +34,7 @@ class DemoWindowTest : public ::testing::Test {
     if (resources.empty()) resources = folder_.string();
     library_ = std::make_shared<Library>(Library::Setup{folder_.string(), std::move(resources), defaults_,
                                                         scheduler_->scheduling(), nullptr, true});
+    SitePublication::install(*library_);
     link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
     window_ = std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(), std::nullopt);
     window_->setAttribute(Qt::WA_DeleteOnClose, false);

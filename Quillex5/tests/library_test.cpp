@@ -16,7 +16,9 @@
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/library_quit.hpp"
 #include "Quillex5/model/library/new_items.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
+#include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/keychain.hpp"
 #include "QuillexCore/store/image_folder.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
@@ -737,6 +739,48 @@ TEST_F(LibraryTest, TheQuitDecision) {
   QuitDecision without_account = decision(nullptr);
   EXPECT_EQ(without_account.should_terminate(false), QuitReply::Now);
   EXPECT_EQ(did, std::vector<std::string>{"commit"});
+}
+
+// The site publication the application installs, publishing a collection of the library to a folder from a
+// window model over it: a quit the user cancels leaves it running, a quit let go stops it.
+TEST_F(LibraryTest, LettingTheApplicationQuitStopsTheSitePublicationUnderWay) {
+  fs::create_directory_symlink(fs::path(QUILLEX_SOURCE_DIR) / "shared/strings", root / "resources/strings");
+  const auto library = open();
+  SitePublication::install(*library);
+  SitePublication& publication = SitePublication::of(*library);
+  const auto model = AppModel::make(
+      std::make_shared<LibraryLink>(library, std::make_shared<core_services::AppSettings>(defaults)),
+      scheduler->scheduling());
+  const std::string id =
+      create(*library, "Shelf",
+             Library::fill_from_model(library->model_path("05_MODELE_books"), true, std::nullopt));
+  bridge::SiteSettings settings = bridge::siteDefaultSettings("en");
+  settings.destination = bridge::SiteDestination::folder;
+  settings.folder = (root / "published").string();
+  fs::create_directories(*settings.folder);
+  bridge::saveSiteSettings(SitePublication::site_folder(library->data_folder(), id), settings);
+  const auto publish = [&] {
+    publication.publish(model, id, "Shelf", settings, std::nullopt);
+    EXPECT_TRUE(publication.running());
+  };
+  const auto ended = [&] {
+    scheduler->run_until_idle();
+    if (std::holds_alternative<SitePublication::Done>(publication.state())) return std::string("done");
+    const auto* failed = std::get_if<SitePublication::Failed>(&publication.state());
+    return failed ? site_texts::problem_text(failed->problem, settings) : std::string("running");
+  };
+
+  auto window = std::make_shared<Window>();
+  window->unkept = true;
+  library->register_window(window);
+  QuitDecision decision({{}, [] { return false; }, [] {}, [] {}}, library, std::make_shared<PendingCloud>());
+  publish();
+  EXPECT_EQ(decision.should_terminate(false), QuitReply::Cancel);
+  EXPECT_EQ(ended(), "done");
+  publish();
+  window->unkept = false;
+  EXPECT_EQ(decision.should_terminate(false), QuitReply::Now);
+  EXPECT_EQ(ended(), "Publishing stopped. The old site stayed as it was.");
 }
 
 }  // namespace

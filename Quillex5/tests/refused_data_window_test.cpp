@@ -14,6 +14,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/platform/instance.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
@@ -56,6 +57,7 @@ class RefusedDataTest : public ::testing::Test {
     defaults_->set_text("dataRoot", folder.string());
     library_ = std::make_shared<Library>(Library::Setup{
         folder.string(), folder.string(), defaults_, scheduler_->scheduling(), nullptr, lock_.has_value()});
+    SitePublication::install(*library_);
     link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
   }
 

@@ -26,6 +26,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/site_peers.hpp"
@@ -66,6 +67,7 @@ class SiteSheetWindowTest : public ::testing::Test {
     window_.reset();
     library_ = std::make_shared<Library>(Library::Setup{folder_.string(), folder_.string(), defaults_,
                                                         scheduler_->scheduling(), nullptr, true});
+    SitePublication::install(*library_);
     auto link =
         std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
     window_ = std::make_unique<CollectionWindow>(library_, link, scheduler_->scheduling(), std::nullopt);

@@ -24,6 +24,7 @@
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/library_quit.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
@@ -65,6 +66,7 @@ struct Session {
     defaults->set_text("demo", "30");
     library = std::make_shared<Library>(
         Library::Setup{folder.string(), folder.string(), defaults, scheduler->scheduling(), nullptr, true});
+    SitePublication::install(*library);
     link = std::make_shared<LibraryLink>(library, std::make_shared<core_services::AppSettings>(defaults));
   }
   ~Session() {

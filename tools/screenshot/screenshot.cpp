@@ -62,6 +62,7 @@
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/news/blog_news.hpp"
 #include "Quillex5/model/roles/role_review.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/web/web_category.hpp"
@@ -1945,6 +1946,7 @@ int main(int argc, char** argv) {
     QFile::copy(QStringLiteral(QUILLEX_SHARED_APP "/") + resource, data.path() + "/" + resource);
   auto library = std::make_shared<Library>(
       Library::Setup{folder, folder, defaults, scheduler->scheduling(), nullptr, true});
+  SitePublication::install(*library);
   shown_models() = library->models();
   auto link =
       std::make_shared<LibraryLink>(library, std::make_shared<quillex::core_services::AppSettings>(defaults));

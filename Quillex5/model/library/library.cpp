@@ -11,7 +11,6 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/sync_timing.hpp"
 #include "QuillexCore/services/codec_service.hpp"
-#include "QuillexCore/services/web_transport_service.hpp"
 #include "json/reader.hpp"
 #include "model/ordering.hpp"
 #include "uuid/uuid.hpp"
@@ -332,20 +331,8 @@ void Library::clean_up_at_launch() {
   }
 }
 
-}  // namespace quillex::app
-
-namespace quillex::app {
-
-SitePublication& Library::site_publication() {
-  if (!site_publication_)
-    site_publication_ = SitePublication::make(
-        {.scheduling = setup_.scheduling,
-         .strings = (fs::path(setup_.resources) / "strings").string(),
-         .generator = std::string(QUILLEX_APP_DISPLAY_NAME) + " " + QUILLEX_APP_VERSION + " (Linux)",
-         .ask = {},
-         .ended = {},
-         .check = std::make_shared<core_services::SiteAddressCheck>()});
-  return *site_publication_;
+void Library::stop_publication() {
+  if (publication_ && publication_->running()) publication_->stop();
 }
 
 }  // namespace quillex::app

@@ -28,7 +28,6 @@
 #include "Quillex5/model/illustrations/illustrations.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
-#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/model/window/app_model_library.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/services/pass_records.hpp"
@@ -105,6 +104,16 @@ class LibraryCloud {
   }
 };
 
+// What the library needs of the application's one site publication, which is made above it: letting the
+// application quit stops the publication under way.
+class LibraryPublication {
+ public:
+  virtual ~LibraryPublication() = default;
+  virtual bool running() const = 0;
+  // Asks the publication under way to stop: the core ends it as cancelled.
+  virtual void stop() = 0;
+};
+
 class Library {
  public:
   struct CollectionEntry {
@@ -168,6 +177,7 @@ class Library {
   const std::string& device_id() const { return device_id_; }
   const std::string& data_folder() const { return setup_.data_folder; }
   const std::shared_ptr<core_services::Preferences>& defaults() const { return setup_.defaults; }
+  const Scheduling& scheduling() const { return setup_.scheduling; }
   // The account object, told of every local change; made after the library, whose device id it needs.
   void set_cloud(std::shared_ptr<LibraryCloud> cloud) { setup_.cloud = std::move(cloud); }
   // The application's one news feed, which every window's news button reads; none until the application
@@ -246,6 +256,8 @@ class Library {
   std::optional<std::string> model_images_path() const;
   // The resources folder; none when missing.
   std::optional<std::string> resources() const;
+  // A file or folder of the resources, by its name there.
+  std::string resource(std::string_view name) const;
   // The illustration catalogue of the resources, in the interface language.
   const Illustrations& illustrations() const { return illustrations_; }
   std::string importing_folder() const { return place("importing"); }
@@ -281,9 +293,13 @@ class Library {
   using Measurement = std::function<void(const std::shared_ptr<LibraryWindow>&)>;
   void start_measurement(const std::shared_ptr<LibraryWindow>& window, Measurement run);
 
-  // The application's one publication of a site, made on first asking; its texts are the resources'
-  // "strings" folder.
-  SitePublication& site_publication();
+  // The application's one publication of a site, installed by whoever makes the library; none before.
+  void set_publication(std::shared_ptr<LibraryPublication> publication) {
+    publication_ = std::move(publication);
+  }
+  const std::shared_ptr<LibraryPublication>& publication() const { return publication_; }
+  // Asks the publication under way, if any, to stop.
+  void stop_publication();
 
   std::optional<std::int64_t> last_field_trash_check() const { return last_field_trash_check_; }
   std::optional<std::int64_t> last_collection_trash_check() const { return last_collection_trash_check_; }
@@ -319,7 +335,7 @@ class Library {
   std::int64_t demo_asked_ = 0;
   bool measuring_ = false;
   std::optional<core_services::CollectionStore> meta_;
-  std::shared_ptr<SitePublication> site_publication_;
+  std::shared_ptr<LibraryPublication> publication_;
   std::shared_ptr<bridge::FieldDrafts> drafts_;
   std::optional<std::string> drafts_refused_;
   std::optional<std::int64_t> last_field_trash_check_;

@@ -185,6 +185,10 @@ std::optional<std::string> Library::resources() const {
   return setup_.resources;
 }
 
+std::string Library::resource(std::string_view name) const {
+  return (fs::path(setup_.resources) / name).string();
+}
+
 std::expected<void, std::string> Library::patch_line(const std::string& id,
                                                      const std::function<void(JSONObject&)>& change) {
   if (!meta_) return {};

@@ -3,6 +3,14 @@
 namespace quillex::app {
 
 QuitReply QuitDecision::should_terminate(bool session_ending) {
+  const QuitReply reply = decide(session_ending);
+  // The publication under way would otherwise hold the ending process until it has sent the whole site.
+  if (const std::shared_ptr<Library> library = library_.lock(); library && reply == QuitReply::Now)
+    library->stop_publication();
+  return reply;
+}
+
+QuitReply QuitDecision::decide(bool session_ending) {
   if (platform_.commit_typed_text) platform_.commit_typed_text();
   if (session_ending || quitting_ || !cloud_) return QuitReply::Now;
   if (const std::shared_ptr<Library> library = library_.lock();

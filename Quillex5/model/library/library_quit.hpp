@@ -4,7 +4,8 @@
 // user's session quits at once; a window holding a change kept nowhere else makes the user choose between
 // waiting and quitting anyway; unsent account changes get a final push of at most 5 seconds while the
 // application is hidden, after which it asks to quit again and is let go. The decision never answers
-// "later": it cancels and asks again itself.
+// "later": it cancels and asks again itself. Letting the application quit stops the site publication under
+// way.
 //
 //   QuitDecision decision(platform, library, cloud);
 //   if (decision.should_terminate(false) == QuitReply::Now) quit();
@@ -52,6 +53,8 @@ class QuitDecision {
   bool quitting() const { return quitting_; }
 
  private:
+  QuitReply decide(bool session_ending);
+
   Platform platform_;
   std::weak_ptr<Library> library_;
   std::shared_ptr<QuitCloud> cloud_;

@@ -10,7 +10,9 @@
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/model/window/window_work.hpp"
+#include "QuillexCore/services/web_transport_service.hpp"
 #include "QuillexCore/values/illustration_values.hpp"
+#include "foundation/fatal.hpp"
 
 namespace quillex::app {
 namespace {
@@ -177,6 +179,22 @@ void SitePublication::send(bridge::PublishRequest request) {
       },
       [this](bridge::PublishProgress progress) { note_progress(progress); },
       [this](Outcome outcome) { finish(std::move(outcome)); });
+}
+
+void SitePublication::install(Library& library) {
+  library.set_publication(
+      make({.scheduling = library.scheduling(),
+            .strings = library.resource("strings"),
+            .generator = std::string(QUILLEX_APP_DISPLAY_NAME) + " " + QUILLEX_APP_VERSION + " (Linux)",
+            .ask = {},
+            .ended = {},
+            .check = std::make_shared<core_services::SiteAddressCheck>()}));
+}
+
+SitePublication& SitePublication::of(const Library& library) {
+  auto* publication = dynamic_cast<SitePublication*>(library.publication().get());
+  if (!publication) fatal("the library shown in a window holds no site publication");
+  return *publication;
 }
 
 void SitePublication::stop() { *stop_ = true; }

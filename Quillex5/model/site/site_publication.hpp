@@ -4,8 +4,11 @@
 // background runner, follows its progress, relays the core's trust questions to the user and keeps the
 // outcome for the site sheets of every window; it also runs the sheet's connection trial. One publication
 // runs at a time in the whole application; the window that started it may close meanwhile, and its end is
-// then told through `Setup::ended` (the end alert).
+// then told through `Setup::ended` (the end alert). Whoever makes the library makes it and installs it there;
+// the library knows it only as a `LibraryPublication`.
 //
+//   SitePublication::install(library);
+//   SitePublication& publication = SitePublication::of(library);
 //   publication.publish(model, id, name, settings, secret);   // ignored while one runs
 //   publication.stop();                                        // the core ends the run as cancelled
 //   auto token = publication.observe([&](Changes<SitePublicationChange>) { ... publication.state() ... });
@@ -20,6 +23,7 @@
 #include <string>
 #include <variant>
 
+#include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
 #include "Quillex5/model/site/site_texts.hpp"
@@ -31,7 +35,8 @@ class AppModel;
 
 enum class SitePublicationChange { State, Trial };
 
-class SitePublication final : public std::enable_shared_from_this<SitePublication> {
+class SitePublication final : public LibraryPublication,
+                              public std::enable_shared_from_this<SitePublication> {
  public:
   struct Running {
     // None until the core's first report.
@@ -85,6 +90,12 @@ class SitePublication final : public std::enable_shared_from_this<SitePublicatio
   };
   SitePublication(Making, Setup setup);
 
+  // Makes the application's one publication over the library's scheduling, with the texts of the resources'
+  // "strings" folder and a reading back of the site's address, and installs it in the library.
+  static void install(Library& library);
+  // The publication installed in the library.
+  static SitePublication& of(const Library& library);
+
   // The platform's alerts, set once the screens exist.
   void set_alerts(Ask ask, std::function<void(const SitePublication&)> ended);
 
@@ -94,7 +105,7 @@ class SitePublication final : public std::enable_shared_from_this<SitePublicatio
   const std::optional<std::string>& collection_id() const { return collection_id_; }
   const std::string& collection_name() const { return collection_name_; }
   const std::optional<bridge::SiteSettings>& settings() const { return settings_; }
-  bool running() const { return std::holds_alternative<Running>(state_); }
+  bool running() const override { return std::holds_alternative<Running>(state_); }
 
   [[nodiscard]] Observers::Token observe(std::function<void(Changes<SitePublicationChange>)> notice) const {
     return notices_.observe(std::move(notice));
@@ -109,7 +120,7 @@ class SitePublication final : public std::enable_shared_from_this<SitePublicatio
                const std::string& collection_name, const bridge::SiteSettings& settings,
                std::optional<std::string> secret);
   // Asks the current publication to stop: the core ends it as cancelled.
-  void stop();
+  void stop() override;
   // Connects as a publication would with the settings as they stand; the outcome lands in `trial`.
   void try_connection(const std::string& data_folder, const std::string& collection_id,
                       const bridge::SiteSettings& settings, std::optional<std::string> secret);

@@ -7,7 +7,7 @@
 // `SitePublication`, and the preview of the site as it stands. Nothing is written before `save`, `publish`
 // or `write_preview`; edits are lost with the sheet.
 //
-//   SiteSheetModel sheet(model, library.site_publication());
+//   SiteSheetModel sheet(model, SitePublication::of(library));
 //   sheet.load();
 //   sheet.edit([](bridge::SiteSettings& s) { s.server.host = "ftp.example.com"; });
 //   sheet.publish();   // checks, saves, then starts the publication

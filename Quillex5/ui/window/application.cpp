@@ -19,6 +19,7 @@
 #include "Quillex5/model/library/library_quit.hpp"
 #include "Quillex5/model/news/blog_news.hpp"
 #include "Quillex5/model/news/usage_count.hpp"
+#include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/platform/core_call_thread.hpp"
 #include "Quillex5/platform/instance.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
@@ -180,6 +181,7 @@ class Shell {
     cloud_->held().set_asker(ask_held_deletions);
     cloud_->reports().set_alert_shower(show_images_full_alert);
     library_->set_cloud(cloud_);
+    SitePublication::install(*library_);
     cloud_->restore();
     triggers_ = std::make_unique<SyncTriggers>(part_of(cloud_, &CloudSync::passes));
     start_news_and_usage();

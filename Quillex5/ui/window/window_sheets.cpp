@@ -49,7 +49,7 @@ WebAddServices web_add_services(const Library& library, const AppModel& model) {
 WindowSheets::WindowSheets(std::shared_ptr<AppModel> model, std::shared_ptr<Library> library, QWidget* window)
     : QObject(window), model_(std::move(model)), library_(std::move(library)), window_(window) {
   collection_ = model_->collection().id();
-  use_site_alerts(library_->site_publication());
+  use_site_alerts(SitePublication::of(*library_));
   tokens_ = {model_->sheets().observe([this](SheetsChanges changed) {
                if (!changed.has(SheetsChange::Shown)) return;
                follow();
@@ -104,7 +104,7 @@ QDialog* WindowSheets::make(Sheet which) {
     case Sheet::AddingFromWeb:
       return new WebAddSheet(model_, web_add_services(*library_, *model_), window_);
     case Sheet::EditingSite:
-      return new SiteSheet(std::make_unique<SiteSheetModel>(model_, library_->site_publication()), window_);
+      return new SiteSheet(std::make_unique<SiteSheetModel>(model_, SitePublication::of(*library_)), window_);
     default:
       return nullptr;
   }
