@@ -395,7 +395,7 @@ TEST_F(ArchiveFlowTest, AnExportBringsTheLargeImagesOnlyTheAccountHoldsBeforeCou
   const core_services::ImageFolder images((folder_ / "collections" / "c1.images").string());
   const std::string large = images.path(cover, core_services::ImageFolder::Size::large);
   std::ifstream in(large, std::ios::binary);
-  library->account_large[cover] = std::string(std::istreambuf_iterator<char>(in), {});
+  library->images.account_large[cover] = std::string(std::istreambuf_iterator<char>(in), {});
   fs::remove(large);
 
   // Stopped while the images come: nothing is fetched past the stop, nothing written, nothing asked.
@@ -410,7 +410,7 @@ TEST_F(ArchiveFlowTest, AnExportBringsTheLargeImagesOnlyTheAccountHoldsBeforeCou
 
   // Fetched first, the image no longer lacks: the archive is written without the question.
   const std::string file = exported(id);
-  EXPECT_EQ(library->fetched_all, (std::vector<std::string>{id, id}));
+  EXPECT_EQ(library->images.fetched_all, (std::vector<std::string>{id, id}));
   ASSERT_TRUE(flow().notice());
   EXPECT_EQ(flow().notice()->title, "“Books” has been exported.");
   EXPECT_TRUE(images.has(cover, core_services::ImageFolder::Size::large));

@@ -237,7 +237,7 @@ TEST_F(CardImagesTest, AnUndoNamingAnImageGoneWaitsForItAndRunsOnceItCameBackSma
             "This image is only a thumbnail on this computer: copied elsewhere, it will stay small.");
 
   // The account has it in small size only: the next undo runs without the large size.
-  library->brought_back[*first] = bridge::BroughtBack::onlySmall;
+  library->images.brought_back[*first] = bridge::BroughtBack::onlySmall;
   undo();
   EXPECT_EQ(cover(), second);
   EXPECT_EQ(model->writing().status(), "This image now exists only in small size: you can try again.");
@@ -258,7 +258,7 @@ TEST_F(CardImagesTest, ALargeSizeMissingHereIsAskedOfTheAccountAndItsNamedCopyIs
 
   // Shown from its thumbnail while the large size is asked for in the background.
   EXPECT_EQ(card_images::image_path(*model, name, ImageFolder::Size::large), thumbnail);
-  EXPECT_EQ(library->fetch_started, std::vector<std::string>{name});
+  EXPECT_EQ(library->images.fetch_started, std::vector<std::string>{name});
 
   // Acting on it: without the account the missing action runs and the status comes back; with it, the
   // action gets the large size fetched.
@@ -273,7 +273,7 @@ TEST_F(CardImagesTest, ALargeSizeMissingHereIsAskedOfTheAccountAndItsNamedCopyIs
   EXPECT_EQ(missing, 1);
   EXPECT_FALSE(acted);
   EXPECT_EQ(model->writing().status(), "Kept");
-  library->account_large[name] = bytes;
+  library->images.account_large[name] = bytes;
   act();
   EXPECT_EQ(acted, large);
   EXPECT_EQ(missing, 1);
@@ -303,7 +303,7 @@ TEST_F(CardImagesTest, AnUndoWhoseImageIsNowhereLeavesTheStacks) {
   put({ImageInput::file(dropped("b.jpg", photos[1]))}, "C");
   const ImageFolder folder(*card_images::folder_path(*model));
   fs::remove(folder.path(*first, ImageFolder::Size::large));
-  library->brought_back[*first] = bridge::BroughtBack::nowhere;
+  library->images.brought_back[*first] = bridge::BroughtBack::nowhere;
 
   undo();
   EXPECT_EQ(model->writing().status(), "This image no longer exists: this can no longer be undone.");

@@ -319,7 +319,7 @@ TEST_F(ImageWellsTest, TheViewerSaysWhileItReadsWhenTheImageIsMissingAndWhenItCa
   // is damaged.
   fs::remove(first);
   std::ofstream(folder.path(names[1], card_images::Size::large), std::ios::binary) << "not a photo any more";
-  library->holding_large = true;
+  library->images.holding_large = true;
   ImageViewer& viewer = ImageViewer::shared();
   auto* slider = viewer.findChild<QSlider*>("zoomSlider");
   EXPECT_EQ(slider->accessibleName().toStdString(), "Zoom");
@@ -331,8 +331,8 @@ TEST_F(ImageWellsTest, TheViewerSaysWhileItReadsWhenTheImageIsMissingAndWhenItCa
   EXPECT_EQ(viewer.status_label()->text().toStdString(), "Reading the image…");
   EXPECT_FALSE(viewer.zoom()->has_image());
   EXPECT_FALSE(slider->isEnabled());
-  library->account_large[names[0]] = first_bytes;
-  library->answer_large();
+  library->images.account_large[names[0]] = first_bytes;
+  library->images.answer_large();
   WAIT_FOR(viewer.zoom()->has_image(), 10000);
   EXPECT_EQ(viewer.status(), ViewerStatus::none);
   EXPECT_FALSE(viewer.status_label()->isVisible());
@@ -354,8 +354,8 @@ TEST_F(ImageWellsTest, TheViewerSaysWhileItReadsWhenTheImageIsMissingAndWhenItCa
 
   // Missing: neither here nor on the account.
   fs::remove(first);
-  library->account_large.clear();
-  library->holding_large = false;
+  library->images.account_large.clear();
+  library->images.holding_large = false;
   QTest::keyClick(&viewer, Qt::Key_Left);
   WAIT_FOR(viewer.status() == ViewerStatus::missing, 10000);
   EXPECT_EQ(viewer.status_label()->text().toStdString(),

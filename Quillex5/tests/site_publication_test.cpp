@@ -85,7 +85,7 @@ TEST_F(SitePublicationTest, AFolderPublicationRunsInTheBackgroundAndEndsWithItsR
   EXPECT_TRUE(fs::exists(out / "index.html"));
   EXPECT_GT(done->report.sentFiles, 0u);
   // The large images only the account holds were asked for first, once.
-  EXPECT_EQ(library->fetched_all, std::vector<std::string>{"c1"});
+  EXPECT_EQ(library->images.fetched_all, std::vector<std::string>{"c1"});
   EXPECT_EQ(site_texts::report_text(done->report, to_folder()).text, "The site is in the folder.");
   EXPECT_EQ(site_texts::place(done->report, to_folder()), out.string());
   EXPECT_EQ(site_texts::place_button(to_folder()), "Show the folder");

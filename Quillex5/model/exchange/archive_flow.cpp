@@ -262,7 +262,7 @@ void ArchiveFlow::start_export(const std::string& id, const std::string& name,
 // and lacking images ask first.
 void ArchiveFlow::export_lacking(const std::string& id, const std::string& name,
                                  std::shared_ptr<ArchiveProgress> progress, std::function<void()> write) {
-  model_.library().fetch_all_large(
+  model_.library().cloud_images().fetch_all_large(
       id,
       [this, alive = model_.weak_from_this(), shown = std::weak_ptr(progress)](std::int64_t done,
                                                                                std::int64_t total) {

@@ -169,7 +169,7 @@ std::optional<std::string> image_path(const AppModel& model, const std::string& 
   const ImageFolder folder(*directory);
   if (size == Size::thumbnail || folder.has(name, Size::large)) return folder.path(name, size);
   // The thumbnail stands in while the large size comes from the account; the window is told when it came.
-  model.library().start_fetching_large(name, *model.collection().id());
+  model.library().cloud_images().start_fetching_large(name, *model.collection().id());
   return folder.path(name, folder.has(name, Size::thumbnail) ? Size::thumbnail : Size::large);
 }
 
@@ -182,7 +182,7 @@ void with_large_image(AppModel& model, const std::string& name, std::function<vo
   if (folder.has(name, Size::large)) return action(folder.path(name, Size::large));
   const std::string kept = model.writing().status();
   model.writing().set_status(phrases::text("image.reading"));
-  model.library().large_image(
+  model.library().cloud_images().large_image(
       name, *id,
       [weak = model.weak_from_this(), collection = *id, kept, missing = std::move(missing),
        action = std::move(action)](std::optional<std::string> path) {

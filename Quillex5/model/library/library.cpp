@@ -331,6 +331,11 @@ void Library::clean_up_at_launch() {
   }
 }
 
+CloudImages& Library::cloud_images() const {
+  static CloudImages none;
+  return setup_.cloud ? *setup_.cloud : none;
+}
+
 void Library::stop_publication() {
   if (publication_ && publication_->running()) publication_->stop();
 }

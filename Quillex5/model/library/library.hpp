@@ -75,33 +75,13 @@ class LibraryWindow {
   virtual void mark_fresh(const std::set<std::string>& cards) = 0;
 };
 
-// What the library tells the account's sync driver.
-class LibraryCloud {
+// What the library tells the account's sync driver, which also brings the account's images to the windows.
+class LibraryCloud : public CloudImages {
  public:
-  virtual ~LibraryCloud() = default;
   // A local change exists: plan a pass.
   virtual void note_change() = 0;
   // The editor `key` opened (true) or closed its card edit: an open edit holds passes back.
   virtual void note_editing(bool, const void*) {}
-  // What can be had of an image an undo needs, into the collection's image folder; none unreachable.
-  virtual void bring_back(const std::string&, const std::string&,
-                          std::function<void(std::optional<bridge::BroughtBack>)> done) {
-    done(std::nullopt);
-  }
-  // The large size of an image a view shows from its thumbnail meanwhile: fetched once in the background.
-  virtual void start_fetching_large(const std::string&, const std::string&) {}
-  // Where the large size is once fetched into the collection's image folder; none unreachable.
-  virtual void large_image(const std::string&, const std::string&,
-                           std::function<void(std::optional<std::string>)> done) {
-    done(std::nullopt);
-  }
-  // Every large size the collection cites and this device lacks, before an export or a publication;
-  // `progress` (here, cited) is told on the main queue, `stop` asked on another thread between groups of
-  // images.
-  virtual void fetch_all_large(const std::string&, std::function<void(std::int64_t, std::int64_t)>,
-                               std::function<bool()>, std::function<void()> done) {
-    done();
-  }
 };
 
 // What the library needs of the application's one site publication, which is made above it: letting the
@@ -192,31 +172,8 @@ class Library {
   void note_editing(bool editing, const void* key) {
     if (setup_.cloud) setup_.cloud->note_editing(editing, key);
   }
-  void bring_back_image(const std::string& name, const std::string& collection,
-                        std::function<void(std::optional<bridge::BroughtBack>)> done) {
-    if (setup_.cloud)
-      setup_.cloud->bring_back(name, collection, std::move(done));
-    else
-      done(std::nullopt);
-  }
-  void start_fetching_large(const std::string& name, const std::string& collection) {
-    if (setup_.cloud) setup_.cloud->start_fetching_large(name, collection);
-  }
-  void large_image(const std::string& name, const std::string& collection,
-                   std::function<void(std::optional<std::string>)> done) {
-    if (setup_.cloud)
-      setup_.cloud->large_image(name, collection, std::move(done));
-    else
-      done(std::nullopt);
-  }
-  void fetch_all_large(const std::string& collection,
-                       std::function<void(std::int64_t, std::int64_t)> progress, std::function<bool()> stop,
-                       std::function<void()> done) {
-    if (setup_.cloud)
-      setup_.cloud->fetch_all_large(collection, std::move(progress), std::move(stop), std::move(done));
-    else
-      done();
-  }
+  // The account's images, as the account object brings them; none without one.
+  CloudImages& cloud_images() const;
   core_services::CollectionStore* meta() { return meta_ ? &*meta_ : nullptr; }
   // The drafts base, or why it is not open.
   std::expected<std::shared_ptr<bridge::FieldDrafts>, DraftsRefused> drafts() const;

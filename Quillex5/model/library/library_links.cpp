@@ -19,14 +19,9 @@ std::shared_ptr<bridge::FieldDrafts> LibraryLink::drafts() const {
   return drafts ? *drafts : nullptr;
 }
 
-std::optional<std::string> LibraryLink::drafts_refusal() const {
+std::string LibraryLink::drafts_refusal() const {
   auto drafts = library_->drafts();
-  if (drafts) return std::nullopt;
-  return drafts.error().description;
-}
-
-std::string LibraryLink::drafts_path() const {
-  return (std::filesystem::path(library_->data_folder()) / "drafts.sqlite").string();
+  return drafts ? std::string() : drafts.error().description;
 }
 
 std::shared_ptr<core_services::CollectionStore> LibraryLink::meta() const {

@@ -28,8 +28,7 @@ class LibraryLink final : public AppLibrary {
   std::string data_folder() const override { return library_->data_folder(); }
   std::string collections_folder() const override;
   std::shared_ptr<bridge::FieldDrafts> drafts() const override;
-  std::optional<std::string> drafts_refusal() const override;
-  std::string drafts_path() const override;
+  std::string drafts_refusal() const override;
   // Shares the library's own store: it lives as long as the library.
   std::shared_ptr<core_services::CollectionStore> meta() const override;
   // Listed collections first, then those in the trash.
@@ -71,22 +70,7 @@ class LibraryLink final : public AppLibrary {
   void refresh_collections() override { library_->refresh_collections(); }
   void note_change() override { library_->note_change(); }
   void note_editing(bool editing, const void* key) override { library_->note_editing(editing, key); }
-  void bring_back_image(const std::string& name, const std::string& collection,
-                        std::function<void(std::optional<bridge::BroughtBack>)> done) override {
-    library_->bring_back_image(name, collection, std::move(done));
-  }
-  void start_fetching_large(const std::string& name, const std::string& collection) override {
-    library_->start_fetching_large(name, collection);
-  }
-  void large_image(const std::string& name, const std::string& collection,
-                   std::function<void(std::optional<std::string>)> done) override {
-    library_->large_image(name, collection, std::move(done));
-  }
-  void fetch_all_large(const std::string& collection,
-                       std::function<void(std::int64_t, std::int64_t)> progress, std::function<bool()> stop,
-                       std::function<void()> done) override {
-    library_->fetch_all_large(collection, std::move(progress), std::move(stop), std::move(done));
-  }
+  CloudImages& cloud_images() override { return library_->cloud_images(); }
 
  private:
   std::shared_ptr<Library> library_;

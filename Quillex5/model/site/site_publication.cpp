@@ -160,7 +160,7 @@ void SitePublication::publish(const std::shared_ptr<AppModel>& model, const std:
                                  .secret = std::move(secret),
                                  .resendAll = false};
   // The large images only the account holds come first; the report names those still missing after.
-  library.fetch_all_large(
+  library.cloud_images().fetch_all_large(
       collection_id, {}, [stop = stop_] { return static_cast<bool>(*stop); },
       [weak = weak_from_this(), request = std::move(request)]() mutable {
         if (const auto self = weak.lock()) self->send(std::move(request));

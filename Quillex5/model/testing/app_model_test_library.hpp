@@ -1,7 +1,8 @@
 #pragma once
 
 // A library of collections for window models in tests and benchmarks: a data folder with its collections
-// folder and a real drafts base; it holds what a window asks of it and counts what it is told.
+// folder and a real drafts base; it holds what a window asks of it and counts what it is told. The account's
+// images are a part of their own (`images`), which the test fills with what the account holds.
 
 #include <filesystem>
 #include <fstream>
@@ -16,9 +17,72 @@
 
 namespace quillex::app::testing {
 
+// The account's images as a test gives them, into the image folders of a data folder's collections.
+class TestCloudImages final : public CloudImages {
+ public:
+  explicit TestCloudImages(std::filesystem::path collections) : collections_(std::move(collections)) {}
+
+  // What the account answers for an image an undo needs: none (unreachable) unless set for its name.
+  void bring_back(const std::string& name, const std::string&,
+                  std::function<void(std::optional<bridge::BroughtBack>)> done) override {
+    const auto found = brought_back.find(name);
+    done(found == brought_back.end() ? std::nullopt : found->second);
+  }
+
+  // The account's large sizes: those of `account_large` (name, bytes) that the folder lacks come at once, or,
+  // while `holding_large`, when `answer_large` is called.
+  void start_fetching_large(const std::string& name, const std::string&) override {
+    fetch_started.push_back(name);
+  }
+  void large_image(const std::string& name, const std::string& collection,
+                   std::function<void(std::optional<std::string>)> done) override {
+    if (holding_large)
+      held_large.push_back([this, name, collection, done] { done(bring_large(name, collection)); });
+    else
+      done(bring_large(name, collection));
+  }
+  void answer_large() {
+    auto held = std::move(held_large);
+    held_large.clear();
+    for (const auto& answer : held) answer();
+  }
+  void fetch_all_large(const std::string& collection,
+                       std::function<void(std::int64_t, std::int64_t)> progress, std::function<bool()> stop,
+                       std::function<void()> done) override {
+    fetched_all.push_back(collection);
+    std::int64_t here = 0;
+    const auto cited = static_cast<std::int64_t>(account_large.size());
+    for (const auto& [name, bytes] : account_large) {
+      if (stop && stop()) break;
+      if (bring_large(name, collection)) ++here;
+      if (progress) progress(here, cited);
+    }
+    done();
+  }
+  std::optional<std::string> bring_large(const std::string& name, const std::string& collection) const {
+    const auto found = account_large.find(name);
+    if (found == account_large.end()) return std::nullopt;
+    const core_services::ImageFolder folder((collections_ / (collection + ".images")).string());
+    const std::string path = folder.path(name, core_services::ImageFolder::Size::large);
+    std::ofstream(path, std::ios::binary) << found->second;
+    return path;
+  }
+
+  std::map<std::string, std::optional<bridge::BroughtBack>> brought_back;
+  std::map<std::string, std::string> account_large;
+  std::vector<std::string> fetch_started;
+  std::vector<std::string> fetched_all;
+  bool holding_large = false;
+  std::vector<std::function<void()>> held_large;
+
+ private:
+  std::filesystem::path collections_;
+};
+
 class TestLibrary final : public AppLibrary {
  public:
-  explicit TestLibrary(std::filesystem::path folder) : folder_(std::move(folder)) {
+  explicit TestLibrary(std::filesystem::path folder)
+      : images(folder / "collections"), folder_(std::move(folder)) {
     std::filesystem::create_directories(folder_ / "collections");
     drafts_ = bridge::FieldDrafts::open(drafts_path());
   }
@@ -27,8 +91,8 @@ class TestLibrary final : public AppLibrary {
   std::string data_folder() const override { return folder_.string(); }
   std::string collections_folder() const override { return (folder_ / "collections").string(); }
   std::shared_ptr<bridge::FieldDrafts> drafts() const override { return drafts_; }
-  std::optional<std::string> drafts_refusal() const override { return std::nullopt; }
-  std::string drafts_path() const override { return (folder_ / "drafts.sqlite").string(); }
+  std::string drafts_refusal() const override { return drafts_path(); }
+  std::string drafts_path() const { return (folder_ / "drafts.sqlite").string(); }
   std::shared_ptr<core_services::CollectionStore> meta() const override { return meta_; }
   std::optional<Entry> entry(const std::string& collection) const override {
     for (const Entry& entry : entries)
@@ -96,51 +160,7 @@ class TestLibrary final : public AppLibrary {
   void refresh_collections() override { ++refreshes; }
   void note_change() override { ++changes; }
   void note_editing(bool editing, const void*) override { this->editing = editing; }
-  // What the account answers for an image an undo needs: none (unreachable) unless set for its name.
-  void bring_back_image(const std::string& name, const std::string&,
-                        std::function<void(std::optional<bridge::BroughtBack>)> done) override {
-    const auto found = brought_back.find(name);
-    done(found == brought_back.end() ? std::nullopt : found->second);
-  }
-
-  // The account's large sizes: those of `account_large` (name, bytes) that the folder lacks come at once, or,
-  // while `holding_large`, when `answer_large` is called.
-  void start_fetching_large(const std::string& name, const std::string&) override {
-    fetch_started.push_back(name);
-  }
-  void large_image(const std::string& name, const std::string& collection,
-                   std::function<void(std::optional<std::string>)> done) override {
-    if (holding_large)
-      held_large.push_back([this, name, collection, done] { done(bring_large(name, collection)); });
-    else
-      done(bring_large(name, collection));
-  }
-  void answer_large() {
-    auto held = std::move(held_large);
-    held_large.clear();
-    for (const auto& answer : held) answer();
-  }
-  void fetch_all_large(const std::string& collection,
-                       std::function<void(std::int64_t, std::int64_t)> progress, std::function<bool()> stop,
-                       std::function<void()> done) override {
-    fetched_all.push_back(collection);
-    std::int64_t here = 0;
-    const auto cited = static_cast<std::int64_t>(account_large.size());
-    for (const auto& [name, bytes] : account_large) {
-      if (stop && stop()) break;
-      if (bring_large(name, collection)) ++here;
-      if (progress) progress(here, cited);
-    }
-    done();
-  }
-  std::optional<std::string> bring_large(const std::string& name, const std::string& collection) const {
-    const auto found = account_large.find(name);
-    if (found == account_large.end()) return std::nullopt;
-    const core_services::ImageFolder folder((folder_ / "collections" / (collection + ".images")).string());
-    const std::string path = folder.path(name, core_services::ImageFolder::Size::large);
-    std::ofstream(path, std::ios::binary) << found->second;
-    return path;
-  }
+  CloudImages& cloud_images() override { return images; }
 
   void drop_drafts() { drafts_.reset(); }
   void set_meta(std::shared_ptr<core_services::CollectionStore> meta) { meta_ = std::move(meta); }
@@ -154,12 +174,7 @@ class TestLibrary final : public AppLibrary {
   std::vector<std::pair<std::string, core_services::JSONObject>> adopted;
   std::vector<std::string> recent;
   std::map<std::string, std::int64_t> counts;
-  std::map<std::string, std::optional<bridge::BroughtBack>> brought_back;
-  std::map<std::string, std::string> account_large;
-  std::vector<std::string> fetch_started;
-  std::vector<std::string> fetched_all;
-  bool holding_large = false;
-  std::vector<std::function<void()>> held_large;
+  TestCloudImages images;
   int refreshes = 0;
   int changes = 0;
   bool editing = false;

@@ -2,8 +2,8 @@
 
 // What a collection window needs of the application's library of collections: where the collections live,
 // the device id that marks every change, the drafts base that keeps unwritten changes across a quit, the
-// list of collections and the cloud sync object to tell of changes. The library implements it; a window
-// model holds it shared and calls it on the main thread only.
+// list of collections, and the cloud sync object to tell of changes and to ask for the account's images.
+// The library implements it; a window model holds it shared and calls it on the main thread only.
 
 #include <cstdint>
 #include <expected>
@@ -22,6 +22,44 @@
 namespace quillex::app {
 
 class Illustrations;
+
+// What a window asks of the account's images, into the collection's image folder. Without an account object
+// nothing can be had: every answer is none, told at once.
+class CloudImages {
+ public:
+  virtual ~CloudImages() = default;
+  // What can be had of an image an undo needs, told on the main queue; none when the account cannot be
+  // reached.
+  virtual void bring_back(const std::string& name, const std::string& collection,
+                          std::function<void(std::optional<bridge::BroughtBack>)> done) {
+    (void)name;
+    (void)collection;
+    done(std::nullopt);
+  }
+  // The large size of an image a view shows from its thumbnail meanwhile: fetched once in the background.
+  virtual void start_fetching_large(const std::string& name, const std::string& collection) {
+    (void)name;
+    (void)collection;
+  }
+  // Where the large size is once fetched, told on the main queue; none when it cannot come.
+  virtual void large_image(const std::string& name, const std::string& collection,
+                           std::function<void(std::optional<std::string>)> done) {
+    (void)name;
+    (void)collection;
+    done(std::nullopt);
+  }
+  // Every large size the collection cites and this device lacks, before an export or a publication;
+  // `progress` (here, cited) is told on the main queue, `stop` asked on another thread between groups of
+  // images.
+  virtual void fetch_all_large(const std::string& collection,
+                               std::function<void(std::int64_t, std::int64_t)> progress,
+                               std::function<bool()> stop, std::function<void()> done) {
+    (void)collection;
+    (void)progress;
+    (void)stop;
+    done();
+  }
+};
 
 class AppLibrary {
  public:
@@ -63,10 +101,10 @@ class AppLibrary {
   virtual std::string data_folder() const = 0;
   // The folder that holds each collection's base "<id>.sqlite" and image folder "<id>.images".
   virtual std::string collections_folder() const = 0;
-  // The drafts base, or nothing when it could not be opened; then `drafts_refusal` says why, when known.
+  // The drafts base, or nothing when it could not be opened; then `drafts_refusal` says why (else names
+  // the base).
   virtual std::shared_ptr<bridge::FieldDrafts> drafts() const = 0;
-  virtual std::optional<std::string> drafts_refusal() const = 0;
-  virtual std::string drafts_path() const = 0;
+  virtual std::string drafts_refusal() const = 0;
   // The store of the list of collections, or nothing when it could not be opened.
   virtual std::shared_ptr<core_services::CollectionStore> meta() const = 0;
   virtual std::optional<Entry> entry(const std::string& collection) const = 0;
@@ -108,36 +146,8 @@ class AppLibrary {
   // The cloud sync object: a change was written; a window holds an edit open or no longer does.
   virtual void note_change() = 0;
   virtual void note_editing(bool editing, const void* window) = 0;
-  // What can be had of an image an undo needs into the collection's image folder, told on the main queue:
-  // none when the account cannot be reached (always, without a sync driver).
-  virtual void bring_back_image(const std::string& name, const std::string& collection,
-                                std::function<void(std::optional<bridge::BroughtBack>)> done) {
-    (void)name;
-    (void)collection;
-    done(std::nullopt);
-  }
-  // The account's large sizes into the collection's image folder, as the cloud sync object fetches them
-  // (nothing without one): one in the background while a view shows the thumbnail, one now (none when it
-  // cannot come, told on the main queue), or every one the collection lacks before an export or a
-  // publication (`progress` (here, cited) told on another thread, `stop` asked between groups of images).
-  virtual void start_fetching_large(const std::string& name, const std::string& collection) {
-    (void)name;
-    (void)collection;
-  }
-  virtual void large_image(const std::string& name, const std::string& collection,
-                           std::function<void(std::optional<std::string>)> done) {
-    (void)name;
-    (void)collection;
-    done(std::nullopt);
-  }
-  virtual void fetch_all_large(const std::string& collection,
-                               std::function<void(std::int64_t, std::int64_t)> progress,
-                               std::function<bool()> stop, std::function<void()> done) {
-    (void)collection;
-    (void)progress;
-    (void)stop;
-    done();
-  }
+  // The account's images, as the cloud sync object brings them (none without one).
+  virtual CloudImages& cloud_images() = 0;
 };
 
 }  // namespace quillex::app

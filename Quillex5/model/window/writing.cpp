@@ -172,7 +172,7 @@ void Writing::queue(const std::string& collection, const LineState& change, cons
     else
       say_save_trouble(keeping.error().text);
   } else {
-    say_save_trouble(library.drafts_refusal().value_or(library.drafts_path()));
+    say_save_trouble(library.drafts_refusal());
   }
   unsaved_.push_back({collection, context_.collection_file(collection), change, patch, at, key, kept,
                       std::move(undo), std::move(before)});
@@ -367,7 +367,7 @@ void Writing::bring_back_images(std::vector<std::string> names, std::string coll
     if (!owner.lock()) return;
     if (asking->next < asking->names.size() && !asking->unreachable) {
       const std::string name = asking->names[asking->next++];
-      context_.library->bring_back_image(
+      context_.library->cloud_images().bring_back(
           name, collection,
           [owner, asking, name, ask = weak_ask.lock()](std::optional<bridge::BroughtBack> outcome) {
             if (!owner.lock()) return;
