@@ -59,9 +59,9 @@ class AccountWindowsTest : public ::testing::Test {
   // A collection of this device's own, made as the window makes one.
   void add_collection(testing::CloudDevice& device, const std::string& name) {
     bool made = false;
-    device.library->create_collection(name, std::nullopt,
-                                      Library::fill_from_model(std::nullopt, false, std::nullopt),
-                                      [&](auto created) { made = created.has_value(); });
+    device.library->list().create(name, std::nullopt,
+                                  Library::fill_from_model(std::nullopt, false, std::nullopt),
+                                  [&](auto created) { made = created.has_value(); });
     scheduler->run_until_idle();
     ASSERT_TRUE(made);
   }
@@ -223,8 +223,9 @@ TEST_F(AccountWindowsTest, RefusingAReviewThatWouldDeleteACollectionKeepsIt) {
                                         &Library::CollectionEntry::name);
   ASSERT_NE(stamps, desk->library->collections.get().end());
   const std::string stamps_id = stamps->id;
-  desk->library->meta()->trash_collection(stamps_id, scheduler->now_text(), desk->library->device_id());
-  desk->library->refresh_collections();
+  desk->library->list().meta()->trash_collection(stamps_id, scheduler->now_text(),
+                                                 desk->library->device_id());
+  desk->library->list().refresh();
   desk->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
 
@@ -294,7 +295,7 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
   SyncStatusLine line(desk->cloud, [] {});
   AccountPane pane(desk->cloud);
   pane.show();
-  desk->library->note_change();
+  desk->library->services().note_change();
   scheduler->run_until_idle();
   WAIT_FOR(line.status().sign == StatusSign::to_send, 5000);
   EXPECT_EQ(line.status().words, "Changes to send");

@@ -68,7 +68,7 @@ class AppearanceWindowTest : public DemoWindowTest {
     return QTest::qWaitFor([&] { return sheet() && sheet()->isVisible(); }, 5000) ? sheet() : nullptr;
   }
   IllustrationTile* tile(const std::string& id) {
-    const auto& catalogue = library_->illustrations().catalogue();
+    const auto& catalogue = library_->resources().illustrations().catalogue();
     for (std::size_t i = 0; i < catalogue.size(); ++i)
       if (catalogue[i].id == id) return sheet()->tiles()[i];
     return nullptr;
@@ -79,12 +79,12 @@ TEST_F(AppearanceWindowTest, ChoicesAreWrittenAtOnceAndCancelPutsBackWhatWasTher
   wait_for_collection();
   // The demo takes its model's illustration; taken away, the generic one stands for it.
   EXPECT_EQ(entry().illustration, "books");
-  ASSERT_TRUE(library_->set_illustration(std::nullopt, Frame::Thumbnail, entry().id));
+  ASSERT_TRUE(library_->list().set_illustration(std::nullopt, Frame::Thumbnail, entry().id));
   EXPECT_EQ(entry().illustration, std::nullopt);
   ASSERT_TRUE(open_from_sidebar());
   // No illustration stands for the generic one; the covers tile comes last.
   EXPECT_TRUE(tile("quillex")->selected());
-  EXPECT_EQ(sheet()->tiles().size(), library_->illustrations().catalogue().size() + 1);
+  EXPECT_EQ(sheet()->tiles().size(), library_->resources().illustrations().catalogue().size() + 1);
   EXPECT_EQ(sheet()->findChild<QLabel*>("title")->text().toStdString(),
             "Appearance of “" + entry().name + "”");
 
@@ -125,14 +125,14 @@ TEST_F(AppearanceWindowTest, ChoicesAreWrittenAtOnceAndCancelPutsBackWhatWasTher
 
 TEST_F(AppearanceWindowTest, CancelWithoutAChangeWritesNothingAndNoCollectionDisablesTheCommand) {
   wait_for_collection();
-  ASSERT_TRUE(library_->set_illustration("none", Frame::Print, entry().id));
+  ASSERT_TRUE(library_->list().set_illustration("none", Frame::Print, entry().id));
   ASSERT_TRUE(open_from_sidebar());
   // "none" selects no tile.
   for (IllustrationTile* shown : sheet()->tiles()) EXPECT_FALSE(shown->selected());
-  const auto before = library_->meta()->line("collections", entry().id);
+  const auto before = library_->list().meta()->line("collections", entry().id);
   sheet()->reject();
   WAIT_FOR(!sheet(), 5000);
-  EXPECT_EQ(library_->meta()->line("collections", entry().id), before);
+  EXPECT_EQ(library_->list().meta()->line("collections", entry().id), before);
 
   // The picker's and the collection menu's commands name the collection; without one they are disabled.
   QAction* picked = window_->picker()->filled_menu()->findChild<QAction*>("appearance");
@@ -152,7 +152,7 @@ TEST_F(AppearanceWindowTest, TheSidebarFramesTheIllustrationAndTheEmptyCollectio
   EXPECT_EQ(frame->heightForWidth(200), 76);
   // With room the print shows; lists that need the room turn it into a thumbnail.
   window_->resize(1100, 1000);
-  ASSERT_TRUE(library_->set_illustration("books", Frame::Print, entry().id));
+  ASSERT_TRUE(library_->list().set_illustration("books", Frame::Print, entry().id));
   WAIT_FOR(frame->style() == Frame::Print, 5000);
   EXPECT_GT(frame->heightForWidth(230), 100);
   for (int made = 0; made < 40; ++made) {
@@ -184,7 +184,7 @@ TEST_F(AppearanceWindowTest, TheSidebarsCoversAreTheLatestImagesAndFollowANewRea
     return out;
   };
   cover_cards(0, 2);
-  ASSERT_TRUE(library_->set_illustration("covers", Frame::Thumbnail, id));
+  ASSERT_TRUE(library_->list().set_illustration("covers", Frame::Thumbnail, id));
   WAIT_FOR(widths() == (std::vector<int>{41, 40}), 10000);
   cover_cards(2, 3);
   model().refresh_content(false);
@@ -200,9 +200,9 @@ TEST_F(AppearanceWindowTest, AnEmptyCollectionShowsItsIllustrationAboveItsTitleI
 
   model().set_search("");
   // A collection of a shipped model, without its sample cards.
-  ASSERT_FALSE(library_->models.get().empty());
+  ASSERT_FALSE(library_->resources().models().empty());
   create_collection(model(), "Empty shelf", 0,
-                    creation_from_model(library_->models.get().front(), "Empty shelf", false));
+                    creation_from_model(library_->resources().models().front(), "Empty shelf", false));
   WAIT_FOR(appearance::window_entry(model()) && entry().name == "Empty shelf" &&
                !model().collection().families().empty() && model().rows().source() &&
                !model().rows().loading(),
@@ -210,7 +210,7 @@ TEST_F(AppearanceWindowTest, AnEmptyCollectionShowsItsIllustrationAboveItsTitleI
   EmptyCollectionView* empty = window_->pane_area()->pane(0)->empty_view();
   WAIT_FOR(empty->isVisible() && empty->picture()->isVisible(), 5000);
   EXPECT_EQ(empty->title()->text().toStdString(), empty_pane_title(model()));
-  ASSERT_TRUE(library_->set_illustration("none", Frame::Print, entry().id));
+  ASSERT_TRUE(library_->list().set_illustration("none", Frame::Print, entry().id));
   WAIT_FOR(!empty->picture()->isVisible(), 5000);
   EXPECT_TRUE(empty->isVisible());
 }
@@ -218,7 +218,7 @@ TEST_F(AppearanceWindowTest, AnEmptyCollectionShowsItsIllustrationAboveItsTitleI
 TEST_F(AppearanceWindowTest, ThePublishedSiteCarriesTheCollectionsPictureByteForByte) {
   wait_for_collection();
   const auto picture = [&](const std::optional<std::string>& illustration) -> std::optional<std::string> {
-    EXPECT_TRUE(library_->set_illustration(illustration, Frame::Thumbnail, entry().id));
+    EXPECT_TRUE(library_->list().set_illustration(illustration, Frame::Thumbnail, entry().id));
     const bridge::SitePreviewRequest request = SitePublication::of(*library_).preview_request(
         model(), entry().id, entry().name, bridge::siteDefaultSettings("en"));
     const auto written = SitePublication::write_preview(request);

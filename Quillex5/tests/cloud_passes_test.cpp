@@ -294,7 +294,7 @@ TEST_F(CloudPassesTest, ALayoutBuiltOnOneDeviceReachesTheOtherAfterBothPasses) {
 // The window known to the library as the application's windows are: the library reaches it after a pass.
 std::shared_ptr<WindowLink> linked(Device& device, const std::shared_ptr<AppModel>& window) {
   auto link = std::make_shared<WindowLink>(window);
-  device.library->register_window(link);
+  device.library->windows().register_window(link);
   return link;
 }
 
@@ -723,7 +723,7 @@ TEST_F(CloudPassesTest, ProgressFollowsTheCoresEventsAndShowsLateOnAFilledLibrar
 
   // With collections, a second later.
   desk->write_card("k1", "Dune");
-  desk->library->refresh_collections();
+  desk->library->list().refresh();
   scheduler->run_until_idle();
   desk->cloud->handle_event({PassEvent::Planned{{kCollection}}});
   EXPECT_EQ(desk->cloud->progress().current()->items.at(0).name, "Books");

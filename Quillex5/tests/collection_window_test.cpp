@@ -169,7 +169,7 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
                                       QAbstractItemModelTester::FailureReportingMode::Fatal);
   WAIT_FOR(!window.model()->collection().families().empty(), 10000);
   ASSERT_EQ(library_->collections().size(), 1u);
-  EXPECT_EQ(library_->demo_asked(), 0);
+  EXPECT_EQ(library_->windows().demo_asked(), 0);
   EXPECT_EQ(window.windowTitle().toStdString(), library_->collections().front().name);
 
   // One family needs no section of its own: its cards are all the cards, under the Lists the trash.

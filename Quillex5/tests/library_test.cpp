@@ -119,7 +119,7 @@ class LibraryTest : public ::testing::Test {
 
   std::string create(Library& library, const std::string& name, Library::Filling fill) {
     std::optional<std::expected<std::string, std::string>> created;
-    library.create_collection(name, std::nullopt, std::move(fill), [&](auto result) { created = result; });
+    library.list().create(name, std::nullopt, std::move(fill), [&](auto result) { created = result; });
     scheduler->run_until_idle();
     EXPECT_TRUE(created && *created) << (created ? created->error() : "nothing");
     return created && *created ? **created : std::string();
@@ -130,7 +130,7 @@ class LibraryTest : public ::testing::Test {
     line.set("updatedAt", scheduler->now_text());
     line.set("updatedBy", "pc-test");
     change.tables["collections"].emplace(id, JSONValue(std::move(line)));
-    library.meta()->write(change, scheduler->now_text(), "pc-test");
+    library.list().meta()->write(change, scheduler->now_text(), "pc-test");
   }
 
   static JSONObject named(const std::string& name) {
@@ -167,8 +167,8 @@ TEST_F(LibraryTest, FirstLaunchMakesTheDataFolderAndKeepsTheDeviceId) {
   EXPECT_TRUE(library->device_id().starts_with("pc-"));
   EXPECT_TRUE(is_collection_id(library->device_id().substr(3)));
   EXPECT_EQ(open()->device_id(), library->device_id());
-  ASSERT_EQ(library->models().size(), 1u);
-  EXPECT_EQ(library->models()[0].illustration, "shelf");
+  ASSERT_EQ(library->resources().models().size(), 1u);
+  EXPECT_EQ(library->resources().models()[0].illustration, "shelf");
 }
 
 TEST_F(LibraryTest, AListThatDoesNotOpenSaysWhyAndListsNothing) {
@@ -176,7 +176,7 @@ TEST_F(LibraryTest, AListThatDoesNotOpenSaysWhyAndListsNothing) {
   const auto library = open();
   EXPECT_TRUE(library->status().starts_with("The list of collections won't open: ")) << library->status();
   EXPECT_GT(library->status().size(), std::string("The list of collections won't open: ").size());
-  EXPECT_EQ(library->meta(), nullptr);
+  EXPECT_EQ(library->list().meta(), nullptr);
   EXPECT_TRUE(library->collections().empty());
 }
 
@@ -197,7 +197,7 @@ TEST_F(LibraryTest, TheListIsOrderedByNameKeyThenIdAndSkipsWhatIsNoCollection) {
   // Lines whose id is not a collection id never become paths.
   write_line(*library, "..", named("Up"));
   write_line(*library, "00000000-0000-4000-8000-00000000000A", named("Upper"));
-  library->refresh_collections();
+  library->list().refresh();
   const auto& listed = library->collections();
   EXPECT_EQ(names(listed), (std::vector<std::string>{"Books", "books", "Vol 9", "Vol 10"}));
   EXPECT_EQ(listed[0].id, a);
@@ -215,7 +215,7 @@ TEST_F(LibraryTest, TheListIsOrderedByNameKeyThenIdAndSkipsWhatIsNoCollection) {
     if (f.text) line.set("frame", *f.text);
     scheduler->advance(Milliseconds(1));
     write_line(*library, a, line);
-    library->refresh_collections();
+    library->list().refresh();
     EXPECT_EQ(library->collections()[0].frame, f.frame) << f.text.value_or("absent");
   }
 }
@@ -235,8 +235,8 @@ TEST_F(LibraryTest, TrashedCollectionsComeMostRecentFirstThenByGreaterIdAndLeave
   }
   auto window = std::make_shared<Window>();
   window->showing = late_a;
-  library->register_window(window);
-  library->refresh_collections();
+  library->windows().register_window(window);
+  library->list().refresh();
   EXPECT_EQ(names(library->trashed_collections()), (std::vector<std::string>{late_b, late_a, early}));
   EXPECT_EQ(window->calls, std::vector<std::string>{"close " + late_a});
 }
@@ -245,7 +245,7 @@ TEST_F(LibraryTest, CollectionsAreCreatedEmptyFromAModelWithOrWithoutSamplesAndA
   const auto library = open();
   const std::string empty =
       create(*library, "Empty", Library::fill_from_model(std::nullopt, false, std::nullopt));
-  const auto line = library->meta()->line("collections", empty);
+  const auto line = library->list().meta()->line("collections", empty);
   ASSERT_TRUE(line && line->as_object());
   std::vector<std::string> keys;
   for (const auto& [key, member] : *line->as_object()) keys.push_back(member.key);
@@ -253,13 +253,13 @@ TEST_F(LibraryTest, CollectionsAreCreatedEmptyFromAModelWithOrWithoutSamplesAndA
   EXPECT_FALSE(fs::exists(library->images_path(empty)));
   EXPECT_EQ(cloud->changes, 1);
 
-  const auto model = library->model_path("05_MODELE_books");
+  const auto model = library->resources().model_path("05_MODELE_books");
   ASSERT_TRUE(model);
-  EXPECT_FALSE(library->model_path("../en/05_MODELE_books"));
-  const std::string bare =
-      create(*library, "Bare", Library::fill_from_model(model, false, library->model_images_path()));
-  const std::string full =
-      create(*library, "Full", Library::fill_from_model(model, true, library->model_images_path()));
+  EXPECT_FALSE(library->resources().model_path("../en/05_MODELE_books"));
+  const std::string bare = create(
+      *library, "Bare", Library::fill_from_model(model, false, library->resources().model_images_path()));
+  const std::string full = create(
+      *library, "Full", Library::fill_from_model(model, true, library->resources().model_images_path()));
   CollectionStore bare_store(library->collection_path(bare), false);
   EXPECT_EQ(bare_store.families().size(), 1u);
   EXPECT_EQ(bare_store.card_count(), 0);
@@ -271,14 +271,14 @@ TEST_F(LibraryTest, CollectionsAreCreatedEmptyFromAModelWithOrWithoutSamplesAndA
 
   std::optional<std::expected<std::string, std::string>> demo;
   std::vector<std::int64_t> made;
-  library->create_demo_collection(
+  library->list().create_demo(
       1200, [&](std::int64_t cards) { made.push_back(cards); }, [&](auto result) { demo = result; });
   scheduler->run_until_idle();
   ASSERT_TRUE(demo && *demo);
   EXPECT_EQ(made, (std::vector<std::int64_t>{1000, 1200}));
   EXPECT_EQ(names(library->collections()),
             (std::vector<std::string>{"Bare", "Demo, books: 1,200", "Empty", "Full"}));
-  const auto demo_line = library->meta()->line("collections", **demo);
+  const auto demo_line = library->list().meta()->line("collections", **demo);
   EXPECT_EQ(*demo_line->as_object()->find("illustration"), JSONValue("shelf"));
   EXPECT_EQ(CollectionStore(library->collection_path(**demo), false).card_count(), 1200);
   // The count ran in the background and reached the list.
@@ -288,17 +288,20 @@ TEST_F(LibraryTest, CollectionsAreCreatedEmptyFromAModelWithOrWithoutSamplesAndA
 
 TEST_F(LibraryTest, AWindowCreatesFromAModelThroughTheLibraryAndOpensTheNewCollection) {
   const auto library = open();
-  ASSERT_EQ(library->models().size(), 1u);
+  ASSERT_EQ(library->resources().models().size(), 1u);
   const auto settings = std::make_shared<core_services::AppSettings>(defaults);
   auto model = AppModel::make(std::make_shared<LibraryLink>(library, settings), scheduler->scheduling());
-  create_collection(*model, "Shelf", 0, creation_from_model(library->models()[0], "Shelf", true));
+  create_collection(*model, "Shelf", 0, creation_from_model(library->resources().models()[0], "Shelf", true));
   scheduler->run_until_idle();
   ASSERT_TRUE(model->collection().id());
   EXPECT_EQ(model->collection_entry()->name, "Shelf");
   EXPECT_EQ(model->rows().shown().size(), 2u);
-  EXPECT_EQ(
-      *library->meta()->line("collections", *model->collection().id())->as_object()->find("illustration"),
-      JSONValue("shelf"));
+  EXPECT_EQ(*library->list()
+                 .meta()
+                 ->line("collections", *model->collection().id())
+                 ->as_object()
+                 ->find("illustration"),
+            JSONValue("shelf"));
   EXPECT_TRUE(core_services::ImageFolder(library->images_path(*model->collection().id()))
                   .has(cover, core_services::ImageFolder::Size::large));
 
@@ -315,9 +318,9 @@ TEST_F(LibraryTest, AWindowCreatesFromAModelThroughTheLibraryAndOpensTheNewColle
 TEST_F(LibraryTest, AFailedFillingListsNothingAndTellsNobody) {
   const auto library = open();
   std::optional<std::expected<std::string, std::string>> created;
-  library->create_collection("Broken", std::nullopt,
-                             Library::fill_from_model((root / "nowhere.json").string(), false, std::nullopt),
-                             [&](auto result) { created = result; });
+  library->list().create("Broken", std::nullopt,
+                         Library::fill_from_model((root / "nowhere.json").string(), false, std::nullopt),
+                         [&](auto result) { created = result; });
   scheduler->run_until_idle();
   ASSERT_TRUE(created);
   EXPECT_FALSE(*created);
@@ -336,9 +339,10 @@ TEST_F(LibraryTest, TrashedCollectionsPastTheirDelayGoWithTheirFilesAtLaunch) {
     young_id = create(*library, "Young", Library::fill_from_model(std::nullopt, false, std::nullopt));
     fs::create_directories(library->images_path(old_id));
     fs::create_directories(root / "data/sites" / old_id);
-    library->meta()->trash_collection(old_id, instant::text(scheduler->now() - 30 * day_ms - 1000),
-                                      "pc-test");
-    library->meta()->trash_collection(young_id, instant::text(scheduler->now() - 29 * day_ms), "pc-test");
+    library->list().meta()->trash_collection(old_id, instant::text(scheduler->now() - 30 * day_ms - 1000),
+                                             "pc-test");
+    library->list().meta()->trash_collection(young_id, instant::text(scheduler->now() - 29 * day_ms),
+                                             "pc-test");
     for (const std::string& id : {old_id, young_id})
       ASSERT_TRUE(Keychain::save("secret of " + id, Library::site_secret_service, "site." + id, "Quillex"));
   }
@@ -362,7 +366,7 @@ TEST_F(LibraryTest, ALaunchThatCleansUpLaterErasesOnTheMainQueuesNextTurnAndNotA
     first_id = create(*library, "First", Library::fill_from_model(std::nullopt, false, std::nullopt));
     second_id = create(*library, "Second", Library::fill_from_model(std::nullopt, false, std::nullopt));
     for (const std::string& id : {first_id, second_id})
-      library->meta()->trash_collection(id, instant::text(scheduler->now() - 31 * day_ms), "pc-test");
+      library->list().meta()->trash_collection(id, instant::text(scheduler->now() - 31 * day_ms), "pc-test");
   }
   Library::Setup later = setup();
   later.clean_up_later = true;
@@ -389,15 +393,16 @@ TEST_F(LibraryTest, OnlyTheLockHolderErasesCollectionsDeletedElsewhereAndPurgesI
     const auto library = open();
     deleted = create(*library, "Deleted", Library::fill_from_model(std::nullopt, false, std::nullopt));
     // A base with lines: the purge passes over an empty one.
-    kept = create(*library, "Kept",
-                  Library::fill_from_model(library->model_path("05_MODELE_books"), false, std::nullopt));
+    kept = create(
+        *library, "Kept",
+        Library::fill_from_model(library->resources().model_path("05_MODELE_books"), false, std::nullopt));
     const core_services::ImageFolder images(library->images_path(kept));
     fs::create_directories(library->images_path(kept));
     write(images.path(stray, core_services::ImageFolder::Size::large), "no line names it");
     LineState elsewhere;
     elsewhere.tombstones.emplace(LineState::key("collections", deleted),
                                  core_services::Tombstone{scheduler->now_text(), "pc-elsewhere"});
-    library->meta()->write(elsewhere, scheduler->now_text(), "pc-elsewhere");
+    library->list().meta()->write(elsewhere, scheduler->now_text(), "pc-elsewhere");
   }
   const auto stray_left = [&] {
     return fs::exists(core_services::ImageFolder((root / "data/collections" / (kept + ".images")).string())
@@ -420,10 +425,10 @@ TEST_F(LibraryTest, OnlyTheLastCardCountStartedWritesItsResult) {
   ASSERT_EQ(library->collections()[0].cards, 0);
   core_services::DemoCollection::write(CollectionStore(library->collection_path(id), false), 3, "pc-test", 1,
                                        {});
-  library->refresh_collections();
+  library->list().refresh();
   scheduler->run_background();
   // A second count starts before the first one's result is applied; its base no longer opens.
-  library->refresh_collections();
+  library->list().refresh();
   fs::remove(library->collection_path(id));
   scheduler->run_until_idle();
   EXPECT_EQ(library->collections()[0].cards, 0);
@@ -431,40 +436,40 @@ TEST_F(LibraryTest, OnlyTheLastCardCountStartedWritesItsResult) {
 
 TEST_F(LibraryTest, ActivationLooksAtTheTrashesAtMostOnceAnHour) {
   const auto library = open();
-  const auto launched = library->last_field_trash_check();
+  const auto launched = library->trash().last_field_check();
   ASSERT_TRUE(launched);
   scheduler->advance(Milliseconds(3'599'999));
-  library->check_trashes();
-  EXPECT_EQ(library->last_field_trash_check(), launched);
+  library->trash().check();
+  EXPECT_EQ(library->trash().last_field_check(), launched);
   scheduler->advance(Milliseconds(1));
-  library->check_trashes();
-  EXPECT_EQ(library->last_field_trash_check(), scheduler->now());
-  EXPECT_EQ(library->last_collection_trash_check(), scheduler->now());
+  library->trash().check();
+  EXPECT_EQ(library->trash().last_field_check(), scheduler->now());
+  EXPECT_EQ(library->trash().last_collection_check(), scheduler->now());
   scheduler->advance(Milliseconds(600'000));
-  library->check_trashes();
-  EXPECT_EQ(library->last_collection_trash_check(), scheduler->now() - 600'000);
+  library->trash().check();
+  EXPECT_EQ(library->trash().last_collection_check(), scheduler->now() - 600'000);
 }
 
 TEST_F(LibraryTest, FieldsTrashedPastTheirDelayGoThroughTheWindowsOwnStore) {
   const auto library = open();
-  const std::string id =
-      create(*library, "Books",
-             Library::fill_from_model(library->model_path("05_MODELE_books"), false, std::nullopt));
+  const std::string id = create(
+      *library, "Books",
+      Library::fill_from_model(library->resources().model_path("05_MODELE_books"), false, std::nullopt));
   auto window = std::make_shared<Window>();
   window->showing = id;
   window->own_store.emplace(library->collection_path(id), false);
-  library->register_window(window);
+  library->windows().register_window(window);
   const std::string field = window->own_store->all_fields().at(0).id;
   core_services::LinePatch patch;
   patch.set("fields", field, "trashedAt", JSONValue(instant::text(scheduler->now() - 29 * day_ms)));
   window->own_store->write(LineState{}, patch, scheduler->now_text(), "pc-test");
 
   scheduler->advance(Milliseconds(3'600'000));
-  library->check_trashes();
+  library->trash().check();
   EXPECT_EQ(window->own_store->trashed_fields().size(), 1u);
   EXPECT_TRUE(window->calls.empty());
   scheduler->advance(Milliseconds(2 * day_ms));
-  library->check_trashes();
+  library->trash().check();
   EXPECT_TRUE(window->own_store->trashed_fields().empty());
   EXPECT_EQ(window->calls, std::vector<std::string>{"reread"});
 }
@@ -510,27 +515,27 @@ TEST_F(LibraryTest, RenamingAndIllustratingWriteOnlyWhatChanged) {
   const std::string id =
       create(*library, "Books", Library::fill_from_model(std::nullopt, false, std::nullopt));
   const int before = cloud->changes;
-  ASSERT_TRUE(library->rename_collection(id, "Books"));
+  ASSERT_TRUE(library->list().rename(id, "Books"));
   EXPECT_EQ(cloud->changes, before);
-  ASSERT_TRUE(library->rename_collection("00000000-0000-4000-8000-000000000099", "Nobody"));
+  ASSERT_TRUE(library->list().rename("00000000-0000-4000-8000-000000000099", "Nobody"));
   EXPECT_EQ(cloud->changes, before);
-  ASSERT_TRUE(library->rename_collection(id, "Comics"));
+  ASSERT_TRUE(library->list().rename(id, "Comics"));
   EXPECT_EQ(cloud->changes, before + 1);
   EXPECT_EQ(library->collection_name(id), "Comics");
 
-  ASSERT_TRUE(library->set_illustration("shelf", IllustrationFrame::Print, id));
+  ASSERT_TRUE(library->list().set_illustration("shelf", IllustrationFrame::Print, id));
   EXPECT_EQ(library->collections()[0].illustration, "shelf");
-  ASSERT_TRUE(library->set_illustration(std::nullopt, IllustrationFrame::None, id));
-  const auto line = library->meta()->line("collections", id);
+  ASSERT_TRUE(library->list().set_illustration(std::nullopt, IllustrationFrame::None, id));
+  const auto line = library->list().meta()->line("collections", id);
   EXPECT_EQ(line->as_object()->find("illustration"), nullptr);
   EXPECT_EQ(*line->as_object()->find("frame"), JSONValue("none"));
   EXPECT_EQ(library->collections()[0].frame, IllustrationFrame::None);
 
-  library->note_card_count(0, id);
+  library->list().note_card_count(0, id);
   EXPECT_EQ(library->collections()[0].cards, 0);
   int told = 0;
   auto token = library->collections.observe([&] { ++told; });
-  library->note_card_count(0, id);
+  library->list().note_card_count(0, id);
   EXPECT_EQ(told, 0);
 }
 
@@ -539,55 +544,55 @@ TEST_F(LibraryTest, WindowsShowEachCollectionOnceAndNewWindowsOpenTheMostRecentF
   const std::string a = create(*library, "A", Library::fill_from_model(std::nullopt, false, std::nullopt));
   const std::string b = create(*library, "B", Library::fill_from_model(std::nullopt, false, std::nullopt));
   std::vector<std::string> opened;
-  library->open_collection(a, nullptr, true);
+  library->windows().open_collection(a, nullptr, true);
   EXPECT_TRUE(opened.empty());
-  library->open_window = [&](const std::string& id) { opened.push_back(id); };
+  library->windows().set_open_window([&](const std::string& id) { opened.push_back(id); });
 
   auto first = std::make_shared<Window>();
   auto second = std::make_shared<Window>();
-  library->register_window(first);
-  library->register_window(second);
-  library->register_window(first);
-  EXPECT_EQ(library->first_collection(), a);
-  library->note_recent(b);
-  EXPECT_EQ(library->first_collection(), b);
+  library->windows().register_window(first);
+  library->windows().register_window(second);
+  library->windows().register_window(first);
+  EXPECT_EQ(library->windows().first_collection(), a);
+  library->windows().note_recent(b);
+  EXPECT_EQ(library->windows().first_collection(), b);
 
   first->showing = a;
-  library->open_collection(a, first, true);
+  library->windows().open_collection(a, first, true);
   EXPECT_EQ(first->calls, (std::vector<std::string>{"select " + a, "front"}));
-  library->open_collection(a, second, true);
+  library->windows().open_collection(a, second, true);
   EXPECT_EQ(first->calls.back(), "front");
   EXPECT_TRUE(second->calls.empty());
-  library->open_collection(b, second, false);
+  library->windows().open_collection(b, second, false);
   EXPECT_EQ(second->calls, std::vector<std::string>{"select " + b});
-  EXPECT_EQ(library->first_collection(), std::nullopt);
-  library->open_collection(b, nullptr, false);
+  EXPECT_EQ(library->windows().first_collection(), std::nullopt);
+  library->windows().open_collection(b, nullptr, false);
   EXPECT_TRUE(opened.empty());
   second.reset();
-  EXPECT_EQ(library->first_collection(), b);
-  library->open_collection(b, first, true);
+  EXPECT_EQ(library->windows().first_collection(), b);
+  library->windows().open_collection(b, first, true);
   EXPECT_EQ(opened, std::vector<std::string>{b});
 
-  for (int i = 0; i < 21; ++i) library->note_recent("id" + std::to_string(i));
-  library->note_recent("id20");
-  const auto recent = library->recent();
+  for (int i = 0; i < 21; ++i) library->windows().note_recent("id" + std::to_string(i));
+  library->windows().note_recent("id20");
+  const auto recent = library->windows().recent();
   ASSERT_EQ(recent.size(), 20u);
   EXPECT_EQ(recent.front(), "id20");
   EXPECT_EQ(recent.back(), "id1");
 
-  EXPECT_FALSE(library->has_unwritten_changes());
+  EXPECT_FALSE(library->windows().has_unwritten_changes());
   first->unkept = true;
-  EXPECT_TRUE(library->has_unwritten_changes());
+  EXPECT_TRUE(library->windows().has_unwritten_changes());
 
   int measured = 0;
   const auto measure = [&](const std::shared_ptr<LibraryWindow>& window) {
     EXPECT_EQ(window, first);
     ++measured;
   };
-  library->start_measurement(first, measure);
+  library->windows().start_measurement(first, measure);
   defaults->set_boolean("measure", true);
-  library->start_measurement(first, measure);
-  library->start_measurement(first, measure);
+  library->windows().start_measurement(first, measure);
+  library->windows().start_measurement(first, measure);
   scheduler->run_until_idle();
   EXPECT_EQ(measured, 1);
 }
@@ -602,8 +607,8 @@ TEST_F(LibraryTest, APassReportErasesDeletedCollectionsAndReachesTheirWindows) {
   showing_gone->showing = gone;
   auto showing_kept = std::make_shared<Window>();
   showing_kept->showing = kept;
-  library->register_window(showing_gone);
-  library->register_window(showing_kept);
+  library->windows().register_window(showing_gone);
+  library->windows().register_window(showing_kept);
 
   core_services::PassReport report;
   // Ids that are not collection ids reach no file.
@@ -620,9 +625,9 @@ TEST_F(LibraryTest, APassReportErasesDeletedCollectionsAndReachesTheirWindows) {
   EXPECT_TRUE(fs::exists(library->collection_path(kept)));
 
   library->note_cards_arrived(kept);
-  EXPECT_TRUE(library->recent().empty());
+  EXPECT_TRUE(library->windows().recent().empty());
   library->note_cards_arrived("00000000-0000-4000-8000-000000000099");
-  EXPECT_EQ(library->recent(), std::vector<std::string>{"00000000-0000-4000-8000-000000000099"});
+  EXPECT_EQ(library->windows().recent(), std::vector<std::string>{"00000000-0000-4000-8000-000000000099"});
   EXPECT_EQ(library->collection_name("00000000-0000-4000-8000-000000000099"),
             "00000000-0000-4000-8000-000000000099");
 }
@@ -634,12 +639,12 @@ TEST_F(LibraryTest, AdoptionMovesThePreparedFilesInUnderANewId) {
   JSONObject line = named("Imported");
   line.set("updatedBy", "pc-elsewhere");
   line.set("frame", "print");
-  const auto id =
-      library->adopt((root / "prepared/base.sqlite").string(), (root / "prepared/images").string(), line);
+  const auto id = library->list().adopt((root / "prepared/base.sqlite").string(),
+                                        (root / "prepared/images").string(), line);
   ASSERT_TRUE(id) << id.error();
   EXPECT_TRUE(fs::exists(library->collection_path(*id)));
   EXPECT_TRUE(fs::is_directory(library->images_path(*id)));
-  const auto written = library->meta()->line("collections", *id);
+  const auto written = library->list().meta()->line("collections", *id);
   EXPECT_EQ(*written->as_object()->find("updatedBy"), JSONValue(library->device_id()));
   EXPECT_EQ(library->collections()[0].frame, IllustrationFrame::Print);
 }
@@ -665,7 +670,7 @@ TEST_F(LibraryTest, AdoptionRefusesABaseWhoseWalIsStillBesideIt) {
     core_services::DemoCollection::write(store, 2, "pc-test", 1, {});
     layer.fail_base_flushes(1000);
   }
-  const auto refused = library->adopt(base, (root / "prepared/images").string(), named("Imported"));
+  const auto refused = library->list().adopt(base, (root / "prepared/images").string(), named("Imported"));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "the collection is not whole in its file: its WAL is still beside it");
   EXPECT_EQ(names(library->collections()), std::vector<std::string>{"Kept"});
@@ -674,7 +679,7 @@ TEST_F(LibraryTest, AdoptionRefusesABaseWhoseWalIsStillBesideIt) {
 
   // Opened again, the base reads its WAL; finished, its file holds it all and is adopted.
   CollectionStore(base, false).finish();
-  const auto id = library->adopt(base, (root / "prepared/images").string(), named("Imported"));
+  const auto id = library->list().adopt(base, (root / "prepared/images").string(), named("Imported"));
   ASSERT_TRUE(id) << id.error();
   EXPECT_EQ(CollectionStore(library->collection_path(*id), false).card_count(), 2);
 }
@@ -696,7 +701,7 @@ class PendingCloud final : public QuitCloud {
 TEST_F(LibraryTest, TheQuitDecision) {
   const auto library = open();
   auto window = std::make_shared<Window>();
-  library->register_window(window);
+  library->windows().register_window(window);
   auto pending = std::make_shared<PendingCloud>();
   std::vector<std::string> did;
   bool quit_anyway = false;
@@ -751,9 +756,9 @@ TEST_F(LibraryTest, LettingTheApplicationQuitStopsTheSitePublicationUnderWay) {
   const auto model = AppModel::make(
       std::make_shared<LibraryLink>(library, std::make_shared<core_services::AppSettings>(defaults)),
       scheduler->scheduling());
-  const std::string id =
-      create(*library, "Shelf",
-             Library::fill_from_model(library->model_path("05_MODELE_books"), true, std::nullopt));
+  const std::string id = create(
+      *library, "Shelf",
+      Library::fill_from_model(library->resources().model_path("05_MODELE_books"), true, std::nullopt));
   bridge::SiteSettings settings = bridge::siteDefaultSettings("en");
   settings.destination = bridge::SiteDestination::folder;
   settings.folder = (root / "published").string();
@@ -772,7 +777,7 @@ TEST_F(LibraryTest, LettingTheApplicationQuitStopsTheSitePublicationUnderWay) {
 
   auto window = std::make_shared<Window>();
   window->unkept = true;
-  library->register_window(window);
+  library->windows().register_window(window);
   QuitDecision decision({{}, [] { return false; }, [] {}, [] {}}, library, std::make_shared<PendingCloud>());
   publish();
   EXPECT_EQ(decision.should_terminate(false), QuitReply::Cancel);

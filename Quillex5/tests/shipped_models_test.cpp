@@ -107,7 +107,7 @@ class ShippedModelsTest : public ::testing::TestWithParam<std::string> {
 
 TEST_P(ShippedModelsTest, TheIndexListsEveryModelFileAndEachDecodesAsItsEntrySays) {
   std::vector<std::string> listed;
-  for (const auto& entry : library->models()) listed.push_back(entry.id);
+  for (const auto& entry : library->resources().models()) listed.push_back(entry.id);
   EXPECT_EQ(listed, shipped_ids);
   std::set<std::string> files;
   for (const auto& file : fs::directory_iterator(folder()))
@@ -116,8 +116,8 @@ TEST_P(ShippedModelsTest, TheIndexListsEveryModelFileAndEachDecodesAsItsEntrySay
       files.insert(file.path().stem().string());
   EXPECT_EQ(files, std::set<std::string>(shipped_ids.begin(), shipped_ids.end()));
 
-  for (const auto& entry : library->models()) {
-    const auto path = library->model_path(entry.id);
+  for (const auto& entry : library->resources().models()) {
+    const auto path = library->resources().model_path(entry.id);
     ASSERT_TRUE(path) << entry.id;
     const std::string bytes = read_whole(*path);
     const auto lines = core_services::CollectionModels::lines(bytes, "2026-01-01T00:00:00.000Z", "pc-test",
@@ -135,13 +135,14 @@ TEST_P(ShippedModelsTest, TheIndexListsEveryModelFileAndEachDecodesAsItsEntrySay
     EXPECT_GT(*entry.samples, 0) << entry.id;
     // Its picture in the new collection sheet is one of the catalogue's, and its file is there.
     ASSERT_TRUE(entry.illustration) << entry.id;
-    EXPECT_EQ(library->illustrations().shown(entry.illustration), entry.illustration) << entry.id;
-    EXPECT_TRUE(fs::is_regular_file(*library->illustrations().picture_file(*entry.illustration))) << entry.id;
+    EXPECT_EQ(library->resources().illustrations().shown(entry.illustration), entry.illustration) << entry.id;
+    EXPECT_TRUE(fs::is_regular_file(*library->resources().illustrations().picture_file(*entry.illustration)))
+        << entry.id;
   }
 }
 
 TEST_P(ShippedModelsTest, EachModelMakesACollectionWithItsFamiliesAndSampleCards) {
-  for (const auto& entry : library->models()) {
+  for (const auto& entry : library->resources().models()) {
     create(entry, entry.name);
     std::set<std::string> names;
     for (const auto& family : model->collection().families()) names.insert(family.name);
@@ -152,17 +153,17 @@ TEST_P(ShippedModelsTest, EachModelMakesACollectionWithItsFamiliesAndSampleCards
   }
   // Without its samples a model gives the families alone.
   NewCollectionForm form;
-  form.choose(library->models().front());
+  form.choose(library->resources().models().front());
   form.with_samples = false;
   EXPECT_TRUE(form.create(*model));
   scheduler->run_until_idle();
   EXPECT_EQ(store().card_count(), 0);
-  EXPECT_EQ(model->collection().families().size(), library->models().front().families->size());
+  EXPECT_EQ(model->collection().families().size(), library->resources().models().front().families->size());
 }
 
 TEST_P(ShippedModelsTest, EachFamilyOfEachModelJoinsAnOpenCollection) {
   create(std::nullopt, "Shelf");
-  const auto offered = model_families(model->library(), library->models());
+  const auto offered = model_families(model->library(), library->resources().models());
   ASSERT_EQ(offered.size(), shipped_ids.size());
   std::size_t made = 0;
   for (const ModelFamilies& source : offered)

@@ -341,10 +341,10 @@ TEST_F(UnwrittenChangeTest, AWindowClosedBesideAnotherGoesOnWritingItsChange) {
   run.window.reset();
   EXPECT_FALSE(asked);
   EXPECT_FALSE(closed.expired());
-  EXPECT_TRUE(run.library->has_unwritten_changes());
+  EXPECT_TRUE(run.library->windows().has_unwritten_changes());
 
   writable_again();
-  WAIT_FOR(!run.library->has_unwritten_changes(), 15000);
+  WAIT_FOR(!run.library->windows().has_unwritten_changes(), 15000);
   EXPECT_TRUE(closed.expired());
   core_services::CollectionStore store(path, false);
   const auto values = store.content(card).values;

@@ -1947,7 +1947,7 @@ int main(int argc, char** argv) {
   auto library = std::make_shared<Library>(
       Library::Setup{folder, folder, defaults, scheduler->scheduling(), nullptr, true});
   SitePublication::install(*library);
-  shown_models() = library->models();
+  shown_models() = library->resources().models();
   auto link =
       std::make_shared<LibraryLink>(library, std::make_shared<quillex::core_services::AppSettings>(defaults));
   {

@@ -1,25 +1,24 @@
 #include "Quillex5/model/library/library.hpp"
 
 #include <algorithm>
-#include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "Quillex5/model/language/app_language.hpp"
-#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/sync_timing.hpp"
 #include "QuillexCore/services/codec_service.hpp"
-#include "json/reader.hpp"
-#include "model/ordering.hpp"
 #include "uuid/uuid.hpp"
 
 namespace quillex::app {
 
 namespace fs = std::filesystem;
 using core_services::CollectionStore;
+using core_services::ImageFolder;
+using core_services::JSONObject;
 using core_services::JSONValue;
+using core_services::LineState;
 
 bool is_collection_id(std::string_view text) {
   if (text.size() != 36) return false;
@@ -45,55 +44,18 @@ std::string data_folder_of(const core_services::Preferences& defaults) {
 
 namespace {
 
-std::optional<std::string> text_at(const json::Read& object, std::string_view key) {
-  const json::Read* member = object.get(key);
-  const std::string* text = member ? member->as_string() : nullptr;
-  return text ? std::optional<std::string>(*text) : std::nullopt;
-}
-
-// One entry of the models index; nothing when a known key has the wrong type or "id" or "name" is missing.
-std::optional<Library::ModelEntry> model_entry(const json::Read& item) {
-  if (!item.as_object()) return std::nullopt;
-  Library::ModelEntry entry;
-  const std::optional<std::string> id = text_at(item, "id");
-  const std::optional<std::string> name = text_at(item, "name");
-  if (!id || !name) return std::nullopt;
-  entry.id = *id;
-  entry.name = *name;
-  if (const json::Read* families = item.get("families"); families && !families->is_null()) {
-    const json::Read::Array* names = families->as_array();
-    if (!names) return std::nullopt;
-    entry.families.emplace();
-    for (const json::Read& family : *names) {
-      if (!family.as_string()) return std::nullopt;
-      entry.families->push_back(*family.as_string());
-    }
+// The image names of the sample values: texts of exactly 64 characters.
+std::vector<std::string> sample_images(const LineState& lines) {
+  std::vector<std::string> names;
+  const auto values = lines.tables.find("values");
+  if (values == lines.tables.end()) return names;
+  for (const auto& [id, line] : values->second) {
+    const JSONObject* object = line.as_object();
+    const JSONValue* value = object ? object->find("value") : nullptr;
+    const std::string* text = value ? value->as_string() : nullptr;
+    if (text && text->size() == 64) names.push_back(*text);
   }
-  if (const json::Read* samples = item.get("samples"); samples && !samples->is_null()) {
-    const std::optional<double> count = samples->as_number();
-    if (!count || *count != static_cast<double>(static_cast<std::int64_t>(*count))) return std::nullopt;
-    entry.samples = static_cast<std::int64_t>(*count);
-  }
-  if (const json::Read* illustration = item.get("illustration"); illustration && !illustration->is_null()) {
-    if (!illustration->as_string()) return std::nullopt;
-    entry.illustration = *illustration->as_string();
-  }
-  return entry;
-}
-
-std::optional<std::string> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(bytes).str();
-}
-
-const std::string* line_text(const JSONValue& line, std::string_view key) {
-  const core_services::JSONObject* object = line.as_object();
-  const JSONValue* value = object ? object->find(key) : nullptr;
-  return value ? value->as_string() : nullptr;
+  return names;
 }
 
 // The drafts' way to the base of a listed collection.
@@ -114,43 +76,33 @@ class ListedBases final : public bridge::DraftBases {
 }  // namespace
 
 Library::Library(Setup setup)
-    : setup_(std::move(setup)), illustrations_(setup_.resources, AppLanguage::current()) {
-  if (const std::optional<std::string> demo = setup_.defaults->text("demo")) {
-    std::from_chars(demo->data(), demo->data() + demo->size(), demo_asked_);
-  }
+    : collections(list_.listed_),
+      trashed_collections(list_.trashed_),
+      status(list_.status_),
+      setup_(std::move(setup)),
+      resources_(setup_.resources),
+      services_(std::move(setup_.cloud)),
+      windows_(*this),
+      list_(*this),
+      trash_(*this) {
   std::error_code ignored;
   fs::remove_all(place("importing"), ignored);
   device_id_ = load_device_id();
-  load_models();
 
   std::error_code made;
   fs::create_directories(place("collections"), made);
-  std::optional<std::string> failure;
-  if (made) {
-    failure = made.message();
-  } else {
-    setup_.scheduling.background->run(
-        [discarded = place("collections/.discarded")] { bridge::emptyDiscardedImages(discarded); });
-    try {
-      bridge::CollectionBase::open(place("meta.sqlite"), false);
-      meta_.emplace(place("meta.sqlite"), false);
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
-  }
-  if (failure) {
-    status.set(phrases::filled("collection.listFailed", {{"error", *failure}}));
-    // A demo made now could never be listed: each launch would leave another base behind.
-    demo_asked_ = 0;
-  } else {
-    refresh_collections();
+  if (!made) trash_.empty_discarded();
+  const bool listed = list_.open(made ? std::optional(made.message()) : std::nullopt);
+  if (listed)
     recover_drafts();
-  }
+  else
+    // A demo made now could never be listed: each launch would leave another base behind.
+    windows_.forget_demo_request();
   if (!setup_.clean_up_later) {
-    finish_launch(!failure);
+    finish_launch(listed);
     return;
   }
-  setup_.scheduling.main->post([this, alive = lifetime_.guard(), listed = !failure] {
+  setup_.scheduling.main->post([this, alive = lifetime_.guard(), listed] {
     if (!alive.expired()) finish_launch(listed);
   });
 }
@@ -158,8 +110,8 @@ Library::Library(Setup setup)
 void Library::finish_launch(bool listed) {
   if (listed) clean_up_at_launch();
   const SyncTiming& delays = sync_timing();
-  erase_old_trashed_fields(delays.field_trash_seconds);
-  erase_old_trashed_collections(delays.collection_trash_seconds);
+  trash_.erase_old_fields(delays.field_trash_seconds);
+  trash_.erase_old_collections(delays.collection_trash_seconds);
 }
 
 std::string Library::place(std::string_view name) const {
@@ -184,94 +136,6 @@ std::string Library::load_device_id() {
   std::string id = "pc-" + uuid::new_();
   setup_.defaults->set_text("deviceId", id);
   return id;
-}
-
-void Library::load_models() {
-  const std::string language = AppLanguage::current();
-  fs::path folder = fs::path(setup_.resources) / "models";
-  if (language != "fr") folder /= language;
-  const std::optional<std::string> bytes = read_file(folder / "index.json");
-  if (!bytes) return;
-  const std::optional<json::Read> index = json::parse(*bytes);
-  const json::Read::Array* items = index ? index->as_array() : nullptr;
-  std::vector<ModelEntry> entries;
-  for (const json::Read& item : items ? *items : json::Read::Array{}) {
-    std::optional<ModelEntry> entry = model_entry(item);
-    if (!entry) return;
-    entries.push_back(std::move(*entry));
-  }
-  if (items) models.set(std::move(entries));
-}
-
-void Library::refresh_collections() {
-  if (!meta_) return;
-  std::map<std::string, JSONValue> lines;
-  try {
-    lines = meta_->lines("collections");
-  } catch (const std::exception&) {
-    return;
-  }
-  std::map<std::string, std::optional<std::int64_t>> counted;
-  for (const auto* list : {&collections.get(), &trashed_collections.get()})
-    for (const CollectionEntry& old : *list) counted.emplace(old.id, old.cards);
-
-  std::vector<CollectionEntry> in_use;
-  std::vector<CollectionEntry> trashed;
-  for (const auto& [id, line] : lines) {
-    const std::string* name = line_text(line, "name");
-    // An id that is not one of ours never becomes a path: the line is not listed.
-    if (!name || !is_collection_id(id)) continue;
-    CollectionEntry entry;
-    entry.id = id;
-    entry.name = *name;
-    if (const auto old = counted.find(id); old != counted.end()) entry.cards = old->second;
-    if (const std::string* illustration = line_text(line, "illustration")) entry.illustration = *illustration;
-    const std::string* frame = line_text(line, "frame");
-    entry.frame =
-        IllustrationFrame::from_line(frame ? std::optional<std::string_view>(*frame) : std::nullopt);
-    if (const std::string* trashed_at = line_text(line, "trashedAt")) entry.trashed_at = *trashed_at;
-    (entry.trashed_at ? trashed : in_use).push_back(std::move(entry));
-  }
-  // The lines come ordered by id bytes; a stable sort by the name's key keeps that order among equals.
-  in_use = quillex::model::ordering::sorted(std::move(in_use), true,
-                                            [](const CollectionEntry& entry) { return entry.name; });
-  std::ranges::sort(trashed, [](const CollectionEntry& a, const CollectionEntry& b) {
-    return std::tie(*a.trashed_at, a.id) > std::tie(*b.trashed_at, b.id);
-  });
-  collections.set(std::move(in_use));
-  trashed_collections.set(std::move(trashed));
-  for (const CollectionEntry& entry : trashed_collections.get())
-    if (const std::shared_ptr<LibraryWindow> window = model_showing(entry.id)) window->close_collection();
-  count_cards();
-}
-
-void Library::count_cards() {
-  std::vector<std::pair<std::string, std::string>> bases;
-  for (const auto* list : {&collections.get(), &trashed_collections.get()})
-    for (const CollectionEntry& entry : *list) bases.emplace_back(entry.id, collection_path(entry.id));
-  counting_.cancel();
-  counting_ = new_task();
-  hand_off(
-      setup_.scheduling, lifetime_.guard(), counting_,
-      [bases = std::move(bases)] {
-        std::map<std::string, std::int64_t> counts;
-        for (const auto& [id, path] : bases) {
-          try {
-            counts.emplace(id, CollectionStore(path, false).card_count());
-          } catch (const std::exception&) {
-            // A base that does not open or answer keeps its previous count.
-          }
-        }
-        return counts;
-      },
-      [this](std::map<std::string, std::int64_t> counts) {
-        for (auto* list : {&collections, &trashed_collections}) {
-          std::vector<CollectionEntry> entries = list->get();
-          for (CollectionEntry& entry : entries)
-            if (const auto found = counts.find(entry.id); found != counts.end()) entry.cards = found->second;
-          list->set(std::move(entries));
-        }
-      });
 }
 
 void Library::recover_drafts() {
@@ -306,7 +170,8 @@ void Library::clean_up_at_launch() {
   for (const std::string& id : deleted) {
     if (!is_collection_id(id)) continue;
     std::error_code unknown;
-    if (fs::exists(images_path(id), unknown) || fs::exists(collection_path(id), unknown)) erase_files(id);
+    if (fs::exists(images_path(id), unknown) || fs::exists(collection_path(id), unknown))
+      trash_.erase_files(id);
   }
   for (const CollectionEntry& entry : collections.get()) {
     std::optional<bridge::ImagesPurged> purged;
@@ -331,13 +196,63 @@ void Library::clean_up_at_launch() {
   }
 }
 
-CloudImages& Library::cloud_images() const {
-  static CloudImages none;
-  return setup_.cloud ? *setup_.cloud : none;
+Library::Filling Library::fill_from_model(std::optional<std::string> model_file, bool with_samples,
+                                          std::optional<std::string> model_images) {
+  return [model_file = std::move(model_file), with_samples, model_images = std::move(model_images)](
+             CollectionStore& store, ImageFolder& folder, const std::string& at, const std::string& device) {
+    if (!model_file) return;
+    std::ifstream in(*model_file, std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    if (!in) throw std::runtime_error("the model file " + *model_file + " does not read");
+    const std::string text = std::move(read).str();
+    const LineState lines = LineState::parse(bridge::collectionModelLines(
+        bridge::Bytes(text.begin(), text.end()), at, device, with_samples, std::nullopt));
+    store.put_lines(lines);
+    if (!with_samples || !model_images) return;
+    const ImageFolder from(*model_images);
+    for (const std::string& name : sample_images(lines))
+      if (from.has(name, ImageFolder::Size::large)) folder.copy(name, from);
+  };
 }
 
-void Library::stop_publication() {
-  if (publication_ && publication_->running()) publication_->stop();
+void Library::apply_sync_report(const core_services::PassReport& report) {
+  if (!report.deleted.empty()) {
+    for (const std::string& id : report.deleted) trash_.erase_files(id);
+    list_.refresh();
+  } else if (report.meta_passed || !report.passed.empty()) {
+    list_.refresh();
+  }
+  windows_.reopen_windows(report.changed);
+  for (const std::string& id : report.images_arrived)
+    if (const auto window = windows_.model_showing(id)) window->images_arrived();
+  for (const auto& [id, cards] : report.changed_cards)
+    if (const auto window = windows_.model_showing(id)) window->mark_fresh(cards);
+}
+
+void Library::note_cards_arrived(const std::string& id) {
+  if (std::ranges::find(collections.get(), id, &CollectionEntry::id) != collections.get().end()) return;
+  windows_.note_recent(id);
+  list_.refresh();
+}
+
+std::string Library::collection_name(const std::string& id) const {
+  const auto entry = std::ranges::find(collections.get(), id, &CollectionEntry::id);
+  return entry == collections.get().end() ? id : entry->name;
+}
+
+std::optional<std::int64_t> Library::last_change(const std::string& id) const {
+  if (!is_collection_id(id)) return std::nullopt;
+  std::optional<std::int64_t> latest;
+  for (const char* suffix : {"", "-wal"}) {
+    std::error_code unknown;
+    const fs::file_time_type written = fs::last_write_time(collection_path(id) + suffix, unknown);
+    if (unknown) continue;
+    const auto since_epoch = std::chrono::file_clock::to_sys(written).time_since_epoch();
+    const std::int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(since_epoch).count();
+    latest = std::max(latest.value_or(ms), ms);
+  }
+  return latest;
 }
 
 }  // namespace quillex::app

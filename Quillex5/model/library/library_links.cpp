@@ -25,7 +25,7 @@ std::string LibraryLink::drafts_refusal() const {
 }
 
 std::shared_ptr<core_services::CollectionStore> LibraryLink::meta() const {
-  core_services::CollectionStore* store = library_->meta();
+  core_services::CollectionStore* store = library_->list().meta();
   if (!store) return nullptr;
   return std::shared_ptr<core_services::CollectionStore>(library_, store);
 }
@@ -103,17 +103,18 @@ void open_initial_collection(Library& library, const std::shared_ptr<AppModel>& 
   const auto open = [&](const std::string& id) {
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, id});
   };
-  if (library.demo_asked() > 0 && library.collections().empty()) {
-    const std::int64_t cards = library.demo_asked();
-    library.forget_demo_request();
+  LibraryWindows& windows = library.windows();
+  if (windows.demo_asked() > 0 && library.collections().empty()) {
+    const std::int64_t cards = windows.demo_asked();
+    windows.forget_demo_request();
     create_collection(*model, phrases::collection_demo_name(cards), cards, demo_work(*model, cards));
     return;
   }
   const auto& listed = library.collections();
   if (collection && std::ranges::find(listed, *collection, &Library::CollectionEntry::id) != listed.end() &&
-      !library.model_showing(*collection))
+      !windows.model_showing(*collection))
     return open(*collection);
-  if (const auto first = library.first_collection()) return open(*first);
+  if (const auto first = windows.first_collection()) return open(*first);
   // A window left with nothing to open says why when the list of collections did not open.
   if (!library.status().empty()) model->writing().set_status(library.status());
 }

@@ -7,7 +7,7 @@
 //   auto library = std::make_shared<Library>(setup);
 //   auto model = AppModel::make(std::make_shared<LibraryLink>(library, settings), scheduling);
 //   auto window = std::make_shared<WindowLink>(model);
-//   library->register_window(window);   // held weakly: keep `window` as long as the window lives
+//   library->windows().register_window(window);   // held weakly: keep `window` as long as the window lives
 
 #include <memory>
 
@@ -37,40 +37,44 @@ class LibraryLink final : public AppLibrary {
 
   void create_collection(const std::string& name, const std::optional<std::string>& illustration,
                          Filling fill, Created done) override {
-    library_->create_collection(name, illustration, std::move(fill), std::move(done));
+    library_->list().create(name, illustration, std::move(fill), std::move(done));
   }
   void create_demo_collection(std::int64_t cards, Made made, Created done) override {
-    library_->create_demo_collection(static_cast<std::uint64_t>(cards), std::move(made), std::move(done));
+    library_->list().create_demo(static_cast<std::uint64_t>(cards), std::move(made), std::move(done));
   }
   std::optional<std::string> model_path(const std::string& model) const override {
-    return library_->model_path(model);
+    return library_->resources().model_path(model);
   }
-  std::optional<std::string> model_images_path() const override { return library_->model_images_path(); }
-  std::optional<std::string> resources() const override { return library_->resources(); }
+  std::optional<std::string> model_images_path() const override {
+    return library_->resources().model_images_path();
+  }
+  std::optional<std::string> resources() const override { return library_->resources().folder(); }
   std::string importing_folder() const override { return library_->importing_folder(); }
   std::expected<std::string, std::string> adopt(const std::string& base, const std::string& images,
                                                 core_services::JSONObject line) override {
-    return library_->adopt(base, images, std::move(line));
+    return library_->list().adopt(base, images, std::move(line));
   }
 
   std::expected<void, std::string> set_illustration(const std::optional<std::string>& illustration,
                                                     IllustrationFrame frame,
                                                     const std::string& collection) override {
-    return library_->set_illustration(illustration, frame, collection);
+    return library_->list().set_illustration(illustration, frame, collection);
   }
-  const Illustrations& illustrations() const override { return library_->illustrations(); }
+  const Illustrations& illustrations() const override { return library_->resources().illustrations(); }
   Observers::Token observe_entries(std::function<void()> notice) const override {
     return library_->collections.observe(std::move(notice));
   }
 
-  void note_recent(const std::string& collection) override { library_->note_recent(collection); }
+  void note_recent(const std::string& collection) override { library_->windows().note_recent(collection); }
   void note_card_count(std::int64_t cards, const std::string& collection) override {
-    library_->note_card_count(cards, collection);
+    library_->list().note_card_count(cards, collection);
   }
-  void refresh_collections() override { library_->refresh_collections(); }
-  void note_change() override { library_->note_change(); }
-  void note_editing(bool editing, const void* key) override { library_->note_editing(editing, key); }
-  CloudImages& cloud_images() override { return library_->cloud_images(); }
+  void refresh_collections() override { library_->list().refresh(); }
+  void note_change() override { library_->services().note_change(); }
+  void note_editing(bool editing, const void* key) override {
+    library_->services().note_editing(editing, key);
+  }
+  CloudImages& cloud_images() override { return library_->services().images(); }
 
  private:
   std::shared_ptr<Library> library_;

@@ -1,5 +1,5 @@
-// The trash of fields and collections: erasures past their delay, and the files of a collection gone for
-// good.
+#include "Quillex5/model/library/library_trash.hpp"
+
 #include <filesystem>
 
 #include "Quillex5/model/library/library.hpp"
@@ -20,38 +20,38 @@ std::string limit_before(const Clock& clock, std::int64_t delay_seconds) {
 }
 
 bool is_due(const std::optional<std::int64_t>& last, std::int64_t now) {
-  return !last || now - *last >= Library::trash_look_interval_ms;
+  return !last || now - *last >= LibraryTrash::look_interval_ms;
 }
 
 }  // namespace
 
-void Library::check_trashes() {
+void LibraryTrash::check() {
   const SyncTiming& delays = sync_timing();
-  if (is_due(last_field_trash_check_, setup_.scheduling.clock->now()))
-    erase_old_trashed_fields(delays.field_trash_seconds);
-  if (is_due(last_collection_trash_check_, setup_.scheduling.clock->now()))
-    erase_old_trashed_collections(delays.collection_trash_seconds);
+  const Clock& clock = *library_.scheduling().clock;
+  if (is_due(last_field_check_, clock.now())) erase_old_fields(delays.field_trash_seconds);
+  if (is_due(last_collection_check_, clock.now())) erase_old_collections(delays.collection_trash_seconds);
 }
 
-void Library::erase_old_trashed_fields(std::int64_t delay_seconds) {
-  last_field_trash_check_ = setup_.scheduling.clock->now();
-  const std::string at = setup_.scheduling.clock->now_text();
-  const std::string before = limit_before(*setup_.scheduling.clock, delay_seconds);
-  for (const CollectionEntry& entry : collections.get()) erase_trashed_fields_of(entry, before, at);
+void LibraryTrash::erase_old_fields(std::int64_t delay_seconds) {
+  const Clock& clock = *library_.scheduling().clock;
+  last_field_check_ = clock.now();
+  const std::string at = clock.now_text();
+  const std::string before = limit_before(clock, delay_seconds);
+  for (const CollectionEntry& entry : library_.collections.get()) erase_fields_of(entry, before, at);
 }
 
-void Library::erase_trashed_fields_of(const CollectionEntry& entry, const std::string& before,
-                                      const std::string& at) {
-  const std::shared_ptr<LibraryWindow> window = model_showing(entry.id);
+void LibraryTrash::erase_fields_of(const CollectionEntry& entry, const std::string& before,
+                                   const std::string& at) {
+  const std::shared_ptr<LibraryWindow> window = library_.windows().model_showing(entry.id);
   std::optional<CollectionStore> own;
   CollectionStore* store = window ? window->store() : nullptr;
   try {
-    if (!store) store = &own.emplace(collection_path(entry.id), false);
+    if (!store) store = &own.emplace(library_.collection_path(entry.id), false);
     const std::vector<core_services::Field> trashed = store->trashed_fields();
     const bool any_old = std::ranges::any_of(
         trashed, [&](const core_services::Field& field) { return field.trashed_at.value_or("") <= before; });
     if (!any_old) return;
-    store->erase_trashed_fields(before, at, device_id_);
+    store->erase_trashed_fields(before, at, library_.device_id());
   } catch (const std::exception&) {
     // Looked at again at the next activation or launch.
     return;
@@ -59,37 +59,48 @@ void Library::erase_trashed_fields_of(const CollectionEntry& entry, const std::s
   if (window) window->reread_family();
 }
 
-void Library::erase_old_trashed_collections(std::int64_t delay_seconds) {
-  last_collection_trash_check_ = setup_.scheduling.clock->now();
-  const std::string before = limit_before(*setup_.scheduling.clock, delay_seconds);
-  if (!meta_) return;
-  const bool any_old = std::ranges::any_of(trashed_collections.get(), [&](const CollectionEntry& entry) {
-    return entry.trashed_at.value_or("") <= before;
-  });
+void LibraryTrash::erase_old_collections(std::int64_t delay_seconds) {
+  const Clock& clock = *library_.scheduling().clock;
+  last_collection_check_ = clock.now();
+  const std::string before = limit_before(clock, delay_seconds);
+  CollectionStore* meta = library_.list().meta();
+  if (!meta) return;
+  const bool any_old = std::ranges::any_of(
+      library_.trashed_collections.get(),
+      [&](const CollectionEntry& entry) { return entry.trashed_at.value_or("") <= before; });
   if (!any_old) return;
   std::vector<std::string> gone;
   try {
-    gone = meta_->erase_trashed_collections(before, setup_.scheduling.clock->now_text(), device_id_);
+    gone = meta->erase_trashed_collections(before, clock.now_text(), library_.device_id());
   } catch (const std::exception&) {
     return;
   }
   if (gone.empty()) return;
   for (const std::string& id : gone) erase_files(id);
-  changed_meta();
+  library_.list().changed();
 }
 
-void Library::erase_files(const std::string& id) {
+void LibraryTrash::erase_files(const std::string& id) {
   if (!is_collection_id(id)) return;
-  if (const std::shared_ptr<LibraryWindow> window = model_showing(id)) window->close_collection();
-  for (const std::shared_ptr<LibraryWindow>& window : live_windows()) window->forget_unsaved(id);
-  const std::string discarded = place("collections/.discarded");
-  bridge::discardImages(images_path(id), discarded);
-  setup_.scheduling.background->run([discarded] { bridge::emptyDiscardedImages(discarded); });
-  const std::string base = collection_path(id);
+  if (const std::shared_ptr<LibraryWindow> window = library_.windows().model_showing(id))
+    window->close_collection();
+  library_.windows().forget_unsaved(id);
+  bridge::discardImages(library_.images_path(id), discarded_folder());
+  empty_discarded();
+  const std::string base = library_.collection_path(id);
   std::error_code ignored;
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(base + suffix, ignored);
-  fs::remove_all(place("sites/" + id), ignored);
-  core_services::Keychain::remove(site_secret_service, "site." + id);
+  fs::remove_all(fs::path(library_.data_folder()) / "sites" / id, ignored);
+  core_services::Keychain::remove(Library::site_secret_service, "site." + id);
+}
+
+void LibraryTrash::empty_discarded() {
+  library_.scheduling().background->run(
+      [discarded = discarded_folder()] { bridge::emptyDiscardedImages(discarded); });
+}
+
+std::string LibraryTrash::discarded_folder() const {
+  return (fs::path(library_.data_folder()) / "collections" / ".discarded").string();
 }
 
 }  // namespace quillex::app

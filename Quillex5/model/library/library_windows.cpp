@@ -1,5 +1,7 @@
-// The windows that show collections, and the recent collections.
+#include "Quillex5/model/library/library_windows.hpp"
+
 #include <algorithm>
+#include <charconv>
 
 #include "Quillex5/model/library/library.hpp"
 #include "json/json.hpp"
@@ -7,7 +9,12 @@
 
 namespace quillex::app {
 
-void Library::register_window(const std::shared_ptr<LibraryWindow>& window) {
+LibraryWindows::LibraryWindows(Library& library) : library_(library) {
+  if (const std::optional<std::string> demo = library_.defaults()->text("demo"))
+    std::from_chars(demo->data(), demo->data() + demo->size(), demo_asked_);
+}
+
+void LibraryWindows::register_window(const std::shared_ptr<LibraryWindow>& window) {
   std::erase_if(windows_, [&](const std::weak_ptr<LibraryWindow>& held) {
     const std::shared_ptr<LibraryWindow> model = held.lock();
     return !model || model == window;
@@ -15,11 +22,12 @@ void Library::register_window(const std::shared_ptr<LibraryWindow>& window) {
   windows_.push_back(window);
 }
 
-void Library::keep_while_writing(std::shared_ptr<LibraryWindow> window, std::shared_ptr<const void> model) {
+void LibraryWindows::keep_while_writing(std::shared_ptr<LibraryWindow> window,
+                                        std::shared_ptr<const void> model) {
   if (window->holds_unwritten_changes()) closed_writing_.push_back({std::move(window), std::move(model)});
 }
 
-std::vector<std::shared_ptr<LibraryWindow>> Library::live_windows() const {
+std::vector<std::shared_ptr<LibraryWindow>> LibraryWindows::live_windows() const {
   std::erase_if(closed_writing_,
                 [](const ClosedWindow& closed) { return !closed.window->holds_unwritten_changes(); });
   std::vector<std::shared_ptr<LibraryWindow>> live;
@@ -29,32 +37,32 @@ std::vector<std::shared_ptr<LibraryWindow>> Library::live_windows() const {
   return live;
 }
 
-std::shared_ptr<LibraryWindow> Library::model_showing(const std::string& id) const {
+std::shared_ptr<LibraryWindow> LibraryWindows::model_showing(const std::string& id) const {
   for (std::shared_ptr<LibraryWindow>& model : live_windows())
     if (model->open_collection_id() == id) return model;
   return nullptr;
 }
 
-void Library::open_collection(const std::string& id, const std::shared_ptr<LibraryWindow>& from,
-                              bool new_window) {
+void LibraryWindows::open_collection(const std::string& id, const std::shared_ptr<LibraryWindow>& from,
+                                     bool new_window) {
   if (const std::shared_ptr<LibraryWindow> showing = model_showing(id)) {
     if (showing == from) showing->select_collection(id);
     showing->bring_to_front();
   } else if (!from || new_window) {
-    if (open_window) open_window(id);
+    if (open_window_) open_window_(id);
   } else {
     from->select_collection(id);
   }
 }
 
-std::vector<Library::CollectionEntry> Library::collections_to_open() const {
+std::vector<CollectionEntry> LibraryWindows::collections_to_open() const {
   std::vector<CollectionEntry> free;
-  for (const CollectionEntry& entry : collections.get())
+  for (const CollectionEntry& entry : library_.collections.get())
     if (!model_showing(entry.id)) free.push_back(entry);
   return free;
 }
 
-std::optional<std::string> Library::first_collection() const {
+std::optional<std::string> LibraryWindows::first_collection() const {
   const std::vector<CollectionEntry> free = collections_to_open();
   for (const std::string& id : recent())
     if (std::ranges::find(free, id, &CollectionEntry::id) != free.end()) return id;
@@ -62,13 +70,22 @@ std::optional<std::string> Library::first_collection() const {
   return free.front().id;
 }
 
-bool Library::has_unwritten_changes() const {
+void LibraryWindows::reopen_windows(const std::vector<std::string>& ids) {
+  for (const std::string& id : ids)
+    if (const auto window = model_showing(id)) window->reopen_store();
+}
+
+void LibraryWindows::forget_unsaved(const std::string& id) {
+  for (const std::shared_ptr<LibraryWindow>& window : live_windows()) window->forget_unsaved(id);
+}
+
+bool LibraryWindows::has_unwritten_changes() const {
   return std::ranges::any_of(live_windows(), [](const auto& model) { return model->holds_unkept_changes(); });
 }
 
-std::vector<std::string> Library::recent() const {
+std::vector<std::string> LibraryWindows::recent() const {
   std::vector<std::string> ids;
-  const std::optional<std::string> stored = setup_.defaults->text(recent_key);
+  const std::optional<std::string> stored = library_.defaults()->text(recent_key);
   const std::optional<json::Read> read = stored ? json::parse(*stored) : std::nullopt;
   if (const json::Read::Array* items = read ? read->as_array() : nullptr)
     for (const json::Read& item : *items)
@@ -76,20 +93,20 @@ std::vector<std::string> Library::recent() const {
   return ids;
 }
 
-void Library::note_recent(const std::string& id) {
+void LibraryWindows::note_recent(const std::string& id) {
   std::vector<std::string> ids = recent();
   std::erase(ids, id);
   ids.insert(ids.begin(), id);
   if (ids.size() > recent_most) ids.resize(recent_most);
   json::Array list;
   for (std::string& kept : ids) list.emplace_back(std::move(kept));
-  setup_.defaults->set_text(recent_key, json::canonical(json::Value(std::move(list))));
+  library_.defaults()->set_text(recent_key, json::canonical(json::Value(std::move(list))));
 }
 
-void Library::start_measurement(const std::shared_ptr<LibraryWindow>& window, Measurement run) {
-  if (setup_.defaults->boolean("measure") != true || measuring_) return;
+void LibraryWindows::start_measurement(const std::shared_ptr<LibraryWindow>& window, Measurement run) {
+  if (library_.defaults()->boolean("measure") != true || measuring_) return;
   measuring_ = true;
-  setup_.scheduling.main->post([window, run = std::move(run)] { run(window); });
+  library_.scheduling().main->post([window, run = std::move(run)] { run(window); });
 }
 
 }  // namespace quillex::app

@@ -8,6 +8,7 @@
 
 #include "Quillex5/model/illustrations/illustrations.hpp"
 #include "Quillex5/model/language/app_language.hpp"
+#include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "QuillexCore/services/web_transport_service.hpp"
@@ -182,9 +183,9 @@ void SitePublication::send(bridge::PublishRequest request) {
 }
 
 void SitePublication::install(Library& library) {
-  library.set_publication(
+  library.services().set_publication(
       make({.scheduling = library.scheduling(),
-            .strings = library.resource("strings"),
+            .strings = library.resources().place("strings"),
             .generator = std::string(QUILLEX_APP_DISPLAY_NAME) + " " + QUILLEX_APP_VERSION + " (Linux)",
             .ask = {},
             .ended = {},
@@ -192,7 +193,7 @@ void SitePublication::install(Library& library) {
 }
 
 SitePublication& SitePublication::of(const Library& library) {
-  auto* publication = dynamic_cast<SitePublication*>(library.publication().get());
+  auto* publication = dynamic_cast<SitePublication*>(library.services().publication().get());
   if (!publication) fatal("the library shown in a window holds no site publication");
   return *publication;
 }

@@ -23,7 +23,7 @@
 #include <string>
 #include <variant>
 
-#include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/library/library_services.hpp"
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/scheduling.hpp"
 #include "Quillex5/model/site/site_texts.hpp"
@@ -32,6 +32,7 @@
 namespace quillex::app {
 
 class AppModel;
+class Library;
 
 enum class SitePublicationChange { State, Trial };
 

@@ -24,7 +24,7 @@ struct CloudDevice {
     cloud = std::make_shared<CloudSync>(
         CloudSync::Setup{library->device_id(), scheduler->scheduling(), defaults, "Desk"});
     cloud->set_library(library);
-    library->set_cloud(cloud);
+    library->services().set_cloud(cloud);
   }
 
   std::filesystem::path folder;

@@ -13,7 +13,7 @@
 namespace quillex::app {
 
 std::shared_ptr<CloudSync> library_cloud(const Library& library) {
-  return std::dynamic_pointer_cast<CloudSync>(library.cloud());
+  return std::dynamic_pointer_cast<CloudSync>(library.services().cloud());
 }
 
 void open_account_settings(const std::shared_ptr<core_services::Preferences>& defaults) {

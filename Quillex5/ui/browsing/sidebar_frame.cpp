@@ -24,15 +24,15 @@ bool add_collection_items(QMenu& menu, Library& library, const OpenCollection& w
     item->setCheckable(true);
     item->setChecked(open == entry.id);
     QObject::connect(item, &QAction::triggered, &menu,
-                     [&library, link, id = entry.id] { library.open_collection(id, link, false); });
+                     [&library, link, id = entry.id] { library.windows().open_collection(id, link, false); });
   }
-  const auto to_open = library.collections_to_open();
+  const auto to_open = library.windows().collections_to_open();
   if (library.collections().size() < 2 || to_open.empty()) return false;
   menu.addSeparator();
   QMenu* others = menu.addMenu(q(shared_texts::open_in_new_window()));
   for (const Library::CollectionEntry& entry : to_open)
     QObject::connect(others->addAction(q(entry.name)), &QAction::triggered, &menu,
-                     [&library, link, id = entry.id] { library.open_collection(id, link, true); });
+                     [&library, link, id = entry.id] { library.windows().open_collection(id, link, true); });
   return true;
 }
 

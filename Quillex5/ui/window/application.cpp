@@ -172,7 +172,7 @@ class Shell {
                [this] { request_quit(); }},
               library_, cloud_) {
     FloatingPanel::keep_frame_in(defaults_);
-    library_->open_window = [this](const std::string& id) { open_window(id); };
+    library_->windows().set_open_window([this](const std::string& id) { open_window(id); });
     cloud_->set_library_collections([library = std::weak_ptr<Library>(library_)] {
       const auto held = library.lock();
       return held && !held->collections.get().empty();
@@ -180,7 +180,7 @@ class Shell {
     cloud_->set_library(library_);
     cloud_->held().set_asker(ask_held_deletions);
     cloud_->reports().set_alert_shower(show_images_full_alert);
-    library_->set_cloud(cloud_);
+    library_->services().set_cloud(cloud_);
     SitePublication::install(*library_);
     cloud_->restore();
     triggers_ = std::make_unique<SyncTriggers>(part_of(cloud_, &CloudSync::passes));
@@ -206,9 +206,10 @@ class Shell {
     window->resize(1200, 760);
     window->show();
     // Asked by the "measure" argument, the first window plays the measurement run, then the program quits.
-    library_->start_measurement(window->link(), [this, window = QPointer<CollectionWindow>(window)](auto&) {
-      if (window) window->start_measuring([this] { request_quit(); });
-    });
+    library_->windows().start_measurement(window->link(),
+                                          [this, window = QPointer<CollectionWindow>(window)](auto&) {
+                                            if (window) window->start_measuring([this] { request_quit(); });
+                                          });
     return window;
   }
 
@@ -218,7 +219,7 @@ class Shell {
   void start_news_and_usage() {
     news_ = BlogNews::make(
         {scheduler_->scheduling(), defaults_, phrases::locale().language, BlogNews::https_fetch(transport_)});
-    library_->set_news(news_);
+    library_->services().set_news(news_);
     news_->start();
     usage_ = std::make_unique<UsageCount>(UsageCount::Setup{
         scheduler_->scheduling(), defaults_,

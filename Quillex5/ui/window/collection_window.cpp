@@ -64,12 +64,12 @@ CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared
       link_(std::make_shared<WindowLink>(model_)),
       collection_(std::move(collection)) {
   if (open_first) {
-    library_->register_window(link_);
+    library_->windows().register_window(link_);
     open_initial_collection();
   }
   make_widgets();
   follow_model();
-  if (!open_first) library_->register_window(link_);
+  if (!open_first) library_->windows().register_window(link_);
   show_title();
   // A scanner's code typed into the window opens its add-from-the-web sheet with it.
   model_->part<ScannedForWeb>().set_beep([] { QApplication::beep(); });
@@ -172,7 +172,7 @@ void CollectionWindow::make_widgets() {
   status_ = new QLabel(q(model_->writing().status()));
   toolbar_ = new WindowToolbar(model_, search_);
   addToolBar(toolbar_);
-  if (library_->news()) toolbar_->addWidget(new BlogButton(library_->news()));
+  if (library_->services().news()) toolbar_->addWidget(new BlogButton(library_->services().news()));
   status_row_ = new StatusRow(model_, status_);
   statusBar()->addWidget(status_row_, 1);
   // The account's entries: the footer's button, the offer of the view without a collection, the sync status.
@@ -289,7 +289,7 @@ void CollectionWindow::closeEvent(QCloseEvent* event) {
   if (others == 0 && may_quit && !may_quit()) return event->ignore();
   stop_measuring();
   model_->close_collection();
-  library_->keep_while_writing(link_, model_);
+  library_->windows().keep_while_writing(link_, model_);
   QMainWindow::closeEvent(event);
 }
 

@@ -88,9 +88,9 @@ void WindowMenus::add_file_menu() {
   add(*file, "newCollection", shared_texts::new_collection(),
       [this] { model_->sheets().show(Sheet::CreatingCollection, true); });
   add(*file, "newWindow", shared_texts::new_window(), [this] {
-    const auto first = library_->first_collection();
+    const auto first = library_->windows().first_collection();
     if (!first) return QApplication::beep();
-    if (library_->open_window) library_->open_window(*first);
+    library_->windows().open_collection(*first, nullptr, true);
   })->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
   add(*file, "openInPanel", shared_texts::open_in_panel(), [this] {
     model_->part<CardCommands>().open_chosen();
@@ -226,7 +226,7 @@ void WindowMenus::refresh() {
 
   action("newCollection")->setEnabled(!busy);
   action("newWindow")
-      ->setEnabled(library_->collections().size() >= 2 && !library_->collections_to_open().empty());
+      ->setEnabled(library_->collections().size() >= 2 && !library_->windows().collections_to_open().empty());
   action("openInPanel")->setText(q(model_->chosen().chosen_cards_phrase()));
   action("openInPanel")->setEnabled(model_->part<CardCommands>().can_open_chosen());
   action("exportArchive")

@@ -36,7 +36,7 @@ constexpr int tag_role = Qt::UserRole + 1;
 
 NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Library& library,
                                        QWidget* parent)
-    : QDialog(parent), model_(std::move(model)), models_(library.models()) {
+    : QDialog(parent), model_(std::move(model)), models_(library.resources().models()) {
   setObjectName("newCollectionSheet");
   setWindowTitle(q(phrases::text("collection.newTitle")));
   SheetFrame frame(*this, sheet_shapes::banded, sheet_sizes::new_collection);
@@ -55,7 +55,7 @@ NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Li
   cards_->setItemDelegate(new model_card::Delegate(*cards_, model_->scheduling()));
   const QSize card = cards_->itemDelegate()->sizeHint(QStyleOptionViewItem(), QModelIndex());
   cards_->setGridSize(card + QSize(18, 18));
-  const Illustrations& illustrations = library.illustrations();
+  const Illustrations& illustrations = library.resources().illustrations();
   const auto add_card = [&](const std::string& title, const std::string& detail,
                             const std::optional<std::string>& illustration) {
     const QImage image = illustration ? illustration_image(illustrations, *illustration) : QImage();
@@ -131,7 +131,9 @@ void NewCollectionSheet::show_form() {
 }
 
 NewFamilySheet::NewFamilySheet(std::shared_ptr<AppModel> model, const Library& library, QWidget* parent)
-    : QDialog(parent), model_(std::move(model)), form_(model_families(model_->library(), library.models())) {
+    : QDialog(parent),
+      model_(std::move(model)),
+      form_(model_families(model_->library(), library.resources().models())) {
   setObjectName("newFamilySheet");
   setWindowTitle(q(shared_texts::new_family()));
   SheetFrame frame(*this, sheet_shapes::padded(12), sheet_sizes::new_family);
@@ -264,7 +266,7 @@ namespace {
 
 // The collection's illustration as a small picture; the collections' symbol for covers and none.
 QPixmap collection_picture(const Library& library, const Library::CollectionEntry& entry) {
-  const Illustrations& illustrations = library.illustrations();
+  const Illustrations& illustrations = library.resources().illustrations();
   const auto shown = entry.illustration == core_services::Illustration::covers
                          ? std::nullopt
                          : illustrations.shown(entry.illustration);
@@ -357,7 +359,7 @@ void CollectionsSheet::ask_rename(const Library::CollectionEntry& entry) {
 void CollectionsSheet::commit_rename(const Library::CollectionEntry& entry, const std::string& name) {
   const std::string trimmed = trimmed_name(name);
   if (trimmed.empty() || trimmed == entry.name) return;
-  if (const auto renamed = library_.rename_collection(entry.id, trimmed); !renamed)
+  if (const auto renamed = library_.list().rename(entry.id, trimmed); !renamed)
     model_->writing().set_save_trouble(renamed.error());
 }
 

@@ -1,0 +1,276 @@
+// Reading the list of collections and counting their cards; creating, adopting, renaming and illustrating
+// collections.
+#include "Quillex5/model/library/collection_list.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/library/library.hpp"
+#include "model/ordering.hpp"
+#include "uuid/uuid.hpp"
+
+namespace quillex::app {
+
+namespace fs = std::filesystem;
+using core_services::CollectionStore;
+using core_services::ImageFolder;
+using core_services::JSONObject;
+using core_services::JSONValue;
+using core_services::LineState;
+
+namespace {
+
+LineState meta_change(const std::string& id, JSONObject line) {
+  LineState change;
+  change.tables["collections"].emplace(id, JSONValue(std::move(line)));
+  return change;
+}
+
+const std::string* line_text(const JSONValue& line, std::string_view key) {
+  const core_services::JSONObject* object = line.as_object();
+  const JSONValue* value = object ? object->find(key) : nullptr;
+  return value ? value->as_string() : nullptr;
+}
+
+}  // namespace
+
+bool CollectionList::open(const std::optional<std::string>& refused) {
+  std::optional<std::string> failure = refused;
+  if (!failure) {
+    const std::string path = (fs::path(library_.data_folder()) / "meta.sqlite").string();
+    try {
+      bridge::CollectionBase::open(path, false);
+      meta_.emplace(path, false);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+  }
+  if (failure) {
+    status_.set(phrases::filled("collection.listFailed", {{"error", *failure}}));
+    return false;
+  }
+  refresh();
+  return true;
+}
+
+void CollectionList::refresh() {
+  if (!meta_) return;
+  std::map<std::string, JSONValue> lines;
+  try {
+    lines = meta_->lines("collections");
+  } catch (const std::exception&) {
+    return;
+  }
+  std::map<std::string, std::optional<std::int64_t>> counted;
+  for (const auto* list : {&listed_.get(), &trashed_.get()})
+    for (const CollectionEntry& old : *list) counted.emplace(old.id, old.cards);
+
+  std::vector<CollectionEntry> in_use;
+  std::vector<CollectionEntry> trashed;
+  for (const auto& [id, line] : lines) {
+    const std::string* name = line_text(line, "name");
+    // An id that is not one of ours never becomes a path: the line is not listed.
+    if (!name || !is_collection_id(id)) continue;
+    CollectionEntry entry;
+    entry.id = id;
+    entry.name = *name;
+    if (const auto old = counted.find(id); old != counted.end()) entry.cards = old->second;
+    if (const std::string* illustration = line_text(line, "illustration")) entry.illustration = *illustration;
+    const std::string* frame = line_text(line, "frame");
+    entry.frame =
+        IllustrationFrame::from_line(frame ? std::optional<std::string_view>(*frame) : std::nullopt);
+    if (const std::string* trashed_at = line_text(line, "trashedAt")) entry.trashed_at = *trashed_at;
+    (entry.trashed_at ? trashed : in_use).push_back(std::move(entry));
+  }
+  // The lines come ordered by id bytes; a stable sort by the name's key keeps that order among equals.
+  in_use = quillex::model::ordering::sorted(std::move(in_use), true,
+                                            [](const CollectionEntry& entry) { return entry.name; });
+  std::ranges::sort(trashed, [](const CollectionEntry& a, const CollectionEntry& b) {
+    return std::tie(*a.trashed_at, a.id) > std::tie(*b.trashed_at, b.id);
+  });
+  listed_.set(std::move(in_use));
+  trashed_.set(std::move(trashed));
+  for (const CollectionEntry& entry : trashed_.get())
+    if (const std::shared_ptr<LibraryWindow> window = library_.windows().model_showing(entry.id))
+      window->close_collection();
+  count_cards();
+}
+
+void CollectionList::count_cards() {
+  std::vector<std::pair<std::string, std::string>> bases;
+  for (const auto* list : {&listed_.get(), &trashed_.get()})
+    for (const CollectionEntry& entry : *list)
+      bases.emplace_back(entry.id, library_.collection_path(entry.id));
+  counting_.cancel();
+  counting_ = new_task();
+  hand_off(
+      library_.scheduling(), lifetime_.guard(), counting_,
+      [bases = std::move(bases)] {
+        std::map<std::string, std::int64_t> counts;
+        for (const auto& [id, path] : bases) {
+          try {
+            counts.emplace(id, CollectionStore(path, false).card_count());
+          } catch (const std::exception&) {
+            // A base that does not open or answer keeps its previous count.
+          }
+        }
+        return counts;
+      },
+      [this](std::map<std::string, std::int64_t> counts) {
+        for (auto* list : {&listed_, &trashed_}) {
+          std::vector<CollectionEntry> entries = list->get();
+          for (CollectionEntry& entry : entries)
+            if (const auto found = counts.find(entry.id); found != counts.end()) entry.cards = found->second;
+          list->set(std::move(entries));
+        }
+      });
+}
+
+void CollectionList::changed() {
+  refresh();
+  library_.services().note_change();
+}
+
+void CollectionList::note_card_count(std::int64_t count, const std::string& id) {
+  std::vector<CollectionEntry> entries = listed_.get();
+  const auto entry = std::ranges::find(entries, id, &CollectionEntry::id);
+  if (entry == entries.end() || entry->cards == count) return;
+  entry->cards = count;
+  listed_.set(std::move(entries));
+}
+
+void CollectionList::create(const std::string& name, const std::optional<std::string>& illustration,
+                            Filling fill, Created done) {
+  create(
+      name, illustration,
+      [fill = std::move(fill)](CollectionStore& store, ImageFolder& folder, const std::string& at,
+                               const std::string& device,
+                               const Progress<std::int64_t>&) { fill(store, folder, at, device); },
+      {}, std::move(done));
+}
+
+void CollectionList::create(const std::string& name, const std::optional<std::string>& illustration,
+                            CountedFilling fill, Made made, Created done) {
+  const std::string id = uuid::new_();
+  const std::string at = library_.scheduling().clock->now_text();
+  hand_off<std::int64_t>(
+      library_.scheduling(), lifetime_.guard(), new_task(),
+      [at, fill = std::move(fill), base = library_.collection_path(id), images = library_.images_path(id),
+       device = library_.device_id()](const Progress<std::int64_t>& progress) -> std::optional<std::string> {
+        try {
+          bridge::CollectionBase::open(base, false);
+          CollectionStore store(base, false);
+          ImageFolder folder(images);
+          fill(store, folder, at, device, progress);
+        } catch (const std::exception& error) {
+          return error.what();
+        }
+        return std::nullopt;
+      },
+      [made = std::move(made)](std::int64_t cards) {
+        if (made) made(cards);
+      },
+      [id, at, done = std::move(done), name, illustration, this](std::optional<std::string> failure) {
+        if (failure) return done(std::unexpected(*failure));
+        if (meta_) {
+          JSONObject line;
+          const std::string& device = library_.device_id();
+          // Never before the instant of the filled lines, whatever the wall clock did meanwhile.
+          const std::string written = std::max(at, library_.scheduling().clock->now_text());
+          line.set("name", name);
+          line.set("updatedAt", written);
+          line.set("updatedBy", device);
+          if (illustration) line.set("illustration", *illustration);
+          try {
+            meta_->write(meta_change(id, std::move(line)), written, device);
+          } catch (const std::exception& error) {
+            return done(std::unexpected(std::string(error.what())));
+          }
+        }
+        changed();
+        done(id);
+      });
+}
+
+void CollectionList::create_demo(std::uint64_t cards, Made made, Created done) {
+  const std::string name = phrases::collection_demo_name(static_cast<std::int64_t>(cards));
+  std::optional<std::string> illustration;
+  for (const AppLibrary::ModelEntry& model : library_.resources().models())
+    if (model.id == "05_MODELE_books") {
+      illustration = model.illustration;
+      break;
+    }
+  create(
+      name, illustration,
+      [cards](CollectionStore& store, ImageFolder&, const std::string&, const std::string& device,
+              const Progress<std::int64_t>& progress) {
+        core_services::DemoCollection::write(store, cards, device, 1, {}, [&](std::uint64_t written) {
+          progress(static_cast<std::int64_t>(written));
+        });
+      },
+      std::move(made), std::move(done));
+}
+
+std::expected<std::string, std::string> CollectionList::adopt(const std::string& base,
+                                                              const std::string& images, JSONObject line) {
+  if (!meta_) return std::unexpected(std::string("the list of collections is not open"));
+  if (auto refusal = core_services::CollectionStore::not_whole_in_file(base))
+    return std::unexpected(*refusal);
+  const std::string id = uuid::new_();
+  try {
+    fs::create_directories(fs::path(library_.data_folder()) / "collections");
+    fs::rename(base, library_.collection_path(id));
+    fs::rename(images, library_.images_path(id));
+    const std::string at = library_.scheduling().clock->now_text();
+    line.set("updatedAt", at);
+    line.set("updatedBy", library_.device_id());
+    meta_->write(meta_change(id, std::move(line)), at, library_.device_id());
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+  changed();
+  return id;
+}
+
+std::expected<void, std::string> CollectionList::patch_line(const std::string& id,
+                                                            const std::function<void(JSONObject&)>& change) {
+  if (!meta_) return {};
+  std::optional<JSONValue> current;
+  try {
+    current = meta_->line("collections", id);
+  } catch (const std::exception&) {
+    return {};
+  }
+  if (!current || !current->as_object()) return {};
+  JSONObject changed_line = *current->as_object();
+  change(changed_line);
+  core_services::LinePatch patch;
+  patch.set_from("collections", id, *current, JSONValue(changed_line));
+  if (patch.is_empty()) return {};
+  try {
+    meta_->write(LineState{}, patch, library_.scheduling().clock->now_text(), library_.device_id());
+  } catch (const std::exception& error) {
+    return std::unexpected(std::string(error.what()));
+  }
+  changed();
+  return {};
+}
+
+std::expected<void, std::string> CollectionList::rename(const std::string& id, const std::string& name) {
+  return patch_line(id, [&](JSONObject& line) { line.set("name", name); });
+}
+
+std::expected<void, std::string> CollectionList::set_illustration(
+    const std::optional<std::string>& illustration, IllustrationFrame frame, const std::string& id) {
+  return patch_line(id, [&](JSONObject& line) {
+    if (illustration)
+      line.set("illustration", *illustration);
+    else
+      line.erase("illustration");
+    line.set("frame", std::string(frame.name()));
+  });
+}
+
+}  // namespace quillex::app
