@@ -38,6 +38,7 @@
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
+#include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/window/window_toolbar.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
@@ -46,7 +47,6 @@
 #include "Quillex5/ui/window/model_card.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"
-#include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
 
 namespace quillex::app {
@@ -468,6 +468,10 @@ TEST_F(AppShellTest, TheToolbarAndTheStatusBarFollowTheWindow) {
   EXPECT_EQ(toolbar.new_card()->menu()->actions().front()->text(), "New card\u2026");
   EXPECT_EQ(toolbar.card_pane()->text(), "Hide card");
   EXPECT_FALSE(toolbar.open_in_panel()->isEnabled());
+  // The help texts name this keyboard's shortcuts.
+  EXPECT_EQ(toolbar.card_pane()->toolTip(), "Hide the card, to leave room for the list (Ctrl+Alt+I)");
+  EXPECT_EQ(toolbar.open_in_panel()->toolTip(), "Open the chosen card in a floating panel (Ctrl+O)");
+  EXPECT_EQ(window.search_field()->toolTip(), "Search the list (Ctrl+F)");
   EXPECT_FALSE(window.status_row()->split()->isHidden());
   EXPECT_EQ(window.status_row()->split()->toolTip(), "Split the list");
   EXPECT_EQ(window.picker()->text(), "Books");
@@ -475,6 +479,7 @@ TEST_F(AppShellTest, TheToolbarAndTheStatusBarFollowTheWindow) {
   // Hiding the card takes the edit button away with the pane, for this source only.
   toolbar.card_pane()->click();
   WAIT_FOR(toolbar.card_pane()->text() == "Show card", 5000);
+  EXPECT_EQ(toolbar.card_pane()->toolTip(), "Show the chosen card (Ctrl+Alt+I)");
   EXPECT_FALSE(toolbar.shows(toolbar.edit()));
   show_family(window, "Book");
   EXPECT_EQ(toolbar.card_pane()->text(), "Hide card");

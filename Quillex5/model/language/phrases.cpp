@@ -36,22 +36,24 @@ std::string with_device_words(std::string text, const std::string& device) {
 }
 
 // The texts name keys by the glyphs of another keyboard; this one's keys carry words, joined by "+" to the
-// key they modify ("⌘⌫" is "Ctrl+Backspace", "⌘-click" is "Ctrl-click").
+// key they modify ("⌘⌫" is "Ctrl+Backspace", "⌘-click" is "Ctrl-click"). Command is Control here, so the
+// shortcuts that take both there take Control and Alt here ("⌃⌘I" is "Ctrl+Alt+I").
 std::string with_this_keyboard(std::string text) {
   struct Glyph {
     std::string_view glyph;
     std::string_view word;
     bool modifier;
   };
-  static constexpr Glyph glyphs[] = {{"⌘", "Ctrl", true},   {"⌃", "Ctrl", true},       {"⇧", "Shift", true},
-                                     {"⌥", "Alt", true},    {"⌫", "Backspace", false}, {"⌦", "Delete", false},
-                                     {"⏎", "Return", false}};
+  static constexpr Glyph glyphs[] = {
+      {"⌃⌘", "Ctrl+Alt", true}, {"⌘", "Ctrl", true},       {"⌃", "Ctrl", true},    {"⇧", "Shift", true},
+      {"⌥", "Alt", true},       {"⌫", "Backspace", false}, {"⌦", "Delete", false}, {"⏎", "Return", false}};
   std::string out;
   out.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
+    // The first glyph that the text goes on with: a pair before its parts.
     const Glyph* found = nullptr;
     for (const Glyph& glyph : glyphs)
-      if (std::string_view(text).substr(at).starts_with(glyph.glyph)) found = &glyph;
+      if (!found && std::string_view(text).substr(at).starts_with(glyph.glyph)) found = &glyph;
     if (!found) {
       out.push_back(text[at++]);
       continue;
