@@ -83,7 +83,8 @@ PaneHeader::PaneHeader(const PaneViews& views, int index, QWidget* parent)
           [this](int at) { panes_.set_view(header_views[at], static_cast<std::size_t>(index_)); });
   row_->addWidget(picker);
 
-  statistics_ = view_icon_button(icons::ViewIcon::statistics, phrases::text("stats.show"), this);
+  statistics_ = view_icon_button(icons::ViewIcon::statistics, phrases::text("stats.title"), this);
+  statistics_->setAccessibleName(q(phrases::text("stats.title")));
   statistics_->setCheckable(true);
   connect(statistics_, &QToolButton::clicked, this, [this](bool on) { panes_.show_statistics(on); });
   row_->addWidget(statistics_);

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFont>
 #include <QMainWindow>
 #include <QMenu>
 #include <QTimer>
@@ -64,6 +65,11 @@ void EditCommands::ask_new_card_family() {
   QTimer::singleShot(0, this, [this, asked] {
     if (!asked()) return;
     QMenu families(&window_);
+    families.setObjectName("newCardFamilies");
+    QAction* heading = families.addSection(q(phrases::text("card.newInFamily")));
+    QFont headline = heading->font();
+    headline.setBold(true);
+    heading->setFont(headline);
     for (const Family& family : card_rows::new_card_families(*model_))
       families.addAction(q(family.name), this, [this, id = family.id] { card_rows::new_card(*model_, id); });
     if (!families.exec(QCursor::pos())) model_->sheets().show(Sheet::ChoosingNewCardFamily, false);
