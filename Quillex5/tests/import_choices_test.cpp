@@ -1,15 +1,20 @@
 // The import sheet's choices on virtual time: the formats offered and their search, and first-edition
-// collections found on the disk, as a folder and as a ZIP, imported as new collections through it.
+// collections found on the disk, as a folder and as a ZIP, filtered on the sheet and imported as new
+// collections through it.
 #include "Quillex5/model/exchange/import_choices.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QLabel>
+#include <QPushButton>
 #include <cstdlib>
 #include <fstream>
 
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "Quillex5/ui/exchange/import_sheet.hpp"
 
 namespace quillex::app::testing {
 namespace {
@@ -97,8 +102,24 @@ TEST_F(ImportChoicesTest, FirstEditionFolderAndZipFoundOnTheDiskImportAsNewColle
   ASSERT_EQ(choices().found().size(), 2u);
   EXPECT_EQ(choices().found()[0].name, "Books");
   EXPECT_EQ(choices().found()[1].name, "Music");
+  EXPECT_EQ(choices().chosen_found(), choices().found()[0].path);
   choices().set_found_query("mus");
   ASSERT_EQ(choices().matching_found().size(), 1u);
+  EXPECT_EQ(choices().chosen_found(), choices().found()[1].path);
+  {
+    // A query that matches nothing says so over the list, and "Import…" has no hidden collection to take.
+    application();
+    ImportSheet sheet(model, nullptr);
+    choices().set_found_query("zzz");
+    EXPECT_FALSE(choices().chosen_found());
+    EXPECT_EQ(sheet.findChild<QLabel*>("foundNoMatch")->text().toStdString(),
+              "No collection matches \u201Czzz\u201D.");
+    EXPECT_FALSE(sheet.findChild<QPushButton*>("continue")->isEnabled());
+    choices().set_found_query("");
+    EXPECT_EQ(choices().chosen_found(), choices().found()[0].path);
+    EXPECT_TRUE(sheet.findChild<QLabel*>("foundNoMatch")->text().isEmpty());
+    EXPECT_TRUE(sheet.findChild<QPushButton*>("continue")->isEnabled());
+  }
 
   const std::vector<FoundCollection> found_on_disk = choices().found();
   for (const FoundCollection& found : found_on_disk) {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/app_model.hpp"
-#include "Quillex5/model/exchange/archive_flow.hpp"
 #include "model/folding.hpp"
 
 namespace quillex::app {
@@ -148,8 +148,13 @@ std::vector<FoundCollection> ImportChoices::matching_found() const {
   return out;
 }
 
+// The chosen collection stays one the list shows, so that "Import…" never takes a hidden one.
 void ImportChoices::set_found_query(std::string query) {
   found_query_ = std::move(query);
+  const std::vector<FoundCollection> matching = matching_found();
+  if (std::ranges::none_of(matching,
+                           [&](const FoundCollection& found) { return found.path == chosen_found_; }))
+    chosen_found_ = matching.empty() ? std::nullopt : std::optional(matching.front().path);
   notices_.note(ImportChoicesChange::Page);
 }
 
@@ -192,6 +197,8 @@ void ImportChoices::search(const core_services::ImportFormat& format) {
       [this, search](std::vector<FoundCollection> found) {
         if (search != searches_ || page_ != Page::searching) return;
         found_ = std::move(found);
+        // The first collection found is chosen, so that "Import…" takes it at once.
+        if (!found_.empty()) chosen_found_ = found_.front().path;
         set_page(Page::found);
       });
 }

@@ -69,6 +69,7 @@ class ImportChoices final : public NoticedPart<ImportChoicesChange> {
   const std::vector<FoundCollection>& found() const { return found_; }
   std::vector<FoundCollection> matching_found() const;
   const std::string& found_query() const { return found_query_; }
+  // Chooses the first matching collection when the chosen one no longer matches; none when none does.
   void set_found_query(std::string query);
   const std::optional<std::string>& chosen_found() const { return chosen_found_; }
   void choose_found_row(std::optional<std::string> path);

@@ -13,8 +13,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/exchange/import_choices.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 
@@ -140,6 +140,11 @@ QWidget* ImportSheet::make_found_page() {
     choices_.import_found(item->data(Qt::UserRole).toString().toStdString());
   });
   column->addWidget(found_, 1);
+  found_no_match_ = new QLabel(page);
+  found_no_match_->setObjectName("foundNoMatch");
+  found_no_match_->setAlignment(Qt::AlignCenter);
+  found_no_match_->setForegroundRole(QPalette::PlaceholderText);
+  column->addWidget(found_no_match_);
   found_none_ = new QLabel(page);
   found_none_->setWordWrap(true);
   column->addWidget(found_none_);
@@ -216,9 +221,13 @@ void ImportSheet::follow_page() {
   found_none_->setText(any ? QString()
                            : q(phrases::filled("import.foundNone", {{"format", format}}) + "\n" +
                                phrases::text("import.foundNoneHelp")));
+  const std::vector<FoundCollection> matching = choices.matching_found();
+  found_no_match_->setText(any && matching.empty()
+                               ? q(phrases::filled("import.foundNoMatch", {{"query", choices.found_query()}}))
+                               : QString());
   const QSignalBlocker quiet(found_);
   found_->clear();
-  for (const FoundCollection& found : choices.matching_found()) {
+  for (const FoundCollection& found : matching) {
     std::string text = found.name;
     if (found.modified) {
       const QDateTime when = QDateTime::fromMSecsSinceEpoch(*found.modified);

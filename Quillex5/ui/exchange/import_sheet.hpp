@@ -44,6 +44,7 @@ class ImportSheet final : public QDialog {
   QLabel* found_title_ = nullptr;
   QLineEdit* found_query_ = nullptr;
   QListWidget* found_ = nullptr;
+  QLabel* found_no_match_ = nullptr;
   QLabel* found_none_ = nullptr;
   QPushButton* found_choose_ = nullptr;
   QPushButton* continue_ = nullptr;
