@@ -118,7 +118,8 @@ TEST_F(WriteTest, ChangesWaitWhileTheBaseIsHeldAndAreWrittenInOrderWhenItLetsGo)
   EXPECT_FALSE(model->writing().holds_unkept_changes());
   EXPECT_EQ(library->changes, 3);
   // The refusal is reported and stays reported once the queue is empty.
-  EXPECT_TRUE(model->writing().status().starts_with("Changes not saved: ")) << model->writing().status();
+  EXPECT_TRUE(model->writing().status().starts_with("The change was not saved: "))
+      << model->writing().status();
   EXPECT_TRUE(model->writing().save_trouble());
 
   // The kept undo runs now: the first change undone puts back "Dune" under the later changes.
@@ -129,7 +130,7 @@ TEST_F(WriteTest, ChangesWaitWhileTheBaseIsHeldAndAreWrittenInOrderWhenItLetsGo)
 TEST_F(WriteTest, ARefusedChangeIsReportedAndDoesNotStopTheNext) {
   model->writing().write(refused(), {}, at, nullptr);
   EXPECT_TRUE(model->writing().unsaved().empty());
-  EXPECT_TRUE(model->writing().status().starts_with("Changes not saved: "));
+  EXPECT_TRUE(model->writing().status().starts_with("The change was not saved: "));
   ASSERT_TRUE(model->writing().save_trouble());
   model->writing().write(titled("c2", "Next"), {}, at, nullptr);
   EXPECT_EQ(title("c2"), "\"Next\"");

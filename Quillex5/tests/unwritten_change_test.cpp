@@ -237,7 +237,7 @@ TEST_F(UnwrittenChangeTest, AChangeTheFileRefusesWaitsIsShownAndIsWrittenOnceThe
   EXPECT_EQ(alert.text().toStdString(), "A change isn't saved yet");
   EXPECT_TRUE(alert.informativeText().startsWith(
       "Quillex keeps trying and won't forget it while it stays open. Cause: "));
-  EXPECT_TRUE(window.status_label()->text().startsWith("Changes not saved: "));
+  EXPECT_TRUE(window.status_label()->text().startsWith("The change was not saved: "));
   EXPECT_NE(stored_title(run, card), "Typed into a read-only file");
 
   // Dismissing the alert clears the trouble. The title typed back as it was, only the waiting changes
