@@ -44,7 +44,7 @@ TEST_F(PhrasesTest, EachValueLandsInItsNamedPlaceAndIsInsertedUnchanged) {
   EXPECT_EQ(phrases::status_read(12, "Books", "3 ms"), "Books: 12, in 3 ms");
   EXPECT_EQ(phrases::status_cards_added(3, "50% {count} %s"), "Cards added to “50% {count} %s”: 3");
   EXPECT_EQ(phrases::build_compact_caption("2", "480", "{state}"),
-            "Compact layout: 2 columns, below 480 points wide; {state}");
+            "Compact layout: 2 columns, below 480 pixels wide; {state}");
   EXPECT_EQ(phrases::web_adding("3", "12"), "Adding: 3 of 12");
   EXPECT_EQ(phrases::web_source_plus("Books", "Covers"), "Books + Covers");
   EXPECT_EQ(phrases::publish_certificate_other_name("example.org", "*.host.net"),
