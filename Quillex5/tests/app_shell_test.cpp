@@ -42,6 +42,7 @@
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/window/window_toolbar.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
+#include "Quillex5/ui/window/application.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
 #include "Quillex5/ui/window/model_card.hpp"
@@ -636,6 +637,28 @@ TEST_F(AppShellTest, TheViewWithoutACollectionSaysWhyTheListWontOpen) {
   const QString reason = window.no_collection_view()->reason()->text();
   EXPECT_TRUE(reason.startsWith("The list of collections won't open: ")) << reason.toStdString();
   EXPECT_FALSE(window.no_collection_view()->reason()->isHidden());
+}
+
+// The desktop titles a window by its title and the application's display name, and a dialog without a
+// title of its own by the display name alone: the one name, the main window's.
+TEST_F(AppShellTest, EveryWindowGoesByTheOneNameOfTheApplication) {
+  const QString organization = QCoreApplication::organizationName();
+  const QString name = QCoreApplication::applicationName();
+  const QString shown = QGuiApplication::applicationDisplayName();
+  name_application();
+  CollectionWindow& window = open_window();
+  WAIT_FOR(window.pane_area()->shown() == PaneArea::Shown::NoCollection, 5000);
+  EXPECT_EQ(window.windowTitle(), "Quillex");
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), window.windowTitle());
+  QPointer<AboutWindow> about = show_about_window();
+  EXPECT_EQ(about->windowTitle(), "About Quillex 5");
+  about->close();
+  WAIT_FOR(!about, 5000);
+  // The stored settings keep their place.
+  EXPECT_EQ(QCoreApplication::applicationName(), "Quillex5");
+  QCoreApplication::setOrganizationName(organization);
+  QCoreApplication::setApplicationName(name);
+  QGuiApplication::setApplicationDisplayName(shown);
 }
 
 TEST_F(AppShellTest, TheSettingsKeepTheirValuesAcrossALaunch) {

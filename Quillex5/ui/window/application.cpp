@@ -13,6 +13,7 @@
 #include "Quillex5/model/account/cloud_sync.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/command_line.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
@@ -30,12 +31,13 @@
 #include "Quillex5/ui/account/images_full_alert.hpp"
 #include "Quillex5/ui/account/sync_triggers.hpp"
 #include "Quillex5/ui/card/floating_panel.hpp"
+#include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/web/web_sources_settings.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
 #include "Quillex5/ui/window/menu_bar.hpp"
-#include "Quillex5/ui/settings/settings_window.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/platform/program_files.hpp"
 #include "QuillexCore/platform/settings_preferences.hpp"
@@ -261,6 +263,14 @@ class Shell {
 
 }  // namespace
 
+void name_application() {
+  QApplication::setOrganizationName("Quillex");
+  QApplication::setApplicationName("Quillex5");
+  QGuiApplication::setApplicationDisplayName(q(shared_texts::app_name()));
+  // The desktop entry and the icon the desktop shows the windows with, by the application's id.
+  QGuiApplication::setDesktopFileName("com.lanternwick.quillex5");
+}
+
 int run_application(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (const auto answer = answer_command_line(arguments, QUILLEX_APP_VERSION,
@@ -268,10 +278,7 @@ int run_application(int argc, char** argv) {
     std::fputs(answer->text.c_str(), answer->to_error ? stderr : stdout);
     return answer->exit_code;
   }
-  QApplication::setOrganizationName("Quillex");
-  QApplication::setApplicationName("Quillex5");
-  // The desktop entry and the icon the desktop shows the windows with, by the application's id.
-  QGuiApplication::setDesktopFileName("com.lanternwick.quillex5");
+  name_application();
   auto defaults =
       std::make_shared<LaunchPreferences>(std::make_shared<core_services::SettingsPreferences>(), arguments);
   const std::string folder = data_folder_of(*defaults);

@@ -35,6 +35,11 @@ class LaunchPreferences final : public core_services::Preferences {
   std::vector<std::pair<std::string, std::string>> arguments_;
 };
 
+// The names the program goes by: its stored settings under "Quillex/Quillex5", the desktop entry of its
+// id, and its display name, which titles every window the same way (a dialog without a title of its own is
+// titled with it).
+void name_application();
+
 int run_application(int argc, char** argv);
 
 }  // namespace quillex::app
