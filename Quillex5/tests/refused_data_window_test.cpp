@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,8 @@
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
+#include "Quillex5/ui/window/menu_bar.hpp"
+#include "Quillex5/ui/window/no_collection_view.hpp"
 
 namespace quillex::app {
 namespace {
@@ -61,6 +64,13 @@ class RefusedDataTest : public ::testing::Test {
     link_ = std::make_shared<LibraryLink>(library_, std::make_shared<core_services::AppSettings>(defaults_));
   }
 
+  // "New collection…" is offered nowhere: not on the empty window, not in its menus.
+  static void expect_no_new_collection(CollectionWindow& window) {
+    EXPECT_FALSE(window.no_collection_view()->new_collection_button()->isEnabled());
+    EXPECT_FALSE(window.menus()->action("newCollection")->isEnabled());
+    EXPECT_FALSE(window.model()->can_create_collection());
+  }
+
   CollectionWindow& open_window() {
     windows_.push_back(
         std::make_unique<CollectionWindow>(library_, link_, scheduler_->scheduling(), std::nullopt, true));
@@ -99,12 +109,64 @@ TEST_F(RefusedDataTest, AFolderThatCannotBeWrittenOpensAWindowThatSaysWhy) {
         << window.status_label()->text().toStdString();
     EXPECT_GT(window.status_label()->text().size(), listed.size());
     EXPECT_EQ(window.pane_area()->shown(), PaneArea::Shown::NoCollection);
-    // No demo is made where it could never be listed.
+    // No demo is made where it could never be listed, nor any collection.
     EXPECT_FALSE(window.model()->sheets().busy());
     EXPECT_TRUE(library_->collections().empty());
+    expect_no_new_collection(window);
     windows_.clear();
   }
   if (::geteuid() != 0) fs::permissions(root_ / "read-only", fs::perms::owner_all);
+}
+
+// A list of collections that opens no more says why in the base's own words, and stays as it was.
+TEST_F(RefusedDataTest, AListThatWillNotOpenIsToldInTheBasesWordsAndNothingNewIsOffered) {
+  struct Case {
+    std::string name;
+    fs::path folder;
+  };
+  std::vector<Case> cases = {{"damaged", root_ / "damaged"}};
+  fs::create_directories(root_ / "damaged" / "collections");
+  put_bytes(root_ / "damaged" / "meta.sqlite", std::string(8192, 'q'));
+  if (::geteuid() != 0) {
+    // A folder used before, then made read-only: its list is there but can no longer be written.
+    start(root_ / "read-only");
+    windows_.clear();
+    library_.reset();
+    lock_.reset();
+    for (const auto& entry : fs::recursive_directory_iterator(root_ / "read-only"))
+      if (!entry.is_directory()) fs::permissions(entry.path(), fs::perms::owner_read);
+    fs::permissions(root_ / "read-only" / "collections", fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(root_ / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+    cases.push_back({"read-only", root_ / "read-only"});
+  }
+  for (const Case& refused : cases) {
+    SCOPED_TRACE(refused.name);
+    const fs::path meta = refused.folder / "meta.sqlite";
+    const std::string stored = file_bytes(meta);
+    std::string cause;
+    try {
+      bridge::CollectionBase::open(meta.string(), false);
+    } catch (const bridge::BaseProblem& problem) {
+      cause = problem.message;
+    }
+    EXPECT_FALSE(cause.empty());
+    start(refused.folder);
+    CollectionWindow& window = open_window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_EQ(window.status_label()->text().toStdString(),
+              phrases::filled("collection.listFailed", {{"error", cause}}));
+    EXPECT_EQ(window.no_collection_view()->findChild<QLabel*>("noCollectionReason")->text().toStdString(),
+              phrases::filled("collection.listFailed", {{"error", cause}}));
+    expect_no_new_collection(window);
+    windows_.clear();
+    library_.reset();
+    lock_.reset();
+    EXPECT_EQ(file_bytes(meta), stored);
+  }
+  if (::geteuid() != 0) {
+    fs::permissions(root_ / "read-only", fs::perms::owner_all);
+    fs::permissions(root_ / "read-only" / "collections", fs::perms::owner_all);
+  }
 }
 
 TEST_F(RefusedDataTest, ADamagedCollectionFileShowsItsCauseAndStaysAsItWas) {

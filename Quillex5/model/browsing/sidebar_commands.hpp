@@ -25,6 +25,8 @@ class SidebarCommands {
 
   // Shows the row's source in the window.
   void choose(const SidebarItem& row) { model_->set_sidebar_selection(row); }
+  // Whether a new collection can be asked for now: the window is not busy and the list of collections opens.
+  bool can_create_collection() const { return model_->can_create_collection(); }
   // The window's collection as the library lists it; none without one.
   std::optional<AppLibrary::Entry> collection_entry() const { return model_->collection_entry(); }
   // Tells the library how many cards the window's collection holds, as a list of collections shows it.

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/window/window_work.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "model/ordering.hpp"
 #include "uuid/uuid.hpp"
@@ -43,8 +44,8 @@ bool CollectionList::open(const std::optional<std::string>& refused) {
     try {
       bridge::CollectionBase::open(path, false);
       meta_.emplace(path, false);
-    } catch (const std::exception& error) {
-      failure = error.what();
+    } catch (...) {
+      failure = failure_of(std::current_exception()).text;
     }
   }
   if (failure) {

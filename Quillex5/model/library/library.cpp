@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Quillex5/model/sync_timing.hpp"
+#include "Quillex5/model/window/window_work.hpp"
 #include "QuillexCore/services/codec_service.hpp"
 #include "uuid/uuid.hpp"
 
@@ -141,8 +142,8 @@ std::string Library::load_device_id() {
 void Library::recover_drafts() {
   try {
     drafts_ = bridge::FieldDrafts::open(place("drafts.sqlite"));
-  } catch (const std::exception& error) {
-    drafts_refused_ = error.what();
+  } catch (...) {
+    drafts_refused_ = failure_of(std::current_exception()).text;
     return;
   }
   // Only the process that holds the data folder writes back what a killed one left typed.

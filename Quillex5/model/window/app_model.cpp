@@ -51,6 +51,8 @@ std::optional<AppLibrary::Entry> AppModel::collection_entry() const {
   return library().entry(*collection_.id());
 }
 
+bool AppModel::can_create_collection() const { return !sheets_.busy() && library().meta() != nullptr; }
+
 void AppModel::close_collection() {
   save_pending_sort();
   showing_.cancel();

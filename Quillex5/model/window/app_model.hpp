@@ -162,6 +162,9 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
 
   // Life and collections (window/app_model.cpp).
   std::optional<AppLibrary::Entry> collection_entry() const;
+  // A new collection is offered while the window is not busy and the library has its list of collections,
+  // where the new one is written: without it, nothing made could be listed.
+  bool can_create_collection() const;
   void close_collection();
 
  private:

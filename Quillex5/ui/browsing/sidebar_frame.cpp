@@ -74,7 +74,7 @@ void CollectionPicker::fill(QMenu& menu) {
   if (!library_->collections().empty()) menu.addSeparator();
   QAction* create = menu.addAction(q(shared_texts::new_collection()), this,
                                    [this] { parts_.sheets.show(Sheet::CreatingCollection, true); });
-  create->setEnabled(!parts_.sheets.busy());
+  create->setEnabled(parts_.commands.can_create_collection());
   // Archives and CSV files come with their own screens, not built yet.
   menu.addAction(q(shared_texts::import_archive()))->setEnabled(false);
   menu.addSeparator();
@@ -141,7 +141,7 @@ void SidebarFooter::fill_plus() {
   plus_
       ->addAction(q(shared_texts::new_collection()), this,
                   [this] { parts_.sheets.show(Sheet::CreatingCollection, true); })
-      ->setEnabled(!parts_.sheets.busy());
+      ->setEnabled(parts_.commands.can_create_collection());
 }
 
 void SidebarFooter::refresh() {

@@ -213,7 +213,6 @@ QMenu* WindowMenus::collections_menu() {
 }
 
 void WindowMenus::refresh() {
-  const bool busy = model_->sheets().busy();
   const bool open = model_->collection().id().has_value();
   const auto name = [&]() -> std::string {
     const auto entry = model_->collection_entry();
@@ -224,7 +223,7 @@ void WindowMenus::refresh() {
   const bool building = model_->sheets().shown(Sheet::Building);
   const bool statistics = model_->sheets().shown(Sheet::Statistics);
 
-  action("newCollection")->setEnabled(!busy);
+  action("newCollection")->setEnabled(model_->can_create_collection());
   action("newWindow")
       ->setEnabled(library_->collections().size() >= 2 && !library_->windows().collections_to_open().empty());
   action("openInPanel")->setText(q(model_->chosen().chosen_cards_phrase()));

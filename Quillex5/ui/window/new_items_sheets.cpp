@@ -22,9 +22,9 @@
 #include "Quillex5/ui/illustrations/illustration_views.hpp"
 #include "Quillex5/ui/name_dialog.hpp"
 #include "Quillex5/ui/qt_text.hpp"
-#include "Quillex5/ui/shell_widgets.hpp"
 #include "Quillex5/ui/questions.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
+#include "Quillex5/ui/shell_widgets.hpp"
 #include "Quillex5/ui/window/model_card.hpp"
 
 namespace quillex::app {
@@ -234,9 +234,10 @@ CollectionsSheet::CollectionsSheet(std::shared_ptr<AppModel> model, Library& lib
   };
   tokens_ = {library_.collections.observe(later), library_.trashed_collections.observe(later),
              model_->sheets().observe([this](SheetsChanges changed) {
-               if (changed.has(SheetsChange::Busy)) new_collection_->setEnabled(!model_->sheets().busy());
+               if (changed.has(SheetsChange::Busy))
+                 new_collection_->setEnabled(model_->can_create_collection());
              })};
-  new_collection_->setEnabled(!model_->sheets().busy());
+  new_collection_->setEnabled(model_->can_create_collection());
   show_rows();
 }
 
@@ -330,8 +331,7 @@ QWidget* CollectionsSheet::trashed_row(const Library::CollectionEntry& entry) {
   lines->setSpacing(2);
   lines->addWidget(new QLabel(q(entry.name)));
   if (entry.trashed_at)
-    if (const auto dates =
-            trash_dates_line(*entry.trashed_at, sync_timing().collection_trash_seconds)) {
+    if (const auto dates = trash_dates_line(*entry.trashed_at, sync_timing().collection_trash_seconds)) {
       QLabel* caption = secondary_label(*dates);
       QFont small = caption->font();
       small.setPointSizeF(small.pointSizeF() * 0.85);

@@ -75,7 +75,7 @@ void NoCollectionView::show_state() {
   reason_->setText(q(library_->status()));
   reason_->setVisible(!progress && !library_->status().empty());
   new_collection_->setVisible(!progress);
-  new_collection_->setEnabled(!model_->sheets().busy());
+  new_collection_->setEnabled(model_->can_create_collection());
   deleted_->setVisible(!progress && !library_->trashed_collections().empty());
   account_->setVisible(!progress && cloud_ && !cloud_->session().email());
   arrival_->setVisible(progress);
