@@ -109,7 +109,7 @@ TEST_F(ImportChoicesTest, FirstEditionFolderAndZipFoundOnTheDiskImportAsNewColle
   {
     // A query that matches nothing says so over the list, and "Import…" has no hidden collection to take.
     application();
-    ImportSheet sheet(model, nullptr);
+    ImportSheet sheet(choices(), nullptr);
     choices().set_found_query("zzz");
     EXPECT_FALSE(choices().chosen_found());
     EXPECT_EQ(sheet.findChild<QLabel*>("foundNoMatch")->text().toStdString(),
