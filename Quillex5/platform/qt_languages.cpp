@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include "Quillex5/model/window/card_display.hpp"
+
 namespace quillex::app {
 
 std::vector<std::string> QtLanguages::preferred_languages() const {
@@ -20,14 +22,13 @@ std::string QtLanguages::native_name(std::string_view code) const {
   return locale.nativeLanguageName().toStdString();
 }
 
-phrases::Locale system_locale(const std::string& language) {
-  const QLocale locale = QLocale::system();
-  phrases::Locale conventions;
-  conventions.language = language;
-  conventions.grouping = locale.groupSeparator().toStdString();
-  conventions.minus = locale.negativeSign().toStdString();
-  conventions.decimal = locale.decimalPoint().toStdString();
-  return conventions;
+phrases::Locale system_locale(const std::string& language) { return card_display::conventions(language); }
+
+std::string system_region() {
+  const QLocale system = QLocale::system();
+  // The POSIX locale names no region.
+  if (system.language() == QLocale::C || system.territory() == QLocale::AnyTerritory) return {};
+  return QLocale::territoryToCode(system.territory()).toStdString();
 }
 
 bool start_new_instance() {

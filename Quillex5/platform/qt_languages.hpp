@@ -1,7 +1,7 @@
 #pragma once
 
 // The interface language's platform side on Qt: the user's languages and their names from the system
-// locale, the locale's number separators for the phrases, and a relaunch that lets the process quit first.
+// locale, the locale's region and number separators, and a relaunch that lets the process quit first.
 
 #include <functional>
 
@@ -25,8 +25,11 @@ class QtLanguages final : public LanguagePlatform {
   std::function<void()> quit_then_relaunch_;
 };
 
-// The phrases' locale: the interface language and the system locale's grouping separator and minus sign.
+// The phrases' locale: the interface language with the number conventions that amounts and dates are
+// written in (`card_display::formatting_locale`).
 phrases::Locale system_locale(const std::string& language);
+// The region of the system's locale ("FR"), empty when it names none (the POSIX locale).
+std::string system_region();
 
 // Starts this program again with the same arguments, detached; false when it does not start.
 bool start_new_instance();

@@ -188,6 +188,49 @@ TEST_F(DisplayTest, ValuesReadInTheLocale) {
   card_display::use_locale("en_US");
 }
 
+// The formats follow the interface language and the system's region, never the POSIX locale that a system
+// without a locale gives (which groups no digit and dates as "December 19, 2026" in any language), and every
+// long date of a day reads alike.
+TEST(FormatsTest, AmountsAreGroupedAndLongDatesReadAlikeInTheInterfaceLanguageAndTheSystemsRegion) {
+  struct Case {
+    const char* language;
+    const char* region;
+    const char* grouped;
+    const char* ungrouped;
+    const char* day;
+    const char* grouping;
+  };
+  const Case cases[] = {
+      {"en", "", "€1,958,585.00", "€1958585.00", "December 19, 2026", ","},
+      {"en", "GB", "€1,958,585.00", "€1958585.00", "19 December 2026", ","},
+      {"en", "IN", "€19,58,585.00", "€1958585.00", "19 December 2026", ","},
+      {"fr", "", "1\u202f958\u202f585,00\u00a0€", "1958585,00\u00a0€", "19 décembre 2026", "\u202f"},
+      {"fr", "CH", "1\u202f958\u202f585.00\u00a0€", "1958585.00\u00a0€", "19 décembre 2026", "\u202f"},
+  };
+  card_display::use_locale("");
+  const auto day = card_display::read_day("2026-12-19");
+  ASSERT_TRUE(day);
+  JSONValue::Object loan;
+  loan.set("loanDate", "2026-12-19");
+  for (const Case& c : cases) {
+    phrases::use_locale({.language = c.language});
+    card_display::use_region(c.region);
+    const std::string where = std::string(c.language) + "/" + c.region;
+    EXPECT_EQ(card_display::format_price(1958585, "EUR", true), c.grouped) << where;
+    EXPECT_EQ(card_display::format_price(1958585, "EUR", false), c.ungrouped) << where;
+    EXPECT_EQ(card_display::format_day("2026-12-19"), c.day) << where;
+    const auto moment = static_cast<std::int64_t>(*day);
+    EXPECT_EQ(card_display::format_moment(moment, card_display::DateStyle::full,
+                                          card_display::TimeStyle::none, card_display::Zone::utc),
+              c.day)
+        << where;
+    EXPECT_NE(card_display::loan_text(JSONValue(loan)).find(c.day), std::string::npos) << where;
+    EXPECT_EQ(card_display::conventions(c.language).grouping, c.grouping) << where;
+  }
+  phrases::use_locale({});
+  card_display::use_region("");
+}
+
 TEST_F(DisplayTest, LoansReadAsTheirPartsAndCanBeLate) {
   JSONValue::Object loan;
   loan.set("borrower", "Ada");

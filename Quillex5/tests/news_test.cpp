@@ -316,10 +316,11 @@ TEST_F(NewsButtonTest, ANewPostOpensTheListOfTheActiveWindowByItself) {
   EXPECT_EQ(news->pulse_requests(), 0);
   EXPECT_FALSE(news->unseen());
 
-  // The day reads as the feed dates it; a day that does not read shows nothing.
-  EXPECT_FALSE(BlogButton::shown_day("2025-06-10").isEmpty());
-  EXPECT_TRUE(BlogButton::shown_day("2025-02-30").isEmpty());
-  EXPECT_TRUE(BlogButton::shown_day("June").isEmpty());
+  // The day reads as the feed dates it, abbreviated; a day that does not read shows nothing.
+  EXPECT_EQ(BlogNews::shown_day("2025-06-10"), "Jun 10, 2025");
+  EXPECT_EQ(BlogNews::shown_day("2025-6-1"), "Jun 1, 2025");
+  EXPECT_EQ(BlogNews::shown_day("2025-02-30"), "");
+  EXPECT_EQ(BlogNews::shown_day("June"), "");
 }
 
 }  // namespace

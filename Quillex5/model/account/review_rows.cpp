@@ -2,7 +2,6 @@
 #include "Quillex5/model/account/review_rows.hpp"
 
 #include <unicode/calendar.h>
-#include <unicode/datefmt.h>
 #include <unicode/reldatefmt.h>
 
 #include <algorithm>
@@ -28,15 +27,6 @@ std::string utf8_of_review(const icu::UnicodeString& text) {
 }
 
 icu::Locale review_locale() { return icu::Locale(card_display::locale().c_str()); }
-
-std::string date_text(std::int64_t at, icu::DateFormat::EStyle date, icu::DateFormat::EStyle time) {
-  std::unique_ptr<icu::DateFormat> writer(
-      icu::DateFormat::createDateTimeInstance(date, time, review_locale()));
-  if (!writer) return instant::text(at);
-  icu::UnicodeString out;
-  writer->format(static_cast<UDate>(at), out);
-  return utf8_of_review(out);
-}
 
 // The day of the year and the year of an instant in the user's calendar and zone.
 std::optional<std::pair<int, int>> day_of(std::int64_t at) {
@@ -109,7 +99,8 @@ std::string detail(const ReviewRow& row) {
   if (row.changed)
     parts.push_back(phrases::filled(
         "review.changed",
-        {{"date", date_text(*row.changed, icu::DateFormat::kMedium, icu::DateFormat::kNone)}}));
+        {{"date", card_display::format_moment(*row.changed, card_display::DateStyle::abbreviated,
+                                              card_display::TimeStyle::none)}}));
   std::string out;
   for (const std::string& part : parts) out += (out.empty() ? "" : " · ") + part;
   return out;
@@ -202,8 +193,9 @@ std::optional<std::string> device_added_text(const AccountDevice& device,
     return other_added && day && day_of(*other_added) == day;
   });
   return phrases::filled("devices.added",
-                         {{"date", date_text(*added, icu::DateFormat::kLong,
-                                             twin ? icu::DateFormat::kShort : icu::DateFormat::kNone)}});
+                         {{"date", card_display::format_moment(*added, card_display::DateStyle::full,
+                                                               twin ? card_display::TimeStyle::shortened
+                                                                    : card_display::TimeStyle::none)}});
 }
 
 }  // namespace review_rows

@@ -1,12 +1,36 @@
 // The news feed's reading, its announcement and the memory of the last post seen.
 #include "Quillex5/model/news/blog_news.hpp"
 
+#include <charconv>
+#include <cstdio>
+
+#include "Quillex5/model/window/card_display.hpp"
+
 namespace quillex::app {
 namespace {
 
 bridge::Bytes news_bytes(const std::string& text) { return {text.begin(), text.end()}; }
 
 }  // namespace
+
+std::string BlogNews::shown_day(const std::string& day) {
+  std::vector<int> numbers;
+  for (std::size_t at = 0; at <= day.size();) {
+    const std::size_t end = std::min(day.find('-', at), day.size());
+    int number = 0;
+    const char* first = day.data() + at;
+    const char* last = day.data() + end;
+    if (first != last && std::from_chars(first, last, number).ptr == last) numbers.push_back(number);
+    at = end + 1;
+  }
+  if (numbers.size() != 3 || numbers[0] < 0 || numbers[0] > 9999) return {};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", numbers[0], numbers[1], numbers[2]);
+  const auto at = card_display::read_day(text);
+  if (!at) return {};
+  return card_display::format_moment(static_cast<std::int64_t>(*at), card_display::DateStyle::abbreviated,
+                                     card_display::TimeStyle::none, card_display::Zone::utc);
+}
 
 std::shared_ptr<BlogNews> BlogNews::make(Setup setup) { return std::make_shared<BlogNews>(std::move(setup)); }
 

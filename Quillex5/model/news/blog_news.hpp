@@ -51,6 +51,9 @@ class BlogNews final : public std::enable_shared_from_this<BlogNews> {
   static std::shared_ptr<BlogNews> make(Setup setup);
   // A GET through the transport, 20 seconds at most, no retry.
   static Fetch https_fetch(std::shared_ptr<boundary::WebTransport> transport);
+  // The text of a post's day (year, month and day joined by "-") in the locale's abbreviated date style,
+  // written in UTC so that it is the day of the feed wherever the user lives; empty when it does not read.
+  static std::string shown_day(const std::string& day);
 
   // Begins this run's reading; later calls do nothing.
   void start();

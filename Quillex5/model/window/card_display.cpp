@@ -4,6 +4,7 @@
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>
+#include <unicode/dcfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
@@ -26,11 +27,9 @@ namespace {
 
 std::mutex locale_lock;
 std::string chosen_locale;
+std::string system_region;
 
-icu::Locale current() {
-  std::lock_guard hold(locale_lock);
-  return chosen_locale.empty() ? icu::Locale::getDefault() : icu::Locale(chosen_locale.c_str());
-}
+icu::Locale current() { return icu::Locale(locale().c_str()); }
 
 std::string utf8(const icu::UnicodeString& text) {
   std::string out;
@@ -60,12 +59,45 @@ std::string trimmed(const std::string& text) {
 
 }  // namespace
 
+std::string formatting_locale(const std::string& language) {
+  std::string region;
+  {
+    std::lock_guard hold(locale_lock);
+    region = system_region;
+  }
+  const std::string shown = language.empty() ? "en" : language;
+  return region.empty() ? shown : shown + "_" + region;
+}
+
+void use_region(const std::string& region) {
+  std::lock_guard hold(locale_lock);
+  system_region = region;
+}
+
 void use_locale(const std::string& locale) {
   std::lock_guard hold(locale_lock);
   chosen_locale = locale;
 }
 
-std::string locale() { return current().getName(); }
+std::string locale() {
+  {
+    std::lock_guard hold(locale_lock);
+    if (!chosen_locale.empty()) return chosen_locale;
+  }
+  return formatting_locale(phrases::locale().language);
+}
+
+phrases::Locale conventions(const std::string& language) {
+  phrases::Locale out;
+  out.language = language;
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::DecimalFormatSymbols symbols(icu::Locale(formatting_locale(language).c_str()), status);
+  if (U_FAILURE(status)) return out;
+  out.grouping = utf8(symbols.getConstSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol));
+  out.minus = utf8(symbols.getConstSymbol(icu::DecimalFormatSymbols::kMinusSignSymbol));
+  out.decimal = utf8(symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol));
+  return out;
+}
 
 std::optional<double> read_day(const std::string& text) {
   UErrorCode status = U_ZERO_ERROR;
@@ -134,10 +166,25 @@ std::string format_number(double number, bool grouped) {
   return U_FAILURE(status) ? core_services::Display::text(JSONValue(number)) : utf8(text);
 }
 
-std::string format_instant(std::int64_t milliseconds) {
+std::string format_moment(std::int64_t milliseconds, DateStyle date, TimeStyle time, Zone zone) {
+  const auto date_style = [date] {
+    switch (date) {
+      case DateStyle::none:
+        return icu::DateFormat::kNone;
+      case DateStyle::numeric:
+        return icu::DateFormat::kShort;
+      case DateStyle::abbreviated:
+        return icu::DateFormat::kMedium;
+      case DateStyle::full:
+        break;
+    }
+    return icu::DateFormat::kLong;
+  }();
+  const auto time_style = time == TimeStyle::shortened ? icu::DateFormat::kShort : icu::DateFormat::kNone;
   std::unique_ptr<icu::DateFormat> writer(
-      icu::DateFormat::createDateTimeInstance(icu::DateFormat::kLong, icu::DateFormat::kShort, current()));
+      icu::DateFormat::createDateTimeInstance(date_style, time_style, current()));
   if (!writer) return instant::text(milliseconds);
+  if (zone == Zone::utc) writer->adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
   icu::UnicodeString out;
   writer->format(static_cast<UDate>(milliseconds), out);
   return utf8(out);
@@ -155,14 +202,7 @@ std::string format_recent_instant(std::int64_t milliseconds, std::int64_t now) {
     today = U_SUCCESS(status) && calendar->get(UCAL_YEAR, status) == year &&
             calendar->get(UCAL_DAY_OF_YEAR, status) == day;
   }
-  std::unique_ptr<icu::DateFormat> writer(
-      today ? icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, current())
-            : icu::DateFormat::createDateTimeInstance(icu::DateFormat::kMedium, icu::DateFormat::kShort,
-                                                      current()));
-  if (!writer) return instant::text(milliseconds);
-  icu::UnicodeString out;
-  writer->format(static_cast<UDate>(milliseconds), out);
-  return utf8(out);
+  return format_moment(milliseconds, today ? DateStyle::none : DateStyle::abbreviated, TimeStyle::shortened);
 }
 
 std::string loan_text(const JSONValue& value) {
@@ -201,7 +241,8 @@ std::string display_text(const std::optional<JSONValue>& value, std::optional<Fi
         break;
       case FieldType::DateTime:
         if (const std::string* text = value->as_string()) {
-          if (const auto at = instant::milliseconds(*text)) return format_instant(*at);
+          if (const auto at = instant::milliseconds(*text))
+            return format_moment(*at, DateStyle::full, TimeStyle::shortened);
           return *text;
         }
         break;

@@ -2,11 +2,13 @@
 
 // How a card reads: the text of a value by its field's type in the user's locale (numbers, prices with
 // their ISO currency, long dates without a weekday, instants), the loan line, what shows while reading, the
-// layout a read card is drawn on, its tabs and the tab chosen.
+// layout a read card is drawn on, its tabs and the tab chosen. Every screen writes amounts, days and moments
+// through these functions, so that they read alike everywhere.
 //
-//   card_display::use_locale("fr_FR");                  // once at start-up; tests choose their own
-//   card_display::format_price(1234.5, "EUR", true);    // "1 234,50 €"
+//   card_display::use_region("FR");                     // once at start-up: the system locale's region
+//   card_display::format_price(1234.5, "EUR", true);    // "1 234,50 €" with the interface in French
 //   card_display::format_day("2024-05-01");             // "1 mai 2024"
+//   card_display::format_moment(at, DateStyle::full, TimeStyle::none);  // "1 mai 2024", in the local zone
 //
 // Formatting goes through ICU; every function can be called from any thread.
 
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Quillex5/model/language/phrases.hpp"
 #include "QuillexCore/values/json_value.hpp"
 #include "model/layout.hpp"
 #include "model/schema.hpp"
@@ -27,9 +30,19 @@ using model::layout::CardLayout;
 using model::schema::Field;
 using model::schema::FieldType;
 
-// The locale values are written in (an ICU locale id such as "en_US"); the process's default until set.
+// The locale values are written in (an ICU locale id): the interface language with the region of the system's
+// locale ("fr" and "CH" give "fr_CH"), the language alone when the system names no region (the POSIX locale),
+// never the POSIX locale itself, which neither groups digits nor writes dates as people do.
+std::string formatting_locale(const std::string& language);
+// The region of the system's locale ("FR"; empty for none); the application gives it once at start-up.
+void use_region(const std::string& region);
+// A whole locale in place of the rule (tests choose their own); the empty text gives the rule back.
 void use_locale(const std::string& locale);
+// The locale in force: the one given, else that of the interface language (`phrases::locale()`).
 std::string locale();
+// The phrases' conventions for the interface language: its digit grouping, minus sign and decimal separator
+// as `formatting_locale` writes numbers.
+phrases::Locale conventions(const std::string& language);
 
 // The instant of a "yyyy-MM-dd" day at 00:00 UTC, in milliseconds since 1970, read strictly; none for a text
 // that is no such day.
@@ -41,8 +54,16 @@ std::optional<std::string> format_day(const std::string& text);
 std::string format_price(double amount, const std::string& code, bool grouped);
 // A number in the locale's decimal style, grouped or not.
 std::string format_number(double number, bool grouped);
-// An instant (milliseconds since 1970) in the locale's long date and short time, in the local time zone.
-std::string format_instant(std::int64_t milliseconds);
+
+// The locale's styles of a date: numeric ("12/19/26"), abbreviated ("Dec 19, 2026"), full ("December 19,
+// 2026", the long style without a weekday), or none.
+enum class DateStyle { none, numeric, abbreviated, full };
+// The locale's short time ("3:05 PM"), or none.
+enum class TimeStyle { none, shortened };
+// Days stored as days are written in UTC, so that the day shown is the day stored; moments in the local zone.
+enum class Zone { local, utc };
+// An instant (milliseconds since 1970) with the date and time styles asked.
+std::string format_moment(std::int64_t milliseconds, DateStyle date, TimeStyle time, Zone zone = Zone::local);
 
 // An instant as a moment of recent activity: the short time alone when it falls on the same local day as
 // `now`, else the abbreviated date and the short time.

@@ -24,6 +24,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/exchange/import_choices.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/exchange/import_sheet.hpp"
@@ -49,7 +50,8 @@ QDialog* window_sheet(QWidget* window, const char* name) {
 std::string long_date(const std::string& instant) {
   const QDateTime read = QDateTime::fromString(q(instant), Qt::ISODateWithMs);
   if (!read.isValid()) return instant;
-  return QLocale().toString(read.toLocalTime().date(), QLocale::LongFormat).toStdString();
+  return card_display::format_moment(read.toMSecsSinceEpoch(), card_display::DateStyle::full,
+                                     card_display::TimeStyle::none);
 }
 
 std::string joined(const std::vector<std::string>& texts, const std::string& between) {

@@ -1,13 +1,11 @@
 // The import sheet's three pages over the window's import choices.
 #include "Quillex5/ui/exchange/import_sheet.hpp"
 
-#include <QDateTime>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -15,6 +13,7 @@
 
 #include "Quillex5/model/exchange/import_choices.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 
@@ -230,10 +229,8 @@ void ImportSheet::follow_page() {
   for (const FoundCollection& found : matching) {
     std::string text = found.name;
     if (found.modified) {
-      const QDateTime when = QDateTime::fromMSecsSinceEpoch(*found.modified);
-      const std::string date = (QLocale().toString(when.date(), QLocale::LongFormat) + " " +
-                                QLocale().toString(when.time(), QLocale::ShortFormat))
-                                   .toStdString();
+      const std::string date = card_display::format_moment(*found.modified, card_display::DateStyle::full,
+                                                           card_display::TimeStyle::shortened);
       text += "\n" + phrases::filled("import.foundModified", {{"date", date}});
     }
     text += "\n" + home_written(QFileInfo(q(found.path)).absolutePath().toStdString());

@@ -2,13 +2,10 @@
 #include "Quillex5/ui/news/blog_button.hpp"
 
 #include <QApplication>
-#include <QDate>
 #include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -64,7 +61,7 @@ BlogPostRow::BlogPostRow(const bridge::BlogPost& post, std::function<void()> ope
   link.setColor(QPalette::WindowText, palette().color(QPalette::Link));
   title->setPalette(link);
   column->addWidget(title);
-  const QString day = post.day ? BlogButton::shown_day(*post.day) : QString();
+  const QString day = post.day ? q(BlogNews::shown_day(*post.day)) : QString();
   if (!day.isEmpty()) {
     auto* dated = new QLabel(day);
     dated->setObjectName("blogPostDay");
@@ -217,23 +214,6 @@ void BlogButton::open_post(const bridge::BlogPost& post) {
   const QUrl address(q(post.opened), QUrl::StrictMode);
   if (address.isValid() && !address.scheme().isEmpty()) open_url(address);
   if (bubble_) bubble_->close();
-}
-
-QString BlogButton::shown_day(const std::string& day) {
-  std::vector<int> numbers;
-  for (const QString& piece : q(day).split('-', Qt::SkipEmptyParts)) {
-    bool read = false;
-    const int number = piece.toInt(&read);
-    if (read) numbers.push_back(number);
-  }
-  if (numbers.size() != 3) return {};
-  const QDate date(numbers[0], numbers[1], numbers[2]);
-  if (!date.isValid()) return {};
-  // The locale's long date without its weekday and with the month abbreviated: "Jun 10, 2025", "10 juin
-  // 2025".
-  QString format = QLocale().dateFormat(QLocale::LongFormat);
-  format.remove(QRegularExpression("d{4}[,.]?\\s*")).replace("MMMM", "MMM");
-  return QLocale().toString(date, format.trimmed());
 }
 
 }  // namespace quillex::app

@@ -63,10 +63,6 @@ class BlogButton final : public QToolButton {
   // How a post's address is opened (the user's browser); tests put their own.
   std::function<bool(const QUrl&)> open_url;
 
-  // The text of a post's day (YYYY-MM-DD) in the user's locale, as the feed dates it; empty when it does
-  // not read.
-  static QString shown_day(const std::string& day);
-
  protected:
   void showEvent(QShowEvent* event) override;
 

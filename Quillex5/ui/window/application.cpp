@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QLocale>
 #include <QSysInfo>
 #include <QTimer>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "Quillex5/model/news/blog_news.hpp"
 #include "Quillex5/model/news/usage_count.hpp"
 #include "Quillex5/model/site/site_publication.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/platform/core_call_thread.hpp"
 #include "Quillex5/platform/instance.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
@@ -291,6 +293,10 @@ int run_application(int argc, char** argv) {
   prepare_site_preview();
   QApplication app(argc, argv);
   QApplication::setWindowIcon(QIcon::fromTheme("com.lanternwick.quillex5"));
+  // Amounts, days and moments are written in the interface language with the system's region, by the Qt
+  // widgets (date and number fields) as by the model's formats.
+  card_display::use_region(system_region());
+  QLocale::setDefault(QLocale(QString::fromStdString(card_display::locale())));
   // A new interface language takes effect in a new instance, started once this one has let go of the data
   // folder: its windows, library, hand-over server and lock are gone by then.
   bool relaunch = false;

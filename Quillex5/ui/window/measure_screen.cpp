@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QKeyEvent>
 #include <QLayout>
-#include <QLocale>
 #include <QPainter>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -16,6 +15,8 @@
 #include <filesystem>
 
 #include "Quillex5/model/statistics/source_statistics.hpp"
+#include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/statistics/stats_view.hpp"
 #include "Quillex5/ui/table/gallery_view.hpp"
 #include "Quillex5/ui/window/window_views.hpp"
@@ -113,7 +114,8 @@ WindowMeasureScreen::WindowMeasureScreen(QWidget* window, std::shared_ptr<AppMod
 std::string WindowMeasureScreen::host_name() const { return QSysInfo::machineHostName().toStdString(); }
 
 std::string WindowMeasureScreen::date_time() const {
-  return QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat).toStdString();
+  return card_display::format_moment(QDateTime::currentMSecsSinceEpoch(), card_display::DateStyle::numeric,
+                                     card_display::TimeStyle::shortened);
 }
 
 void WindowMeasureScreen::settle() {
