@@ -178,10 +178,18 @@ TEST_F(CloudPassesTest, ACardWrittenOnOneDeviceReachesTheOtherAfterItsPass) {
   EXPECT_EQ(desk->defaults->text("cloudEmail." + desk->library->device_id() + ".lastSync"),
             desk->cloud->passes().last_sync());
 
+  // The collection arriving is shown under the name the account's list gave it, though the library has not
+  // listed it yet.
+  std::set<std::string> shown_names;
+  const auto watching = laptop->cloud->progress().observe([&](ProgressChanges) {
+    if (const auto& progress = laptop->cloud->progress().current())
+      for (const SyncProgress::Item& item : progress->items) shown_names.insert(item.name);
+  });
   laptop->cloud->passes().sync_now(false);
   scheduler->run_until_idle();
   ASSERT_EQ(laptop->cloud->passes().state().status, SyncPasses::Status::idle)
       << laptop->cloud->passes().state().failure;
+  EXPECT_EQ(shown_names, std::set<std::string>{"Books"});
   ASSERT_TRUE(laptop->cloud->reports().last_report());
   EXPECT_EQ(laptop->cloud->reports().last_report()->changed, std::vector<std::string>{kCollection});
   ASSERT_EQ(laptop->library->collections.get().size(), 1u);

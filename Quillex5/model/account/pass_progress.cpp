@@ -6,20 +6,30 @@ namespace quillex::app {
 
 using core_services::PassStage;
 
+namespace {
+
+std::string name_in(const std::map<std::string, std::string>& names, const std::string& collection) {
+  const auto found = names.find(collection);
+  return found == names.end() ? collection : found->second;
+}
+
+}  // namespace
+
 std::optional<PassProgress::Seen> PassProgress::seen() const {
   if (!shows_) return std::nullopt;
   return Seen{current_ ? current_->items.size() : 0, current_ && current_->receiving};
 }
 
-std::string PassProgress::name_of(const std::string& collection) const {
+std::map<std::string, std::string> PassProgress::names() const {
   const std::shared_ptr<Library> library = context_.library.lock();
-  return library ? library->collection_name(collection) : collection;
+  return library ? library->collection_names() : std::map<std::string, std::string>{};
 }
 
 void PassProgress::planned(const std::vector<std::string>& collections, bool receiving) {
   SyncProgress progress{{}, false, receiving};
+  const auto known = names();
   for (const std::string& id : collections)
-    progress.items.push_back(SyncProgress::Item{id, name_of(id), std::nullopt, 0, 0, false});
+    progress.items.push_back(SyncProgress::Item{id, name_in(known, id), std::nullopt, 0, 0, false});
   current_ = std::move(progress);
   shows_ = false;
   showing_.cancel();
@@ -38,7 +48,7 @@ void PassProgress::planned(const std::vector<std::string>& collections, bool rec
 
 void PassProgress::step(const std::string& collection, const PassStage& stage) {
   if (current_) {
-    current_->update(collection, name_of(collection), stage);
+    current_->update(collection, name_in(names(), collection), stage);
     notices_.note(ProgressChange::Items);
   }
   const auto* receiving = std::get_if<PassStage::ReceivingCards>(&stage.value);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The progress of the pass under way, as the core tells it event by event: one item per collection the pass
-// planned, named as the library names it, with the stage it is at and what came; whether it is to be shown
+// planned, named as the meta base names it, with the stage it is at and what came; whether it is to be shown
 // (at once on a device without collections, else a second after the pass planned its collections); and the
 // collections the pass merged lines into, which the windows read again once it ends. Main thread only.
 //
@@ -12,6 +12,7 @@
 //   });
 
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -53,7 +54,9 @@ class PassProgress final : public Noticed<ProgressChange> {
   std::set<std::string> take_received();
 
  private:
-  std::string name_of(const std::string& collection) const;
+  // The collections' names as the meta base gives them at this moment: the pass merges the account's list
+  // into it before it plans the collections, ahead of the library's list.
+  std::map<std::string, std::string> names() const;
 
   const AccountContext& context_;
   std::optional<SyncProgress> current_;

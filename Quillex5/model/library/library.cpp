@@ -139,6 +139,90 @@ std::string Library::load_device_id() {
   return id;
 }
 
+std::map<std::string, std::string> Library::collection_names() {
+  std::map<std::string, std::string> names;
+  core_services::CollectionStore* meta = list_.meta();
+  if (!meta) return names;
+  try {
+    for (const auto& [id, line] : meta->lines("collections"))
+      if (const std::string* name = line_text(line, "name")) names.emplace(id, *name);
+  } catch (const std::exception&) {
+    return {};
+  }
+  return names;
+}
+
+void Library::refresh_collections() {
+  if (!meta_) return;
+  std::map<std::string, JSONValue> lines;
+  try {
+    lines = meta->lines("collections");
+  } catch (const std::exception&) {
+    return;
+  }
+  std::map<std::string, std::optional<std::int64_t>> counted;
+  for (const auto* list : {&collections.get(), &trashed_collections.get()})
+    for (const CollectionEntry& old : *list) counted.emplace(old.id, old.cards);
+
+  std::vector<CollectionEntry> in_use;
+  std::vector<CollectionEntry> trashed;
+  for (const auto& [id, line] : lines) {
+    const std::string* name = line_text(line, "name");
+    // An id that is not one of ours never becomes a path: the line is not listed.
+    if (!name || !is_collection_id(id)) continue;
+    CollectionEntry entry;
+    entry.id = id;
+    entry.name = *name;
+    if (const auto old = counted.find(id); old != counted.end()) entry.cards = old->second;
+    if (const std::string* illustration = line_text(line, "illustration")) entry.illustration = *illustration;
+    const std::string* frame = line_text(line, "frame");
+    entry.frame =
+        IllustrationFrame::from_line(frame ? std::optional<std::string_view>(*frame) : std::nullopt);
+    if (const std::string* trashed_at = line_text(line, "trashedAt")) entry.trashed_at = *trashed_at;
+    (entry.trashed_at ? trashed : in_use).push_back(std::move(entry));
+  }
+  // The lines come ordered by id bytes; a stable sort by the name's key keeps that order among equals.
+  in_use = quillex::model::ordering::sorted(std::move(in_use), true,
+                                            [](const CollectionEntry& entry) { return entry.name; });
+  std::ranges::sort(trashed, [](const CollectionEntry& a, const CollectionEntry& b) {
+    return std::tie(*a.trashed_at, a.id) > std::tie(*b.trashed_at, b.id);
+  });
+  collections.set(std::move(in_use));
+  trashed_collections.set(std::move(trashed));
+  for (const CollectionEntry& entry : trashed_collections.get())
+    if (const std::shared_ptr<LibraryWindow> window = model_showing(entry.id)) window->close_collection();
+  count_cards();
+}
+
+void Library::count_cards() {
+  std::vector<std::pair<std::string, std::string>> bases;
+  for (const auto* list : {&collections.get(), &trashed_collections.get()})
+    for (const CollectionEntry& entry : *list) bases.emplace_back(entry.id, collection_path(entry.id));
+  counting_.cancel();
+  counting_ = new_task();
+  hand_off(
+      setup_.scheduling, lifetime_.guard(), counting_,
+      [bases = std::move(bases)] {
+        std::map<std::string, std::int64_t> counts;
+        for (const auto& [id, path] : bases) {
+          try {
+            counts.emplace(id, CollectionStore(path, false).card_count());
+          } catch (const std::exception&) {
+            // A base that does not open or answer keeps its previous count.
+          }
+        }
+        return counts;
+      },
+      [this](std::map<std::string, std::int64_t> counts) {
+        for (auto* list : {&collections, &trashed_collections}) {
+          std::vector<CollectionEntry> entries = list->get();
+          for (CollectionEntry& entry : entries)
+            if (const auto found = counts.find(entry.id); found != counts.end()) entry.cards = found->second;
+          list->set(std::move(entries));
+        }
+      });
+}
+
 void Library::recover_drafts() {
   try {
     drafts_ = bridge::FieldDrafts::open(place("drafts.sqlite"));

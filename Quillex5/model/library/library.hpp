@@ -123,6 +123,9 @@ class Library {
 
   // The listed collection's name; the id itself for a collection not listed.
   std::string collection_name(const std::string& id) const;
+  // The names the meta base's lines give the collections, by id: ahead of `collections` while a pass merges
+  // the account's list; none without a meta base or when it cannot be read.
+  std::map<std::string, std::string> collection_names();
   // Milliseconds since 1970 of the later change of the base file and its log; none when neither exists.
   std::optional<std::int64_t> last_change(const std::string& id) const;
 
