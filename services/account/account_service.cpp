@@ -135,7 +135,7 @@ void AccountService::replay_journals() {
     if (!account) return;
     Asked asked{change.method, change.path, {}, {}, change.body};
     asked.headers.emplace("content-digest", journal::content_digest::header(change.body));
-    journal_route(asked, Caller{std::move(*account), change.device_id});
+    journal_route(asked, Caller{std::move(*account), change.device_id}, change.at);
   });
   replaying_ = false;
   if (days_advanced_ > 0) journals_->advance_days(days_advanced_);
@@ -212,7 +212,7 @@ Answer AccountService::route(const Asked& asked) {
     if (post && path == "account/delete") return delete_account(asked, *caller);
     return refused(refusal(404, "not_found", "no such operation"));
   }
-  return journal_route(asked, *caller);
+  return journal_route(asked, *caller, now());
 }
 
 Read<AccountService::Caller> AccountService::caller_of(const Asked& asked) {

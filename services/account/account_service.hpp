@@ -74,7 +74,8 @@ class AccountService {
   // Plays the journals' kept requests again into emptied journals.
   void replay_journals();
   Answer account_route(const Asked& asked);
-  Answer journal_route(const Asked& asked, const Caller& caller);
+  // `at`: the service's clock when the request came, none for a change kept before times were.
+  Answer journal_route(const Asked& asked, const Caller& caller, std::optional<std::int64_t> at);
   Answer journal_answer(const Asked& asked, const Caller& caller);
   Answer test_hook(const Asked& asked);
   Read<Caller> caller_of(const Asked& asked);

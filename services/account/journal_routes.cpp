@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
+#include <optional>
 
 #include "account_service.hpp"
 #include "images/names.hpp"
+#include "instant/instant.hpp"
 #include "journal/content_digest.hpp"
 #include "json/json.hpp"
 
@@ -105,7 +108,9 @@ json::Value listing_json(const journal::JournalListing& page) {
                        {"snapshotWanted", json::Value(page.snapshot_wanted)}});
 }
 
-json::Value states_json(const std::vector<journal::JournalState>& states) {
+// Each journal with the time a batch last came into it, written to the second.
+json::Value states_json(const std::vector<journal::JournalState>& states,
+                        const std::function<std::optional<std::int64_t>(const std::string&)>& changed_at) {
   json::Array journals;
   for (const journal::JournalState& state : states) {
     json::Object item{{"id", json::Value(state.id)},
@@ -115,7 +120,8 @@ json::Value states_json(const std::vector<journal::JournalState>& states) {
                       {"snapshotSeq", json::Value(state.snapshot_seq)},
                       {"closed", json::Value(state.closed)},
                       {"snapshotWanted", json::Value(state.snapshot_wanted.value_or(false))}};
-    if (state.changed_at) item.emplace("changedAt", json::Value(state.changed_at->substr(0, 19) + "Z"));
+    if (const auto at = changed_at(state.id))
+      item.emplace("changedAt", json::Value(instant::text(*at * 1000).substr(0, 19) + "Z"));
     journals.push_back(json::Value(std::move(item)));
   }
   return json::object({{"journals", json::Value(std::move(journals))}});
@@ -135,12 +141,16 @@ Answer answer_of(const journal::CloudResult<void>& result) {
 
 }  // namespace
 
-Answer AccountService::journal_route(const Asked& asked, const Caller& caller) {
+Answer AccountService::journal_route(const Asked& asked, const Caller& caller,
+                                     std::optional<std::int64_t> at) {
   Answer answer = journal_answer(asked, caller);
   // A change that took is kept by a store that outlives the process; reads and lookups change nothing kept.
   if (!only_reads(asked) && answer.status < 300) {
     journals_->record(
-        JournalChange{caller.account.id, caller.device_id, asked.method, asked.path, asked.body});
+        JournalChange{caller.account.id, caller.device_id, asked.method, asked.path, asked.body, at});
+    const std::vector<std::string_view> parts = components(asked.path);
+    if (at && asked.method == "POST" && parts.size() == 2 && parts[0] == "journals")
+      journals_->note_change(caller.account.id, std::string(parts[1]), *at);
   }
   return answer;
 }
@@ -194,7 +204,11 @@ Answer AccountService::journal_answer(const Asked& asked, const Caller& caller) 
   if (parts[0] != "journals") return not_found();
   if (parts.size() == 1) {
     if (method != "GET") return not_found();
-    return answer_of(session.journals(), [](const auto& states) { return json_of(states_json(states)); });
+    return answer_of(session.journals(), [&](const auto& states) {
+      return json_of(states_json(states, [&](const std::string& journal) {
+        return journals_->changed_at(caller.account.id, journal);
+      }));
+    });
   }
   const std::string_view id = parts[1];
   if (!is_journal_id(id)) return refused(bad_request("not a journal id"));

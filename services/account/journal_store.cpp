@@ -30,6 +30,23 @@ void MemoryJournalStore::advance_days(std::int64_t days) {
   for (auto& [id, service] : services_) service->advance(days);
 }
 
-void MemoryJournalStore::remove(const std::string& account_id) { services_.erase(account_id); }
+void MemoryJournalStore::note_change(const std::string& account_id, const std::string& journal,
+                                     std::int64_t at) {
+  changed_[account_id][journal] = at;
+}
+
+std::optional<std::int64_t> MemoryJournalStore::changed_at(const std::string& account_id,
+                                                           const std::string& journal) {
+  const auto account = changed_.find(account_id);
+  if (account == changed_.end()) return std::nullopt;
+  const auto found = account->second.find(journal);
+  if (found == account->second.end()) return std::nullopt;
+  return found->second;
+}
+
+void MemoryJournalStore::remove(const std::string& account_id) {
+  services_.erase(account_id);
+  changed_.erase(account_id);
+}
 
 }  // namespace quillex::account_service

@@ -20,8 +20,10 @@ CREATE TABLE IF NOT EXISTS codes (purpose TEXT NOT NULL, owner TEXT NOT NULL, re
                                   PRIMARY KEY (purpose, owner));
 CREATE TABLE IF NOT EXISTS journal_changes (n INTEGER PRIMARY KEY AUTOINCREMENT, account TEXT NOT NULL,
                                             device TEXT NOT NULL, method TEXT NOT NULL, path TEXT NOT NULL,
-                                            body BLOB NOT NULL);
+                                            body BLOB NOT NULL, at INTEGER);
 )";
+// A file of before the changes' times: its changes are played again without one.
+constexpr std::string_view kChangeTimes = "ALTER TABLE journal_changes ADD COLUMN at INTEGER";
 
 std::optional<std::int64_t> integer(const json::Read& object, std::string_view key) {
   const json::Read* member = object.get(key);
@@ -101,6 +103,9 @@ std::expected<std::shared_ptr<StateFile>, std::string> StateFile::open(const std
   auto opened = Database::open(path);
   if (!opened) return std::unexpected(opened.error().message);
   if (auto made = opened->execute(kSchema); !made) return std::unexpected(made.error().message);
+  if (!opened->execute("SELECT at FROM journal_changes LIMIT 0")) {
+    if (auto added = opened->execute(kChangeTimes); !added) return std::unexpected(added.error().message);
+  }
   return std::shared_ptr<StateFile>(new StateFile(std::move(*opened)));
 }
 
@@ -249,6 +254,17 @@ std::int64_t SqliteJournalStore::image_bytes(const std::string& account_id) {
 
 void SqliteJournalStore::advance_days(std::int64_t days) { memory_.advance_days(days); }
 
+// Kept with the change that made it, and noted again when the changes are played again.
+void SqliteJournalStore::note_change(const std::string& account_id, const std::string& journal,
+                                     std::int64_t at) {
+  memory_.note_change(account_id, journal, at);
+}
+
+std::optional<std::int64_t> SqliteJournalStore::changed_at(const std::string& account_id,
+                                                           const std::string& journal) {
+  return memory_.changed_at(account_id, journal);
+}
+
 void SqliteJournalStore::remove(const std::string& account_id) {
   if (file_->write("DELETE FROM journal_changes WHERE account = ?", {Value(account_id)})) {
     memory_.remove(account_id);
@@ -257,20 +273,23 @@ void SqliteJournalStore::remove(const std::string& account_id) {
 
 void SqliteJournalStore::record(const JournalChange& change) {
   if (replaying_) return;
-  file_->write("INSERT INTO journal_changes (account, device, method, path, body) VALUES (?, ?, ?, ?, ?)",
-               {Value(change.account_id), Value(change.device_id), Value(change.method), Value(change.path),
-                Value(store::sqlite::Bytes(change.body.begin(), change.body.end()))});
+  file_->write(
+      "INSERT INTO journal_changes (account, device, method, path, body, at) VALUES (?, ?, ?, ?, ?, ?)",
+      {Value(change.account_id), Value(change.device_id), Value(change.method), Value(change.path),
+       Value(store::sqlite::Bytes(change.body.begin(), change.body.end())),
+       change.at ? Value(*change.at) : Value()});
 }
 
 void SqliteJournalStore::replay(const std::function<void(const JournalChange&)>& apply) {
   memory_ = MemoryJournalStore();
   replaying_ = true;
   (void)file_->database().each_row(
-      "SELECT account, device, method, path, body FROM journal_changes ORDER BY n", {},
+      "SELECT account, device, method, path, body, at FROM journal_changes ORDER BY n", {},
       [&](store::sqlite::Row& row) {
         const store::sqlite::Bytes* body = store::sqlite::as_bytes(row[4]);
         apply(JournalChange{text_at(row, 0), text_at(row, 1), text_at(row, 2), text_at(row, 3),
-                            body ? std::string(body->begin(), body->end()) : std::string()});
+                            body ? std::string(body->begin(), body->end()) : std::string(),
+                            store::sqlite::as_integer(row[5])});
         return store::sqlite::Result<void>();
       });
   replaying_ = false;

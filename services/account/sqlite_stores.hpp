@@ -77,6 +77,8 @@ class SqliteJournalStore final : public JournalStore {
                                          const std::string& device_id) override;
   std::int64_t image_bytes(const std::string& account_id) override;
   void advance_days(std::int64_t days) override;
+  void note_change(const std::string& account_id, const std::string& journal, std::int64_t at) override;
+  std::optional<std::int64_t> changed_at(const std::string& account_id, const std::string& journal) override;
   void remove(const std::string& account_id) override;
   void record(const JournalChange& change) override;
   void replay(const std::function<void(const JournalChange&)>& apply) override;

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -24,6 +25,7 @@
 
 #include "QuillexCore/testing/account_service_peer.hpp"
 #include "images/names.hpp"
+#include "instant/instant.hpp"
 #include "journal/content_digest.hpp"
 #include "json/reader.hpp"
 #include "sqlite_stores.hpp"
@@ -55,6 +57,20 @@ std::string text_member(const boundary::WebResponse& answer, const std::string& 
   const auto read = json::parse(answer.body);
   const json::Read* member = read ? read->get(key) : nullptr;
   return member && member->as_string() ? *member->as_string() : std::string();
+}
+
+// The instant the journals' listing gives as the journal's last change, in milliseconds since 1970.
+std::optional<std::int64_t> changed_at(const boundary::WebResponse& listing, const std::string& journal) {
+  const auto read = json::parse(listing.body);
+  const json::Read* journals = read ? read->get("journals") : nullptr;
+  const json::Read::Array* items = journals ? journals->as_array() : nullptr;
+  for (const json::Read& item : items ? *items : json::Read::Array{}) {
+    const json::Read* id = item.get("id");
+    const json::Read* at = item.get("changedAt");
+    if (id && id->as_string() && *id->as_string() == journal && at && at->as_string())
+      return instant::of_contract(*at->as_string());
+  }
+  return std::nullopt;
 }
 
 // A folder of the test's own, removed with what it holds when it goes.
@@ -285,9 +301,15 @@ TEST_F(AccountServiceTest, TwoDevicesOfOneAccountShareItsJournalsSnapshotsAndIma
   auto wrong = digest_of(batch);
   wrong.back().value = journal::content_digest::header("other bytes");
   EXPECT_EQ(code_of(service.send("POST", "journals/meta", batch, wrong)), "digest_mismatch");
+  const std::int64_t sent = std::time(nullptr);
   const auto appended = service.send("POST", "journals/meta", batch, digest_of(batch));
   ASSERT_EQ(appended.status, 200) << appended.body;
   EXPECT_EQ(appended.body, R"({"seq":1})");
+  // The listing dates the journal by the service's clock when its last batch came.
+  const auto changed = changed_at(service.send("GET", "journals", "", {{"Authorization", laptop}}), "meta");
+  ASSERT_TRUE(changed);
+  EXPECT_GE(*changed, sent * 1000 - 1000);
+  EXPECT_LE(*changed, static_cast<std::int64_t>(std::time(nullptr)) * 1000);
 
   const auto page = service.send("GET", "journals/meta?after=0", "", {{"Authorization", laptop}});
   ASSERT_EQ(page.status, 200);
@@ -418,6 +440,7 @@ TEST(AccountServiceStateFile, AccountsSessionsAndJournalsOutliveARestart) {
   const std::string batch = "first batch";
   const std::string large(500, 'i');
   std::string token;
+  std::optional<std::int64_t> changed;
   {
     AccountServicePeer first({"--store", file});
     ASSERT_TRUE(first.ready()) << first.failure();
@@ -427,6 +450,8 @@ TEST(AccountServiceStateFile, AccountsSessionsAndJournalsOutliveARestart) {
     const std::vector<boundary::WebHeader> headers{
         {"Authorization", "Bearer " + token}, {"Content-Digest", journal::content_digest::header(batch)}};
     ASSERT_EQ(first.send("POST", "journals/meta", batch, headers).body, R"({"seq":1})");
+    changed = changed_at(first.send("GET", "journals", "", {headers[0]}), "meta");
+    ASSERT_TRUE(changed);
     const std::vector<boundary::WebHeader> image{{"Authorization", "Bearer " + token},
                                                  {"Content-Digest", journal::content_digest::header(large)}};
     ASSERT_EQ(first.send("PUT", "images/" + images::name_of(large) + "/large", large, image).status, 204);
@@ -437,6 +462,8 @@ TEST(AccountServiceStateFile, AccountsSessionsAndJournalsOutliveARestart) {
     const std::vector<boundary::WebHeader> signed_in{{"Authorization", "Bearer " + token}};
     const auto page = second.send("GET", "journals/meta?after=0", "", signed_in);
     EXPECT_NE(page.body.find(journal::content_digest::base64(batch)), std::string::npos) << page.body;
+    // The time of the batch came back with it.
+    EXPECT_EQ(changed_at(second.send("GET", "journals", "", signed_in), "meta"), changed);
     EXPECT_EQ(second.send("GET", "images/" + images::name_of(large) + "/large", "", signed_in).body, large);
     const auto laptop = second.send("POST", "auth/login",
                                     R"({"email":"ann@example.org","password":"tangerine tree","device":)" +
@@ -539,6 +566,7 @@ struct ServiceOnFile {
                              const std::string& token = {}) {
     Asked asked{method, path, {}, {}, body};
     if (!token.empty()) asked.headers.emplace("authorization", "Bearer " + token);
+    if (!body.empty()) asked.headers.emplace("content-digest", journal::content_digest::header(body));
     const Answer answer = service->handle(asked);
     return boundary::WebResponse{static_cast<std::uint16_t>(answer.status), {}, answer.body};
   }
@@ -564,6 +592,36 @@ struct ServiceOnFile {
   std::shared_ptr<StateFile> file;
   std::unique_ptr<AccountService> service;
 };
+
+TEST(AccountServiceStateFile, AFileKeptBeforeTheTimesOfChangesStillOpensAndDatesTheNextBatch) {
+  TemporaryFolder folder;
+  const std::string path = folder.path("state.sqlite");
+  std::string token;
+  {
+    ServiceOnFile first(path);
+    ASSERT_TRUE(first.service);
+    token = text_member(
+        first.send("POST", "signup", sign_up_body("ann@example.org", "tangerine tree", "desk-0")), "token");
+    ASSERT_EQ(first.send("POST", "journals/meta", "first batch", token).status, 200);
+  }
+  {
+    // The changes as a service of before kept them: without their times.
+    auto old = store::sqlite::Database::open(path);
+    ASSERT_TRUE(old);
+    ASSERT_TRUE(old->execute("ALTER TABLE journal_changes DROP COLUMN at"));
+  }
+  ServiceOnFile again(path);
+  ASSERT_TRUE(again.service);
+  const auto page = again.send("GET", "journals/meta", "", token);
+  EXPECT_NE(page.body.find(journal::content_digest::base64("first batch")), std::string::npos) << page.body;
+  // No time is made up for a batch kept without one; the next batch is dated.
+  EXPECT_EQ(changed_at(again.send("GET", "journals", "", token), "meta"), std::nullopt);
+  const std::int64_t sent = std::time(nullptr);
+  ASSERT_EQ(again.send("POST", "journals/meta", "second batch", token).status, 200);
+  const auto changed = changed_at(again.send("GET", "journals", "", token), "meta");
+  ASSERT_TRUE(changed);
+  EXPECT_GE(*changed, sent * 1000 - 1000);
+}
 
 TEST(AccountServiceStateFile, ARequestWhoseLaterWriteTheFileRefusesLeavesNothingOfItInMemoryOrInTheFile) {
   TemporaryFolder folder;
