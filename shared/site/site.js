@@ -409,12 +409,21 @@
     return images[size] + "/" + name.slice(0, images.shard) + "/" + name + "." + images.extension;
   }
 
-  function image(name, size, alternative) {
-    const node = el("img", { src: imagePath(name, size), alt: alternative || "", loading: "lazy", decoding: "async" });
+  // Every image of the page, the collection's illustration too, fades in once it has loaded.
+  function fadingImage(attributes) {
+    const node = el("img", Object.assign({ alt: "", loading: "lazy", decoding: "async" }, attributes));
     const shown = () => node.classList.add("qlx-shown");
     if (node.complete && node.naturalWidth) shown();
     else node.addEventListener("load", shown);
     return node;
+  }
+
+  function image(name, size, alternative) {
+    return fadingImage({ src: imagePath(name, size), alt: alternative || "" });
+  }
+
+  function illustration(name) {
+    return state.root.illustration ? fadingImage({ class: name, src: state.root.illustration }) : null;
   }
 
   function picture(name, size, title, images) {
@@ -502,7 +511,7 @@
   function buildHeader() {
     const header = document.getElementById("qlx-header");
     const brand = el("a", { class: "qlx-brand", href: "#/" }, [
-      state.root.illustration ? el("img", { class: "qlx-brand-image", src: state.root.illustration, alt: "" }) : null,
+      illustration("qlx-brand-image"),
       el("span", { class: "qlx-brand-name", text: state.root.title }),
     ]);
     let timer = null;
@@ -648,7 +657,7 @@
       (families.length ? t("site.familyCount", { count: families.length }) : t("site.listCount", { count: real.length }));
     const page = el("div", { class: "qlx-home" }, [
       el("section", { class: "qlx-hero" }, [
-        state.root.illustration ? el("img", { class: "qlx-hero-image", src: state.root.illustration, alt: "" }) : null,
+        illustration("qlx-hero-image"),
         el("div", { class: "qlx-hero-words" }, [
           el("h1", { class: "qlx-hero-title", text: state.root.title }),
           el("p", { class: "qlx-hero-meta", text: meta }),

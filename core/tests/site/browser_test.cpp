@@ -1,5 +1,6 @@
 // The demo collection's site, written into a folder and opened in headless Chromium: its list shows, the
-// search narrows it, a card opens on its layout and the image viewer steps.
+// search narrows it, a card opens on its layout and the image viewer steps; a site of several lists shows its
+// home with the collection's illustration.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "images/names.hpp"
@@ -32,12 +34,14 @@ std::string pixel(unsigned char red) {
 class SiteInBrowser : public testing::SiteTest {
  protected:
   // Writes the site of the base into `out`/site and runs the browser check on it; its report.
-  std::string write_and_check(const quillex::testing::TempDir& out, std::string_view argument) {
+  std::string write_and_check(const quillex::testing::TempDir& out, std::string_view argument,
+                              std::optional<std::string> illustration = std::nullopt) {
     auto texts = files::texts(std::filesystem::path(QUILLEX_SOURCE_DIR) / "shared" / "strings", "en");
     EXPECT_TRUE(texts);
     auto folder = images();
     auto written =
-        site::write(store(), folder, everything(), {"Demo & Co", "#2a7ae2", "EUR", {}}, *texts, "2026-05-01");
+        site::write(store(), folder, everything(), {"Demo & Co", "#2a7ae2", "EUR", std::move(illustration)},
+                    *texts, "2026-05-01");
     EXPECT_TRUE(written) << written.error().message;
     if (!written || !files::place(written->first, out / "site")) return "the site was not written";
     std::filesystem::create_directories(out / "home");
@@ -106,7 +110,7 @@ TEST_F(SiteInBrowser, DemoCollectionListsSearchesOpensACardAndStepsImages) {
   EXPECT_NE(report.find("viewer stepped"), std::string::npos) << report;
 }
 
-TEST_F(SiteInBrowser, SiteOfSeveralListsShowsItsHomeAndOpensAListFromItsShelf) {
+TEST_F(SiteInBrowser, SiteOfSeveralListsShowsItsHomeWithItsIllustrationAndOpensAListFromItsShelf) {
   store::testing::FixtureBase lines;
   lines.family("A", "Books", 1)
       .family("B", "Films", 2)
@@ -120,7 +124,8 @@ TEST_F(SiteInBrowser, SiteOfSeveralListsShowsItsHomeAndOpensAListFromItsShelf) {
       .value("b1", "b", R"("Alien")");
   ASSERT_TRUE(lines.write(store()));
   quillex::testing::TempDir out;
-  const std::string report = write_and_check(out, "--home");
+  const std::string report = write_and_check(out, "--home", pixel(200));
+  EXPECT_NE(report.find("the illustration shows in the header and the hero"), std::string::npos) << report;
   EXPECT_NE(report.find("list opened from its shelf"), std::string::npos) << report;
 }
 
