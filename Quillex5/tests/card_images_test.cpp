@@ -175,8 +175,8 @@ TEST_F(CardImagesTest, WhatIsNoImageIsRefusedWithItsTextAndNothingIsStored) {
       {"a cut JPEG", {dropped("cut.jpg", photo.substr(0, photo.size() / 3))}, "This is not an image."},
       {"an empty file", {dropped("empty.png", "")}, "This is not an image."},
       {"a PNG of too many pixels",
-       {dropped("huge.png", samples::png_header_only(100000, 100000))},
-       "This is not an image."},
+       {dropped("huge.png", samples::png_first_row_only(100000, 100000))},
+       "This image is too large: it has more pixels than Quillex can read."},
       {"a file gone", {(folder_ / "drops" / "gone.jpg").string()}, "This is not an image."},
       {"two of them", {dropped("one.jpg", "x"), dropped("two.jpg", "y")}, "None of these items is an image."},
   };

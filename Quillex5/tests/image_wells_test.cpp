@@ -152,18 +152,27 @@ TEST_F(ImageWellsTest, ADroppedImageIsShownReplacedAndRemovedEachOneUndoStep) {
   EXPECT_EQ(folder_files(), 4u);
 }
 
-TEST_F(ImageWellsTest, ATextFileOrADamagedPhotoIsRefusedWithItsText) {
+TEST_F(ImageWellsTest, ATextFileADamagedPhotoOrAnImageTooLargeIsRefusedWithItsText) {
   ASSERT_NO_FATAL_FAILURE(edit_card());
   ImageWell well(*source, field("C"), true);
   well.resize(400, 300);
   well.show();
   const std::string photo = samples::photo_jpeg(800, 600);
-  for (const auto& [file, bytes] : {std::pair<std::string, std::string>{"letter.jpg", "Dear reader,\n"},
-                                    {"cut.jpg", photo.substr(0, 200)}}) {
+  struct Refused {
+    std::string file;
+    std::string bytes;
+    std::string said;
+  };
+  const std::string not_one = "This is not an image.";
+  // A valid PNG of 30,000 × 30,000 pixels is refused from its header, before anything is decoded.
+  for (const Refused& refused :
+       {Refused{"letter.jpg", "Dear reader,\n", not_one}, Refused{"cut.jpg", photo.substr(0, 200), not_one},
+        Refused{"huge.png", samples::png_first_row_only(30000, 30000),
+                "This image is too large: it has more pixels than Quillex can read."}}) {
     model->writing().set_status("");
-    std::unique_ptr<QMimeData> data(files({dropped(file, bytes)}));
+    std::unique_ptr<QMimeData> data(files({dropped(refused.file, refused.bytes)}));
     ASSERT_TRUE(drop_on(well, *data));
-    WAIT_FOR(model->writing().status() == "This is not an image.", 10000);
+    WAIT_FOR(model->writing().status() == refused.said, 10000);
     EXPECT_FALSE(cover());
   }
   EXPECT_EQ(folder_files(), 0u);

@@ -54,4 +54,9 @@ std::optional<std::string> VipsImageCodec::reduced(std::string_view data, std::u
   return module->reduced(data, side, quality, max_pixels_);
 }
 
+bool VipsImageCodec::too_large(std::string_view data) const {
+  const VipsCodecModule* module = vips_module();
+  return module != nullptr && module->oversized(data, max_pixels_);
+}
+
 }  // namespace quillex::core_services

@@ -27,6 +27,9 @@ class VipsImageCodec final : public boundary::ImageCodec {
   explicit VipsImageCodec(std::uint64_t max_pixels = default_max_pixels);
 
   std::optional<std::string> reduced(std::string_view data, std::uint32_t side, double quality) override;
+  // Whether `reduced` refuses the bytes for their number of pixels alone: an image of a readable format
+  // whose header claims more than the limit.
+  bool too_large(std::string_view data) const;
 
  private:
   std::uint64_t max_pixels_;

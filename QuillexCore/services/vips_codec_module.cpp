@@ -79,6 +79,26 @@ Image flat_srgb(Image image) {
   return image;
 }
 
+// What the header of an image says, read before any pixel is.
+struct Header {
+  std::uint64_t width = 0;
+  std::uint64_t height = 0;
+  // Whether it carries an ICC profile.
+  bool tagged = false;
+};
+
+std::optional<Header> header_of(std::string_view data) {
+  if (!is_allowed(data.data(), data.size())) return std::nullopt;
+  Image header(vips_image_new_from_buffer(data.data(), data.size(), load_options, nullptr));
+  if (!header) {
+    vips_error_clear();
+    return std::nullopt;
+  }
+  return Header{static_cast<std::uint64_t>(vips_image_get_width(header.get())),
+                static_cast<std::uint64_t>(vips_image_get_height(header.get())),
+                vips_image_get_typeof(header.get(), VIPS_META_ICC_NAME) != 0};
+}
+
 bool start() {
   static std::once_flag once;
   static bool started = false;
@@ -100,20 +120,12 @@ std::optional<std::string> reduced(std::string_view data, std::uint32_t side, do
   if (!start() || data.empty() || side == 0 || side > VIPS_MAX_COORD || !std::isfinite(quality)) {
     return std::nullopt;
   }
-  if (!is_allowed(data.data(), data.size())) return std::nullopt;
-
   // The header alone, to refuse an image too large to decode before any pixel is read.
-  Image header(vips_image_new_from_buffer(data.data(), data.size(), load_options, nullptr));
-  if (!header) {
-    vips_error_clear();
+  const std::optional<Header> header = header_of(data);
+  if (!header || header->width == 0 || header->height == 0 || header->width * header->height > max_pixels)
     return std::nullopt;
-  }
-  const auto width = static_cast<std::uint64_t>(vips_image_get_width(header.get()));
-  const auto height = static_cast<std::uint64_t>(vips_image_get_height(header.get()));
-  if (width == 0 || height == 0 || width * height > max_pixels) return std::nullopt;
   // Exporting to sRGB from the assumed profile of an untagged image would shift its colours.
-  const bool tagged = vips_image_get_typeof(header.get(), VIPS_META_ICC_NAME) != 0;
-  header.reset();
+  const bool tagged = header->tagged;
 
   const int target = static_cast<int>(side);
   void* buffer = const_cast<char*>(data.data());
@@ -142,13 +154,20 @@ std::optional<std::string> reduced(std::string_view data, std::uint32_t side, do
   return bytes;
 }
 
+bool oversized(std::string_view data, std::uint64_t max_pixels) {
+  if (!start() || data.empty()) return false;
+  const std::optional<Header> header = header_of(data);
+  // Both sides are below 2^31: their product does not overflow.
+  return header && header->width * header->height > max_pixels;
+}
+
 }  // namespace
 
 }  // namespace quillex::core_services
 
 extern "C" __attribute__((visibility("default"))) const quillex::core_services::VipsCodecModule*
 quillex_vips_codec_module() {
-  static const quillex::core_services::VipsCodecModule module{quillex::core_services::start,
-                                                              quillex::core_services::reduced};
+  static const quillex::core_services::VipsCodecModule module{
+      quillex::core_services::start, quillex::core_services::reduced, quillex::core_services::oversized};
   return &module;
 }

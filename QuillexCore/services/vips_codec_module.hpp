@@ -16,6 +16,8 @@ struct VipsCodecModule {
   // The image reduced as `VipsImageCodec::reduced` tells, refusing more pixels than `max_pixels`.
   std::optional<std::string> (*reduced)(std::string_view data, std::uint32_t side, double quality,
                                         std::uint64_t max_pixels);
+  // Whether the bytes are an image of a readable format whose header claims more pixels than `max_pixels`.
+  bool (*oversized)(std::string_view data, std::uint64_t max_pixels);
 };
 
 }  // namespace quillex::core_services

@@ -83,6 +83,8 @@ std::optional<std::string> ImageFolder::add(const std::string& bytes) {
   return images_->add(bytes_of(bytes));
 }
 
+bool ImageFolder::too_large(std::string_view bytes) { return VipsImageCodec().too_large(bytes); }
+
 std::optional<std::string> ImageFolder::thumbnail(const std::string& name) {
   if (auto bytes = file_bytes(path(name, Size::thumbnail))) return bytes;
   if (!images_->makeThumbnail(name)) return std::nullopt;

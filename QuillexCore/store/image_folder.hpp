@@ -72,6 +72,9 @@ class ImageFolder {
   bool has(const std::string& name, Size size) const;
   // A picture in any readable format stored at both sizes; its name, nothing when the bytes are no image.
   std::optional<std::string> add(const std::string& bytes);
+  // Whether `add` refuses the bytes for their size alone: an image whose header claims more pixels than the
+  // codec decodes, refused before any pixel is read so that memory stays bounded.
+  static bool too_large(std::string_view bytes);
   // The thumbnail's bytes, made from the large size when missing; nothing without a large size.
   std::optional<std::string> thumbnail(const std::string& name);
   // The files written durably, in order: each beside its final name, flushed, then all renamed and the

@@ -85,6 +85,13 @@ std::string png_chunk(std::string_view type, std::string_view data) {
          big_endian(static_cast<std::uint32_t>(crc));
 }
 
+// The PNG signature and the header of an image of width × height pixels: eight bits per sample, RGB,
+// deflate, no filter method, no interlace.
+std::string png_signature_and_header(std::uint32_t width, std::uint32_t height) {
+  const std::string header = big_endian(width) + big_endian(height) + std::string("\x08\x02\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header);
+}
+
 }  // namespace
 
 std::vector<std::string> photo_jpegs(int count, int width, int height, int quality) {
@@ -196,9 +203,19 @@ std::optional<std::string> heic(int width, int height) {
 }
 
 std::string png_header_only(std::uint32_t width, std::uint32_t height) {
-  // Eight bits per sample, RGB, deflate, no filter method, no interlace.
-  const std::string header = big_endian(width) + big_endian(height) + std::string("\x08\x02\x00\x00\x00", 5);
-  return std::string("\x89PNG\r\n\x1a\n", 8) + png_chunk("IHDR", header) + png_chunk("IEND", "");
+  return png_signature_and_header(width, height) + png_chunk("IEND", "");
+}
+
+std::string png_first_row_only(std::uint32_t width, std::uint32_t height) {
+  // The filter byte and three black samples per pixel, deflated.
+  const std::string row(1 + 3 * static_cast<std::size_t>(width), '\0');
+  std::string deflated(compressBound(static_cast<uLong>(row.size())), '\0');
+  uLongf size = static_cast<uLongf>(deflated.size());
+  if (compress2(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(row.data()),
+                static_cast<uLong>(row.size()), 9) != Z_OK)
+    throw std::runtime_error("zlib cannot deflate a row");
+  deflated.resize(size);
+  return png_signature_and_header(width, height) + png_chunk("IDAT", deflated) + png_chunk("IEND", "");
 }
 
 std::array<int, 3> Decoded::at(int x, int y) const {

@@ -28,6 +28,9 @@ std::string p3_jpeg(int width, int height);
 std::optional<std::string> heic(int width, int height);
 // A PNG that claims to be width × height pixels but holds no pixel data.
 std::string png_header_only(std::uint32_t width, std::uint32_t height);
+// A PNG of width × height black pixels whose data stops after its first row: its header and the start of
+// its data read as a valid image; decoding it whole would fail past that row.
+std::string png_first_row_only(std::uint32_t width, std::uint32_t height);
 
 struct Decoded {
   std::string loader;

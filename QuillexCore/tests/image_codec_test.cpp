@@ -147,10 +147,19 @@ TEST(VipsImageCodec, ReadsNothingFromWhatNoPhotoDecoderReads) {
   for (const Case& c : cases) EXPECT_FALSE(codec.reduced(c.data, 2048, 0.85)) << c.what;
 }
 
-TEST(VipsImageCodec, RefusesImagesOfMorePixelsThanItsLimit) {
+TEST(VipsImageCodec, RefusesImagesOfMorePixelsThanItsLimitAndSaysSo) {
   std::string photo = testing::photo_jpeg(100, 100);
   EXPECT_FALSE(VipsImageCodec(9999).reduced(photo, 256, 0.75));
+  EXPECT_TRUE(VipsImageCodec(9999).too_large(photo));
   EXPECT_TRUE(VipsImageCodec(10000).reduced(photo, 256, 0.75));
+  EXPECT_FALSE(VipsImageCodec(10000).too_large(photo));
+  // What is no image, or no image the codec reads, is not too large: it is no image.
+  VipsImageCodec codec;
+  EXPECT_TRUE(codec.too_large(testing::png_first_row_only(30000, 30000)));
+  EXPECT_FALSE(codec.too_large(testing::png_first_row_only(100, 100)));
+  EXPECT_FALSE(codec.too_large(testing::png_header_only(1, 4'000'000'000u)));
+  EXPECT_FALSE(codec.too_large(std::string(100, 'x')));
+  EXPECT_FALSE(codec.too_large(""));
 }
 
 TEST(VipsImageCodec, ReadsHeic) {

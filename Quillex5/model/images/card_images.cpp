@@ -34,45 +34,62 @@ std::optional<std::vector<std::string>> stored_gallery(AppModel& model, const st
   return found == content->items.end() ? std::vector<std::string>{} : found->second;
 }
 
+// What storing one input gave: the name it is kept under, or none, and then whether it was an image refused
+// for its size alone.
+struct InputStored {
+  std::optional<std::string> name;
+  bool too_large = false;
+};
+
+// What storing the inputs gave: the names, in order, those that yield none left out, and how many inputs
+// were images refused for their size.
+struct Stored {
+  std::vector<std::string> names;
+  std::size_t too_large = 0;
+};
+
 // The name an image of outside bytes is kept under: the bytes' own name when the folder holds it at the
 // large size, else the name of the reduced bytes it stores.
-std::optional<std::string> stored_bytes(ImageFolder& folder, const std::string& bytes) {
-  if (auto known = known_name(folder, bytes)) return known;
-  return folder.add(bytes);
+InputStored stored_bytes(ImageFolder& folder, const std::string& bytes) {
+  if (auto known = known_name(folder, bytes)) return {known};
+  if (auto added = folder.add(bytes)) return {added};
+  return {std::nullopt, ImageFolder::too_large(bytes)};
 }
 
-std::optional<std::string> stored_input(ImageFolder& folder, const ImageInput& input) {
+InputStored stored_input(ImageFolder& folder, const ImageInput& input) {
   switch (input.kind) {
     case ImageInput::Kind::data:
       return stored_bytes(folder, input.bytes);
     case ImageInput::Kind::file: {
       const auto bytes = read_file(input.path);
-      return bytes ? stored_bytes(folder, *bytes) : std::nullopt;
+      return bytes ? stored_bytes(folder, *bytes) : InputStored{};
     }
     case ImageInput::Kind::stored: {
-      if (folder.has(input.name, Size::large)) return input.name;
+      if (folder.has(input.name, Size::large)) return {input.name};
       // Copied from another folder only when the file there is the very large size named.
       const auto bytes = read_file(input.path);
-      if (!bytes || ImageName::of(*bytes) != input.name) return std::nullopt;
+      if (!bytes || ImageName::of(*bytes) != input.name) return {};
       folder.write(*bytes, input.name, Size::large);
       (void)attempt([&] { return folder.thumbnail(input.name); });
-      return input.name;
+      return {input.name};
     }
   }
-  return std::nullopt;
+  return {};
 }
 
-// Off the main thread: the names the inputs are stored under, in order, those that yield none left out.
-std::vector<std::string> store_inputs(const std::string& directory, const std::vector<ImageInput>& inputs) {
-  std::vector<std::string> names;
+// Off the main thread: the inputs stored.
+Stored store_inputs(const std::string& directory, const std::vector<ImageInput>& inputs) {
+  Stored stored;
   const auto folder = attempt([&] { return ImageFolder(directory); });
-  if (!folder) return names;
+  if (!folder) return stored;
   ImageFolder held = *folder;
   for (const ImageInput& input : inputs) {
-    const auto name = attempt([&] { return stored_input(held, input); });
-    if (name && *name) names.push_back(**name);
+    const auto outcome = attempt([&] { return stored_input(held, input); });
+    if (!outcome) continue;
+    if (outcome->name) stored.names.push_back(*outcome->name);
+    if (outcome->too_large) ++stored.too_large;
   }
-  return names;
+  return stored;
 }
 
 void write_gallery(AppModel& model, const std::vector<std::string>& names, const Field& field,
@@ -85,9 +102,9 @@ void write_gallery(AppModel& model, const std::vector<std::string>& names, const
   if (updated != *current) card_changes::set_items(model, updated, field, card);
 }
 
-void names_stored(AppModel& model, const std::vector<ImageInput>& inputs,
-                  const std::vector<std::string>& names, const Field& field, const std::string& card,
-                  const std::string& collection, const std::string& kept_status) {
+void names_stored(AppModel& model, const std::vector<ImageInput>& inputs, const Stored& stored,
+                  const Field& field, const std::string& card, const std::string& collection,
+                  const std::string& kept_status) {
   model.sheets().set_busy(false);
   Writing& writing = model.writing();
   if (model.collection().id() != collection) {
@@ -96,15 +113,17 @@ void names_stored(AppModel& model, const std::vector<ImageInput>& inputs,
   }
   const ImageFolder folder(*folder_path(model));
   std::vector<std::string> kept;
-  std::ranges::copy_if(names, std::back_inserter(kept),
+  std::ranges::copy_if(stored.names, std::back_inserter(kept),
                        [&](const std::string& name) { return folder.has(name, Size::large); });
   const bool missing = std::ranges::any_of(inputs, [&](const ImageInput& input) {
     return input.kind == ImageInput::Kind::stored && std::ranges::find(kept, input.name) == kept.end();
   });
   if (kept.empty()) {
-    writing.set_status(phrases::text(missing              ? "image.needsConnection"
-                                     : inputs.size() == 1 ? "image.notOne"
-                                                          : "image.noneOfThem"));
+    const bool one = inputs.size() == 1;
+    writing.set_status(phrases::text(missing                       ? "image.needsConnection"
+                                     : one && stored.too_large > 0 ? "image.tooLarge"
+                                     : one                         ? "image.notOne"
+                                                                   : "image.noneOfThem"));
     return;
   }
   if (is_gallery(field))
@@ -255,8 +274,8 @@ void put_images(AppModel& model, std::vector<ImageInput> inputs, const Field& fi
   hand_off(
       model.scheduling(), model.weak_from_this(), new_task(),
       [directory, shared] { return store_inputs(directory, *shared); },
-      [&model, shared, field, card, collection = *open, kept_status](std::vector<std::string> names) {
-        names_stored(model, *shared, names, field, card, collection, kept_status);
+      [&model, shared, field, card, collection = *open, kept_status](Stored stored) {
+        names_stored(model, *shared, stored, field, card, collection, kept_status);
       });
 }
 
