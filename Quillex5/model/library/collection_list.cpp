@@ -7,8 +7,8 @@
 #include <map>
 
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/window/window_work.hpp"
 #include "Quillex5/model/library/library.hpp"
+#include "Quillex5/model/window/window_work.hpp"
 #include "model/ordering.hpp"
 #include "uuid/uuid.hpp"
 
@@ -272,6 +272,18 @@ std::expected<void, std::string> CollectionList::set_illustration(
       line.erase("illustration");
     line.set("frame", std::string(frame.name()));
   });
+}
+
+std::map<std::string, std::string> CollectionList::names() {
+  std::map<std::string, std::string> names;
+  if (!meta_) return names;
+  try {
+    for (const auto& [id, line] : meta_->lines("collections"))
+      if (const std::string* name = line_text(line, "name")) names.emplace(id, *name);
+  } catch (const std::exception&) {
+    return {};
+  }
+  return names;
 }
 
 }  // namespace quillex::app

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,8 @@ class CollectionList {
   // not be made; a failure leaves its reason in the status. Whether the list was read.
   bool open(const std::optional<std::string>& refused);
   core_services::CollectionStore* meta() { return meta_ ? &*meta_ : nullptr; }
+  // The collections' names as the list of collections holds them, by id; none when it cannot be read.
+  std::map<std::string, std::string> names();
 
   // Reads the list of collections again, closes the windows of those now in the trash and starts a new card
   // count.
