@@ -11,6 +11,15 @@ APP_CORE_MODULES by their folder, and the application's headers by their path fr
 its own layer or a layer below. A test folder (APP_TESTS) includes the layers it tests, a testing/ folder
 is included only by tests, and the application's CMakeLists.txt link no core library outside the list.
 
+Within the window models and within the screens, each folder is a concern, and CONCERNS orders them bottom
+to top: a concern's files include the layer's own files at its root, the concerns below it and itself. The
+window kernel (model/window) and the texts (model/language) sit at the bottom of the models, the shell
+(ui/window) at the top of the screens. A folder of the layer that is not declared is a fault.
+
+The core includes no application header; its tests, benchmarks and fuzz targets include the application's
+only where CORE_TEST_APP_HEADERS names it (the test peers, and the platform's image codec the core's images
+are tested with).
+
     check_layering.py [TREE_ROOT]     checks the tree (this script's by default); exit 1 on a fault
     check_layering.py --self-test     shows that the check finds each kind of fault
     check_layering.py --app-modules   prints APP_CORE_MODULES for the build, separated by ";"
@@ -73,6 +82,24 @@ APP_TESTS = [
     ("Quillex5/fuzz", "Quillex5/ui"),
 ]
 APP_FOLDERS = ["QuillexCore", "Quillex5", "tools/screenshot"]
+
+# The concerns of the window models and of the screens, bottom to top. A new concern folder is added here, at
+# its place; a concern depends on those below it only, never on one above.
+CONCERNS = {
+    "Quillex5/model": [
+        "language", "window", "news", "illustrations", "statistics", "roles", "web", "card", "images",
+        "library", "site", "account", "settings", "browsing", "builder", "exchange", "table", "shell",
+        "measure", "testing",
+    ],
+    "Quillex5/ui": [
+        "settings", "news", "roles", "statistics", "account", "browsing", "site", "web", "exchange", "images", "card",
+        "illustrations", "builder", "table", "window",
+    ],
+}
+
+# What the core's tests, benchmarks and fuzz targets may include of the application.
+CORE_TEST_APP_HEADERS = ["QuillexCore/testing/", "QuillexCore/services/image_codec.hpp",
+                         "QuillexCore/services/codec_service.hpp"]
 BINDINGS = "quillex"
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
@@ -171,7 +198,53 @@ def app_include_fault(source: str, included: str):
         return f"includes {included}, of a testing folder, outside the tests"
     if place[0] > rank:
         return f"includes {included}, but {APP_LAYERS[place[0]][0]} is above {APP_LAYERS[rank][0]}"
+    return concern_fault(source, included)
+
+
+def concern_of(path: str):
+    """The layer of CONCERNS a path lies in and its concern folder ("" for a file at the layer's root)."""
+    for layer in CONCERNS:
+        if under(path, layer):
+            rest = path[len(layer) + 1:].split("/")
+            return layer, rest[0] if len(rest) > 1 else ""
     return None
+
+
+def concern_fault(source: str, included: str):
+    """Why a file of a concern layer may not include a header of its own layer, or None."""
+    mine, theirs = concern_of(source), concern_of(included)
+    if mine is None or theirs is None or mine[0] != theirs[0]:
+        return None
+    order = CONCERNS[mine[0]]
+    if theirs[1] == mine[1] or theirs[1] == "":
+        return None
+    if mine[1] == "":
+        return f"includes {included}, but a file at the root of {mine[0]} sits below every concern"
+    if theirs[1] not in order:
+        return f"includes {included}, of {theirs[0]}/{theirs[1]}, not a declared concern"
+    if order.index(theirs[1]) > order.index(mine[1]):
+        return f"includes {included}, but the concern {theirs[1]} is above {mine[1]}"
+    return None
+
+
+def core_app_faults(root: pathlib.Path) -> list:
+    """Includes of application headers from the core, where CORE_TEST_APP_HEADERS does not allow them."""
+    found = []
+    core = root / "core"
+    if not core.is_dir():
+        return found
+    for source in sorted(core.rglob("*")):
+        if source.suffix not in (".hpp", ".cpp"):
+            continue
+        shown = source.relative_to(root).as_posix()
+        tested = not under(shown, "core/src")
+        for included in INCLUDE.findall(source.read_text(encoding="utf-8")):
+            if not any(under(included, folder) for folder in APP_FOLDERS):
+                continue
+            if tested and any(included.startswith(allowed) for allowed in CORE_TEST_APP_HEADERS):
+                continue
+            found.append(f"{shown}: includes {included}, an application header the core may not include")
+    return found
 
 
 def app_faults(root: pathlib.Path) -> list:
@@ -193,6 +266,9 @@ def app_faults(root: pathlib.Path) -> list:
             if app_place(shown) is None:
                 found.append(f"{shown}: a source outside the application's layers (add it to APP_LAYERS)")
                 continue
+            concern = concern_of(shown)
+            if concern and concern[1] and concern[1] not in CONCERNS[concern[0]]:
+                found.append(f"{shown}: in {concern[0]}/{concern[1]}, not a declared concern (add it to CONCERNS)")
             for included in INCLUDE.findall(source.read_text(encoding="utf-8")):
                 fault = app_include_fault(shown, included)
                 if fault:
@@ -201,7 +277,7 @@ def app_faults(root: pathlib.Path) -> list:
 
 
 def faults(root: pathlib.Path) -> list:
-    return core_faults(root / "core" / "src") + app_faults(root)
+    return core_faults(root / "core" / "src") + core_app_faults(root) + app_faults(root)
 
 
 # A small tree with no fault: four core modules and a file of each application layer and test folder.
@@ -210,6 +286,11 @@ FIXTURE = {
     "QuillexCore/testing/b.hpp": '#include "QuillexCore/store/b.hpp"\n',
     "QuillexCore/CMakeLists.txt": "target_link_libraries(quillex_app PUBLIC quillex_portable quillex_bridge)\n",
     "Quillex5/model/b.hpp": '#include "QuillexCore/store/b.hpp"\n#include "uuid/b.hpp"\n',
+    "Quillex5/model/window/b.hpp": '#include "Quillex5/model/b.hpp"\n#include "Quillex5/model/language/b.hpp"\n',
+    "Quillex5/model/language/b.hpp": '#include "Quillex5/model/b.hpp"\n',
+    "Quillex5/model/table/b.hpp": '#include "Quillex5/model/window/b.hpp"\n#include "Quillex5/model/card/b.hpp"\n',
+    "Quillex5/model/card/b.hpp": '#include "Quillex5/model/window/b.hpp"\n',
+    "core/tests/b.cpp": '#include "QuillexCore/testing/b.hpp"\n',
     "Quillex5/platform/b.hpp": '#include "Quillex5/model/b.hpp"\n',
     "Quillex5/ui/b.hpp": '#include "Quillex5/platform/b.hpp"\n',
     "Quillex5/tests/b.cpp": '#include "Quillex5/ui/b.hpp"\n#include "QuillexCore/testing/b.hpp"\n',
@@ -230,6 +311,21 @@ SELF_TEST_CASES = {
     "a testing folder outside the tests":
         ("Quillex5/model/a.cpp", '#include "QuillexCore/testing/b.hpp"\n', "outside the tests"),
     "an app source outside the layers": ("Quillex5/gadgets/a.cpp", "\n", "outside the application's layers"),
+    "an upward concern include":
+        ("Quillex5/model/card/a.cpp", '#include "Quillex5/model/table/b.hpp"\n', "the concern table is above card"),
+    "the kernel including a concern":
+        ("Quillex5/model/window/a.cpp", '#include "Quillex5/model/card/b.hpp"\n', "the concern card is above window"),
+    "the texts including the kernel":
+        ("Quillex5/model/language/a.cpp", '#include "Quillex5/model/window/b.hpp"\n', "window is above language"),
+    "a root file of a layer including a concern":
+        ("Quillex5/model/c.hpp", '#include "Quillex5/model/card/b.hpp"\n', "sits below every concern"),
+    "an undeclared concern": ("Quillex5/model/gadgets/a.cpp", "\n", "not a declared concern"),
+    "a screen's concern including the shell":
+        ("Quillex5/ui/card/a.cpp", '#include "Quillex5/ui/window/b.hpp"\n', "the concern window is above card"),
+    "the core including the application":
+        ("core/src/store/a.cpp", '#include "QuillexCore/store/b.hpp"\n', "the core may not include"),
+    "a core test including the window models":
+        ("core/tests/a.cpp", '#include "Quillex5/model/b.hpp"\n', "the core may not include"),
     "the whole core linked":
         ("Quillex5/ui/CMakeLists.txt", "target_link_libraries(quillex_ui PRIVATE core)\n", "links core"),
     "a core module linked":

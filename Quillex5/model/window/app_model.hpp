@@ -4,17 +4,17 @@
 // operations and notices: the open collection and its schema (`collection()`), the source shown with its
 // rows and columns (`rows()`), the groups of its panes (`groups()`), the chosen cards and their edition
 // (`chosen()`), the writing of changes and the window's messages (`writing()`), and the sheets over the
-// window (`sheets()`). A part of a concern to come is one class of its own, made on first asking
-// (`part<Statistics>()`).
+// window (`sheets()`), with the writing of view settings (`views()`) and of lists (`lists()`) beside them.
+// A concern's part is one class of its own, made on first asking (`part<SourceStatistics>()`), that follows
+// the window's life through the hooks of `WindowPart`; the front names no concern.
 //
 // Views read the parts and follow their notices; they call the parts' operations, and the window model's
 // own for what spans parts: reading a source fills the schema, the rows and the groups and clears the
 // chosen cards, and tells each part's views once, when all of it holds the new state. Main thread only.
 // Work off the main thread (reading a source, filtering rows, writing queued changes) goes through
 // `hand_off` with copies or a store of its own; a newer request of a kind cancels the older, whose result
-// is then dropped. The window model's operations live in one file per concern: app_model.cpp (life and
-// whole collections), browsing/app_model_read.cpp (opening and reading), browsing/app_model_lists.cpp,
-// table/app_model_rows.cpp, window/app_model_views.cpp (view settings) and window/app_model_choice.cpp.
+// is then dropped. The front's operations live in app_model.cpp (life), app_model_read.cpp (opening and
+// reading), app_model_rows.cpp (the rows shown) and app_model_choice.cpp (the chosen cards).
 //
 //   auto model = AppModel::make(library, scheduling);
 //   model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, id});
