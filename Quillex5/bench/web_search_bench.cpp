@@ -3,8 +3,9 @@
 // Return in the search field of one sheet per web category (books, comics, films, music and cards, which
 // together search each source once) to their results painted, offscreen on Qt's event loop with the
 // application's thread pool. Both figures include the source's own pace where one search asks a host twice
-// (the covers of books looked up at Open Library, one second after its search). Its floor, BM_CoreSearchesSevenSources, is the core's own search of the same
-// sources over the same server and answers, every request at once on a thread of its own, in the same run.
+// (the covers of books looked up at Open Library, one second after its search). Its floor,
+// BM_CoreSearchesSevenSources, is the core's own search of the same sources over the same server and answers,
+// every request at once on a thread of its own, in the same run.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -140,7 +141,7 @@ struct CategoryShelf {
 
 bool all_answered(const std::vector<std::unique_ptr<app::WebAddSheet>>& sheets) {
   for (const auto& sheet : sheets)
-    if (std::ranges::any_of(sheet->state().results(),
+    if (std::ranges::any_of(sheet->state().searching().results(),
                             [](const app::WebResults& entry) { return entry.loading; }))
       return false;
   return true;
@@ -157,7 +158,9 @@ void BM_SheetSearchesSevenSources(benchmark::State& state) {
   std::vector<std::unique_ptr<app::WebAddSheet>> sheets;
   for (const auto& [category, defaults] : each_source_once()) {
     sheets.push_back(std::make_unique<app::WebAddSheet>(
-        model, app::WebAddServices{defaults, bench_key, "en", transport()}, nullptr));
+        std::make_shared<app::WebAddState>(model,
+                                           app::WebAddServices{defaults, bench_key, "en", transport()}),
+        nullptr));
     sheets.back()->show();
   }
   std::size_t hits = 0;
@@ -168,12 +171,11 @@ void BM_SheetSearchesSevenSources(benchmark::State& state) {
       QTest::keyClicks(sheet->search_field(), "x");
       QTest::keyClick(sheet->search_field(), Qt::Key_Return);
     }
-    while (!all_answered(sheets))
-      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (!all_answered(sheets)) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     hits = 0;
     for (const auto& sheet : sheets) {
       benchmark::DoNotOptimize(sheet->grab());
-      hits += sheet->state().sorted_hits(app::WebSort::Image).size();
+      hits += sheet->state().searching().sorted_hits(app::WebSort::Image).size();
     }
   }
   state.counters["hits"] = static_cast<double>(hits);

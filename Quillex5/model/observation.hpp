@@ -139,7 +139,7 @@ class Notices final : public NoticeBatch {
 };
 
 // An object whose views follow its one notice list of `Kind` changes, and whose notices an operation spanning
-// it holds (a part of the account, which lives outside any window).
+// it and other objects holds: a part of the account, of a window (`NoticedPart`) or of a sheet's state.
 template <class Kind>
 class Noticed {
  public:
@@ -149,6 +149,7 @@ class Noticed {
   [[nodiscard]] NoticeHold hold() { return NoticeHold(notices_); }
 
  protected:
+  ~Noticed() = default;
   Notices<Kind> notices_;
 };
 

@@ -135,9 +135,7 @@ class WebAddTest : public WindowTest {
   }
 
   std::shared_ptr<WebAddState> state(const std::string& family = "B") {
-    auto made = std::make_shared<WebAddState>(model, services(family));
-    told = made->observe([this](WebAddChanges changes) { notices.push_back(changes); });
-    return made;
+    return std::make_shared<WebAddState>(model, services(family));
   }
 
   std::vector<std::string> titles(const std::vector<bridge::WebHit>& hits) {
@@ -157,8 +155,6 @@ class WebAddTest : public WindowTest {
   std::shared_ptr<core_services::MemoryPreferences> defaults =
       std::make_shared<core_services::MemoryPreferences>();
   std::shared_ptr<core_services::UndoManager> manager;
-  std::vector<WebAddChanges> notices;
-  Observers::Token told;
 };
 
 }  // namespace quillex::app::testing

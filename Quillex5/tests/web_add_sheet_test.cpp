@@ -31,7 +31,7 @@ class WebAddSheetTest : public testing::WebAddTest {
   }
   std::unique_ptr<WebAddSheet> sheet(const std::string& family = "B") { return sheet(services(family)); }
   std::unique_ptr<WebAddSheet> sheet(WebAddServices with) {
-    auto made = std::make_unique<WebAddSheet>(model, std::move(with), nullptr);
+    auto made = std::make_unique<WebAddSheet>(std::make_shared<WebAddState>(model, std::move(with)), nullptr);
     made->show();
     return made;
   }
@@ -129,7 +129,7 @@ TEST_F(WebAddSheetTest, TextsFromTheWebStayPlainInRowsAndPreview) {
   badge.kind = "author";
   badge.id = "OL2A";
   badge.name = "<i>Co</i>";
-  shown->state().take_badge(badge);
+  shown->state().badges().take_badge(badge);
   scheduler->run_until_idle();
   settle();
   const auto chips = shown->badge_row()->findChildren<QFrame*>("webBadgeChip");
@@ -203,7 +203,7 @@ TEST_F(WebAddSheetTest, TheCloseQuestionKeepsTheChosenCardsOnAnyKey) {
 
 TEST_F(WebAddSheetTest, BasketLinesShowTheirCodesOutcomeAndAJustSettledOneFlashes) {
   auto shown = sheet();
-  shown->state().add_scan("Not a code", false);
+  shown->state().scans().add_scan("Not a code", false);
   search(*shown, "9782203001015");
   ASSERT_EQ(shown->basket_list()->count(), 2);
   WebBasketRow* text = shown->basket_row(0);
@@ -220,12 +220,12 @@ TEST_F(WebAddSheetTest, BasketLinesShowTheirCodesOutcomeAndAJustSettledOneFlashe
   scheduler->advance(Milliseconds(600));
   EXPECT_TRUE(shown->basket_row(1)->lit()) << "twice";
 
-  shown->state().toggle_choice(shown->state().chosen().front());
+  shown->state().choice().toggle_choice(shown->state().choice().chosen().front());
   WebBasketRow* unchosen = shown->basket_row(1);
   ASSERT_TRUE(unchosen->action_button());
   EXPECT_EQ(unchosen->action_button()->text(), "Choose");
   QTest::mouseClick(unchosen->action_button(), Qt::LeftButton);
-  EXPECT_EQ(shown->state().chosen().size(), 1u);
+  EXPECT_EQ(shown->state().choice().chosen().size(), 1u);
 
   QTest::mouseClick(shown->add_button(), Qt::LeftButton);
   scheduler->run_until_idle();
@@ -234,9 +234,9 @@ TEST_F(WebAddSheetTest, BasketLinesShowTheirCodesOutcomeAndAJustSettledOneFlashe
   WebBasketRow* held = shown->basket_row(shown->basket_list()->count() - 1);
   ASSERT_TRUE(held->action_button());
   EXPECT_EQ(held->action_button()->text(), "Choose anyway") << "its one result is already in the collection";
-  EXPECT_TRUE(shown->state().chosen().empty());
+  EXPECT_TRUE(shown->state().choice().chosen().empty());
   QTest::mouseClick(held->action_button(), Qt::LeftButton);
-  EXPECT_EQ(shown->state().chosen().size(), 1u);
+  EXPECT_EQ(shown->state().choice().chosen().size(), 1u);
   QTest::mouseClick(shown->basket_row(0)->remove_button(), Qt::LeftButton);
   EXPECT_EQ(shown->basket_list()->count(), 1);
 }
@@ -244,7 +244,7 @@ TEST_F(WebAddSheetTest, BasketLinesShowTheirCodesOutcomeAndAJustSettledOneFlashe
 TEST_F(WebAddSheetTest, ACodeOfSeveralResultsShowsThemInTheResultsPaneToChooseFrom) {
   auto shown = sheet();
   // Taken as a scanner hands it over: a Return typed at once after a scanned code is the scanner's own.
-  shown->state().add_scan("9782070360024", false);
+  shown->state().scans().add_scan("9782070360024", false);
   scheduler->run_until_idle();
   ASSERT_EQ(shown->basket_list()->count(), 1);
   WebBasketRow* line = shown->basket_row(0);
@@ -266,8 +266,8 @@ TEST_F(WebAddSheetTest, ACodeOfSeveralResultsShowsThemInTheResultsPaneToChooseFr
   EXPECT_TRUE(texts[1].endsWith(" \u00B7 Open Library"));
   EXPECT_TRUE(texts[2].startsWith("Second \u00E9t\u00E9\n")) << "no cover: last";
   EXPECT_EQ(texts[3], "More results from BnF");
-  EXPECT_EQ(shown->state().has_image(*shown->hit_at(0)), true);
-  EXPECT_EQ(shown->state().has_image(*shown->hit_at(2)), false);
+  EXPECT_EQ(shown->state().completions().has_image(*shown->hit_at(0)), true);
+  EXPECT_EQ(shown->state().completions().has_image(*shown->hit_at(2)), false);
   EXPECT_EQ(shown->tallies()->findChild<QWidget*>("webTally.bnf")->accessibleName(), "BnF 2");
 
   QListWidget* results = shown->results_list();
@@ -275,8 +275,8 @@ TEST_F(WebAddSheetTest, ACodeOfSeveralResultsShowsThemInTheResultsPaneToChooseFr
   QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
                     results->visualItemRect(results->item(0)).center());
   QTest::keyClick(results, Qt::Key_Return);
-  ASSERT_EQ(shown->state().chosen().size(), 1u);
-  EXPECT_EQ(shown->state().chosen()[0].source, "bnf");
+  ASSERT_EQ(shown->state().choice().chosen().size(), 1u);
+  EXPECT_EQ(shown->state().choice().chosen()[0].source, "bnf");
   ASSERT_EQ(shown->basket_list()->count(), 1) << "the code's line now holds the result chosen";
   EXPECT_FALSE(shown->basket_row(0)->warns());
   EXPECT_EQ(shown->add_button()->text(), "Add the cards (1)");
@@ -291,7 +291,7 @@ TEST_F(WebAddSheetTest, TheSelectionButtonChoosesTheSelectedResultsThenRemovesTh
   QTest::mouseClick(results->viewport(), Qt::LeftButton, {},
                     results->visualItemRect(results->item(0)).center());
   EXPECT_FALSE(button->isVisible()) << "one result selected";
-  shown->state().toggle_choice(*shown->hit_at(0));
+  shown->state().choice().toggle_choice(*shown->hit_at(0));
   QTest::keyClick(results, Qt::Key_Down, Qt::ShiftModifier);
   ASSERT_TRUE(button->isVisible());
   EXPECT_EQ(button->text(), "Choose the selection (2)");
@@ -300,11 +300,11 @@ TEST_F(WebAddSheetTest, TheSelectionButtonChoosesTheSelectedResultsThenRemovesTh
   EXPECT_EQ(menu->actions().first()->text(), "Choose the selection (2)");
 
   QTest::mouseClick(button, Qt::LeftButton);
-  EXPECT_EQ(shown->state().chosen().size(), 2u);
+  EXPECT_EQ(shown->state().choice().chosen().size(), 2u);
   EXPECT_EQ(button->text(), "Remove the selection (2)") << "the selection outlives the redraw";
   EXPECT_EQ(results->selectedItems().size(), 2);
   QTest::keyClick(results, Qt::Key_Return);
-  EXPECT_TRUE(shown->state().chosen().empty()) << "Return acts on the whole selection";
+  EXPECT_TRUE(shown->state().choice().chosen().empty()) << "Return acts on the whole selection";
   EXPECT_EQ(button->text(), "Choose the selection (2)");
 }
 
@@ -315,11 +315,11 @@ TEST_F(WebAddSheetTest, BadgesNarrowTheSearchToTheirSourceAndShowAsChips) {
   badge.id = "OL1A";
   badge.name = "Laurel & Hardy";
   auto shown = sheet();
-  shown->state().take_badge(badge);
+  shown->state().badges().take_badge(badge);
   scheduler->run_until_idle();
   EXPECT_TRUE(shown->badge_row()->isVisible());
-  ASSERT_EQ(shown->state().results().size(), 1u) << "only the badge's source is searched";
-  EXPECT_EQ(shown->state().results()[0].source.id, "openlibrary");
+  ASSERT_EQ(shown->state().searching().results().size(), 1u) << "only the badge's source is searched";
+  EXPECT_EQ(shown->state().searching().results()[0].source.id, "openlibrary");
   EXPECT_TRUE(
       labels(shown->badge_row()).contains("Within an author or a series, only Open Library searches."));
   settle();
@@ -330,8 +330,8 @@ TEST_F(WebAddSheetTest, BadgesNarrowTheSearchToTheirSourceAndShowAsChips) {
   EXPECT_TRUE(labels(chip).contains("Laurel & Hardy")) << "an ampersand is no shortcut";
   EXPECT_EQ(chip->remove_button()->toolTip(), "Remove \u201CLaurel & Hardy\u201D");
   QTest::mouseClick(chip->remove_button(), Qt::LeftButton);
-  EXPECT_TRUE(shown->state().badges().empty());
-  EXPECT_EQ(shown->state().results().size(), 2u);
+  EXPECT_TRUE(shown->state().badges().taken().empty());
+  EXPECT_EQ(shown->state().searching().results().size(), 2u);
 }
 
 TEST_F(WebAddSheetTest, TheBadgeListOffersItsNamesAndAFieldToSearchAnother) {
@@ -340,8 +340,8 @@ TEST_F(WebAddSheetTest, TheBadgeListOffersItsNamesAndAFieldToSearchAnother) {
   WebAddServices with_token = services("X");
   with_token.key = [](const std::string&) -> std::optional<std::string> { return "a-token"; };
   auto shown = sheet(std::move(with_token));
-  shown->state().set_query("Tintin");
-  shown->state().narrow("author");
+  shown->state().searching().set_query("Tintin");
+  shown->state().badges().narrow("author");
   scheduler->run_until_idle();
   WebBadgeList* list = shown->badge_list();
   ASSERT_TRUE(list);
@@ -353,30 +353,30 @@ TEST_F(WebAddSheetTest, TheBadgeListOffersItsNamesAndAFieldToSearchAnother) {
   QTest::keyClicks(list->filter(), "x");
   scheduler->advance(Milliseconds(350));
   EXPECT_EQ(shown->badge_list(), list) << "the list stays while its choice is open";
-  EXPECT_EQ(shown->state().choosing()->text, "Tintinx");
+  EXPECT_EQ(shown->state().badges().choosing()->text, "Tintinx");
   EXPECT_EQ(list->filter()->text(), "Tintinx");
 
   bridge::WebHit album{};
   album.source = "bdgest";
   album.id = "1";
   album.title = "Tintin au Tibet";
-  shown->state().toggle_choice(album);
+  shown->state().choice().toggle_choice(album);
   list->badges()->setFocus();
   list->badges()->setCurrentRow(0);
   QTest::keyClick(list->badges(), Qt::Key_Return);
-  EXPECT_FALSE(shown->state().adding()) << "Return takes the badge, and adds nothing";
-  EXPECT_FALSE(shown->state().choosing());
-  ASSERT_EQ(shown->state().badges().size(), 1u);
-  EXPECT_EQ(shown->state().badges()[0].name, "Hergé");
+  EXPECT_FALSE(shown->state().adding().progress()) << "Return takes the badge, and adds nothing";
+  EXPECT_FALSE(shown->state().badges().choosing());
+  ASSERT_EQ(shown->state().badges().taken().size(), 1u);
+  EXPECT_EQ(shown->state().badges().taken()[0].name, "Hergé");
 
   // The list is a popover: closed without a badge, it ends its choice and the narrowing.
-  shown->state().narrow("series");
+  shown->state().badges().narrow("series");
   scheduler->run_until_idle();
   ASSERT_TRUE(shown->badge_list());
   EXPECT_TRUE(shown->badge_list()->isWindow());
   QTest::keyClick(shown->badge_list()->filter(), Qt::Key_Escape);
-  EXPECT_FALSE(shown->state().choosing());
-  EXPECT_FALSE(shown->state().narrowing());
+  EXPECT_FALSE(shown->state().badges().choosing());
+  EXPECT_FALSE(shown->state().badges().narrowing());
 }
 
 TEST_F(WebAddSheetTest, AFilmIsShownCompletedByTheSecondSourceWhichCanBeTakenAwayAndBack) {
@@ -424,7 +424,7 @@ TEST_F(WebAddSheetTest, AFilmInDoubtOffersItsCandidatesToChooseFrom) {
   choice->choose(1);
   EXPECT_TRUE(!shown->film_choice() || !shown->film_choice()->isVisible())
       << "a film chosen closes the choice";
-  EXPECT_EQ(shown->state().fills().at(web_hit_key(film)).step, WebFill::Step::Asking);
+  EXPECT_EQ(shown->state().completions().fills().at(web_hit_key(film)).step, WebFill::Step::Asking);
 }
 
 TEST_F(WebAddSheetTest, AFailedCompletionSaysWhyAndIsTriedAgain) {
@@ -451,7 +451,7 @@ TEST_F(WebAddSheetTest, AFamilyWithoutCategoryIsAskedWhatItHolds) {
   QTest::mouseClick(comics, Qt::LeftButton);
   scheduler->run_until_idle();
   EXPECT_EQ(web_category(*model, "X"), "comics");
-  EXPECT_EQ(shown->state().category(), "comics");
+  EXPECT_EQ(shown->state().sources().category(), "comics");
   EXPECT_TRUE(shown->search_field()->isVisible());
 }
 

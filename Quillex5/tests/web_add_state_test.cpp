@@ -20,52 +20,56 @@ using WebAddStateTest = testing::WebAddTest;
 TEST_F(WebAddStateTest, OpensOnTheRememberedFamilyWithItsTickedSourcesInTheUsersOrder) {
   defaults->set_text("webSourceOrder", "openlibrary\nnowhere\n");
   auto books = state("B");
-  EXPECT_EQ(books->family_id(), "B");
-  EXPECT_EQ(books->category(), "book");
-  ASSERT_EQ(books->results().size(), 2u);
-  EXPECT_EQ(books->results()[0].source.id, "openlibrary");
-  EXPECT_EQ(books->results()[1].source.id, "bnf");
-  EXPECT_FALSE(books->results()[0].loading);
-  EXPECT_EQ(books->labels().at("t"), "Title");
+  EXPECT_EQ(books->sources().family_id(), "B");
+  EXPECT_EQ(books->sources().category(), "book");
+  ASSERT_EQ(books->searching().results().size(), 2u);
+  EXPECT_EQ(books->searching().results()[0].source.id, "openlibrary");
+  EXPECT_EQ(books->searching().results()[1].source.id, "bnf");
+  EXPECT_FALSE(books->searching().results()[0].loading);
+  EXPECT_EQ(books->sources().labels().at("t"), "Title");
 
   save_web_source_choice(*defaults, "openlibrary", false);
   books->set_family_id("X");
   EXPECT_EQ(defaults->text("webFamily.web"), "X") << "a family chosen in the sheet is remembered";
-  EXPECT_EQ(books->category(), std::nullopt);
-  EXPECT_FALSE(books->can_search());
-  EXPECT_FALSE(books->category_has_sources());
+  EXPECT_EQ(books->sources().category(), std::nullopt);
+  EXPECT_FALSE(books->searching().can_search());
+  EXPECT_FALSE(books->sources().category_has_sources());
   books->set_family_id("B");
-  EXPECT_EQ(books->sources().size(), 1u) << "only the BnF stays ticked";
-  EXPECT_TRUE(books->category_has_sources());
+  EXPECT_EQ(books->sources().sources().size(), 1u) << "only the BnF stays ticked";
+  EXPECT_TRUE(books->sources().category_has_sources());
 
   defaults->set_text("webSourceChoices", "openlibrary=maybe\n");
-  EXPECT_EQ(books->sources().size(), 2u) << "ticks not all of their form give the defaults";
-  EXPECT_EQ(state("gone")->family_id(), "B") << "a family that is gone gives the first";
+  EXPECT_EQ(books->sources().sources().size(), 2u) << "ticks not all of their form give the defaults";
+  EXPECT_EQ(state("gone")->sources().family_id(), "B") << "a family that is gone gives the first";
 }
 
 TEST_F(WebAddStateTest, ATextSearchFillsEachSourceAsItAnswersAndAFailingOneKeepsItsTrouble) {
   auto books = state();
-  books->set_query("  Dune ");
+  books->searching().set_query("  Dune ");
   books->submit();
-  ASSERT_EQ(books->results().size(), 2u);
-  EXPECT_TRUE(books->results()[0].loading && books->results()[1].loading);
+  ASSERT_EQ(books->searching().results().size(), 2u);
+  EXPECT_TRUE(books->searching().results()[0].loading && books->searching().results()[1].loading);
   scheduler->run_until_idle();
 
-  const WebResults& bnf = books->results()[0];
-  const WebResults& library = books->results()[1];
-  EXPECT_EQ(books->searched_text(), "Dune");
+  const WebResults& bnf = books->searching().results()[0];
+  const WebResults& library = books->searching().results()[1];
+  EXPECT_EQ(books->searching().searched_text(), "Dune");
   EXPECT_FALSE(bnf.loading);
   ASSERT_TRUE(bnf.trouble);
   EXPECT_EQ(web_trouble_text(*bnf.trouble, bnf.source), "BnF answered with an error (500).");
   EXPECT_EQ(titles(library.hits), (std::vector<std::string>{"Dune", "Dune Messiah"}));
-  EXPECT_EQ(books->thumbnails().size(), 1u) << "the cover of Dune Messiah, fetched once";
+  EXPECT_EQ(books->completions().thumbnails().size(), 1u) << "the cover of Dune Messiah, fetched once";
 
-  EXPECT_EQ(titles(books->sorted_hits(WebSort::Image)), (std::vector<std::string>{"Dune Messiah", "Dune"}));
-  EXPECT_EQ(titles(books->sorted_hits(WebSort::Oldest)), (std::vector<std::string>{"Dune", "Dune Messiah"}));
-  EXPECT_EQ(titles(books->sorted_hits(WebSort::Newest)), (std::vector<std::string>{"Dune Messiah", "Dune"}));
-  EXPECT_EQ(titles(books->sorted_hits(WebSort::Source)), (std::vector<std::string>{"Dune", "Dune Messiah"}));
+  EXPECT_EQ(titles(books->searching().sorted_hits(WebSort::Image)),
+            (std::vector<std::string>{"Dune Messiah", "Dune"}));
+  EXPECT_EQ(titles(books->searching().sorted_hits(WebSort::Oldest)),
+            (std::vector<std::string>{"Dune", "Dune Messiah"}));
+  EXPECT_EQ(titles(books->searching().sorted_hits(WebSort::Newest)),
+            (std::vector<std::string>{"Dune Messiah", "Dune"}));
+  EXPECT_EQ(titles(books->searching().sorted_hits(WebSort::Source)),
+            (std::vector<std::string>{"Dune", "Dune Messiah"}));
 
-  const std::optional<bridge::WebPreview> preview = books->preview(library.hits[1]);
+  const std::optional<bridge::WebPreview> preview = books->sources().preview(library.hits[1]);
   ASSERT_TRUE(preview);
   ASSERT_FALSE(preview->values.empty());
   EXPECT_EQ(preview->values[0].text, "Dune Messiah");
@@ -73,12 +77,12 @@ TEST_F(WebAddStateTest, ATextSearchFillsEachSourceAsItAnswersAndAFailingOneKeeps
 
 TEST_F(WebAddStateTest, ANewerSearchDropsThePagesOfTheOlder) {
   auto books = state();
-  books->search("Dune");
+  books->searching().search("Dune");
   scheduler->run_background();
-  books->search("Lune");
+  books->searching().search("Lune");
   scheduler->run_until_idle();
-  EXPECT_EQ(titles(books->results()[1].hits), (std::vector<std::string>{"Lune"}));
-  EXPECT_EQ(books->searched_text(), "Lune");
+  EXPECT_EQ(titles(books->searching().results()[1].hits), (std::vector<std::string>{"Lune"}));
+  EXPECT_EQ(books->searching().searched_text(), "Lune");
 }
 
 TEST_F(WebAddStateTest, ThumbnailsThatAreNotOfHttpsAreNeverFetched) {
@@ -93,63 +97,63 @@ TEST_F(WebAddStateTest, ThumbnailsThatAreNotOfHttpsAreNeverFetched) {
     hit.thumbnail = address;
     hits.push_back(hit);
   }
-  books->fetch_thumbnails(hits);
+  books->completions().fetch_thumbnails(hits);
   scheduler->run_until_idle();
   EXPECT_EQ(server.received().size(), before);
-  EXPECT_EQ(books->no_thumbnail().size(), 3u);
-  for (const bridge::WebHit& hit : hits) EXPECT_EQ(books->has_image(hit), false);
+  EXPECT_EQ(books->completions().no_thumbnail().size(), 3u);
+  for (const bridge::WebHit& hit : hits) EXPECT_EQ(books->completions().has_image(hit), false);
 }
 
 TEST_F(WebAddStateTest, ATypedCodeGoesToTheBasketAndSettlesOnItsOneResult) {
   auto books = state();
-  books->set_query("978-2-203-00101-5");
+  books->searching().set_query("978-2-203-00101-5");
   books->submit();
-  EXPECT_EQ(books->query(), "");
-  ASSERT_EQ(books->scans().size(), 1u);
-  EXPECT_EQ(books->outcome(books->scans()[0]).kind, WebScanOutcome::Kind::Searching);
-  books->add_scan("2203001011", true);
-  EXPECT_EQ(books->scans().size(), 1u) << "its ISBN-10 is the same book";
-  books->add_scan("Not a code", false);
+  EXPECT_EQ(books->searching().query(), "");
+  ASSERT_EQ(books->scans().list().size(), 1u);
+  EXPECT_EQ(books->scans().outcome(books->scans().list()[0]).kind, WebScanOutcome::Kind::Searching);
+  books->scans().add_scan("2203001011", true);
+  EXPECT_EQ(books->scans().list().size(), 1u) << "its ISBN-10 is the same book";
+  books->scans().add_scan("Not a code", false);
   scheduler->run_until_idle();
 
-  ASSERT_EQ(books->scans().size(), 2u);
-  const WebScanOutcome outcome = books->outcome(books->scans()[0]);
+  ASSERT_EQ(books->scans().list().size(), 2u);
+  const WebScanOutcome outcome = books->scans().outcome(books->scans().list()[0]);
   ASSERT_EQ(outcome.kind, WebScanOutcome::Kind::Chosen);
   EXPECT_EQ(outcome.hit->title, "Objectif Lune");
-  EXPECT_EQ(books->outcome(books->scans()[1]).kind, WebScanOutcome::Kind::NotACode);
-  const std::vector<WebBasketLine> lines = books->basket_lines();
+  EXPECT_EQ(books->scans().outcome(books->scans().list()[1]).kind, WebScanOutcome::Kind::NotACode);
+  const std::vector<WebBasketLine> lines = books->scans().basket_lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].id(), "item/openlibrary/" + outcome.hit->id);
-  EXPECT_EQ(lines[1].id(), "code/" + books->scans()[1].id);
+  EXPECT_EQ(lines[1].id(), "code/" + books->scans().list()[1].id);
 
-  books->remove_line(lines[0]);
-  EXPECT_TRUE(books->chosen().empty()) << "removing the scan's line takes its result out";
-  EXPECT_EQ(books->scans().size(), 1u);
+  books->scans().remove_line(lines[0]);
+  EXPECT_TRUE(books->choice().chosen().empty()) << "removing the scan's line takes its result out";
+  EXPECT_EQ(books->scans().list().size(), 1u);
 }
 
 TEST_F(WebAddStateTest, AddsTheChosenResultsAsCardsInOneUndoStepWithTheirCovers) {
   auto books = state();
-  books->add_scan("9782203001015", false);
-  books->search("Dune");
+  books->scans().add_scan("9782203001015", false);
+  books->searching().search("Dune");
   scheduler->run_until_idle();
-  books->toggle_choice(books->results()[1].hits[1]);
-  ASSERT_EQ(books->chosen().size(), 2u);
+  books->choice().toggle_choice(books->searching().results()[1].hits[1]);
+  ASSERT_EQ(books->choice().chosen().size(), 2u);
   std::optional<bool> finished;
-  books->set_finished([&](bool whole) { finished = whole; });
+  books->adding().set_finished([&](bool whole) { finished = whole; });
   const std::int64_t before = model->collection().store()->card_count("B");
 
-  ASSERT_TRUE(books->add());
-  EXPECT_FALSE(books->add()) << "one add at a time";
-  EXPECT_EQ(books->adding(), (std::pair<std::int64_t, std::int64_t>(0, 2)));
+  ASSERT_TRUE(books->adding().add());
+  EXPECT_FALSE(books->adding().add()) << "one add at a time";
+  EXPECT_EQ(books->adding().progress(), (std::pair<std::int64_t, std::int64_t>(0, 2)));
   scheduler->run_until_idle();
 
   EXPECT_EQ(finished, true);
-  EXPECT_EQ(books->adding(), std::nullopt);
-  EXPECT_TRUE(books->chosen().empty());
-  EXPECT_TRUE(books->scans().empty());
+  EXPECT_EQ(books->adding().progress(), std::nullopt);
+  EXPECT_TRUE(books->choice().chosen().empty());
+  EXPECT_TRUE(books->scans().list().empty());
   EXPECT_EQ(model->collection().store()->card_count("B"), before + 2);
   EXPECT_EQ(model->chosen().selected().size(), 2u) << "the new cards are chosen in the window";
-  EXPECT_TRUE(books->is_known(books->results()[1].hits[1]));
+  EXPECT_TRUE(books->sources().is_known(books->searching().results()[1].hits[1]));
   const std::filesystem::path images = folder_ / "collections" / "web.images";
   std::size_t stored = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(images))
@@ -166,30 +170,30 @@ TEST_F(WebAddStateTest, AddsTheChosenResultsAsCardsInOneUndoStepWithTheirCovers)
 // The counts the add tells from its thread reach the state in order, and the add ends after them.
 TEST_F(WebAddStateTest, TheCountsOfAnAddReachTheStateInOrderBeforeItsEnd) {
   auto books = state();
-  books->search("Dune");
+  books->searching().search("Dune");
   scheduler->run_until_idle();
-  books->toggle_chosen(books->results()[1].hits);
+  books->choice().toggle_chosen(books->searching().results()[1].hits);
   using Count = std::optional<std::pair<std::int64_t, std::int64_t>>;
   std::vector<Count> told;
-  const auto token = books->observe([&](WebAddChanges changed) {
-    if (changed.has(WebAddChange::Adding)) told.push_back(books->adding());
+  const auto token = books->adding().observe([&](Changes<WebAddingChange> changed) {
+    if (changed.has(WebAddingChange::Adding)) told.push_back(books->adding().progress());
   });
-  ASSERT_TRUE(books->add());
+  ASSERT_TRUE(books->adding().add());
   scheduler->run_until_idle();
   EXPECT_EQ(told, (std::vector<Count>{std::pair(0, 2), std::pair(1, 2), std::pair(2, 2), std::nullopt}));
 }
 
 TEST_F(WebAddStateTest, AStoppedAddWritesNothingAndKeepsTheBasket) {
   auto books = state();
-  books->search("Dune");
+  books->searching().search("Dune");
   scheduler->run_until_idle();
-  books->toggle_chosen(books->results()[1].hits);
+  books->choice().toggle_chosen(books->searching().results()[1].hits);
   const std::int64_t before = model->collection().store()->card_count("B");
-  ASSERT_TRUE(books->add());
-  books->stop_add();
+  ASSERT_TRUE(books->adding().add());
+  books->adding().stop_add();
   scheduler->run_until_idle();
-  EXPECT_EQ(books->adding(), std::nullopt);
-  EXPECT_EQ(books->chosen().size(), 2u);
+  EXPECT_EQ(books->adding().progress(), std::nullopt);
+  EXPECT_EQ(books->choice().chosen().size(), 2u);
   EXPECT_EQ(model->collection().store()->card_count("B"), before);
   EXPECT_FALSE(manager->can_undo());
 }
@@ -207,46 +211,46 @@ TEST_F(WebAddStateTest, ASelectionIsChosenUnlessAllOfItIsChosenThenItIsRemoved) 
       {{"Dune Messiah", "Dune"}, {"Dune"}, "Remove the selection (1)", {"Dune Messiah"}},
   };
   auto books = state();
-  books->search("Dune");
+  books->searching().search("Dune");
   scheduler->run_until_idle();
-  const std::vector<bridge::WebHit> shown = books->sorted_hits(WebSort::Image);
+  const std::vector<bridge::WebHit> shown = books->searching().sorted_hits(WebSort::Image);
   ASSERT_EQ(titles(shown), (std::vector<std::string>{"Dune Messiah", "Dune"}));
   const auto named = [&](const std::string& title) {
     return *std::ranges::find(shown, title, &bridge::WebHit::title);
   };
   for (const SelectionCase& selection : cases) {
     SCOPED_TRACE(selection.title + " with " + std::to_string(selection.chosen.size()) + " chosen");
-    books->toggle_chosen(std::vector(books->chosen()));
-    for (const std::string& title : selection.chosen) books->toggle_choice(named(title));
+    books->choice().toggle_chosen(std::vector(books->choice().chosen()));
+    for (const std::string& title : selection.chosen) books->choice().toggle_choice(named(title));
     std::set<std::string> keys{"gone:key"};
     for (const std::string& title : selection.selected) keys.insert(web_hit_key(named(title)));
-    const std::vector<bridge::WebHit> selected = books->selected_results(keys, WebSort::Image);
+    const std::vector<bridge::WebHit> selected = books->choice().selected_results(keys, WebSort::Image);
     EXPECT_EQ(selected.size(), selection.selected.size()) << "a key no longer shown is ignored";
-    EXPECT_EQ(books->selection_title(selected), selection.title);
-    books->toggle_chosen(selected);
-    EXPECT_EQ(titles(books->chosen()), selection.after);
+    EXPECT_EQ(books->choice().selection_title(selected), selection.title);
+    books->choice().toggle_chosen(selected);
+    EXPECT_EQ(titles(books->choice().chosen()), selection.after);
   }
 }
 
 TEST_F(WebAddStateTest, AFilmWithoutImageIsCompletedBySecondSourceBeforeItIsAdded) {
   auto films = state("V");
-  ASSERT_EQ(films->sources().size(), 2u);
-  films->search("Alien");
+  ASSERT_EQ(films->sources().sources().size(), 2u);
+  films->searching().search("Alien");
   scheduler->run_until_idle();
-  const auto bnf = std::ranges::find_if(films->results(),
+  const auto bnf = std::ranges::find_if(films->searching().results(),
                                         [](const WebResults& entry) { return entry.source.id == "bnf"; });
-  ASSERT_NE(bnf, films->results().end());
+  ASSERT_NE(bnf, films->searching().results().end());
   ASSERT_FALSE(bnf->hits.empty());
   const bridge::WebHit film = bnf->hits[0];
-  const auto fill = films->fills().find(web_hit_key(film));
-  ASSERT_NE(fill, films->fills().end());
+  const auto fill = films->completions().fills().find(web_hit_key(film));
+  ASSERT_NE(fill, films->completions().fills().end());
   EXPECT_EQ(fill->second.by, "tmdb");
   ASSERT_EQ(fill->second.step, WebFill::Step::Done);
-  EXPECT_TRUE(films->hit_to_add(film).thumbnail.has_value()) << "the poster comes from TMDB";
-  films->remove_fill(film);
-  EXPECT_EQ(films->hit_to_add(film), film);
-  films->restore_fill(film);
-  EXPECT_NE(films->hit_to_add(film), film);
+  EXPECT_TRUE(films->completions().hit_to_add(film).thumbnail.has_value()) << "the poster comes from TMDB";
+  films->completions().remove_fill(film);
+  EXPECT_EQ(films->completions().hit_to_add(film), film);
+  films->completions().restore_fill(film);
+  EXPECT_NE(films->completions().hit_to_add(film), film);
 }
 
 TEST_F(WebAddStateTest, TheCategoryIsOneUndoStepOfTheFamilysLine) {
@@ -285,23 +289,23 @@ TEST(WebLabels, RolesAreNamedFromTheCatalogueWithItsImportRolesReadOnce) {
 
 TEST_F(WebAddStateTest, ARetriedCompletionDropsTheRequestItReplaces) {
   auto films = state("V");
-  films->search("Nostromo");
+  films->searching().search("Nostromo");
   scheduler->run_until_idle();
-  const auto bnf = std::ranges::find_if(films->results(),
+  const auto bnf = std::ranges::find_if(films->searching().results(),
                                         [](const WebResults& entry) { return entry.source.id == "bnf"; });
-  ASSERT_NE(bnf, films->results().end());
+  ASSERT_NE(bnf, films->searching().results().end());
   const bridge::WebHit film = bnf->hits.at(0);
-  const WebFill& fill = films->fills().at(web_hit_key(film));
+  const WebFill& fill = films->completions().fills().at(web_hit_key(film));
   ASSERT_EQ(fill.step, WebFill::Step::Doubt);
   ASSERT_EQ(fill.others.size(), 3u);
 
   const std::size_t before = asked("/3/movie/").size();
-  films->choose_candidate(fill.others[1], film);
-  films->refill(film);
-  EXPECT_EQ(films->fills().at(web_hit_key(film)).step, WebFill::Step::Asking);
+  films->completions().choose_candidate(fill.others[1], film);
+  films->completions().refill(film);
+  EXPECT_EQ(films->completions().fills().at(web_hit_key(film)).step, WebFill::Step::Asking);
   scheduler->run_until_idle();
   EXPECT_EQ(asked("/3/movie/").size(), before) << "the film chosen first is never asked";
-  const WebFill& again = films->fills().at(web_hit_key(film));
+  const WebFill& again = films->completions().fills().at(web_hit_key(film));
   EXPECT_EQ(again.step, WebFill::Step::Doubt) << "the completion asked again from the result as found";
   EXPECT_EQ(again.original, film);
 }
@@ -315,8 +319,8 @@ class WebBadgeFilterTest : public testing::WebAddTest {
     WebAddServices with_token = services("X");
     with_token.key = [](const std::string&) -> std::optional<std::string> { return "a-token"; };
     auto made = std::make_shared<WebAddState>(model, std::move(with_token));
-    made->set_query("Dupond");
-    made->narrow("author");
+    made->searching().set_query("Dupond");
+    made->badges().narrow("author");
     scheduler->run_until_idle();
     return made;
   }
@@ -330,48 +334,48 @@ class WebBadgeFilterTest : public testing::WebAddTest {
 
 TEST_F(WebBadgeFilterTest, TypingSearchesOncePerPauseReturnAtOnceAndAnOlderNameIsDropped) {
   auto state = comics();
-  ASSERT_TRUE(state->choosing());
-  ASSERT_EQ(state->choosing()->all_badges().size(), 2u) << "a collective is no author";
-  EXPECT_FALSE(state->choosing()->from_field);
+  ASSERT_TRUE(state->badges().choosing());
+  ASSERT_EQ(state->badges().choosing()->all_badges().size(), 2u) << "a collective is no author";
+  EXPECT_FALSE(state->badges().choosing()->from_field);
 
-  state->type_badge_filter("Tin");
+  state->badges().type_badge_filter("Tin");
   scheduler->advance(Milliseconds(200));
-  state->type_badge_filter("Milou ");
+  state->badges().type_badge_filter("Milou ");
   scheduler->advance(Milliseconds(349));
-  EXPECT_EQ(state->choosing()->text, "Dupond") << "the pause starts again with each change";
+  EXPECT_EQ(state->badges().choosing()->text, "Dupond") << "the pause starts again with each change";
   scheduler->advance(Milliseconds(1));
-  EXPECT_EQ(state->choosing()->text, "Milou");
+  EXPECT_EQ(state->badges().choosing()->text, "Milou");
   EXPECT_EQ(asked_authors("Tin"), 0u) << "one search per pause";
   EXPECT_EQ(asked_authors("Milou"), 1u);
 
-  state->submit_badge_filter(" Haddock ");
-  EXPECT_EQ(state->choosing()->text, "Haddock") << "Return does not wait";
-  EXPECT_TRUE(state->choosing()->results[0].loading);
-  state->submit_badge_filter("Tournesol");
+  state->badges().submit_badge_filter(" Haddock ");
+  EXPECT_EQ(state->badges().choosing()->text, "Haddock") << "Return does not wait";
+  EXPECT_TRUE(state->badges().choosing()->results[0].loading);
+  state->badges().submit_badge_filter("Tournesol");
   scheduler->run_until_idle();
   EXPECT_EQ(asked_authors("Haddock"), 0u) << "the older name's request is dropped";
   EXPECT_EQ(asked_authors("Tournesol"), 1u);
-  EXPECT_EQ(state->choosing()->text, "Tournesol");
-  EXPECT_FALSE(state->choosing()->results[0].loading);
+  EXPECT_EQ(state->badges().choosing()->text, "Tournesol");
+  EXPECT_FALSE(state->badges().choosing()->results[0].loading);
 
-  state->submit_badge_filter("Tournesol");
+  state->badges().submit_badge_filter("Tournesol");
   EXPECT_EQ(scheduler->background_count(), 0u) << "the same name searches nothing";
-  state->close_choice();
-  EXPECT_FALSE(state->choosing());
-  EXPECT_EQ(state->narrowing(), std::nullopt);
+  state->badges().close_choice();
+  EXPECT_FALSE(state->badges().choosing());
+  EXPECT_EQ(state->badges().narrowing(), std::nullopt);
 }
 
 TEST_F(WebAddStateTest, ALineFlashesTwiceOnlyWhenItsCodeHasJustSettled) {
   auto books = state();
-  books->add_scan("Not a code", false);
-  books->add_scan("9782203001015", false);
+  books->scans().add_scan("Not a code", false);
+  books->scans().add_scan("9782203001015", false);
   scheduler->run_until_idle();
-  const std::vector<WebBasketLine> lines = books->basket_lines();
+  const std::vector<WebBasketLine> lines = books->scans().basket_lines();
   ASSERT_EQ(lines.size(), 2u);
   const std::int64_t now = scheduler->now();
-  EXPECT_FALSE(web_line_settled_lately(*books, lines[0], now)) << "a text that is no code never settles";
-  EXPECT_TRUE(web_line_settled_lately(*books, lines[1], now));
-  EXPECT_FALSE(web_line_settled_lately(*books, lines[1], now + 1000));
+  EXPECT_FALSE(books->scans().settled_lately(lines[0], now)) << "a text that is no code never settles";
+  EXPECT_TRUE(books->scans().settled_lately(lines[1], now));
+  EXPECT_FALSE(books->scans().settled_lately(lines[1], now + 1000));
   EXPECT_TRUE(web_outcome_warns(WebScanOutcome::Kind::Several));
   EXPECT_FALSE(web_outcome_warns(WebScanOutcome::Kind::Chosen));
 

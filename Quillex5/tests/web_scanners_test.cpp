@@ -154,15 +154,15 @@ TEST_F(WebPhoneTest, CodesReachTheSheetAttachedLastAndWaitWhileNoneIs) {
   relay->attach(second);
   fixture.waiting = {"9782203001015"};
   scheduler->run_until_idle();
-  ASSERT_EQ(second->scans().size(), 1u);
-  EXPECT_TRUE(second->scans()[0].from_phone);
-  EXPECT_TRUE(second->phone_received_at());
-  EXPECT_TRUE(first->scans().empty());
+  ASSERT_EQ(second->scans().list().size(), 1u);
+  EXPECT_TRUE(second->scans().list()[0].from_phone);
+  EXPECT_TRUE(second->scans().phone_received_at());
+  EXPECT_TRUE(first->scans().list().empty());
 
   relay->detach(second.get());
   fixture.waiting = {"9782203001022"};
   scheduler->advance(Milliseconds(500));
-  EXPECT_EQ(first->scans().size(), 1u) << "the next turn follows 0.5 s after a turn with codes";
+  EXPECT_EQ(first->scans().list().size(), 1u) << "the next turn follows 0.5 s after a turn with codes";
 
   relay->detach(first.get());
   fixture.waiting = {"9782203001039"};
@@ -172,7 +172,7 @@ TEST_F(WebPhoneTest, CodesReachTheSheetAttachedLastAndWaitWhileNoneIs) {
   EXPECT_EQ(defaults->text("webPhoneWaiting"), "9782203001046\n");
   auto third = state();
   relay->attach(third);
-  EXPECT_EQ(third->scans().size(), 1u) << "kept codes reach the next sheet";
+  EXPECT_EQ(third->scans().list().size(), 1u) << "kept codes reach the next sheet";
   EXPECT_FALSE(defaults->text("webPhoneWaiting"));
 
   fixture.down = true;
@@ -188,7 +188,7 @@ class WebSheetCodesTest : public WebPhoneTest {
   std::unique_ptr<WebAddSheet> sheet() {
     WebAddServices with = services("B");
     with.relay = relay;
-    auto made = std::make_unique<WebAddSheet>(model, std::move(with), nullptr);
+    auto made = std::make_unique<WebAddSheet>(std::make_shared<WebAddState>(model, std::move(with)), nullptr);
     made->show();
     made->activateWindow();
     made->search_field()->setFocus();
@@ -202,7 +202,7 @@ TEST_F(WebSheetCodesTest, AScannerRunBecomesACodeSearchAndTypingStaysTyping) {
   QTest::keyClick(shown->search_field(), Qt::Key_Return);
   scheduler->run_until_idle();
   EXPECT_EQ(shown->search_field()->text(), "Dune");
-  EXPECT_TRUE(shown->state().scans().empty());
+  EXPECT_TRUE(shown->state().scans().list().empty());
 
   QTest::keyClick(shown->search_field(), Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(shown->search_field(), Qt::Key_Backspace);
@@ -210,12 +210,12 @@ TEST_F(WebSheetCodesTest, AScannerRunBecomesACodeSearchAndTypingStaysTyping) {
   QTest::keyClick(shown->search_field(), Qt::Key_Return);
   scheduler->run_until_idle();
   EXPECT_EQ(shown->search_field()->text(), "") << "the code leaves the field";
-  ASSERT_EQ(shown->state().scans().size(), 1u);
-  EXPECT_FALSE(shown->state().scans()[0].from_phone);
-  EXPECT_EQ(shown->state().query(), "");
+  ASSERT_EQ(shown->state().scans().list().size(), 1u);
+  EXPECT_FALSE(shown->state().scans().list()[0].from_phone);
+  EXPECT_EQ(shown->state().searching().query(), "");
 
   model->part<ScannedForWeb>().receive("9782203001022");
-  EXPECT_EQ(shown->state().scans().size(), 2u) << "the window's queue reaches the open sheet";
+  EXPECT_EQ(shown->state().scans().list().size(), 2u) << "the window's queue reaches the open sheet";
 }
 
 TEST_F(WebSheetCodesTest, OnceTheLastReaderIsGoneAReturnReachesAnyField) {
@@ -224,7 +224,7 @@ TEST_F(WebSheetCodesTest, OnceTheLastReaderIsGoneAReturnReachesAnyField) {
     QTest::keyClicks(shown->search_field(), "9782203001015");
     QTest::keyClick(shown->search_field(), Qt::Key_Return);
     scheduler->run_until_idle();
-    ASSERT_EQ(shown->state().scans().size(), 1u);
+    ASSERT_EQ(shown->state().scans().list().size(), 1u);
   }
   QLineEdit field;
   field.show();
@@ -243,8 +243,8 @@ TEST_F(WebSheetCodesTest, APhoneCodeSentByTheRelayReachesTheBasket) {
   EXPECT_FALSE(shown->phone_popover()->qr()->pixmap().isNull());
   fixture.waiting = {"9782203001015"};
   scheduler->advance(Milliseconds(2000));
-  ASSERT_EQ(shown->state().scans().size(), 1u);
-  EXPECT_TRUE(shown->state().scans()[0].from_phone);
+  ASSERT_EQ(shown->state().scans().list().size(), 1u);
+  EXPECT_TRUE(shown->state().scans().list()[0].from_phone);
   EXPECT_FALSE(shown->phone_popover()->isVisible()) << "the popover closes when codes come";
 }
 
@@ -252,7 +252,7 @@ TEST_F(WebSheetCodesTest, AScannedCodeOpensTheWindowsSheet) {
   model->part<ScannedForWeb>().receive("9782203001015");
   EXPECT_TRUE(model->sheets().shown(Sheet::AddingFromWeb));
   auto shown = sheet();
-  EXPECT_EQ(shown->state().scans().size(), 1u) << "the sheet takes the queue when shown";
+  EXPECT_EQ(shown->state().scans().list().size(), 1u) << "the sheet takes the queue when shown";
   EXPECT_TRUE(model->part<ScannedForWeb>().codes().empty());
 }
 

@@ -644,7 +644,7 @@ class CannedSources final : public quillex::core_services::CurlWebTransport {
 
 // A web sheet shown over the window.
 WebAddSheet* shown_web_sheet(CollectionWindow& window, WebAddServices services) {
-  auto* sheet = new WebAddSheet(window.model(), std::move(services), &window);
+  auto* sheet = new WebAddSheet(std::make_shared<WebAddState>(window.model(), std::move(services)), &window);
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   sheet->show();
   return static_cast<WebAddSheet*>(over(window, sheet));
@@ -660,12 +660,13 @@ WebAddSheet* web_searched(CollectionWindow& window) {
       std::make_shared<quillex::core_services::WebTransportService>(std::make_unique<CannedSources>())};
   WebAddSheet* sheet = shown_web_sheet(window, services);
   sheet->search_field()->setText("Dune");
-  sheet->state().set_query("Dune");
+  sheet->state().searching().set_query("Dune");
   sheet->state().submit();
   const WebAddState& state = sheet->state();
   if (!wait_for([&] {
-        return std::ranges::none_of(state.results(), [](const WebResults& entry) { return entry.loading; }) &&
-               state.thumbnails().size() == 2;
+        return std::ranges::none_of(state.searching().results(),
+                                    [](const WebResults& entry) { return entry.loading; }) &&
+               state.completions().thumbnails().size() == 2;
       }))
     return nullptr;
   return sheet;
@@ -686,13 +687,15 @@ WebAddSheet* web_films(CollectionWindow& window) {
       "en", std::make_shared<quillex::core_services::WebTransportService>(std::make_unique<CannedSources>())};
   WebAddSheet* sheet = shown_web_sheet(window, services);
   sheet->search_field()->setText("Alien");
-  sheet->state().set_query("Alien");
+  sheet->state().searching().set_query("Alien");
   sheet->state().submit();
   const WebAddState& state = sheet->state();
   if (!wait_for([&] {
-        return !state.results().empty() &&
-               std::ranges::none_of(state.results(), [](const WebResults& entry) { return entry.loading; }) &&
-               !state.fills().empty() && std::ranges::none_of(state.fills(), [](const auto& fill) {
+        return !state.searching().results().empty() &&
+               std::ranges::none_of(state.searching().results(),
+                                    [](const WebResults& entry) { return entry.loading; }) &&
+               !state.completions().fills().empty() &&
+               std::ranges::none_of(state.completions().fills(), [](const auto& fill) {
                  return fill.second.step == WebFill::Step::Asking;
                });
       }))
@@ -766,11 +769,12 @@ WebAddSheet* web_comics(CollectionWindow& window) {
       std::make_shared<WebPhoneRelay>(model.scheduling(), shown_defaults(), "en", transport)};
   WebAddSheet* sheet = shown_web_sheet(window, services);
   sheet->search_field()->setText("Espadon");
-  sheet->state().set_query("Espadon");
+  sheet->state().searching().set_query("Espadon");
   sheet->state().submit();
   const WebAddState& state = sheet->state();
   if (!wait_for([&] {
-        return std::ranges::none_of(state.results(), [](const WebResults& entry) { return entry.loading; });
+        return std::ranges::none_of(state.searching().results(),
+                                    [](const WebResults& entry) { return entry.loading; });
       }))
     return nullptr;
   return sheet;
@@ -787,9 +791,9 @@ WebAddSheet* web_badge_list(CollectionWindow& window) {
       shown_defaults(), [](const std::string&) { return std::optional<std::string>("a-token"); }, "en",
       std::make_shared<quillex::core_services::WebTransportService>(std::make_unique<CannedSources>())};
   WebAddSheet* sheet = shown_web_sheet(window, services);
-  sheet->state().set_query("Jacobs");
-  sheet->state().narrow("author");
-  if (!wait_for([&] { return sheet->badge_list() && !sheet->state().finding_badges(); })) return nullptr;
+  sheet->state().searching().set_query("Jacobs");
+  sheet->state().badges().narrow("author");
+  if (!wait_for([&] { return sheet->badge_list() && !sheet->state().badges().finding(); })) return nullptr;
   return sheet;
 }
 
@@ -1351,7 +1355,7 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_searched(window);
          if (!sheet) return false;
-         sheet->state().toggle_choice(*sheet->hit_at(0));
+         sheet->state().choice().toggle_choice(*sheet->hit_at(0));
          extra = sheet;
          return wait_for([&] { return sheet->basket_list()->count() == 1 && sheet->isVisible(); });
        }},
@@ -1360,7 +1364,7 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_searched(window);
          if (!sheet) return false;
-         sheet->state().toggle_choice(*sheet->hit_at(0));
+         sheet->state().choice().toggle_choice(*sheet->hit_at(0));
          sheet->results_list()->selectAll();
          extra = sheet;
          return wait_for([&] { return sheet->selection_button()->isVisible(); });
@@ -1377,12 +1381,13 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*& extra) {
          WebAddSheet* sheet = web_searched(window);
          if (!sheet) return false;
-         sheet->state().toggle_choice(*sheet->hit_at(0));
-         sheet->state().add_scan("Dune, the 1984 film", false);
-         sheet->state().add_scan("9782203001015", true);
+         sheet->state().choice().toggle_choice(*sheet->hit_at(0));
+         sheet->state().scans().add_scan("Dune, the 1984 film", false);
+         sheet->state().scans().add_scan("9782203001015", true);
          extra = sheet;
          return wait_for([&] {
-           return sheet->basket_list()->count() == 3 && !sheet->state().scanning() && sheet->isVisible();
+           return sheet->basket_list()->count() == 3 && !sheet->state().scans().scanning() &&
+                  sheet->isVisible();
          });
        }},
       {"web-films", "the add-from-the-web sheet over films by source, the BnF's film completed by TMDB",

@@ -1,3 +1,5 @@
+#include "Quillex5/model/web/web_adding.hpp"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -7,60 +9,89 @@
 
 namespace quillex::app {
 
-bool WebAddState::add() {
-  if (chosen_.empty() || adding_) return false;
-  if (!model_->collection().id()) return false;
-  add_stop_ = fresh_cancel_flag();
-  adding_ = std::pair<std::int64_t, std::int64_t>(0, static_cast<std::int64_t>(chosen_.size()));
-  note(WebAddChange::Adding);
-  write_add(chosen_);
+bool WebAdding::can_add() const { return !state_.choice().chosen().empty() && !progress_; }
+
+std::string WebAdding::add_title() const {
+  const auto chosen = static_cast<std::int64_t>(state_.choice().chosen().size());
+  return chosen > 0 ? phrases::web_add_count(chosen) : phrases::text("web.add");
+}
+
+std::string WebAdding::progress_text() const {
+  if (!progress_) return {};
+  return phrases::web_adding(std::to_string(progress_->first), std::to_string(progress_->second));
+}
+
+bool WebAdding::closes_at_once() const {
+  return state_.choice().chosen().empty() && state_.scans().list().empty();
+}
+
+std::string WebAdding::close_question() const {
+  return phrases::text(state_.scans().list().empty() ? "web.closeQuestion" : "web.closeQuestionScans");
+}
+
+bool WebAdding::add() {
+  const std::vector<bridge::WebHit>& chosen = state_.choice().chosen();
+  if (chosen.empty() || progress_) return false;
+  if (!world_.model->collection().id()) return false;
+  stop_ = fresh_cancel_flag();
+  progress_ = std::pair<std::int64_t, std::int64_t>(0, static_cast<std::int64_t>(chosen.size()));
+  notices_.note(WebAddingChange::Adding);
+  write(chosen);
   return true;
 }
 
-void WebAddState::stop_add() {
-  if (add_stop_) *add_stop_ = true;
+void WebAdding::stop_add() {
+  if (stop_) *stop_ = true;
+}
+
+void WebAdding::go_on() {
+  if (waiting_) {
+    std::vector<bridge::WebHit> copy = *waiting_;
+    write(std::move(copy));
+  }
 }
 
 // Waits for the completions of the copy still under way: each one that settles tries again.
-void WebAddState::write_add(std::vector<bridge::WebHit> copy) {
-  add_waiting_.reset();
-  if (std::ranges::any_of(copy,
-                          [&](const bridge::WebHit& hit) { return filling_.contains(web_hit_key(hit)); })) {
-    add_waiting_ = std::move(copy);
+void WebAdding::write(std::vector<bridge::WebHit> copy) {
+  waiting_.reset();
+  const WebCompletions& completions = state_.completions();
+  if (std::ranges::any_of(copy, [&](const bridge::WebHit& hit) { return completions.filling(hit); })) {
+    waiting_ = std::move(copy);
     return;
   }
-  if (*add_stop_) {
+  if (*stop_) {
     end_add(false);
     return;
   }
   std::vector<bridge::WebHit> sent;
   std::vector<bridge::WebChosen> records;
   for (const bridge::WebHit& hit : copy) {
-    sent.push_back(hit_to_add(hit));
+    sent.push_back(completions.hit_to_add(hit));
     records.push_back({sent.back().record, sent.back().detailed, sent.back().searched});
   }
-  const std::string collection = *model_->collection().id();
-  const std::optional<CardList> list = model_->current_list();
+  AppModel& model = *world_.model;
+  const std::string collection = *model.collection().id();
+  const std::optional<CardList> list = model.current_list();
   const std::optional<std::string> simple =
       list && list->kind == model::lists::ListKind::Simple ? std::optional(list->id) : std::nullopt;
   const std::string images =
-      (std::filesystem::path(model_->collection_file(collection)).parent_path() / (collection + ".images"))
+      (std::filesystem::path(model.collection_file(collection)).parent_path() / (collection + ".images"))
           .string();
-  core_services::WebAddTarget target{
-      family_id_,         simple, web_keys(), services_.language, model_->scheduling().clock->now_text(),
-      model_->device_id()};
-  calls_.add(
-      std::move(records), model_->collection_file(collection), std::move(target), services_.transport, images,
-      add_stop_,
+  core_services::WebAddTarget target{state_.sources().family_id(),         simple,
+                                     state_.sources().web_keys(),          world_.services.language,
+                                     model.scheduling().clock->now_text(), model.device_id()};
+  world_.calls.add(
+      std::move(records), model.collection_file(collection), std::move(target), world_.services.transport,
+      images, stop_,
       [this](WebCalls::AddCount count) {
-        if (!adding_) return;
-        adding_ = count;
-        note(WebAddChange::Adding);
+        if (!progress_) return;
+        progress_ = count;
+        notices_.note(WebAddingChange::Adding);
       },
       [this, sent](std::expected<core_services::WebAddOutcome, bridge::BaseProblem> outcome) {
         if (!outcome) {
           notices_list_.push_back(phrases::filled("status.saveFailed", {{"error", outcome.error().message}}));
-          note(WebAddChange::Notices);
+          notices_.note(WebAddingChange::Notices);
           end_add(false);
         } else if (outcome->cancelled) {
           end_add(false);
@@ -70,15 +101,16 @@ void WebAddState::write_add(std::vector<bridge::WebHit> copy) {
       });
 }
 
-void WebAddState::after_add(const std::vector<bridge::WebHit>& sent,
-                            const core_services::WebAddOutcome& outcome) {
-  const NoticeHold held(notices_);
+void WebAdding::after_add(const std::vector<bridge::WebHit>& sent,
+                          const core_services::WebAddOutcome& outcome) {
+  const auto held = state_.hold_parts();
+  AppModel& model = *world_.model;
   if (outcome.undo) {
     const std::string name = phrases::text("web.undo");
-    model_->writing().register_undo(outcome.undo, name);
-    model_->library().note_change();
-    model_->reread();
-    model_->set_selected_cards(std::set<std::string>(outcome.cards.begin(), outcome.cards.end()));
+    model.writing().register_undo(outcome.undo, name);
+    model.library().note_change();
+    model.reread();
+    model.set_selected_cards(std::set<std::string>(outcome.cards.begin(), outcome.cards.end()));
   }
   std::set<std::int64_t> failed;
   for (const bridge::WebFailed& failure : outcome.failed) failed.insert(failure.index);
@@ -91,17 +123,9 @@ void WebAddState::after_add(const std::vector<bridge::WebHit>& sent,
       added.insert(web_hit_key(sent[place]));
     }
   }
-  std::erase_if(chosen_, [&](const bridge::WebHit& hit) { return added.contains(web_hit_key(hit)); });
-  std::erase_if(scans_, [&](const WebScan& scan) {
-    return std::ranges::any_of(scan.hits(),
-                               [&](const bridge::WebHit& hit) { return added.contains(web_hit_key(hit)); });
-  });
-  if (const std::shared_ptr<CollectionStore>& store = model_->collection().store()) {
-    try {
-      known_ = core_services::web_known(*store, family_id_);
-    } catch (const bridge::BaseProblem&) {
-    }
-  }
+  state_.choice().remove(added);
+  state_.scans().remove_added(added);
+  state_.sources().read_known();
   const auto joined = [](const std::vector<std::string>& titles) {
     std::string text;
     for (const std::string& title : titles) text += (text.empty() ? "" : ", ") + title;
@@ -116,14 +140,15 @@ void WebAddState::after_add(const std::vector<bridge::WebHit>& sent,
   }
   if (!outcome.without_image.empty())
     notices_list_.push_back(phrases::filled("web.withoutImage", {{"titles", joined(imageless)}}));
-  note({WebAddChange::Chosen, WebAddChange::Scans, WebAddChange::Notices, WebAddChange::Family});
-  end_add(failed.empty() && outcome.without_image.empty() && chosen_.empty() && scans_.empty());
+  notices_.note(WebAddingChange::Notices);
+  end_add(failed.empty() && outcome.without_image.empty() && state_.choice().chosen().empty() &&
+          state_.scans().list().empty());
 }
 
-void WebAddState::end_add(bool finished) {
-  adding_.reset();
-  add_stop_.reset();
-  note(WebAddChange::Adding);
+void WebAdding::end_add(bool finished) {
+  progress_.reset();
+  stop_.reset();
+  notices_.note(WebAddingChange::Adding);
   if (finished_) finished_(finished);
 }
 

@@ -1,3 +1,5 @@
+#include "Quillex5/model/web/web_badges.hpp"
+
 #include <algorithm>
 
 #include "Quillex5/model/web/web_add_state.hpp"
@@ -13,16 +15,16 @@ constexpr Milliseconds kBadgeFilterPause{350};
 
 }  // namespace
 
-void WebAddState::set_badge_kind(std::optional<std::string> kind) {
-  if (kind == badge_kind_) return;
-  badge_kind_ = std::move(kind);
-  note(WebAddChange::Badges);
+void WebBadges::set_kind(std::optional<std::string> kind) {
+  if (kind == kind_) return;
+  kind_ = std::move(kind);
+  notices_.note(WebBadgesChange::Badges);
 }
 
-std::optional<std::string> WebAddState::narrowing_kind() const {
-  if (badges_.empty()) return std::nullopt;
-  const bridge::WebBadge& last = badges_.back();
-  for (const bridge::WebSource& source : sources()) {
+std::optional<std::string> WebBadges::narrowing_kind() const {
+  if (taken_.empty()) return std::nullopt;
+  const bridge::WebBadge& last = taken_.back();
+  for (const bridge::WebSource& source : state_.sources().sources()) {
     if (source.id != last.source) continue;
     const auto found = std::ranges::find(source.badges, last.kind);
     if (found == source.badges.end() || found + 1 == source.badges.end()) return std::nullopt;
@@ -31,32 +33,43 @@ std::optional<std::string> WebAddState::narrowing_kind() const {
   return std::nullopt;
 }
 
-std::vector<bridge::WebBadge> WebAddState::narrowing_badges(const std::string& kind,
-                                                            const std::string& source) const {
-  const std::size_t rank = kind_rank(kind, source).value_or(0);
+std::vector<bridge::WebBadge> WebBadges::narrowing_badges(const std::string& kind,
+                                                          const std::string& source) const {
+  const WebFamilySources& sources = state_.sources();
+  const std::size_t rank = sources.kind_rank(kind, source).value_or(0);
   std::vector<bridge::WebBadge> narrowing;
-  for (const bridge::WebBadge& badge : badges_) {
-    if (badge.source == source && kind_rank(badge.kind, source).value_or(0) < rank)
+  for (const bridge::WebBadge& badge : taken_) {
+    if (badge.source == source && sources.kind_rank(badge.kind, source).value_or(0) < rank)
       narrowing.push_back(badge);
   }
   return narrowing;
 }
 
-void WebAddState::find_badges(const std::string& kind, const std::string& text, bool from_field) {
-  const Delayed task = badge_search_.renew();
-  std::vector<bridge::WebSource> asked = sources();
+void WebBadges::clear() {
+  search_.cancel();
+  kind_.reset();
+  taken_.clear();
+  choosing_.reset();
+  narrowing_.reset();
+  finding_ = false;
+  notices_.note(WebBadgesChange::Badges);
+}
+
+void WebBadges::find_badges(const std::string& kind, const std::string& text, bool from_field) {
+  const Delayed task = search_.renew();
+  std::vector<bridge::WebSource> asked = state_.sources().sources();
   std::erase_if(asked, [&](const bridge::WebSource& source) {
     return std::ranges::find(source.badges, kind) == source.badges.end();
   });
-  finding_badges_ = true;
+  finding_ = true;
   choosing_.reset();
-  note(WebAddChange::Badges);
+  notices_.note(WebBadgesChange::Badges);
   auto choice = std::make_shared<WebBadgeChoice>(WebBadgeChoice{uuid::new_(), kind, text, from_field, {}});
   for (const bridge::WebSource& source : asked) choice->results.push_back({source, {}, false, 0, false, {}});
   auto left = std::make_shared<std::size_t>(asked.size());
   const auto settle = [this, task, choice] {
     if (task.is_cancelled()) return;
-    finding_badges_ = false;
+    finding_ = false;
     const bool whole = std::ranges::none_of(
         choice->results, [](const WebBadgeResults& entry) { return entry.more || entry.trouble; });
     const std::vector<bridge::WebBadge> found = choice->all_badges();
@@ -65,36 +78,43 @@ void WebAddState::find_badges(const std::string& kind, const std::string& text, 
       return;
     }
     choosing_ = *choice;
-    note(WebAddChange::Badges);
+    notices_.note(WebBadgesChange::Badges);
   };
   if (asked.empty()) {
     settle();
     return;
   }
   for (std::size_t place = 0; place < asked.size(); ++place) {
-    badge_search_.sent(ask_badges(request(asked[place], text, 0, narrowing_badges(kind, asked[place].id)),
-                                  kind, [choice, left, place, settle](bridge::WebBadgePage page) {
-                                    WebBadgeResults& entry = choice->results[place];
-                                    entry.badges = std::move(page.badges);
-                                    entry.more = page.more;
-                                    entry.trouble = std::move(page.trouble);
-                                    if (--*left == 0) settle();
-                                  }));
+    search_.sent(state_.sources().ask_badges(
+        state_.sources().request(asked[place], text, 0, narrowing_badges(kind, asked[place].id)), kind,
+        [choice, left, place, settle](bridge::WebBadgePage page) {
+          WebBadgeResults& entry = choice->results[place];
+          entry.badges = std::move(page.badges);
+          entry.more = page.more;
+          entry.trouble = std::move(page.trouble);
+          if (--*left == 0) settle();
+        }));
   }
 }
 
-void WebAddState::search_badges(const std::string& text) {
+void WebBadges::find_again() {
+  if (!choosing_) return;
+  const WebBadgeChoice open = *choosing_;
+  find_badges(open.kind, open.text, open.from_field);
+}
+
+void WebBadges::search_badges(const std::string& text) {
   if (!choosing_ || choosing_->text == text) return;
-  const Delayed task = badge_search_.renew();
+  const Delayed task = search_.renew();
   choosing_->text = text;
   for (WebBadgeResults& entry : choosing_->results) entry.loading = true;
-  note(WebAddChange::Badges);
+  notices_.note(WebBadgesChange::Badges);
   const std::string id = choosing_->id;
   const std::string kind = choosing_->kind;
   for (const WebBadgeResults& entry : choosing_->results) {
     const std::string source = entry.source.id;
-    badge_search_.sent(ask_badges(
-        request(entry.source, text, 0, narrowing_badges(kind, source)), kind,
+    search_.sent(state_.sources().ask_badges(
+        state_.sources().request(entry.source, text, 0, narrowing_badges(kind, source)), kind,
         [this, task, id, text, source](bridge::WebBadgePage page) {
           if (task.is_cancelled() || !choosing_ || choosing_->id != id || choosing_->text != text) return;
           for (WebBadgeResults& own : choosing_->results) {
@@ -102,38 +122,38 @@ void WebAddState::search_badges(const std::string& text) {
             own = {own.source, std::move(page.badges), page.more, 0, false, std::move(page.trouble)};
             break;
           }
-          note(WebAddChange::Badges);
+          notices_.note(WebBadgesChange::Badges);
         }));
   }
 }
 
-void WebAddState::type_badge_filter(const std::string& text) {
-  badge_filter_wait_.cancel();
-  const std::weak_ptr<WebAddState> weak = weak_from_this();
-  badge_filter_wait_ = model_->scheduling().main->after(kBadgeFilterPause, [weak, text] {
+void WebBadges::type_badge_filter(const std::string& text) {
+  filter_wait_.cancel();
+  const std::weak_ptr<WebAddState> weak = state_.weak_from_this();
+  filter_wait_ = world_.model->scheduling().main->after(kBadgeFilterPause, [weak, text] {
     if (const auto state = weak.lock())
-      state->search_badges(std::string(platform_text::trim_whitespace(text)));
+      state->badges().search_badges(std::string(platform_text::trim_whitespace(text)));
   });
 }
 
-void WebAddState::submit_badge_filter(const std::string& text) {
-  badge_filter_wait_.cancel();
+void WebBadges::submit_badge_filter(const std::string& text) {
+  filter_wait_.cancel();
   search_badges(std::string(platform_text::trim_whitespace(text)));
 }
 
-void WebAddState::more_badges(const std::string& source) {
+void WebBadges::more_badges(const std::string& source) {
   if (!choosing_) return;
   const auto found = std::ranges::find_if(
       choosing_->results, [&](const WebBadgeResults& entry) { return entry.source.id == source; });
   if (found == choosing_->results.end()) return;
   found->loading = true;
   const std::uint32_t asked = found->page + 1;
-  note(WebAddChange::Badges);
+  notices_.note(WebBadgesChange::Badges);
   const std::string id = choosing_->id;
   const std::string text = choosing_->text;
-  badge_search_.sent(ask_badges(
-      request(found->source, text, asked, narrowing_badges(choosing_->kind, source)), choosing_->kind,
-      [this, task = badge_search_.task(), id, text, source, asked](bridge::WebBadgePage page) {
+  search_.sent(state_.sources().ask_badges(
+      state_.sources().request(found->source, text, asked, narrowing_badges(choosing_->kind, source)),
+      choosing_->kind, [this, task = search_.task(), id, text, source, asked](bridge::WebBadgePage page) {
         if (task.is_cancelled() || !choosing_ || choosing_->id != id || choosing_->text != text) return;
         for (WebBadgeResults& entry : choosing_->results) {
           if (entry.source.id != source) continue;
@@ -143,55 +163,58 @@ void WebAddState::more_badges(const std::string& source) {
           entry.page = asked;
           entry.loading = false;
         }
-        note(WebAddChange::Badges);
+        notices_.note(WebBadgesChange::Badges);
       }));
 }
 
-void WebAddState::take_badge(const bridge::WebBadge& badge) {
-  const NoticeHold held(notices_);
+void WebBadges::take_badge(const bridge::WebBadge& badge) {
+  const auto held = state_.hold_parts();
+  const WebFamilySources& sources = state_.sources();
   choosing_.reset();
   narrowing_.reset();
-  const std::size_t rank = kind_rank(badge.kind, badge.source).value_or(0);
-  std::erase_if(badges_, [&](const bridge::WebBadge& own) {
-    return own.source == badge.source && kind_rank(own.kind, own.source).value_or(0) >= rank;
+  const std::size_t rank = sources.kind_rank(badge.kind, badge.source).value_or(0);
+  std::erase_if(taken_, [&](const bridge::WebBadge& own) {
+    return own.source == badge.source && sources.kind_rank(own.kind, own.source).value_or(0) >= rank;
   });
-  badges_.push_back(badge);
-  badge_kind_.reset();
-  query_.clear();
-  note({WebAddChange::Badges, WebAddChange::Query});
+  taken_.push_back(badge);
+  kind_.reset();
+  notices_.note(WebBadgesChange::Badges);
+  state_.searching().set_query("");
   if (narrowing_kind()) {
-    reset_search();
+    state_.searching().reset_search();
   } else {
-    search("");
+    state_.searching().search("");
   }
 }
 
-void WebAddState::remove_badge(const bridge::WebBadge& badge) {
-  const NoticeHold held(notices_);
-  const std::size_t rank = kind_rank(badge.kind, badge.source).value_or(0);
-  std::erase_if(badges_, [&](const bridge::WebBadge& own) {
-    return own.source == badge.source && kind_rank(own.kind, own.source).value_or(0) >= rank;
+void WebBadges::remove_badge(const bridge::WebBadge& badge) {
+  const auto held = state_.hold_parts();
+  const WebFamilySources& sources = state_.sources();
+  const std::size_t rank = sources.kind_rank(badge.kind, badge.source).value_or(0);
+  std::erase_if(taken_, [&](const bridge::WebBadge& own) {
+    return own.source == badge.source && sources.kind_rank(own.kind, own.source).value_or(0) >= rank;
   });
   choosing_.reset();
   narrowing_.reset();
-  note(WebAddChange::Badges);
-  reset_search();
+  notices_.note(WebBadgesChange::Badges);
+  state_.searching().reset_search();
 }
 
-void WebAddState::narrow(const std::optional<std::string>& kind) {
+void WebBadges::narrow(const std::optional<std::string>& kind) {
   if (kind != narrowing_) {
     narrowing_ = kind;
-    note(WebAddChange::Badges);
+    notices_.note(WebBadgesChange::Badges);
   }
-  if (kind) find_badges(*kind, std::string(platform_text::trim_whitespace(query_)), false);
+  if (kind)
+    find_badges(*kind, std::string(platform_text::trim_whitespace(state_.searching().query())), false);
 }
 
-void WebAddState::close_choice() {
+void WebBadges::close_choice() {
   if (!choosing_ && !narrowing_) return;
-  badge_filter_wait_.cancel();
+  filter_wait_.cancel();
   choosing_.reset();
   narrowing_.reset();
-  note(WebAddChange::Badges);
+  notices_.note(WebBadgesChange::Badges);
 }
 
 }  // namespace quillex::app

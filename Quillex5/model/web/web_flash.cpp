@@ -6,16 +6,8 @@ namespace {
 
 constexpr Milliseconds kFlashOn{150};
 constexpr Milliseconds kFlashFade{600};
-constexpr std::int64_t kSettledLately = 1000;
 
 }  // namespace
-
-bool web_line_settled_lately(const WebAddState& state, const WebBasketLine& line, std::int64_t now) {
-  if (!line.scan) return false;
-  const auto settled = state.settled_at().find(line.scan->id);
-  return settled != state.settled_at().end() && now - settled->second < kSettledLately &&
-         now >= settled->second;
-}
 
 bool web_outcome_warns(WebScanOutcome::Kind kind) {
   return kind == WebScanOutcome::Kind::Trouble || kind == WebScanOutcome::Kind::Nothing ||

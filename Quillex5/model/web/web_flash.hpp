@@ -5,7 +5,7 @@
 // the scan's outcome does (nothing found, several results, no source answered).
 //
 //   WebFlash flash(scheduling.main, [row](bool lit) { row->set_lit(lit); });
-//   if (web_line_settled_lately(state, line, clock.now())) flash.start();
+//   if (state.scans().settled_lately(line, clock.now())) flash.start();
 //
 // Main thread only. Cancelling, or the flash going away, ends it dark.
 
@@ -14,12 +14,9 @@
 #include <memory>
 
 #include "Quillex5/model/scheduling.hpp"
-#include "Quillex5/model/web/web_add_state.hpp"
+#include "Quillex5/model/web/web_add_values.hpp"
 
 namespace quillex::app {
-
-// Whether the scan of `line` settled less than one second before `now`; a line without a scan never did.
-bool web_line_settled_lately(const WebAddState& state, const WebBasketLine& line, std::int64_t now);
 
 // Whether a code line of this outcome is drawn as a warning.
 bool web_outcome_warns(WebScanOutcome::Kind kind);

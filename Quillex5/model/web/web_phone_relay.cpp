@@ -117,7 +117,7 @@ void WebPhoneRelay::deliver(const std::vector<std::string>& codes) {
   if (all.empty()) return;
   if (const auto sheet = current_sheet()) {
     defaults_->remove(waiting_key);
-    sheet->received_from_phone(all);
+    sheet->scans().received_from_phone(all);
     return;
   }
   std::string kept;

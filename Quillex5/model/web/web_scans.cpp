@@ -1,3 +1,5 @@
+#include "Quillex5/model/web/web_scans.hpp"
+
 #include <algorithm>
 #include <cctype>
 
@@ -8,6 +10,8 @@
 namespace quillex::app {
 
 namespace {
+
+constexpr std::int64_t kSettledLately = 1000;
 
 // Two scans of one identity never stand in the basket together: an ISBN-10 and its ISBN-13 are one.
 std::string scan_identity(const std::optional<bridge::WebCode>& code, const std::string& text) {
@@ -23,52 +27,71 @@ std::string upper_uuid() {
 
 }  // namespace
 
-void WebAddState::add_scan(const std::string& text, bool from_phone) {
+bool WebScans::settled_lately(const WebBasketLine& line, std::int64_t now) const {
+  if (!line.scan) return false;
+  const auto settled = settled_at_.find(line.scan->id);
+  return settled != settled_at_.end() && now - settled->second < kSettledLately && now >= settled->second;
+}
+
+void WebScans::add_scan(const std::string& text, bool from_phone) {
   std::optional<bridge::WebCode> code = WebCalls::code(text);
   const std::string identity = scan_identity(code, text);
   if (std::ranges::any_of(
           scans_, [&](const WebScan& scan) { return scan_identity(scan.code, scan.text) == identity; }))
     return;
-  ++tick_;
-  WebScan scan{upper_uuid(), text, code, from_phone, tick_, WebScan::Step::Waiting, std::nullopt, {}};
+  WebScan scan{upper_uuid(),           text,         code, from_phone, state_.choice().next_order(),
+               WebScan::Step::Waiting, std::nullopt, {}};
   if (!code) scan.step = WebScan::Step::Searched;
   scans_.push_back(std::move(scan));
-  note(WebAddChange::Scans);
+  notices_.note(WebScansChange::Scans);
   start_scanning();
 }
 
-void WebAddState::received_from_phone(const std::vector<std::string>& codes) {
+void WebScans::received_from_phone(const std::vector<std::string>& codes) {
   if (codes.empty()) return;
-  const NoticeHold held(notices_);
+  const auto held = state_.hold_parts();
   for (const std::string& code : codes) add_scan(code, true);
-  phone_received_at_ = model_->scheduling().clock->now();
-  note(WebAddChange::Scans);
+  phone_received_at_ = world_.model->scheduling().clock->now();
+  notices_.note(WebScansChange::Scans);
 }
 
-void WebAddState::start_scanning() {
-  if (scanning_ || !category_) return;
+void WebScans::search_again() {
+  ++generation_;
+  for (WebScan& scan : scans_) {
+    if (!scan.code) continue;
+    scan.step = WebScan::Step::Waiting;
+    scan.one.reset();
+    scan.results.clear();
+  }
+  notices_.note(WebScansChange::Scans);
+  start_scanning();
+}
+
+void WebScans::start_scanning() {
+  if (scanning_ || !state_.sources().category()) return;
   if (std::ranges::none_of(scans_, [](const WebScan& scan) { return scan.step == WebScan::Step::Waiting; }))
     return;
   scanning_ = true;
-  note(WebAddChange::Scans);
+  notices_.note(WebScansChange::Scans);
   run_scans();
 }
 
 // One scan at a time, each in every source at once; a scan taken in meanwhile is picked up next.
-void WebAddState::run_scans() {
+void WebScans::run_scans() {
   const auto waiting =
       std::ranges::find_if(scans_, [](const WebScan& scan) { return scan.step == WebScan::Step::Waiting; });
-  if (!category_ || waiting == scans_.end()) {
+  if (!state_.sources().category() || waiting == scans_.end()) {
     scanning_ = false;
-    note(WebAddChange::Scans);
+    notices_.note(WebScansChange::Scans);
     return;
   }
   waiting->step = WebScan::Step::Searching;
-  note(WebAddChange::Scans);
+  notices_.note(WebScansChange::Scans);
   const std::string id = waiting->id;
   const std::int64_t generation = generation_;
-  const std::vector<bridge::WebSource> list = sources();
-  auto entries = std::make_shared<std::vector<WebResults>>(empty_results(list, false));
+  const std::vector<bridge::WebSource> list = state_.sources().sources();
+  auto entries = std::make_shared<std::vector<WebResults>>();
+  for (const bridge::WebSource& source : list) entries->push_back({source, {}, false, 0, false, {}});
   auto left = std::make_shared<std::size_t>(list.size());
   const auto settle = [this, id, generation, entries] {
     const auto found = std::ranges::find_if(scans_, [&](const WebScan& scan) { return scan.id == id; });
@@ -81,24 +104,24 @@ void WebAddState::run_scans() {
     return;
   }
   for (std::size_t place = 0; place < list.size(); ++place) {
-    ask_page(request(list[place], waiting->text, 0, {}),
-             [entries, left, place, settle](bridge::WebPage page) {
-               (*entries)[place].hits = std::move(page.hits);
-               (*entries)[place].more = page.more;
-               (*entries)[place].trouble = std::move(page.trouble);
-               if (--*left == 0) settle();
-             });
+    state_.sources().ask_page(state_.sources().request(list[place], waiting->text, 0, {}),
+                              [entries, left, place, settle](bridge::WebPage page) {
+                                (*entries)[place].hits = std::move(page.hits);
+                                (*entries)[place].more = page.more;
+                                (*entries)[place].trouble = std::move(page.trouble);
+                                if (--*left == 0) settle();
+                              });
   }
 }
 
-void WebAddState::settle_scan(std::size_t index, std::vector<WebResults> results) {
-  const NoticeHold held(notices_);
+void WebScans::settle_scan(std::size_t index, std::vector<WebResults> results) {
+  const auto held = state_.hold_parts();
   WebScan& scan = scans_[index];
   scan.results = std::move(results);
-  settled_at_[scan.id] = model_->scheduling().clock->now();
+  settled_at_[scan.id] = world_.model->scheduling().clock->now();
   const std::vector<bridge::WebHit> all = scan.hits();
-  note(WebAddChange::Scans);
-  complete(all);
+  notices_.note(WebScansChange::Scans);
+  state_.completions().complete(all);
   if (all.empty() &&
       std::ranges::any_of(scan.results, [](const WebResults& entry) { return entry.trouble.has_value(); })) {
     scans_[index].step = WebScan::Step::Trouble;
@@ -124,11 +147,11 @@ void WebAddState::settle_scan(std::size_t index, std::vector<WebResults> results
   settled.step = WebScan::Step::Searched;
   settled.one = one ? std::optional(web_hit_key(*one)) : std::nullopt;
   if (!one) return;
-  fetch_thumbnails({*one});
-  if (!is_known(*one) && !is_chosen(*one)) choose(*one);
+  state_.completions().fetch_thumbnails({*one});
+  if (!state_.sources().is_known(*one) && !state_.choice().is_chosen(*one)) state_.choice().choose(*one);
 }
 
-WebScanOutcome WebAddState::outcome(const WebScan& scan) const {
+WebScanOutcome WebScans::outcome(const WebScan& scan) const {
   using Kind = WebScanOutcome::Kind;
   if (!scan.code) return {Kind::NotACode, std::nullopt};
   if (scan.step == WebScan::Step::Waiting) return {Kind::Waiting, std::nullopt};
@@ -136,17 +159,18 @@ WebScanOutcome WebAddState::outcome(const WebScan& scan) const {
   if (scan.step == WebScan::Step::Trouble) return {Kind::Trouble, std::nullopt};
   const std::vector<bridge::WebHit> hits = scan.hits();
   for (const bridge::WebHit& hit : hits) {
-    if (is_chosen(hit)) return {Kind::Chosen, hit};
+    if (state_.choice().is_chosen(hit)) return {Kind::Chosen, hit};
   }
   if (scan.one) {
     for (const bridge::WebHit& hit : hits) {
-      if (web_hit_key(hit) == *scan.one) return {is_known(hit) ? Kind::Known : Kind::One, hit};
+      if (web_hit_key(hit) == *scan.one)
+        return {state_.sources().is_known(hit) ? Kind::Known : Kind::One, hit};
     }
   }
   return {hits.empty() ? Kind::Nothing : Kind::Several, std::nullopt};
 }
 
-std::vector<WebBasketLine> WebAddState::basket_lines() const {
+std::vector<WebBasketLine> WebScans::basket_lines() const {
   std::set<std::string> seen;
   std::vector<std::pair<std::int64_t, WebBasketLine>> pairs;
   for (const WebScan& scan : scans_) {
@@ -157,11 +181,10 @@ std::vector<WebBasketLine> WebAddState::basket_lines() const {
       pairs.push_back({scan.order, {std::nullopt, scan}});
     }
   }
-  for (const bridge::WebHit& hit : chosen_) {
-    const std::string key = web_hit_key(hit);
-    if (seen.contains(key)) continue;
-    const auto at = chosen_at_.find(key);
-    pairs.push_back({at == chosen_at_.end() ? 0 : at->second, {hit, std::nullopt}});
+  const WebChoice& choice = state_.choice();
+  for (const bridge::WebHit& hit : choice.chosen()) {
+    if (seen.contains(web_hit_key(hit))) continue;
+    pairs.push_back({choice.order(hit), {hit, std::nullopt}});
   }
   std::ranges::stable_sort(pairs, {}, &std::pair<std::int64_t, WebBasketLine>::first);
   std::vector<WebBasketLine> lines;
@@ -169,42 +192,48 @@ std::vector<WebBasketLine> WebAddState::basket_lines() const {
   return lines;
 }
 
-void WebAddState::show_scan(const WebScan& scan) {
-  search_.renew();
-  const std::string text = scan.code ? scan.code->digits : scan.text;
-  query_ = text;
-  searched_text_ = text;
-  searched_badges_.clear();
-  results_ = scan.results;
-  const NoticeHold held(notices_);
-  note({WebAddChange::Query, WebAddChange::Results});
-  fetch_thumbnails(scan.hits());
-}
+void WebScans::show_scan(const WebScan& scan) { state_.searching().show(scan); }
 
-void WebAddState::retry_scan(const WebScan& scan) {
+void WebScans::retry_scan(const WebScan& scan) {
   const auto found = std::ranges::find_if(scans_, [&](const WebScan& own) { return own.id == scan.id; });
   if (found == scans_.end()) return;
   found->step = WebScan::Step::Waiting;
-  note(WebAddChange::Scans);
+  notices_.note(WebScansChange::Scans);
   start_scanning();
 }
 
-void WebAddState::remove_scan(const WebScan& scan) {
-  std::set<std::string> keys;
-  for (const bridge::WebHit& hit : scan.hits()) keys.insert(web_hit_key(hit));
-  std::erase_if(chosen_, [&](const bridge::WebHit& hit) { return keys.contains(web_hit_key(hit)); });
-  std::erase_if(scans_, [&](const WebScan& own) { return own.id == scan.id; });
-  note({WebAddChange::Scans, WebAddChange::Chosen});
+void WebScans::retry_failed_at(const std::string& source) {
+  for (const WebScan& scan : std::vector<WebScan>(scans_)) {
+    if (!scan.hits().empty()) continue;
+    const bool failed_there = std::ranges::any_of(
+        scan.results, [&](const WebResults& entry) { return entry.source.id == source && entry.trouble; });
+    if (failed_there) retry_scan(scan);
+  }
 }
 
-void WebAddState::remove_line(const WebBasketLine& line) {
+void WebScans::remove_scan(const WebScan& scan) {
+  const auto held = state_.hold_parts();
+  std::set<std::string> keys;
+  for (const bridge::WebHit& hit : scan.hits()) keys.insert(web_hit_key(hit));
+  state_.choice().remove(keys);
+  std::erase_if(scans_, [&](const WebScan& own) { return own.id == scan.id; });
+  notices_.note(WebScansChange::Scans);
+}
+
+void WebScans::remove_line(const WebBasketLine& line) {
   if (line.item && !line.scan) {
-    const std::string key = web_hit_key(*line.item);
-    std::erase_if(chosen_, [&](const bridge::WebHit& hit) { return web_hit_key(hit) == key; });
-    note(WebAddChange::Chosen);
+    state_.choice().remove({web_hit_key(*line.item)});
   } else if (line.scan) {
     remove_scan(*line.scan);
   }
+}
+
+void WebScans::remove_added(const std::set<std::string>& added) {
+  std::erase_if(scans_, [&](const WebScan& scan) {
+    return std::ranges::any_of(scan.hits(),
+                               [&](const bridge::WebHit& hit) { return added.contains(web_hit_key(hit)); });
+  });
+  notices_.note(WebScansChange::Scans);
 }
 
 }  // namespace quillex::app

@@ -40,15 +40,12 @@ class WindowPart {
 
 // A part whose views follow its one notice list of `Kind` changes.
 template <class Kind>
-class NoticedPart : public WindowPart {
+class NoticedPart : public WindowPart, public Noticed<Kind> {
  public:
-  [[nodiscard]] Observers::Token observe(std::function<void(Changes<Kind>)> notice) const {
-    return notices_.observe(std::move(notice));
-  }
-  [[nodiscard]] NoticeHold hold() override { return NoticeHold(notices_); }
+  [[nodiscard]] NoticeHold hold() override { return Noticed<Kind>::hold(); }
 
  protected:
-  Notices<Kind> notices_;
+  using Noticed<Kind>::notices_;
 };
 
 }  // namespace quillex::app

@@ -22,11 +22,9 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
-#include "Quillex5/model/web/scanned_for_web.hpp"
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/web/web_labels.hpp"
 #include "Quillex5/model/web/web_phone_relay.hpp"
-#include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/questions.hpp"
@@ -63,12 +61,6 @@ QPushButton* sheet_link(const std::string& text, QWidget* parent) {
   return link;
 }
 
-bool sheet_relinks(const WebResults& entry) {
-  return entry.source.account && entry.trouble &&
-         (std::holds_alternative<bridge::WebTrouble::KeyMissing>(entry.trouble->value) ||
-          std::holds_alternative<bridge::WebTrouble::KeyRefused>(entry.trouble->value));
-}
-
 void clear_layout(QLayout* layout) {
   while (QLayoutItem* item = layout->takeAt(0)) {
     // Out of the sheet at once, deleted once whatever signal it may be sending has returned.
@@ -83,18 +75,16 @@ void clear_layout(QLayout* layout) {
 
 }  // namespace
 
-WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices services, QWidget* parent)
-    : QDialog(parent), model_(std::move(model)) {
+WebAddSheet::WebAddSheet(std::shared_ptr<WebAddState> state, QWidget* parent)
+    : QDialog(parent), state_(std::move(state)) {
   setObjectName("webAddSheet");
   setWindowTitle(q(phrases::text("web.title")));
-  sort_ = web_sort_named(services.defaults->text("webSort").value_or("image")).value_or(WebSort::Image);
-  state_ = std::make_shared<WebAddState>(model_, std::move(services));
-  thumbnails_ = std::make_unique<WebThumbnails>(*state_);
+  thumbnails_ = std::make_unique<WebThumbnails>(state_->completions());
   actions_.preview = [this](const bridge::WebHit& shown, QWidget* anchor) { open_preview(shown, anchor); };
   actions_.choose_film = [this](const bridge::WebHit& own, const std::vector<bridge::WebHit>& candidates,
                                 const std::string& hint,
                                 QWidget* anchor) { open_film_choice(own, candidates, hint, anchor); };
-  state_->set_finished([this](bool whole) {
+  state_->adding().set_finished([this](bool whole) {
     if (whole) accept();
   });
 
@@ -106,8 +96,9 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
   family_ = new QComboBox(this);
   family_->setObjectName("webFamily");
   family_->setMaximumWidth(260);
-  for (const Family& family : model_->collection().families()) family_->addItem(q(family.name), q(family.id));
-  family_->setVisible(model_->collection().families().size() >= 2);
+  const std::vector<Family>& families = state_->sources().families();
+  for (const Family& family : families) family_->addItem(q(family.name), q(family.id));
+  family_->setVisible(families.size() >= 2);
   family_->setAccessibleName(q(phrases::text("web.family")));
   connect(family_, &QComboBox::activated, this,
           [this](int index) { state_->set_family_id(family_->itemData(index).toString().toStdString()); });
@@ -140,23 +131,7 @@ WebAddSheet::WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices service
   frame.body().addWidget(body_, 1);
   build_bottom_bar(frame.buttons());
 
-  token_ = state_->observe([this](WebAddChanges changed) {
-    if (changed.has(WebAddChange::Family)) show_body();
-    if (changed.any({WebAddChange::Family, WebAddChange::Query, WebAddChange::Badges, WebAddChange::Notices}))
-      show_search_bar();
-    if (changed.any({WebAddChange::Results, WebAddChange::Chosen, WebAddChange::Fills,
-                     WebAddChange::Thumbnails, WebAddChange::Family, WebAddChange::Badges}))
-      show_results();
-    if (changed.any({WebAddChange::Scans, WebAddChange::Chosen, WebAddChange::Fills, WebAddChange::Thumbnails,
-                     WebAddChange::Family}))
-      show_basket();
-    if (changed.any({WebAddChange::Adding, WebAddChange::Chosen, WebAddChange::Scans, WebAddChange::Family}))
-      show_bottom();
-    if (changed.has(WebAddChange::Scans) && state_->phone_received_at() != phone_seen_) {
-      phone_seen_ = state_->phone_received_at();
-      if (popover_) popover_->hide();
-    }
-  });
+  follow_parts();
   show_body();
   take_codes();
   show_search_bar();
@@ -175,7 +150,7 @@ void WebAddSheet::build_search_area(QVBoxLayout* area) {
   kind_->setAccessibleName(kind_->toolTip());
   connect(kind_, &QComboBox::activated, this, [this](int index) {
     const QString kind = kind_->itemData(index).toString();
-    state_->set_badge_kind(kind.isEmpty() ? std::nullopt : std::optional(kind.toStdString()));
+    state_->badges().set_kind(kind.isEmpty() ? std::nullopt : std::optional(kind.toStdString()));
     search_->setFocus();
   });
   search_row->addWidget(kind_);
@@ -184,7 +159,7 @@ void WebAddSheet::build_search_area(QVBoxLayout* area) {
   search_->setClearButtonEnabled(true);
   search_->setMinimumHeight(28);
   connect(search_, &QLineEdit::textEdited, this,
-          [this](const QString& text) { state_->set_query(text.toStdString()); });
+          [this](const QString& text) { state_->searching().set_query(text.toStdString()); });
   connect(search_, &QLineEdit::returnPressed, this, [this] {
     state_->submit();
     search_->setFocus();
@@ -244,19 +219,19 @@ QWidget* WebAddSheet::build_results_pane() {
   selection_ = new QPushButton(pane);
   selection_->setObjectName("webSelectionButton");
   selection_->setAutoDefault(false);
-  connect(selection_, &QPushButton::clicked, this, [this] { state_->toggle_chosen(selected_results()); });
+  connect(selection_, &QPushButton::clicked, this,
+          [this] { state_->choice().toggle_chosen(selected_results()); });
   head->addWidget(selection_);
   sort_menu_ = new QComboBox(pane);
   sort_menu_->setObjectName("webSort");
   sort_menu_->setToolTip(q(phrases::text("web.sort")));
   sort_menu_->setAccessibleName(sort_menu_->toolTip());
-  for (const WebSort sort : {WebSort::Image, WebSort::Newest, WebSort::Oldest, WebSort::Source})
+  for (const WebSort sort : web_sorts)
     sort_menu_->addItem(q(phrases::text("web.sort." + web_sort_name(sort))), q(web_sort_name(sort)));
-  sort_menu_->setCurrentIndex(sort_menu_->findData(q(web_sort_name(sort_))));
+  sort_menu_->setCurrentIndex(sort_menu_->findData(q(web_sort_name(state_->searching().sort()))));
   connect(sort_menu_, &QComboBox::activated, this, [this](int index) {
-    sort_ = web_sort_named(sort_menu_->itemData(index).toString().toStdString()).value_or(WebSort::Image);
-    state_->services().defaults->set_text("webSort", web_sort_name(sort_));
-    show_results();
+    state_->searching().set_sort(
+        web_sort_named(sort_menu_->itemData(index).toString().toStdString()).value_or(WebSort::Image));
   });
   head->addWidget(sort_menu_);
   layout->addLayout(head);
@@ -291,10 +266,11 @@ QWidget* WebAddSheet::build_results_pane() {
   });
   connect(results_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
     if (const auto hit = hit_at(results_->row(item))) {
+      WebChoice& choice = state_->choice();
       if (selected_keys_.contains(web_hit_key(*hit)))
-        state_->toggle_chosen(selected_results());
+        choice.toggle_chosen(selected_results());
       else
-        state_->toggle_chosen(state_->selected_results({web_hit_key(*hit)}, sort_));
+        choice.toggle_chosen(choice.selected_results({web_hit_key(*hit)}, state_->searching().sort()));
     }
   });
   results_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -352,8 +328,8 @@ void WebAddSheet::build_bottom_bar(SheetButtons& bottom) {
   cancel_ = bottom.button(shared_texts::cancel());
   cancel_->setObjectName("webCancel");
   connect(cancel_, &QPushButton::clicked, this, [this] {
-    if (state_->adding()) {
-      state_->stop_add();
+    if (state_->adding().progress()) {
+      state_->adding().stop_add();
     } else {
       close_or_ask();
     }
@@ -361,7 +337,7 @@ void WebAddSheet::build_bottom_bar(SheetButtons& bottom) {
   // Return presses Add from where no field or list takes it (keyPressEvent).
   add_ = bottom.button("");
   add_->setObjectName("webAdd");
-  connect(add_, &QPushButton::clicked, this, [this] { state_->add(); });
+  connect(add_, &QPushButton::clicked, this, [this] { state_->adding().add(); });
 }
 
 QWidget* WebAddSheet::make_category_question() {
@@ -385,10 +361,7 @@ QWidget* WebAddSheet::make_category_question() {
     auto* button = new QPushButton(q(web_category_name(category)), page);
     button->setObjectName(q("webCategory." + category));
     button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, [this, category] {
-      set_web_category(*model_, category, state_->family_id());
-      state_->load_family();
-    });
+    connect(button, &QPushButton::clicked, this, [this, category] { state_->set_category(category); });
     buttons->addWidget(button);
   }
   buttons->addStretch();
@@ -398,38 +371,38 @@ QWidget* WebAddSheet::make_category_question() {
 }
 
 void WebAddSheet::show_body() {
-  if (!state_->category()) {
-    std::string family;
-    for (const Family& own : model_->collection().families())
-      if (own.id == state_->family_id()) family = own.name;
+  const WebFamilySources& sources = state_->sources();
+  if (!sources.category()) {
     question_->findChild<QLabel*>("webCategoryTitle")
-        ->setText(q(phrases::filled("web.categoryQuestion", {{"family", family}})));
+        ->setText(q(phrases::filled("web.categoryQuestion", {{"family", sources.family_name()}})));
     body_->setCurrentWidget(question_);
-  } else if (state_->sources().empty()) {
+  } else if (sources.sources().empty()) {
     no_source_->setText(
-        q(phrases::text(state_->category_has_sources() ? "web.noSourceTicked" : "web.noSource")));
+        q(phrases::text(sources.category_has_sources() ? "web.noSourceTicked" : "web.noSource")));
     body_->setCurrentWidget(no_source_);
   } else {
     body_->setCurrentWidget(main_);
   }
-  family_->setCurrentIndex(family_->findData(q(state_->family_id())));
+  family_->setCurrentIndex(family_->findData(q(sources.family_id())));
 }
 
 void WebAddSheet::show_search_bar() {
-  const std::vector<std::string> kinds = state_->badge_kinds();
+  const WebBadges& taken = state_->badges();
+  const WebSearching& searching = state_->searching();
+  const std::vector<std::string> kinds = state_->sources().badge_kinds();
   kind_->clear();
   kind_->addItem(q(phrases::text("web.badgeAll")), QString());
   for (const std::string& kind : kinds) kind_->addItem(q(badge_kind_text(kind)), q(kind));
-  kind_->setCurrentIndex(std::max(0, kind_->findData(q(state_->badge_kind().value_or("")))));
+  kind_->setCurrentIndex(std::max(0, kind_->findData(q(taken.kind().value_or("")))));
   kind_->setVisible(!kinds.empty());
-  if (search_->text() != q(state_->query())) search_->setText(q(state_->query()));
-  search_->setPlaceholderText(q(badge_prompt_text(state_->badge_kind())));
-  search_button_->setEnabled(state_->can_search());
-  finding_->setVisible(state_->finding_badges());
+  if (search_->text() != q(searching.query())) search_->setText(q(searching.query()));
+  search_->setPlaceholderText(q(badge_prompt_text(taken.kind())));
+  search_button_->setEnabled(searching.can_search());
+  finding_->setVisible(taken.finding());
 
   clear_layout(chips_);
   narrow_ = nullptr;
-  const std::vector<bridge::WebBadge>& badges = state_->badges();
+  const std::vector<bridge::WebBadge>& badges = taken.taken();
   const auto chevron = [this] {
     auto* sign = new QLabel(badge_row_);
     sign->setPixmap(icons::icon("chevron.right", QColor(0, 0, 0, 120), 12).pixmap(12, 12));
@@ -440,12 +413,12 @@ void WebAddSheet::show_search_bar() {
     chips_->addWidget(new WebBadgeChip(
         badges[at],
         [this, badge = badges[at]] {
-          state_->remove_badge(badge);
+          state_->badges().remove_badge(badge);
           search_->setFocus();
         },
         badge_row_));
   }
-  if (const std::optional<std::string> narrower = state_->narrowing_kind()) {
+  if (const std::optional<std::string> narrower = taken.narrowing_kind()) {
     chevron();
     narrow_ = new QComboBox(badge_row_);
     narrow_->setObjectName("webNarrow");
@@ -453,14 +426,14 @@ void WebAddSheet::show_search_bar() {
     narrow_->setAccessibleName(narrow_->toolTip());
     narrow_->addItem(q(phrases::text("web.badgeAll")), QString());
     narrow_->addItem(q(badge_kind_text(*narrower)), q(*narrower));
-    narrow_->setCurrentIndex(state_->narrowing() == narrower ? 1 : 0);
+    narrow_->setCurrentIndex(taken.narrowing() == narrower ? 1 : 0);
     connect(narrow_, &QComboBox::activated, this, [this](int index) {
       const QString kind = narrow_->itemData(index).toString();
-      state_->narrow(kind.isEmpty() ? std::nullopt : std::optional(kind.toStdString()));
+      state_->badges().narrow(kind.isEmpty() ? std::nullopt : std::optional(kind.toStdString()));
     });
     chips_->addWidget(narrow_);
   }
-  if (const auto source = state_->badge_source()) {
+  if (const auto source = searching.badge_source()) {
     QLabel* only =
         web_text_label(phrases::filled("web.badgesOnly", {{"source", source->name}}), badge_row_, true);
     only->setFont(sheet_font(*only, 0.92));
@@ -471,14 +444,14 @@ void WebAddSheet::show_search_bar() {
   show_badge_list();
 
   clear_layout(notices_);
-  for (const std::string& text : state_->notices())
+  for (const std::string& text : state_->adding().notices())
     notices_->addWidget(web_signed_line("info.circle", text, true, this));
 }
 
 // The list is a popover under the control its choice came from: the search field, or the narrowing picker.
 // It stays while its choice is open, so that its filter field keeps what is typed and the focus.
 void WebAddSheet::show_badge_list() {
-  const std::optional<WebBadgeChoice>& choice = state_->choosing();
+  const std::optional<WebBadgeChoice>& choice = state_->badges().choosing();
   if (badge_list_ && (!choice || choice->id != badge_list_->choice_id())) {
     badge_list_->hide();
     badge_list_->deleteLater();
@@ -492,7 +465,7 @@ void WebAddSheet::show_badge_list() {
   }
   badge_list_ = new WebBadgeList(
       state_, *choice,
-      application_web_source_world(model_->scheduling(), state_->services().defaults).account, main_);
+      application_web_source_world(state_->scheduling(), state_->services().defaults).account, main_);
   badge_list_->setWindowFlags(Qt::Popup);
   badge_list_->setAttribute(Qt::WA_DeleteOnClose);
   QWidget* anchor =
@@ -539,15 +512,14 @@ void WebAddSheet::add_pane_row(QWidget* widget, const QString& text) {
 void WebAddSheet::add_hit_rows(const std::vector<bridge::WebHit>& hits,
                                const std::optional<std::string>& source_name, bool named) {
   std::map<std::string, std::string> names;
-  for (const WebResults& entry : state_->results()) names.emplace(entry.source.id, entry.source.name);
+  for (const WebResults& entry : state_->searching().results())
+    names.emplace(entry.source.id, entry.source.name);
   for (const bridge::WebHit& hit : hits) {
     std::optional<std::string> name = source_name;
     if (named)
       if (const auto found = names.find(hit.source); found != names.end()) name = found->second;
     // The row is drawn from the result as its source gave it, which its completion is found by.
-    bridge::WebHit own = hit;
-    for (const auto& [key, fill] : state_->fills())
-      if (fill.completed && web_hit_key(*fill.completed) == web_hit_key(hit)) own = fill.original;
+    const bridge::WebHit own = state_->completions().as_given(hit);
     auto* row = new WebHitRow(state_, own, name, *thumbnails_, actions_, results_);
     add_pane_row(row, row->text());
     rows_.back() = own;
@@ -564,21 +536,13 @@ void WebAddSheet::show_results() {
   results_->clear();
   rows_.clear();
   show_results_head();
-  const std::vector<WebResults>& results = state_->results();
-  std::optional<std::string> message;
-  if (!state_->searched_text()) {
-    message = state_->badges().empty()
-                  ? phrases::text("web.resultsEmpty")
-                  : phrases::filled("web.badgeWithin", {{"name", state_->badges().back().name}});
-  } else if (!results.empty() && std::ranges::none_of(results, [](const WebResults& entry) {
-               return entry.loading || !entry.hits.empty();
-             })) {
-    message = phrases::text("web.nothing");
-  }
+  const WebSearching& searching = state_->searching();
+  const std::vector<WebResults>& results = searching.results();
+  const std::optional<std::string> message = searching.message();
   results_message_->setText(q(message.value_or("")));
   results_message_->setVisible(message.has_value());
   results_->setVisible(!message);
-  if (!message && sort_ == WebSort::Source) {
+  if (!message && searching.sort() == WebSort::Source) {
     for (const WebResults& entry : results) {
       auto* head = new QWidget(results_);
       auto* row = new QHBoxLayout(head);
@@ -598,23 +562,25 @@ void WebAddSheet::show_results() {
         add_pane_row(nothing, nothing->text());
       }
       std::vector<bridge::WebHit> shown;
-      for (const bridge::WebHit& hit : entry.hits) shown.push_back(state_->hit_to_add(hit));
+      for (const bridge::WebHit& hit : entry.hits) shown.push_back(state_->completions().hit_to_add(hit));
       add_hit_rows(shown, std::nullopt, false);
       if (!entry.loading && entry.more) {
         QPushButton* more = sheet_link(phrases::text("web.more"), results_);
         more->setObjectName(q("webMore." + entry.source.id));
-        connect(more, &QPushButton::clicked, this, [this, id = entry.source.id] { state_->load_more(id); });
+        connect(more, &QPushButton::clicked, this,
+                [this, id = entry.source.id] { state_->searching().load_more(id); });
         add_pane_row(more, more->text());
       }
     }
   } else if (!message) {
-    add_hit_rows(state_->sorted_hits(sort_), std::nullopt, true);
+    add_hit_rows(searching.sorted_hits(searching.sort()), std::nullopt, true);
     for (const WebResults& entry : results) {
       if (!entry.more || entry.loading) continue;
       QPushButton* more =
           sheet_link(phrases::filled("web.moreFrom", {{"source", entry.source.name}}), results_);
       more->setObjectName(q("webMore." + entry.source.id));
-      connect(more, &QPushButton::clicked, this, [this, id = entry.source.id] { state_->load_more(id); });
+      connect(more, &QPushButton::clicked, this,
+              [this, id = entry.source.id] { state_->searching().load_more(id); });
       add_pane_row(more, q(phrases::filled("web.moreFrom", {{"source", entry.source.name}})));
     }
   }
@@ -636,15 +602,15 @@ void WebAddSheet::show_results() {
 void WebAddSheet::show_results_head() {
   clear_layout(tallies_->layout());
   clear_layout(troubles_->layout());
-  for (const WebResults& entry : state_->results()) {
-    if (state_->searched_text()) {
+  const WebSearching& searching = state_->searching();
+  for (const WebResults& entry : searching.results()) {
+    if (searching.searched_text()) {
       auto* tally = new QWidget(tallies_);
       tally->setObjectName(q("webTally." + entry.source.id));
       auto* row = new QHBoxLayout(tally);
       row->setContentsMargins(0, 0, 0, 0);
       row->setSpacing(4);
-      std::string said = entry.source.name;
-      if (!entry.loading && !entry.trouble) said += " " + std::to_string(entry.hits.size());
+      const std::string said = WebSearching::tally(entry);
       QLabel* text = web_text_label(said, tally, true);
       text->setWordWrap(false);
       text->setFont(sheet_font(*text, 0.92));
@@ -656,11 +622,12 @@ void WebAddSheet::show_results_head() {
     if (!entry.trouble) continue;
     troubles_->layout()->addWidget(web_signed_line(
         "exclamationmark.triangle", web_trouble_text(*entry.trouble, entry.source), true, troubles_));
-    if (sheet_relinks(entry)) {
+    if (web_relinks(entry.source, entry.trouble)) {
       auto* relink = new WebAccountRelinkView(
           entry.source,
-          application_web_source_world(model_->scheduling(), state_->services().defaults).account,
-          state_->services().defaults, [this, id = entry.source.id] { state_->search_again(id); }, troubles_);
+          application_web_source_world(state_->scheduling(), state_->services().defaults).account,
+          state_->services().defaults, [this, id = entry.source.id] { state_->searching().search_again(id); },
+          troubles_);
       relink->setObjectName(q("webRelink." + entry.source.id));
       relink->setContentsMargins(24, 0, 0, 0);
       troubles_->layout()->addWidget(relink);
@@ -670,12 +637,12 @@ void WebAddSheet::show_results_head() {
 }
 
 std::vector<bridge::WebHit> WebAddSheet::selected_results() const {
-  return state_->selected_results(selected_keys_, sort_);
+  return state_->choice().selected_results(selected_keys_, state_->searching().sort());
 }
 
 void WebAddSheet::show_selection() {
   const std::vector<bridge::WebHit> selected = selected_results();
-  selection_->setText(web_action_text(state_->selection_title(selected)));
+  selection_->setText(web_action_text(state_->choice().selection_title(selected)));
   selection_->setVisible(selected.size() >= 2);
 }
 
@@ -683,20 +650,21 @@ void WebAddSheet::show_selection() {
 QMenu* WebAddSheet::results_menu(int row) {
   const std::optional<bridge::WebHit> hit = hit_at(row);
   if (!hit) return nullptr;
-  const std::vector<bridge::WebHit> selected = selected_keys_.contains(web_hit_key(*hit))
-                                                   ? selected_results()
-                                                   : state_->selected_results({web_hit_key(*hit)}, sort_);
+  const std::vector<bridge::WebHit> selected =
+      selected_keys_.contains(web_hit_key(*hit))
+          ? selected_results()
+          : state_->choice().selected_results({web_hit_key(*hit)}, state_->searching().sort());
   if (selected.empty()) return nullptr;
   auto* menu = new QMenu(this);
   menu->setObjectName("webResultsMenu");
-  menu->addAction(web_action_text(state_->selection_title(selected)), this,
-                  [this, selected] { state_->toggle_chosen(selected); });
+  menu->addAction(web_action_text(state_->choice().selection_title(selected)), this,
+                  [this, selected] { state_->choice().toggle_chosen(selected); });
   return menu;
 }
 
 void WebAddSheet::show_basket() {
-  const std::vector<WebBasketLine> lines = state_->basket_lines();
-  basket_title_->setText(q(phrases::web_basket(static_cast<std::int64_t>(state_->chosen().size()))));
+  const std::vector<WebBasketLine> lines = state_->scans().basket_lines();
+  basket_title_->setText(q(state_->choice().basket_title()));
   const int scrolled = basket_->verticalScrollBar()->value();
   basket_->clear();
   basket_message_->setVisible(lines.empty());
@@ -726,14 +694,15 @@ void WebAddSheet::show_basket() {
 
 // A code that settled less than a second ago flashes its line twice, once for each settling.
 void WebAddSheet::flash_settled(const std::vector<WebBasketLine>& lines) {
-  const std::int64_t now = model_->scheduling().clock->now();
+  const std::int64_t now = state_->scheduling().clock->now();
+  const WebScans& scans = state_->scans();
   for (const WebBasketLine& line : lines) {
-    if (!line.scan || !web_line_settled_lately(*state_, line, now)) continue;
+    if (!scans.settled_lately(line, now)) continue;
     const std::string scan = line.scan->id;
-    const std::int64_t settled = state_->settled_at().at(scan);
+    const std::int64_t settled = scans.settled_at().at(scan);
     if (const auto known = flashes_.find(scan); known != flashes_.end() && known->second.first == settled)
       continue;
-    auto flash = std::make_unique<WebFlash>(model_->scheduling().main, [this, scan](bool lit) {
+    auto flash = std::make_unique<WebFlash>(state_->scheduling().main, [this, scan](bool lit) {
       for (int row = 0; row < basket_->count(); ++row)
         if (WebBasketRow* shown = basket_row(row);
             shown && basket_->item(row)->data(Qt::UserRole + 1) == q(scan))
@@ -746,12 +715,9 @@ void WebAddSheet::flash_settled(const std::vector<WebBasketLine>& lines) {
 }
 
 void WebAddSheet::show_bottom() {
-  std::string credits;
-  for (const bridge::WebSource& source : state_->sources())
-    if (!source.mention.empty()) credits += (credits.empty() ? "" : " ") + source.mention;
-  credits_->setText(q(credits));
-  const auto& adding = state_->adding();
-  const auto chosen = static_cast<std::int64_t>(state_->chosen().size());
+  credits_->setText(q(state_->sources().credits()));
+  const WebAdding& part = state_->adding();
+  const auto& adding = part.progress();
   progress_bar_->setVisible(adding.has_value());
   progress_->setVisible(adding.has_value());
   add_->setVisible(!adding);
@@ -759,20 +725,21 @@ void WebAddSheet::show_bottom() {
   if (adding) {
     progress_bar_->setRange(0, static_cast<int>(std::max<std::int64_t>(adding->second, 1)));
     progress_bar_->setValue(static_cast<int>(adding->first));
-    progress_->setText(q(phrases::web_adding(std::to_string(adding->first), std::to_string(adding->second))));
+    progress_->setText(q(part.progress_text()));
   }
-  add_->setText(q(chosen > 0 ? phrases::web_add_count(chosen) : phrases::text("web.add")));
-  add_->setEnabled(chosen > 0 && !adding);
+  add_->setText(q(part.add_title()));
+  add_->setEnabled(part.can_add());
   family_->setEnabled(!adding);
 }
 
 void WebAddSheet::preview(int row) {
-  if (const std::optional<bridge::WebHit> hit = hit_at(row)) open_preview(state_->hit_to_add(*hit), results_);
+  if (const std::optional<bridge::WebHit> hit = hit_at(row))
+    open_preview(state_->completions().hit_to_add(*hit), results_);
 }
 
 void WebAddSheet::open_preview(const bridge::WebHit& shown, QWidget* anchor) {
   if (bubble_) bubble_->close();
-  auto* bubble = new WebPreviewBubble(*state_, shown, *thumbnails_, this);
+  auto* bubble = new WebPreviewBubble(state_->sources(), shown, *thumbnails_, this);
   bubble->adjustSize();
   const QPoint at = anchor->mapToGlobal(QPoint(anchor->width(), 0));
   bubble->move(at);
@@ -792,7 +759,7 @@ void WebAddSheet::open_film_choice(const bridge::WebHit& own, const std::vector<
 
 void WebAddSheet::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
-    if (!state_->adding()) close_or_ask();
+    if (!state_->adding().progress()) close_or_ask();
     return;
   }
   // Return adds the chosen results, unless a text field (which submits) or a list that acts on its rows (the
@@ -808,41 +775,76 @@ void WebAddSheet::keyPressEvent(QKeyEvent* event) {
 }
 
 void WebAddSheet::close_or_ask() {
-  if (state_->chosen().empty() && state_->scans().empty()) {
+  if (state_->adding().closes_at_once()) {
     reject();
     return;
   }
   if (ask_destructive_question(
-          {phrases::text(state_->scans().empty() ? "web.closeQuestion" : "web.closeQuestionScans"),
-           {},
-           phrases::text("web.close"),
-           {},
-           QMessageBox::Question},
+          {state_->adding().close_question(), {}, phrases::text("web.close"), {}, QMessageBox::Question},
           this))
     reject();
 }
 
-WebAddSheet::~WebAddSheet() {
-  if (const auto& relay = state_->services().relay) relay->detach(state_.get());
-}
+WebAddSheet::~WebAddSheet() = default;
 
-// The scanner's codes reach the basket from the sheet's own fields and from the window's queue, and the
-// phone's through the relay while the sheet is attached.
+// The scanner's codes reach the basket from the sheet's own fields, and from the window's queue and the
+// phone through the state.
 void WebAddSheet::take_codes() {
   const std::weak_ptr<WebAddState> weak = state_;
   ScannerWatch::shared().enroll(this,
                                 {true,
                                  [weak](const std::string& code) {
-                                   if (const auto state = weak.lock()) state->add_scan(code, false);
+                                   if (const auto state = weak.lock()) state->scans().add_scan(code, false);
                                  }},
-                                model_->scheduling());
-  auto& queue = model_->part<ScannedForWeb>();
-  const auto take = [this, &queue] {
-    for (const std::string& code : queue.take()) state_->add_scan(code, false);
+                                state_->scheduling());
+  state_->take_codes();
+}
+
+// Each part's notices redraw what shows it.
+void WebAddSheet::follow_parts() {
+  const auto everything = [this] {
+    show_body();
+    show_search_bar();
+    show_results();
+    show_basket();
+    show_bottom();
   };
-  queued_ = queue.observe([take](Changes<ScannedForWebChange>) { take(); });
-  take();
-  if (const auto& relay = state_->services().relay) relay->attach(state_);
+  tokens_ = {
+      state_->sources().observe([this, everything](Changes<WebFamilyChange> changed) {
+        if (changed.has(WebFamilyChange::Family)) return everything();
+        show_results();
+        show_basket();
+      }),
+      state_->searching().observe([this](Changes<WebSearchChange> changed) {
+        if (changed.has(WebSearchChange::Query)) show_search_bar();
+        if (changed.any({WebSearchChange::Results, WebSearchChange::Sort})) show_results();
+      }),
+      state_->badges().observe([this](Changes<WebBadgesChange>) {
+        show_search_bar();
+        show_results();
+      }),
+      state_->choice().observe([this](Changes<WebChoiceChange>) {
+        show_results();
+        show_basket();
+        show_bottom();
+      }),
+      state_->completions().observe([this](Changes<WebCompletionChange>) {
+        show_results();
+        show_basket();
+      }),
+      state_->scans().observe([this](Changes<WebScansChange>) {
+        show_basket();
+        show_bottom();
+        if (state_->scans().phone_received_at() != phone_seen_) {
+          phone_seen_ = state_->scans().phone_received_at();
+          if (popover_) popover_->hide();
+        }
+      }),
+      state_->adding().observe([this](Changes<WebAddingChange> changed) {
+        if (changed.has(WebAddingChange::Notices)) show_search_bar();
+        if (changed.has(WebAddingChange::Adding)) show_bottom();
+      }),
+  };
 }
 
 void WebAddSheet::show_phone() {

@@ -4,9 +4,10 @@
 // kind, badge list, chips and narrowing picker, the results pane (each source's tally and trouble, the
 // results flat in the chosen order or in one section per source, further pages), the basket pane with its
 // lines and the add button with its progress, the preview bubble and the choice of another film, and the
-// category question of a family that has no web category. Every action goes to the sheet's `WebAddState`;
-// the sheet keeps only what it shows (the decoded thumbnails, the bubbles, the close question, the selection
-// of results). Texts from the web are shown as plain text.
+// category question of a family that has no web category. Every action goes to an operation of a part of
+// the sheet's `WebAddState`, which the sheet is made over; the sheet keeps only what it shows (the decoded
+// thumbnails, the bubbles, the close question, the selection of results). Texts from the web are shown as
+// plain text.
 
 #include <QDialog>
 #include <QPointer>
@@ -45,7 +46,7 @@ class SheetButtons;
 
 class WebAddSheet final : public QDialog {
  public:
-  WebAddSheet(std::shared_ptr<AppModel> model, WebAddServices services, QWidget* parent);
+  WebAddSheet(std::shared_ptr<WebAddState> state, QWidget* parent);
   ~WebAddSheet() override;
 
   WebAddState& state() const { return *state_; }
@@ -118,12 +119,11 @@ class WebAddSheet final : public QDialog {
   void open_film_choice(const bridge::WebHit& own, const std::vector<bridge::WebHit>& candidates,
                         const std::string& hint, QWidget* anchor);
   void take_codes();
+  void follow_parts();
 
-  std::shared_ptr<AppModel> model_;
   std::shared_ptr<WebAddState> state_;
   std::unique_ptr<WebThumbnails> thumbnails_;
   WebRowActions actions_;
-  WebSort sort_ = WebSort::Image;
   std::vector<std::optional<bridge::WebHit>> rows_;
   // The keys selected in the results; they outlive a redraw of the list.
   std::set<std::string> selected_keys_;
@@ -165,8 +165,7 @@ class WebAddSheet final : public QDialog {
   QToolButton* phone_ = nullptr;
   QPointer<WebPhonePopover> popover_;
   std::optional<std::int64_t> phone_seen_;
-  Observers::Token token_;
-  Observers::Token queued_;
+  std::vector<Observers::Token> tokens_;
 };
 
 }  // namespace quillex::app

@@ -26,12 +26,6 @@ namespace {
 
 constexpr int kBadgeRow = 44;
 
-bool badge_relinks(const WebBadgeResults& entry) {
-  return entry.source.account && entry.trouble &&
-         (std::holds_alternative<bridge::WebTrouble::KeyMissing>(entry.trouble->value) ||
-          std::holds_alternative<bridge::WebTrouble::KeyRefused>(entry.trouble->value));
-}
-
 QFont badge_callout(const QWidget& widget) {
   QFont font = widget.font();
   font.setPointSizeF(font.pointSizeF() * 0.92);
@@ -69,10 +63,10 @@ WebBadgeList::WebBadgeList(const std::shared_ptr<WebAddState>& state, const WebB
         q(choice.kind == "series" ? phrases::text("web.badgeSeriesFilter") : badge_kind_text(choice.kind)));
     const std::weak_ptr<WebAddState> weak = state;
     connect(filter_, &QLineEdit::textEdited, this, [weak](const QString& text) {
-      if (const auto held = weak.lock()) held->type_badge_filter(text.toStdString());
+      if (const auto held = weak.lock()) held->badges().type_badge_filter(text.toStdString());
     });
     connect(filter_, &QLineEdit::returnPressed, this, [this, weak] {
-      if (const auto held = weak.lock()) held->submit_badge_filter(filter_->text().toStdString());
+      if (const auto held = weak.lock()) held->badges().submit_badge_filter(filter_->text().toStdString());
     });
     layout->addWidget(filter_);
     filter_->setFocus();
@@ -116,15 +110,12 @@ void WebBadgeList::show_choice(const WebBadgeChoice& choice) {
     said->setPalette(palette);
     row->addWidget(said, 1);
     troubles_->addWidget(line);
-    if (badge_relinks(entry)) {
+    if (web_relinks(entry.source, entry.trouble)) {
       const auto state = weak.lock();
       auto* relink = new WebAccountRelinkView(
           entry.source, relink_, state ? state->services().defaults : nullptr,
           [weak] {
-            const auto held = weak.lock();
-            if (!held || !held->choosing()) return;
-            const WebBadgeChoice open = *held->choosing();
-            held->find_badges(open.kind, open.text, open.from_field);
+            if (const auto held = weak.lock()) held->badges().find_again();
           },
           this);
       relink->setObjectName(q("webBadgeRelink." + entry.source.id));
@@ -189,7 +180,7 @@ void WebBadgeList::show_choice(const WebBadgeChoice& choice) {
     more->setAutoDefault(false);
     more->setStyleSheet("QPushButton { color: palette(link); border: none; text-align: left; }");
     connect(more, &QPushButton::clicked, this, [weak, source = entry.source.id] {
-      if (const auto held = weak.lock()) held->more_badges(source);
+      if (const auto held = weak.lock()) held->badges().more_badges(source);
     });
     item->setData(Qt::AccessibleTextRole, q(title));
     list_->setItemWidget(item, more);
@@ -207,7 +198,8 @@ void WebBadgeList::hideEvent(QHideEvent* event) {
   QFrame::hideEvent(event);
   if (!isWindow()) return;
   const auto state = state_.lock();
-  if (state && state->choosing() && state->choosing()->id == choice_id_) state->close_choice();
+  if (state && state->badges().choosing() && state->badges().choosing()->id == choice_id_)
+    state->badges().close_choice();
 }
 
 void WebBadgeList::keyPressEvent(QKeyEvent* event) {
@@ -222,7 +214,7 @@ bool WebBadgeList::take(int row) {
   if (taken_ || row < 0 || row >= static_cast<int>(shown_.size())) return false;
   taken_ = true;
   const bridge::WebBadge badge = shown_[static_cast<std::size_t>(row)];
-  if (const auto held = state_.lock()) held->take_badge(badge);
+  if (const auto held = state_.lock()) held->badges().take_badge(badge);
   return true;
 }
 

@@ -53,12 +53,6 @@ QFont basket_callout(const QWidget& widget) {
   return font;
 }
 
-std::optional<std::string> basket_source_name(const WebAddState& state, const std::string& id) {
-  for (const bridge::WebSource& source : state.sources())
-    if (source.id == id) return source.name;
-  return std::nullopt;
-}
-
 }  // namespace
 
 WebBasketRow::WebBasketRow(const std::shared_ptr<WebAddState>& state, const WebBasketLine& line,
@@ -71,7 +65,7 @@ WebBasketRow::WebBasketRow(const std::shared_ptr<WebAddState>& state, const WebB
   if (line.item) {
     add_result(state, *line.item, line.scan ? &*line.scan : nullptr, "", thumbnails, actions);
   } else if (line.scan) {
-    const WebScanOutcome outcome = state->outcome(*line.scan);
+    const WebScanOutcome outcome = state->scans().outcome(*line.scan);
     warns_ = web_outcome_warns(outcome.kind);
     if (outcome.hit && outcome.kind != WebScanOutcome::Kind::Known)
       add_result(state, *outcome.hit, &*line.scan, "web.choose", thumbnails, actions);
@@ -89,7 +83,7 @@ WebBasketRow::WebBasketRow(const std::shared_ptr<WebAddState>& state, const WebB
   remove->setAccessibleName(remove->toolTip());
   const std::weak_ptr<WebAddState> weak = state;
   connect(remove, &QToolButton::clicked, this, [weak, line] {
-    if (const auto held = weak.lock()) held->remove_line(line);
+    if (const auto held = weak.lock()) held->scans().remove_line(line);
   });
   row->addWidget(remove);
   remove_ = remove;
@@ -99,11 +93,11 @@ void WebBasketRow::add_result(const std::shared_ptr<WebAddState>& state, const b
                               const WebScan* scan, const std::string& choose, WebThumbnails& thumbnails,
                               const WebRowActions& actions) {
   auto* row = static_cast<QHBoxLayout*>(layout());
-  const bridge::WebHit shown = state->hit_to_add(own);
+  const bridge::WebHit shown = state->completions().hit_to_add(own);
   row->addWidget(web_thumbnail(thumbnails, shown.thumbnail, {40, 56}, this));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
-  auto* lines = new WebHitLines(state, own, basket_source_name(*state, shown.source), actions, this);
+  auto* lines = new WebHitLines(state, own, state->sources().source_name(shown.source), actions, this);
   texts->addWidget(lines);
   texts_ << lines->text();
   if (scan) texts->addWidget(origin(*scan, this));
@@ -113,7 +107,7 @@ void WebBasketRow::add_result(const std::shared_ptr<WebAddState>& state, const b
     action_->setAutoDefault(false);
     const std::weak_ptr<WebAddState> weak = state;
     connect(action_, &QPushButton::clicked, this, [weak, shown] {
-      if (const auto held = weak.lock()) held->toggle_choice(shown);
+      if (const auto held = weak.lock()) held->choice().toggle_choice(shown);
     });
     texts->addWidget(action_, 0, Qt::AlignLeft);
     texts_ << action_->text();
@@ -167,9 +161,9 @@ void WebBasketRow::add_status(const std::shared_ptr<WebAddState>& state, const W
       const auto held = weak.lock();
       if (!held) return;
       if (several)
-        held->show_scan(scan);
+        held->scans().show_scan(scan);
       else
-        held->retry_scan(scan);
+        held->scans().retry_scan(scan);
     });
     texts->addWidget(action_, 0, Qt::AlignLeft);
     texts_ << action_->text();

@@ -14,7 +14,6 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/web/web_labels.hpp"
-#include "Quillex5/model/web/web_sources.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/web/web_source_views.hpp"
@@ -56,10 +55,6 @@ QProgressBar* hit_spinner(QWidget* parent) {
   return spinner;
 }
 
-std::string hit_source_name(const WebAddState& state, const std::string& id) {
-  return web_source_name(*state.services().defaults, id, state.services().language);
-}
-
 // A row of a film to choose: the whole row takes the click.
 class FilmRow final : public QFrame {
  public:
@@ -84,8 +79,8 @@ QImage WebThumbnails::image(const std::optional<std::string>& address) {
   if (!address) return {};
   const QString key = q(*address);
   if (const auto found = decoded_.constFind(key); found != decoded_.constEnd()) return *found;
-  const auto bytes = state_.thumbnails().find(*address);
-  if (bytes == state_.thumbnails().end()) return {};
+  const auto bytes = completions_.thumbnails().find(*address);
+  if (bytes == completions_.thumbnails().end()) return {};
   QImage image = QImage::fromData(reinterpret_cast<const uchar*>(bytes->second.data()),
                                   static_cast<int>(bytes->second.size()));
   decoded_.insert(key, image);
@@ -128,7 +123,8 @@ WebHitLines::WebHitLines(const std::shared_ptr<WebAddState>& state, const bridge
                          const std::optional<std::string>& source_name, const WebRowActions& actions,
                          QWidget* parent)
     : QWidget(parent) {
-  const bridge::WebHit shown = state->hit_to_add(own);
+  const WebCompletions& completions = state->completions();
+  const bridge::WebHit shown = completions.hit_to_add(own);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
@@ -141,7 +137,7 @@ WebHitLines::WebHitLines(const std::shared_ptr<WebAddState>& state, const bridge
   layout->addWidget(title);
   lines_ << q(shown.title);
   const std::string details =
-      hit_details(shown, state->unless_completed(own, source_name.value_or("")).value_or(""));
+      hit_details(shown, completions.unless_completed(own, source_name.value_or("")).value_or(""));
   if (!details.empty()) {
     auto* line = new WebLineLabel(details, this, true);
     line->setObjectName("webHitDetails");
@@ -149,7 +145,7 @@ WebHitLines::WebHitLines(const std::shared_ptr<WebAddState>& state, const bridge
     layout->addWidget(line);
     lines_ << q(details);
   }
-  if (state->is_known(shown)) {
+  if (state->sources().is_known(shown)) {
     auto* known = new QWidget(this);
     auto* row = new QHBoxLayout(known);
     row->setContentsMargins(0, 0, 0, 0);
@@ -170,10 +166,11 @@ WebHitLines::WebHitLines(const std::shared_ptr<WebAddState>& state, const bridge
 // The completion's line, as far as it has gone.
 void WebHitLines::add_fill_line(const std::shared_ptr<WebAddState>& state, const bridge::WebHit& own,
                                 const WebRowActions& actions) {
-  const auto found = state->fills().find(web_hit_key(own));
-  if (found == state->fills().end() || found->second.step == WebFill::Step::None) return;
+  const auto& fills = state->completions().fills();
+  const auto found = fills.find(web_hit_key(own));
+  if (found == fills.end() || found->second.step == WebFill::Step::None) return;
   const WebFill& fill = found->second;
-  const std::string by = hit_source_name(*state, fill.by);
+  const std::string by = state->sources().catalogue_name(fill.by);
   auto* line = new QWidget(this);
   line->setObjectName("webFillLine");
   auto* row = new QHBoxLayout(line);
@@ -201,8 +198,8 @@ void WebHitLines::add_fill_line(const std::shared_ptr<WebAddState>& state, const
       text(phrases::filled("web.complementAsking", {{"source", by}}), false);
       break;
     case WebFill::Step::Done: {
-      QLabel* plus =
-          web_text_label(phrases::web_source_plus(hit_source_name(*state, own.source), by), line, true);
+      QLabel* plus = web_text_label(phrases::web_source_plus(state->sources().catalogue_name(own.source), by),
+                                    line, true);
       plus->setFont(hit_callout(*plus));
       plus->setWordWrap(false);
       row->addWidget(plus);
@@ -214,7 +211,7 @@ void WebHitLines::add_fill_line(const std::shared_ptr<WebAddState>& state, const
       remove->setToolTip(q(phrases::filled("web.complementRemove", {{"source", by}})));
       remove->setAccessibleName(remove->toolTip());
       QObject::connect(remove, &QToolButton::clicked, line, [weak, own] {
-        if (const auto held = weak.lock()) held->remove_fill(own);
+        if (const auto held = weak.lock()) held->completions().remove_fill(own);
       });
       row->addWidget(remove);
       if (!fill.others.empty()) {
@@ -231,7 +228,7 @@ void WebHitLines::add_fill_line(const std::shared_ptr<WebAddState>& state, const
     case WebFill::Step::Removed:
       link(phrases::filled("web.complementRestore", {{"source", by}}), "webFillRestore",
            [weak, own](QPushButton*) {
-             if (const auto held = weak.lock()) held->restore_fill(own);
+             if (const auto held = weak.lock()) held->completions().restore_fill(own);
            });
       row->addStretch();
       break;
@@ -250,7 +247,7 @@ void WebHitLines::add_fill_line(const std::shared_ptr<WebAddState>& state, const
     case WebFill::Step::Failed:
       text(fill.trouble ? complement_trouble_text(*fill.trouble, by) : "", true);
       link(phrases::text("web.scanRetry"), "webFillRetry", [weak, own](QPushButton*) {
-        if (const auto held = weak.lock()) held->refill(own);
+        if (const auto held = weak.lock()) held->completions().refill(own);
       });
       break;
     case WebFill::Step::None:
@@ -278,7 +275,7 @@ WebHitRow::WebHitRow(const std::shared_ptr<WebAddState>& state, const bridge::We
                      const WebRowActions& actions, QWidget* parent)
     : QWidget(parent) {
   setObjectName("webHitRow");
-  const bridge::WebHit shown = state->hit_to_add(own);
+  const bridge::WebHit shown = state->completions().hit_to_add(own);
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(4, 3, 4, 3);
   row->setSpacing(10);
@@ -292,7 +289,7 @@ WebHitRow::WebHitRow(const std::shared_ptr<WebAddState>& state, const bridge::We
   auto* trailing = new QHBoxLayout(control);
   trailing->setContentsMargins(0, 0, 0, 0);
   trailing->addStretch();
-  const bool chosen = state->is_chosen(own);
+  const bool chosen = state->choice().is_chosen(own);
   choose_ = new QPushButton(q(phrases::text(chosen ? "web.chosenMark" : "web.choose")), control);
   choose_->setObjectName("webChoose");
   choose_->setAutoDefault(false);
@@ -303,7 +300,7 @@ WebHitRow::WebHitRow(const std::shared_ptr<WebAddState>& state, const bridge::We
   }
   const std::weak_ptr<WebAddState> weak = state;
   connect(choose_, &QPushButton::clicked, this, [weak, shown] {
-    if (const auto held = weak.lock()) held->toggle_choice(shown);
+    if (const auto held = weak.lock()) held->choice().toggle_choice(shown);
   });
   trailing->addWidget(choose_);
   row->addWidget(control);
@@ -362,11 +359,11 @@ WebFilmChoice::WebFilmChoice(const std::shared_ptr<WebAddState>& state, const br
 
 void WebFilmChoice::choose(std::size_t row) {
   if (row >= candidates_.size()) return;
-  if (const auto held = state_.lock()) held->choose_candidate(candidates_[row], own_);
+  if (const auto held = state_.lock()) held->completions().choose_candidate(candidates_[row], own_);
   close();
 }
 
-WebPreviewBubble::WebPreviewBubble(const WebAddState& state, const bridge::WebHit& shown,
+WebPreviewBubble::WebPreviewBubble(const WebFamilySources& sources, const bridge::WebHit& shown,
                                    WebThumbnails& thumbnails, QWidget* parent)
     : QFrame(parent, Qt::Popup) {
   setObjectName("webPreview");
@@ -381,9 +378,9 @@ WebPreviewBubble::WebPreviewBubble(const WebAddState& state, const bridge::WebHi
   bold.setBold(true);
   title->setFont(bold);
   layout->addWidget(title);
-  const std::optional<bridge::WebPreview> preview = state.preview(shown);
+  const std::optional<bridge::WebPreview> preview = sources.preview(shown);
   if (!preview) return;
-  const auto name = [&](const std::string& id) { return hit_source_name(state, id); };
+  const auto name = [&](const std::string& id) { return sources.catalogue_name(id); };
   if (!preview->images.empty()) {
     auto* block = new QVBoxLayout;
     block->setSpacing(1);
@@ -398,8 +395,8 @@ WebPreviewBubble::WebPreviewBubble(const WebAddState& state, const bridge::WebHi
     layout->addLayout(block);
   }
   for (const bridge::WebShown& value : preview->values) {
-    const auto label = state.labels().find(value.fieldId);
-    const std::string field = label == state.labels().end() ? value.fieldId : label->second;
+    const auto label = sources.labels().find(value.fieldId);
+    const std::string field = label == sources.labels().end() ? value.fieldId : label->second;
     auto* entry = new QVBoxLayout;
     entry->setSpacing(1);
     QLabel* head =

@@ -4,7 +4,8 @@
 // bubble are built: the thumbnail (fitted, never cropped, a placeholder until it comes), the text lines with
 // the mark of a result already held and the line of its completion by a second source (asking, done with its
 // remove button and its "Change…", set aside, in doubt, failed with "Try again"), the choice of another
-// film, and the bubble of what the result will write. Every action is an operation of the `WebAddState`;
+// film, and the bubble of what the result will write. Every action is an operation of a part of the
+// `WebAddState`;
 // texts from the web are plain text, and "&" on a button or in a menu shows as it is.
 
 #include <QFrame>
@@ -31,11 +32,11 @@ QString web_action_text(const std::string& text);
 // The sheet's thumbnails, each address decoded once from the bytes the state fetched.
 class WebThumbnails {
  public:
-  explicit WebThumbnails(const WebAddState& state) : state_(state) {}
+  explicit WebThumbnails(const WebCompletions& completions) : completions_(completions) {}
   QImage image(const std::optional<std::string>& address);
 
  private:
-  const WebAddState& state_;
+  const WebCompletions& completions_;
   QHash<QString, QImage> decoded_;
 };
 
@@ -104,7 +105,7 @@ class WebFilmChoice final : public QFrame {
 // first image when there is one, and the data no field takes. Computed once, when made.
 class WebPreviewBubble final : public QFrame {
  public:
-  WebPreviewBubble(const WebAddState& state, const bridge::WebHit& shown, WebThumbnails& thumbnails,
+  WebPreviewBubble(const WebFamilySources& sources, const bridge::WebHit& shown, WebThumbnails& thumbnails,
                    QWidget* parent);
 };
 

@@ -20,8 +20,7 @@ namespace quillex::app {
 namespace {
 
 constexpr Sheet window_sheets[] = {Sheet::CreatingCollection, Sheet::ManagingCollections,
-                                   Sheet::CreatingFamily, Sheet::AddingFromWeb,
-                                   Sheet::EditingSite};
+                                   Sheet::CreatingFamily, Sheet::AddingFromWeb, Sheet::EditingSite};
 
 // What the add-from-the-web sheet reads around it: the user defaults, the user's keys of the sources from
 // the keychain (each read once for the sheet), the interface language, a transport of its own, and the
@@ -102,7 +101,8 @@ QDialog* WindowSheets::make(Sheet which) {
     case Sheet::CreatingFamily:
       return new NewFamilySheet(model_, *library_, window_);
     case Sheet::AddingFromWeb:
-      return new WebAddSheet(model_, web_add_services(*library_, *model_), window_);
+      return new WebAddSheet(std::make_shared<WebAddState>(model_, web_add_services(*library_, *model_)),
+                             window_);
     case Sheet::EditingSite:
       return new SiteSheet(std::make_unique<SiteSheetModel>(model_, SitePublication::of(*library_)), window_);
     default:
