@@ -309,7 +309,7 @@ TEST_F(FailedFlushTest, ABuildersStepThatMayHaveLandedIsWrittenAgainAndItsUndoWa
     SCOPED_TRACE(changed);
     const std::string old = label();
     with_failed_flush(restarted, [&] {
-      builder.set_fields_label({"T"}, changed);
+      builder.fields().set_fields_label({"T"}, changed);
       // Asked while the change waits, the undo waits too.
       manager->undo();
     });

@@ -50,9 +50,10 @@ class BuilderModelTest : public WindowTest {
   }
   // A grid of 12 columns and 4 rows, cells 50 points wide and 44 high, 12 points apart.
   void lay_out_cells() {
+    std::map<CellKey, BuildRect> frames;
     for (std::int64_t y = 0; y < 4; ++y)
-      for (std::int64_t x = 0; x < 12; ++x)
-        builder().frames()[{x, y}] = BuildRect{16 + x * 62.0, 16 + y * 56.0, 50, 44};
+      for (std::int64_t x = 0; x < 12; ++x) frames[{x, y}] = BuildRect{16 + x * 62.0, 16 + y * 56.0, 50, 44};
+    builder().dragging().set_cells(std::move(frames));
   }
   std::pair<double, double> centre(std::int64_t x, std::int64_t y) { return {41 + x * 62.0, 38 + y * 56.0}; }
 };
@@ -67,7 +68,7 @@ TEST_F(BuilderModelTest, AFamilyWithoutLayoutsBuildsOneFullRowPerFieldAndItsComp
   EXPECT_EQ(placed(builder().build_layout()),
             (std::vector<std::string>{"BT 0,0 4x1", "BA 0,1 4x1", "BN 0,2 4x1"}));
   EXPECT_TRUE(builder().unplaced_fields().empty());
-  EXPECT_FALSE(builder().has_changes());
+  EXPECT_FALSE(builder().steps().has_changes());
 }
 
 TEST_F(BuilderModelTest, AHostileLayoutOpensRepairedByTheLayoutRules) {
@@ -96,14 +97,14 @@ TEST_F(BuilderModelTest, AHostileLayoutOpensRepairedByTheLayoutRules) {
     }
   }
   // An edit of the repaired layout writes a sound line.
-  builder().resize_item(0, 0, 6, 1);
+  builder().edits().resize_item(0, 0, 6, 1);
   EXPECT_TRUE(CardLayout::from_line(line("layouts", "B")->to_core().value()).has_value());
 }
 
 TEST_F(BuilderModelTest, NewFieldTabAndSectionAreStepsAndDiscardingPutsTheFamilyBackExactly) {
   builder().start_building(std::nullopt);
-  const BuildSnapshot first = builder().snapshot(std::nullopt);
-  builder().new_field(FieldType::Tags, 6, 0);
+  const BuildSnapshot first = builder().steps().snapshot(std::nullopt);
+  builder().fields().new_field(FieldType::Tags, 6, 0);
   ASSERT_EQ(builder().selection(), BuildSelection::items({3}));
   EXPECT_EQ(builder().created(), 3U);
   const std::string added = builder().build_layout().tabs[0].items[3].content.text;
@@ -112,38 +113,38 @@ TEST_F(BuilderModelTest, NewFieldTabAndSectionAreStepsAndDiscardingPutsTheFamily
                 : "",
             "New field");
   EXPECT_EQ(*line("fields", added)->find("rank")->as_number(), 4);
-  const auto tab = builder().add_tab();
+  const auto tab = builder().edits().add_tab();
   ASSERT_EQ(tab, 1U);
-  const auto section = builder().add_section(1);
+  const auto section = builder().edits().add_section(1);
   ASSERT_EQ(section, 0U);
   builder().set_tab(1);
-  builder().retitle_section(0, "Reading", "New section");
+  builder().edits().retitle_section(0, "Reading", "New section");
   EXPECT_EQ(builder().build_layout().tabs[1].items[0].content.text, "Reading");
-  builder().set_fields_label({"BT"}, "Book title");
-  EXPECT_TRUE(builder().has_changes());
+  builder().fields().set_fields_label({"BT"}, "Book title");
+  EXPECT_TRUE(builder().steps().has_changes());
   EXPECT_EQ(manager->undo_action_name(), "field settings");
   // The created mark goes after 1.5 seconds.
   scheduler->advance(Milliseconds{1500});
   EXPECT_EQ(builder().created(), std::nullopt);
 
-  builder().cancel_changes();
-  EXPECT_EQ(builder().snapshot(std::nullopt), first);
+  builder().steps().cancel_changes();
+  EXPECT_EQ(builder().steps().snapshot(std::nullopt), first);
   EXPECT_FALSE(line("fields", added)) << "an added field no card holds is erased for good";
   EXPECT_FALSE(line("layouts", "B")) << "the layout the builder made is deleted";
   EXPECT_EQ(builder().tab(), 0U);
-  EXPECT_FALSE(builder().has_changes());
+  EXPECT_FALSE(builder().steps().has_changes());
   EXPECT_EQ(manager->undo_action_name(), "discarding the changes");
   // Undoing the discard brings the changes back; redoing discards them again.
   manager->undo();
   EXPECT_EQ(model->collection().fields().front().label, "Book title");
   EXPECT_EQ(builder().build_layout().tabs.size(), 2U);
   manager->redo();
-  EXPECT_EQ(builder().snapshot(std::nullopt), first);
+  EXPECT_EQ(builder().steps().snapshot(std::nullopt), first);
 }
 
 TEST_F(BuilderModelTest, EachStepUndoesAndRedoesThroughSnapshots) {
   builder().start_building(std::nullopt);
-  builder().remove_items({0, 2}, 0);
+  builder().edits().remove_items({0, 2}, 0);
   EXPECT_EQ(placed(builder().build_layout()), (std::vector<std::string>{"BA 0,0 12x1"}));
   EXPECT_EQ(manager->undo_action_name(), "layout");
   manager->undo();
@@ -161,10 +162,10 @@ TEST_F(BuilderModelTest, EachStepUndoesAndRedoesThroughSnapshots) {
 TEST_F(BuilderModelTest, EditingTheCompactKindWritesOnlyItsLineAndBackToVerticalDeletesIt) {
   builder().start_building(std::nullopt);
   builder().set_kind(LayoutKind::Compact);
-  builder().resize_item(0, 0, 4, 2);
+  builder().edits().resize_item(0, 0, 4, 2);
   EXPECT_TRUE(line("layouts", "B.compact"));
   EXPECT_FALSE(line("layouts", "B"));
-  builder().back_to_vertical();
+  builder().edits().back_to_vertical();
   EXPECT_FALSE(line("layouts", "B.compact"));
   EXPECT_FALSE(store().tombstone("layouts", "B.compact")->final);
   EXPECT_EQ(placed(builder().build_layout())[0], "BT 0,0 4x1");
@@ -173,12 +174,12 @@ TEST_F(BuilderModelTest, EditingTheCompactKindWritesOnlyItsLineAndBackToVertical
 TEST_F(BuilderModelTest, ErasingAFieldKeepsItsPlaceAndValuesAndGivingItBackRestoresThem) {
   builder().start_building(std::nullopt);
   builder().set_kind(LayoutKind::Compact);
-  builder().resize_item(0, 0, 4, 1);
+  builder().edits().resize_item(0, 0, 4, 1);
   builder().set_kind(LayoutKind::Wide);
   builder().select_item(1, false);
-  builder().ask_erase_selection();
-  ASSERT_EQ(builder().erasing(), (std::vector<std::string>{"BA"}));
-  builder().erase_fields({"BA"});
+  builder().fields().ask_erase_selection();
+  ASSERT_EQ(builder().fields().erasing(), (std::vector<std::string>{"BA"}));
+  builder().fields().erase_fields({"BA"});
   const JSONValue erased = *line("fields", "BA");
   ASSERT_TRUE(erased.find("trashedAt"));
   EXPECT_EQ(erased.find("trashedPlace")->canonical(),
@@ -187,22 +188,22 @@ TEST_F(BuilderModelTest, ErasingAFieldKeepsItsPlaceAndValuesAndGivingItBackResto
   EXPECT_TRUE(line("values", "b1.BA")) << "the values stay while the field is in the trash";
   EXPECT_EQ(manager->undo_action_name(), "erasing the field");
 
-  builder().read_erased_fields();
-  ASSERT_EQ(builder().erased_fields().size(), 1U);
-  const ErasedField& listed = builder().erased_fields()[0];
+  builder().fields().read_erased_fields();
+  ASSERT_EQ(builder().fields().erased_fields().size(), 1U);
+  const ErasedField& listed = builder().fields().erased_fields()[0];
   EXPECT_EQ(listed.family, "Books");
   EXPECT_EQ(listed.type, "Text");
   EXPECT_EQ(listed.filled, 1);
   EXPECT_EQ(listed.examples, (std::vector<std::string>{"Herbert"}));
 
-  builder().give_back_field("BA");
+  builder().fields().give_back_field("BA");
   EXPECT_FALSE(line("fields", "BA")->find("trashedAt"));
   EXPECT_FALSE(line("fields", "BA")->find("trashedPlace"));
   EXPECT_EQ(store().filled_count("BA"), 1) << "the field comes back with its values";
   EXPECT_EQ(placed(builder().build_layout()),
             (std::vector<std::string>{"BT 0,0 12x1", "BN 0,2 12x1", "BA 0,1 12x1"}));
   EXPECT_EQ(builder().selection(), BuildSelection::field("BA"));
-  EXPECT_TRUE(builder().erased_fields().empty());
+  EXPECT_TRUE(builder().fields().erased_fields().empty());
   // Undoing the give back puts the field in the trash again; undoing the erase restores it whole.
   manager->undo();
   EXPECT_TRUE(line("fields", "BA")->find("trashedAt"));
@@ -240,13 +241,13 @@ TEST_F(BuilderModelTest, TheErasedFieldsLinesCutEachExampleAtFortyCharactersAndN
 
 TEST_F(BuilderModelTest, GivingBackAFieldWhoseKeptTabIsGoneLandsInTheLastTabWithAtLeastOneCell) {
   builder().start_building(std::nullopt);
-  builder().add_tab();
-  builder().erase_fields({"BN"});
+  builder().edits().add_tab();
+  builder().fields().erase_fields({"BN"});
   LinePatch damaged;
   damaged.set("fields", "BN", "trashedPlace",
               JSONValue::read(R"({"wide":{"tab":9,"x":1e300,"y":"a","w":0,"h":-3}})"));
   model->writing().write({}, damaged, "2026-03-01T10:00:00.000Z", nullptr);
-  builder().give_back_field("BN");
+  builder().fields().give_back_field("BN");
   const CardLayout layout = builder().build_layout();
   ASSERT_EQ(layout.tabs[1].items.size(), 1U);
   EXPECT_EQ(layout.tabs[1].items[0].content.text, "BN");
@@ -255,27 +256,27 @@ TEST_F(BuilderModelTest, GivingBackAFieldWhoseKeptTabIsGoneLandsInTheLastTabWith
 
 TEST_F(BuilderModelTest, FieldSettingsWriteOnlyWhatDiffersAndKeepOneFieldPerRole) {
   builder().start_building(std::nullopt);
-  builder().set_fields_role({"BT"}, "title");
-  builder().set_fields_mandatory({"BA", "BN", "gone"}, true);
+  builder().fields().set_fields_role({"BT"}, "title");
+  builder().fields().set_fields_mandatory({"BA", "BN", "gone"}, true);
   EXPECT_EQ(line("fields", "BA")->find("options")->canonical(), R"({"mandatory":true})");
-  builder().set_fields_mandatory({"BA"}, false);
+  builder().fields().set_fields_mandatory({"BA"}, false);
   EXPECT_FALSE(line("fields", "BA")->find("options")) << "empty options are removed";
-  builder().set_fields_option({"BN"}, "stars", JSONValue(6));
-  builder().set_fields_option({"BN"}, "stars", std::nullopt);
+  builder().fields().set_fields_option({"BN"}, "stars", JSONValue(6));
+  builder().fields().set_fields_option({"BN"}, "stars", std::nullopt);
   EXPECT_EQ(line("fields", "BN")->find("options")->canonical(), R"({"mandatory":true})");
-  builder().set_fields_choices({"BN"}, {});
+  builder().fields().set_fields_choices({"BN"}, {});
   EXPECT_EQ(line("fields", "BN")->find("choices")->canonical(), "[]");
-  builder().set_fields_default({"BN"}, "  ");
+  builder().fields().set_fields_default({"BN"}, "  ");
   EXPECT_EQ(*line("fields", "BN")->find("options")->find("default")->as_string(), "  ");
 
   const std::string top = manager->undo_action_name();
-  builder().set_fields_label({"BT"}, "Title");
+  builder().fields().set_fields_label({"BT"}, "Title");
   EXPECT_EQ(manager->undo_action_name(), top);
   manager->undo();
   EXPECT_EQ(top, "field settings");
 
   // Giving the author the title's role takes it from the title, in one step.
-  builder().set_fields_role({"BA"}, "title");
+  builder().fields().set_fields_role({"BA"}, "title");
   EXPECT_FALSE(line("fields", "BT")->find("role"));
   EXPECT_EQ(*line("fields", "BA")->find("role")->as_string(), "title");
   manager->undo();
@@ -289,7 +290,7 @@ TEST_F(BuilderModelTest, TheRolesOfferedToAFieldFollowItsFamilysCategory) {
     std::vector<std::string> ids;
     for (const Field& field : model->collection().fields())
       if (field.id == id)
-        for (const auto& role : builder().roles_offered(field)) ids.push_back(role.id);
+        for (const auto& role : builder().fields().roles_offered(field)) ids.push_back(role.id);
     return ids;
   };
   const auto holds = [](const std::vector<std::string>& ids, const std::string& id) {
@@ -307,96 +308,95 @@ TEST_F(BuilderModelTest, TheRolesOfferedToAFieldFollowItsFamilysCategory) {
 
 TEST_F(BuilderModelTest, TheEraseQuestionNamesTheFieldsTheFamilyHasAndCountsTheirValues) {
   builder().start_building(std::nullopt);
-  builder().ask_erase({"BN", "BA"});
-  EXPECT_EQ(builder().erase_title(), "Erase these fields (2) and all their values?");
-  EXPECT_EQ(builder().erase_message(), shared_texts::erase_fields_message(2, 1));
+  builder().fields().ask_erase({"BN", "BA"});
+  EXPECT_EQ(builder().fields().erase_title(), "Erase these fields (2) and all their values?");
+  EXPECT_EQ(builder().fields().erase_message(), shared_texts::erase_fields_message(2, 1));
   // An id the family lacks is neither named nor counted.
-  builder().ask_erase({"BN", "gone"});
-  EXPECT_EQ(builder().erase_title(), "Erase “Notes”?");
-  EXPECT_EQ(builder().erase_message(), shared_texts::erase_fields_message(1, 0));
+  builder().fields().ask_erase({"BN", "gone"});
+  EXPECT_EQ(builder().fields().erase_title(), "Erase “Notes”?");
+  EXPECT_EQ(builder().fields().erase_message(), shared_texts::erase_fields_message(1, 0));
 }
 
 TEST_F(BuilderModelTest, TabsAreAddedDeletedAndTheSelectionMovesBetweenThem) {
   builder().start_building(std::nullopt);
-  builder().add_tab();
-  builder().add_tab();
+  builder().edits().add_tab();
+  builder().edits().add_tab();
   builder().set_tab(1);
-  builder().new_field_at_end(FieldType::Number);
+  builder().fields().new_field_at_end(FieldType::Number);
   builder().set_tab(0);
   builder().select(BuildSelection::items({0, 2}));
-  builder().move_selection(1);
+  builder().edits().move_selection(1);
   EXPECT_EQ(builder().tab(), 1U);
   EXPECT_EQ(builder().selection(), BuildSelection::items({1, 2}));
   EXPECT_EQ(builder().created(), 1U);
   EXPECT_EQ(placed(builder().build_layout(), 0), (std::vector<std::string>{"BA 0,0 12x1"}));
   // Deleting the first tab moves its items below those of the next one, which becomes the first.
   builder().set_tab(0);
-  builder().delete_tab();
+  builder().edits().delete_tab();
   const CardLayout layout = builder().build_layout();
   ASSERT_EQ(layout.tabs.size(), 2U);
   EXPECT_EQ(layout.tabs[0].items.back().content.text, "BA");
   EXPECT_EQ(layout.tabs[0].items.back().y, 3);
   builder().set_tab(1);
-  builder().delete_tab();
-  builder().delete_tab();
+  builder().edits().delete_tab();
+  builder().edits().delete_tab();
   EXPECT_EQ(builder().build_layout().tabs.size(), 1U) << "a layout keeps one tab";
 }
 
 TEST_F(BuilderModelTest, DragsMoveResizeAndPlaceOnTheGridAndOnAnotherTab) {
   builder().start_building(std::nullopt);
   lay_out_cells();
-  builder().resize_item(0, 0, 3, 1);
+  builder().edits().resize_item(0, 0, 3, 1);
   // Grabbed by its second column and dropped with the pointer over column 5: its first column lands on 4.
-  builder().drag_changed({Kind::Item, 0, {}}, centre(1, 0), centre(3, 0));
-  builder().drag_changed({Kind::Item, 0, {}}, centre(2, 0), centre(5, 0));
-  EXPECT_EQ(builder().drag()->grab, (CellKey{1, 0}));
-  EXPECT_EQ(builder().dropped_layout().tabs[0].items[0].x, 4);
-  builder().drag_ended();
+  builder().dragging().drag_changed({Kind::Item, 0, {}}, centre(1, 0), centre(3, 0));
+  builder().dragging().drag_changed({Kind::Item, 0, {}}, centre(2, 0), centre(5, 0));
+  EXPECT_EQ(builder().dragging().drag()->grab, (CellKey{1, 0}));
+  EXPECT_EQ(builder().dragging().dropped_layout().tabs[0].items[0].x, 4);
+  builder().dragging().drag_ended();
   EXPECT_EQ(builder().build_layout().tabs[0].items[0].x, 4);
   EXPECT_EQ(builder().selection(), BuildSelection::items({0}));
   // The bottom-right corner pulled left of the item asks for one column; the layout keeps its minimum.
-  builder().drag_changed({Kind::Corner, 0, {}}, centre(6, 0), centre(0, 0));
-  builder().drag_ended();
+  builder().dragging().drag_changed({Kind::Corner, 0, {}}, centre(6, 0), centre(0, 0));
+  builder().dragging().drag_ended();
   EXPECT_EQ(builder().build_layout().tabs[0].items[0].w, 2);
   // From the left corner the right edge stays.
-  builder().drag_changed({Kind::LeftCorner, 0, {}}, centre(4, 0), centre(1, 1));
-  builder().drag_ended();
+  builder().dragging().drag_changed({Kind::LeftCorner, 0, {}}, centre(4, 0), centre(1, 1));
+  builder().dragging().drag_ended();
   const auto item = builder().build_layout().tabs[0].items[0];
   EXPECT_EQ(item.x + item.w, 6);
   EXPECT_EQ(item.x, 1);
   // Dropped far outside the grid: nothing is written.
   const std::string top = manager->undo_action_name();
   const auto steps_before = builder().build_layout();
-  builder().drag_changed({Kind::Item, 1, {}}, centre(0, 1), {2000, 2000});
-  EXPECT_FALSE(builder().drag()->target);
-  builder().drag_ended();
+  builder().dragging().drag_changed({Kind::Item, 1, {}}, centre(0, 1), {2000, 2000});
+  EXPECT_FALSE(builder().dragging().drag()->target);
+  builder().dragging().drag_ended();
   EXPECT_EQ(builder().build_layout(), steps_before);
 
   // An unplaced field dropped on another tab's button goes below everything there, and that tab shows.
-  builder().add_tab();
+  builder().edits().add_tab();
   builder().set_tab(0);
-  builder().remove_items({2}, 0);
+  builder().edits().remove_items({2}, 0);
   ASSERT_EQ(builder().unplaced_fields().size(), 1U);
-  builder().tab_frames()[0] = BuildRect{16, -40, 80, 24};
-  builder().tab_frames()[1] = BuildRect{100, -40, 80, 24};
-  builder().drag_changed({Kind::Field, 0, "BN"}, {0, 400}, {140, -30});
-  EXPECT_EQ(builder().drag()->target_tab, 1U);
+  builder().dragging().set_tabs({{0, BuildRect{16, -40, 80, 24}}, {1, BuildRect{100, -40, 80, 24}}});
+  builder().dragging().drag_changed({Kind::Field, 0, "BN"}, {0, 400}, {140, -30});
+  EXPECT_EQ(builder().dragging().drag()->target_tab, 1U);
   EXPECT_EQ(builder().selection(), BuildSelection::field("BN"));
-  builder().drag_ended();
+  builder().dragging().drag_ended();
   EXPECT_EQ(builder().tab(), 1U);
   EXPECT_EQ(placed(builder().build_layout(), 1), (std::vector<std::string>{"BN 0,0 6x1"}));
   EXPECT_EQ(builder().selection(), BuildSelection::items({0}));
   EXPECT_EQ(builder().created(), 0U);
   // A corner over another tab's button aims at the grid, never at the tab.
-  builder().drag_changed({Kind::Corner, 0, {}}, centre(11, 0), {20, -30});
-  EXPECT_FALSE(builder().drag()->target_tab);
-  builder().drag_ended();
+  builder().dragging().drag_changed({Kind::Corner, 0, {}}, centre(11, 0), {20, -30});
+  EXPECT_FALSE(builder().dragging().drag()->target_tab);
+  builder().dragging().drag_ended();
 }
 
 TEST_F(BuilderModelTest, TheBuiltLayoutSurvivesARelaunch) {
   builder().start_building(std::nullopt);
-  builder().resize_item(0, 0, 6, 2);
-  builder().add_tab();
+  builder().edits().resize_item(0, 0, 6, 2);
+  builder().edits().add_tab();
   builder().reset_building();
   const CardLayout saved = *model->collection().layout();
 
@@ -412,20 +412,20 @@ TEST_F(BuilderModelTest, TheBuiltLayoutSurvivesARelaunch) {
 
 TEST_F(BuilderModelTest, VisitingFamiliesKeepsTheFirstSnapshotOfEach) {
   builder().start_building(std::nullopt);
-  builder().set_fields_label({"BT"}, "Name");
+  builder().fields().set_fields_label({"BT"}, "Name");
   builder().change_family("F");
   EXPECT_EQ(model->collection().family()->id, "F");
-  builder().set_fields_label({"FT"}, "Film");
+  builder().fields().set_fields_label({"FT"}, "Film");
   builder().change_family("B");
-  builder().cancel_changes();
+  builder().steps().cancel_changes();
   EXPECT_EQ(*line("fields", "BT")->find("label")->as_string(), "Title");
   EXPECT_EQ(*line("fields", "FT")->find("label")->as_string(), "Film") << "the other family stays as it is";
-  EXPECT_EQ(builder().entries().size(), 2U);
+  EXPECT_EQ(builder().steps().entries().size(), 2U);
 }
 
 TEST_F(BuilderModelTest, ChoosingAnotherSidebarEntryLeavesTheBuilderAfterWritingWhatWasTyped) {
   builder().start_building(std::nullopt);
-  builder().set_fields_label({"BT"}, "Name");
+  builder().fields().set_fields_label({"BT"}, "Name");
   builder().select_item(0, false);
   bool written = false;
   auto& typed = typed_text::Fields::shared();
@@ -438,8 +438,8 @@ TEST_F(BuilderModelTest, ChoosingAnotherSidebarEntryLeavesTheBuilderAfterWriting
   EXPECT_TRUE(written);
   EXPECT_FALSE(builder().building());
   EXPECT_FALSE(builder().selection());
-  EXPECT_TRUE(builder().entries().empty());
-  EXPECT_FALSE(builder().has_changes());
+  EXPECT_TRUE(builder().steps().entries().empty());
+  EXPECT_FALSE(builder().steps().has_changes());
   EXPECT_EQ(model->collection().family()->id, "F");
 }
 

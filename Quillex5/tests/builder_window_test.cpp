@@ -104,7 +104,7 @@ TEST_F(BuilderWindowTest, ItemsAreResizedByTheirCornerAndMovedByDraggingThenDisc
 
   QTest::mouseClick(view()->cancel_button(), Qt::LeftButton);
   WAIT_FOR(layout() == first, 2000);
-  EXPECT_FALSE(builder().has_changes());
+  EXPECT_FALSE(builder().steps().has_changes());
   EXPECT_FALSE(model().collection().layout()) << "the line the builder wrote is deleted again";
 }
 
@@ -123,12 +123,12 @@ TEST_F(BuilderWindowTest, ThePointerSaysWhatAPressWouldDoAndAFreeCellsPlusAddsAF
   const QPoint from = grid()->item_rect(1).center();
   send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
   EXPECT_EQ(send(QEvent::MouseMove, from + QPoint(4, 0), Qt::NoButton, Qt::LeftButton), Qt::ClosedHandCursor);
-  ASSERT_TRUE(builder().drag());
+  ASSERT_TRUE(builder().dragging().drag());
   EXPECT_EQ(send(QEvent::MouseMove, grid()->corner_rect(0, false).center(), Qt::NoButton, Qt::LeftButton),
             Qt::ClosedHandCursor);
   send(QEvent::MouseMove, from, Qt::NoButton, Qt::LeftButton);
   EXPECT_EQ(send(QEvent::MouseButtonRelease, from, Qt::LeftButton, Qt::NoButton), Qt::ArrowCursor);
-  EXPECT_FALSE(builder().drag());
+  EXPECT_FALSE(builder().dragging().drag());
 
   // The spare row under the items is free: its cells show their "+" under the pointer, which lists the
   // fourteen types and adds the one chosen at that cell.
@@ -205,7 +205,7 @@ TEST_F(BuilderWindowTest, ErasingAsksTheQuestionAndTheErasedFieldsViewGivesTheFi
   open_builder();
   const std::size_t fields = model().collection().fields().size();
   const std::string first = layout().tabs[0].items[0].content.text;
-  const std::int64_t filled = builder().filled_count(first);
+  const std::int64_t filled = builder().fields().filled_count(first);
   ASSERT_GT(filled, 0);
   QTest::mouseClick(grid(), Qt::LeftButton, Qt::NoModifier, grid()->item_rect(0).center());
   ASSERT_EQ(builder().selection(), BuildSelection::items({0}));
@@ -216,15 +216,15 @@ TEST_F(BuilderWindowTest, ErasingAsksTheQuestionAndTheErasedFieldsViewGivesTheFi
       << "the demo's first field is filled: " << view()->erase_question()->text().toStdString();
   auto* cancel = view()->erase_question()->findChild<QPushButton*>("eraseCancel");
   QTest::mouseClick(cancel, Qt::LeftButton);
-  WAIT_FOR(!builder().erasing(), 2000);
+  WAIT_FOR(!builder().fields().erasing(), 2000);
   EXPECT_EQ(model().collection().fields().size(), fields);
 
   QTest::keyClick(grid(), Qt::Key_Delete, Qt::ControlModifier);
   WAIT_FOR(view()->erase_question(), 2000);
   QTest::mouseClick(view()->erase_question()->findChild<QPushButton*>("eraseConfirm"), Qt::LeftButton);
-  WAIT_FOR(model().collection().fields().size() == fields - 1 && !builder().erasing(), 2000);
+  WAIT_FOR(model().collection().fields().size() == fields - 1 && !builder().fields().erasing(), 2000);
   EXPECT_FALSE(layout().placed().contains(first));
-  ASSERT_EQ(builder().erased_fields().size(), 1U);
+  ASSERT_EQ(builder().fields().erased_fields().size(), 1U);
 
   QTest::mouseClick(view()->done_button(), Qt::LeftButton);
   WAIT_FOR(window_->sidebar()->isVisible(), 2000);
@@ -233,10 +233,10 @@ TEST_F(BuilderWindowTest, ErasingAsksTheQuestionAndTheErasedFieldsViewGivesTheFi
   auto* give_back = window_->erased_fields_view()->findChild<QPushButton*>("giveBack");
   ASSERT_TRUE(give_back);
   QTest::mouseClick(give_back, Qt::LeftButton);
-  WAIT_FOR(builder().erased_fields().empty() && !window_->erased_fields_view()->isVisible(), 2000);
+  WAIT_FOR(builder().fields().erased_fields().empty() && !window_->erased_fields_view()->isVisible(), 2000);
   EXPECT_EQ(model().rows().sidebar_selection()->kind, SidebarKind::Collection);
   WAIT_FOR(model().collection().fields().size() == fields, 2000);
-  EXPECT_EQ(builder().filled_count(first), filled) << "the field comes back with every value";
+  EXPECT_EQ(builder().fields().filled_count(first), filled) << "the field comes back with every value";
 }
 
 TEST_F(BuilderWindowTest, TheFamilysCategoryIsChosenInTheEmptyInspectorAndDecidesTheRolesOffered) {
@@ -283,7 +283,7 @@ TEST_F(BuilderWindowTest, AStoredDefaultPastTheLimitIsShownCutAndOnlyATypedChang
   const Field title = model().collection().fields().front();
   const std::size_t limit = core_services::TextLimits::limits().text_bytes;
   const std::string long_default = std::string(limit, 'a') + "tail";
-  builder().set_fields_default({title.id}, long_default);
+  builder().fields().set_fields_default({title.id}, long_default);
   WAIT_FOR(model().collection().fields().front().default_text == long_default, 2000);
   builder().select(BuildSelection::field(title.id));
   auto* text = in_inspector<QLineEdit>("fieldDefault");

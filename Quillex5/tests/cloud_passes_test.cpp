@@ -61,8 +61,8 @@ TEST(SyncTiming, ShippedSettingsAndRefusedOnes) {
   for (const std::string& refused :
        {with("[6]", "[]"), with("[6]", "[6.5]"), with("[6]", "[-1]"), with("[6]", "6"),
         with(R"("maxSeconds":2)", R"("maxSeconds":"2")"), with(R"(,"stalledAfterSeconds":7)", ""),
-        with(R"("fieldTrashSeconds":9)", R"("fieldTrashSeconds":-9)"), with(R"("quietSeconds":1)", R"("quietSeconds":1.5)"),
-        with(R"("collectionTrashSeconds":10,)", ""),
+        with(R"("fieldTrashSeconds":9)", R"("fieldTrashSeconds":-9)"),
+        with(R"("quietSeconds":1)", R"("quietSeconds":1.5)"), with(R"("collectionTrashSeconds":10,)", ""),
         std::string("{}"), std::string("[")})
     EXPECT_EQ(timing_of_settings(refused), std::nullopt) << refused;
 }
@@ -240,17 +240,18 @@ TEST_F(CloudPassesTest, ACollectionWithoutImagesIsSnapshottedWhenTheServiceAsksF
   const std::optional<std::string> token = core_services::Keychain::read(
       AccountSession::keychain_service, "session." + desk->library->device_id());
   ASSERT_TRUE(token);
-  const auto snapshot =
-      service.send("GET", "journals/" + kCollection + "/snapshot", "", {{"Authorization", "Bearer " + *token}});
+  const auto snapshot = service.send("GET", "journals/" + kCollection + "/snapshot", "",
+                                     {{"Authorization", "Bearer " + *token}});
   EXPECT_EQ(snapshot.status, 200) << "the service holds the committed snapshot";
   EXPECT_NE(snapshot.body.find(R"("seq":1)"), std::string::npos) << snapshot.body;
 }
 
 // A window of the device showing the family of the collection its cards went to.
 std::shared_ptr<AppModel> window_on_family(Device& device, ManualScheduler& scheduler) {
-  auto window = AppModel::make(
-      std::make_shared<LibraryLink>(device.library, std::make_shared<core_services::AppSettings>(device.defaults)),
-      scheduler.scheduling());
+  auto window =
+      AppModel::make(std::make_shared<LibraryLink>(
+                         device.library, std::make_shared<core_services::AppSettings>(device.defaults)),
+                     scheduler.scheduling());
   window->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, kCollection});
   scheduler.run_until_idle();
   window->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "F"});
@@ -269,10 +270,10 @@ TEST_F(CloudPassesTest, ALayoutBuiltOnOneDeviceReachesTheOtherAfterBothPasses) {
     Builder& builder = window->part<Builder>();
     builder.start_building(std::nullopt);
     ASSERT_TRUE(builder.building());
-    builder.resize_item(0, 0, 6, 2);
-    builder.new_field(FieldType::Number, 6, 0);
-    builder.set_fields_label({"t"}, "Name");
-    ASSERT_TRUE(builder.add_tab());
+    builder.edits().resize_item(0, 0, 6, 2);
+    builder.fields().new_field(FieldType::Number, 6, 0);
+    builder.fields().set_fields_label({"t"}, "Name");
+    ASSERT_TRUE(builder.edits().add_tab());
     builder.reset_building();
     scheduler->run_until_idle();
     ASSERT_TRUE(window->collection().layout());

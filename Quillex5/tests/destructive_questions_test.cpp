@@ -100,13 +100,13 @@ TEST_F(DestructiveQuestionsTest, TheErasureOfAFieldKeepsItOnEveryKey) {
   const std::string first = builder.build_layout().tabs[0].items[0].content.text;
   answer_each_way(
       [&] {
-        builder.set_erasing(std::vector<std::string>{first});
+        builder.fields().set_erasing(std::vector<std::string>{first});
         QMessageBox* box = nullptr;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return (box = window_->build_view()->erase_question()) != nullptr; }, 5000));
         return box;
       },
-      [&] { return model().collection().fields().size() == fields && !builder.erasing(); });
+      [&] { return model().collection().fields().size() == fields && !builder.fields().erasing(); });
 }
 
 TEST_F(DestructiveQuestionsTest, QuittingWhileSavingWaitsOnEveryKey) {

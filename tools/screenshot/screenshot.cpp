@@ -148,14 +148,14 @@ bool show_builder(CollectionWindow& window) {
   Builder& builder = model.part<Builder>();
   builder.start_building(std::nullopt);
   if (!wait_for([&] { return window.build_view()->isVisible(); })) return false;
-  builder.resize_item(0, 0, 6, 2);
-  builder.resize_item(0, 1, 6, 1);
-  builder.save_layout([&] {
+  builder.edits().resize_item(0, 0, 6, 2);
+  builder.edits().resize_item(0, 1, 6, 1);
+  builder.edits().save_layout([&] {
     CardLayout layout = builder.build_layout();
     layout.place(0, 1, 6, 0);
     return layout;
   }());
-  if (const auto tab = builder.add_tab()) builder.add_section(*tab);
+  if (const auto tab = builder.edits().add_tab()) builder.edits().add_section(*tab);
   return wait_for([&] { return !window.build_view()->grid()->item_rect(1).isNull(); });
 }
 
@@ -175,11 +175,12 @@ bool show_erased_fields(CollectionWindow& window) {
   const auto& fields = window.model()->collection().fields();
   const auto long_text = std::ranges::find(fields, std::string("longText"), &Field::type_name);
   if (long_text == fields.end()) return false;
-  builder.erase_fields({builder.build_layout().tabs[0].items[0].content.text, long_text->id});
+  builder.fields().erase_fields({builder.build_layout().tabs[0].items[0].content.text, long_text->id});
   builder.reset_building();
   window.model()->set_sidebar_selection(SidebarItem{SidebarKind::ErasedFields, ""});
-  return wait_for(
-      [&] { return window.erased_fields_view()->isVisible() && builder.erased_fields().size() == 2; });
+  return wait_for([&] {
+    return window.erased_fields_view()->isVisible() && builder.fields().erased_fields().size() == 2;
+  });
 }
 
 // Shows the statistics of the first family's cards, found by `search` when given, once computed.
@@ -1036,9 +1037,9 @@ const std::vector<State>& states() {
          BuildGrid* grid = window.build_view()->grid();
          const QPoint from = grid->item_rect(2).center();
          const QPoint to = grid->cell_rect(8, 3).center();
-         window.model()->part<Builder>().drag_changed({BuildDrag::Kind::Item, 2, {}},
-                                                      {double(from.x()), double(from.y())},
-                                                      {double(to.x()), double(to.y())});
+         window.model()->part<Builder>().dragging().drag_changed({BuildDrag::Kind::Item, 2, {}},
+                                                                 {double(from.x()), double(from.y())},
+                                                                 {double(to.x()), double(to.y())});
          return true;
        }},
       {"builder-tab", "the layout builder on its new second tab, the tab inspector shown", false,
@@ -1064,7 +1065,7 @@ const std::vector<State>& states() {
          if (!show_builder(window)) return false;
          Builder& builder = window.model()->part<Builder>();
          const std::string third = builder.build_layout().tabs[0].items[2].content.text;
-         builder.remove_item(2);
+         builder.edits().remove_item(2);
          builder.select(BuildSelection::field(third));
          return true;
        }},
@@ -1096,7 +1097,7 @@ const std::vector<State>& states() {
          if (!show_builder(window)) return false;
          Builder& builder = window.model()->part<Builder>();
          builder.select_item(1, false);
-         builder.ask_erase_selection();
+         builder.fields().ask_erase_selection();
          if (!wait_for([&] { return window.build_view()->erase_question(); })) return false;
          extra = window.build_view()->erase_question();
          return wait_for([&] { return extra->isVisible(); });

@@ -47,30 +47,39 @@ std::optional<CellKey> GridGeometry::cell(double px, double py) const {
   return best;
 }
 
-void Builder::drag_changed(const BuildDrag::Source& source, std::pair<double, double> start,
-                           std::pair<double, double> location) {
-  const NoticeHold held(notices_);
+void BuildDragging::cancel() {
+  if (!drag_ && !pointer_) return;
+  drag_.reset();
+  pointer_.reset();
+  notices_.note(BuildDragChange::Drag);
+}
+
+void BuildDragging::drag_changed(const BuildDrag::Source& source, std::pair<double, double> start,
+                                 std::pair<double, double> location) {
+  const auto held = model_.hold_parts();
+  Builder& builder = model_.part<Builder>();
+  const std::size_t current = builder.current_tab();
   pointer_ = location;
-  notices_.note(BuilderChange::Drag);
+  notices_.note(BuildDragChange::Drag);
   if (!drag_ || drag_->source != source) {
-    BuildDrag drag{source, GridGeometry{frames_}, tab_frames_, {}, {}, {}};
-    const CardLayout layout = build_layout();
+    BuildDrag drag{source, GridGeometry{cells_}, tabs_, {}, {}, {}};
+    const CardLayout layout = builder.build_layout();
     if (source.kind == BuildDrag::Kind::Item && !layout.tabs.empty()) {
-      const auto& items = layout.tabs[current_tab()].items;
+      const auto& items = layout.tabs[current].items;
       if (source.index < items.size())
         if (const auto cell = drag.geometry.cell(start.first, start.second))
           drag.grab = {cell->x - items[source.index].x, cell->y - items[source.index].y};
     }
     drag_ = std::move(drag);
-    set_selection(source.kind == BuildDrag::Kind::Field ? BuildSelection::field(source.field)
-                                                        : BuildSelection::items({source.index}));
+    builder.select(source.kind == BuildDrag::Kind::Field ? BuildSelection::field(source.field)
+                                                         : BuildSelection::items({source.index}));
   }
   std::optional<CellKey> target;
   std::optional<std::size_t> target_tab;
   const bool moving = source.kind == BuildDrag::Kind::Item || source.kind == BuildDrag::Kind::Field;
   if (moving)
     for (const auto& [index, frame] : drag_->tabs) {
-      if (index == current_tab()) continue;
+      if (index == current) continue;
       const BuildRect grown{frame.x - tab_reach, frame.y - tab_reach, frame.width + 2 * tab_reach,
                             frame.height + 2 * tab_reach};
       if (grown.contains(location.first, location.second)) {
@@ -83,10 +92,11 @@ void Builder::drag_changed(const BuildDrag::Source& source, std::pair<double, do
   drag_->target_tab = target_tab;
 }
 
-CardLayout Builder::dropped_layout() const {
-  CardLayout layout = build_layout();
-  if (!drag_ || tab_ >= layout.tabs.size()) return layout;
-  const std::size_t tab = current_tab();
+CardLayout BuildDragging::dropped_layout() const {
+  const Builder& builder = model_.part<Builder>();
+  CardLayout layout = builder.build_layout();
+  if (!drag_ || builder.tab() >= layout.tabs.size()) return layout;
+  const std::size_t tab = builder.current_tab();
   const auto& source = drag_->source;
   const auto& items = layout.tabs[tab].items;
   if (drag_->target_tab && *drag_->target_tab < layout.tabs.size()) {
@@ -125,37 +135,37 @@ CardLayout Builder::dropped_layout() const {
   return layout;
 }
 
-std::optional<std::size_t> Builder::dragged_item() const {
+std::optional<std::size_t> BuildDragging::dragged_item() const {
   if (!drag_ || drag_->target_tab) return std::nullopt;
   if (drag_->source.kind != BuildDrag::Kind::Field) return drag_->source.index;
   if (!drag_->target) return std::nullopt;
-  const CardLayout layout = build_layout();
-  return layout.tabs.empty() ? 0 : layout.tabs[current_tab()].items.size();
+  const Builder& builder = model_.part<Builder>();
+  const CardLayout layout = builder.build_layout();
+  return layout.tabs.empty() ? 0 : layout.tabs[builder.current_tab()].items.size();
 }
 
-void Builder::drag_ended() {
+void BuildDragging::drag_ended() {
   if (!drag_) return;
+  Builder& builder = model_.part<Builder>();
   const CardLayout dropped = dropped_layout();
   const auto dragged = dragged_item();
   const BuildDrag drag = *drag_;
   const auto held = model_.hold_parts();
-  drag_.reset();
-  pointer_.reset();
-  notices_.note(BuilderChange::Drag);
+  cancel();
   if (!drag.target && !drag.target_tab) return;
-  if (dropped == build_layout()) return;
-  save_layout(dropped);
+  if (dropped == builder.build_layout()) return;
+  builder.edits().save_layout(dropped);
   if (drag.target_tab && *drag.target_tab < dropped.tabs.size()) {
     const std::size_t to = *drag.target_tab;
-    set_tab(to);
+    builder.set_tab(to);
     const std::size_t last = dropped.tabs[to].items.empty() ? 0 : dropped.tabs[to].items.size() - 1;
-    set_selection(BuildSelection::items({last}));
-    mark_created(last);
+    builder.select(BuildSelection::items({last}));
+    builder.mark_created(last);
     return;
   }
   if (!dragged) return;
-  set_selection(BuildSelection::items({*dragged}));
-  if (drag.source.kind == BuildDrag::Kind::Field) mark_created(*dragged);
+  builder.select(BuildSelection::items({*dragged}));
+  if (drag.source.kind == BuildDrag::Kind::Field) builder.mark_created(*dragged);
 }
 
 }  // namespace quillex::app

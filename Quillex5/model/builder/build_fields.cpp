@@ -1,6 +1,8 @@
 // The builder's field operations: new fields, field settings, erasing a field to the trash of fields with
 // its place kept, giving it back, and the list of erased fields.
 
+#include "Quillex5/model/builder/build_fields.hpp"
+
 #include <algorithm>
 
 #include "Quillex5/model/builder/builder.hpp"
@@ -9,34 +11,59 @@
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/roles/roles_offered.hpp"
+#include "Quillex5/model/statistics/shipped_roles.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/sync_timing.hpp"
 #include "Quillex5/model/web/web_category.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/window/window_work.hpp"
+#include "QuillexCore/values/field_limit_values.hpp"
 #include "platform_text/characters.hpp"
 #include "uuid/uuid.hpp"
 
 namespace quillex::app {
 
-JSONValue Builder::layout_line(const CardLayout& layout, const std::string& family,
-                               const std::string& at) const {
-  JSONValue line = JSONValue::from(layout.line(family));
-  line.as_object()->set("updatedAt", at);
-  line.as_object()->set("updatedBy", model_.device_id());
-  return line;
+BuildFields::BuildFields(AppModel& model) : model_(model) { read_erased_fields(); }
+
+void BuildFields::collection_reread() {
+  if (!model_.sheets().shown(Sheet::Building)) read_erased_fields();
 }
 
-void Builder::new_field(FieldType type, std::int64_t x, std::int64_t y) {
+void BuildFields::collection_closed() {
+  const NoticeHold held(notices_);
+  set_erasing(std::nullopt);
+  if (!erased_fields_.empty()) {
+    erased_fields_.clear();
+    notices_.note(BuildFieldsChange::Erased);
+  }
+}
+
+const Field* BuildFields::field(const std::string& id) const {
+  const auto& fields = model_.collection().fields();
+  const auto found = std::ranges::find(fields, id, &Field::id);
+  return found == fields.end() ? nullptr : &*found;
+}
+
+std::int64_t BuildFields::filled_count(const std::string& field) const {
+  const auto& store = model_.collection().store();
+  if (!store) return 0;
+  const auto count = attempt([&] { return store->filled_count(field); });
+  return count ? *count : 0;
+}
+
+void BuildFields::new_field(FieldType type, std::int64_t x, std::int64_t y) {
   const auto& collection = model_.collection();
   if (!collection.family()) return;
+  Builder& builder = model_.part<Builder>();
+  BuildSteps& steps = builder.steps();
   const std::string family = collection.family()->id;
   const std::string id = uuid::new_();
   std::optional<double> highest;
   for (const auto* list : {&collection.fields(), &collection.trashed_fields()})
     for (const Field& field : *list) highest = std::max(highest.value_or(field.rank), field.rank);
-  const BuildSnapshot before = snapshot(family);
-  const std::string at = now();
-  CardLayout layout = build_layout();
+  const BuildSnapshot before = steps.snapshot(family);
+  const std::string at = steps.now();
+  CardLayout layout = builder.build_layout();
   LineState change;
   JSONValue::Object line;
   line.set("familyId", family);
@@ -46,31 +73,34 @@ void Builder::new_field(FieldType type, std::int64_t x, std::int64_t y) {
   line.set("updatedAt", at);
   line.set("updatedBy", model_.device_id());
   change.tables["fields"][id] = std::move(line);
-  const auto index = layout.add(LayoutItem::Content::field(id), current_tab(), x, y);
-  change.tables["layouts"][kind_.id(family)] = layout_line(layout, family, at);
+  const auto index = layout.add(LayoutItem::Content::field(id), builder.current_tab(), x, y);
+  change.tables["layouts"][builder.kind().id(family)] = steps.layout_line(layout, family, at);
   const auto held = model_.hold_parts();
-  write_step(phrases::text("undo.layout"), before, change, {}, at);
+  steps.write(phrases::text("undo.layout"), before, change, {}, at);
   if (index) {
-    set_selection(BuildSelection::items({*index}));
-    mark_created(*index);
+    builder.select(BuildSelection::items({*index}));
+    builder.mark_created(*index);
   }
 }
 
-void Builder::new_field_at_end(FieldType type) {
-  const CardLayout layout = build_layout();
+void BuildFields::new_field_at_end(FieldType type) {
+  const Builder& builder = model_.part<Builder>();
+  const CardLayout layout = builder.build_layout();
   std::int64_t bottom = 0;
   if (!layout.tabs.empty())
-    for (const LayoutItem& item : layout.tabs[current_tab()].items)
+    for (const LayoutItem& item : layout.tabs[builder.current_tab()].items)
       bottom = std::max(bottom, item.y + item.h);
   new_field(type, 0, bottom);
 }
 
-void Builder::erase_fields(const std::vector<std::string>& ids) {
+void BuildFields::erase_fields(const std::vector<std::string>& ids) {
   const auto& collection = model_.collection();
   if (!collection.family() || !collection.store()) return;
+  Builder& builder = model_.part<Builder>();
+  BuildSteps& steps = builder.steps();
   const std::string family = collection.family()->id;
-  const BuildSnapshot before = snapshot(family);
-  const std::string at = now();
+  const BuildSnapshot before = steps.snapshot(family);
+  const std::string at = steps.now();
   const std::set<std::string> erased(ids.begin(), ids.end());
   std::optional<CardLayout> wide =
       collection.layout() ? *collection.layout() : CardLayout::plain(collection.fields(), 12);
@@ -104,14 +134,14 @@ void Builder::erase_fields(const std::vector<std::string>& ids) {
       });
       (*layout)->settle(tab, std::nullopt);
     }
-    change.tables["layouts"][kind.id(family)] = layout_line(**layout, family, at);
+    change.tables["layouts"][kind.id(family)] = steps.layout_line(**layout, family, at);
   }
   const auto held = model_.hold_parts();
-  set_selection(std::nullopt);
-  write_step(phrases::text("undo.eraseField"), before, change, patch, at);
+  builder.select(std::nullopt);
+  steps.write(phrases::text("undo.eraseField"), before, change, patch, at);
 }
 
-void Builder::give_back_field(const std::string& id) {
+void BuildFields::give_back_field(const std::string& id) {
   const auto& store = model_.collection().store();
   if (!store) return;
   const auto read = attempt([&] { return store->line("fields", id); });
@@ -120,7 +150,8 @@ void Builder::give_back_field(const std::string& id) {
   const JSONValue* owner = line.find("familyId");
   if (!owner || !owner->as_string()) return;
   const std::string family = *owner->as_string();
-  const std::string at = now();
+  Builder& builder = model_.part<Builder>();
+  const std::string at = builder.steps().now();
   const JSONValue* kept = line.find("trashedPlace");
   const JSONValue::Object place = kept && kept->as_object() ? *kept->as_object() : JSONValue::Object{};
   LinePatch patch;
@@ -134,14 +165,13 @@ void Builder::give_back_field(const std::string& id) {
     if (!stored || !*stored || (*stored)->tabs.empty()) continue;
     const auto back = kept_place::put_back(**stored, *member, id);
     if (!back) continue;
-    change.tables["layouts"][kind.id(family)] = layout_line(*back, family, at);
+    change.tables["layouts"][kind.id(family)] = builder.steps().layout_line(*back, family, at);
   }
   const auto held = model_.hold_parts();
   model_.writing().write_undoable(change, patch, at, phrases::text("undo.giveBackField"));
-  const auto keys = touched_keys(change, patch);
-  touched_[family].insert(keys.begin(), keys.end());
+  builder.steps().touch(family, touched_keys(change, patch));
   model_.reread();
-  if (building()) set_selection(BuildSelection::field(id));
+  if (builder.building()) builder.select(BuildSelection::field(id));
 }
 
 std::string erased_examples_line(const std::vector<std::string>& examples) {
@@ -166,7 +196,7 @@ std::string erased_explanation() {
   return phrases::filled("erased.explanation", {{"days", std::to_string(days)}});
 }
 
-void Builder::read_erased_fields() {
+void BuildFields::read_erased_fields() {
   const auto& collection = model_.collection();
   const auto& store = collection.store();
   const NoticeHold held(notices_);
@@ -198,7 +228,7 @@ void Builder::read_erased_fields() {
   }
   if (!failed && list != erased_fields_) {
     erased_fields_ = std::move(list);
-    notices_.note(BuilderChange::Erased);
+    notices_.note(BuildFieldsChange::Erased);
   }
   const auto& chosen = model_.rows().sidebar_selection();
   if (erased_fields_.empty() && chosen && chosen->kind == SidebarKind::ErasedFields && collection.id())
@@ -218,7 +248,7 @@ std::vector<Field> fields_named(const std::vector<Field>& fields, const std::vec
 
 }  // namespace
 
-std::string Builder::erase_title() const {
+std::string BuildFields::erase_title() const {
   const auto asked =
       fields_named(model_.collection().fields(), erasing_.value_or(std::vector<std::string>{}));
   if (asked.empty()) return {};
@@ -232,7 +262,7 @@ std::string Builder::erase_title() const {
                 : phrases::build_erase_many_question(count);
 }
 
-std::string Builder::erase_message() const {
+std::string BuildFields::erase_message() const {
   const auto asked =
       fields_named(model_.collection().fields(), erasing_.value_or(std::vector<std::string>{}));
   std::int64_t filled = 0;
@@ -240,17 +270,134 @@ std::string Builder::erase_message() const {
   return shared_texts::erase_fields_message(static_cast<std::int64_t>(asked.size()), filled);
 }
 
-std::vector<model::roles::Role> Builder::roles_offered(const Field& field) const {
+std::vector<model::roles::Role> BuildFields::roles_offered(const Field& field) const {
   return app::roles_offered(web_category(model_, field.family_id), field.kind(), field.role);
 }
 
-void Builder::edit_fields(const std::vector<std::string>& ids,
-                          const std::function<void(JSONValue::Object&)>& change) {
+std::optional<std::string> BuildFields::role_definition(const Field& field) const {
+  if (!field.role) return std::nullopt;
+  const auto& catalogue = shipped_roles_with_import();
+  const auto role = std::ranges::find(catalogue, *field.role, &model::roles::Role::id);
+  if (role == catalogue.end()) return std::nullopt;
+  return role->definition;
+}
+
+std::string BuildFields::preview(const Field& field) const {
+  const auto& chosen = model_.chosen();
+  const auto type = FieldType::from_raw(field.type_name);
+  if (type && type->holds_items()) {
+    const auto items = chosen.items().find(field.id);
+    if (items == chosen.items().end()) return {};
+    std::string joined;
+    for (const std::string& item : items->second) joined += (joined.empty() ? "" : ", ") + item;
+    return joined;
+  }
+  const auto value = chosen.values().find(field.id);
+  if (value == chosen.values().end()) return {};
+  return card_display::display_text(value->second, type, field.role, model_.library().currency());
+}
+
+std::optional<std::string> BuildFields::category(const std::string& family) const {
+  return web_category(model_, family);
+}
+
+void BuildFields::set_category(const std::string& family, const std::string& category) {
+  if (category == web_category(model_, family).value_or("")) return;
+  set_web_category(model_, category.empty() ? std::nullopt : std::optional(category), family);
+}
+
+bool BuildFields::takes_default(FieldType type) {
+  return type == FieldType::Text || type == FieldType::LongText || type == FieldType::Choice ||
+         type == FieldType::Tags || type == FieldType::Number || type == FieldType::Price ||
+         type == FieldType::Date;
+}
+
+namespace {
+
+// Spaces and tabs at both ends cut, line ends kept.
+std::string trimmed_blanks(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
+std::optional<std::string> BuildFields::typed_label(const std::string& id, const std::string& typed) const {
+  const std::string label = trimmed_blanks(typed);
+  const Field* found = field(id);
+  if (label.empty() || !found || found->label == label) return std::nullopt;
+  return label;
+}
+
+std::optional<std::string> BuildFields::typed_default(const std::string& id, const std::string& typed) const {
+  const Field* found = field(id);
+  if (!found) return std::nullopt;
+  const std::string text = trimmed_blanks(typed);
+  const std::string stored(core_services::TextLimits::shown(found->default_text.value_or("")));
+  if (text == trimmed_blanks(stored)) return std::nullopt;
+  return text;
+}
+
+std::vector<std::string> BuildFields::typed_choices(const std::string& typed) {
+  std::vector<std::string> choices;
+  std::size_t start = 0;
+  while (start <= typed.size()) {
+    const std::size_t end = std::min(typed.find('\n', start), typed.size());
+    if (const std::string choice = trimmed_blanks(typed.substr(start, end - start)); !choice.empty())
+      choices.push_back(choice);
+    start = end + 1;
+  }
+  return choices;
+}
+
+std::string BuildFields::choices_text(const Field& field) {
+  std::string joined;
+  for (const std::string& choice : field.choices) joined += (joined.empty() ? "" : "\n") + choice;
+  return joined;
+}
+
+bool BuildFields::all_mandatory(const std::vector<std::string>& ids) const {
+  return !ids.empty() && std::ranges::all_of(ids, [&](const std::string& id) {
+    const Field* found = field(id);
+    return found && found->mandatory;
+  });
+}
+
+void BuildFields::ask_erase(std::vector<std::string> ids) { set_erasing(std::move(ids)); }
+
+void BuildFields::ask_erase_selection() {
+  const Builder& builder = model_.part<Builder>();
+  const auto& selection = builder.selection();
+  if (!selection) return;
+  std::vector<std::string> ids;
+  if (const auto* field = selection->field_id()) {
+    ids.push_back(*field);
+  } else if (const auto* items = selection->item_set()) {
+    const CardLayout layout = builder.build_layout();
+    if (layout.tabs.empty()) return;
+    const auto& tab = layout.tabs[builder.current_tab()];
+    for (const std::size_t index : *items)
+      if (index < tab.items.size())
+        if (const auto field = tab.items[index].field()) ids.emplace_back(*field);
+  }
+  if (!ids.empty()) set_erasing(std::move(ids));
+}
+
+void BuildFields::set_erasing(std::optional<std::vector<std::string>> ids) {
+  if (erasing_ == ids) return;
+  erasing_ = std::move(ids);
+  notices_.note(BuildFieldsChange::Erasing);
+}
+
+void BuildFields::edit_fields(const std::vector<std::string>& ids,
+                              const std::function<void(JSONValue::Object&)>& change) {
   const auto& collection = model_.collection();
   const auto& store = collection.store();
   if (!store) return;
-  const BuildSnapshot before = snapshot(std::nullopt);
-  const std::string at = now();
+  BuildSteps& steps = model_.part<Builder>().steps();
+  const BuildSnapshot before = steps.snapshot(std::nullopt);
+  const std::string at = steps.now();
   LinePatch patch;
   for (const std::string& id : ids) {
     const auto read = attempt([&] { return store->line("fields", id); });
@@ -265,7 +412,7 @@ void Builder::edit_fields(const std::vector<std::string>& ids,
         patch.set("fields", other.id, "role", std::nullopt);
   }
   if (patch.is_empty()) return;
-  write_step(phrases::text("undo.fieldSettings"), before, {}, patch, at);
+  steps.write(phrases::text("undo.fieldSettings"), before, {}, patch, at);
 }
 
 namespace {
@@ -286,15 +433,15 @@ void set_option(JSONValue::Object& line, const std::string& option, const std::o
 
 }  // namespace
 
-void Builder::set_fields_mandatory(const std::vector<std::string>& ids, bool mandatory) {
+void BuildFields::set_fields_mandatory(const std::vector<std::string>& ids, bool mandatory) {
   set_fields_option(ids, "mandatory", mandatory ? std::optional<JSONValue>(true) : std::nullopt);
 }
 
-void Builder::set_fields_label(const std::vector<std::string>& ids, const std::string& label) {
+void BuildFields::set_fields_label(const std::vector<std::string>& ids, const std::string& label) {
   edit_fields(ids, [&](JSONValue::Object& line) { line.set("label", label); });
 }
 
-void Builder::set_fields_role(const std::vector<std::string>& ids, const std::string& role) {
+void BuildFields::set_fields_role(const std::vector<std::string>& ids, const std::string& role) {
   edit_fields(ids, [&](JSONValue::Object& line) {
     if (role.empty())
       line.erase("role");
@@ -303,8 +450,8 @@ void Builder::set_fields_role(const std::vector<std::string>& ids, const std::st
   });
 }
 
-void Builder::set_fields_choices(const std::vector<std::string>& ids,
-                                 const std::vector<std::string>& choices) {
+void BuildFields::set_fields_choices(const std::vector<std::string>& ids,
+                                     const std::vector<std::string>& choices) {
   edit_fields(ids, [&](JSONValue::Object& line) {
     JSONValue::Array array;
     for (const std::string& choice : choices) array.emplace_back(choice);
@@ -312,13 +459,21 @@ void Builder::set_fields_choices(const std::vector<std::string>& ids,
   });
 }
 
-void Builder::set_fields_option(const std::vector<std::string>& ids, const std::string& option,
-                                const std::optional<JSONValue>& value) {
+void BuildFields::set_fields_option(const std::vector<std::string>& ids, const std::string& option,
+                                    const std::optional<JSONValue>& value) {
   edit_fields(ids, [&](JSONValue::Object& line) { set_option(line, option, value); });
 }
 
-void Builder::set_fields_default(const std::vector<std::string>& ids, const std::string& text) {
+void BuildFields::set_fields_default(const std::vector<std::string>& ids, const std::string& text) {
   set_fields_option(ids, "default", text.empty() ? std::nullopt : std::optional<JSONValue>(text));
+}
+
+void BuildFields::set_fields_stars(const std::vector<std::string>& ids, std::int64_t stars) {
+  set_fields_option(ids, "stars", stars == 5 ? std::nullopt : std::optional<JSONValue>(stars));
+}
+
+void BuildFields::set_fields_auto_complete(const std::vector<std::string>& ids, bool on) {
+  set_fields_option(ids, "autoComplete", on ? std::optional<JSONValue>(true) : std::nullopt);
 }
 
 }  // namespace quillex::app

@@ -55,7 +55,7 @@ BuildSnapshot BuildSnapshot::narrowed(const std::set<std::string>& touched) cons
   return out;
 }
 
-BuildSnapshot Builder::snapshot(const std::optional<std::string>& family) const {
+BuildSnapshot BuildSteps::snapshot(const std::optional<std::string>& family) const {
   const auto& store = model_.collection().store();
   if (!store) return {};
   std::string id = family ? *family : (model_.collection().family() ? model_.collection().family()->id : "");
@@ -72,9 +72,43 @@ BuildSnapshot Builder::snapshot(const std::optional<std::string>& family) const 
   return out;
 }
 
-void Builder::record_step(const std::string& name, const BuildSnapshot& before,
-                          const std::set<std::string>& touched) {
-  touched_[before.family].insert(touched.begin(), touched.end());
+std::string BuildSteps::now() const { return model_.scheduling().clock->now_text(); }
+
+JSONValue BuildSteps::layout_line(const CardLayout& layout, const std::string& family,
+                                  const std::string& at) const {
+  JSONValue line = JSONValue::from(layout.line(family));
+  line.as_object()->set("updatedAt", at);
+  line.as_object()->set("updatedBy", model_.device_id());
+  return line;
+}
+
+void BuildSteps::begin(const std::string& family) {
+  entries_ = {{family, snapshot(family)}};
+  touched_.clear();
+  notices_.note(BuildStepsChange::Steps);
+}
+
+void BuildSteps::show(const std::string& family) {
+  if (entries_.contains(family)) return;
+  entries_.emplace(family, snapshot(family));
+  notices_.note(BuildStepsChange::Steps);
+}
+
+void BuildSteps::forget() {
+  if (entries_.empty() && touched_.empty()) return;
+  entries_.clear();
+  touched_.clear();
+  notices_.note(BuildStepsChange::Steps);
+}
+
+void BuildSteps::touch(const std::string& family, const std::set<std::string>& keys) {
+  touched_[family].insert(keys.begin(), keys.end());
+  notices_.note(BuildStepsChange::Steps);
+}
+
+void BuildSteps::record_step(const std::string& name, const BuildSnapshot& before,
+                             const std::set<std::string>& touched) {
+  touch(before.family, touched);
   // What the opposite step puts back is read as the step runs: a change still queued when this step was
   // made has been written by then.
   model_.writing().register_step(name, [this, name, before, touched] {
@@ -84,7 +118,7 @@ void Builder::record_step(const std::string& name, const BuildSnapshot& before,
   });
 }
 
-void Builder::restore(const BuildSnapshot& snapshot, const std::set<std::string>& touched) {
+void BuildSteps::restore(const BuildSnapshot& snapshot, const std::set<std::string>& touched) {
   if (snapshot.family.empty()) return;
   const auto& store = model_.collection().store();
   const BuildSnapshot target = snapshot.narrowed(touched);
@@ -132,16 +166,18 @@ void Builder::restore(const BuildSnapshot& snapshot, const std::set<std::string>
   }
   const auto held = model_.hold_parts();
   if (!change.is_empty()) model_.writing().write(change, {}, at, nullptr);
-  reread_family();
+  model_.reread_family();
+  notices_.note(BuildStepsChange::Steps);
   const auto& family = model_.collection().family();
   if (family && family->id == snapshot.family) {
-    set_selection(std::nullopt);
-    const std::size_t tabs = build_layout().tabs.size();
-    set_tab(std::min(tab_, tabs == 0 ? 0 : tabs - 1));
+    Builder& builder = model_.part<Builder>();
+    builder.select(std::nullopt);
+    const std::size_t tabs = builder.build_layout().tabs.size();
+    builder.set_tab(std::min(builder.tab(), tabs == 0 ? 0 : tabs - 1));
   }
 }
 
-void Builder::cancel_changes() {
+void BuildSteps::cancel_changes() {
   const auto& family = model_.collection().family();
   if (!family) return;
   const auto entry = entries_.find(family->id);
@@ -150,12 +186,12 @@ void Builder::cancel_changes() {
   const std::set<std::string> touched = found == touched_.end() ? std::set<std::string>{} : found->second;
   const BuildSnapshot current = snapshot(family->id);
   const BuildSnapshot first = entry->second;
+  const auto held = model_.hold_parts();
   restore(first, touched);
   record_step(phrases::text("undo.cancelChanges"), current, touched);
-  notices_.note(BuilderChange::Mode);
 }
 
-bool Builder::has_changes() const {
+bool BuildSteps::has_changes() const {
   const auto& family = model_.collection().family();
   if (!family) return false;
   const auto entry = entries_.find(family->id);
@@ -170,13 +206,12 @@ bool Builder::has_changes() const {
   return before != now;
 }
 
-void Builder::write_step(const std::string& name, const BuildSnapshot& before, const LineState& change,
-                         const LinePatch& patch, const std::string& at) {
+void BuildSteps::write(const std::string& name, const BuildSnapshot& before, const LineState& change,
+                       const LinePatch& patch, const std::string& at) {
   const auto held = model_.hold_parts();
   model_.writing().write(change, patch, at, nullptr);
   record_step(name, before, touched_keys(change, patch));
-  reread_family();
-  notices_.note(BuilderChange::Mode);
+  model_.reread_family();
 }
 
 }  // namespace quillex::app

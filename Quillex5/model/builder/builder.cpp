@@ -39,7 +39,12 @@ std::string type_symbol(const std::string& type_name) {
   return type ? symbols[static_cast<std::size_t>(FieldType::Value(*type))] : "questionmark.square";
 }
 
-Builder::Builder(AppModel& model) : model_(model) { read_erased_fields(); }
+Builder::Builder(AppModel& model)
+    : model_(model),
+      steps_(model.part<BuildSteps>()),
+      dragging_(model.part<BuildDragging>()),
+      fields_(model.part<BuildFields>()),
+      edits_(model, *this) {}
 
 void Builder::source_leaving() {
   if (!building()) return;
@@ -47,25 +52,17 @@ void Builder::source_leaving() {
   leave_building();
 }
 
+// While building, the family is read again, and the erased fields with it (`BuildFields::collection_read`).
 void Builder::collection_reread() {
-  if (!building()) return read_erased_fields();
+  if (!building()) return;
   reread_family();
   // The builder's views follow the collection read again.
   notices_.note(BuilderChange::Reread);
 }
 
-void Builder::collection_closed() {
-  const NoticeHold held(notices_);
-  reset_building();
-  if (!erased_fields_.empty()) {
-    erased_fields_.clear();
-    notices_.note(BuilderChange::Erased);
-  }
-}
+void Builder::collection_closed() { reset_building(); }
 
 bool Builder::building() const { return model_.sheets().shown(Sheet::Building); }
-
-std::string Builder::now() const { return model_.scheduling().clock->now_text(); }
 
 CardLayout Builder::build_layout() const {
   const auto& collection = model_.collection();
@@ -80,6 +77,47 @@ CardLayout Builder::build_layout() const {
 std::size_t Builder::current_tab() const {
   const std::size_t tabs = build_layout().tabs.size();
   return tabs == 0 ? 0 : std::min(tab_, tabs - 1);
+}
+
+std::set<std::size_t> Builder::selected_items() const {
+  std::set<std::size_t> out;
+  if (!selection_ || !selection_->item_set()) return out;
+  const CardLayout layout = build_layout();
+  if (layout.tabs.empty()) return out;
+  const std::size_t size = layout.tabs[current_tab()].items.size();
+  for (const std::size_t index : *selection_->item_set())
+    if (index < size) out.insert(index);
+  return out;
+}
+
+std::vector<std::string> Builder::selected_fields() const {
+  const CardLayout layout = build_layout();
+  const auto& fields = model_.collection().fields();
+  std::vector<std::string> out;
+  for (const std::size_t index : selected_items()) {
+    const LayoutItem& item = layout.tabs[current_tab()].items[index];
+    if (item.content.kind == LayoutItem::Content::Case::Field &&
+        std::ranges::find(fields, item.content.text, &Field::id) != fields.end())
+      out.push_back(item.content.text);
+  }
+  return out;
+}
+
+std::string Builder::selected_names() const {
+  const CardLayout layout = build_layout();
+  const auto& fields = model_.collection().fields();
+  std::string names;
+  for (const std::size_t index : selected_items()) {
+    const LayoutItem& item = layout.tabs[current_tab()].items[index];
+    std::string name = "?";
+    if (item.content.kind == LayoutItem::Content::Case::Section)
+      name = phrases::filled("common.quoted", {{"text", item.content.text}});
+    else if (const auto field = std::ranges::find(fields, item.content.text, &Field::id);
+             field != fields.end())
+      name = field->label;
+    names += (names.empty() ? "" : ", ") + name;
+  }
+  return names;
 }
 
 std::vector<Field> Builder::unplaced_fields() const {
@@ -103,11 +141,27 @@ std::optional<Family> Builder::family_to_build() const {
   return collection.families().front();
 }
 
-std::int64_t Builder::filled_count(const std::string& field) const {
-  const auto& store = model_.collection().store();
-  if (!store) return 0;
-  const auto count = attempt([&] { return store->filled_count(field); });
-  return count ? *count : 0;
+std::string Builder::banner() const {
+  const auto& collection = model_.collection();
+  const auto& family = collection.family();
+  std::int64_t cards = 0;
+  if (family && collection.store())
+    if (const auto count = attempt([&] { return collection.store()->card_count(family->id); }))
+      cards = *count;
+  const std::string name = family ? family->name : "";
+  return kind_ == LayoutKind::Wide ? phrases::build_banner_wide(cards, name)
+                                   : phrases::build_banner_compact(cards, name);
+}
+
+std::string Builder::caption() const {
+  if (kind_ == LayoutKind::Wide) return phrases::build_wide_caption("12", "600");
+  return phrases::build_compact_caption(
+      "4", "600",
+      phrases::text(model_.collection().compact_layout() ? "build.compactSet" : "build.compactDefault"));
+}
+
+bool Builder::offers_vertical() const {
+  return kind_ == LayoutKind::Compact && model_.collection().compact_layout().has_value();
 }
 
 void Builder::reread_family() { model_.reread_family(); }
@@ -131,8 +185,7 @@ void Builder::begin_building(LayoutKind kind) {
   const auto held = model_.hold_parts();
   reread_family();
   set_kind(kind);
-  entries_ = {{family->id, snapshot(family->id)}};
-  touched_.clear();
+  steps_.begin(family->id);
   model_.sheets().show(Sheet::Building, true);
   notices_.note(BuilderChange::Mode);
 }
@@ -155,16 +208,12 @@ void Builder::change_family(const std::string& id) {
   if (std::ranges::none_of(collection.families(), [&](const Family& f) { return f.id == id; })) return;
   typed_text::Fields::shared().commit_all();
   const auto held = model_.hold_parts();
-  if (drag_) {
-    drag_.reset();
-    pointer_.reset();
-    notices_.note(BuilderChange::Drag);
-  }
+  dragging_.cancel();
   set_selection(std::nullopt);
   set_tab(0);
   model_.collection().show_family(id);
   reread_family();
-  if (!entries_.contains(id)) entries_.emplace(id, snapshot(id));
+  steps_.show(id);
   notices_.note(BuilderChange::Mode);
 }
 
@@ -180,8 +229,7 @@ void Builder::leave_building() {
   const auto held = model_.hold_parts();
   model_.sheets().show(Sheet::Building, false);
   set_selection(std::nullopt);
-  entries_.clear();
-  touched_.clear();
+  steps_.forget();
   notices_.note(BuilderChange::Mode);
 }
 
@@ -189,6 +237,12 @@ void Builder::set_tab(std::size_t tab) {
   if (tab_ == tab) return;
   tab_ = tab;
   notices_.note(BuilderChange::Tab);
+}
+
+void Builder::choose_tab(std::size_t tab) {
+  const NoticeHold held(notices_);
+  set_tab(tab);
+  set_selection(BuildSelection::tab());
 }
 
 void Builder::set_selection(std::optional<BuildSelection> selection) {
@@ -212,31 +266,6 @@ void Builder::select_item(std::size_t item, bool extending) {
   std::set<std::size_t> toggled = *items;
   if (!toggled.erase(item)) toggled.insert(item);
   set_selection(toggled.empty() ? std::nullopt : std::optional(BuildSelection::items(std::move(toggled))));
-}
-
-void Builder::ask_erase_selection() {
-  if (!selection_) return;
-  std::vector<std::string> ids;
-  if (const auto* field = selection_->field_id()) {
-    ids.push_back(*field);
-  } else if (const auto* items = selection_->item_set()) {
-    const CardLayout layout = build_layout();
-    if (layout.tabs.empty()) return;
-    const auto& tab = layout.tabs[current_tab()];
-    for (const std::size_t index : *items)
-      if (index < tab.items.size())
-        if (const auto field = tab.items[index].field()) ids.emplace_back(*field);
-  }
-  if (!ids.empty()) set_erasing(std::move(ids));
-}
-
-void Builder::ask_erase(std::vector<std::string> ids) { set_erasing(std::move(ids)); }
-
-void Builder::set_erasing(std::optional<std::vector<std::string>> ids) {
-  if (erasing_ == ids) return;
-  const NoticeHold held(notices_);
-  erasing_ = std::move(ids);
-  notices_.note(BuilderChange::Erasing);
 }
 
 void Builder::mark_created(std::size_t item) {

@@ -40,8 +40,8 @@ SidebarTree::SidebarTree(SidebarParts parts) : parts_(std::move(parts)) {
         if (changed.any({CollectionChange::Opened, CollectionChange::Families, CollectionChange::Lists}))
           rebuild();
       }),
-      parts_.builder.observe([rebuild](BuilderChanges changed) {
-        if (changed.has(BuilderChange::Erased)) rebuild();
+      parts_.builder.fields().observe([rebuild](Changes<BuildFieldsChange> changed) {
+        if (changed.has(BuildFieldsChange::Erased)) rebuild();
       })};
   this->rebuild();
 }
@@ -88,7 +88,7 @@ void SidebarTree::rebuild() {
   add_level(std::nullopt, lists, placed);
   add(Node{Kind::Trash, "", shared_texts::trash(), "trash", std::nullopt}, lists);
   // The erased fields stand under the trash while there are some, with their number.
-  if (const auto erased = parts_.builder.erased_fields().size(); erased > 0)
+  if (const auto erased = parts_.builder.fields().erased_fields().size(); erased > 0)
     add(Node{Kind::ErasedFields, "", phrases::text("erased.title") + "  " + std::to_string(erased),
              "text.badge.xmark", std::nullopt},
         lists);

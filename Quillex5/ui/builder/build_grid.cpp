@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/ui/colours.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -38,8 +38,9 @@ std::int64_t tab_rows(const CardLayout& layout, std::size_t tab) {
 
 }  // namespace
 
-BuildGrid::BuildGrid(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)) {
+BuildGrid::BuildGrid(Builder& builder, const OpenCollection& collection, const ChosenCards& chosen,
+                     QWidget* parent)
+    : QWidget(parent), builder_(builder), collection_(collection) {
   setObjectName("buildGrid");
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
@@ -56,17 +57,20 @@ BuildGrid::BuildGrid(std::shared_ptr<AppModel> model, QWidget* parent)
   connect(glow_animation_, &QVariantAnimation::finished, this, [this] {
     if (glow_ == 0) glowing_.reset();
   });
-  tokens_ = {builder().observe([this](BuilderChanges changed) {
+  tokens_ = {builder_.observe([this](BuilderChanges changed) {
                relayout();
                if (changed.has(BuilderChange::Created)) follow_created();
              }),
-             model_->collection().observe([this](CollectionChanges) { relayout(); }),
-             model_->chosen().observe([this](ChosenChanges) { update(); })};
+             builder_.dragging().observe([this](Changes<BuildDragChange>) { relayout(); }),
+             builder_.steps().observe([this](Changes<BuildStepsChange>) { relayout(); }),
+             builder_.fields().observe([this](Changes<BuildFieldsChange>) { relayout(); }),
+             collection_.observe([this](CollectionChanges) { relayout(); }),
+             chosen.observe([this](ChosenChanges) { update(); })};
   relayout();
 }
 
 BuildGrid::Shape BuildGrid::shape_for(int width) const {
-  const CardLayout layout = builder().dropped_layout();
+  const CardLayout layout = builder().dragging().dropped_layout();
   const QFontMetrics metrics(font());
   Shape shape;
   const std::size_t tab = builder().current_tab();
@@ -117,22 +121,22 @@ QSize BuildGrid::sizeHint() const { return {640, heightForWidth(640)}; }
 int BuildGrid::heightForWidth(int width) const { return shape_for(width).height; }
 
 void BuildGrid::relayout() {
-  drawn_ = builder().dropped_layout();
+  drawn_ = builder().dragging().dropped_layout();
   shape_ = shape_for(width());
-  auto& frames = builder().frames();
-  frames.clear();
+  std::map<CellKey, BuildRect> frames;
   for (std::int64_t y = 0; y < shape_.rows; ++y)
     for (std::int64_t x = 0; x < shape_.columns; ++x) {
       const QRect rect = cell_rect(x, y);
       frames[{x, y}] =
           BuildRect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
     }
-  auto& tabs = builder().tab_frames();
-  tabs.clear();
+  std::map<std::size_t, BuildRect> tabs;
   for (std::size_t tab = 0; tab < shape_.tabs.size(); ++tab) {
     const QRect& rect = shape_.tabs[tab];
     tabs[tab] = BuildRect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
   }
+  builder().dragging().set_cells(std::move(frames));
+  builder().dragging().set_tabs(std::move(tabs));
   if (minimumHeight() != shape_.height) setMinimumHeight(shape_.height);
   updateGeometry();
   update();
@@ -235,7 +239,7 @@ void BuildGrid::follow_hover(QPoint point) {
     hovered_ = cell;
     update();
   }
-  if (builder().drag()) return;
+  if (builder().dragging().drag()) return;
   const bool corner = over.on == Press::On::Corner || over.on == Press::On::LeftCorner;
   setToolTip(corner                       ? q(phrases::text("build.pullCorner"))
              : over.on == Press::On::Plus ? q(phrases::text("build.addFieldHere"))
@@ -286,8 +290,8 @@ void BuildGrid::mouseMoveEvent(QMouseEvent* event) {
       source = {BuildDrag::Kind::Item, press_->index, {}};
   }
   if (!corner) setCursor(Qt::ClosedHandCursor);
-  builder().drag_changed(source, {double(press_->at.x()), double(press_->at.y())},
-                         {double(point.x()), double(point.y())});
+  builder().dragging().drag_changed(source, {double(press_->at.x()), double(press_->at.y())},
+                                    {double(point.x()), double(point.y())});
 }
 
 void BuildGrid::mouseReleaseEvent(QMouseEvent* event) {
@@ -295,7 +299,7 @@ void BuildGrid::mouseReleaseEvent(QMouseEvent* event) {
   const Press press = *press_;
   press_.reset();
   if (press.dragging) {
-    builder().drag_ended();
+    builder().dragging().drag_ended();
     setCursor(Qt::ArrowCursor);
     return;
   }
@@ -310,12 +314,9 @@ void BuildGrid::mouseReleaseEvent(QMouseEvent* event) {
     case Press::On::Chip:
       builder().select(BuildSelection::field(press.field));
       break;
-    case Press::On::Tab: {
-      const auto held = model_->hold_parts();
-      builder().set_tab(press.index);
-      builder().select(BuildSelection::tab());
+    case Press::On::Tab:
+      builder().choose_tab(press.index);
       break;
-    }
     case Press::On::Plus:
       open_type_menu(press.cell);
       break;
@@ -350,31 +351,16 @@ void BuildGrid::open_type_menu(CellKey cell) {
   for (const FieldType type : type_choices()) {
     const std::string name(type.name());
     menu->addAction(q(type_label(name)), this,
-                    [this, type, cell] { builder().new_field(type, cell.x, cell.y); });
+                    [this, type, cell] { builder().fields().new_field(type, cell.x, cell.y); });
   }
   menu_ = menu;
   menu->popup(mapToGlobal(plus_rect(cell.x, cell.y).bottomLeft()));
 }
 
-QString BuildGrid::preview(const Field& field) const {
-  const auto& chosen = model_->chosen();
-  const auto type = FieldType::from_raw(field.type_name);
-  if (type && type->holds_items()) {
-    const auto items = chosen.items().find(field.id);
-    if (items == chosen.items().end()) return {};
-    std::string joined;
-    for (const std::string& item : items->second) joined += (joined.empty() ? "" : ", ") + item;
-    return q(joined);
-  }
-  const auto value = chosen.values().find(field.id);
-  if (value == chosen.values().end()) return {};
-  return q(card_display::display_text(value->second, type, field.role, model_->library().currency()));
-}
-
 void BuildGrid::paint_tabs(QPainter& painter, const CardLayout& layout) {
   const QColor accent = palette().color(QPalette::Highlight);
   const std::size_t current = builder().current_tab();
-  const auto& drag = builder().drag();
+  const auto& drag = builder().dragging().drag();
   const bool moving =
       drag && (drag->source.kind == BuildDrag::Kind::Item || drag->source.kind == BuildDrag::Kind::Field);
   for (std::size_t n = 0; n < shape_.tabs.size() && n < layout.tabs.size(); ++n) {
@@ -413,7 +399,7 @@ void BuildGrid::paint_item(QPainter& painter, const LayoutItem& item, std::size_
   const QColor accent = palette().color(QPalette::Highlight);
   const auto selection = builder().selection();
   const bool selected = selection && selection->item_set() && selection->item_set()->contains(index);
-  const bool dragged = builder().dragged_item() == index;
+  const bool dragged = builder().dragging().dragged_item() == index;
   const double glow = glowing_ == index ? glow_ : 0;
   QPainterPath path;
   path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
@@ -433,7 +419,7 @@ void BuildGrid::paint_item(QPainter& painter, const LayoutItem& item, std::size_
     font.setBold(false);
     painter.setFont(font);
   } else {
-    const auto& fields = model_->collection().fields();
+    const auto& fields = collection_.fields();
     const auto field = std::ranges::find(fields, item.content.text, &Field::id);
     if (field != fields.end()) {
       const QFontMetrics metrics = painter.fontMetrics();
@@ -472,7 +458,7 @@ void BuildGrid::paint_item(QPainter& painter, const LayoutItem& item, std::size_
         placeholder.addRoundedRect(below, 4, 4);
         painter.fillPath(placeholder, with_opacity(palette().color(QPalette::Text), 0.08));
       } else {
-        const QString text = preview(*field);
+        const QString text = q(builder().fields().preview(*field));
         painter.setPen(text.isEmpty() ? palette().color(QPalette::PlaceholderText)
                                       : palette().color(QPalette::Text));
         painter.drawText(below, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
@@ -502,15 +488,15 @@ void BuildGrid::paint_item(QPainter& painter, const LayoutItem& item, std::size_
 }
 
 void BuildGrid::paint_ghost(QPainter& painter) {
-  const auto& drag = builder().drag();
-  const auto& pointer = builder().pointer();
+  const auto& drag = builder().dragging().drag();
+  const auto& pointer = builder().dragging().pointer();
   if (!drag || !pointer) return;
   const CardLayout layout = builder().build_layout();
   const std::size_t tab = builder().current_tab();
   std::string symbol;
   std::string text;
   const auto of_field = [&](const std::string& id) {
-    const auto& fields = model_->collection().fields();
+    const auto& fields = collection_.fields();
     const auto found = std::ranges::find(fields, id, &Field::id);
     symbol = type_symbol(found == fields.end() ? "" : found->type_name);
     text = found == fields.end() ? "" : found->label;
@@ -592,7 +578,7 @@ void BuildGrid::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(cell.left(), shape_.top, cell.width(), shape_.grid_bottom - shape_.top),
                      with_opacity(accent, 0.06));
   }
-  if (hovered_ && !builder().drag())
+  if (hovered_ && !builder().dragging().drag())
     icons::icon("plus.circle.fill", accent, 20).paint(&painter, plus_rect(hovered_->x, hovered_->y));
   if (!shape_.chips.empty()) {
     painter.setPen(secondary);
@@ -601,7 +587,7 @@ void BuildGrid::paintEvent(QPaintEvent*) {
                            metrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, q(phrases::text("build.unplacedFields")));
     const auto selection = builder().selection();
-    const auto& fields = model_->collection().fields();
+    const auto& fields = collection_.fields();
     for (const auto& [id, rect] : shape_.chips) {
       const auto field = std::ranges::find(fields, id, &Field::id);
       if (field == fields.end()) continue;

@@ -5,7 +5,7 @@
 // resize corners, and the chips of the fields not placed. It draws the layout as a drop would leave it, and
 // hands every gesture to the builder: a click chooses, a press that moves 3 points drags (1 point from a
 // corner), the "+" of the cell under the pointer adds a field there. It records the frames of the cells and
-// of the tab chips in the builder, in its own coordinates.
+// of the tab chips in the builder's drag, in its own coordinates, and previews the chosen card's values.
 
 #include <QPointer>
 #include <QRect>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/window/chosen_cards.hpp"
 
 class QMenu;
 class QVariantAnimation;
@@ -23,7 +24,8 @@ namespace quillex::app {
 
 class BuildGrid final : public QWidget {
  public:
-  BuildGrid(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+  BuildGrid(Builder& builder, const OpenCollection& collection, const ChosenCards& chosen,
+            QWidget* parent = nullptr);
 
   // What stands where, for tests and the screen: in widget coordinates.
   QRect cell_rect(std::int64_t x, std::int64_t y) const;
@@ -79,10 +81,10 @@ class BuildGrid final : public QWidget {
   void paint_tabs(QPainter& painter, const CardLayout& layout);
   void paint_item(QPainter& painter, const LayoutItem& item, std::size_t index, const QRect& rect);
   void paint_ghost(QPainter& painter);
-  QString preview(const Field& field) const;
-  Builder& builder() const { return model_->part<Builder>(); }
+  Builder& builder() const { return builder_; }
 
-  std::shared_ptr<AppModel> model_;
+  Builder& builder_;
+  const OpenCollection& collection_;
   Shape shape_;
   CardLayout drawn_;
   std::optional<CellKey> hovered_;

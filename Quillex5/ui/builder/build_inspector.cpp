@@ -20,7 +20,6 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/roles/role_review.hpp"
-#include "Quillex5/model/statistics/shipped_roles.hpp"
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
 #include "Quillex5/ui/card/limited_text.hpp"
@@ -129,13 +128,6 @@ QLineEdit* typed_line(QWidget* page, const std::string& text, const char* name,
   return line;
 }
 
-// Spaces and tabs at both ends cut, line ends kept.
-std::string trimmed_blanks(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::string tab_name(const CardLayout& layout, std::size_t tab) {
   const std::string& title = tab < layout.tabs.size() ? layout.tabs[tab].title : std::string();
   return title.empty() ? phrases::text("build.defaultTab") : title;
@@ -171,6 +163,13 @@ Stepper add_stepper(QVBoxLayout* column, const QString& name, QWidget* parent) {
   return stepper;
 }
 
+// What a page shows and acts on.
+struct PageParts {
+  Builder& builder;
+  const OpenCollection& collection;
+  RoleReview& roles;
+};
+
 // The tab that holds the chosen items, under its caption; choosing another moves them there.
 class TabPicker final : public QWidget {
  public:
@@ -182,7 +181,7 @@ class TabPicker final : public QWidget {
     tabs_->setAccessibleName(q(phrases::text("build.tabLabel")));
     column->addWidget(tabs_);
     connect(tabs_, &QComboBox::activated, this,
-            [this](int index) { builder_.move_selection(static_cast<std::size_t>(index)); });
+            [this](int index) { builder_.edits().move_selection(static_cast<std::size_t>(index)); });
   }
   // Hidden with fewer than two tabs.
   void refresh() {
@@ -211,7 +210,7 @@ class SizeStepper final : public QWidget {
     height_ = add_stepper(column, "height", this);
     const auto resize = [this](std::int64_t dw, std::int64_t dh) {
       const auto item = this->item();
-      if (item) builder_.resize_item(builder_.current_tab(), index_, item->w + dw, item->h + dh);
+      if (item) builder_.edits().resize_item(builder_.current_tab(), index_, item->w + dw, item->h + dh);
     };
     wire_steppers(width_, height_, this, resize);
   }
@@ -228,10 +227,11 @@ class SizeStepper final : public QWidget {
     caption_->setText(q(phrases::filled("build.cellsOccupied", {{"columns", std::to_string(columns)}})));
     width_.label->setText(q(phrases::filled("build.width", {{"value", std::to_string(shown->w)}})));
     height_.label->setText(q(phrases::filled("build.height", {{"value", std::to_string(shown->h)}})));
-    width_.less->setEnabled(shown->w > 1);
-    width_.more->setEnabled(shown->w < std::max<std::int64_t>(1, columns - shown->x));
-    height_.less->setEnabled(shown->h > 1);
-    height_.more->setEnabled(shown->h < 40);
+    const BuildEdits& edits = builder_.edits();
+    width_.less->setEnabled(edits.resizes(index_, -1, 0));
+    width_.more->setEnabled(edits.resizes(index_, 1, 0));
+    height_.less->setEnabled(edits.resizes(index_, 0, -1));
+    height_.more->setEnabled(edits.resizes(index_, 0, 1));
   }
 
  private:
@@ -261,12 +261,12 @@ class TypedEntry {
 // The heading, the hint and, with a family being built, what the family holds.
 class EmptyPage final : public InspectorPage {
  public:
-  EmptyPage(std::shared_ptr<AppModel> model, QWidget* parent)
-      : InspectorPage(parent), model_(std::move(model)) {
+  EmptyPage(const PageParts& parts, QWidget* parent)
+      : InspectorPage(parent), fields_(parts.builder.fields()) {
     auto* column = page_column(this, 12);
     column->addWidget(heading_label(phrases::text("build.inspector"), this));
     column->addWidget(caption_label(shared_texts::inspector_hint(), this));
-    const auto& family = model_->collection().family();
+    const auto& family = parts.collection.family();
     if (!family) return;
     family_ = family->id;
     column->addSpacing(8);
@@ -278,9 +278,7 @@ class EmptyPage final : public InspectorPage {
       category_->addItem(q(web_category_name(category)), q(category));
     column->addWidget(category_);
     connect(category_, &QComboBox::activated, this, [this](int row) {
-      const std::string chosen = category_->itemData(row).toString().toStdString();
-      if (chosen == web_category(*model_, family_).value_or("")) return;
-      set_web_category(*model_, chosen.empty() ? std::nullopt : std::optional(chosen), family_);
+      fields_.set_category(family_, category_->itemData(row).toString().toStdString());
     });
     refresh();
   }
@@ -288,7 +286,7 @@ class EmptyPage final : public InspectorPage {
   void refresh() override {
     if (!category_) return;
     const QSignalBlocker quiet(category_);
-    const std::string category = web_category(*model_, family_).value_or("");
+    const std::string category = fields_.category(family_).value_or("");
     int row = category_->findData(q(category));
     if (row < 0) {
       // A category this version does not offer is shown by its own name, so that it is not lost by a look.
@@ -299,20 +297,22 @@ class EmptyPage final : public InspectorPage {
   }
 
  private:
-  std::shared_ptr<AppModel> model_;
+  BuildFields& fields_;
   std::string family_;
   QComboBox* category_ = nullptr;
 };
 
 class FieldPage final : public InspectorPage {
  public:
-  FieldPage(std::shared_ptr<AppModel> model, const Field& field, std::optional<std::size_t> index,
-            QWidget* parent)
-      : InspectorPage(parent), model_(std::move(model)), field_id_(field.id), index_(index), entry_([this] {
-          commit_typed();
-        }) {
+  FieldPage(const PageParts& parts, const Field& field, std::optional<std::size_t> index, QWidget* parent)
+      : InspectorPage(parent),
+        parts_(parts),
+        fields_(parts.builder.fields()),
+        field_id_(field.id),
+        index_(index),
+        entry_([this] { commit_typed(); }) {
     setObjectName("fieldInspector");
-    Builder& builder = model_->part<Builder>();
+    Builder& builder = parts_.builder;
     auto* column = page_column(this, 12);
     column->addWidget(heading_label(phrases::text("build.field"), this));
     column->addWidget(caption_label(phrases::text("build.fieldLabel"), this));
@@ -334,7 +334,7 @@ class FieldPage final : public InspectorPage {
     role_->setToolTip(q(phrases::text("build.roleHelp")));
     column->addWidget(role_);
     connect(role_, &QComboBox::activated, this, [this](int row) {
-      model_->part<Builder>().set_fields_role({field_id_}, role_->itemData(row).toString().toStdString());
+      fields_.set_fields_role({field_id_}, role_->itemData(row).toString().toStdString());
     });
     role_definition_ = caption_label("", this);
     role_definition_->setObjectName("roleDefinition");
@@ -345,16 +345,14 @@ class FieldPage final : public InspectorPage {
     review->setFont(role_definition_->font());
     column->addWidget(review);
     connect(review, &QLabel::linkActivated, this,
-            [this, family = field.family_id] { model_->part<RoleReview>().propose({family}); });
+            [this, family = field.family_id] { parts_.roles.propose({family}); });
     const auto kind = FieldType::from_raw(field.type_name);
     if (kind == FieldType::Choice) {
       column->addWidget(caption_label(phrases::text("build.choices"), this));
       choices_ = new QPlainTextEdit(this);
       choices_->setObjectName("fieldChoices");
       choices_->setMinimumHeight(80);
-      std::string joined;
-      for (const std::string& choice : field.choices) joined += (joined.empty() ? "" : "\n") + choice;
-      choices_->setPlainText(q(joined));
+      choices_->setPlainText(q(BuildFields::choices_text(field)));
       column->addWidget(choices_);
       save_choices_ = new QPushButton(q(phrases::text("build.saveChoices")), this);
       save_choices_->setObjectName("saveChoices");
@@ -363,15 +361,9 @@ class FieldPage final : public InspectorPage {
       connect(save_choices_, &QPushButton::clicked, this, [this] { save_choices(); });
     }
     mandatory_ = wrapped_check(column, phrases::text("build.mandatory"), "fieldMandatory", this);
-    connect(mandatory_, &QCheckBox::clicked, this, [this](bool on) {
-      model_->part<Builder>().set_fields_option({field_id_}, "mandatory",
-                                                on ? std::optional<JSONValue>(true) : std::nullopt);
-    });
-    const bool takes_default =
-        kind && (*kind == FieldType::Text || *kind == FieldType::LongText || *kind == FieldType::Choice ||
-                 *kind == FieldType::Tags || *kind == FieldType::Number || *kind == FieldType::Price ||
-                 *kind == FieldType::Date);
-    if (takes_default) {
+    connect(mandatory_, &QCheckBox::clicked, this,
+            [this](bool on) { fields_.set_fields_mandatory({field_id_}, on); });
+    if (kind && BuildFields::takes_default(*kind)) {
       column->addWidget(caption_label(phrases::text("build.defaultValue"), this));
       // A stored default past the text limit shows its beginning, with the note that holds it whole.
       const std::string stored = field.default_text.value_or("");
@@ -399,17 +391,13 @@ class FieldPage final : public InspectorPage {
       stars_->setPrefix(q(label.substr(0, value)));
       if (value != std::string::npos) stars_->setSuffix(q(label.substr(value + 7)));
       column->addWidget(stars_);
-      connect(stars_, &QSpinBox::valueChanged, this, [this](int stars) {
-        model_->part<Builder>().set_fields_option(
-            {field_id_}, "stars", stars == 5 ? std::nullopt : std::optional<JSONValue>(stars));
-      });
+      connect(stars_, &QSpinBox::valueChanged, this,
+              [this](int stars) { fields_.set_fields_stars({field_id_}, stars); });
     }
     if (kind == FieldType::Text || kind == FieldType::Tags) {
       complete_ = wrapped_check(column, phrases::text("build.autoComplete"), "fieldAutoComplete", this);
-      connect(complete_, &QCheckBox::clicked, this, [this](bool on) {
-        model_->part<Builder>().set_fields_option({field_id_}, "autoComplete",
-                                                  on ? std::optional<JSONValue>(true) : std::nullopt);
-      });
+      connect(complete_, &QCheckBox::clicked, this,
+              [this](bool on) { fields_.set_fields_auto_complete({field_id_}, on); });
     }
     if (index_) {
       size_ = new SizeStepper(builder, *index_, this);
@@ -419,12 +407,12 @@ class FieldPage final : public InspectorPage {
       auto* remove = new QPushButton(q(phrases::text("build.removeFromLayout")), this);
       remove->setObjectName("removeFromLayout");
       column->addWidget(remove);
-      connect(remove, &QPushButton::clicked, this, [this] { model_->part<Builder>().remove_item(*index_); });
+      connect(remove, &QPushButton::clicked, this, [this] { parts_.builder.edits().remove_item(*index_); });
     }
     auto* erase = new QPushButton(q(phrases::text("build.eraseFieldEllipsis")), this);
     erase->setObjectName("eraseField");
     column->addWidget(erase);
-    connect(erase, &QPushButton::clicked, this, [this] { model_->part<Builder>().ask_erase({field_id_}); });
+    connect(erase, &QPushButton::clicked, this, [this] { fields_.ask_erase({field_id_}); });
     refresh();
     if (index_ && builder.created() == index_) label_->setFocus();
   }
@@ -435,20 +423,17 @@ class FieldPage final : public InspectorPage {
     if (!field) return;
     if (!label_typed_ && label_->text() != q(field->label)) label_->setText(q(field->label));
     type_->setText(q(phrases::text("build.fieldType") + ": " + type_label(field->type_name)));
-    const std::int64_t filled = model_->part<Builder>().filled_count(field->id);
+    const std::int64_t filled = fields_.filled_count(field->id);
     filled_->setVisible(filled > 0);
     filled_->setText(q(phrases::build_filled_in(filled)));
     const QSignalBlocker quiet_role(role_);
     role_->clear();
     role_->addItem(q(phrases::text("build.roleNone")), QString());
-    for (const auto& role : model_->part<Builder>().roles_offered(*field))
-      role_->addItem(q(role.label), q(role.id));
+    for (const auto& role : fields_.roles_offered(*field)) role_->addItem(q(role.label), q(role.id));
     role_->setCurrentIndex(std::max(0, role_->findData(q(field->role.value_or("")))));
-    const auto& catalogue = shipped_roles_with_import();
-    const auto role =
-        field->role ? std::ranges::find(catalogue, *field->role, &model::roles::Role::id) : catalogue.end();
-    role_definition_->setVisible(role != catalogue.end());
-    role_definition_->setText(role != catalogue.end() ? q(role->definition) : QString());
+    const std::optional<std::string> definition = fields_.role_definition(*field);
+    role_definition_->setVisible(definition.has_value());
+    role_definition_->setText(definition ? q(*definition) : QString());
     const QSignalBlocker quiet_mandatory(mandatory_);
     mandatory_->setChecked(field->mandatory);
     if (stars_) {
@@ -456,38 +441,31 @@ class FieldPage final : public InspectorPage {
       stars_->setValue(static_cast<int>(field->stars));
     }
     if (complete_) complete_->setChecked(field->auto_complete);
-    if (save_choices_) save_choices_->setEnabled(choices_->toPlainText() != q(stored_choices(*field)));
+    if (save_choices_)
+      save_choices_->setEnabled(choices_->toPlainText() != q(BuildFields::choices_text(*field)));
     if (size_) size_->refresh();
     if (tabs_) tabs_->refresh();
   }
 
  private:
   const Field* field() const {
-    const auto& fields = model_->collection().fields();
+    const auto& fields = parts_.collection.fields();
     const auto found = std::ranges::find(fields, field_id_, &Field::id);
     return found == fields.end() ? nullptr : &*found;
   }
-  static std::string stored_choices(const Field& field) {
-    std::string joined;
-    for (const std::string& choice : field.choices) joined += (joined.empty() ? "" : "\n") + choice;
-    return joined;
-  }
   void commit_label() {
-    const std::string typed = trimmed_blanks(label_->text().toStdString());
-    const auto* field = this->field();
-    if (!label_typed_ || typed.empty() || !field || field->label == typed) return;
+    if (!label_typed_) return;
+    const auto label = fields_.typed_label(field_id_, label_->text().toStdString());
+    if (!label) return;
     label_typed_ = false;
-    model_->part<Builder>().set_fields_label({field_id_}, typed);
+    fields_.set_fields_label({field_id_}, *label);
   }
   void commit_default() {
     if (!default_ || !default_typed_) return;
-    const auto* field = this->field();
-    if (!field) return;
-    const std::string typed = trimmed_blanks(default_->text().toStdString());
-    const std::string stored(core_services::TextLimits::shown(field->default_text.value_or("")));
-    if (typed == trimmed_blanks(stored)) return;
+    const auto text = fields_.typed_default(field_id_, default_->text().toStdString());
+    if (!text) return;
     default_typed_ = false;
-    model_->part<Builder>().set_fields_default({field_id_}, typed);
+    fields_.set_fields_default({field_id_}, *text);
   }
   void commit_typed() {
     entry_.forget();
@@ -495,15 +473,12 @@ class FieldPage final : public InspectorPage {
     commit_default();
   }
   void save_choices() {
-    std::vector<std::string> choices;
-    for (const QString& piece : choices_->toPlainText().split('\n', Qt::SkipEmptyParts)) {
-      const std::string choice = trimmed_blanks(piece.toStdString());
-      if (!choice.empty()) choices.push_back(choice);
-    }
-    model_->part<Builder>().set_fields_choices({field_id_}, choices);
+    fields_.set_fields_choices({field_id_},
+                               BuildFields::typed_choices(choices_->toPlainText().toStdString()));
   }
 
-  std::shared_ptr<AppModel> model_;
+  PageParts parts_;
+  BuildFields& fields_;
   std::string field_id_;
   std::optional<std::size_t> index_;
   TypedEntry entry_;
@@ -526,14 +501,13 @@ class FieldPage final : public InspectorPage {
 
 class SectionPage final : public InspectorPage {
  public:
-  SectionPage(std::shared_ptr<AppModel> model, std::size_t index, std::string original, QWidget* parent)
+  SectionPage(Builder& builder, std::size_t index, std::string original, QWidget* parent)
       : InspectorPage(parent),
-        model_(std::move(model)),
+        builder_(builder),
         index_(index),
         original_(std::move(original)),
         entry_([this] { commit(); }) {
     setObjectName("sectionInspector");
-    Builder& builder = model_->part<Builder>();
     auto* column = page_column(this, 12);
     column->addWidget(heading_label(phrases::text("build.sectionHeading"), this));
     title_ = typed_line(
@@ -551,7 +525,7 @@ class SectionPage final : public InspectorPage {
     auto* remove = new QPushButton(q(phrases::text("build.deleteSection")), this);
     remove->setObjectName("deleteSection");
     column->addWidget(remove);
-    connect(remove, &QPushButton::clicked, this, [this] { model_->part<Builder>().remove_item(index_); });
+    connect(remove, &QPushButton::clicked, this, [this] { builder_.edits().remove_item(index_); });
     refresh();
     if (builder.created() == index_) title_->setFocus();
   }
@@ -571,10 +545,10 @@ class SectionPage final : public InspectorPage {
     const std::string title = title_->text().toStdString();
     if (!typed_ || title.empty() || title == original_) return;
     typed_ = false;
-    model_->part<Builder>().retitle_section(index_, title, original_);
+    builder_.edits().retitle_section(index_, title, original_);
   }
 
-  std::shared_ptr<AppModel> model_;
+  Builder& builder_;
   std::size_t index_;
   std::string original_;
   TypedEntry entry_;
@@ -586,15 +560,12 @@ class SectionPage final : public InspectorPage {
 
 class TabPage final : public InspectorPage {
  public:
-  TabPage(std::shared_ptr<AppModel> model, QWidget* parent)
-      : InspectorPage(parent),
-        model_(std::move(model)),
-        tab_(model_->part<Builder>().current_tab()),
-        entry_([this] { commit(); }) {
+  TabPage(Builder& builder, QWidget* parent)
+      : InspectorPage(parent), builder_(builder), tab_(builder.current_tab()), entry_([this] { commit(); }) {
     setObjectName("tabInspector");
     auto* column = page_column(this, 12);
     column->addWidget(heading_label(phrases::text("build.tabLabel"), this));
-    const CardLayout layout = model_->part<Builder>().build_layout();
+    const CardLayout layout = builder_.build_layout();
     title_ = typed_line(
         this, tab_ < layout.tabs.size() ? layout.tabs[tab_].title : "", "tabTitle",
         phrases::text("build.defaultTab"),
@@ -607,25 +578,24 @@ class TabPage final : public InspectorPage {
     delete_ = new WrappedButton(phrases::text("build.deleteTab"), this);
     delete_->setObjectName("deleteTab");
     column->addWidget(delete_);
-    connect(delete_, &QPushButton::clicked, this, [this] { model_->part<Builder>().delete_tab(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { builder_.edits().delete_tab(); });
     refresh();
   }
   ~TabPage() override { commit(); }
-  void refresh() override { delete_->setVisible(model_->part<Builder>().build_layout().tabs.size() >= 2); }
+  void refresh() override { delete_->setVisible(builder_.build_layout().tabs.size() >= 2); }
 
  private:
   void commit() {
     entry_.forget();
-    Builder& builder = model_->part<Builder>();
-    if (!typed_ || builder.current_tab() != tab_) return;
+    if (!typed_ || builder_.current_tab() != tab_) return;
     typed_ = false;
-    const CardLayout layout = builder.build_layout();
+    const CardLayout layout = builder_.build_layout();
     const std::string title = title_->text().toStdString();
     if (tab_ >= layout.tabs.size() || layout.tabs[tab_].title == title) return;
-    builder.retitle_tab(builder.tab(), title);
+    builder_.edits().retitle_tab(builder_.tab(), title);
   }
 
-  std::shared_ptr<AppModel> model_;
+  Builder& builder_;
   std::size_t tab_;
   TypedEntry entry_;
   bool typed_ = false;
@@ -635,10 +605,8 @@ class TabPage final : public InspectorPage {
 
 class MultiPage final : public InspectorPage {
  public:
-  MultiPage(std::shared_ptr<AppModel> model, QWidget* parent)
-      : InspectorPage(parent), model_(std::move(model)) {
+  MultiPage(Builder& builder, QWidget* parent) : InspectorPage(parent), builder_(builder) {
     setObjectName("multiInspector");
-    Builder& builder = model_->part<Builder>();
     auto* column = page_column(this, 12);
     count_ = heading_label("", this);
     names_ = caption_label("", this);
@@ -649,45 +617,36 @@ class MultiPage final : public InspectorPage {
     width_ = add_stepper(column, "width", this);
     height_ = add_stepper(column, "height", this);
     const auto resize = [this](std::int64_t dw, std::int64_t dh) {
-      Builder& builder = model_->part<Builder>();
-      builder.resize_items(chosen(), builder.current_tab(), dw, dh);
+      builder_.edits().resize_items(builder_.selected_items(), builder_.current_tab(), dw, dh);
     };
     wire_steppers(width_, height_, this, resize);
-    tabs_ = new TabPicker(builder, this);
+    tabs_ = new TabPicker(builder_, this);
     column->addWidget(tabs_);
     mandatory_ = wrapped_check(column, phrases::text("build.mandatoryMany"), "fieldsMandatory", this);
     connect(mandatory_, &QCheckBox::clicked, this,
-            [this](bool on) { model_->part<Builder>().set_fields_mandatory(chosen_fields(), on); });
+            [this](bool on) { builder_.fields().set_fields_mandatory(builder_.selected_fields(), on); });
     auto* remove = new QPushButton(q(phrases::text("build.removeFromLayout")), this);
     remove->setObjectName("removeFromLayout");
     column->addWidget(remove);
-    connect(remove, &QPushButton::clicked, this, [this] { model_->part<Builder>().remove_selected_items(); });
+    connect(remove, &QPushButton::clicked, this, [this] { builder_.edits().remove_selected_items(); });
     erase_ = new QPushButton(this);
     erase_->setObjectName("eraseFields");
     column->addWidget(erase_);
-    connect(erase_, &QPushButton::clicked, this, [this] { model_->part<Builder>().ask_erase_selection(); });
+    connect(erase_, &QPushButton::clicked, this, [this] { builder_.fields().ask_erase_selection(); });
     column->addWidget(caption_label(shared_texts::selection_hint(), this));
     refresh();
   }
   void refresh() override {
-    Builder& builder = model_->part<Builder>();
-    const CardLayout layout = builder.build_layout();
-    const auto& items = layout.tabs[builder.current_tab()].items;
-    std::string names;
+    const CardLayout layout = builder_.build_layout();
+    const auto& items = layout.tabs[builder_.current_tab()].items;
+    const std::set<std::size_t> chosen = builder_.selected_items();
     std::set<std::int64_t> widths, heights;
-    for (const std::size_t index : chosen()) {
-      const LayoutItem& item = items[index];
-      widths.insert(item.w);
-      heights.insert(item.h);
-      std::string name = "?";
-      if (item.content.kind == LayoutItem::Content::Case::Section)
-        name = phrases::filled("common.quoted", {{"text", item.content.text}});
-      else if (const auto* field = find(item.content.text))
-        name = field->label;
-      names += (names.empty() ? "" : ", ") + name;
+    for (const std::size_t index : chosen) {
+      widths.insert(items[index].w);
+      heights.insert(items[index].h);
     }
-    count_->setText(q(phrases::build_elements(static_cast<std::int64_t>(chosen().size()))));
-    names_->setText(q(names));
+    count_->setText(q(phrases::build_elements(static_cast<std::int64_t>(chosen.size()))));
+    names_->setText(q(builder_.selected_names()));
     cells_->setText(
         q(phrases::filled("build.cellsOccupiedEach", {{"columns", std::to_string(layout.columns)}})));
     const auto shared = [](const std::set<std::int64_t>& values) {
@@ -696,47 +655,15 @@ class MultiPage final : public InspectorPage {
     width_.label->setText(q(phrases::filled("build.width", {{"value", shared(widths)}})));
     height_.label->setText(q(phrases::filled("build.height", {{"value", shared(heights)}})));
     tabs_->refresh();
-    const auto fields = chosen_fields();
+    const auto fields = builder_.selected_fields();
     mandatory_->parentWidget()->setVisible(!fields.empty());
     erase_->setVisible(!fields.empty());
-    mandatory_->setChecked(!fields.empty() && std::ranges::all_of(fields, [&](const std::string& id) {
-      const auto* field = find(id);
-      return field && field->mandatory;
-    }));
+    mandatory_->setChecked(builder_.fields().all_mandatory(fields));
     erase_->setText(q(phrases::build_erase_many_ellipsis(static_cast<std::int64_t>(fields.size()))));
   }
 
  private:
-  // The chosen indexes that stand for items of the current tab.
-  std::set<std::size_t> chosen() const {
-    Builder& builder = model_->part<Builder>();
-    const auto& selection = builder.selection();
-    std::set<std::size_t> out;
-    if (!selection || !selection->item_set()) return out;
-    const CardLayout layout = builder.build_layout();
-    const std::size_t size = layout.tabs[builder.current_tab()].items.size();
-    for (const std::size_t index : *selection->item_set())
-      if (index < size) out.insert(index);
-    return out;
-  }
-  std::vector<std::string> chosen_fields() const {
-    Builder& builder = model_->part<Builder>();
-    const CardLayout layout = builder.build_layout();
-    std::vector<std::string> out;
-    for (const std::size_t index : chosen()) {
-      const LayoutItem& item = layout.tabs[builder.current_tab()].items[index];
-      if (item.content.kind == LayoutItem::Content::Case::Field && find(item.content.text))
-        out.push_back(item.content.text);
-    }
-    return out;
-  }
-  const Field* find(const std::string& id) const {
-    const auto& fields = model_->collection().fields();
-    const auto found = std::ranges::find(fields, id, &Field::id);
-    return found == fields.end() ? nullptr : &*found;
-  }
-
-  std::shared_ptr<AppModel> model_;
+  Builder& builder_;
   QLabel* count_ = nullptr;
   QLabel* names_ = nullptr;
   QLabel* cells_ = nullptr;
@@ -749,8 +676,9 @@ class MultiPage final : public InspectorPage {
 
 }  // namespace
 
-BuildInspector::BuildInspector(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)) {
+BuildInspector::BuildInspector(Builder& builder, const OpenCollection& collection, RoleReview& roles,
+                               QWidget* parent)
+    : QWidget(parent), builder_(builder), collection_(collection), roles_(roles) {
   setObjectName("buildInspector");
   setMinimumWidth(narrowest_width);
   setMaximumWidth(widest_width);
@@ -762,10 +690,10 @@ BuildInspector::BuildInspector(std::shared_ptr<AppModel> model, QWidget* parent)
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   column->addWidget(scroll_);
   // A drag's steps change nothing the column shows; its first step chooses what is dragged.
-  tokens_ = {model_->part<Builder>().observe([this](BuilderChanges changed) {
-               if (changed != BuilderChanges(BuilderChange::Drag)) follow();
-             }),
-             model_->collection().observe([this](CollectionChanges) { follow(); })};
+  tokens_ = {builder_.observe([this](BuilderChanges) { follow(); }),
+             builder_.steps().observe([this](Changes<BuildStepsChange>) { follow(); }),
+             builder_.fields().observe([this](Changes<BuildFieldsChange>) { follow(); }),
+             collection_.observe([this](CollectionChanges) { follow(); })};
   follow();
 }
 
@@ -776,10 +704,10 @@ BuildInspector::~BuildInspector() {
 }
 
 std::string BuildInspector::identity() const {
-  const Builder& builder = model_->part<Builder>();
+  const Builder& builder = builder_;
   const auto& selection = builder.selection();
   if (!selection) {
-    const auto& family = model_->collection().family();
+    const auto& family = collection_.family();
     return "none:" + (family ? family->id : std::string());
   }
   if (selection->is_tab()) return "tab:" + std::to_string(builder.current_tab());
@@ -797,26 +725,27 @@ std::string BuildInspector::identity() const {
 }
 
 InspectorPage* BuildInspector::make_page() {
-  Builder& builder = model_->part<Builder>();
+  Builder& builder = builder_;
+  const PageParts parts{builder_, collection_, roles_};
   const auto& selection = builder.selection();
-  const auto& fields = model_->collection().fields();
-  if (!selection) return new EmptyPage(model_, nullptr);
-  if (selection->is_tab()) return new TabPage(model_, nullptr);
+  const auto& fields = collection_.fields();
+  if (!selection) return new EmptyPage(parts, nullptr);
+  if (selection->is_tab()) return new TabPage(builder, nullptr);
   if (const auto* id = selection->field_id()) {
     const auto field = std::ranges::find(fields, *id, &Field::id);
-    return field == fields.end() ? nullptr : new FieldPage(model_, *field, std::nullopt, nullptr);
+    return field == fields.end() ? nullptr : new FieldPage(parts, *field, std::nullopt, nullptr);
   }
   const auto& items = *selection->item_set();
-  if (items.size() >= 2) return new MultiPage(model_, nullptr);
+  if (items.size() >= 2) return new MultiPage(builder, nullptr);
   const CardLayout layout = builder.build_layout();
   const auto& tab = layout.tabs[builder.current_tab()].items;
   if (items.empty() || *items.begin() >= tab.size()) return nullptr;
   const std::size_t index = *items.begin();
   const LayoutItem& item = tab[index];
   if (item.content.kind == LayoutItem::Content::Case::Section)
-    return new SectionPage(model_, index, item.content.text, nullptr);
+    return new SectionPage(builder, index, item.content.text, nullptr);
   const auto field = std::ranges::find(fields, item.content.text, &Field::id);
-  return field == fields.end() ? nullptr : new FieldPage(model_, *field, index, nullptr);
+  return field == fields.end() ? nullptr : new FieldPage(parts, *field, index, nullptr);
 }
 
 void BuildInspector::follow() {

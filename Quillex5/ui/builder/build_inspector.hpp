@@ -5,7 +5,8 @@
 // inspector. The current tab: the tab inspector. Several items: what can be done to them together. Each
 // inspector has an identity (the field id, the item index, the tab); when it changes, the inspector shown
 // ends, writing what was typed in it, and a fresh one starts. Typed titles and labels are written on
-// Return, when the inspector ends, and when the window's typed texts are committed.
+// Return, when the inspector ends, and when the window's typed texts are committed. The column changes the
+// model only through the operations of the builder's parts and of the review of roles.
 
 #include <QWidget>
 #include <memory>
@@ -19,6 +20,8 @@ class QVBoxLayout;
 
 namespace quillex::app {
 
+class RoleReview;
+
 // One inspector of the column; `refresh` redraws it from the model without losing what is typed.
 class InspectorPage : public QWidget {
  public:
@@ -28,7 +31,8 @@ class InspectorPage : public QWidget {
 
 class BuildInspector final : public QWidget {
  public:
-  BuildInspector(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+  BuildInspector(Builder& builder, const OpenCollection& collection, RoleReview& roles,
+                 QWidget* parent = nullptr);
   ~BuildInspector() override;
   // The inspector shown; none while nothing is.
   InspectorPage* page() const { return page_; }
@@ -44,7 +48,9 @@ class BuildInspector final : public QWidget {
   std::string identity() const;
   InspectorPage* make_page();
 
-  std::shared_ptr<AppModel> model_;
+  Builder& builder_;
+  const OpenCollection& collection_;
+  RoleReview& roles_;
   QScrollArea* scroll_ = nullptr;
   InspectorPage* page_ = nullptr;
   std::string shown_;

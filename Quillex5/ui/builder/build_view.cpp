@@ -18,7 +18,6 @@
 
 #include "Quillex5/model/browsing/family_renaming.hpp"
 #include "Quillex5/model/language/phrases.hpp"
-#include "Quillex5/model/window/window_work.hpp"
 #include "Quillex5/ui/builder/build_grid.hpp"
 #include "Quillex5/ui/builder/build_inspector.hpp"
 #include "Quillex5/ui/icons.hpp"
@@ -135,8 +134,7 @@ QHBoxLayout* bare_row(QWidget* holder) {
 
 }  // namespace
 
-BuildView::BuildView(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QWidget(parent), model_(std::move(model)) {
+BuildView::BuildView(BuildViewParts parts, QWidget* parent) : QWidget(parent), parts_(parts) {
   setObjectName("buildView");
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
@@ -194,7 +192,7 @@ BuildView::BuildView(std::shared_ptr<AppModel> model, QWidget* parent)
   for (const FieldType type : type_choices()) {
     const std::string name(type.name());
     types->addAction(icons::icon(type_symbol(name)), q(type_label(name)), this,
-                     [this, type] { builder().new_field_at_end(type); });
+                     [this, type] { builder().fields().new_field_at_end(type); });
   }
   field_->setMenu(types);
   tab_ = new QPushButton(icons::icon("plus"), q(phrases::text("build.tabLabel")), buttons);
@@ -235,7 +233,7 @@ BuildView::BuildView(std::shared_ptr<AppModel> model, QWidget* parent)
   caption_->setWordWrap(true);
   caption_->setForegroundRole(QPalette::PlaceholderText);
   caption_->setContentsMargins(16, 0, 16, 0);
-  grid_ = new BuildGrid(model_, stack_);
+  grid_ = new BuildGrid(builder(), parts_.collection, parts_.chosen, stack_);
   stack->addWidget(caption_);
   stack->addWidget(grid_);
   centring_->addWidget(stack_);
@@ -246,61 +244,53 @@ BuildView::BuildView(std::shared_ptr<AppModel> model, QWidget* parent)
   sides_ = new QSplitter(Qt::Horizontal, this);
   sides_->setChildrenCollapsible(false);
   sides_->addWidget(screen);
-  inspector_ = new BuildInspector(model_, sides_);
+  inspector_ = new BuildInspector(builder(), parts_.collection, parts_.roles, sides_);
   sides_->addWidget(inspector_);
   sides_->setStretchFactor(0, 1);
   sides_->setStretchFactor(1, 0);
   outer->addWidget(sides_);
 
-  connect(cancel_, &QPushButton::clicked, this, [this] { builder().cancel_changes(); });
+  connect(cancel_, &QPushButton::clicked, this, [this] { builder().steps().cancel_changes(); });
   connect(done_, &QPushButton::clicked, this, [this] { builder().reset_building(); });
   connect(families_, &QComboBox::activated, this,
           [this](int row) { builder().change_family(families_->itemData(row).toString().toStdString()); });
   connect(rename_, &QPushButton::clicked, this, [this] {
-    if (const auto& family = model_->collection().family()) model_->part<FamilyRenaming>().ask(*family);
+    if (const auto& family = parts_.collection.family()) parts_.renaming.ask(*family);
   });
   connect(wide_, &QToolButton::clicked, this, [this] { builder().set_kind(LayoutKind::Wide); });
   connect(compact_, &QToolButton::clicked, this, [this] { builder().set_kind(LayoutKind::Compact); });
-  connect(vertical_, &QPushButton::clicked, this, [this] { builder().back_to_vertical(); });
-  connect(tab_, &QPushButton::clicked, this, [this] {
-    const auto held = model_->hold_parts();
-    if (const auto added = builder().add_tab()) builder().set_tab(*added);
-    builder().select(BuildSelection::tab());
-  });
-  connect(section_, &QPushButton::clicked, this, [this] {
-    const auto held = model_->hold_parts();
-    if (const auto added = builder().add_section(builder().current_tab())) {
-      builder().select(BuildSelection::items({*added}));
-      builder().mark_created(*added);
-    }
-  });
+  connect(vertical_, &QPushButton::clicked, this, [this] { builder().edits().back_to_vertical(); });
+  connect(tab_, &QPushButton::clicked, this, [this] { builder().edits().new_tab(); });
+  connect(section_, &QPushButton::clicked, this, [this] { builder().edits().new_section(); });
   tokens_ = {builder().observe([this](BuilderChanges changed) {
-               // Of a drag's steps, the screen shows only that one is under way.
-               const bool dragging = builder().drag().has_value();
-               if (changed == BuilderChanges(BuilderChange::Drag) && dragging == dragging_shown_) return;
-               dragging_shown_ = dragging;
+               dragging_shown_ = builder().dragging().drag().has_value();
                refresh();
-               if (changed.has(BuilderChange::Erasing)) follow_erasing();
                if (changed.has(BuilderChange::Created)) scroll_to_created();
              }),
-             model_->collection().observe([this](CollectionChanges) { refresh(); })};
+             // Of a drag's steps, the screen shows only that one is under way.
+             builder().dragging().observe([this](Changes<BuildDragChange>) {
+               const bool dragging = builder().dragging().drag().has_value();
+               if (dragging == dragging_shown_) return;
+               dragging_shown_ = dragging;
+               refresh();
+             }),
+             builder().steps().observe([this](Changes<BuildStepsChange>) { refresh(); }),
+             builder().fields().observe([this](Changes<BuildFieldsChange> changed) {
+               refresh();
+               if (changed.has(BuildFieldsChange::Erasing)) follow_erasing();
+             }),
+             parts_.collection.observe([this](CollectionChanges) { refresh(); })};
   refresh();
 }
 
 void BuildView::refresh() {
   Builder& builder = this->builder();
-  const auto& collection = model_->collection();
+  const auto& collection = parts_.collection;
   const auto& family = collection.family();
-  std::int64_t cards = 0;
-  if (family && collection.store())
-    if (const auto count = attempt([&] { return collection.store()->card_count(family->id); }))
-      cards = *count;
-  const std::string name = family ? family->name : "";
   const bool wide = builder.kind() == LayoutKind::Wide;
-  banner_->setText(
-      q(wide ? phrases::build_banner_wide(cards, name) : phrases::build_banner_compact(cards, name)));
-  cancel_->setEnabled(builder.has_changes());
-  const bool dragging = builder.drag().has_value();
+  banner_->setText(q(builder.banner()));
+  cancel_->setEnabled(builder.steps().has_changes());
+  const bool dragging = builder.dragging().drag().has_value();
   families_->setVisible(family && collection.families().size() >= 2);
   rename_->setVisible(family.has_value());
   families_->setEnabled(!dragging);
@@ -313,16 +303,12 @@ void BuildView::refresh() {
   }
   wide_->setChecked(wide);
   compact_->setChecked(!wide);
-  vertical_->setVisible(!wide && collection.compact_layout().has_value());
-  caption_->setText(q(
-      wide ? phrases::build_wide_caption("12", "600")
-           : phrases::build_compact_caption(
-                 "4", "600",
-                 phrases::text(collection.compact_layout() ? "build.compactSet" : "build.compactDefault"))));
+  vertical_->setVisible(builder.offers_vertical());
+  caption_->setText(q(builder.caption()));
   // The question counts the cards that fill its fields again, as a sync pass may have changed them.
   if (question_) {
-    question_->setText(q(builder.erase_title()));
-    question_->setInformativeText(q(builder.erase_message()));
+    question_->setText(q(builder.fields().erase_title()));
+    question_->setInformativeText(q(builder.fields().erase_message()));
   }
   const int width_limit = wide ? QWIDGETSIZE_MAX : 390;
   if (stack_->maximumWidth() != width_limit) {
@@ -332,7 +318,8 @@ void BuildView::refresh() {
 }
 
 void BuildView::follow_erasing() {
-  const auto& erasing = builder().erasing();
+  BuildFields& fields = builder().fields();
+  const auto& erasing = fields.erasing();
   if (!erasing) {
     if (question_) question_->close();
     return;
@@ -341,13 +328,14 @@ void BuildView::follow_erasing() {
   // However the question goes, the builder holds no fields to erase after it; the erase runs only from
   // its own button.
   question_ = open_destructive_question(
-      {builder().erase_title(), builder().erase_message(),
+      {fields.erase_title(), fields.erase_message(),
        phrases::text(erasing->size() > 1 ? "build.eraseFields" : "build.eraseField")},
       this, [this](bool chosen) {
         question_ = nullptr;
+        BuildFields& fields = builder().fields();
         if (chosen)
-          if (const auto ids = builder().erasing()) builder().erase_fields(*ids);
-        builder().set_erasing(std::nullopt);
+          if (const auto ids = fields.erasing()) fields.erase_fields(*ids);
+        fields.set_erasing(std::nullopt);
       });
   question_->setObjectName("eraseQuestion");
   destructive_button(*question_)->setObjectName("eraseConfirm");
@@ -367,9 +355,9 @@ void BuildView::keyPressEvent(QKeyEvent* event) {
   const int key = event->key();
   if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
     if (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
-      builder().ask_erase_selection();
+      builder().fields().ask_erase_selection();
     else
-      builder().remove_selected_items();
+      builder().edits().remove_selected_items();
     return event->accept();
   }
   // Return is Done's, as a sheet's default button, except where a text or a number is typed.

@@ -6,13 +6,15 @@
 // the canvas of the current tab; beside it, the inspector column. Delete removes the chosen items from the
 // layout, Command-Delete (Control on this platform) asks to erase their fields, Escape clears the choice,
 // Return outside a typed text is Done.
-// The erase question comes up while the builder holds fields to erase.
+// The erase question comes up while the builder holds fields to erase. The screen changes the model only
+// through the operations of the builder's parts, of the family rename and of the review of roles.
 
 #include <QWidget>
 #include <memory>
 #include <vector>
 
 #include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/window/chosen_cards.hpp"
 
 class QButtonGroup;
 class QComboBox;
@@ -28,10 +30,22 @@ namespace quillex::app {
 
 class BuildGrid;
 class BuildInspector;
+class FamilyRenaming;
+class RoleReview;
+
+// What the builder's screen shows and acts on: the builder, the collection it builds, the chosen card the
+// grid previews, and the family's rename and the review of roles it opens.
+struct BuildViewParts {
+  Builder& builder;
+  const OpenCollection& collection;
+  const ChosenCards& chosen;
+  FamilyRenaming& renaming;
+  RoleReview& roles;
+};
 
 class BuildView final : public QWidget {
  public:
-  BuildView(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+  explicit BuildView(BuildViewParts parts, QWidget* parent = nullptr);
 
   BuildGrid* grid() const { return grid_; }
   BuildInspector* inspector() const { return inspector_; }
@@ -58,9 +72,9 @@ class BuildView final : public QWidget {
   void refresh();
   void follow_erasing();
   void scroll_to_created();
-  Builder& builder() const { return model_->part<Builder>(); }
+  Builder& builder() const { return parts_.builder; }
 
-  std::shared_ptr<AppModel> model_;
+  BuildViewParts parts_;
   QLabel* banner_ = nullptr;
   QPushButton* cancel_ = nullptr;
   QPushButton* done_ = nullptr;

@@ -61,13 +61,13 @@ class LineLimitedLabel final : public QLabel {
 
 }  // namespace
 
-ErasedFieldsView::ErasedFieldsView(std::shared_ptr<AppModel> model, QWidget* parent)
-    : QScrollArea(parent), model_(std::move(model)) {
+ErasedFieldsView::ErasedFieldsView(BuildFields& fields, QWidget* parent)
+    : QScrollArea(parent), fields_(fields) {
   setObjectName("erasedFields");
   setWidgetResizable(true);
   setFrameShape(QFrame::NoFrame);
-  tokens_ = {model_->part<Builder>().observe([this](BuilderChanges changed) {
-    if (changed.has(BuilderChange::Erased)) rebuild();
+  tokens_ = {fields_.observe([this](Changes<BuildFieldsChange> changed) {
+    if (changed.has(BuildFieldsChange::Erased)) rebuild();
   })};
   rebuild();
 }
@@ -79,7 +79,7 @@ void ErasedFieldsView::rebuild() {
   column->setSpacing(16);
   column->addWidget(title_label(phrases::text("erased.title"), TitleSize::Second, content));
   column->addWidget(erased_text(erased_explanation(), content, true));
-  for (const ErasedField& field : model_->part<Builder>().erased_fields()) {
+  for (const ErasedField& field : fields_.erased_fields()) {
     auto* box = new QGroupBox(content);
     box->setObjectName(q("erased-" + field.id));
     auto* row = new QHBoxLayout(box);
@@ -107,8 +107,7 @@ void ErasedFieldsView::rebuild() {
     give_back->setObjectName("giveBack");
     row->addWidget(give_back, 0, Qt::AlignTop);
     const std::string id = field.id;
-    connect(give_back, &QPushButton::clicked, this,
-            [this, id] { model_->part<Builder>().give_back_field(id); });
+    connect(give_back, &QPushButton::clicked, this, [this, id] { fields_.give_back_field(id); });
     column->addWidget(box);
   }
   column->addStretch(1);

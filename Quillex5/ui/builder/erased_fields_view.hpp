@@ -9,18 +9,18 @@
 #include <memory>
 #include <vector>
 
-#include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/builder/build_fields.hpp"
 
 namespace quillex::app {
 
 class ErasedFieldsView final : public QScrollArea {
  public:
-  ErasedFieldsView(std::shared_ptr<AppModel> model, QWidget* parent = nullptr);
+  explicit ErasedFieldsView(BuildFields& fields, QWidget* parent = nullptr);
 
  private:
   void rebuild();
 
-  std::shared_ptr<AppModel> model_;
+  BuildFields& fields_;
   std::vector<Observers::Token> tokens_;
 };
 

@@ -18,11 +18,13 @@
 #include <filesystem>
 #include <map>
 
+#include "Quillex5/model/browsing/family_renaming.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/images/stored_images.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/roles/role_review.hpp"
 #include "Quillex5/model/shell/toolbar_items.hpp"
 #include "Quillex5/model/table/group_renaming.hpp"
 #include "Quillex5/model/table/trash_questions.hpp"
@@ -141,7 +143,7 @@ void CollectionWindow::make_widgets() {
   // The detail column: the card area, or the erased fields in its place.
   detail_ = new QStackedWidget;
   detail_->addWidget(area);
-  erased_ = new ErasedFieldsView(model_);
+  erased_ = new ErasedFieldsView(model_->part<Builder>().fields());
   detail_->addWidget(erased_);
   split->addWidget(detail_);
   split->setStretchFactor(1, 1);
@@ -149,7 +151,8 @@ void CollectionWindow::make_widgets() {
   // While building, the builder fills the window.
   central_ = new QStackedWidget;
   central_->addWidget(split);
-  build_view_ = new BuildView(model_);
+  build_view_ = new BuildView({model_->part<Builder>(), model_->collection(), model_->chosen(),
+                               model_->part<FamilyRenaming>(), model_->part<RoleReview>()});
   central_->addWidget(build_view_);
   setCentralWidget(central_);
   edit_commands_ = new EditCommands(*this, model_);
