@@ -12,7 +12,6 @@
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/roles/roles_offered.hpp"
 #include "Quillex5/model/statistics/shipped_roles.hpp"
-#include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/sync_timing.hpp"
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/window/card_display.hpp"
