@@ -135,7 +135,9 @@ class WebAddTest : public WindowTest {
   }
 
   std::shared_ptr<WebAddState> state(const std::string& family = "B") {
-    return std::make_shared<WebAddState>(model, services(family));
+    auto made = std::make_shared<WebAddState>(model, services(family));
+    told = made->observe([this](WebAddChanges changes) { notices.push_back(changes); });
+    return made;
   }
 
   std::vector<std::string> titles(const std::vector<bridge::WebHit>& hits) {
@@ -155,6 +157,8 @@ class WebAddTest : public WindowTest {
   std::shared_ptr<core_services::MemoryPreferences> defaults =
       std::make_shared<core_services::MemoryPreferences>();
   std::shared_ptr<core_services::UndoManager> manager;
+  std::vector<WebAddChanges> notices;
+  Observers::Token told;
 };
 
 }  // namespace quillex::app::testing

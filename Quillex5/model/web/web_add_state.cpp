@@ -1,5 +1,8 @@
 #include "Quillex5/model/web/web_add_state.hpp"
 
+#include <array>
+#include <utility>
+
 #include "Quillex5/model/web/scanned_for_web.hpp"
 #include "Quillex5/model/web/web_category.hpp"
 #include "Quillex5/model/web/web_phone_relay.hpp"
@@ -8,6 +11,22 @@
 
 namespace quillex::app {
 
+namespace {
+
+// Each change of a part's notice, as the state's notice tells it.
+template <class Kind, std::size_t N>
+Observers::Token tell_whole(const Noticed<Kind>& part, Notices<WebAddChange>& whole,
+                            const std::array<std::pair<Kind, WebAddChange>, N>& kinds) {
+  return part.observe([&whole, kinds](Changes<Kind> changed) {
+    WebAddChanges told;
+    for (const auto& [kind, as] : kinds)
+      if (changed.has(kind)) told |= as;
+    whole.note(told);
+  });
+}
+
+}  // namespace
+
 bool can_add_from_web(const AppModel& model) {
   return model.collection().store() && !model.collection().families().empty() &&
          !model.sheets().shown(Sheet::Building);
@@ -15,6 +34,25 @@ bool can_add_from_web(const AppModel& model) {
 
 WebAddState::WebAddState(std::shared_ptr<AppModel> model, WebAddServices services)
     : world_{model, std::move(services), WebCalls(model->scheduling())} {
+  using Whole = WebAddChange;
+  told_ = {
+      tell_whole(sources_, whole_,
+                 std::array{std::pair{WebFamilyChange::Family, Whole::Family},
+                            std::pair{WebFamilyChange::Known, Whole::Known}}),
+      tell_whole(searching_, whole_,
+                 std::array{std::pair{WebSearchChange::Query, Whole::Query},
+                            std::pair{WebSearchChange::Results, Whole::Results},
+                            std::pair{WebSearchChange::Sort, Whole::Sort}}),
+      tell_whole(badges_, whole_, std::array{std::pair{WebBadgesChange::Badges, Whole::Badges}}),
+      tell_whole(choice_, whole_, std::array{std::pair{WebChoiceChange::Chosen, Whole::Chosen}}),
+      tell_whole(completions_, whole_,
+                 std::array{std::pair{WebCompletionChange::Fills, Whole::Fills},
+                            std::pair{WebCompletionChange::Thumbnails, Whole::Thumbnails}}),
+      tell_whole(scans_, whole_, std::array{std::pair{WebScansChange::Scans, Whole::Scans}}),
+      tell_whole(adding_, whole_,
+                 std::array{std::pair{WebAddingChange::Adding, Whole::Adding},
+                            std::pair{WebAddingChange::Notices, Whole::Notices}}),
+  };
   const OpenCollection& collection = model->collection();
   std::optional<std::string> remembered;
   if (collection.id()) remembered = world_.services.defaults->text("webFamily." + *collection.id());
@@ -39,15 +77,15 @@ WebAddState::~WebAddState() {
 
 const Scheduling& WebAddState::scheduling() const { return world_.model->scheduling(); }
 
-std::vector<NoticeHold> WebAddState::hold_parts() {
-  std::vector<NoticeHold> held;
-  held.push_back(sources_.hold());
-  held.push_back(searching_.hold());
-  held.push_back(badges_.hold());
-  held.push_back(choice_.hold());
-  held.push_back(completions_.hold());
-  held.push_back(scans_.hold());
-  held.push_back(adding_.hold());
+WebAddState::Held WebAddState::hold_parts() {
+  Held held{NoticeHold(whole_), {}};
+  held.parts.push_back(sources_.hold());
+  held.parts.push_back(searching_.hold());
+  held.parts.push_back(badges_.hold());
+  held.parts.push_back(choice_.hold());
+  held.parts.push_back(completions_.hold());
+  held.parts.push_back(scans_.hold());
+  held.parts.push_back(adding_.hold());
   return held;
 }
 

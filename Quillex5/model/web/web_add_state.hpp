@@ -11,7 +11,8 @@
 // answer that comes after the state has gone is dropped. A source's failure is a `WebTrouble` in that
 // source's entry, never an error of the state: the other sources go on. An operation that spans parts
 // holds their notices (`hold_parts`), so that each part's views are told once, when every part holds the
-// new state.
+// new state; a view of the whole sheet follows the state's own notice, which tells once what every part
+// told.
 //
 //   auto state = std::make_shared<WebAddState>(model, services);
 //   state->take_codes();                    // the window's scanned codes and the phone's come in
@@ -44,6 +45,23 @@ class AppModel;
 // Whether the window can add from the web now: it has a store and a family, and its builder is closed.
 bool can_add_from_web(const AppModel& model);
 
+// What changed in any part, as the state's own notice tells it.
+enum class WebAddChange {
+  Family,
+  Known,
+  Query,
+  Results,
+  Sort,
+  Badges,
+  Chosen,
+  Fills,
+  Thumbnails,
+  Scans,
+  Adding,
+  Notices
+};
+using WebAddChanges = Changes<WebAddChange>;
+
 class WebAddState : public std::enable_shared_from_this<WebAddState> {
  public:
   // Opens on the family the window shows, else on the one remembered for the collection, else on the first.
@@ -70,8 +88,17 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   const WebScans& scans() const { return scans_; }
   WebAdding& adding() { return adding_; }
   const WebAdding& adding() const { return adding_; }
-  // Holds every part's notices while an operation spans them.
-  [[nodiscard]] std::vector<NoticeHold> hold_parts();
+  // Told once at the end of each operation, with what changed in every part.
+  [[nodiscard]] Observers::Token observe(std::function<void(WebAddChanges)> notice) const {
+    return whole_.observe(std::move(notice));
+  }
+  // Holds every part's notices and the state's while an operation spans them: the parts tell first, then
+  // the state once.
+  struct Held {
+    NoticeHold whole;
+    std::vector<NoticeHold> parts;
+  };
+  [[nodiscard]] Held hold_parts();
 
   // Another family is remembered for the collection and loads the state again: nothing searched, chosen or
   // narrowed, each code searched again.
@@ -97,6 +124,8 @@ class WebAddState : public std::enable_shared_from_this<WebAddState> {
   WebCompletions completions_{*this, world_};
   WebScans scans_{*this, world_};
   WebAdding adding_{*this, world_};
+  Notices<WebAddChange> whole_;
+  std::vector<Observers::Token> told_;
   Observers::Token queued_;
 };
 

@@ -800,51 +800,25 @@ void WebAddSheet::take_codes() {
   state_->take_codes();
 }
 
-// Each part's notices redraw what shows it.
+// The state tells once per operation what changed in its parts; each pane is drawn again from what it
+// shows.
 void WebAddSheet::follow_parts() {
-  const auto everything = [this] {
-    show_body();
-    show_search_bar();
-    show_results();
-    show_basket();
-    show_bottom();
-  };
-  tokens_ = {
-      state_->sources().observe([this, everything](Changes<WebFamilyChange> changed) {
-        if (changed.has(WebFamilyChange::Family)) return everything();
-        show_results();
-        show_basket();
-      }),
-      state_->searching().observe([this](Changes<WebSearchChange> changed) {
-        if (changed.has(WebSearchChange::Query)) show_search_bar();
-        if (changed.any({WebSearchChange::Results, WebSearchChange::Sort})) show_results();
-      }),
-      state_->badges().observe([this](Changes<WebBadgesChange>) {
-        show_search_bar();
-        show_results();
-      }),
-      state_->choice().observe([this](Changes<WebChoiceChange>) {
-        show_results();
-        show_basket();
-        show_bottom();
-      }),
-      state_->completions().observe([this](Changes<WebCompletionChange>) {
-        show_results();
-        show_basket();
-      }),
-      state_->scans().observe([this](Changes<WebScansChange>) {
-        show_basket();
-        show_bottom();
-        if (state_->scans().phone_received_at() != phone_seen_) {
-          phone_seen_ = state_->scans().phone_received_at();
-          if (popover_) popover_->hide();
-        }
-      }),
-      state_->adding().observe([this](Changes<WebAddingChange> changed) {
-        if (changed.has(WebAddingChange::Notices)) show_search_bar();
-        if (changed.has(WebAddingChange::Adding)) show_bottom();
-      }),
-  };
+  token_ = state_->observe([this](WebAddChanges changed) {
+    using Change = WebAddChange;
+    if (changed.has(Change::Family)) show_body();
+    if (changed.any({Change::Family, Change::Query, Change::Badges, Change::Notices})) show_search_bar();
+    if (changed.any({Change::Results, Change::Sort, Change::Chosen, Change::Fills, Change::Thumbnails,
+                     Change::Family, Change::Known, Change::Badges}))
+      show_results();
+    if (changed.any({Change::Scans, Change::Chosen, Change::Fills, Change::Thumbnails, Change::Family,
+                     Change::Known}))
+      show_basket();
+    if (changed.any({Change::Adding, Change::Chosen, Change::Scans, Change::Family})) show_bottom();
+    if (changed.has(Change::Scans) && state_->scans().phone_received_at() != phone_seen_) {
+      phone_seen_ = state_->scans().phone_received_at();
+      if (popover_) popover_->hide();
+    }
+  });
 }
 
 void WebAddSheet::show_phone() {

@@ -165,7 +165,7 @@ class WebAddSheet final : public QDialog {
   QToolButton* phone_ = nullptr;
   QPointer<WebPhonePopover> popover_;
   std::optional<std::int64_t> phone_seen_;
-  std::vector<Observers::Token> tokens_;
+  Observers::Token token_;
 };
 
 }  // namespace quillex::app
