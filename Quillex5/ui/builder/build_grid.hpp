@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "Quillex5/model/builder/builder.hpp"
-#include "Quillex5/model/window/chosen_cards.hpp"
 
 class QMenu;
 class QVariantAnimation;

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "Quillex5/model/builder/builder.hpp"
-#include "Quillex5/model/window/chosen_cards.hpp"
 
 class QButtonGroup;
 class QComboBox;
