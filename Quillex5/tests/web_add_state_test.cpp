@@ -43,6 +43,25 @@ TEST_F(WebAddStateTest, OpensOnTheRememberedFamilyWithItsTickedSourcesInTheUsers
   EXPECT_EQ(state("gone")->sources().family_id(), "B") << "a family that is gone gives the first";
 }
 
+// Another family empties every part at once: the sheet hears it once, with what changed in each part, and
+// each part's own views once.
+TEST_F(WebAddStateTest, AnOperationAcrossPartsIsToldOnceWithWhatChangedInEachPart) {
+  auto books = state();
+  books->scans().add_scan("Not a code", false);
+  std::vector<Changes<WebChoiceChange>> chosen;
+  const auto token =
+      books->choice().observe([&](Changes<WebChoiceChange> changed) { chosen.push_back(changed); });
+  notices.clear();
+  books->set_family_id("V");
+  ASSERT_EQ(notices.size(), 1u);
+  for (const WebAddChange kind : {WebAddChange::Family, WebAddChange::Results, WebAddChange::Badges,
+                                  WebAddChange::Chosen, WebAddChange::Scans})
+    EXPECT_TRUE(notices[0].has(kind)) << static_cast<int>(kind);
+  EXPECT_FALSE(notices[0].has(WebAddChange::Adding));
+  EXPECT_EQ(chosen.size(), 1u);
+  EXPECT_EQ(books->sources().family_id(), "V");
+}
+
 TEST_F(WebAddStateTest, ATextSearchFillsEachSourceAsItAnswersAndAFailingOneKeepsItsTrouble) {
   auto books = state();
   books->searching().set_query("  Dune ");
