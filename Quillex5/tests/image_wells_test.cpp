@@ -16,8 +16,8 @@
 #include <QWheelEvent>
 #include <fstream>
 
-#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/tests/card_images_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
@@ -370,6 +370,38 @@ TEST_F(ImageWellsTest, TheViewerSaysWhileItReadsWhenTheImageIsMissingAndWhenItCa
   EXPECT_EQ(viewer.status_label()->text().toStdString(),
             phrases::text("image.largeMissing") + "\n" + phrases::text("image.largeMissingHelp"));
   EXPECT_FALSE(viewer.zoom()->has_image());
+}
+
+// Each key goes where the keyboard is, as a user's key does: once the viewer has opened and after a click on
+// the picture, which leaves the arrows stepping through the images.
+TEST_F(ImageWellsTest, TheViewerClosesOnEscapeSpaceAndCtrlW) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  const auto photos = samples::photo_jpegs(2, 800, 600);
+  GalleryWell well(*source, field("G"), true);
+  well.show();
+  std::unique_ptr<QMimeData> two(files({dropped("a.jpg", photos[0]), dropped("b.jpg", photos[1])}));
+  ASSERT_TRUE(drop_on(well, *two));
+  WAIT_FOR(gallery().size() == 2, 10000);
+  ImageViewer& viewer = ImageViewer::shared();
+  const auto keyboard = [&viewer]() -> QWidget* {
+    QWidget* focused = QApplication::focusWidget();
+    return focused && focused->window() == &viewer ? focused : nullptr;
+  };
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> closing[] = {
+      {Qt::Key_Escape, Qt::NoModifier}, {Qt::Key_Space, Qt::NoModifier}, {Qt::Key_W, Qt::ControlModifier}};
+  for (const auto& [key, modifiers] : closing) {
+    SCOPED_TRACE(QKeySequence(key | modifiers).toString().toStdString());
+    viewer.show_image(gallery()[0], field("G"), *source);
+    WAIT_FOR(QApplication::activeWindow() == &viewer && keyboard(), 5000);
+    QTest::mouseClick(viewer.zoom()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      viewer.zoom()->viewport()->rect().center());
+    ASSERT_TRUE(keyboard());
+    QTest::keyClick(keyboard(), Qt::Key_Right);
+    EXPECT_EQ(viewer.index(), 1u);
+    QTest::keyClick(keyboard(), key, modifiers);
+    WAIT_FOR(!viewer.isVisible(), 5000);
+    EXPECT_TRUE(viewer.entries().empty());
+  }
 }
 
 TEST_F(ImageWellsTest, PastingPutsTheClipboardsImageOnTheFieldOrSaysItHoldsNone) {

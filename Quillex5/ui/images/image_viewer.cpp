@@ -40,6 +40,8 @@ QToolButton* viewer_button(const std::string& symbol, const std::string& label, 
   button->setToolTip(q(phrases::text(label)));
   button->setAccessibleName(q(phrases::text(label)));
   button->setAutoRaise(true);
+  // The keys stay with the viewer: Space closes it rather than pressing a button.
+  button->setFocusPolicy(Qt::NoFocus);
   return button;
 }
 
@@ -235,7 +237,7 @@ ImageViewer::ImageViewer() : QWidget(nullptr, Qt::Window) {
   slider_->setFixedWidth(120);
   slider_->setToolTip(q(phrases::text("imageViewer.zoom")));
   slider_->setAccessibleName(slider_->toolTip());
-  // The keys stay with the picture: arrows step through the images, not along the slider.
+  // The keys stay with the viewer: arrows step through the images, not along the slider nor the scroll bars.
   slider_->setFocusPolicy(Qt::NoFocus);
   bar->addWidget(previous_);
   bar->addWidget(next_);
@@ -245,6 +247,8 @@ ImageViewer::ImageViewer() : QWidget(nullptr, Qt::Window) {
   bar->addWidget(zoom_in);
   column->addLayout(bar);
   zoom_ = new ZoomView(this);
+  zoom_->setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::StrongFocus);
   column->addWidget(zoom_, 1);
   status_label_ = new QLabel(this);
   status_label_->setObjectName("viewerStatus");
@@ -492,11 +496,31 @@ void ImageViewer::keyPressEvent(QKeyEvent* event) {
     previous();
   else if (modifiers == Qt::NoModifier && event->key() == Qt::Key_Right)
     next();
+  else if ((modifiers == Qt::NoModifier &&
+            (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space)) ||
+           (modifiers == Qt::ControlModifier && event->key() == Qt::Key_W))
+    close();
   else {
     QWidget::keyPressEvent(event);
     return;
   }
   event->accept();
+}
+
+// However it closes (its button, a key, a card left without images), the viewer lets go of the card and
+// its loading, and opens next time on nothing of this one.
+void ImageViewer::closeEvent(QCloseEvent* event) {
+  loading_.cancel();
+  ++load_serial_;
+  tokens_.clear();
+  zoom_->show_picture(nullptr, true);
+  if (status_ != ViewerStatus::none) set_status(ViewerStatus::none);
+  images_.reset();
+  collection_.reset();
+  card_.reset();
+  entries_.clear();
+  index_ = 0;
+  QWidget::closeEvent(event);
 }
 
 void ImageViewer::contextMenuEvent(QContextMenuEvent* event) {

@@ -111,7 +111,9 @@ class ImageViewer final : public QWidget {
   QLabel* status_label() const { return status_label_; }
 
  protected:
+  // Escape, Space and Ctrl+W close the viewer, besides the zoom and arrow keys.
   void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
