@@ -386,18 +386,16 @@ TEST_F(AccountWindowsTest, TheForgottenPasswordMovesTheFocusOnlyWhenAStepAsksFor
   WAIT_FOR(focused() == dialog->code_field(), 5000);
 
   // The right one locks the code and moves on to the new password, which keeps the focus while the user
-  // tabs to its eye button and shows it.
+  // shows it with its eye button.
   QTest::keyClicks(dialog->code_field(), q(*code));
   scheduler->run_until_idle();
   WAIT_FOR(dialog->flow()->forgotten().code_verified(), 5000);
   PasswordField* chosen = dialog->password_field();
   WAIT_FOR(focused() == chosen->field(), 5000);
   QTest::keyClicks(chosen->field(), "clementine grove");
-  QTest::keyClick(chosen->field(), Qt::Key_Tab);
-  ASSERT_EQ(focused(), chosen->eye());
-  QTest::keyClick(chosen->eye(), Qt::Key_Space);
+  QTest::mouseClick(chosen->eye(), Qt::LeftButton);
   EXPECT_EQ(chosen->field()->echoMode(), QLineEdit::Normal);
-  EXPECT_EQ(focused(), chosen->eye());
+  EXPECT_EQ(focused(), chosen->field());
 
   // Past its life the code is refused on saving: typed again, the password kept, the focus on the code.
   ASSERT_TRUE(service.advance(11 * 60));
@@ -470,6 +468,71 @@ TEST_F(AccountWindowsTest, TheAddressAndThePasswordChangeThroughTheirDialogs) {
   again->cloud->access().sign_in("ann@example.org", "clementine grove", std::nullopt);
   scheduler->run_until_idle();
   EXPECT_TRUE(again->cloud->session().has_session());
+}
+
+// The keys typed go where the keyboard is, as a user's do.
+TEST_F(AccountWindowsTest, AWrongCodeForANewAddressKeepsTheKeyboardInTheCodeField) {
+  auto desk = device("desk");
+  sign_up(*desk);
+  auto* connect = new ConnectDialogView(desk->cloud, window.get());
+  connect->open();
+  connect->activateWindow();
+  WAIT_FOR(QApplication::activeWindow() == connect, 5000);
+  QTest::mouseClick(connect->link("settings.changeAddressLink"), Qt::LeftButton);
+  auto* change = dynamic_cast<ChangeAddressView*>(connect->findChild<QWidget*>("changeAddress"));
+  ASSERT_TRUE(change);
+  WAIT_FOR(change->password_field()->field()->isVisible(), 5000);
+  const auto keys = [connect](const QString& typed) { QTest::keyClicks(connect->focusWidget(), typed); };
+  keys("ann.new@example.org");
+  QTest::keyClick(connect->focusWidget(), Qt::Key_Tab);
+  keys("tangerine tree");
+  QTest::keyClick(connect->focusWidget(), Qt::Key_Return);
+  scheduler->run_until_idle();
+  WAIT_FOR(connect->focusWidget() == change->code_field(), 5000);
+  const std::optional<std::string> code = service.last_code("ann.new@example.org");
+  ASSERT_TRUE(code);
+
+  keys(q(*code == "000000" ? "111111" : "000000"));
+  EXPECT_FALSE(change->code_field()->isEnabled());
+  scheduler->run_until_idle();
+  WAIT_FOR(change->failure_line()->isVisible(), 5000);
+  EXPECT_EQ(change->failure_line()->text(), "That code isn't right. Check it, or ask for another one.");
+  EXPECT_EQ(change->code_field()->text(), "");
+  ASSERT_EQ(connect->focusWidget(), change->code_field());
+  // A space is no digit: it leaves the dialog open.
+  QTest::keyClick(connect->focusWidget(), Qt::Key_Space);
+  EXPECT_TRUE(connect->isVisible());
+  keys(q(*code));
+  scheduler->run_until_idle();
+  WAIT_FOR(!connect->isVisible(), 5000);
+  EXPECT_EQ(desk->cloud->session().email(), "ann.new@example.org");
+}
+
+// Tab goes from field to field; the eye buttons answer the pointer.
+TEST_F(AccountWindowsTest, TabGoesFromAPasswordFieldToTheNextField) {
+  auto desk = device("desk");
+  sign_up(*desk);
+  auto* dialog = new ChangePasswordView(part_of(desk->cloud, &CloudSync::session), window.get());
+  dialog->open();
+  dialog->activateWindow();
+  WAIT_FOR(QApplication::activeWindow() == dialog, 5000);
+  dialog->current_field()->field()->setFocus();
+  QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(dialog->focusWidget(), dialog->chosen_field()->field());
+  QTest::keyClick(dialog->focusWidget(), Qt::Key_Backtab);
+  EXPECT_EQ(dialog->focusWidget(), dialog->current_field()->field());
+  dialog->close();
+
+  auto* connect = new ConnectDialogView(desk->cloud, window.get());
+  connect->open();
+  connect->activateWindow();
+  WAIT_FOR(QApplication::activeWindow() == connect, 5000);
+  connect->address_field()->setFocus();
+  QTest::keyClick(connect->focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(connect->focusWidget(), connect->password_field()->field());
+  QTest::keyClick(connect->focusWidget(), Qt::Key_Tab);
+  EXPECT_NE(connect->focusWidget(), connect->password_field()->eye());
+  connect->close();
 }
 
 TEST_F(AccountWindowsTest, TheStatusLineShowsThePasswordChangesNoteUntilItsSecondsAreOver) {

@@ -158,6 +158,8 @@ PasswordField::PasswordField(const std::string& title, bool shows, std::function
   field_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
   eye_ = new QToolButton;
   eye_->setAutoRaise(true);
+  // Tab goes from field to field; the eye answers the pointer and leaves the keyboard in the field.
+  eye_->setFocusPolicy(Qt::NoFocus);
   row->addWidget(field_);
   row->addWidget(eye_);
   connect(field_, &QLineEdit::textEdited, this,
@@ -481,7 +483,8 @@ void ConnectDialogView::build_forgot_code() {
 void ConnectDialogView::build_change_address() {
   auto* column = new QVBoxLayout(step_content_);
   column->setContentsMargins(0, 0, 0, 0);
-  column->addWidget(new ChangeAddressView(part_of(flow_->cloud(), &CloudSync::session), *this));
+  column->addWidget(
+      new ChangeAddressView(part_of(flow_->cloud(), &CloudSync::session), *this, step_content_));
 }
 
 void ConnectDialogView::build_review() {
@@ -551,8 +554,9 @@ void ConnectDialogView::refresh() {
   if (flow.step() == ConnectFlow::Step::full && failure_) show_failure(failure_, flow.failure());
 }
 
-ChangeAddressView::ChangeAddressView(std::shared_ptr<AccountSession> session, AccountSheet& sheet)
-    : form_(std::make_shared<ChangeAddressForm>(std::move(session))), sheet_(sheet) {
+ChangeAddressView::ChangeAddressView(std::shared_ptr<AccountSession> session, AccountSheet& sheet,
+                                     QWidget* parent)
+    : QWidget(parent), form_(std::make_shared<ChangeAddressForm>(std::move(session))), sheet_(sheet) {
   setObjectName("changeAddress");
   form_->dismiss = [&sheet] { sheet.accept(); };
   auto* column = new QVBoxLayout(this);
@@ -588,7 +592,11 @@ void ChangeAddressView::refresh() {
   fields_->setRowVisible(address_, !form.code_sent());
   fields_->setRowVisible(password_, !form.code_sent());
   fields_->setRowVisible(code_, form.code_sent());
+  // Locked while it is checked, the code field hands the keyboard on; it takes it back once unlocked, so
+  // that a refused code is typed again where it was.
+  if (form.busy() && sheet_.focusWidget() == code_) code_locked_with_focus_ = true;
   code_->setEnabled(!form.busy());
+  if (!form.busy() && std::exchange(code_locked_with_focus_, false)) code_->setFocus();
   show_failure(failure_, form.failure());
   help_->setText(q(form.help()));
   sheet_.set_buttons(shared_texts::cancel(), form.code_sent() ? std::string() : phrases::text("signup.send"),

@@ -133,10 +133,11 @@ class ConnectDialogView final : public AccountSheet {
   std::vector<Observers::Token> tokens_;
 };
 
-// The change of address, shown alone in its sheet or as a step of the connect dialog.
+// The change of address, shown alone in its sheet or as a step of the connect dialog. Made inside the sheet
+// (`parent`), so that its first field takes the keyboard at once.
 class ChangeAddressView final : public QWidget {
  public:
-  ChangeAddressView(std::shared_ptr<AccountSession> session, AccountSheet& sheet);
+  ChangeAddressView(std::shared_ptr<AccountSession> session, AccountSheet& sheet, QWidget* parent);
   const std::shared_ptr<ChangeAddressForm>& form() const { return form_; }
   QLineEdit* address_field() const { return address_; }
   PasswordField* password_field() const { return password_; }
@@ -155,8 +156,10 @@ class ChangeAddressView final : public QWidget {
   QLabel* failure_ = nullptr;
   QLabel* help_ = nullptr;
   QFormLayout* fields_ = nullptr;
-  // The code field takes the focus once, when the code has been sent.
+  // The code field takes the focus once, when the code has been sent, and again when it is unlocked after
+  // a check that locked it while it held the focus.
   bool code_focused_ = false;
+  bool code_locked_with_focus_ = false;
   std::vector<Observers::Token> tokens_;
 };
 
