@@ -579,6 +579,96 @@ TEST_F(AccountWindowsTest, AWindowAppearingWhileAReviewWaitsShowsItsConnectDialo
   EXPECT_FALSE(desk->cloud->session().has_session());
 }
 
+// The settings' account tab, and a collection window beside it, both following the laptop's account.
+class ReviewDialogsTest : public AccountWindowsTest {
+ protected:
+  void SetUp() override {
+    AccountWindowsTest::SetUp();
+    desk = device("desk");
+    laptop = device("laptop");
+    books_on_the_account_stamps_here(*desk, *laptop);
+    model = AppModel::make(std::make_shared<testing::TestLibrary>(root / "window"), scheduler->scheduling());
+    pane = std::make_unique<AccountPane>(laptop->cloud);
+    pane->show();
+  }
+
+  void open_collection_window() {
+    collection_window = std::make_unique<QWidget>();
+    collection_window->resize(800, 600);
+    presenter = new WindowAccountSheet(std::shared_ptr<WindowAccount>(model, &model->part<WindowAccount>()),
+                                       laptop->cloud, laptop->defaults, collection_window.get());
+    collection_window->show();
+  }
+  void TearDown() override {
+    pane.reset();
+    collection_window.reset();
+    AccountWindowsTest::TearDown();
+  }
+
+  // The review's Sync, then the question's.
+  void sync_through(ConnectDialogView& dialog) {
+    WAIT_FOR(dialog.review() && dialog.review()->review()->sides().has_value(), 5000);
+    QTest::mouseClick(dialog.main_button(), Qt::LeftButton);
+    WAIT_FOR(dialog.review()->confirmation(), 5000);
+    QPushButton* sync = question_keys::destructive_of(*dialog.review()->confirmation());
+    ASSERT_TRUE(sync);
+    QTest::mouseClick(sync, Qt::LeftButton);
+    scheduler->run_until_idle();
+  }
+
+  std::unique_ptr<testing::CloudDevice> desk, laptop;
+  std::shared_ptr<AppModel> model;
+  std::unique_ptr<QWidget> collection_window;
+  WindowAccountSheet* presenter = nullptr;
+  std::unique_ptr<AccountPane> pane;
+};
+
+TEST_F(ReviewDialogsTest, SigningInFromTheSettingsShowsTheReviewThereAlone) {
+  open_collection_window();
+  QTest::mouseClick(pane->link(AccountDialog::connect), Qt::LeftButton);
+  auto* dialog = dynamic_cast<ConnectDialogView*>(pane->sheet());
+  ASSERT_TRUE(dialog);
+  type(dialog->address_field(), "ann@example.org");
+  type(dialog->password_field()->field(), "tangerine tree");
+  QTest::keyClick(dialog->password_field()->field(), Qt::Key_Return);
+  scheduler->run_until_idle();
+  WAIT_FOR(dialog->flow()->step() == ConnectFlow::Step::review, 5000);
+  EXPECT_EQ(presenter->sheet(), nullptr);
+  EXPECT_EQ(model->part<WindowAccount>().dialog(), std::nullopt);
+
+  ASSERT_NO_FATAL_FAILURE(sync_through(*dialog));
+  WAIT_FOR(!pane->sheet(), 5000);
+  EXPECT_TRUE(laptop->cloud->session().has_session());
+  EXPECT_GT(laptop->cloud->passes().passes_run(), 0);
+  EXPECT_EQ(laptop->library->collections.get().size(), 2u);
+  EXPECT_EQ(presenter->sheet(), nullptr);
+}
+
+// The window shows the review waiting when it appears, and the settings' account dialog shows it too.
+TEST_F(ReviewDialogsTest, AReviewAnsweredInOneDialogClosesTheOtherWithoutSigningOut) {
+  laptop->cloud->access().sign_in("ann@example.org", "tangerine tree", std::nullopt);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(laptop->cloud->session().awaiting_review());
+  open_collection_window();
+  WAIT_FOR(presenter->sheet() && presenter->sheet()->isVisible(), 5000);
+  auto* answered = dynamic_cast<ConnectDialogView*>(presenter->sheet());
+  ASSERT_TRUE(answered);
+  QTest::mouseClick(pane->link(AccountDialog::edit_account), Qt::LeftButton);
+  const QPointer<ConnectDialogView> left = dynamic_cast<ConnectDialogView*>(pane->sheet());
+  ASSERT_TRUE(left);
+  scheduler->run_until_idle();
+  WAIT_FOR(left->review() && left->review()->review()->sides().has_value(), 5000);
+
+  ASSERT_NO_FATAL_FAILURE(sync_through(*answered));
+  WAIT_FOR(!presenter->sheet(), 5000);
+  WAIT_FOR(!left, 5000);
+  EXPECT_FALSE(pane->sheet());
+  scheduler->run_until_idle();
+  EXPECT_TRUE(laptop->cloud->session().has_session());
+  EXPECT_GT(laptop->cloud->passes().passes_run(), 0);
+  EXPECT_EQ(laptop->library->collections.get().size(), 2u);
+}
+
 TEST(StatusSigns, CutOutsShowTheBackgroundAndHandsAreFilled) {
   QPainterPath tick = status_sign_path(StatusSign::up_to_date);
   EXPECT_TRUE(tick.contains(QPointF(8, 1.5)));

@@ -70,6 +70,11 @@ class AccountSession final : public Noticed<SessionChange> {
   const std::optional<std::string>& app_account_token() const { return app_account_token_; }
   std::optional<SignOutCause> sign_out_cause() const { return sign_out_cause_; }
   bool awaiting_review() const { return awaiting_review_; }
+  // Whether a connect dialog is on screen: a review starts in the dialog that connected, so while one is
+  // shown no window opens another.
+  bool connect_shown() const { return connect_dialogs_ > 0; }
+  // A connect dialog comes on screen, or leaves it.
+  void count_connect_dialog(bool shown) { connect_dialogs_ += shown ? 1 : -1; }
   std::optional<std::string> sign_out_cause_text() const;
   // The address the sign-in proposes.
   std::optional<std::string> last_address() const;
@@ -120,6 +125,7 @@ class AccountSession final : public Noticed<SessionChange> {
   std::optional<std::string> app_account_token_;
   std::optional<SignOutCause> sign_out_cause_;
   bool awaiting_review_ = false;
+  int connect_dialogs_ = 0;
 };
 
 }  // namespace quillex::app

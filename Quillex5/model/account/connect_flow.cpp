@@ -2,6 +2,8 @@
 // ends.
 #include "Quillex5/model/account/connect_flow.hpp"
 
+#include <utility>
+
 #include "Quillex5/model/account/account_forms.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "platform_text/case_and_search.hpp"
@@ -30,11 +32,16 @@ void ConnectFlow::set_shows(bool shows) {
 }
 
 void ConnectFlow::appeared() {
-  const AccountSession& session = cloud_->session();
+  AccountSession& session = cloud_->session();
+  if (!std::exchange(shown_, true)) session.count_connect_dialog(true);
   if (address_.empty() && (session.email() || session.sign_out_cause_text()))
     address_ = session.last_address().value_or("");
   if (session.awaiting_review()) step_ = Step::review;
   notices_.note({ConnectChange::Typed, ConnectChange::Step});
+}
+
+void ConnectFlow::disappeared() {
+  if (std::exchange(shown_, false)) cloud_->session().count_connect_dialog(false);
 }
 
 void ConnectFlow::go(Step step) {
@@ -172,7 +179,8 @@ void ConnectFlow::review_finished() {
 }
 
 void ConnectFlow::review_cancelled() {
-  cloud_->sign_out();
+  // Only a review still waiting signs out: one answered in another dialog has synced or signed out there.
+  if (cloud_->session().awaiting_review()) cloud_->sign_out();
   finish();
 }
 

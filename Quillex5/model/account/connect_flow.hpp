@@ -33,6 +33,9 @@ class ConnectFlow final : public Noticed<ConnectChange>, public std::enable_shar
 
   static std::shared_ptr<ConnectFlow> make(std::shared_ptr<CloudSync> cloud);
   explicit ConnectFlow(std::shared_ptr<CloudSync> cloud);
+  ~ConnectFlow() { disappeared(); }
+  ConnectFlow(const ConnectFlow&) = delete;
+  ConnectFlow& operator=(const ConnectFlow&) = delete;
 
   // Closes the sheet.
   std::function<void()> dismiss;
@@ -56,6 +59,8 @@ class ConnectFlow final : public Noticed<ConnectChange>, public std::enable_shar
 
   // Once, when the dialog comes on screen: the last address after a session ended, the pending review.
   void appeared();
+  // The dialog has left the screen; the flow's end does it too.
+  void disappeared();
   void go(Step step);
   void go_keeping_password(Step step);
   void back_to_sign_in();
@@ -79,7 +84,8 @@ class ConnectFlow final : public Noticed<ConnectChange>, public std::enable_shar
   void create_account();
   std::optional<std::string> ready_address() const;
 
-  // The review's two ends.
+  // The review's ends: syncing started here; its Cancel, or its end in another dialog, which closes the
+  // dialog without signing out.
   void review_finished();
   void review_cancelled();
 
@@ -96,6 +102,8 @@ class ConnectFlow final : public Noticed<ConnectChange>, public std::enable_shar
   bool existing_ = false;
   bool busy_ = false;
   std::optional<Step> review_then_;
+  // Counted among the connect dialogs on screen.
+  bool shown_ = false;
 };
 
 }  // namespace quillex::app

@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "Quillex5/model/account/cloud_config.hpp"
-#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/new_items.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "instant/instant.hpp"
 #include "platform_text/characters.hpp"
 
@@ -200,6 +200,14 @@ std::optional<std::string> device_added_text(const AccountDevice& device,
 
 }  // namespace review_rows
 
+FirstPassReview::FirstPassReview(std::shared_ptr<CloudSync> cloud) : cloud_(std::move(cloud)) {
+  following_ = cloud_->session().observe([this](SessionChanges changed) {
+    if (changed.has(SessionChange::Review) && !cloud_->session().awaiting_review() && !ended_here_ &&
+        ended_elsewhere)
+      ended_elsewhere();
+  });
+}
+
 void FirstPassReview::load() {
   if (sides_ || loading_) return;
   loading_ = true;
@@ -249,6 +257,9 @@ void FirstPassReview::confirm(bool sync) {
 }
 
 void FirstPassReview::start_syncing() {
+  // A review answered elsewhere starts nothing more.
+  if (!cloud_->session().awaiting_review()) return;
+  ended_here_ = true;
   cloud_->start_syncing();
   if (then) then();
 }

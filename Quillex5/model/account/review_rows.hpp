@@ -69,13 +69,17 @@ std::string relative_text(std::int64_t at, std::int64_t now);
 
 }  // namespace review_rows
 
-// The review step: reading the account, then the two lists, then the confirmation.
+// The review step: reading the account, then the two lists, then the confirmation. Another dialog may show
+// the same review: once the review no longer waits without this step having ended it (synced or cancelled
+// in the other dialog), this step ends too.
 class FirstPassReview final : public std::enable_shared_from_this<FirstPassReview> {
  public:
-  explicit FirstPassReview(std::shared_ptr<CloudSync> cloud) : cloud_(std::move(cloud)) {}
+  explicit FirstPassReview(std::shared_ptr<CloudSync> cloud);
   Observers changed;
-  // What follows once syncing has started, and the review's Cancel.
+  // What follows once syncing has started here.
   std::function<void()> then;
+  // The review ended in another dialog.
+  std::function<void()> ended_elsewhere;
 
   const std::optional<ReviewSides>& sides() const { return sides_; }
   // Why reading the account failed.
@@ -91,11 +95,15 @@ class FirstPassReview final : public std::enable_shared_from_this<FirstPassRevie
   // "Sync": asks for the confirmation; `confirm(true)` starts syncing, `confirm(false)` only closes it.
   void ask();
   void confirm(bool sync);
+  // The step's Cancel ends the review here: what follows is its own, not another dialog's.
+  void end_here() { ended_here_ = true; }
 
  private:
   void start_syncing();
 
   std::shared_ptr<CloudSync> cloud_;
+  Observers::Token following_;
+  bool ended_here_ = false;
   std::optional<ReviewSides> sides_;
   std::optional<std::string> failure_;
   bool confirming_ = false;

@@ -23,13 +23,15 @@ void WindowAccount::follow(std::shared_ptr<const AccountSession> session,
                         : nullptr;
 }
 
+// The review is shown once: not here while a connect dialog, which carries it, is on screen elsewhere.
 void WindowAccount::appeared() {
-  if (session_ && session_->awaiting_review()) set_dialog(AccountDialog::connect);
+  if (session_ && session_->awaiting_review() && !session_->connect_shown())
+    set_dialog(AccountDialog::connect);
 }
 
 void WindowAccount::review_changed() {
   const bool was = std::exchange(awaiting_, session_->awaiting_review());
-  if (awaiting_ && !was && !dialog_) set_dialog(AccountDialog::connect);
+  if (awaiting_ && !was && !dialog_ && !session_->connect_shown()) set_dialog(AccountDialog::connect);
 }
 
 void WindowAccount::open_account(const std::function<void()>& open_settings) {

@@ -3,7 +3,8 @@
 // The account dialog a collection window shows as a sheet, and the rules that open it: the window's account
 // action (the settings' account tab for a signed-in user, else the connect dialog), and the review of a first
 // pass, which the connect dialog carries: a window that appears while a review waits opens it, and so does a
-// window that shows no dialog when a review starts.
+// window that shows no dialog when a review starts; neither does while a connect dialog is on screen
+// anywhere, as the review is shown once.
 //
 //   auto& account = model.part<WindowAccount>();
 //   account.follow(part_of(cloud, &CloudSync::session), defaults);

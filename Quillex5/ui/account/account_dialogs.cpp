@@ -254,6 +254,7 @@ ConnectDialogView::ConnectDialogView(std::shared_ptr<CloudSync> cloud, QWidget* 
   };
   tokens_ = {flow_->observe([follow](ConnectChanges) { follow(); }),
              flow_->forgotten().observe([follow](ForgottenChanges) { follow(); })};
+  connect(this, &QDialog::finished, this, [this] { flow_->disappeared(); });
   flow_->appeared();
   build();
   refresh();
@@ -677,6 +678,7 @@ ReviewView::ReviewView(std::shared_ptr<CloudSync> cloud, AccountSheet& sheet, st
       cancel_(std::move(cancel)) {
   setObjectName("review");
   review_->then = std::move(then);
+  review_->ended_elsewhere = cancel_;
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
   column_->addWidget(title_label(phrases::text("review.title"), TitleSize::Third));
@@ -691,7 +693,10 @@ ReviewView::ReviewView(std::shared_ptr<CloudSync> cloud, AccountSheet& sheet, st
 
 void ReviewView::refresh() {
   const FirstPassReview& review = *review_;
-  sheet_.cancelled = cancel_;
+  sheet_.cancelled = [this] {
+    review_->end_here();
+    cancel_();
+  };
   if (!review.sides()) {
     status_->setText(review.failure() ? q(phrases::filled("review.failed", {{"error", *review.failure()}}))
                                       : q(phrases::text("review.loading")));
