@@ -31,6 +31,12 @@ std::string system_region() {
   return QLocale::territoryToCode(system.territory()).toStdString();
 }
 
+void use_launch_language(std::shared_ptr<core_services::Preferences> defaults) {
+  const std::string language =
+      AppLanguage(std::move(defaults), std::make_shared<QtLanguages>([] {})).at_launch();
+  phrases::use_locale(system_locale(language));
+}
+
 bool start_new_instance() {
   QStringList arguments = QCoreApplication::arguments();
   if (arguments.isEmpty()) return false;

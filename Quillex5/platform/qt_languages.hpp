@@ -4,6 +4,7 @@
 // locale, the locale's region and number separators, and a relaunch that lets the process quit first.
 
 #include <functional>
+#include <memory>
 
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
@@ -30,6 +31,11 @@ class QtLanguages final : public LanguagePlatform {
 phrases::Locale system_locale(const std::string& language);
 // The region of the system's locale ("FR"), empty when it names none (the POSIX locale).
 std::string system_region();
+
+// Settles the interface language for the life of the process, before any text is read: the language chosen
+// for this application when the tables carry it, else the first of the system's preferred languages they
+// carry (on Linux from LANGUAGE, LC_ALL, LC_MESSAGES and LANG).
+void use_launch_language(std::shared_ptr<core_services::Preferences> defaults);
 
 // Starts this program again with the same arguments, detached; false when it does not start.
 bool start_new_instance();

@@ -76,6 +76,7 @@ GeneralSettings::GeneralSettings(std::shared_ptr<core_services::Preferences> def
   next->setContentsMargins(0, 0, 0, 0);
   next->addWidget(footer(phrases::text("settings.languageNextLaunch")), 1);
   auto* relaunch = new QPushButton(q(phrases::text("settings.languageRelaunch")));
+  relaunch->setObjectName("relaunch");
   next->addWidget(relaunch);
   column->addWidget(next_launch_);
   column->addWidget(footer(phrases::text("settings.languageHelp")));

@@ -292,6 +292,7 @@ int run_application(int argc, char** argv) {
   say_missing_files(core_services::program_files::resources());
   prepare_site_preview();
   QApplication app(argc, argv);
+  use_launch_language(defaults);
   QApplication::setWindowIcon(QIcon::fromTheme("com.lanternwick.quillex5"));
   // Amounts, days and moments are written in the interface language with the system's region, by the Qt
   // widgets (date and number fields) as by the model's formats.

@@ -1,0 +1,128 @@
+// The interface language a launch settles, on the program's own launch, offscreen, in a home and data folder
+// of its own: the language chosen for the application, else the system's preferred languages as Qt reads
+// them from the environment; and a language chosen in the settings' General tab, whose "Relaunch now" opens
+// the program again in it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Quillex5/model/language/app_language.hpp"
+#include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/tests/offscreen_application.hpp"
+#include "QuillexCore/platform/settings_preferences.hpp"
+
+namespace quillex::app {
+namespace {
+
+namespace fs = std::filesystem;
+using Variables = std::vector<std::pair<QString, QString>>;
+
+class LaunchLanguageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    application();
+    fs::remove_all(folder);
+    fs::create_directories(folder / "home");
+    fs::create_directories(folder / "runtime");
+    fs::permissions(folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // The titles of a collection window's menus in the language, as the probe writes them.
+  static std::string texts_in(const std::string& language) {
+    phrases::use_locale({.language = language});
+    std::string line;
+    for (const char* key : {"menu.file", "menu.edit", "menu.view", "menu.collection", "menu.help"})
+      line += (line.empty() ? "" : "|") + phrases::text(key);
+    phrases::use_locale({});
+    return line;
+  }
+
+  // The application's own settings store, where the program reads and writes them.
+  core_services::SettingsPreferences settings() const {
+    return core_services::SettingsPreferences::ini_file((folder / "config/Quillex/Quillex5.conf").string());
+  }
+
+  // The lines the program (and the instances it starts) wrote once `lines` are there; the language variables
+  // are the given ones alone.
+  std::vector<std::string> launch(const Variables& variables, std::size_t lines = 1) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG", "no_proxy", "NO_PROXY"})
+      environment.remove(name);
+    const auto path = [this](const char* name) { return QString::fromStdString((folder / name).string()); };
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", path("home"));
+    environment.insert("XDG_CONFIG_HOME", path("config"));
+    environment.insert("XDG_DATA_HOME", path("data"));
+    environment.insert("XDG_RUNTIME_DIR", path("runtime"));
+    environment.insert("QUILLEX_PROBE_REPORT", path("report"));
+    // The news the program reads at launch meets a closed port, never the internet.
+    for (const char* proxy : {"https_proxy", "HTTPS_PROXY", "http_proxy", "all_proxy"})
+      environment.insert(proxy, "http://127.0.0.1:9");
+    for (const auto& [name, value] : variables) environment.insert(name, value);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QUILLEX_LAUNCH_PROBE, {"-dataRoot", path("library"), "-usageCounting", "false"});
+    EXPECT_TRUE(program.waitForFinished(60000)) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    std::vector<std::string> written;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          QFile report(path("report"));
+          written.clear();
+          if (report.open(QIODevice::ReadOnly | QIODevice::Text))
+            while (!report.atEnd()) written.push_back(report.readLine().chopped(1).toStdString());
+          return written.size() >= lines;
+        },
+        60000));
+    return written;
+  }
+
+  fs::path folder = fs::temp_directory_path() / ("quillex-launch-language-" + std::to_string(::getpid()));
+};
+
+TEST_F(LaunchLanguageTest, TheStoredChoiceElseTheSystemsLanguagesSettleTheWindowsTexts) {
+  struct Case {
+    std::optional<std::string> chosen;
+    Variables variables;
+    std::string language;
+  };
+  const Case cases[] = {
+      {"fr", {{"LANG", "en_US.UTF-8"}}, "fr"},
+      {std::nullopt, {{"LANG", "fr_FR.UTF-8"}}, "fr"},
+      {std::nullopt, {{"LC_MESSAGES", "fr_CA.UTF-8"}, {"LANG", "en_GB.UTF-8"}}, "fr"},
+      {std::nullopt, {{"LANGUAGE", "de:fr"}, {"LANG", "de_DE.UTF-8"}}, "fr"},
+      {"en", {{"LANG", "fr_FR.UTF-8"}}, "en"},
+      {std::nullopt, {{"LANG", "C"}}, "en"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE((test.chosen ? "chosen " + *test.chosen + ", " : std::string()) +
+                 test.variables.front().first.toStdString() + "=" +
+                 test.variables.front().second.toStdString());
+    fs::remove(folder / "report");
+    if (test.chosen)
+      settings().set_text(AppLanguage::languages_key, "[\"" + *test.chosen + "\"]");
+    else
+      settings().remove(AppLanguage::languages_key);
+    EXPECT_EQ(launch(test.variables), std::vector<std::string>{texts_in(test.language)});
+  }
+}
+
+TEST_F(LaunchLanguageTest, FrenchChosenInTheSettingsRelaunchesTheProgramInFrench) {
+  const std::vector<std::string> written =
+      launch({{"LANG", "en_US.UTF-8"}, {"QUILLEX_PROBE_CHOOSE", "fr"}}, 2);
+  EXPECT_EQ(written, (std::vector<std::string>{texts_in("en"), texts_in("fr")}));
+  EXPECT_EQ(settings().text(AppLanguage::languages_key), "[\"fr\"]");
+}
+
+}  // namespace
+}  // namespace quillex::app
