@@ -89,6 +89,8 @@ class CollectionStore {
   // holds the base longer than a short wait, all run on the store's connection in one read transaction. The
   // first failure in the order of the reads is returned.
   sqlite::Result<void> read_at_one_moment(const FirstRead& first, bool local = false);
+  // The walk inside the caller's transaction, or one of its own: what it reads is of one moment.
+  sqlite::Result<void> in_read_transaction(const std::function<sqlite::Result<void>()>& walk);
   static constexpr std::size_t most_reading_connections = 3;
   // Begins a read transaction on the store's connection and on up to `count` of its read-only connections,
   // all at the last commit, refreshes the numbers in it, and gives those others: none when the base cannot be
@@ -426,9 +428,6 @@ class CollectionStore {
   // Starts a read transaction on each connection while `lock` holds the base for writing; false, with none
   // left started, when that cannot be had.
   static bool line_up(sqlite::Database& lock, std::span<sqlite::Database* const> connections);
-
-  // The walk inside the caller's transaction, or one of its own: what it reads is of one moment.
-  sqlite::Result<void> in_read_transaction(const std::function<sqlite::Result<void>()>& walk);
 
   explicit CollectionStore(sqlite::Database db) : db_(std::move(db)) {}
 

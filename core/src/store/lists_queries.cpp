@@ -2,13 +2,13 @@
 
 #include "store/lists_queries.hpp"
 
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 #include "model/tables.hpp"
 #include "store/lines.hpp"
 #include "store/schema_queries.hpp"
+#include "store/smart_list_cards.hpp"
 
 namespace quillex::model::lists {
 
@@ -38,28 +38,16 @@ Result<std::vector<Record>> ordered(store::CollectionStore& store, std::string_v
   return read;
 }
 
-using Contents = platform_text::KeyedMap<conversion::FieldContent>;
-
-// Every card's content of one field, by card number.
-Result<void> load_field(store::CollectionStore& store, std::int64_t field, std::string_view field_id,
-                        bool items, std::unordered_map<std::int64_t, Contents>& contents) {
-  if (items) {
-    auto read = schema::elements_by_card(store, field, false);
-    if (!read) return std::unexpected(std::move(read.error()));
-    std::unordered_map<std::int64_t, conversion::FieldContent::Items> elements;
-    for (auto& element : *read) elements[element.card].push_back(std::move(element.text));
-    for (auto& [card, texts] : elements)
-      contents[card].insert(field_id, conversion::FieldContent::items(std::move(texts)));
-    return {};
+// The collection's fields with their parsed schema, by id.
+Result<platform_text::KeyedMap<schema::Field>> fields_by_id(store::CollectionStore& store) {
+  auto parsed = schema::parsed_fields(store);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  platform_text::KeyedMap<schema::Field> fields;
+  for (auto& field : *parsed) {
+    std::string id = field.id;
+    fields.insert(id, std::move(field));
   }
-  return store.db().each_row(
-      "SELECT card, v, j FROM val WHERE field = ?", {field}, [&](Row& row) -> Result<void> {
-        auto card = store::sqlite::as_integer(row[0]);
-        if (!card) return {};
-        contents[*card].insert(field_id, conversion::FieldContent::value(store::value_of(
-                                             row[1], store::sqlite::as_integer(row[2]) == 1)));
-        return {};
-      });
+  return fields;
 }
 
 }  // namespace
@@ -179,27 +167,30 @@ Result<void> each_item(store::CollectionStore& store, const ValueSlot& slot) {
 Result<ListsReading> lists_reading(store::CollectionStore& store) {
   auto live = live_cards(store);
   if (!live) return std::unexpected(std::move(live.error()));
-  auto parsed = schema::parsed_fields(store);
-  if (!parsed) return std::unexpected(std::move(parsed.error()));
-  ListsReading reading{std::move(*live), {}};
-  for (auto& field : *parsed) {
-    std::string id = field.id;
-    reading.fields.insert(id, std::move(field));
-  }
-  return reading;
+  auto fields = fields_by_id(store);
+  if (!fields) return std::unexpected(std::move(fields.error()));
+  return ListsReading{std::move(*live), std::move(*fields)};
 }
 
 Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,
                                           std::string_view today) {
-  // A simple list needs no fields.
   if (list.kind == ListKind::Simple) {
     auto live = live_cards(store);
     if (!live) return std::unexpected(std::move(live.error()));
     return cards_of(store, list, today, ListsReading{std::move(*live), {}});
   }
-  auto reading = lists_reading(store);
-  if (!reading) return std::unexpected(std::move(reading.error()));
-  return cards_of(store, list, today, *reading);
+  // A smart list looks up only the cards its conditions find, in one read of the base with its fields.
+  std::vector<std::string> shown;
+  auto read = store.in_read_transaction([&]() -> Result<void> {
+    auto fields = fields_by_id(store);
+    if (!fields) return std::unexpected(std::move(fields.error()));
+    auto found = smart_list_cards(store, list, today, *fields, nullptr);
+    if (!found) return std::unexpected(std::move(found.error()));
+    shown = std::move(*found);
+    return {};
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return shown;
 }
 
 Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const CardList& list,
@@ -221,32 +212,7 @@ Result<std::vector<std::string>> cards_of(store::CollectionStore& store, const C
     return shown;
   }
 
-  platform_text::KeyedMap<FieldType> types;
-  std::unordered_map<std::int64_t, Contents> contents;
-  for (const Condition& condition : list.conditions) {
-    const schema::Field* field = reading.fields.get(condition.field);
-    if (field == nullptr) continue;
-    auto type = field->kind();
-    if (!type || types.contains(condition.field)) continue;
-    types.insert(condition.field, *type);
-    if (auto number = store.known_number(condition.field)) {
-      if (auto loaded = load_field(store, *number, condition.field, type->holds_items(), contents); !loaded)
-        return std::unexpected(std::move(loaded.error()));
-    }
-  }
-
-  // Conditions whose field is gone or of no known type neither hold nor fail.
-  CardList kept = list;
-  std::erase_if(kept.conditions,
-                [&](const Condition& condition) { return !types.contains(condition.field); });
-  const Contents nothing;
-  for (const auto& [n, family] : reading.live) {
-    auto held = contents.find(n);
-    if (!filter::matches_list(kept, family, types, held != contents.end() ? held->second : nothing, today))
-      continue;
-    if (auto id = store.uuid(n)) shown.emplace_back(*id);
-  }
-  return shown;
+  return smart_list_cards(store, list, today, reading.fields, &reading.live);
 }
 
 }  // namespace quillex::model::lists

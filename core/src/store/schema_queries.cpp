@@ -464,9 +464,9 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cut(std::pair<std::int64_t, s
 }
 
 // The reads that fill the cells of the columns from `val` and `item`, each touching cells no other touches:
-// through the index of each field for chosen cards, a sparse numbering or a few of many fields; else in
-// walks of each table over the family's numbers, that of `val` cut into parts so that the walks share the
-// connections.
+// the values of chosen cards card by card through the key of `val`; through the index of each field the
+// elements of chosen cards, a sparse numbering or a few of many fields; else in walks of each table over
+// the family's numbers, that of `val` cut into parts so that the walks share the connections.
 std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPlan& plan, bool only_chosen,
                                                                  const CardPositions& position_of,
                                                                  std::vector<table::ListRow>& rows,
@@ -476,7 +476,6 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
   std::vector<store::CollectionStore::ConnectionRead> reads;
   const ShownFields& shown = plan.shown;
   const auto range = only_chosen ? std::nullopt : position_of.dense_range();
-  const std::string chosen = only_chosen ? " AND card IN (SELECT n FROM temp.chosen)" : "";
 
   // A row of `val`: card, field, v, j.
   auto put_value = [&shown, &position_of, &rows](const RowView& row) -> Result<void> {
@@ -500,10 +499,24 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
                                 {part.first, part.second}, put_value);
       });
     }
+  } else if (only_chosen && !shown.values.empty()) {
+    // Card by card, every shown field of a card read while its page is at hand.
+    std::vector<store::sqlite::Value> fields;
+    std::string sql =
+        "SELECT card, field, v, j FROM val WHERE card IN (SELECT n FROM temp.chosen) AND field IN (";
+    for (const auto& [n, positions] : shown.values) {
+      sql += fields.empty() ? "?" : ", ?";
+      fields.emplace_back(n);
+    }
+    sql += ")";
+    reads.push_back([put_value, sql = std::move(sql), fields = std::move(fields)](Database& db) {
+      return db.each_row_view(sql, fields, put_value);
+    });
   } else {
     for (const auto& [n, positions] : shown.values) {
-      reads.push_back([put_value, n, sql = "SELECT card, field, v, j FROM val WHERE field = ?" + chosen](
-                          Database& db) { return db.each_row_view(sql, {n}, put_value); });
+      reads.push_back([put_value, n](Database& db) {
+        return db.each_row_view("SELECT card, field, v, j FROM val WHERE field = ?", {n}, put_value);
+      });
     }
   }
 
