@@ -1,0 +1,188 @@
+// The smart-list filter on the demo collection of 10,000, 100,000 and 300,000 cards, as a list's content
+// reads it: the cards of the measurement run's list (of the family "Livre", "Genres" has "Policier" and
+// "Année" from 1980), then (columns 1) the cells of the columns a table of the family shows for them, its
+// default columns and its thumbnail. Beside it, its floor: the same cards as one hand-written statement,
+// then the same cells of the cards found, with bare prepared statements in one read transaction.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bare_sqlite.hpp"
+#include "foundation/peak_memory.hpp"
+#include "model/appearance.hpp"
+#include "model/lists.hpp"
+#include "model/schema.hpp"
+#include "model/table.hpp"
+#include "store/collection_store.hpp"
+#include "store/demo.hpp"
+#include "store/lists_queries.hpp"
+#include "store/schema_queries.hpp"
+#include "support/temp_dir.hpp"
+
+namespace smart_list_bench {
+namespace {
+
+using namespace quillex::bench;
+using quillex::model::lists::CardList;
+using quillex::model::schema::Field;
+using quillex::store::CollectionStore;
+
+constexpr const char* today = "2026-05-01";
+
+void note_load(benchmark::State& state) {
+  double load[1] = {0};
+  if (::getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
+// A demo base of `cards` cards, with the list, the shown columns and the numbers the floor names.
+struct Demo {
+  explicit Demo(std::int64_t cards) {
+    path = (dir / "demo.quillex").string();
+    auto store = CollectionStore::open(path, true);
+    if (!store || !quillex::model::demo::write(*store, static_cast<std::uint64_t>(cards), "mac-1", 1, {}) ||
+        !store->read_numbers())
+      std::abort();
+    auto families = quillex::model::schema::families(*store);
+    if (!families || families->empty()) std::abort();
+    family = families->front().id;
+    auto fields = quillex::model::schema::fields(*store, family, false);
+    if (!fields) std::abort();
+    std::string genres, year;
+    for (const Field& field : *fields) {
+      if (field.label == "Genres") genres = field.id;
+      if (field.label == "Année") year = field.id;
+    }
+    shown = quillex::model::table::default_columns(*fields);
+    if (const Field* thumbnail = quillex::model::appearance::thumbnail(*fields)) shown.push_back(*thumbnail);
+    list = CardList::make("measure", "Mesure", quillex::model::lists::ListKind::Smart,
+                          std::vector<std::string>{family}, quillex::model::lists::ListMatch::All,
+                          {{genres, "has", quillex::json::Value("Policier"), std::nullopt},
+                           {year, "ge", quillex::json::Value(1980), std::nullopt}},
+                          0);
+    const auto number = [&](const std::string& id) { return store->known_number(id).value_or(-1); };
+    family_n = number(family);
+    genres_n = number(genres);
+    year_n = number(year);
+    for (const Field& field : shown)
+      (field.has_items() ? shown_items : shown_values).push_back(number(field.id));
+  }
+
+  quillex::testing::TempDir dir;
+  std::string path;
+  std::string family;
+  std::vector<Field> shown;
+  CardList list;
+  std::int64_t family_n = -1, genres_n = -1, year_n = -1;
+  std::vector<std::int64_t> shown_values, shown_items;
+};
+
+// Made once per size in the run, shared by the filter and its floor.
+const Demo& demo(std::int64_t cards) {
+  static std::map<std::int64_t, std::unique_ptr<Demo>> made;
+  auto& held = made[cards];
+  if (!held) held = std::make_unique<Demo>(cards);
+  return *held;
+}
+
+void BM_SmartListFilter(benchmark::State& state) {
+  const Demo& d = demo(state.range(0));
+  auto store = CollectionStore::open(d.path, false);
+  if (!store || !store->read_numbers()) std::abort();
+  std::vector<const Field*> columns;
+  for (const Field& field : d.shown) columns.push_back(&field);
+  const PeakMemory memory;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto cards = quillex::model::lists::cards_of(*store, d.list, today);
+    if (!cards) {
+      state.SkipWithError(cards.error().message.c_str());
+      break;
+    }
+    found = cards->size();
+    if (state.range(1) == 0) continue;
+    quillex::model::schema::RowOptions options;
+    options.cards = std::move(*cards);
+    auto rows = quillex::model::schema::rows_asked(*store, d.family, columns, options);
+    if (!rows || rows->size() != found) {
+      state.SkipWithError("rows are missing");
+      break;
+    }
+    benchmark::DoNotOptimize(rows);
+  }
+  memory.report(state);
+  state.counters["found"] = static_cast<double>(found);
+  note_load(state);
+}
+BENCHMARK(BM_SmartListFilter)
+    ->ArgsProduct({{10'000, 100'000, 300'000}, {0, 1}})
+    ->ArgNames({"cards", "columns"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The list's cards as one statement, their ids with them, then the cells of the shown columns of those cards
+// through the keys of `val` and `item`, every column read once.
+void BM_SmartListFilterFloor(benchmark::State& state) {
+  const Demo& d = demo(state.range(0));
+  sqlite3* db = open_bare(d.path);
+  std::size_t found = 0;
+  {
+    Statement conditions(db,
+                         "SELECT i.card, u.uuid FROM item i JOIN card c ON c.n = i.card "
+                         "JOIN uuid u ON u.n = i.card WHERE i.field = ?2 AND i.text = 'Policier' "
+                         "AND c.family = ?1 AND c.trashed IS NULL AND EXISTS (SELECT 1 FROM val v "
+                         "WHERE v.card = i.card AND v.field = ?3 AND v.v >= 1980) ORDER BY i.card");
+    std::string in;
+    for (std::size_t k = 0; k < d.shown_values.size(); ++k)
+      in += k == 0 ? "?2" : ", ?" + std::to_string(k + 2);
+    Statement values(db, "SELECT field, v, j FROM val WHERE card = ?1 AND field IN (" + in + ")");
+    Statement items(db, "SELECT text, rank FROM item WHERE card = ? AND field = ?");
+    std::vector<std::int64_t> cards;
+    for (auto _ : state) {
+      cards.clear();
+      std::int64_t sum = 0;
+      check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
+      sqlite3_bind_int64(conditions.s, 1, d.family_n);
+      sqlite3_bind_int64(conditions.s, 2, d.genres_n);
+      sqlite3_bind_int64(conditions.s, 3, d.year_n);
+      while (sqlite3_step(conditions.s) == SQLITE_ROW) {
+        cards.push_back(sqlite3_column_int64(conditions.s, 0));
+        sum += sqlite3_column_bytes(conditions.s, 1);
+      }
+      sqlite3_reset(conditions.s);
+      if (state.range(1) == 1) {
+        for (std::size_t k = 0; k < d.shown_values.size(); ++k)
+          sqlite3_bind_int64(values.s, static_cast<int>(k + 2), d.shown_values[k]);
+        for (std::int64_t card : cards) {
+          sqlite3_bind_int64(values.s, 1, card);
+          sum += values.sum_rows();
+          for (std::int64_t field : d.shown_items) {
+            sqlite3_bind_int64(items.s, 1, card);
+            sqlite3_bind_int64(items.s, 2, field);
+            sum += items.sum_rows();
+          }
+        }
+      }
+      check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db);
+      found = cards.size();
+      benchmark::DoNotOptimize(sum);
+    }
+  }
+  sqlite3_close(db);
+  state.counters["found"] = static_cast<double>(found);
+  note_load(state);
+}
+BENCHMARK(BM_SmartListFilterFloor)
+    ->ArgsProduct({{10'000, 100'000, 300'000}, {0, 1}})
+    ->ArgNames({"cards", "columns"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+}  // namespace smart_list_bench
