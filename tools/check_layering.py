@@ -87,7 +87,7 @@ APP_FOLDERS = ["QuillexCore", "Quillex5", "tools/screenshot"]
 # its place; a concern depends on those below it only, never on one above.
 CONCERNS = {
     "Quillex5/model": [
-        "language", "window", "news", "illustrations", "statistics", "roles", "web", "card", "images",
+        "language", "window", "maker", "news", "illustrations", "statistics", "roles", "web", "card", "images",
         "library", "site", "account", "settings", "browsing", "builder", "exchange", "table", "shell",
         "measure", "testing",
     ],

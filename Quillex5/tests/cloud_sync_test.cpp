@@ -251,25 +251,6 @@ TEST(CloudSyncTexts, RegistrationLanguageAndCauses) {
   EXPECT_EQ(AccountSession::cause_of("Ended"), std::nullopt);
 }
 
-TEST(CloudConfigTest, TheGuideInTheInterfaceLanguageAndRefusedDomains) {
-  const cloud_config::Site& shipped = cloud_config::site();
-  EXPECT_TRUE(shipped.contact.starts_with("https://"));
-  EXPECT_EQ(shipped.guide_languages, (std::vector<std::string>{"fr", "en"}));
-  const cloud_config::Site site{"https://example.org/contact", "https://example.org/guide", {"fr", "en"}};
-  EXPECT_EQ(cloud_config::guide_address(site, "en"), "https://example.org/guide/en/index.html");
-  EXPECT_EQ(cloud_config::guide_address(site, "de"), "https://example.org/guide");
-  EXPECT_EQ(cloud_config::site_of_domains(
-                R"({"contact":"https://example.org/contact","guide":{"url":"https://example.org/guide",)"
-                R"("languages":["fr","en"]},"blog":{}})"),
-            site);
-  for (const char* refused :
-       {R"({"contact":"http://example.org/c","guide":{"url":"https://example.org/g","languages":[]}})",
-        R"({"contact":"https://example.org/c","guide":{"url":"file:///etc/passwd","languages":[]}})",
-        R"({"contact":"https://example.org/c","guide":{"url":"https://example.org/g","languages":[1]}})",
-        R"({"contact":"https://example.org/c"})", "[", ""})
-    EXPECT_EQ(cloud_config::site_of_domains(refused), std::nullopt) << refused;
-}
-
 TEST(CloudConfigTest, TheServiceIsTheSettingElseTheContractsHttpsServerButNeverItsPlaceholder) {
   using namespace cloud_config;
   EXPECT_EQ(

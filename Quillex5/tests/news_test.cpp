@@ -1,5 +1,5 @@
-// The news feed and the usage count against a local HTTPS server answering for the blog's and the count's
-// hosts, on virtual time; then the news button and its list in a window.
+// The news feed and the usage count against a local HTTPS server set as their services' address, on virtual
+// time; then the news button and its list in a window.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -57,6 +57,11 @@ struct NewsSite {
 
 class NewsTest : public ::testing::Test {
  protected:
+  NewsTest() {
+    defaults->set_text("newsURL", local);
+    defaults->set_text("usageURL", local + "/quillex5/usage");
+  }
+
   std::shared_ptr<BlogNews> read_news() {
     auto news = BlogNews::make({scheduler->scheduling(), defaults, "fr", BlogNews::https_fetch(transport)});
     news->start();
@@ -73,8 +78,8 @@ class NewsTest : public ::testing::Test {
 
   NewsSite site;
   TlsServer server{[this](const Received& request) { return site.answer(request); }};
-  std::shared_ptr<TrustingTransport> transport =
-      std::make_shared<TrustingTransport>(server.authority(), server.port());
+  std::string local = "https://127.0.0.1:" + std::to_string(server.port());
+  std::shared_ptr<TrustingTransport> transport = std::make_shared<TrustingTransport>(server.authority());
   std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>();
   std::shared_ptr<MemoryPreferences> defaults = std::make_shared<MemoryPreferences>();
 };

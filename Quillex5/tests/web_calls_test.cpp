@@ -198,12 +198,14 @@ TEST_F(WebCallsTest, LinksAnAccountAndSearchesWithIt) {
 TEST_F(WebCallsTest, AsksThePhoneRelayAndFetchesThumbnails) {
   TlsServer server(web_bdgest_and_relay);
   const auto transport = transport_to(server);
-  const auto codes = answer<bridge::WebPhoneCodes>(
-      [&](auto done) { return calls.phone_codes(bridge::webPhoneAuth(), transport, done); });
+  const auto codes = answer<bridge::WebPhoneCodes>([&](auto done) {
+    return calls.phone_codes("https://scan.quillex.app", bridge::webPhoneAuth(), transport, done);
+  });
   EXPECT_EQ(codes.trouble, std::nullopt);
   EXPECT_EQ(codes.codes, std::vector<std::string>{"9782203001015"});
-  const auto refused = answer<bridge::WebPhoneCodes>(
-      [&](auto done) { return calls.phone_codes("not-accepted", transport, done); });
+  const auto refused = answer<bridge::WebPhoneCodes>([&](auto done) {
+    return calls.phone_codes("https://scan.quillex.app", "not-accepted", transport, done);
+  });
   EXPECT_EQ(refused.trouble,
             (bridge::WebTrouble{bridge::WebTrouble::Unreadable{"not an identifier of the page"}}));
 

@@ -118,13 +118,14 @@ class WebPhoneTest : public testing::WebAddTest {
   void SetUp() override {
     application();
     WebAddTest::SetUp();
+    defaults->set_text("scannerURL", "https://127.0.0.1:" + std::to_string(phone_server.port()));
   }
   RelayFixture fixture;
   TlsServer phone_server{[this](const Received& request) { return fixture.answer(request); }};
-  std::shared_ptr<WebPhoneRelay> relay = std::make_shared<WebPhoneRelay>(
-      scheduler->scheduling(), defaults, "en",
-      std::make_shared<core_services::WebTransportService>(
-          std::make_unique<TrustingTransport>(phone_server.authority(), phone_server.port())));
+  std::shared_ptr<WebPhoneRelay> relay =
+      std::make_shared<WebPhoneRelay>(scheduler->scheduling(), defaults, "en",
+                                      std::make_shared<core_services::WebTransportService>(
+                                          std::make_unique<TrustingTransport>(phone_server.authority())));
 };
 
 TEST_F(WebPhoneTest, TheQrCodeReadsBackAsThePageAddress) {

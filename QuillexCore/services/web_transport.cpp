@@ -77,6 +77,18 @@ std::size_t take_header(char* data, std::size_t size, std::size_t count, void* u
   return length;
 }
 
+// Whether libcurl reads the address's host as this computer's own: the loopback addresses and "localhost",
+// which libcurl resolves itself, never through the network's names.
+bool to_this_computer(const std::string& address) {
+  const std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), &curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return false;
+  char* host = nullptr;
+  if (curl_url_get(url.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return false;
+  const std::string found(host);
+  curl_free(host);
+  return found == "127.0.0.1" || found == "[::1]" || same_name(found, "localhost");
+}
+
 // The methods whose requests have content by their meaning, so that an empty one is announced as such.
 bool carries_content(std::string_view method) {
   return method == "POST" || method == "PUT" || method == "PATCH";
@@ -154,6 +166,12 @@ std::unique_ptr<CurlWebTransport> CurlWebTransport::reading_public_pages(std::si
   return transport;
 }
 
+std::unique_ptr<CurlWebTransport> CurlWebTransport::with_local_http(std::size_t largest_page) {
+  auto transport = std::make_unique<CurlWebTransport>(largest_page);
+  transport->local_http_ = true;
+  return transport;
+}
+
 void CurlWebTransport::configure(CURL*) {}
 
 void AuthorityTransport::configure(CURL* handle) {
@@ -162,7 +180,9 @@ void AuthorityTransport::configure(CURL* handle) {
 }
 
 std::expected<WebResponse, WebUnreachable> CurlWebTransport::send(const boundary::WebRequest& request) {
-  if (!request.url.starts_with("https://") && !(plain_http_ && request.url.starts_with("http://"))) {
+  const bool plain =
+      request.url.starts_with("http://") && (plain_http_ || (local_http_ && to_this_computer(request.url)));
+  if (!request.url.starts_with("https://") && !plain) {
     return std::unexpected(WebUnreachable{"not an address of HTTPS: " + request.url});
   }
   initialise_once();
@@ -175,9 +195,10 @@ std::expected<WebResponse, WebUnreachable> CurlWebTransport::send(const boundary
   received.page_bound = received.largest = largest_page_;
   char error[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  const char* protocols = plain_http_ ? "http,https" : "https";
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, protocols);
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, plain_http_ || plain ? "http,https" : "https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, plain_http_ ? "http,https" : "https");
+  // Plain HTTP to this computer never goes through a proxy, which would carry it off the computer.
+  if (plain && !plain_http_) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -40,6 +40,10 @@ class CurlWebTransport : public boundary::WebTransport {
   // The one transport that also sends plain HTTP (and follows redirects to it): the read-back of the address
   // of the user's own published site, a GET that carries no secret. Nothing else may use it.
   static std::unique_ptr<CurlWebTransport> reading_public_pages(std::size_t largest_page = kLargestAnswer);
+  // A transport that also sends plain HTTP to this computer alone (127.0.0.1, localhost, [::1]): the
+  // maker's services, whose address a setting may give as a local server's; HTTPS everywhere else, and a
+  // redirect only ever to HTTPS.
+  static std::unique_ptr<CurlWebTransport> with_local_http(std::size_t largest_page = kLargestAnswer);
   std::expected<boundary::WebResponse, boundary::WebUnreachable> send(
       const boundary::WebRequest& request) override;
 
@@ -52,6 +56,7 @@ class CurlWebTransport : public boundary::WebTransport {
   std::shared_ptr<Shared> shared_;
   std::size_t largest_page_;
   bool plain_http_ = false;
+  bool local_http_ = false;
 };
 
 // The same transport trusting one certificate authority, given in PEM, in place of the system's store: the

@@ -36,10 +36,10 @@ TEST(WebCalls, RecogniseCodesAndDrawThePhonePage) {
   EXPECT_EQ(webCode("123456789x"), (WebCode{"isbn10", "123456789X", "9781234567897"}));
   EXPECT_EQ(webCode("Objectif Lune"), std::nullopt);
   const std::string auth = webPhoneAuth();
-  const std::optional<WebPhone> phone = webPhone(auth, "fr");
+  const std::optional<WebPhone> phone = webPhone("https://scan.quillex.app", auth, "fr");
   ASSERT_TRUE(phone);
   EXPECT_EQ(phone->everyMs, 2000u);
-  EXPECT_EQ(webPhone("nope", "fr"), std::nullopt);
+  EXPECT_EQ(webPhone("https://scan.quillex.app", "nope", "fr"), std::nullopt);
   const std::optional<WebQr> qr = webQr(phone->page);
   ASSERT_TRUE(qr);
   EXPECT_EQ(qr->dark.size(), std::size_t{qr->size} * qr->size);
@@ -189,7 +189,7 @@ TEST(WebCalls, LinkAccountsAndAskThePhoneRelayThroughTheApplicationsTransport) {
       "bdgest", "https://online.bdgest.com/oauth/authorize", "c", "http://127.0.0.1:1/callback", "s", "v"};
   EXPECT_TRUE(webAccountFinish(start, "?state=s&error=access_denied", 0, transport).denied);
   webAccountUnlink("bdgest", "not an account", transport);
-  EXPECT_EQ(webPhoneCodes("nope", transport).trouble,
+  EXPECT_EQ(webPhoneCodes("https://scan.quillex.app", "nope", transport).trouble,
             (WebTrouble{WebTrouble::Unreadable{"not an identifier of the page"}}));
   EXPECT_TRUE(transport->urls.empty()) << "none of these sends anything";
 }

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (posts.size() > kListedPosts) std::abort();
   for (const BlogPost& post : posts)
     if (post.title.empty() || post.link.empty() || (post.day && post.day->size() < 10)) std::abort();
-  (void)blog_feed_address(bytes, "fr");
+  (void)blog_feed_address("https://news.quillex.app", bytes, "fr");
   (void)day_of(bytes);
   (void)blog_novelty(std::string(bytes), std::string("https://news.quillex.app/p/1"));
   return 0;

@@ -60,6 +60,7 @@
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
 #include "Quillex5/model/library/new_items.hpp"
+#include "Quillex5/model/maker/maker_services.hpp"
 #include "Quillex5/model/news/blog_news.hpp"
 #include "Quillex5/model/roles/role_review.hpp"
 #include "Quillex5/model/site/site_publication.hpp"
@@ -104,7 +105,6 @@
 #include "Quillex5/ui/table/pane_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/table/thumbnail_grid.hpp"
-#include "Quillex5/ui/window/window_toolbar.hpp"
 #include "Quillex5/ui/web/web_add_sheet.hpp"
 #include "Quillex5/ui/web/web_sources_settings.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
@@ -112,6 +112,7 @@
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
+#include "Quillex5/ui/window/window_toolbar.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
 #include "QuillexCore/services/web_transport_service.hpp"
 
@@ -705,11 +706,12 @@ WebAddSheet* web_films(CollectionWindow& window) {
 }
 
 // The news button of the window's toolbar over a feed of three posts, the newest not seen yet: its link
-// differs from the one kept.
-BlogButton* news_button(CollectionWindow& window) {
+// differs from the one kept. Without its service, the button reads nothing.
+BlogButton* news_button(CollectionWindow& window, bool served = true) {
   static const auto scheduler = std::make_shared<QtScheduler>();
   auto defaults = std::make_shared<quillex::core_services::MemoryPreferences>();
   defaults->set_text(BlogNews::last_seen_key, "https://news.quillex.app/en/p/2");
+  if (served) defaults->set_text(maker_services::news.key, "https://news.quillex.app");
   static std::vector<std::shared_ptr<BlogNews>> kept;
   const auto news = kept.emplace_back(BlogNews::make(
       {scheduler->scheduling(), defaults, "en", [](const std::string& url) -> std::optional<std::string> {
@@ -724,7 +726,7 @@ BlogButton* news_button(CollectionWindow& window) {
                 "</channel></rss>";
        }}));
   news->start();
-  if (!wait_for([&] { return news->posts().size() == 3; })) return nullptr;
+  if (served && !wait_for([&] { return news->posts().size() == 3; })) return nullptr;
   auto* button = new BlogButton(news);
   window.toolbar()->addWidget(button);
   if (!wait_for([&] { return button->isVisible(); })) return nullptr;
@@ -759,6 +761,7 @@ WebAddSheet* web_comics(CollectionWindow& window) {
   if (!wait_for([&] { return !model.collection().families().empty(); })) return nullptr;
   set_web_category(model, "comics", model.collection().families().front().id);
   save_web_source_choice(*shown_defaults(), "bdgest", true);
+  shown_defaults()->set_text(maker_services::scanner.key, "https://scan.quillex.app");
   auto transport =
       std::make_shared<quillex::core_services::WebTransportService>(std::make_unique<CannedSources>());
   WebAddServices services{
@@ -1234,6 +1237,15 @@ const std::vector<State>& states() {
          extra = sheet;
          return wait_for([&] { return sheet->phone_popover() && sheet->phone_popover()->isVisible(); });
        }},
+      {"web-phone-no-service", "the add-from-the-web sheet's phone popover without a scanner service", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         WebAddSheet* sheet = web_comics(window);
+         if (!sheet) return false;
+         shown_defaults()->remove(maker_services::scanner.key);
+         sheet->show_phone();
+         extra = sheet;
+         return wait_for([&] { return sheet->phone_popover() && sheet->phone_popover()->isVisible(); });
+       }},
       {"held-deletions", "the question about deletions a pass held back", false,
        [](CollectionWindow& window, QWidget*& extra) {
          const std::map<std::string, std::int64_t> counts{{"values", 12}, {"cards", 3}};
@@ -1260,6 +1272,14 @@ const std::vector<State>& states() {
       {"news-posts", "the news button's list of the latest blog posts", false,
        [](CollectionWindow& window, QWidget*& extra) {
          BlogButton* button = news_button(window);
+         if (!button) return false;
+         button->open_list();
+         extra = button->bubble();
+         return extra && wait_for([&] { return extra->isVisible(); });
+       }},
+      {"news-no-service", "the news button's list without a news service", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         BlogButton* button = news_button(window, false);
          if (!button) return false;
          button->open_list();
          extra = button->bubble();

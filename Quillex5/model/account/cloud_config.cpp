@@ -1,6 +1,5 @@
 #include "Quillex5/model/account/cloud_config.hpp"
 
-#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -43,37 +42,6 @@ std::string_view contract_text() {
 }
 
 }  // namespace
-
-std::optional<Site> site_of_domains(std::string_view domains) {
-  const std::optional<json::Read> read = json::parse(domains);
-  const json::Read* contact = read ? read->get("contact") : nullptr;
-  const json::Read* guide = read ? read->get("guide") : nullptr;
-  const json::Read* url = guide ? guide->get("url") : nullptr;
-  const json::Read* languages = guide ? guide->get("languages") : nullptr;
-  if (!contact || !contact->as_string() || !url || !url->as_string() || !languages || !languages->as_array())
-    return std::nullopt;
-  Site out{std::string(*contact->as_string()), std::string(*url->as_string()), {}};
-  if (!is_https_address(out.contact) || !is_https_address(out.guide)) return std::nullopt;
-  for (const json::Read& language : *languages->as_array()) {
-    if (!language.as_string()) return std::nullopt;
-    out.guide_languages.emplace_back(*language.as_string());
-  }
-  return out;
-}
-
-const Site& site() {
-  static MadeOnce<Site> pages(
-      [] { return site_of_domains(embedded::document("app/domains.json").value_or(std::string_view())); },
-      "shared/app/domains.json holds the contact page and the guide");
-  return pages.get();
-}
-
-std::string guide_address(const Site& site, std::string_view language) {
-  if (std::ranges::find(site.guide_languages, language) == site.guide_languages.end()) return site.guide;
-  std::string address = site.guide;
-  if (!address.ends_with('/')) address += '/';
-  return address + std::string(language) + "/index.html";
-}
 
 std::optional<AccountLimits> limits_of_contract(std::string_view contract) {
   const std::optional<json::Read> read = json::parse(contract);

@@ -13,7 +13,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "QuillexCore/platform/app_settings.hpp"
 #include "services/services.hpp"
@@ -44,22 +43,6 @@ std::optional<std::string> https_server_of_contract(std::string_view contract);
 // The embedded contract's limits and HTTPS server, read at first use; without them the application stops.
 const AccountLimits& account_limits();
 const std::string& contract_address();
-
-// The maker's pages the application opens: the contact page, and the online guide with the languages it
-// exists in ("domains.json").
-struct Site {
-  std::string contact;
-  std::string guide;
-  std::vector<std::string> guide_languages;
-  bool operator==(const Site&) const = default;
-};
-// The pages of a domains text; none when one is missing or not an HTTPS address, or a language is not a text.
-std::optional<Site> site_of_domains(std::string_view domains);
-// The embedded document's pages, read at first use; without them the application stops.
-const Site& site();
-// The guide's page for an interface language: "<guide>/<language>/index.html" where the guide exists in that
-// language, else the guide's root.
-std::string guide_address(const Site& site, std::string_view language);
 
 // The address of the account service's API; none when no service is configured.
 std::optional<std::string> service_address(const core_services::Preferences& defaults);

@@ -62,6 +62,8 @@ class CloudSync final : public LibraryCloud,
   const LargeImages& images() const { return images_; }
 
   const std::string& device_id() const { return context_.setup.device_id; }
+  // The user's settings, where the account and the maker's pages are.
+  const core_services::Preferences& defaults() const { return *context_.setup.defaults; }
   // The library whose collections the passes carry: its data folder, and what it rereads after a pass.
   void set_library(std::weak_ptr<Library> library) { context_.library = std::move(library); }
   // Whether this device has collections of its own, as the library answers it.

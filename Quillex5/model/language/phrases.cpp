@@ -193,6 +193,9 @@ std::string common_cards(std::int64_t count) { return counted("common.cards", co
 std::string common_label_value(std::string_view label, std::string_view value) {
   return filled("common.labelValue", {{"label", label}, {"value", value}});
 }
+std::string common_bad_service_address(std::string_view setting, std::string_view address) {
+  return filled("common.badServiceAddress", {{"setting", setting}, {"address", address}});
+}
 std::string collection_demo_name(std::int64_t count) { return counted("collection.demoName", count); }
 std::string collection_samples(std::int64_t count) { return counted("collection.samples", count); }
 std::string collection_trash_dates(std::string_view trashed, std::string_view leaves) {

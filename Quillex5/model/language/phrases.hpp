@@ -64,6 +64,7 @@ std::string about_image_credit_line_no_author(std::string_view title, std::strin
 // Collections and families.
 std::string common_cards(std::int64_t count);
 std::string common_label_value(std::string_view label, std::string_view value);
+std::string common_bad_service_address(std::string_view setting, std::string_view address);
 std::string collection_demo_name(std::int64_t count);
 std::string collection_samples(std::int64_t count);
 std::string collection_trash_dates(std::string_view trashed, std::string_view leaves);

@@ -17,6 +17,13 @@ Launch arguments, each read in place of the stored setting of that name, for thi
   -cloudURL ADDRESS       the account service's address, https (as https://127.0.0.1:8443/v1)
   -cloudAuthority FILE    a PEM file of the one certificate authority the account service's certificate
                           is checked against
+  -newsURL ADDRESS        the news service, whose blog the News button reads
+  -usageURL ADDRESS       the address the daily anonymous usage count is sent to
+  -guideURL ADDRESS       the online guide, which Help > Quillex Guide opens
+  -contactURL ADDRESS     the contact page, which Contact us opens
+  -scannerURL ADDRESS     the phone scanner service: its page for the phone and its relay
+                          (each of these five is https, or http to 127.0.0.1 or localhost; unset, the
+                          feature says it has no service)
   -measure yes            play the measurement run on the first window, report it in measure.txt in the
                           data folder, then quit
   -reportFirstPaint yes   print the monotonic clock's nanoseconds at the first paint of a table of cards,

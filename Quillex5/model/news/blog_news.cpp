@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "Quillex5/model/maker/maker_services.hpp"
 #include "Quillex5/model/window/card_display.hpp"
 
 namespace quillex::app {
@@ -45,17 +46,25 @@ BlogNews::Fetch BlogNews::https_fetch(std::shared_ptr<boundary::WebTransport> tr
 void BlogNews::start() {
   if (started_) return;
   started_ = true;
-  const std::string manifest = bridge::blogManifestAddress();
+  const std::expected<std::string, std::string> service =
+      maker_services::address(*setup_.defaults, maker_services::news);
+  if (!service) {
+    unavailable_ = service.error();
+    notices_.note(BlogChange::Unavailable);
+    return;
+  }
+  const std::string manifest = bridge::blogManifestAddress(*service);
   hand_off(
       setup_.scheduling, weak_from_this(), new_task(),
       [fetch = setup_.fetch, manifest] { return fetch(manifest); },
-      [this](std::optional<std::string> body) {
-        if (body) read_feed(*body);
+      [this, service = *service](std::optional<std::string> body) {
+        if (body) read_feed(service, *body);
       });
 }
 
-void BlogNews::read_feed(const std::string& manifest) {
-  const std::optional<std::string> feed = bridge::blogFeedAddress(news_bytes(manifest), setup_.language);
+void BlogNews::read_feed(const std::string& service, const std::string& manifest) {
+  const std::optional<std::string> feed =
+      bridge::blogFeedAddress(service, news_bytes(manifest), setup_.language);
   if (!feed) return;
   hand_off(
       setup_.scheduling, weak_from_this(), new_task(),

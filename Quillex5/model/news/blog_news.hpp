@@ -5,9 +5,10 @@
 // asks the core which posts to list and whether the newest is news on this device, and decides how the
 // buttons announce it: a badge, an icon that pulses, or the list opening by itself. When the list has been
 // shown it keeps the newest post's link under "blogLastSeenLink", so that the next runs stay quiet until a
-// newer post appears. Every failure (no network, a status other than 200, a manifest or feed that does not
-// read) ends the reading silently: no badge and an empty list for the run. Main thread only; the downloads
-// run on the background runner.
+// newer post appears. The news service is the "newsURL" setting: without it, or with a value that is no
+// address to call, nothing is read and the list says why. Every failure of the reading (no network, a status
+// other than 200, a manifest or feed that does not read) ends it silently: no badge and an empty list for
+// the run. Main thread only; the downloads run on the background runner.
 //
 //   auto news = BlogNews::make({scheduling, defaults, "fr", BlogNews::https_fetch(transport)});
 //   news->start();                // later calls do nothing
@@ -28,7 +29,7 @@
 
 namespace quillex::app {
 
-enum class BlogChange { Posts, Unseen, Pulsing, PulseRequests, OpenRequests };
+enum class BlogChange { Posts, Unseen, Pulsing, PulseRequests, OpenRequests, Unavailable };
 using BlogChanges = Changes<BlogChange>;
 
 class BlogNews final : public std::enable_shared_from_this<BlogNews> {
@@ -63,6 +64,9 @@ class BlogNews final : public std::enable_shared_from_this<BlogNews> {
   void set_button_shown();
 
   const std::vector<bridge::BlogPost>& posts() const { return posts_; }
+  // What the list says in place of posts once the reading found no news service to read: that there is
+  // none, or why its setting is refused; none otherwise.
+  const std::optional<std::string>& unavailable() const { return unavailable_; }
   bool unseen() const { return unseen_; }
   bool pulsing() const { return pulsing_; }
   // Counters: each increase asks the icon to pulse three times, or the buttons to open their list.
@@ -80,13 +84,14 @@ class BlogNews final : public std::enable_shared_from_this<BlogNews> {
  private:
   // Makes the announcement of this run when a button has appeared and the reading found something unseen.
   void announce();
-  void read_feed(const std::string& manifest);
+  void read_feed(const std::string& service, const std::string& manifest);
   void show_posts(std::vector<bridge::BlogPost> posts);
   void new_post_notice();
 
   Setup setup_;
   Notices<BlogChange> notices_;
   std::vector<bridge::BlogPost> posts_;
+  std::optional<std::string> unavailable_;
   bool unseen_ = false;
   bool pulsing_ = false;
   std::int64_t pulse_requests_ = 0;

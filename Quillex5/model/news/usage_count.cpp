@@ -1,15 +1,27 @@
 // One run of the usage count.
 #include "Quillex5/model/news/usage_count.hpp"
 
+#include "Quillex5/model/maker/maker_services.hpp"
+
 namespace quillex::app {
 
 void UsageCount::count() const {
   const std::optional<bridge::UsageContext> context = setup_.context();
   if (!context) return;
-  const bool enabled = core_services::AppSettings(setup_.defaults).usage_counting();
-  const bridge::UsageNext next = bridge::usageNext(memory(*setup_.defaults), *context, enabled);
+  const std::expected<std::string, std::string> service =
+      maker_services::address(*setup_.defaults, maker_services::usage);
+  const bool enabled = service && core_services::AppSettings(setup_.defaults).usage_counting();
+  const bridge::UsageNext next =
+      bridge::usageNext(memory(*setup_.defaults), *context, enabled, service.value_or(std::string()));
   keep(*setup_.defaults, next.memory);
   if (next.url) setup_.scheduling.background->run([send = setup_.send, url = *next.url] { send(url); });
+}
+
+std::optional<std::string> UsageCount::unavailable(const core_services::Preferences& defaults) {
+  const std::expected<std::string, std::string> service =
+      maker_services::address(defaults, maker_services::usage);
+  if (service) return std::nullopt;
+  return service.error();
 }
 
 bridge::UsageMemory UsageCount::memory(const core_services::Preferences& defaults) {

@@ -5,7 +5,9 @@
 // asks the core what to do with the switch "usageCounting", stores the memory that comes back before
 // anything is sent, and, when the core gives an address, sends one GET to it on the background runner and
 // forgets it: the answer, a failure or a time-out is never read, logged or retried (a failed count waits for
-// the next local day). Runs happen on the main thread and never overlap.
+// the next local day). The count's address is the "usageURL" setting: without one that may be called, the
+// count runs as if refused (nothing is sent and no id is kept). Runs happen on the main thread and never
+// overlap.
 //
 //   UsageCount usage({scheduling, defaults, [] { return context_now(); },
 //   UsageCount::https_send(transport)}); usage.count();
@@ -48,6 +50,9 @@ class UsageCount {
   static bridge::UsageMemory memory(const core_services::Preferences& defaults);
   // Sets a present field, removes the key of an absent one.
   static void keep(core_services::Preferences& defaults, const bridge::UsageMemory& memory);
+  // What the settings say of the count when there is no usage service to send it to: that there is none, or
+  // why its setting is refused; none while one is set.
+  static std::optional<std::string> unavailable(const core_services::Preferences& defaults);
   // A GET through the transport, 10 seconds at most, its answer dropped.
   static Send https_send(std::shared_ptr<boundary::WebTransport> transport);
 

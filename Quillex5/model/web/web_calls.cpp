@@ -111,9 +111,10 @@ Delayed WebCalls::badges(bridge::WebSearch search, std::string kind, Transport t
                 std::move(done));
 }
 
-Delayed WebCalls::phone_codes(std::string auth, Transport transport, Done<bridge::WebPhoneCodes> done) const {
-  return launch([auth = std::move(auth),
-                 transport = std::move(transport)] { return bridge::webPhoneCodes(auth, transport); },
+Delayed WebCalls::phone_codes(std::string site, std::string auth, Transport transport,
+                              Done<bridge::WebPhoneCodes> done) const {
+  return launch([site = std::move(site), auth = std::move(auth),
+                 transport = std::move(transport)] { return bridge::webPhoneCodes(site, auth, transport); },
                 [](std::string text) {
                   return bridge::WebPhoneCodes{{}, web_unreachable(std::move(text))};
                 },

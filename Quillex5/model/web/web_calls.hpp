@@ -62,7 +62,8 @@ class WebCalls {
   Delayed badges(bridge::WebSearch search, std::string kind, Transport transport,
                  Done<bridge::WebBadgePage> done) const;
   // One turn of the phone relay.
-  Delayed phone_codes(std::string auth, Transport transport, Done<bridge::WebPhoneCodes> done) const;
+  Delayed phone_codes(std::string site, std::string auth, Transport transport,
+                      Done<bridge::WebPhoneCodes> done) const;
 
   // The link of an account: begun, finished from the address the browser came back to, renewed, revoked.
   // Expiries count from the clock's instant when the call is made.

@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "Quillex5/model/maker/maker_services.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
 
 namespace quillex::app {
@@ -63,19 +64,29 @@ std::shared_ptr<WebAddState> WebPhoneRelay::current_sheet() const {
   return nullptr;
 }
 
-std::optional<std::pair<std::string, bridge::WebPhone>> WebPhoneRelay::current() const {
+std::optional<std::string> WebPhoneRelay::unavailable() const {
+  const std::expected<std::string, std::string> site =
+      maker_services::address(*defaults_, maker_services::scanner);
+  if (site) return std::nullopt;
+  return site.error();
+}
+
+std::optional<WebPhoneRelay::Kept> WebPhoneRelay::current() const {
+  const std::expected<std::string, std::string> site =
+      maker_services::address(*defaults_, maker_services::scanner);
   const std::optional<std::string> auth = defaults_->text(auth_key);
-  if (!auth) return std::nullopt;
-  std::optional<bridge::WebPhone> phone = bridge::webPhone(*auth, language_);
+  if (!site || !auth) return std::nullopt;
+  std::optional<bridge::WebPhone> phone = bridge::webPhone(*site, *auth, language_);
   if (!phone) return std::nullopt;
-  return std::pair(*auth, std::move(*phone));
+  return Kept{*site, *auth, std::move(*phone)};
 }
 
 std::optional<bridge::WebPhone> WebPhoneRelay::page() {
-  if (auto kept = current()) return kept->second;
+  if (unavailable()) return std::nullopt;
+  if (auto kept = current()) return kept->phone;
   defaults_->set_text(auth_key, bridge::webPhoneAuth());
   start();
-  if (auto made = current()) return made->second;
+  if (auto made = current()) return made->phone;
   return std::nullopt;
 }
 
@@ -92,9 +103,10 @@ void WebPhoneRelay::turn() {
     return;
   }
   const std::weak_ptr<WebPhoneRelay> weak = weak_from_this();
-  calls_.phone_codes(kept->first, transport_, [weak, phone = kept->second](bridge::WebPhoneCodes codes) {
-    if (const auto relay = weak.lock()) relay->turned(phone, codes);
-  });
+  calls_.phone_codes(kept->site, kept->auth, transport_,
+                     [weak, phone = kept->phone](bridge::WebPhoneCodes codes) {
+                       if (const auto relay = weak.lock()) relay->turned(phone, codes);
+                     });
 }
 
 void WebPhoneRelay::turned(const bridge::WebPhone& phone, const bridge::WebPhoneCodes& codes) {

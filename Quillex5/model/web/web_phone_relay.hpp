@@ -4,7 +4,9 @@
 // in the user default "webPhoneAuth"), the turns that ask the relay for the codes the phone sent while an
 // add-from-the-web sheet is attached, and their delivery to the sheet attached last that still lives. Codes
 // that come while no sheet is attached wait in "webPhoneWaiting" (one a line) for the next sheet, even after
-// a restart. One relay for the application; its turns follow one another, never two at once.
+// a restart. One relay for the application; its turns follow one another, never two at once. The scanner
+// service is the "scannerURL" setting: without one that may be called there is no page, no identifier and no
+// turn, and the popover says why.
 //
 //   relay->attach(state);               // hands over waiting codes, starts the turns
 //   relay->page();                      // the page the QR code holds; makes the identifier at first use
@@ -54,9 +56,19 @@ class WebPhoneRelay : public std::enable_shared_from_this<WebPhoneRelay> {
   void detach(const WebAddState* state);
   // The sheet attached last that still lives.
   std::shared_ptr<WebAddState> current_sheet() const;
-  // The kept identifier with its page; none without one, or when the core refuses it.
-  std::optional<std::pair<std::string, bridge::WebPhone>> current() const;
-  // The page to show: the kept identifier's, else that of a new identifier, kept and turned at once.
+  // What the popover says in place of the page when there is no scanner service: that there is none, or why
+  // its setting is refused; none while one is set.
+  std::optional<std::string> unavailable() const;
+  // The kept identifier with its page and the service's address; none without a service or an identifier,
+  // or when the core refuses the identifier.
+  struct Kept {
+    std::string site;
+    std::string auth;
+    bridge::WebPhone phone;
+  };
+  std::optional<Kept> current() const;
+  // The page to show: the kept identifier's, else that of a new identifier, kept and turned at once; none
+  // without a scanner service.
   std::optional<bridge::WebPhone> page();
   void start();
   // Hands the waiting codes and these to the current sheet, or keeps them all for the next.

@@ -1,17 +1,15 @@
 #include "Quillex5/ui/account/account_pane.hpp"
 
-#include <QDesktopServices>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/maker/maker_services.hpp"
 #include "Quillex5/ui/account/status_signs.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
@@ -305,7 +303,8 @@ void AccountPane::run_line() {
     case SyncLine::Action::devices:
       return open_dialog(AccountDialog::devices);
     case SyncLine::Action::contact:
-      QDesktopServices::openUrl(QUrl(q(cloud_config::site().contact)));
+      open_maker_page(maker_services::address(cloud_->defaults(), maker_services::contact),
+                      phrases::text("settings.contactUs"), this, open_url);
       return;
     default:
       return;

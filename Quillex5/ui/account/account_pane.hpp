@@ -7,6 +7,7 @@
 // follows the notices of the parts of the account it shows.
 // `SyncArrival` is what a window without a collection shows while a pass brings or sends collections.
 
+#include <QDesktopServices>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "Quillex5/model/account/account_forms.hpp"
 #include "Quillex5/model/account/sync_line.hpp"
 #include "Quillex5/ui/account/account_dialogs.hpp"
+#include "Quillex5/ui/maker_pages.hpp"
 
 class QLabel;
 class QPushButton;
@@ -66,6 +68,8 @@ class AccountPane final : public QWidget {
   bool pass_shown() const;
   // Asks for a pass, shown as asked for at least 0.7 seconds and until the pass ends.
   void sync_now();
+  // How the contact page opens: the user's browser.
+  OpenUrl open_url = &QDesktopServices::openUrl;
 
  private:
   void refresh();

@@ -112,8 +112,8 @@ void BlogPostRow::keyPressEvent(QKeyEvent* event) {
     QFrame::keyPressEvent(event);
 }
 
-BlogBubble::BlogBubble(const std::vector<bridge::BlogPost>& posts,
-                       std::function<void(const bridge::BlogPost&)> open, QWidget* parent)
+BlogBubble::BlogBubble(const BlogNews& news, std::function<void(const bridge::BlogPost&)> open,
+                       QWidget* parent)
     : QFrame(parent, Qt::Popup) {
   setObjectName("blogBubble");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -129,7 +129,14 @@ BlogBubble::BlogBubble(const std::vector<bridge::BlogPost>& posts,
   heading->setFont(headline);
   column->addWidget(heading);
   column->addSpacing(4);
-  for (const bridge::BlogPost& post : posts) {
+  if (news.unavailable()) {
+    unavailable_ = new QLabel(q(*news.unavailable()));
+    unavailable_->setObjectName("blogUnavailable");
+    unavailable_->setWordWrap(true);
+    unavailable_->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(unavailable_);
+  }
+  for (const bridge::BlogPost& post : news.posts()) {
     auto* row = new BlogPostRow(post, [open, post] { open(post); });
     rows_.push_back(row);
     column->addWidget(row);
@@ -197,7 +204,7 @@ bool BlogButton::may_open_by_itself() const {
 void BlogButton::open_list() {
   if (bubble_) return;
   bubble_ = new BlogBubble(
-      news_->posts(), [this](const bridge::BlogPost& post) { open_post(post); }, this);
+      *news_, [this](const bridge::BlogPost& post) { open_post(post); }, this);
   bubble_->adjustSize();
   // Centred under the button, kept within its window's width.
   const QRect frame = window()->frameGeometry();

@@ -16,6 +16,7 @@
 
 #include "Quillex5/model/news/blog_news.hpp"
 
+class QLabel;
 class QVariantAnimation;
 
 namespace quillex::app {
@@ -39,15 +40,18 @@ class BlogPostRow final : public QFrame {
   bool hovered_ = false;
 };
 
-// The list under the button: the heading, then one row per post.
+// The list under the button: the heading, then one row per post, or the sentence that says there is no
+// news service to read.
 class BlogBubble final : public QFrame {
  public:
-  BlogBubble(const std::vector<bridge::BlogPost>& posts, std::function<void(const bridge::BlogPost&)> open,
-             QWidget* parent);
+  BlogBubble(const BlogNews& news, std::function<void(const bridge::BlogPost&)> open, QWidget* parent);
   const std::vector<BlogPostRow*>& rows() const { return rows_; }
+  // The sentence in place of posts; null while the news service is set.
+  QLabel* unavailable() const { return unavailable_; }
 
  private:
   std::vector<BlogPostRow*> rows_;
+  QLabel* unavailable_ = nullptr;
 };
 
 class BlogButton final : public QToolButton {

@@ -14,9 +14,10 @@
 #include <mutex>
 #include <vector>
 
-#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
+#include "Quillex5/model/news/usage_count.hpp"
 #include "Quillex5/model/settings/currencies.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
@@ -107,6 +108,11 @@ GeneralSettings::GeneralSettings(std::shared_ptr<core_services::Preferences> def
   usage_->setChecked(settings_->usage_counting());
   column->addWidget(usage_);
   column->addWidget(footer(phrases::text("usage.help")));
+  if (const std::optional<std::string> unavailable = UsageCount::unavailable(*defaults)) {
+    usage_unavailable_ = secondary_label(*unavailable);
+    usage_unavailable_->setObjectName("usageUnavailable");
+    column->addWidget(usage_unavailable_);
+  }
   column->addStretch();
 
   connect(language_, &QComboBox::activated, this, [this](int index) {

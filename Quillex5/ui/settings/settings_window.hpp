@@ -33,6 +33,8 @@ class GeneralSettings final : public QWidget {
   QComboBox* currency() const { return currency_; }
   QLabel* example() const { return example_; }
   QCheckBox* usage() const { return usage_; }
+  // The sentence under the switch while there is no usage service to count with; null otherwise.
+  QLabel* usage_unavailable() const { return usage_unavailable_; }
 
  private:
   void show_language();
@@ -45,6 +47,7 @@ class GeneralSettings final : public QWidget {
   QComboBox* currency_ = nullptr;
   QLabel* example_ = nullptr;
   QCheckBox* usage_ = nullptr;
+  QLabel* usage_unavailable_ = nullptr;
 };
 
 class SettingsWindow final : public QWidget {

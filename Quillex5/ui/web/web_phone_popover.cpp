@@ -43,8 +43,13 @@ WebPhonePopover::WebPhonePopover(std::shared_ptr<WebPhoneRelay> relay, QWidget* 
   qr_->setAlignment(Qt::AlignCenter);
   qr_->setAccessibleName(q(phrases::text("web.phone")));
   column->addWidget(qr_);
-  column->addWidget(web_text_label(phrases::text("web.phoneLead"), this, false));
-  column->addWidget(web_text_label(phrases::text("web.phoneLater"), this, true));
+  unavailable_ = web_text_label("", this, false);
+  unavailable_->setObjectName("phoneUnavailable");
+  column->addWidget(unavailable_);
+  lead_ = web_text_label(phrases::text("web.phoneLead"), this, false);
+  column->addWidget(lead_);
+  later_ = web_text_label(phrases::text("web.phoneLater"), this, true);
+  column->addWidget(later_);
   address_row_ = new QWidget(this);
   auto* row = new QHBoxLayout(address_row_);
   row->setContentsMargins(0, 0, 0, 0);
@@ -72,6 +77,11 @@ WebPhonePopover::WebPhonePopover(std::shared_ptr<WebPhoneRelay> relay, QWidget* 
 
 void WebPhonePopover::prepare() {
   phone_ = relay_->page();
+  const std::optional<std::string> unavailable = relay_->unavailable();
+  unavailable_->setText(q(unavailable.value_or("")));
+  unavailable_->setVisible(unavailable.has_value());
+  lead_->setVisible(!unavailable);
+  later_->setVisible(!unavailable);
   const std::optional<QImage> image = phone_ ? web_qr_image(phone_->page) : std::nullopt;
   qr_->setVisible(image.has_value());
   if (image) qr_->setPixmap(QPixmap::fromImage(*image));

@@ -1,8 +1,9 @@
 #pragma once
 
 // The popover of the phone used as a scanner: the QR code of the scanner page, what to do with it, the page's
-// address with a button that copies it, and a notice while the relay does not answer. Each showing asks the
-// relay for the page (making the identifier at first use).
+// address with a button that copies it, and a notice while the relay does not answer; without a scanner
+// service, the sentence that says so in their place. Each showing asks the relay for the page (making the
+// identifier at first use).
 
 #include <QFrame>
 #include <memory>
@@ -27,6 +28,8 @@ class WebPhonePopover final : public QFrame {
   QLabel* address() const { return address_; }
   QPushButton* copy_button() const { return copy_; }
   QWidget* trouble() const { return trouble_; }
+  // The sentence shown while there is no scanner service.
+  QLabel* unavailable() const { return unavailable_; }
 
  private:
   void show_trouble();
@@ -34,6 +37,9 @@ class WebPhonePopover final : public QFrame {
   std::shared_ptr<WebPhoneRelay> relay_;
   std::optional<bridge::WebPhone> phone_;
   QLabel* qr_ = nullptr;
+  QLabel* unavailable_ = nullptr;
+  QWidget* lead_ = nullptr;
+  QWidget* later_ = nullptr;
   QWidget* address_row_ = nullptr;
   QLabel* address_ = nullptr;
   QPushButton* copy_ = nullptr;

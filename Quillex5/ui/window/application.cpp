@@ -255,8 +255,9 @@ class Shell {
   std::shared_ptr<CloudSync> cloud_;
   QuitDecision quit_;
   std::unique_ptr<SyncTriggers> triggers_;
+  // The news feed's and the usage count's: their services may be a local server of this computer.
   std::shared_ptr<core_services::CurlWebTransport> transport_ =
-      std::make_shared<core_services::CurlWebTransport>();
+      core_services::CurlWebTransport::with_local_http();
   std::shared_ptr<BlogNews> news_;
   std::unique_ptr<UsageCount> usage_;
   // Holds the connection to the application's activation, which goes with it.

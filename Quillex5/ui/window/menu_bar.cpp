@@ -3,13 +3,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QUrl>
 
-#include "Quillex5/model/account/cloud_config.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
@@ -17,6 +14,7 @@
 #include "Quillex5/model/language/app_language.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/model/maker/maker_services.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/model/table/sort_menu.hpp"
@@ -186,9 +184,9 @@ void WindowMenus::add_collection_menu(QAction* new_card) {
 
 void WindowMenus::add_help_menu() {
   QMenu* help = find_or_add("menu.help");
-  QAction* guide = add(*help, "guide", phrases::text("menu.guide"), [] {
-    QDesktopServices::openUrl(
-        QUrl(q(cloud_config::guide_address(cloud_config::site(), AppLanguage::current()))));
+  QAction* guide = add(*help, "guide", phrases::text("menu.guide"), [this] {
+    open_maker_page(maker_services::guide_page(*library_->defaults(), AppLanguage::current()),
+                    phrases::text("menu.guide"), &window_, open_url);
   });
   guide->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Question));
   guide->setEnabled(true);

@@ -9,6 +9,7 @@
 //   auto* menus = new WindowMenus(window, model, library, link, *edit_commands);
 //   menus->quit = [] { ... };
 
+#include <QDesktopServices>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -19,6 +20,7 @@
 
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/ui/maker_pages.hpp"
 
 class QAction;
 class QMainWindow;
@@ -44,6 +46,8 @@ class WindowMenus final : public QObject {
 
   // What Quit does: the application's quit decision. Closes every window when unset.
   std::function<void()> quit;
+  // How the guide's page opens: the user's browser.
+  OpenUrl open_url = &QDesktopServices::openUrl;
   // The window's exchange sheets, which the import and export commands open.
   void set_exchange(ArchiveSheets* sheets) { exchange_ = sheets; }
 

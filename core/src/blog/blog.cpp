@@ -55,6 +55,12 @@ bool same_ignoring_ascii_case(std::string_view a, std::string_view b) {
 
 std::string_view primary_part(std::string_view code) { return code.substr(0, code.find_first_of("-_")); }
 
+// A path of the description on the service at `blog`, whose own "/" at its end is not doubled.
+std::string on_service(std::string_view blog, std::string_view path) {
+  if (blog.ends_with('/') && path.starts_with('/')) blog.remove_suffix(1);
+  return std::string(blog) + std::string(path);
+}
+
 std::string chosen_language(const json::Read& manifest, std::string_view language) {
   std::vector<std::string> listed;
   if (const json::Read* languages = manifest.get("languages"); languages && languages->as_array())
@@ -79,13 +85,14 @@ const Addresses& addresses() {
   return kept.get();
 }
 
-std::string blog_manifest_address() { return addresses().manifest; }
+std::string blog_manifest_address(std::string_view blog) { return on_service(blog, addresses().manifest); }
 
-std::optional<std::string> blog_feed_address(std::string_view manifest, std::string_view language) {
+std::optional<std::string> blog_feed_address(std::string_view blog, std::string_view manifest,
+                                             std::string_view language) {
   const std::optional<json::Read> read = json::parse(manifest);
   if (!read || !read->as_object()) return std::nullopt;
   const std::string code = chosen_language(*read, language);
-  std::string address = addresses().feed;
+  std::string address = on_service(blog, addresses().feed);
   static constexpr std::string_view placeholder = "{lang}";
   for (std::size_t at = address.find(placeholder); at != std::string::npos;
        at = address.find(placeholder, at + code.size()))

@@ -1,9 +1,9 @@
 #pragma once
 
-// The maker's blog as the news button knows it: where its manifest and feeds live, which feed to read for the
-// interface language, which posts of a feed to list, and whether the newest post is news on this device. No
-// input or output: the application downloads the manifest and the feed and hands their bytes in. Every
-// function may be called from any thread; none fails on bad input.
+// The maker's blog as the news button knows it: where its manifest and feeds live on the news service, which
+// feed to read for the interface language, which posts of a feed to list, and whether the newest post is news
+// on this device. No input or output: the application downloads the manifest and the feed and hands their
+// bytes in. Every function may be called from any thread; none fails on bad input.
 
 #include <cstddef>
 #include <optional>
@@ -26,20 +26,24 @@ struct BlogPost {
 
 enum class BlogNovelty { Seen, FirstRun, NewPost };
 
-// The blog's addresses, read once per process from the embedded application description; a description
-// without them stops the core.
+// The blog's paths on the news service and its campaign, read once per process from the embedded application
+// description; a description without them stops the core. The service's own address is the application's
+// setting, handed to each call.
 struct Addresses {
-  std::string manifest;
-  std::string feed;      // with "{lang}" where the language goes
+  std::string manifest;  // a path, "/quillex/blog.json"
+  std::string feed;      // a path, with "{lang}" where the language goes
   std::string campaign;  // utm_source=…&utm_medium=…&utm_campaign=…
 };
 const Addresses& addresses();
 
-std::string blog_manifest_address();
+// The manifest's address on the news service at `blog` ("https://news.example", a "/" at its end or not).
+std::string blog_manifest_address(std::string_view blog);
 
-// The feed in `language` when the manifest lists it (exactly, then by its primary part), else in the
-// manifest's default language ("en" without one); nothing when the bytes are not a JSON object.
-std::optional<std::string> blog_feed_address(std::string_view manifest, std::string_view language);
+// The feed on the news service at `blog` in `language` when the manifest lists it (exactly, then by its
+// primary part), else in the manifest's default language ("en" without one); nothing when the bytes are not
+// a JSON object.
+std::optional<std::string> blog_feed_address(std::string_view blog, std::string_view manifest,
+                                             std::string_view language);
 
 // The first posts of an RSS feed in its order, at most kListedPosts, those with a title and a link that
 // opens. A fault of the XML ends the reading and keeps the items finished before it.

@@ -19,7 +19,6 @@ namespace {
 
 // Shared with the scanner page, so that it knows the identifier was made by this program.
 constexpr std::string_view kPairing = "qLx5sCaN";
-constexpr std::string_view kScannerSite = "https://scan.quillex.app";
 constexpr std::uint32_t kTurnSeconds = 10;
 constexpr std::size_t kLongestCode = 32;
 
@@ -38,6 +37,12 @@ bool is_alphanumeric(char c) {
 }
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// A path of the scanner service at `site`, whose own "/" at its end is not doubled.
+std::string on_site(std::string_view site, std::string_view path) {
+  if (site.ends_with('/')) site.remove_suffix(1);
+  return std::string(site) + std::string(path);
+}
 
 }  // namespace
 
@@ -67,9 +72,9 @@ bool accepted_auth(std::string_view auth) {
                     [](char a, char b) { return upper(a) == upper(b); });
 }
 
-std::optional<WebPhone> web_phone(std::string_view auth, std::string_view language) {
+std::optional<WebPhone> web_phone(std::string_view site, std::string_view auth, std::string_view language) {
   if (!accepted_auth(auth)) return std::nullopt;
-  std::string page = std::string(kScannerSite) + "/qlx_scan/index.php?auth=" + web::percent_encoded(auth);
+  std::string page = on_site(site, "/qlx_scan/index.php?auth=") + web::percent_encoded(auth);
   if (!language.empty()) page += "&lang=" + web::percent_encoded(language);
   return WebPhone{std::move(page), 2000, 500};
 }
@@ -98,11 +103,11 @@ std::expected<std::vector<std::string>, web::WebTrouble> codes_of(std::string_vi
   return codes;
 }
 
-WebPhoneCodes phone_codes_with(std::string_view auth, web::WebTransport& transport) {
+WebPhoneCodes phone_codes_with(std::string_view site, std::string_view auth, web::WebTransport& transport) {
   if (!accepted_auth(auth)) return {{}, web::WebTrouble::unreadable("not an identifier of the page")};
   web::WebRequest request;
   request.method = "GET";
-  request.url = std::string(kScannerSite) + "/qlx_scan/check.php?auth=" + web::percent_encoded(auth);
+  request.url = on_site(site, "/qlx_scan/check.php?auth=") + web::percent_encoded(auth);
   request.headers.push_back({"User-Agent", catalog::web_user_agent()});
   request.timeout_seconds = kTurnSeconds;
   std::expected<web::WebResponse, web::WebUnreachable> answer = transport.send(request);

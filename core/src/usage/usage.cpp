@@ -7,11 +7,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "foundation/embedded.hpp"
-#include "foundation/fatal.hpp"
 #include "instant/instant.hpp"
 #include "instant/zone.hpp"
-#include "json/reader.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/numbers.hpp"
 #include "uuid/uuid.hpp"
@@ -114,15 +111,6 @@ std::string url(std::string_view address, const UsageContext& context, std::stri
   return std::string(address) + "?cache=" + cache + "&v=" + version;
 }
 
-std::string address() {
-  const std::optional<std::string_view> text = embedded::document("app/domains.json");
-  const std::optional<json::Read> document = text ? json::parse(*text) : std::nullopt;
-  const json::Read* usage = document ? document->get("usage") : nullptr;
-  const json::Read* found = usage ? usage->get("address") : nullptr;
-  if (!found || !found->as_string()) fatal("shared/app/domains.json reads");
-  return *found->as_string();
-}
-
 std::string today() {
   const auto since_1970 = std::chrono::duration_cast<std::chrono::milliseconds>(
       std::chrono::system_clock::now().time_since_epoch());
@@ -131,7 +119,7 @@ std::string today() {
 }
 
 UsageNext usage_next_on(const UsageMemory& memory, const UsageContext& context, bool enabled,
-                        const std::string& today) {
+                        std::string_view address, const std::string& today) {
   if (!enabled) return {{std::nullopt, std::nullopt, memory.sent_day}, std::nullopt};
   if (memory.sent_day == today) return {memory, std::nullopt};
   UsageMemory kept{memory.id, memory.since, today};
@@ -139,12 +127,13 @@ UsageNext usage_next_on(const UsageMemory& memory, const UsageContext& context, 
     kept.id = new_id();
     kept.since = today;
   }
-  std::string address_now = url(address(), context, *kept.id);
+  std::string address_now = url(address, context, *kept.id);
   return {std::move(kept), std::move(address_now)};
 }
 
-UsageNext usage_next(const UsageMemory& memory, const UsageContext& context, bool enabled) {
-  return usage_next_on(memory, context, enabled, today());
+UsageNext usage_next(const UsageMemory& memory, const UsageContext& context, bool enabled,
+                     std::string_view address) {
+  return usage_next_on(memory, context, enabled, address, today());
 }
 
 }  // namespace quillex::usage

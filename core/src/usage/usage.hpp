@@ -32,11 +32,13 @@ struct UsageNext {
   friend bool operator==(const UsageNext&, const UsageNext&) = default;
 };
 
-// What to do today, the system's local day. With `enabled` false the id and its day are forgotten.
-UsageNext usage_next(const UsageMemory& memory, const UsageContext& context, bool enabled);
+// What to do today, the system's local day, the count's address being `address` (the application's setting).
+// With `enabled` false the id and its day are forgotten.
+UsageNext usage_next(const UsageMemory& memory, const UsageContext& context, bool enabled,
+                     std::string_view address);
 // The same decision on a given local day (YYYY-MM-DD).
 UsageNext usage_next_on(const UsageMemory& memory, const UsageContext& context, bool enabled,
-                        const std::string& today);
+                        std::string_view address, const std::string& today);
 
 // Whether an id drawn on `since` must be drawn again on `today`: 13 months later, the day lowered to the
 // renewal month's length. An unreadable day counts as expired.
@@ -49,8 +51,6 @@ std::string os_version(std::string_view version);
 std::string offer(const std::vector<std::string>& features);
 // The count's address: the usage address, "?cache=" and the six parts joined by "_", "&v=" and the version.
 std::string url(std::string_view address, const UsageContext& context, std::string_view id);
-// The usage address of the embedded application description; a description without it stops the core.
-std::string address();
 // The system's local day now.
 std::string today();
 

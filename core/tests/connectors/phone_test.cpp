@@ -11,6 +11,8 @@
 namespace quillex::connectors::phone {
 namespace {
 
+constexpr std::string_view kSite = "https://scan.quillex.app";
+
 TEST(Phone, MakesAndChecksTheDeviceIdentifier) {
   const std::string auth = web_phone_auth();
   ASSERT_EQ(auth.size(), 38u);
@@ -26,13 +28,13 @@ TEST(Phone, MakesAndChecksTheDeviceIdentifier) {
   EXPECT_TRUE(accepted_auth("x_" + phone_check("x")));
   EXPECT_FALSE(accepted_auth("_" + phone_check("")));
 
-  const std::optional<WebPhone> page = web_phone(auth, "fr");
+  const std::optional<WebPhone> page = web_phone(kSite, auth, "fr");
   ASSERT_TRUE(page);
   EXPECT_TRUE(page->page.ends_with("/qlx_scan/index.php?auth=" + auth + "&lang=fr"));
   EXPECT_EQ(page->every_ms, 2000u);
   EXPECT_EQ(page->soon_ms, 500u);
-  EXPECT_EQ(web_phone(auth, "")->page.find("&lang="), std::string::npos);
-  EXPECT_EQ(web_phone(wrong, "fr"), std::nullopt);
+  EXPECT_EQ(web_phone(kSite, auth, "")->page.find("&lang="), std::string::npos);
+  EXPECT_EQ(web_phone(kSite, wrong, "fr"), std::nullopt);
 }
 
 TEST(Phone, ReadsTheCodesOfOneTurn) {
@@ -48,18 +50,19 @@ TEST(Phone, ReadsTheCodesOfOneTurn) {
   transport.then(200, R"({"eans":["12345670"]})");
   transport.then(404);
   transport.then_unreachable("offline");
-  const WebPhoneCodes first = phone_codes_with(auth, transport);
+  const WebPhoneCodes first = phone_codes_with(kSite, auth, transport);
   EXPECT_EQ(first.codes, (std::vector<std::string>{"12345670"}));
   EXPECT_EQ(first.trouble, std::nullopt);
-  EXPECT_EQ(phone_codes_with(auth, transport).trouble, (web::WebTrouble{web::WebTrouble::Failed{404}}));
-  EXPECT_EQ(phone_codes_with(auth, transport).trouble,
+  EXPECT_EQ(phone_codes_with(kSite, auth, transport).trouble,
+            (web::WebTrouble{web::WebTrouble::Failed{404}}));
+  EXPECT_EQ(phone_codes_with(kSite, auth, transport).trouble,
             (web::WebTrouble{web::WebTrouble::Unreachable{"offline"}}));
   ASSERT_EQ(transport.sent.size(), 3u);
   EXPECT_EQ(transport.sent[0].method, "GET");
   EXPECT_EQ(transport.sent[0].timeout_seconds, 10u);
   EXPECT_EQ(transport.sent[0].headers.size(), 1u);
   EXPECT_TRUE(transport.sent[0].url.ends_with("/qlx_scan/check.php?auth=" + auth));
-  EXPECT_EQ(phone_codes_with("bad", transport).trouble,
+  EXPECT_EQ(phone_codes_with(kSite, "bad", transport).trouble,
             web::WebTrouble::unreadable("not an identifier of the page"));
   EXPECT_EQ(transport.sent.size(), 3u);
 }
@@ -82,7 +85,7 @@ void write_pgm(const WebQr& qr, const std::filesystem::path& path) {
 }
 
 TEST(Phone, DrawsAQrCodeThatAReaderDecodes) {
-  const std::string page = web_phone(web_phone_auth(), "en")->page;
+  const std::string page = web_phone(kSite, web_phone_auth(), "en")->page;
   const std::optional<WebQr> qr = web_qr(page);
   ASSERT_TRUE(qr);
   EXPECT_GE(qr->size, 21u);

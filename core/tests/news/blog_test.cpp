@@ -174,9 +174,10 @@ TEST(BlogNews, ChoosesTheFeedOfTheLanguage) {
   for (const auto& c : cases) {
     std::optional<std::string> expected;
     if (c.code) expected = "https://news.quillex.app/" + *c.code + "/quillex/feed.xml";
-    EXPECT_EQ(blog_feed_address(c.manifest, c.language), expected) << c.manifest << " " << c.language;
+    EXPECT_EQ(blog_feed_address("https://news.quillex.app", c.manifest, c.language), expected)
+        << c.manifest << " " << c.language;
   }
-  EXPECT_EQ(blog_manifest_address(), "https://news.quillex.app/quillex/blog.json");
+  EXPECT_EQ(blog_manifest_address("https://news.quillex.app"), "https://news.quillex.app/quillex/blog.json");
 }
 
 }  // namespace

@@ -9,9 +9,10 @@ namespace {
 
 const UsageContext kContext{"5.0.9", "15.6.1", "fr_FR", {}};
 const std::string kId(32, 'a');
+constexpr std::string_view kAddress = "https://count.quillex.app/quillex5/usage";
 
 TEST(UsageCount, CountsOnceADayAndForgetsTheIdWhenRefused) {
-  const UsageNext first = usage_next_on({}, kContext, true, "2025-06-10");
+  const UsageNext first = usage_next_on({}, kContext, true, kAddress, "2025-06-10");
   ASSERT_TRUE(first.url);
   ASSERT_TRUE(first.memory.id);
   EXPECT_EQ(first.memory.id->size(), 32u);
@@ -19,20 +20,20 @@ TEST(UsageCount, CountsOnceADayAndForgetsTheIdWhenRefused) {
   EXPECT_EQ(first.memory.since, "2025-06-10");
   EXPECT_EQ(first.memory.sent_day, "2025-06-10");
 
-  EXPECT_EQ(usage_next_on(first.memory, kContext, true, "2025-06-10"),
+  EXPECT_EQ(usage_next_on(first.memory, kContext, true, kAddress, "2025-06-10"),
             (UsageNext{first.memory, std::nullopt}));
-  const UsageNext next_day = usage_next_on(first.memory, kContext, true, "2025-06-11");
+  const UsageNext next_day = usage_next_on(first.memory, kContext, true, kAddress, "2025-06-11");
   EXPECT_EQ(next_day.memory, (UsageMemory{first.memory.id, "2025-06-10", "2025-06-11"}));
   EXPECT_EQ(next_day.url, "https://count.quillex.app/quillex5/usage?cache=2_15.6_x86/64_local_" +
                               *first.memory.id + "_fr/FR&v=5.0.9");
 
-  const UsageNext refused = usage_next_on(next_day.memory, kContext, false, "2025-06-12");
+  const UsageNext refused = usage_next_on(next_day.memory, kContext, false, kAddress, "2025-06-12");
   EXPECT_EQ(refused, (UsageNext{{std::nullopt, std::nullopt, "2025-06-11"}, std::nullopt}));
   // Allowed again the same day as the last count: nothing until the next day, then a new id.
   const UsageNext same_day =
-      usage_next_on({std::nullopt, std::nullopt, "2025-06-11"}, kContext, true, "2025-06-11");
+      usage_next_on({std::nullopt, std::nullopt, "2025-06-11"}, kContext, true, kAddress, "2025-06-11");
   EXPECT_EQ(same_day.url, std::nullopt);
-  const UsageNext again = usage_next_on(refused.memory, kContext, true, "2025-06-12");
+  const UsageNext again = usage_next_on(refused.memory, kContext, true, kAddress, "2025-06-12");
   ASSERT_TRUE(again.url);
   EXPECT_NE(again.memory.id, first.memory.id);
   EXPECT_EQ(again.memory.since, "2025-06-12");
@@ -51,7 +52,7 @@ TEST(UsageCount, DrawsANewIdWhenTheOldOneCannotServe) {
       {{kId, "+2025-06-01", std::nullopt}, "2025-06-10", true},
   };
   for (const auto& c : cases) {
-    const UsageNext next = usage_next_on(c.memory, kContext, true, c.today);
+    const UsageNext next = usage_next_on(c.memory, kContext, true, kAddress, c.today);
     EXPECT_EQ(next.memory.id == kId, c.kept) << c.memory.since.value_or("-");
     EXPECT_EQ(next.memory.since, c.kept ? c.memory.since : c.today);
     EXPECT_TRUE(next.url);

@@ -13,20 +13,20 @@ std::string_view news_bytes(const Bytes& data) {
 
 }  // namespace
 
-UsageNext usage_next(UsageMemory memory, UsageContext context, bool enabled) {
+UsageNext usage_next(UsageMemory memory, UsageContext context, bool enabled, std::string address) {
   usage::UsageNext next =
       usage::usage_next({std::move(memory.id), std::move(memory.since), std::move(memory.sent_day)},
                         {std::move(context.app_version), std::move(context.os_version),
                          std::move(context.locale), std::move(context.features)},
-                        enabled);
+                        enabled, address);
   return {{std::move(next.memory.id), std::move(next.memory.since), std::move(next.memory.sent_day)},
           std::move(next.url)};
 }
 
-std::string blog_manifest_address() { return blog::blog_manifest_address(); }
+std::string blog_manifest_address(std::string blog) { return blog::blog_manifest_address(blog); }
 
-std::optional<std::string> blog_feed_address(Bytes manifest, std::string language) {
-  return blog::blog_feed_address(news_bytes(manifest), language);
+std::optional<std::string> blog_feed_address(std::string blog, Bytes manifest, std::string language) {
+  return blog::blog_feed_address(blog, news_bytes(manifest), language);
 }
 
 std::vector<BlogPost> blog_posts(Bytes feed) {

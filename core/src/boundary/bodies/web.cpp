@@ -251,14 +251,15 @@ WebComplement web_complement_choose(WebComplementAsk ask, WebHit candidate,
 
 std::string web_phone_auth() { return connectors::phone::web_phone_auth(); }
 
-std::optional<WebPhone> web_phone(std::string auth, std::string language) {
-  std::optional<connectors::phone::WebPhone> phone = connectors::phone::web_phone(auth, language);
+std::optional<WebPhone> web_phone(std::string site, std::string auth, std::string language) {
+  std::optional<connectors::phone::WebPhone> phone = connectors::phone::web_phone(site, auth, language);
   if (!phone) return std::nullopt;
   return WebPhone{std::move(phone->page), phone->every_ms, phone->soon_ms};
 }
 
-WebPhoneCodes web_phone_codes(std::string auth, std::shared_ptr<services::WebTransport> transport) {
-  connectors::phone::WebPhoneCodes codes = connectors::phone::phone_codes_with(auth, *transport);
+WebPhoneCodes web_phone_codes(std::string site, std::string auth,
+                              std::shared_ptr<services::WebTransport> transport) {
+  connectors::phone::WebPhoneCodes codes = connectors::phone::phone_codes_with(site, auth, *transport);
   return {std::move(codes.codes), lowered(std::move(codes.trouble))};
 }
 
