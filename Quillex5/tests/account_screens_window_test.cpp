@@ -29,6 +29,7 @@
 #include "Quillex5/ui/qt_text.hpp"
 #include "QuillexCore/testing/account_service_peer.hpp"
 #include "QuillexCore/testing/secret_service.hpp"
+#include "QuillexCore/testing/tls_server.hpp"
 
 namespace quillex::app {
 namespace {
@@ -340,6 +341,43 @@ TEST_F(AccountWindowsTest, TheSignsFollowAPassFromWaitingToDoneAndToFailed) {
   desk->cloud->sign_out();
   EXPECT_TRUE(pane.footer()->isVisible());
   EXPECT_EQ(pane.footer()->text().toStdString(), phrases::text("settings.signInHelp"));
+}
+
+TEST_F(AccountWindowsTest, ContactUsSaysWhenNoContactPageIsSetAndOtherwiseOpensIt) {
+  auto desk = device("desk");
+  add_collection(*desk, "Books");
+  sign_up(*desk);
+  AccountPane pane(desk->cloud);
+  std::vector<std::string> opened;
+  pane.open_url = [&](const QUrl& url) {
+    opened.push_back(url.toString().toStdString());
+    return true;
+  };
+  pane.show();
+  desk->cloud->passes().report_trouble(SyncTrouble{SyncTrouble::Collection{"Books", "refused"}},
+                                       std::nullopt);
+  WAIT_FOR(pane.line().action == SyncLine::Action::contact, 5000);
+  EXPECT_EQ(pane.main_button()->text().toStdString(), "Contact us…");
+  QTest::mouseClick(pane.main_button(), Qt::LeftButton);
+  QPointer<QMessageBox> said = pane.findChild<QMessageBox*>("makerPageUnavailable");
+  ASSERT_TRUE(said);
+  EXPECT_EQ(said->text().toStdString(), "No contact page configured.");
+  EXPECT_TRUE(opened.empty());
+  said->close();
+  WAIT_FOR(!said, 5000);
+
+  core_services::testing::TlsServer contact([](const core_services::testing::Received& request) {
+    return core_services::testing::Reply{request.target == "/contact/" ? 200 : 404, {}, "Write to us"};
+  });
+  const std::string page = "https://127.0.0.1:" + std::to_string(contact.port()) + "/contact/";
+  desk->defaults->set_text("contactURL", page);
+  QTest::mouseClick(pane.main_button(), Qt::LeftButton);
+  EXPECT_EQ(opened, std::vector<std::string>{page});
+  EXPECT_FALSE(pane.findChild<QMessageBox*>("makerPageUnavailable"));
+  const auto answer =
+      core_services::testing::TrustingTransport(contact.authority()).send({"GET", page, {}, "", 5});
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
 }
 
 TEST_F(AccountWindowsTest, TheForgottenPasswordMovesTheFocusOnlyWhenAStepAsksForIt) {

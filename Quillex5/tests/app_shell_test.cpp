@@ -40,7 +40,6 @@
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
-#include "Quillex5/ui/window/window_toolbar.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/application.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
@@ -49,6 +48,8 @@
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 #include "Quillex5/ui/window/no_collection_view.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
+#include "Quillex5/ui/window/window_toolbar.hpp"
+#include "QuillexCore/testing/tls_server.hpp"
 
 namespace quillex::app {
 namespace {
@@ -712,6 +713,36 @@ TEST_F(AppShellTest, TheAboutWindowShowsTheVersionAndTheCredits) {
   QApplication::setActiveWindow(settings);
   QTest::keySequence(settings, QKeySequence::Close);
   WAIT_FOR(!settings, 5000);
+}
+
+TEST_F(AppShellTest, TheGuideSaysWhenItHasNoAddressAndOtherwiseOpensTheServersPage) {
+  CollectionWindow& window = open_window();
+  std::vector<std::string> opened;
+  window.menus()->open_url = [&](const QUrl& url) {
+    opened.push_back(url.toString().toStdString());
+    return true;
+  };
+  window.menus()->action("guide")->trigger();
+  QPointer<QMessageBox> said = window.findChild<QMessageBox*>("makerPageUnavailable");
+  ASSERT_TRUE(said);
+  WAIT_FOR(said->isVisible(), 5000);
+  EXPECT_EQ(said->text().toStdString(), "No online guide configured.");
+  EXPECT_TRUE(opened.empty());
+  QTest::keyClick(said, Qt::Key_Return);
+  WAIT_FOR(!said, 5000);
+
+  core_services::testing::TlsServer guide([](const core_services::testing::Received& request) {
+    return core_services::testing::Reply{request.target == "/guide/en/index.html" ? 200 : 404, {}, "Guide"};
+  });
+  defaults_->set_text("guideURL", "https://127.0.0.1:" + std::to_string(guide.port()) + "/guide");
+  window.menus()->action("guide")->trigger();
+  EXPECT_FALSE(window.findChild<QMessageBox*>("makerPageUnavailable"));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], "https://127.0.0.1:" + std::to_string(guide.port()) + "/guide/en/index.html");
+  const auto page =
+      core_services::testing::TrustingTransport(guide.authority()).send({"GET", opened[0], {}, "", 5});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200) << "the page opened is the server's guide in English";
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The news feed and the usage count against a local HTTPS server set as their services' address, on virtual
 // time; then the news button and its list in a window.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolBar>
 #include <mutex>
+#include <thread>
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/news/blog_news.hpp"
@@ -170,6 +173,64 @@ TEST_F(NewsTest, AFeedThatCannotBeReadLeavesTheButtonQuiet) {
   EXPECT_EQ(defaults->text(BlogNews::last_seen_key), std::nullopt);
 }
 
+TEST_F(NewsTest, WithoutItsServiceNothingIsAskedAndTheListSaysWhy) {
+  phrases::use_locale({});
+  const struct {
+    std::optional<std::string> setting;
+    std::string said;
+  } cases[] = {
+      {std::nullopt, "No news service configured."},
+      {"http://news.quillex.app", phrases::common_bad_service_address("newsURL", "http://news.quillex.app")},
+  };
+  for (const auto& c : cases) {
+    if (c.setting)
+      defaults->set_text("newsURL", *c.setting);
+    else
+      defaults->remove("newsURL");
+    auto news = read_news();
+    EXPECT_EQ(news->unavailable(), c.said);
+    news->set_button_shown();
+    scheduler->advance(Milliseconds(2000));
+    EXPECT_TRUE(news->posts().empty());
+    EXPECT_FALSE(news->unseen());
+  }
+  EXPECT_TRUE(server.received().empty());
+  defaults->set_text("newsURL", local + "/");
+  EXPECT_EQ(read_news()->posts().size(), 2u) << "a \"/\" at the address's end is not doubled";
+  EXPECT_EQ(read_news()->unavailable(), std::nullopt);
+}
+
+// The application's own transport reads a news service of this computer over plain HTTP, never one elsewhere.
+TEST(NewsOverLocalHttp, TheApplicationsTransportReadsALocalNewsService) {
+  httplib::Server blog;
+  blog.set_keep_alive_max_count(1);
+  blog.Get("/quillex/blog.json", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(R"({"languages":["en"],"default_language":"en"})", "application/json");
+  });
+  blog.Get("/en/quillex/feed.xml", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("<rss><channel>" + news_item("Local news", "/en/p/1", "") + "</channel></rss>",
+                         "application/rss+xml");
+  });
+  const int port = blog.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { blog.listen_after_bind(); });
+  while (!blog.is_running()) std::this_thread::yield();
+  const std::shared_ptr<core_services::CurlWebTransport> transport =
+      core_services::CurlWebTransport::with_local_http();
+  const auto scheduler = std::make_shared<ManualScheduler>();
+  for (const std::string host : {"127.0.0.1", "localhost"}) {
+    const auto defaults = std::make_shared<MemoryPreferences>();
+    defaults->set_text("newsURL", "http://" + host + ":" + std::to_string(port));
+    auto news = BlogNews::make({scheduler->scheduling(), defaults, "en", BlogNews::https_fetch(transport)});
+    news->start();
+    scheduler->run_until_idle();
+    ASSERT_EQ(news->posts().size(), 1u) << host;
+    EXPECT_EQ(news->posts()[0].title, "Local news");
+  }
+  blog.stop();
+  serving.join();
+}
+
 class UsageTest : public NewsTest {
  protected:
   std::optional<bridge::UsageContext> context = bridge::UsageContext{"0.1.0", "12", "fr_FR", {}};
@@ -253,6 +314,35 @@ TEST_F(UsageTest, TheSettingsSwitchCountsAtOnce) {
   set_settings_usage_switched(nullptr);
 }
 
+TEST_F(UsageTest, WithoutItsServiceNothingIsSentNorKeptAndTheSettingsSayWhy) {
+  application();
+  phrases::use_locale({});
+  usage.count();
+  ASSERT_EQ(counted().size(), 1u);
+  ASSERT_TRUE(defaults->text(UsageCount::id_key));
+  EXPECT_EQ(GeneralSettings(defaults, std::make_shared<QtLanguages>([] {})).usage_unavailable(), nullptr);
+
+  defaults->remove("usageURL");
+  defaults->set_text(UsageCount::sent_day_key, "2000-01-01");
+  usage.count();
+  EXPECT_EQ(counted().size(), 1u);
+  EXPECT_EQ(defaults->text(UsageCount::id_key), std::nullopt) << "no id is kept for a count that cannot go";
+  EXPECT_EQ(defaults->text(UsageCount::since_key), std::nullopt);
+  EXPECT_EQ(defaults->text(UsageCount::sent_day_key), "2000-01-01");
+  GeneralSettings general(defaults, std::make_shared<QtLanguages>([] {}));
+  ASSERT_TRUE(general.usage_unavailable());
+  EXPECT_EQ(general.usage_unavailable()->text().toStdString(),
+            "No usage count service configured: nothing is sent.");
+  EXPECT_TRUE(general.usage()->isEnabled()) << "the choice is kept for when a service is set";
+
+  defaults->set_text("usageURL", "https://count.quillex.app/quillex5/usage?from=settings");
+  usage.count();
+  EXPECT_EQ(counted().size(), 1u);
+  EXPECT_EQ(UsageCount::unavailable(*defaults),
+            phrases::common_bad_service_address("usageURL",
+                                                "https://count.quillex.app/quillex5/usage?from=settings"));
+}
+
 class NewsButtonTest : public NewsTest {
  protected:
   void SetUp() override {
@@ -306,6 +396,20 @@ TEST_F(NewsButtonTest, ShowsTheBadgeUntilTheListIsOpenedAndOpensAPostInTheBrowse
   QTest::keyClick(button->bubble()->rows()[1], Qt::Key_Return);
   WAIT_FOR(!button->bubble(), 5000);
   EXPECT_EQ(opened.back(), "https://news.quillex.app/fr/p/1" + campaign);
+}
+
+TEST_F(NewsButtonTest, WithoutANewsServiceTheListSaysSo) {
+  phrases::use_locale({});
+  defaults->remove("newsURL");
+  auto news = read_news();
+  BlogButton* button = show_button(news);
+  WAIT_FOR(button->isVisible(), 5000);
+  QTest::mouseClick(button, Qt::LeftButton);
+  WAIT_FOR(button->bubble() && button->bubble()->isVisible(), 5000);
+  ASSERT_TRUE(button->bubble()->unavailable());
+  EXPECT_TRUE(button->bubble()->unavailable()->isVisible());
+  EXPECT_EQ(button->bubble()->unavailable()->text().toStdString(), "No news service configured.");
+  EXPECT_TRUE(button->bubble()->rows().empty());
 }
 
 TEST_F(NewsButtonTest, ANewPostOpensTheListOfTheActiveWindowByItself) {

@@ -6,10 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <mutex>
 
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/web/scanned_for_web.hpp"
 #include "Quillex5/model/web/scanner_bursts.hpp"
 #include "Quillex5/model/web/web_phone_relay.hpp"
@@ -184,6 +186,34 @@ TEST_F(WebPhoneTest, CodesReachTheSheetAttachedLastAndWaitWhileNoneIs) {
   EXPECT_FALSE(relay->trouble()) << "the notice goes when the relay answers again";
 }
 
+TEST_F(WebPhoneTest, WithoutAScannerServiceThereIsNoPageNoIdentifierAndNoTurn) {
+  phrases::use_locale({});
+  const struct {
+    std::optional<std::string> setting;
+    std::string said;
+  } cases[] = {
+      {std::nullopt, "No phone scanner service configured."},
+      {"http://scan.quillex.app",
+       phrases::common_bad_service_address("scannerURL", "http://scan.quillex.app")},
+  };
+  for (const auto& c : cases) {
+    if (c.setting)
+      defaults->set_text("scannerURL", *c.setting);
+    else
+      defaults->remove("scannerURL");
+    EXPECT_EQ(relay->unavailable(), c.said);
+    EXPECT_EQ(relay->page(), std::nullopt);
+    EXPECT_FALSE(defaults->text("webPhoneAuth")) << "no identifier for a page that is nowhere";
+    auto sheet = state();
+    relay->attach(sheet);
+    scheduler->advance(Milliseconds(4000));
+    EXPECT_FALSE(relay->turning());
+    relay->detach(sheet.get());
+  }
+  EXPECT_EQ(fixture.turns, 0);
+  EXPECT_TRUE(phone_server.received().empty());
+}
+
 class WebSheetCodesTest : public WebPhoneTest {
  protected:
   std::unique_ptr<WebAddSheet> sheet() {
@@ -247,6 +277,21 @@ TEST_F(WebSheetCodesTest, APhoneCodeSentByTheRelayReachesTheBasket) {
   ASSERT_EQ(shown->state().scans().list().size(), 1u);
   EXPECT_TRUE(shown->state().scans().list()[0].from_phone);
   EXPECT_FALSE(shown->phone_popover()->isVisible()) << "the popover closes when codes come";
+}
+
+TEST_F(WebSheetCodesTest, WithoutAScannerServiceThePopoverSaysSoInPlaceOfTheCode) {
+  phrases::use_locale({});
+  defaults->remove("scannerURL");
+  auto shown = sheet();
+  shown->show_phone();
+  ASSERT_TRUE(shown->phone_popover());
+  WebPhonePopover& popover = *shown->phone_popover();
+  EXPECT_TRUE(popover.isVisible());
+  EXPECT_TRUE(popover.unavailable()->isVisible());
+  EXPECT_EQ(popover.unavailable()->text().toStdString(), "No phone scanner service configured.");
+  EXPECT_FALSE(popover.qr()->isVisible());
+  EXPECT_FALSE(popover.address()->isVisible());
+  EXPECT_FALSE(popover.copy_button()->isVisible());
 }
 
 TEST_F(WebSheetCodesTest, AScannedCodeOpensTheWindowsSheet) {

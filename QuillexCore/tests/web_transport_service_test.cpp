@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdlib>
 #include <thread>
 
 namespace quillex::core_services {
@@ -47,6 +48,43 @@ TEST(SiteAddressCheck, ReadsTheSitesOwnAddressOverPlainHttpAndNothingButA200) {
 
   // Every other transport still refuses plain HTTP.
   EXPECT_FALSE(CurlWebTransport().send({"GET", at + "/quillex-site.js", {}, {}, 5}));
+}
+
+TEST(CurlWebTransport, SendsPlainHttpToThisComputerAloneWhenAskedAndNeverThroughAProxy) {
+  httplib::Server local;
+  local.set_keep_alive_max_count(1);
+  local.Get("/feed", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content("local", "text/plain");
+  });
+  local.Get("/elsewhere", [](const httplib::Request&, httplib::Response& response) {
+    response.set_redirect("http://127.0.0.1:9/feed");
+  });
+  const int port = local.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&] { local.listen_after_bind(); });
+  while (!local.is_running()) std::this_thread::yield();
+  const std::string at = ":" + std::to_string(port);
+
+  // A proxy of the environment would carry the request off this computer; it is not used.
+  ::setenv("http_proxy", "http://127.0.0.1:9", 1);
+  const std::unique_ptr<CurlWebTransport> transport = CurlWebTransport::with_local_http();
+  for (const std::string& host : {"127.0.0.1", "localhost", "LOCALHOST"}) {
+    const auto answer = transport->send({"GET", "http://" + host + at + "/feed", {}, {}, 5});
+    ASSERT_TRUE(answer) << host << ": " << answer.error().message;
+    EXPECT_EQ(answer->body, "local");
+  }
+  ::unsetenv("http_proxy");
+  const auto redirected = transport->send({"GET", "http://127.0.0.1" + at + "/elsewhere", {}, {}, 5});
+  EXPECT_FALSE(redirected) << "a redirect goes to HTTPS only";
+  for (const std::string& address :
+       {"http://example.invalid" + at + "/feed", "http://127.0.0.1@example.invalid" + at + "/feed",
+        "http://127.0.0.1.example.invalid" + at + "/feed"}) {
+    const auto refused = transport->send({"GET", address, {}, {}, 5});
+    ASSERT_FALSE(refused) << address;
+    EXPECT_EQ(refused.error().message, "not an address of HTTPS: " + address);
+  }
+  local.stop();
+  serving.join();
 }
 
 }  // namespace

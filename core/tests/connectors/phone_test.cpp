@@ -35,6 +35,9 @@ TEST(Phone, MakesAndChecksTheDeviceIdentifier) {
   EXPECT_EQ(page->soon_ms, 500u);
   EXPECT_EQ(web_phone(kSite, auth, "")->page.find("&lang="), std::string::npos);
   EXPECT_EQ(web_phone(kSite, wrong, "fr"), std::nullopt);
+  EXPECT_EQ(web_phone("https://127.0.0.1:8443/", auth, "")->page,
+            "https://127.0.0.1:8443/qlx_scan/index.php?auth=" + auth)
+      << "the service's address as the setting gives it, its last \"/\" not doubled";
 }
 
 TEST(Phone, ReadsTheCodesOfOneTurn) {
