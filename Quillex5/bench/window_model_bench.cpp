@@ -31,7 +31,7 @@ void BM_WindowOpensAndSorts(benchmark::State& state) {
     auto model = AppModel::make(window.library, scheduler->scheduling());
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
     scheduler->run_until_idle();
-    model->set_sort_order({{"0", true}});
+    model->showing().set_sort_order({{"0", true}});
     scheduler->run_until_idle();
     if (model->rows().shown().size() != static_cast<std::size_t>(card_count)) {
       state.SkipWithError(("rows are missing: " + model->writing().status()).c_str());
@@ -58,19 +58,19 @@ void type_searches(benchmark::State& state, bool sorted) {
     return;
   }
   if (sorted) {
-    model->set_sort_order({{"0", true}});
+    model->showing().set_sort_order({{"0", true}});
     scheduler->run_until_idle();
   }
   const std::string typed = "card 4217";
   std::size_t letters = 0;
   for (auto _ : state) {
     letters = letters % typed.size() + 1;
-    model->set_search(typed.substr(0, letters));
+    model->showing().set_search(typed.substr(0, letters));
     scheduler->advance(quillex::app::Milliseconds(250));
     benchmark::DoNotOptimize(model->rows().shown().size());
   }
   // Cards 4217 and 42170 to 42179.
-  model->set_search(typed);
+  model->showing().set_search(typed);
   scheduler->advance(quillex::app::Milliseconds(250));
   if (model->rows().shown().size() != 11) state.SkipWithError("the search found other rows");
 }

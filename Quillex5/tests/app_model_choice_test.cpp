@@ -53,18 +53,18 @@ TEST_F(ChoiceTest, TheLeadCardFollowsTheEndOfTheChoiceThatMoved) {
 
 TEST_F(ChoiceTest, MovingTheChoiceStopsAtTheEndsAndNeedsAShownLead) {
   model->set_selected_cards({row(1)});
-  EXPECT_EQ(model->choose_row(-1), 0u);
+  EXPECT_EQ(model->showing().choose_row(-1), 0u);
   EXPECT_EQ(model->chosen().selected(), std::set<std::string>{row(1)});
-  EXPECT_EQ(model->choose_row(3), 3u);
-  EXPECT_EQ(model->choose_row(40), 9u);
+  EXPECT_EQ(model->showing().choose_row(3), 3u);
+  EXPECT_EQ(model->showing().choose_row(40), 9u);
   const std::string last = row(10);
   EXPECT_EQ(model->chosen().lead(), last);
 
   // The lead card hidden by the search, the choice stays.
-  model->set_search(last == "c2" ? "Book 3" : "Book 2");
+  model->showing().set_search(last == "c2" ? "Book 3" : "Book 2");
   scheduler->advance(Milliseconds(250));
   ASSERT_EQ(model->rows().shown().size(), 1u);
-  EXPECT_EQ(model->choose_row(1), std::nullopt);
+  EXPECT_EQ(model->showing().choose_row(1), std::nullopt);
   EXPECT_EQ(model->chosen().selected(), std::set<std::string>{last});
 }
 

@@ -27,7 +27,7 @@ class RowsTest : public WindowTest {
 TEST_F(RowsTest, TypingIsDebouncedAndOnlyTheLastSearchIsShown) {
   const Told<RowsChange> told(model->rows());
   for (const char* typed : {"d", "du", "dun", "dune", "DUNE "}) {
-    model->set_search(typed);
+    model->showing().set_search(typed);
     scheduler->advance(Milliseconds(200));
   }
   EXPECT_EQ(told.count(RowsChange::Computed), 0u);
@@ -36,13 +36,13 @@ TEST_F(RowsTest, TypingIsDebouncedAndOnlyTheLastSearchIsShown) {
   EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c1", "c3"}));
   EXPECT_EQ(model->writing().status(), "2 of 4, in 0 ms");
 
-  model->set_search("nothing like it");
+  model->showing().set_search("nothing like it");
   scheduler->advance(Milliseconds(250));
   EXPECT_TRUE(model->rows().shown().empty());
   EXPECT_EQ(model->writing().status(), "0 of 4, in 0 ms");
 
   // Blanks alone search nothing: every row again, and the reading's line in place of the filtered one.
-  model->set_search(" \t ");
+  model->showing().set_search(" \t ");
   scheduler->advance(Milliseconds(250));
   EXPECT_EQ(model->rows().shown().size(), 4u);
   EXPECT_EQ(model->writing().status(), "All cards: 4, in 0 ms");
@@ -63,7 +63,7 @@ TEST_F(RowsTest, SortsByColumnOrCreationKeepingTheOrderOfEqualKeys) {
       {{"9", true}, {"c1", "c2", "c3", "c4"}},
   };
   for (const Case& c : cases) {
-    model->set_sort_order({c.by});
+    model->showing().set_sort_order({c.by});
     scheduler->run_until_idle();
     EXPECT_EQ(shown_ids(), c.shown) << c.by.column << (c.by.forward ? " up" : " down");
   }
@@ -72,7 +72,7 @@ TEST_F(RowsTest, SortsByColumnOrCreationKeepingTheOrderOfEqualKeys) {
 
 TEST_F(RowsTest, OnlyTheLastOfQuickSortChangesIsSaved) {
   for (const char* column : {"0", "1", "0"}) {
-    model->set_sort_order({{column, false}});
+    model->showing().set_sort_order({{column, false}});
     scheduler->advance(Milliseconds(200));
   }
   const auto store = model->collection().store();
@@ -87,7 +87,7 @@ TEST_F(RowsTest, OnlyTheLastOfQuickSortChangesIsSaved) {
 
 // A sort still waiting to be kept is kept when the window closes its collection, not lost with it.
 TEST_F(RowsTest, ASortNotYetKeptIsKeptWhenTheCollectionCloses) {
-  model->set_sort_order({{"0", false}});
+  model->showing().set_sort_order({{"0", false}});
   scheduler->advance(Milliseconds(100));
   const auto store = model->collection().store();
   model->close_collection();
@@ -111,7 +111,7 @@ TEST_F(RowsTest, AGroupedPaneOrdersRowsByGroupEachCardOnce) {
   auto texts = model->groups().texts();
   texts["G"] = cards;
   model->groups().set_texts(texts);
-  model->show_rows(Milliseconds(0));
+  model->showing().show_rows(Milliseconds(0));
   scheduler->run_until_idle();
   // Groups "bd", "classic", "sf", then the cards without value.
   EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c2", "c1", "c3", "c4"}));
@@ -119,7 +119,7 @@ TEST_F(RowsTest, AGroupedPaneOrdersRowsByGroupEachCardOnce) {
 
 TEST_F(RowsTest, EqualRowsTellNoObserverButCountAsANewVersion) {
   const Told<RowsChange> told(model->rows());
-  model->show_rows(Milliseconds(0));
+  model->showing().show_rows(Milliseconds(0));
   scheduler->run_until_idle();
   EXPECT_EQ(told.count(RowsChange::Shown), 0u);
   EXPECT_EQ(told.count(RowsChange::Computed), 1u);

@@ -44,7 +44,7 @@ TEST_F(WindowTest, FreshMarksAreReplacedNotAddedAndGoAfterSixSeconds) {
 
 TEST_F(WindowTest, AWindowLetsGoOfItsCollectionAndForgetsNothingItMustKeep) {
   open(demo("demo", 4));
-  model->set_search("x");
+  model->showing().set_search("x");
   model->set_selected_cards({model->rows().all()[0].id});
   model->close_collection();
   EXPECT_FALSE(model->collection().store());

@@ -194,11 +194,11 @@ TEST_F(AppearanceWindowTest, TheSidebarsCoversAreTheLatestImagesAndFollowANewRea
 TEST_F(AppearanceWindowTest, AnEmptyCollectionShowsItsIllustrationAboveItsTitleInTheUpperPane) {
   wait_for_collection();
   // A search without a result shows its own message, not the illustration.
-  model().set_search("no card is called this");
+  model().showing().set_search("no card is called this");
   WAIT_FOR(model().rows().shown().empty() && !model().rows().loading(), 5000);
   EXPECT_FALSE(window_->pane_area()->pane(0)->empty_view()->isVisible());
 
-  model().set_search("");
+  model().showing().set_search("");
   // A collection of a shipped model, without its sample cards.
   ASSERT_FALSE(library_->resources().models().empty());
   create_collection(model(), "Empty shelf", 0,

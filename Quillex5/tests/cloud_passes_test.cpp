@@ -404,7 +404,7 @@ TEST_F(CloudPassesTest, LinesMergedByAPassThatThenFailedAreShownAndFoundInTheOpe
   ASSERT_EQ(title(*laptop, "k2"), "Emma");
 
   EXPECT_EQ(shown_ids(*shown), (std::vector<std::string>{"k1", "k2"}));
-  shown->set_search("emma");
+  shown->showing().set_search("emma");
   scheduler->advance(Milliseconds(250));
   EXPECT_EQ(shown_ids(*shown), std::vector<std::string>{"k2"});
 }

@@ -51,12 +51,12 @@ TEST_F(PaneCardsTest, APaneSaysWhyItShowsNoCard) {
   PaneCards cards(model);
   open(id);
   EXPECT_EQ(cards.overlay(0), Overlay{});
-  model->set_search("nothing like it");
+  model->showing().set_search("nothing like it");
   scheduler->advance(Milliseconds(1000));
   scheduler->run_until_idle();
   EXPECT_EQ(cards.overlay(1),
             (Overlay{Kind::search, "magnifyingglass", "No results for “nothing like it”", ""}));
-  model->set_search("");
+  model->showing().set_search("");
   scheduler->advance(Milliseconds(1000));
   scheduler->run_until_idle();
 

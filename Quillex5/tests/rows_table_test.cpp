@@ -91,7 +91,7 @@ TEST_F(WindowTest, TheSortArrowPointsUpFromAToZAndEndGoesToTheLastRow) {
   style->setParent(&table);
   table.horizontalHeader()->setStyle(style);
   for (const bool ascending : {true, false}) {
-    model->set_sort_order({SortComparator{table.cards()->columns()[0].id, ascending}});
+    model->showing().set_sort_order({SortComparator{table.cards()->columns()[0].id, ascending}});
     style->drawn = QStyleOptionHeader::None;
     table.horizontalHeader()->grab();
     EXPECT_EQ(style->drawn, ascending ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown);

@@ -128,7 +128,7 @@ TEST_F(SourceStatisticsTest, ASearchComputesAgainAtOnceAndARereadAfterAPause) {
   statistics().set_shown(true);
   scheduler->run_until_idle();
   ASSERT_EQ(statistics().generation(), 1);
-  model->set_search("zzzz-nothing");
+  model->showing().set_search("zzzz-nothing");
   scheduler->advance(Milliseconds(1000));
   scheduler->run_until_idle();
   EXPECT_EQ(statistics().generation(), 2);
@@ -136,7 +136,7 @@ TEST_F(SourceStatisticsTest, ASearchComputesAgainAtOnceAndARereadAfterAPause) {
   EXPECT_EQ(statistics().status(), "Card statistics: 0, in 0 ms");
 
   // A run of writes computes once, 0.6 s after the last.
-  model->set_search("");
+  model->showing().set_search("");
   scheduler->advance(Milliseconds(1000));
   scheduler->run_until_idle();
   const auto before = statistics().generation();

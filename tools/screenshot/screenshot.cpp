@@ -189,7 +189,7 @@ bool show_statistics(CollectionWindow& window, const std::optional<std::string>&
   if (!show_family(window)) return false;
   AppModel& model = *window.model();
   if (search) {
-    model.set_search(*search);
+    model.showing().set_search(*search);
     if (!wait_for([&] { return !model.rows().loading() && model.rows().shown().empty(); })) return false;
   }
   auto& statistics = model.part<SourceStatistics>();
@@ -1290,7 +1290,7 @@ const std::vector<State>& states() {
          if (!show_family(window)) return false;
          AppModel& model = *window.model();
          const std::string text = "qwzxq";
-         model.set_search(text);
+         model.showing().set_search(text);
          return wait_for([&] {
            const SourceRows& rows = model.rows();
            return rows.search() == text && !rows.loading() && rows.shown().empty() &&

@@ -147,7 +147,7 @@ void trash(AppModel& model, const std::set<std::string>& cards) {
                std::set<std::string> chosen = model.chosen().selected();
                for (const std::string& card : cards) chosen.erase(card);
                model.set_selected_cards(std::move(chosen));
-               model.show_rows(Milliseconds(0));
+               model.showing().show_rows(Milliseconds(0));
                model.writing().set_status(phrases::status_trashed(static_cast<std::int64_t>(cards.size())));
              }
              model.sheets().set_busy(false);

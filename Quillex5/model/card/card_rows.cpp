@@ -139,7 +139,7 @@ void new_card(AppModel& model, const std::string& family) {
   }
   model.rows().add_card(std::move(row), created);
   refresh_row(model, card);
-  model.show_rows(Milliseconds(0));
+  model.showing().show_rows(Milliseconds(0));
   model.set_selected_cards({card});
   ChosenCards& chosen = model.chosen();
   chosen.reveal(card);
@@ -219,7 +219,7 @@ void refresh_row(AppModel& model, const std::string& card) {
   // the rows anew (which regroups), a new row image only redraws the groups.
   if (model.groups().update_card_texts(card, content->values, content->items) &&
       pane_groups::grouped_pane(model))
-    model.show_rows(Milliseconds(0));
+    model.showing().show_rows(Milliseconds(0));
   else if (image_changed)
     pane_groups::compute_groups(model);
 }

@@ -11,9 +11,9 @@
 #include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/measure/window_clock.hpp"
+#include "Quillex5/model/shell/toolbar_items.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
-#include "Quillex5/model/shell/toolbar_items.hpp"
 #include "Quillex5/model/window/window_work.hpp"
 #include "model/appearance.hpp"
 
@@ -219,7 +219,7 @@ bool MeasureRun::check_waiting() {
 }
 
 MeasureRun::Script MeasureRun::wait_for_showing() {
-  auto shown = until([this] { return !model_.showing(); });
+  auto shown = until([this] { return !model_.showing().pending(); });
   co_await shown;
 }
 
@@ -289,7 +289,7 @@ MeasureRun::Script MeasureRun::sort_steps() {
     std::vector<std::int64_t> times;
     std::vector<std::int64_t> computed;
     for (std::int64_t i = 0; i < kTries; ++i) {
-      model_.set_sort_order({});
+      model_.showing().set_sort_order({});
       Script reset = wait_for_showing();
       co_await reset;
       auto rest = pause(400);
@@ -297,16 +297,16 @@ MeasureRun::Script MeasureRun::sort_steps() {
       const std::int64_t start = now();
       const auto& columns = model_.rows().table_columns();
       if (step.column < columns.size())
-        model_.set_sort_order({SortComparator{columns[step.column].id, step.ascending}});
+        model_.showing().set_sort_order({SortComparator{columns[step.column].id, step.ascending}});
       Script sorted = wait_for_showing();
       co_await sorted;
       setup_.screen->settle();
       times.push_back(elapsed(start));
-      computed.push_back(model_.last_rows_compute());
+      computed.push_back(model_.showing().last_compute());
     }
     report_.record(step.name, times, 100, computed);
   }
-  model_.set_sort_order({});
+  model_.showing().set_sort_order({});
   Script unsorted = wait_for_showing();
   co_await unsorted;
 }
@@ -316,28 +316,28 @@ MeasureRun::Script MeasureRun::search_steps() {
     std::vector<std::int64_t> times;
     std::vector<std::int64_t> computed;
     for (std::int64_t i = 0; i < kTries; ++i) {
-      model_.set_search("");
-      model_.show_rows(Milliseconds(0));
+      model_.showing().set_search("");
+      model_.showing().show_rows(Milliseconds(0));
       Script reset = wait_for_showing();
       co_await reset;
       auto rest = pause(400);
       co_await rest;
       const std::int64_t start = now();
-      model_.set_search(step.text);
-      model_.show_rows(Milliseconds(0));
+      model_.showing().set_search(step.text);
+      model_.showing().show_rows(Milliseconds(0));
       Script found = wait_for_showing();
       co_await found;
       setup_.screen->settle();
       times.push_back(elapsed(start));
-      computed.push_back(model_.last_rows_compute());
+      computed.push_back(model_.showing().last_compute());
     }
     report_.record(std::string(step.name) + ", " +
                        phrases::number(static_cast<std::int64_t>(model_.rows().shown().size())) +
                        " fiches sur " + phrases::number(total_),
                    times, 100, computed);
   }
-  model_.set_search("");
-  model_.show_rows(Milliseconds(0));
+  model_.showing().set_search("");
+  model_.showing().show_rows(Milliseconds(0));
   Script cleared = wait_for_showing();
   co_await cleared;
 }

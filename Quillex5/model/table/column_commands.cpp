@@ -52,7 +52,7 @@ void ColumnCommands::sort(std::int64_t column, bool ascending) {
   const auto found = std::ranges::find(rows.table_columns(), column, &Column::index);
   if (found == rows.table_columns().end()) return;
   if (rows.sorted_column() == column && rows.sort_ascending() == ascending) return;
-  model_->set_sort_order({SortComparator{found->id, ascending}});
+  model_->showing().set_sort_order({SortComparator{found->id, ascending}});
 }
 
 void ColumnCommands::sort_by_creation(bool ascending) {
@@ -73,7 +73,7 @@ void ColumnCommands::click(const Column& column) {
 
 void ColumnCommands::sort_on(const Column& column, bool ascending) {
   if (is_group_cells(column)) return;
-  model_->set_sort_order({SortComparator{column.id, ascending}});
+  model_->showing().set_sort_order({SortComparator{column.id, ascending}});
 }
 
 void ColumnCommands::toggle_column(const std::string& label) {

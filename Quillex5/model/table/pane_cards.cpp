@@ -99,7 +99,9 @@ void PaneCards::choose_card(const std::string& card) {
   model_->chosen().reveal(card);
 }
 
-std::optional<std::size_t> PaneCards::choose_row(std::int64_t offset) { return model_->choose_row(offset); }
+std::optional<std::size_t> PaneCards::choose_row(std::int64_t offset) {
+  return model_->showing().choose_row(offset);
+}
 
 void PaneCards::step_in_open_group(std::int64_t offset) { pane_groups::step_in_open_group(*model_, offset); }
 

@@ -22,7 +22,7 @@ void change_panes(AppModel& model, std::size_t pane, bool close_group, Change&& 
   model.rows().set_panes(std::move(panes));
   if (close_group) model.groups().open(std::nullopt);
   pane_groups::load_group_texts(model);
-  model.show_rows(Milliseconds(0));
+  model.showing().show_rows(Milliseconds(0));
   save_panes(model);
 }
 
@@ -144,7 +144,7 @@ void split_panes(AppModel& model) {
   const auto held = model.hold_parts();
   model.rows().set_panes(std::move(panes));
   pane_groups::load_group_texts(model);
-  model.show_rows(Milliseconds(0));
+  model.showing().show_rows(Milliseconds(0));
   save_panes(model);
 }
 

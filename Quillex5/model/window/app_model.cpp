@@ -26,9 +26,7 @@ AppModel::AppModel(Making, std::shared_ptr<AppLibrary> library, Scheduling sched
           },
           [this] { reread(); }) {}
 
-AppModel::~AppModel() {
-  for (Delayed* task : {&reading_, &showing_, &saving_sort_}) task->cancel();
-}
+AppModel::~AppModel() { reading_.cancel(); }
 
 std::vector<WindowPart*> AppModel::all_parts() {
   std::vector<WindowPart*> parts{&collection_, &rows_, &groups_, &chosen_, &writing_, &sheets_};
@@ -54,9 +52,7 @@ std::optional<AppLibrary::Entry> AppModel::collection_entry() const {
 bool AppModel::can_create_collection() const { return !sheets_.busy() && library().meta() != nullptr; }
 
 void AppModel::close_collection() {
-  save_pending_sort();
-  showing_.cancel();
-  showing_pending_ = false;
+  showing_.stop();
   reading_.cancel();
   erased_check_.cancel();
   const auto held = hold_parts();

@@ -14,11 +14,12 @@
 // Work off the main thread (reading a source, filtering rows, writing queued changes) goes through
 // `hand_off` with copies or a store of its own; a newer request of a kind cancels the older, whose result
 // is then dropped. The front's operations live in app_model.cpp (life), app_model_read.cpp (opening and
-// reading), app_model_rows.cpp (the rows shown) and app_model_choice.cpp (the chosen cards).
+// reading) and app_model_choice.cpp (the chosen cards); the working out of the rows shown is its own
+// operations object (`showing()`).
 //
 //   auto model = AppModel::make(library, scheduling);
 //   model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, id});
-//   model->set_search("dune");   // the rows are filtered 0.25 s later
+//   model->showing().set_search("dune");   // the rows are filtered 0.25 s later
 //   auto token = model->rows().observe([&](RowsChanges changed) { ... model->rows().shown() ... });
 
 #include <cstdint>
@@ -39,6 +40,7 @@
 #include "Quillex5/model/window/groups.hpp"
 #include "Quillex5/model/window/list_writing.hpp"
 #include "Quillex5/model/window/open_collection.hpp"
+#include "Quillex5/model/window/row_showing.hpp"
 #include "Quillex5/model/window/sheets.hpp"
 #include "Quillex5/model/window/source_content.hpp"
 #include "Quillex5/model/window/source_rows.hpp"
@@ -99,6 +101,9 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // The writing of the source's view settings, and of the lists, folders and families.
   ViewSettingsWriting& views() { return views_; }
   ListWriting& lists() { return lists_; }
+  // The working out of the rows shown: the search, the sort, the row chosen by the arrows.
+  RowShowing& showing() { return showing_; }
+  const RowShowing& showing() const { return showing_; }
   // The part of a concern to come, made from the window model on first asking.
   template <class Part>
   Part& part() {
@@ -140,17 +145,6 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void report_card_count();
   void reread_family();
 
-  // Rows (table/app_model_rows.cpp).
-  void show_rows(Milliseconds after);
-  void set_search(std::string text);
-  void set_sort_order(std::vector<SortComparator> order);
-  // Whether a working out of the rows shown is asked for or under way.
-  bool showing() const { return showing_pending_; }
-  // How long the last working out of the rows shown took, in milliseconds, off the main thread.
-  std::int64_t last_rows_compute() const { return last_rows_compute_; }
-  // The position of the row chosen, or none when the lead card is not among the rows.
-  std::optional<std::size_t> choose_row(std::int64_t offset);
-
   // Chosen cards (window/app_model_choice.cpp).
   void set_selected_cards(std::set<std::string> cards);
   // Reads the single chosen card, showing its family's schema when another family is shown.
@@ -178,12 +172,6 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void start_reading(const std::string& status_text, std::function<Reading()> work,
                      std::function<void(Reading&)> then);
   void apply_reading(const Reading& reading, const std::string& id);
-  void after_sort_change();
-  // The sort of the source shown, kept in its view settings; a sort still waiting to be kept is kept at once
-  // before the window shows another source or closes its collection.
-  void save_sort_now();
-  void save_pending_sort();
-  void publish_rows(std::optional<RowList> rows, std::int64_t started, bool filtered);
   void read_chosen_families();
   // Cards erased under the window (another device's pass, an undo) leave the choice, ending their edition.
   void leave_erased_cards();
@@ -197,17 +185,13 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   Sheets sheets_;
   ViewSettingsWriting views_{*this};
   ListWriting lists_{*this};
+  RowShowing showing_{*this, context_, [this] { tell_parts(&WindowPart::rows_shown); }};
   std::map<std::type_index, std::unique_ptr<WindowPart>> added_;
   std::vector<WindowPart*> made_;
   std::function<void()> bring_to_front_;
 
   Delayed reading_;
-  Delayed showing_;
-  Delayed saving_sort_;
   Delayed erased_check_;
-  bool sort_unsaved_ = false;
-  bool showing_pending_ = false;
-  std::int64_t last_rows_compute_ = 0;
 };
 
 }  // namespace quillex::app

@@ -63,7 +63,6 @@ void AppModel::apply_reading(const Reading& reading, const std::string& id) {
 
 void AppModel::read_source(const Source& source) {
   if (!collection_.id()) return;
-  save_pending_sort();
   const std::string path = collection_file(*collection_.id());
   const auto families = collection_.families();
   const auto lists = collection_.lists();
@@ -82,8 +81,7 @@ void AppModel::start_reading(const std::string& status_text, std::function<Readi
                              std::function<void(Reading&)> then) {
   const auto held = hold_parts();
   reading_.cancel();
-  showing_.cancel();
-  showing_pending_ = false;
+  showing_.stop();
   set_selected_cards({});
   rows_.set_loading(true);
   writing_.set_status(status_text);
@@ -116,9 +114,9 @@ void AppModel::apply_content(SourceContent content, std::int64_t started) {
   if (content.sort) order.push_back({std::to_string(content.sort->column), content.sort->ascending});
   rows_.apply(std::move(content));
   if (same) {
-    if (!rows_.search().empty() || !rows_.sort_order().empty()) show_rows(Milliseconds(0));
+    if (!rows_.search().empty() || !rows_.sort_order().empty()) showing_.show_rows(Milliseconds(0));
   } else {
-    set_sort_order(std::move(order));
+    showing_.set_sort_order(std::move(order));
   }
   writing_.set_status(phrases::status_read(static_cast<std::int64_t>(rows_.all().size()), rows_.title(),
                                            context_.elapsed_text(started)));
@@ -146,9 +144,9 @@ void AppModel::refresh_content(bool take_stored_sort) {
         rows_.refresh(std::move(*content));
         groups_.forget_texts();
         if (take_stored_sort)
-          set_sort_order(std::move(order));
+          showing_.set_sort_order(std::move(order));
         else
-          show_rows(Milliseconds(0));
+          showing_.show_rows(Milliseconds(0));
         pane_groups::load_group_texts(*this);
       });
 }

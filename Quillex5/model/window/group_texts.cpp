@@ -150,7 +150,7 @@ void load_group_texts(AppModel& model) {
     const auto model = weak.lock();
     if (!model || !read || model->collection().id() != collection) return;
     model->groups().merge_texts(std::move(*read));
-    model->show_rows(Milliseconds(0));
+    model->showing().show_rows(Milliseconds(0));
   });
 }
 

@@ -4,7 +4,7 @@
 // each card's groups in them, the groups holding a chosen card, and the group open.
 //
 //   model.groups().set_texts(texts);   // read again for a new grouping key
-//   model.show_rows(Milliseconds(0));  // the rows follow the groups' order
+//   model.showing().show_rows(Milliseconds(0));  // the rows follow the groups' order
 //
 // Main thread only.
 

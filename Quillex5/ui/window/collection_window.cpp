@@ -191,7 +191,7 @@ void CollectionWindow::make_widgets() {
 
 void CollectionWindow::follow_model() {
   connect(search_, &QLineEdit::textChanged, this,
-          [this](const QString& text) { model_->set_search(text.toStdString()); });
+          [this](const QString& text) { model_->showing().set_search(text.toStdString()); });
 
   tokens_ = {
       model_->rows().observe([this](RowsChanges changed) {
