@@ -44,7 +44,7 @@ struct CoveredWindow {
     model = AppModel::make(window.library, scheduler->scheduling());
     model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
     scheduler->run_until_idle();
-    quillex::core_services::ImageFolder folder(model->images_folder("books"));
+    quillex::core_services::ImageFolder folder(model->context().images_folder("books"));
     std::vector<std::string> names;
     for (const std::string& photo : quillex::core_services::testing::photo_jpegs(40, 600, 800))
       names.push_back(*folder.add(photo));

@@ -67,7 +67,7 @@ void BM_WindowShowsStatisticsFloor(benchmark::State& state) {
       fields[std::string(measure.name())].push_back(field.id);
   std::vector<std::string> counted;
   for (const auto& field : window.model->rows().source_fields()) counted.push_back(field.id);
-  const std::string path = window.model->collection_file("books");
+  const std::string path = window.model->context().collection_file("books");
   for (auto _ : state) {
     auto answer = quillex::core_services::CollectionStore::statistics(path, cards, fields, counted, "all",
                                                                       "2026-01-15");

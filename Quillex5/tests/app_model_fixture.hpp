@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
+#include "Quillex5/model/window/card_display.hpp"
 
 namespace quillex::app::testing {
 
@@ -105,7 +105,7 @@ class WindowTest : public ::testing::Test {
 
   // A collection of the demo's book family with that many cards; its id.
   std::string demo(const std::string& id, std::uint64_t cards) {
-    const std::string path = model->collection_file(id);
+    const std::string path = model->context().collection_file(id);
     bridge::CollectionBase::open(path, false);
     if (cards > 0)
       core_services::DemoCollection::write(core_services::CollectionStore(path, false), cards, "mac-demo", 7,
@@ -115,7 +115,7 @@ class WindowTest : public ::testing::Test {
 
   // A collection holding the shelf's lines; its id.
   std::string shelf(const std::string& id, const Shelf& lines) {
-    const std::string path = model->collection_file(id);
+    const std::string path = model->context().collection_file(id);
     bridge::CollectionBase::open(path, false);
     core_services::CollectionStore(path, false).put_lines(lines.lines);
     return id;

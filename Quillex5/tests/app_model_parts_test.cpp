@@ -45,7 +45,7 @@ class PartsTest : public WindowTest {
 TEST_F(PartsTest, AReadingIsToldOnceToEachPartsViewsWithItsFieldsAndRowsTogether) {
   ASSERT_EQ(seen().rows.size(), 3u);
   ASSERT_TRUE(seen().fields.empty());
-  CollectionStore store(model->collection_file("shelf"), false);
+  CollectionStore store(model->context().collection_file("shelf"), false);
   SourceContent books =
       SourceContent::read(store, {SourceKind::Family, "B"}, store.families(), {}, "2026-02-01", "EUR");
   Seen books_read{{"T", "R"}, {}, "Books: 2, in 0 ms"};

@@ -99,7 +99,7 @@ TEST_F(WindowTest, ANewerOpeningDropsWhatTheOlderOneReadAndSkipsWhatItHadNotBegu
   scheduler->run_until_idle();
   EXPECT_EQ(model->collection().id(), "c");
   EXPECT_EQ(model->rows().shown().size(), 7u);
-  EXPECT_EQ(model->collection().store()->path(), model->collection_file("c"));
+  EXPECT_EQ(model->collection().store()->path(), model->context().collection_file("c"));
   EXPECT_FALSE(model->rows().loading());
 }
 
@@ -119,7 +119,7 @@ TEST_F(WindowTest, ACollectionWithoutFamiliesOrWithoutABaseSaysSo) {
 
 TEST_F(WindowTest, ContentOfSourcesByFamilyListAndTrash) {
   shelf("shelf", books_and_films());
-  core_services::CollectionStore store(model->collection_file("shelf"), false);
+  core_services::CollectionStore store(model->context().collection_file("shelf"), false);
   const auto families = store.families();
   const auto read = [&](Source source) {
     return AppModel::SourceContent::read(store, source, families, {}, "2026-02-01", "EUR");
@@ -160,7 +160,7 @@ TEST_F(WindowTest, ContentOfSourcesByFamilyListAndTrash) {
 
 TEST_F(WindowTest, SavedSettingsGiveTheSortAndHideTheFamilyColumn) {
   shelf("shelf", books_and_films());
-  core_services::CollectionStore store(model->collection_file("shelf"), false);
+  core_services::CollectionStore store(model->context().collection_file("shelf"), false);
   ViewSettings settings;
   settings.columns = {{"T", "FT"}, {"@created"}};
   settings.sort = {"@created"};

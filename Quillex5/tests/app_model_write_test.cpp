@@ -53,7 +53,7 @@ class WriteTest : public WindowTest {
   // The field's value on the card as its canonical text, or "none".
   std::string value(const std::string& card, const std::string& field) {
     const auto values =
-        core_services::CollectionStore(model->collection_file("books"), false).content(card).values;
+        core_services::CollectionStore(model->context().collection_file("books"), false).content(card).values;
     const auto found = values.find(field);
     return found == values.end() ? "none" : found->second.canonical();
   }
@@ -82,13 +82,14 @@ TEST_F(WindowTest, AWindowWithoutAGivenUndoStackUndoesInItsOwn) {
   ASSERT_TRUE(own);
   EXPECT_EQ(own->undo_action_name(), "Typing Title");
   own->undo();
-  EXPECT_EQ(
-      core_services::CollectionStore(model->collection_file("books"), false).content("c1").values.at("T"),
-      JSONValue("Dune"));
+  EXPECT_EQ(core_services::CollectionStore(model->context().collection_file("books"), false)
+                .content("c1")
+                .values.at("T"),
+            JSONValue("Dune"));
 }
 
 TEST_F(WriteTest, ChangesWaitWhileTheBaseIsHeldAndAreWrittenInOrderWhenItLetsGo) {
-  WriteHold hold(model->collection_file("books"));
+  WriteHold hold(model->context().collection_file("books"));
   model->writing().write_undoable(titled("c1", "First"), {}, at, "Typing Title");
   ASSERT_EQ(model->writing().unsaved().size(), 1u);
   EXPECT_TRUE(model->writing().unsaved()[0].kept);
@@ -138,7 +139,7 @@ TEST_F(WriteTest, ARefusedChangeIsReportedAndDoesNotStopTheNext) {
 
 TEST_F(WriteTest, WithoutDraftsBaseAQueuedChangeIsHeldInMemoryOnly) {
   library->drop_drafts();
-  WriteHold hold(model->collection_file("books"));
+  WriteHold hold(model->context().collection_file("books"));
   model->writing().write(titled("c1", "Held"), {}, at, nullptr);
   EXPECT_TRUE(model->writing().holds_unkept_changes());
   EXPECT_EQ(model->writing().save_trouble(), library->drafts_path());
@@ -165,7 +166,7 @@ class FailedFlushTest : public WriteTest {
     gesture();
     // A gesture written off the main thread meets the failure there.
     if (model->writing().unsaved().empty()) scheduler->run_background();
-    if (restarted) core_services::testing::FailingFlush::restart(model->collection_file("books"));
+    if (restarted) core_services::testing::FailingFlush::restart(model->context().collection_file("books"));
     scheduler->run_until_idle();
   }
   // Undo and redo of the last step, each with its tasks finished.
@@ -193,7 +194,7 @@ TEST_F(FailedFlushTest, AChangeThatMayHaveLandedIsWrittenAgainAndUndoneToWhatCam
     ASSERT_EQ(model->writing().unsaved().size(), 1u);
     EXPECT_EQ(title("c1"), old);
     if (restarted) {
-      core_services::testing::FailingFlush::restart(model->collection_file("books"));
+      core_services::testing::FailingFlush::restart(model->context().collection_file("books"));
       EXPECT_EQ(title("c1"), JSONValue(changed).canonical());
     }
 

@@ -32,7 +32,7 @@ class AppearanceModelTest : public WindowTest {
   AppLibrary::Entry entry() { return *library->entry("c1"); }
   // Cards citing photos of widths 40, 41 …, one a day from 2026-01-01; the photos' names.
   std::vector<std::string> covered(const std::string& id, int count) {
-    core_services::ImageFolder images(model->images_folder(id));
+    core_services::ImageFolder images(model->context().images_folder(id));
     Shelf lines;
     std::vector<std::string> names;
     for (int n = 0; n < count; ++n) {
@@ -40,7 +40,7 @@ class AppearanceModelTest : public WindowTest {
       lines.card("card" + std::to_string(n), "books", "2026-01-0" + std::to_string(n + 1) + "T00:00:00.000Z",
                  {{"cover", names.back()}});
     }
-    core_services::CollectionStore(model->collection_file(id), false).put_lines(lines.lines);
+    core_services::CollectionStore(model->context().collection_file(id), false).put_lines(lines.lines);
     return names;
   }
 };
@@ -156,11 +156,11 @@ TEST_F(AppearanceModelTest, TheCoversAreTheLatestCardsImagesNewestFirstAndNoneWi
   const std::vector<std::string> names = covered(id, 5);
   Shelf lines;
   lines.card("bare", "books", "2026-01-09T00:00:00.000Z", {{"title", "No cover"}});
-  core_services::CollectionStore(model->collection_file(id), false).put_lines(lines.lines);
+  core_services::CollectionStore(model->context().collection_file(id), false).put_lines(lines.lines);
 
-  EXPECT_EQ(appearance::recent_covers(model->collection_file(id)),
+  EXPECT_EQ(appearance::recent_covers(model->context().collection_file(id)),
             (std::vector<std::string>{names[4], names[3], names[2], names[1]}));
-  EXPECT_TRUE(appearance::recent_covers(model->collection_file("missing")).empty());
+  EXPECT_TRUE(appearance::recent_covers(model->context().collection_file("missing")).empty());
 }
 
 TEST_F(AppearanceModelTest, TheWindowsCoversAreDecodedOffTheMainThreadAndANewerReadingDropsTheOlder) {
@@ -183,7 +183,7 @@ TEST_F(AppearanceModelTest, TheWindowsCoversAreDecodedOffTheMainThreadAndANewerR
 
   // A card whose thumbnail is gone, and another collection read meanwhile: each is its own.
   const std::vector<std::string> names = covered(id, 4);
-  std::filesystem::remove(core_services::ImageFolder(model->images_folder(id))
+  std::filesystem::remove(core_services::ImageFolder(model->context().images_folder(id))
                               .path(names.back(), core_services::ImageFolder::Size::thumbnail));
   covers.read(id, decode_picture);
   covers.read(id, decode_picture);

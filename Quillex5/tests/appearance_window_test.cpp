@@ -168,14 +168,14 @@ TEST_F(AppearanceWindowTest, TheSidebarsCoversAreTheLatestImagesAndFollowANewRea
   wait_for_collection();
   const std::string id = entry().id;
   // Cards citing photos of widths 40, 41 …, written beside the window, one a day from 2030-01-01.
-  core_services::ImageFolder images(model().images_folder(id));
+  core_services::ImageFolder images(model().context().images_folder(id));
   testing::Shelf lines;
   lines.family("shots", "Shots", 9).field("shot", "shots", "Shot", "image", 1);
   const auto cover_cards = [&](int from, int to) {
     for (int n = from; n < to; ++n)
       lines.card("shot" + std::to_string(n), "shots", "2030-01-0" + std::to_string(n + 1) + "T00:00:00.000Z",
                  {{"shot", *images.add(core_services::testing::photo_jpeg(40 + n, 30))}});
-    core_services::CollectionStore(model().collection_file(id), false).put_lines(lines.lines);
+    core_services::CollectionStore(model().context().collection_file(id), false).put_lines(lines.lines);
   };
   const auto widths = [&] {
     std::vector<int> out;

@@ -43,7 +43,7 @@ class ArchiveFlowTest : public WindowTest {
         lines.card("more-" + std::to_string(n++), "books", "2026-01-03T00:00:00.000Z",
                    {{"cover", *images.add(photo)}});
     }
-    core_services::CollectionStore(model->collection_file(id), false).put_lines(lines.lines);
+    core_services::CollectionStore(model->context().collection_file(id), false).put_lines(lines.lines);
     library->entries.push_back({id, "Books", 2 + more_covered, std::nullopt});
     // The list of collections, whose line of the collection an archive carries.
     const std::string meta = (folder_ / "meta.sqlite").string();
@@ -67,7 +67,7 @@ class ArchiveFlowTest : public WindowTest {
   std::map<std::string, std::size_t> counts(const std::string& id) {
     std::map<std::string, std::size_t> out;
     for (const auto& [table, count] :
-         core_services::CollectionStore(model->collection_file(id), false).line_counts())
+         core_services::CollectionStore(model->context().collection_file(id), false).line_counts())
       out[table] = static_cast<std::size_t>(count);
     return out;
   }
@@ -328,7 +328,8 @@ TEST_F(ArchiveFlowTest, ACsvOfManyPartsGivesEveryCardWithAllItsValues) {
   ASSERT_EQ(library->adopted.size(), 1u);
 
   const core_services::LineState lines =
-      core_services::CollectionStore(model->collection_file(library->adopted[0].first), false).all_lines();
+      core_services::CollectionStore(model->context().collection_file(library->adopted[0].first), false)
+          .all_lines();
   const auto text = [](const core_services::JSONValue& line, const char* key) {
     const auto* member = line.find(key);
     if (!member) return std::string("<none>");

@@ -35,7 +35,7 @@ class ArchiveSheetsTest : public WindowTest {
     core_services::ImageFolder images((folder_ / "collections" / "c1.images").string());
     const std::string cover = *images.add(core_services::testing::photo_jpeg(64, 48));
     lines.card("dune", "books", "2026-01-01T00:00:00.000Z", {{"title", "Dune"}, {"cover", cover}});
-    core_services::CollectionStore(model->collection_file("c1"), false).put_lines(lines.lines);
+    core_services::CollectionStore(model->context().collection_file("c1"), false).put_lines(lines.lines);
     library->entries.push_back({"c1", "Books", 1, std::nullopt});
   }
   ~ArchiveSheetsTest() override { window.reset(); }

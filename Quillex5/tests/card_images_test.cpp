@@ -53,7 +53,6 @@ class CardImagesTest : public WindowTest {
     manager->undo();
     scheduler->run_until_idle();
   }
-
 };
 
 TEST_F(CardImagesTest, AnImageIsStoredOnceByDigestReplacedAndRemovedEachUndoneWithItsBytes) {
@@ -209,7 +208,7 @@ TEST_F(CardImagesTest, ARequestForAnotherCollectionStoresNothing) {
   model->close_collection();
   scheduler->run_until_idle();
   EXPECT_EQ(model->writing().status(), "Nothing was added: another collection was opened in the meantime.");
-  EXPECT_TRUE(core_services::CollectionStore(model->collection_file("books"), false)
+  EXPECT_TRUE(core_services::CollectionStore(model->context().collection_file("books"), false)
                   .content("c1")
                   .values.count("C") == 0);
 }

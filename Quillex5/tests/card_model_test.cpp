@@ -46,13 +46,12 @@ class CardModelTest : public WindowTest {
     return *std::ranges::find(model->collection().fields(), id, &Field::id);
   }
   core_services::CardContent stored(const std::string& card) {
-    return core_services::CollectionStore(model->collection_file("books"), false).content(card);
+    return core_services::CollectionStore(model->context().collection_file("books"), false).content(card);
   }
   bool row_shows(const std::string& card, const std::string& text) const {
     const auto& cells = std::ranges::find(model->rows().shown(), card, &CardRow::id)->cells;
     return std::ranges::find(cells, text) != cells.end();
   }
-
 };
 
 TEST_F(CardModelTest, AValueIsOneStepNamedAfterItsFieldAndRefreshesTheRow) {
@@ -148,7 +147,7 @@ TEST_F(CardModelTest, CancelCommitsTypedTextFirstAndWaitsForQueuedChanges) {
   // While another connection holds the base, the change waits in the queue: Cancel is refused.
   source.toggle_editing();
   {
-    WriteHold hold(model->collection_file("books"));
+    WriteHold hold(model->context().collection_file("books"));
     card_changes::set_value(*model, JSONValue("Held"), field("T"), std::nullopt);
     ASSERT_FALSE(model->writing().unsaved().empty());
     cancel_edition(source);
@@ -166,7 +165,7 @@ TEST_F(CardModelTest, RebaseCarriesOutsideChangesIntoTheSnapshot) {
   source.toggle_editing();
   const CardValues before = model->chosen().values();
   const CardItems items_before = model->chosen().items();
-  core_services::CollectionStore(model->collection_file("books"), false).put_lines([] {
+  core_services::CollectionStore(model->context().collection_file("books"), false).put_lines([] {
     Shelf shelf;
     shelf.at = "2026-05-01T10:00:00.000Z";
     LineState lines;
@@ -203,7 +202,8 @@ TEST_F(CardModelTest, ANewCardTakesItsDefaultsOpensOnItsTitleAndCancelPutsItInTh
   EXPECT_TRUE(model->chosen().selected().empty());
   EXPECT_EQ(manager->undo_action_name(), "move to trash");
   EXPECT_EQ(model->writing().status(), phrases::status_trashed(1));
-  const auto trashed = core_services::CollectionStore(model->collection_file("books"), false).trashed_cards();
+  const auto trashed =
+      core_services::CollectionStore(model->context().collection_file("books"), false).trashed_cards();
   EXPECT_NE(std::ranges::find(trashed, card), trashed.end());
 
   // No new card from the trash.
@@ -287,7 +287,7 @@ class TypedFieldsTest : public WindowTest {
     return *std::ranges::find(model->collection().fields(), id, &Field::id);
   }
   core_services::CardContent stored() {
-    return core_services::CollectionStore(model->collection_file("notes"), false).content("n1");
+    return core_services::CollectionStore(model->context().collection_file("notes"), false).content("n1");
   }
 };
 

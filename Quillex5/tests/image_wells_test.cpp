@@ -63,7 +63,7 @@ class ImageWellsTest : public ::testing::Test {
     card_display::use_locale("en_US");
     library = std::make_shared<TestLibrary>(folder_);
     model = AppModel::make(library, scheduler->scheduling());
-    const std::string path = model->collection_file("books");
+    const std::string path = model->context().collection_file("books");
     bridge::CollectionBase::open(path, false);
     core_services::CollectionStore(path, false).put_lines(illustrated_books().lines);
   }

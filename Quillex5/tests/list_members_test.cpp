@@ -188,7 +188,7 @@ TEST_F(ListMembersTest, EmptyingTheTrashWaitsForTheQueuedChangesFirst) {
 
   // A change held back by another connection keeps the erasure waiting.
   {
-    WriteHold hold(model->collection_file("members"));
+    WriteHold hold(model->context().collection_file("members"));
     list_members::add_cards(*model, {"c3"}, list);
     ASSERT_FALSE(model->writing().unsaved().empty());
     list_members::empty_trash(*model);

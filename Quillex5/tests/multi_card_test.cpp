@@ -44,7 +44,7 @@ class MultiCardTest : public WindowTest {
     scheduler->run_until_idle();
   }
   core_services::CardContent stored(const std::string& card) {
-    return core_services::CollectionStore(model->collection_file(*model->collection().id()), false)
+    return core_services::CollectionStore(model->context().collection_file(*model->collection().id()), false)
         .content(card);
   }
   const Field& field(const std::string& id) const {
@@ -63,7 +63,7 @@ TEST_F(MultiCardTest, AFieldSetOnFiveHundredCardsIsOneStepThatUndoesExactly) {
   ASSERT_GE(all.size(), 500u);
   const std::set<std::string> chosen(all.begin(), all.begin() + 500);
   const auto contents = [&] {
-    core_services::CollectionStore store(model->collection_file("demo"), false);
+    core_services::CollectionStore store(model->context().collection_file("demo"), false);
     std::map<std::string, core_services::CardContent> out;
     for (const std::string& card : all) out[card] = store.content(card);
     return out;
@@ -150,7 +150,7 @@ TEST_F(MultiCardTest, AFailedEditKeepsTheEditAndSaysWhy) {
   model->set_selected_cards({"c1", "c2"});
   model->part<CardCommands>().start_multi_edit();
   scheduler->run_until_idle();
-  std::filesystem::remove(model->collection_file("books"));
+  std::filesystem::remove(model->context().collection_file("books"));
   edit([&](MultiEdit& pending) { pending.values["T"] = JSONValue("Same"); });
   ASSERT_TRUE(model->chosen().multi_edit_failure());
   EXPECT_EQ(model->writing().status(), *model->chosen().multi_edit_failure());

@@ -2,8 +2,8 @@
 // saving writes the changed "role" keys as one undo step, no language model is offered here, and a model
 // plugged in is offered, asked once and its suggestions placed.
 #include "Quillex5/model/roles/role_review.hpp"
-#include "Quillex5/model/roles/roles_offered.hpp"
 
+#include "Quillex5/model/roles/roles_offered.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/store/undo_manager.hpp"
@@ -44,12 +44,11 @@ class RoleReviewTest : public WindowTest {
     throw std::runtime_error("no slot " + role);
   }
   std::optional<std::string> role_in_base(const std::string& field) {
-    const auto line =
-        core_services::CollectionStore(model->collection_file("books"), false).line("fields", field);
+    const auto line = core_services::CollectionStore(model->context().collection_file("books"), false)
+                          .line("fields", field);
     const auto* role = line ? line->find("role") : nullptr;
     return role && role->as_string() ? std::optional(*role->as_string()) : std::nullopt;
   }
-
 };
 
 TEST_F(RoleReviewTest, TheReviewOpensWithTheLabelProposalsAndSavingIsOneUndoStep) {
@@ -66,7 +65,7 @@ TEST_F(RoleReviewTest, TheReviewOpensWithTheLabelProposalsAndSavingIsOneUndoStep
   EXPECT_EQ(proposals.groups[0].samples.at("T"), (std::vector<std::string>{"Dune", "Solaris"}));
 
   // The slots hold exactly what the label proposer gives for the family's fields, in the managed order.
-  core_services::CollectionStore store(model->collection_file("books"), false);
+  core_services::CollectionStore store(model->context().collection_file("books"), false);
   const auto fields = store.fields("B", false);
   const auto by_labels = core_services::RoleProposal::by_labels(fields, {"barcode"}, shipped_roles());
   ASSERT_FALSE(by_labels.empty());
@@ -238,11 +237,11 @@ TEST(RolesOffered, FollowTheTypeAndTheCategoryAndKeepTheCurrentRoleInItsPlace) {
     made.categories = std::move(categories);
     return made;
   };
-  const std::vector<Role> catalogue = {role("title", {FieldType::Text}, {}),
-                                       role("number", {FieldType::Number}, {}),
-                                       role("people", {FieldType::Tags, FieldType::Text}, {}),
-                                       role("pages", {FieldType::Number, FieldType::Text}, {"book", "comics"}),
-                                       role("performer", {FieldType::Text}, {"music"})};
+  const std::vector<Role> catalogue = {
+      role("title", {FieldType::Text}, {}), role("number", {FieldType::Number}, {}),
+      role("people", {FieldType::Tags, FieldType::Text}, {}),
+      role("pages", {FieldType::Number, FieldType::Text}, {"book", "comics"}),
+      role("performer", {FieldType::Text}, {"music"})};
   struct Case {
     std::optional<std::string> category;
     std::optional<FieldType> type;

@@ -163,7 +163,7 @@ TEST_P(ShippedModelsTest, EachModelMakesACollectionWithItsFamiliesAndSampleCards
 
 TEST_P(ShippedModelsTest, EachFamilyOfEachModelJoinsAnOpenCollection) {
   create(std::nullopt, "Shelf");
-  const auto offered = model_families(model->library(), library->resources().models());
+  const auto offered = model_families(*model->context().library, library->resources().models());
   ASSERT_EQ(offered.size(), shipped_ids.size());
   std::size_t made = 0;
   for (const ModelFamilies& source : offered)

@@ -29,8 +29,8 @@ class SourceStatisticsTest : public WindowTest {
     for (const auto& [measure, label] : labels) fields[measure] = {field_id(label)};
     std::vector<std::string> counted;
     for (const Field& field : model->rows().source_fields()) counted.push_back(field.id);
-    return core_services::CollectionStore::statistics(model->collection_file("demo"), shown_ids(), fields,
-                                                      counted, period, today_key(scheduler->now()))
+    return core_services::CollectionStore::statistics(model->context().collection_file("demo"), shown_ids(),
+                                                      fields, counted, period, today_key(scheduler->now()))
         .report;
   }
 

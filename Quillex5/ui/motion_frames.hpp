@@ -4,7 +4,7 @@
 // every 16 ms, each drawing the values of model/motion.hpp at the clock's time. On virtual time (a manual
 // scheduler) the frames follow the test's clock. Nothing moves when the desktop turns animations off.
 //
-//   MotionFrames frames(model.scheduling(), [this] { update(); return level.moving(frames.now()); });
+//   MotionFrames frames(model.context().scheduling, [this] { update(); return level.moving(frames.now()); });
 //   level.go(1, frames.now(), EaseOut{0.12}, frames.calm());
 //   frames.start();
 //

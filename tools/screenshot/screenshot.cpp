@@ -418,7 +418,7 @@ QWidget* over(CollectionWindow& window, QWidget* dialog) {
 // The site sheet of the window, shown, with the site's texts among the resources for its publication.
 SiteSheet* open_site_sheet(CollectionWindow& window) {
   QFile::link(QUILLEX_SOURCE_DIR "/shared/strings",
-              QString::fromStdString(window.model()->library().data_folder()) + "/strings");
+              QString::fromStdString(window.model()->context().library->data_folder()) + "/strings");
   window.model()->sheets().show(Sheet::EditingSite, true);
   auto* sheet = dynamic_cast<SiteSheet*>(window.sheets()->sheet(Sheet::EditingSite));
   return sheet && wait_for([&] { return sheet->isVisible(); }) ? sheet : nullptr;
@@ -428,7 +428,7 @@ SiteSheet* open_site_sheet(CollectionWindow& window) {
 SiteSheet* open_site_sheet_to_folder(CollectionWindow& window) {
   auto* sheet = open_site_sheet(window);
   if (!sheet) return nullptr;
-  const std::string out = window.model()->library().data_folder() + "/published";
+  const std::string out = window.model()->context().library->data_folder() + "/published";
   QDir().mkpath(QString::fromStdString(out));
   sheet->sheet().edit([&](quillex::bridge::SiteSettings& settings) {
     settings.destination = quillex::bridge::SiteDestination::folder;
@@ -493,7 +493,7 @@ void write_models(const QString& resources) {
 bool show_appearance(CollectionWindow& window, const std::string& illustration, IllustrationFrame frame) {
   if (!show_family(window)) return false;
   AppModel& model = *window.model();
-  if (!model.library().set_illustration(illustration, frame, *model.collection().id())) return false;
+  if (!model.context().library->set_illustration(illustration, frame, *model.collection().id())) return false;
   IllustrationFrameView* view = window.sidebar_illustration()->frame_view();
   // Laid out: the foot of the sidebar as high as its frame.
   return wait_for([&] {
@@ -507,7 +507,7 @@ std::string exported_demo(CollectionWindow& window) {
   ArchiveFlow& flow = window.model()->part<ArchiveFlow>();
   const auto collection = flow.open_collection();
   if (!collection) return "";
-  const std::string file = window.model()->library().importing_folder() + "-demo.quillex";
+  const std::string file = window.model()->context().library->importing_folder() + "-demo.quillex";
   flow.start_export(collection->first, collection->second, file);
   if (!wait_for([&] { return flow.notice().has_value(); })) return "";
   flow.close_notice(false);
@@ -737,10 +737,11 @@ BlogButton* news_button(CollectionWindow& window, bool served = true) {
 QWidget* sources_tab(CollectionWindow& window, bool arranging, const char* shown = nullptr) {
   const auto defaults = window_defaults(window);
   for (const char* source : {"tmdb", "bdgest", "bnf"}) save_web_source_choice(*defaults, source, true);
-  add_settings_tab(
-      "sources", "Sources", [&window](const std::shared_ptr<quillex::core_services::Preferences>& with) {
-        return new WebSourcesSettings(application_web_source_world(window.model()->scheduling(), with));
-      });
+  add_settings_tab("sources", "Sources",
+                   [&window](const std::shared_ptr<quillex::core_services::Preferences>& with) {
+                     return new WebSourcesSettings(
+                         application_web_source_world(window.model()->context().scheduling, with));
+                   });
   SettingsWindow* settings = show_settings_window(defaults);
   settings->show_tab("sources");
   settings->resize(620, 720);
@@ -770,7 +771,7 @@ WebAddSheet* web_comics(CollectionWindow& window) {
       "en",
       transport,
       nullptr,
-      std::make_shared<WebPhoneRelay>(model.scheduling(), shown_defaults(), "en", transport)};
+      std::make_shared<WebPhoneRelay>(model.context().scheduling, shown_defaults(), "en", transport)};
   WebAddSheet* sheet = shown_web_sheet(window, services);
   sheet->search_field()->setText("Espadon");
   sheet->state().searching().set_query("Espadon");
@@ -1193,8 +1194,8 @@ const std::vector<State>& states() {
                       model.rows().source() && !model.rows().loading();
              }))
            return false;
-         if (!model.library().set_illustration("wines", IllustrationFrame::Thumbnail,
-                                               *model.collection().id()))
+         if (!model.context().library->set_illustration("wines", IllustrationFrame::Thumbnail,
+                                                        *model.collection().id()))
            return false;
          return wait_for([&] { return window.pane_area()->pane(0)->empty_view()->isVisible(); });
        }},
@@ -1437,7 +1438,7 @@ const std::vector<State>& states() {
          const auto collection = flow.open_collection();
          if (!collection) return false;
          flow.start_export(collection->first, collection->second,
-                           window.model()->library().importing_folder() + "-progress.quillex");
+                           window.model()->context().library->importing_folder() + "-progress.quillex");
          auto* sheet = window.exchange()->progress_sheet();
          if (!sheet) return false;
          extra = centred(window, sheet);
@@ -1453,7 +1454,8 @@ const std::vector<State>& states() {
       {"csv-preview", "the preview of a CSV file with a refused value", false,
        [](CollectionWindow& window, QWidget*& extra) {
          const QString file =
-             QFileInfo(QString::fromStdString(window.model()->library().importing_folder())).absolutePath() +
+             QFileInfo(QString::fromStdString(window.model()->context().library->importing_folder()))
+                 .absolutePath() +
              "/Films.csv";
          QFile csv(file);
          if (!csv.open(QIODevice::WriteOnly)) return false;
@@ -1472,7 +1474,7 @@ const std::vector<State>& states() {
       {"archive-refused", "the alert of a file that is no collection", false,
        [](CollectionWindow& window, QWidget*& extra) {
          const QString file =
-             QString::fromStdString(window.model()->library().importing_folder() + "-notes.bin");
+             QString::fromStdString(window.model()->context().library->importing_folder() + "-notes.bin");
          QFile notes(file);
          if (!notes.open(QIODevice::WriteOnly)) return false;
          notes.write("not a collection");

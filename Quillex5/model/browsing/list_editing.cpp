@@ -130,7 +130,7 @@ void ListEditing::set_all_families(CardList& list, bool all) const {
 std::int64_t ListEditing::count(const CardList& list) const {
   const auto& store = model_->collection().store();
   if (!store) return 0;
-  const std::string today = today_key(model_->scheduling().clock->now());
+  const std::string today = today_key(model_->context().scheduling.clock->now());
   const auto cards = attempt([&] { return store->cards(list, today); });
   return cards ? static_cast<std::int64_t>(cards->size()) : 0;
 }

@@ -49,8 +49,8 @@ void when_queue_empty(const std::weak_ptr<AppModel>& weak, std::function<void()>
     then();
     return;
   }
-  model->scheduling().main->after(Milliseconds(2000),
-                                  [weak, then = std::move(then)]() mutable { when_queue_empty(weak, then); });
+  model->context().scheduling.main->after(
+      Milliseconds(2000), [weak, then = std::move(then)]() mutable { when_queue_empty(weak, then); });
 }
 
 // The cards erased for good, and the write of their erasure when any was still in the trash.
@@ -79,7 +79,7 @@ Erasure erase_trashed(const std::string& path, const std::vector<std::string>& c
 void add_cards(AppModel& model, const std::set<std::string>& cards, const CardList& list) {
   if (cards.empty()) return;
   const auto held = model.hold_parts();
-  const std::string at = model.scheduling().clock->now_text();
+  const std::string at = model.context().scheduling.clock->now_text();
   const std::int64_t base = core_services::Instant::milliseconds(at).value_or(0);
   LineState change;
   std::int64_t position = 0;
@@ -90,7 +90,7 @@ void add_cards(AppModel& model, const std::set<std::string>& cards, const CardLi
     member.set("cardId", card);
     member.set("rank", static_cast<double>(base + position++));
     member.set("updatedAt", at);
-    member.set("updatedBy", model.device_id());
+    member.set("updatedBy", model.context().device_id);
     change.tables["listMembers"][list.id + "." + card] = JSONValue(std::move(member));
   }
   model.writing().write_undoable(change, {}, at, phrases::filled("undo.addTo", {{"name", list.name}}));
@@ -102,11 +102,11 @@ void add_cards(AppModel& model, const std::set<std::string>& cards, const CardLi
 void remove_cards(AppModel& model, const std::set<std::string>& cards, const CardList& list) {
   if (cards.empty()) return;
   const auto held = model.hold_parts();
-  const std::string at = model.scheduling().clock->now_text();
+  const std::string at = model.context().scheduling.clock->now_text();
   LineState change;
   for (const std::string& card : cards)
     change.tombstones[LineState::key("listMembers", list.id + "." + card)] =
-        core_services::Tombstone{at, model.device_id(), false};
+        core_services::Tombstone{at, model.context().device_id, false};
   model.writing().write_undoable(change, {}, at, phrases::filled("undo.removeFrom", {{"name", list.name}}));
   model.writing().set_status(
       phrases::status_cards_removed(static_cast<std::int64_t>(cards.size()), list.name));
@@ -117,7 +117,7 @@ void remove_cards(AppModel& model, const std::set<std::string>& cards, const Car
 void restore_from_trash(AppModel& model, const std::set<std::string>& cards) {
   if (!model.collection().store() || cards.empty()) return;
   const auto held = model.hold_parts();
-  const std::string at = model.scheduling().clock->now_text();
+  const std::string at = model.context().scheduling.clock->now_text();
   LinePatch patch;
   for (const std::string& card : cards) patch.set("cards", card, "trashedAt", JSONValue());
   model.writing().write_undoable(LineState{}, patch, at, phrases::text("undo.outOfTrash"));
@@ -152,8 +152,8 @@ void empty_trash(AppModel& model) {
   if (!trashed || trashed->empty()) return;
   const auto collection = model.collection().id();
   if (!collection) return;
-  const std::string path = model.collection_file(*collection);
-  const std::string device = model.device_id();
+  const std::string path = model.context().collection_file(*collection);
+  const std::string device = model.context().device_id;
   // Text still being typed is written before the cards go.
   typed_text::Fields::shared().commit_all();
   const std::weak_ptr<AppModel> weak = model.weak_from_this();
@@ -162,26 +162,28 @@ void empty_trash(AppModel& model) {
     if (!held_model) return;
     AppModel& window = *held_model;
     window.sheets().set_busy(true);
-    const std::string at = window.scheduling().clock->now_text();
+    const std::string at = window.context().scheduling.clock->now_text();
     const auto work = [=] { return attempt([&] { return erase_trashed(path, cards, at, device); }); };
-    hand_off(window.scheduling(), weak, new_task(), work, [weak, collection](Outcome<Erasure> erasure) {
-      const auto model = weak.lock();
-      if (!model) return;
-      const auto held = model->hold_parts();
-      const Outcome<void> erased =
-          erasure ? model->writing().take_attempt(*collection, std::move(erasure->attempt), nullptr)
-                  : Outcome<void>(std::unexpect, erasure.error());
-      if (!erased) {
-        model->writing().set_status(phrases::filled("status.saveFailed", {{"error", erased.error().text}}));
-      } else {
-        if (model->collection().id() == collection) {
-          model->set_selected_cards({});
-          model->writing().set_status(phrases::status_cards_erased(erasure->count));
-          model->refresh_content(false);
-        }
-      }
-      model->sheets().set_busy(false);
-    });
+    hand_off(window.context().scheduling, weak, new_task(), work,
+             [weak, collection](Outcome<Erasure> erasure) {
+               const auto model = weak.lock();
+               if (!model) return;
+               const auto held = model->hold_parts();
+               const Outcome<void> erased =
+                   erasure ? model->writing().take_attempt(*collection, std::move(erasure->attempt), nullptr)
+                           : Outcome<void>(std::unexpect, erasure.error());
+               if (!erased) {
+                 model->writing().set_status(
+                     phrases::filled("status.saveFailed", {{"error", erased.error().text}}));
+               } else {
+                 if (model->collection().id() == collection) {
+                   model->set_selected_cards({});
+                   model->writing().set_status(phrases::status_cards_erased(erasure->count));
+                   model->refresh_content(false);
+                 }
+               }
+               model->sheets().set_busy(false);
+             });
   });
 }
 

@@ -185,7 +185,7 @@ void BuildEdits::back_to_vertical() {
   const std::string at = steps.now();
   LineState change;
   change.tombstones[LineState::key("layouts", LayoutKind(LayoutKind::Compact).id(id))] =
-      core_services::Tombstone{at, model_.device_id(), false};
+      core_services::Tombstone{at, model_.context().device_id, false};
   const auto held = model_.hold_parts();
   builder_.select(std::nullopt);
   builder_.set_tab(0);

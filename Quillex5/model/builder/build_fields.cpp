@@ -70,7 +70,7 @@ void BuildFields::new_field(FieldType type, std::int64_t x, std::int64_t y) {
   line.set("type", std::string(type.name()));
   line.set("rank", highest ? *highest + 1 : 1.0);
   line.set("updatedAt", at);
-  line.set("updatedBy", model_.device_id());
+  line.set("updatedBy", model_.context().device_id);
   change.tables["fields"][id] = std::move(line);
   const auto index = layout.add(LayoutItem::Content::field(id), builder.current_tab(), x, y);
   change.tables["layouts"][builder.kind().id(family)] = steps.layout_line(layout, family, at);
@@ -293,7 +293,7 @@ std::string BuildFields::preview(const Field& field) const {
   }
   const auto value = chosen.values().find(field.id);
   if (value == chosen.values().end()) return {};
-  return card_display::display_text(value->second, type, field.role, model_.library().currency());
+  return card_display::display_text(value->second, type, field.role, model_.context().library->currency());
 }
 
 std::optional<std::string> BuildFields::category(const std::string& family) const {

@@ -72,13 +72,13 @@ BuildSnapshot BuildSteps::snapshot(const std::optional<std::string>& family) con
   return out;
 }
 
-std::string BuildSteps::now() const { return model_.scheduling().clock->now_text(); }
+std::string BuildSteps::now() const { return model_.context().scheduling.clock->now_text(); }
 
 JSONValue BuildSteps::layout_line(const CardLayout& layout, const std::string& family,
                                   const std::string& at) const {
   JSONValue line = JSONValue::from(layout.line(family));
   line.as_object()->set("updatedAt", at);
-  line.as_object()->set("updatedBy", model_.device_id());
+  line.as_object()->set("updatedBy", model_.context().device_id);
   return line;
 }
 
@@ -124,7 +124,7 @@ void BuildSteps::restore(const BuildSnapshot& snapshot, const std::set<std::stri
   const BuildSnapshot target = snapshot.narrowed(touched);
   const BuildSnapshot current = this->snapshot(snapshot.family).narrowed(touched);
   const std::string at = now();
-  const std::string& by = model_.device_id();
+  const std::string& by = model_.context().device_id;
   LineState change;
   for (const LayoutKind kind : {LayoutKind(LayoutKind::Wide), LayoutKind(LayoutKind::Compact)}) {
     const bool wide = kind == LayoutKind::Wide;

@@ -276,7 +276,7 @@ void Builder::mark_created(std::size_t item) {
     notices_.note(BuilderChange::Created);
   }
   std::weak_ptr<AppModel> weak = model_.shared_from_this();
-  created_end_ = model_.scheduling().main->after(created_mark_lasts, [weak, this, item] {
+  created_end_ = model_.context().scheduling.main->after(created_mark_lasts, [weak, this, item] {
     const auto held_model = weak.lock();
     if (!held_model || created_ != item) return;
     const NoticeHold held(notices_);

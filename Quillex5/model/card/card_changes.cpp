@@ -29,7 +29,7 @@ void set_value(AppModel& model, const std::optional<JSONValue>& value, const Fie
                const std::optional<std::string>& card) {
   const auto target = single_card(model, card);
   if (!target) return;
-  const std::string at = model.scheduling().clock->now_text();
+  const std::string at = model.context().scheduling.clock->now_text();
   model.writing().write_undoable(card_lines::value_change(model, value, *target, field, at), {}, at,
                                  typing_name(field));
   card_rows::refresh_row(model, *target);
@@ -39,7 +39,7 @@ void set_items(AppModel& model, const std::vector<std::string>& texts, const Fie
                const std::optional<std::string>& card) {
   const auto target = single_card(model, card);
   if (!target || !model.collection().store()) return;
-  const std::string at = model.scheduling().clock->now_text();
+  const std::string at = model.context().scheduling.clock->now_text();
   model.writing().write_undoable(card_lines::items_change(model, texts, *target, field.id, at), {}, at,
                                  typing_name(field));
   card_rows::refresh_row(model, *target);
@@ -59,7 +59,7 @@ bool save_edition(AppModel& model, const CardEdition& edition, const CardValues&
     const auto found = types.find(id);
     return found == types.end() ? std::nullopt : found->second;
   };
-  const std::string at = model.scheduling().clock->now_text();
+  const std::string at = model.context().scheduling.clock->now_text();
   LineState change;
   std::set<std::string> images;
 
@@ -98,7 +98,7 @@ bool save_edition(AppModel& model, const CardEdition& edition, const CardValues&
 
   if (change.line_count() == 0) return true;
   if (const auto& collection = model.collection().id(); collection && !images.empty()) {
-    const core_services::ImageFolder folder(model.images_folder(*collection));
+    const core_services::ImageFolder folder(model.context().images_folder(*collection));
     const bool missing = std::ranges::any_of(images, [&](const std::string& name) {
       return !folder.has(name, core_services::ImageFolder::Size::large);
     });
@@ -115,9 +115,9 @@ bool save_edition(AppModel& model, const CardEdition& edition, const CardValues&
 void trash(AppModel& model, const std::set<std::string>& cards) {
   const auto collection = model.collection().id();
   if (cards.empty() || !collection) return;
-  const std::string path = model.collection_file(*collection);
-  const std::string device = model.device_id();
-  const std::string at = model.scheduling().clock->now_text();
+  const std::string path = model.context().collection_file(*collection);
+  const std::string device = model.context().device_id;
+  const std::string at = model.context().scheduling.clock->now_text();
   model.sheets().set_busy(true);
   const auto work = [=] {
     return attempt([&] {
@@ -127,7 +127,7 @@ void trash(AppModel& model, const std::set<std::string>& cards) {
       return Writing::write_once(store, LineState{}, std::move(patch), at, device, true);
     });
   };
-  hand_off(model.scheduling(), model.weak_from_this(), new_task(), work,
+  hand_off(model.context().scheduling, model.weak_from_this(), new_task(), work,
            [&model, cards, collection](Outcome<Writing::Attempt> attempt) {
              const auto held = model.hold_parts();
              auto record = std::make_shared<UndoRecord>();

@@ -165,7 +165,7 @@ void CardCommands::start_multi_edit() {
 
 std::string CardCommands::collection_file() const {
   const auto& id = model_.collection().id();
-  return id ? model_.collection_file(*id) : std::string();
+  return id ? model_.context().collection_file(*id) : std::string();
 }
 
 void CardCommands::summarize_chosen() {
@@ -189,15 +189,15 @@ void CardCommands::apply_multi_edit() {
   if (edit.is_empty() || !collection) return;
   const std::vector<std::string> cards(chosen.selected().begin(), chosen.selected().end());
   const auto count = static_cast<std::int64_t>(cards.size());
-  const std::string path = model_.collection_file(*collection);
-  const std::string device = model_.device_id();
-  const std::string at = model_.scheduling().clock->now_text();
+  const std::string path = model_.context().collection_file(*collection);
+  const std::string device = model_.context().device_id;
+  const std::string at = model_.context().scheduling.clock->now_text();
   const auto held = model_.hold_parts();
   model_.sheets().set_busy(true);
   chosen.set_multi_edit_failure(std::nullopt);
   model_.writing().set_status(phrases::status_editing(count));
   hand_off(
-      model_.scheduling(), model_.weak_from_this(), new_task(),
+      model_.context().scheduling, model_.weak_from_this(), new_task(),
       [edit, cards, path, at, device] {
         return attempt([&] {
           return Writing::write_once(

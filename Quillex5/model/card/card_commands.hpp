@@ -52,7 +52,7 @@ class CardCommands final : public NoticedPart<CardCommandsChange> {
   const SourceRows& rows() const { return model_.rows(); }
   const Sheets& sheets() const { return model_.sheets(); }
   Writing& writing() { return model_.writing(); }
-  const Scheduling& scheduling() const { return model_.scheduling(); }
+  const Scheduling& scheduling() const { return model_.context().scheduling; }
   // The window's chosen card, as the card pane shows it.
   CardSource& pane_card() { return *pane_card_; }
 

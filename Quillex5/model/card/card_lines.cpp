@@ -18,7 +18,7 @@ JSONValue marked(JSONValue::Object line, const std::string& device, const std::s
   return JSONValue(std::move(line));
 }
 JSONValue marked(JSONValue::Object line, const AppModel& model, const std::string& at) {
-  return marked(std::move(line), model.device_id(), at);
+  return marked(std::move(line), model.context().device_id, at);
 }
 
 core_services::Tombstone tombstone(const std::string& device, const std::string& at) {
@@ -28,7 +28,7 @@ core_services::Tombstone tombstone(const std::string& device, const std::string&
   return gone;
 }
 core_services::Tombstone tombstone(const AppModel& model, const std::string& at) {
-  return tombstone(model.device_id(), at);
+  return tombstone(model.context().device_id, at);
 }
 
 // Spaces and tabs off both ends; line breaks stay.
@@ -46,7 +46,7 @@ std::string item_id(const std::string& card, const std::string& field, const std
 
 LineState value_change(const AppModel& model, const std::optional<JSONValue>& value, const std::string& card,
                        const Field& field, const std::string& at) {
-  return value_change(model.device_id(), value, card, field.id, at);
+  return value_change(model.context().device_id, value, card, field.id, at);
 }
 
 LineState value_change(const std::string& device, const std::optional<JSONValue>& value,

@@ -106,13 +106,13 @@ void new_card(AppModel& model, const std::string& family) {
   if (!collection.family()) return;
 
   const std::string card = uuid::new_();
-  const std::string at = model.scheduling().clock->now_text();
+  const std::string at = model.context().scheduling.clock->now_text();
   LineState change;
   JSONValue::Object line;
   line.set("familyId", collection.family()->id);
   line.set("createdAt", at);
   line.set("updatedAt", at);
-  line.set("updatedBy", model.device_id());
+  line.set("updatedBy", model.context().device_id);
   change.tables["cards"][card] = JSONValue(std::move(line));
   add_defaults(change, model, card, collection.fields(), at);
   if (const auto list = model.current_list(); list && list->kind == model::lists::ListKind::Simple) {
@@ -121,7 +121,7 @@ void new_card(AppModel& model, const std::string& family) {
     member.set("cardId", card);
     member.set("rank", static_cast<double>(core_services::Instant::milliseconds(at).value_or(0)));
     member.set("updatedAt", at);
-    member.set("updatedBy", model.device_id());
+    member.set("updatedBy", model.context().device_id);
     change.tables["listMembers"][list->id + "." + card] = JSONValue(std::move(member));
   }
   model.writing().write_undoable(change, {}, at, phrases::text("undo.newCard"));

@@ -59,7 +59,7 @@ std::shared_ptr<FloatingCard> FloatingCard::make(const std::shared_ptr<AppModel>
 
 FloatingCard::~FloatingCard() {
   if (editing_card_)
-    if (const auto app = app_.lock()) app->library().note_editing(false, this);
+    if (const auto app = app_.lock()) app->context().library->note_editing(false, this);
 }
 
 std::vector<Observers::Token> FloatingCard::observe(const std::function<void(CardNotice)>& notice) const {
@@ -190,7 +190,7 @@ void FloatingCard::set_editing_card(bool editing) {
   change(edition_entry_, editing && shown_card_
                              ? std::optional(CardEdition{*shown_card_, card_values_, card_items_, false})
                              : std::nullopt);
-  if (const auto app = app_.lock()) app->library().note_editing(editing, this);
+  if (const auto app = app_.lock()) app->context().library->note_editing(editing, this);
 }
 
 void FloatingCard::toggle_editing() {

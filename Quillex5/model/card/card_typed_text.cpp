@@ -40,11 +40,11 @@ std::string draft_key(const Field& field, const std::string& card) { return card
 void keep_content(const Content& content, const Field& field, const std::string& card, AppModel& model) {
   const auto& collection = model.collection().id();
   if (!collection || content.kind == Content::Kind::Refused) return;
-  const std::string at = model.scheduling().clock->now_text();
+  const std::string at = model.context().scheduling.clock->now_text();
   const LineState change = content.kind == Content::Kind::Items
                                ? card_lines::items_change(model, content.items, card, field.id, at)
                                : card_lines::value_change(model, content.value, card, field, at);
-  if (const auto drafts = model.library().drafts())
+  if (const auto drafts = model.context().library->drafts())
     attempt([&] { drafts->keep(change.json().canonical(), at, *collection, draft_key(field, card)); });
 }
 
@@ -133,7 +133,7 @@ void keep_value(const std::optional<JSONValue>& value, const Field& field, const
 
 void forget(const Field& field, const std::string& card, AppModel& model) {
   const auto& collection = model.collection().id();
-  const auto drafts = model.library().drafts();
+  const auto drafts = model.context().library->drafts();
   if (!collection || !drafts) return;
   attempt([&] { drafts->forget(*collection, draft_key(field, card)); });
 }
@@ -249,8 +249,8 @@ void read_known_values(AppModel& model, const Field& field, std::function<void(s
   const auto collection = model.collection().id();
   if (!collection) return;
   hand_off(
-      model.scheduling(), model.weak_from_this(), new_task(),
-      [path = model.collection_file(*collection), field] {
+      model.context().scheduling, model.weak_from_this(), new_task(),
+      [path = model.context().collection_file(*collection), field] {
         return attempt([&] { return known_values(path, field); });
       },
       [then = std::move(then)](Outcome<std::vector<Known>> known) {

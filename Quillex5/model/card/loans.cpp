@@ -101,12 +101,12 @@ void change(AppModel& model, const std::set<std::string>& cards, const std::stri
   const auto collection = model.collection().id();
   if (cards.empty() || shows_trash(model) || !collection) return;
   typed_text::Fields::shared().commit_all();
-  const std::string path = model.collection_file(*collection);
-  const std::string device = model.device_id();
-  const std::string at = model.scheduling().clock->now_text();
+  const std::string path = model.context().collection_file(*collection);
+  const std::string device = model.context().device_id;
+  const std::string at = model.context().scheduling.clock->now_text();
   model.sheets().set_busy(true);
   hand_off(
-      model.scheduling(), model.weak_from_this(), new_task(),
+      model.context().scheduling, model.weak_from_this(), new_task(),
       [=] { return attempt([&] { return rewrite(path, cards, at, device, change); }); },
       [&model, collection, undo_name, status = std::move(status)](Outcome<Rewritten> rewritten) {
         const auto held = model.hold_parts();
@@ -128,7 +128,7 @@ void change(AppModel& model, const std::set<std::string>& cards, const std::stri
 }
 
 bool is_late(const AppModel& model, const std::optional<JSONValue>& value) {
-  return Loan::of(value).is_late(today_key(model.scheduling().clock->now()));
+  return Loan::of(value).is_late(today_key(model.context().scheduling.clock->now()));
 }
 
 void lend(AppModel& model, const std::set<std::string>& cards, const std::string& borrower,

@@ -162,7 +162,7 @@ bool ArchiveFlow::reported(std::int64_t done, std::int64_t total) {
 std::optional<std::pair<std::string, std::string>> ArchiveFlow::open_collection() const {
   const auto id = model_.collection().id();
   if (!id) return std::nullopt;
-  const auto entry = model_.library().entry(*id);
+  const auto entry = model_.context().library->entry(*id);
   if (!entry) return std::nullopt;
   return std::pair(entry->id, entry->name);
 }
@@ -173,7 +173,7 @@ std::string ArchiveFlow::proposed_file_name(const std::string& name) const {
 
 std::optional<core_services::ImportFormat> ArchiveFlow::import_format(std::string_view format) const {
   namespace formats = core_services::ImportFormats;
-  const auto resources = model_.library().resources();
+  const auto resources = model_.context().library->resources();
   if (!resources) return std::nullopt;
   try {
     for (auto& offered : formats::shipped(*resources, formats::platform))
@@ -239,7 +239,7 @@ void ArchiveFlow::show_count(const std::weak_ptr<ArchiveProgress>& progress, con
 template <class Work, class Then>
 void ArchiveFlow::hand_off_counted(const std::shared_ptr<ArchiveProgress>& progress, Work work, Then then) {
   hand_off<Count>(
-      model_.scheduling(), model_.weak_from_this(), new_task(),
+      model_.context().scheduling, model_.weak_from_this(), new_task(),
       [work = std::move(work)](const Counts& counts) mutable {
         auto counted = [&] { return work(counts); };
         return attempted(counted);
@@ -262,7 +262,7 @@ void ArchiveFlow::start_export(const std::string& id, const std::string& name,
 // and lacking images ask first.
 void ArchiveFlow::export_lacking(const std::string& id, const std::string& name,
                                  std::shared_ptr<ArchiveProgress> progress, std::function<void()> write) {
-  model_.library().cloud_images().fetch_all_large(
+  model_.context().library->cloud_images().fetch_all_large(
       id,
       [this, alive = model_.weak_from_this(), shown = std::weak_ptr(progress)](std::int64_t done,
                                                                                std::int64_t total) {
@@ -278,14 +278,16 @@ void ArchiveFlow::export_lacking(const std::string& id, const std::string& name,
 
 void ArchiveFlow::count_lacking(const std::string& id, const std::string& name,
                                 std::shared_ptr<ArchiveProgress> progress, std::function<void()> write) {
-  const std::string base = model_.collection_file(id);
-  const std::string images = (fs::path(model_.library().collections_folder()) / (id + ".images")).string();
+  const std::string base = model_.context().collection_file(id);
+  const std::string images =
+      (fs::path(model_.context().library->collections_folder()) / (id + ".images")).string();
   auto work = [base, images] {
     return core_services::ArchiveCore::lacking_images(core_services::CollectionStore(base, true),
                                                       core_services::ImageFolder(images));
   };
   hand_off(
-      model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
+      model_.context().scheduling, model_.weak_from_this(), new_task(),
+      [work]() mutable { return attempted(work); },
       [this, progress, write = std::move(write), name](Attempted<std::vector<std::string>> lacking) {
         if (!lacking.value) return end_export(lacking.failure, "", "");
         if (progress->stop->is_stopped()) return end(std::nullopt);
@@ -310,7 +312,7 @@ void ArchiveFlow::write_archive(const std::string& id, const std::string& name,
   progress->detail = phrases::text("archive.writing");
   notices_.note(ArchiveFlowChange::Progress);
   core_services::JSONObject collection;
-  if (const auto meta = model_.library().meta()) {
+  if (const auto meta = model_.context().library->meta()) {
     try {
       if (const auto line = meta->line("collections", id); line && line->as_object())
         collection = *line->as_object();
@@ -318,10 +320,11 @@ void ArchiveFlow::write_archive(const std::string& id, const std::string& name,
     }
   }
   const core_services::ArchiveCore::WriteRequest request{
-      destination, std::move(collection), "linux",
-      "",          model_.device_id(),    model_.scheduling().clock->now_text()};
-  auto work = [base = model_.collection_file(id),
-               images = (fs::path(model_.library().collections_folder()) / (id + ".images")).string(),
+      destination, std::move(collection),      "linux",
+      "",          model_.context().device_id, model_.context().scheduling.clock->now_text()};
+  auto work = [base = model_.context().collection_file(id),
+               images =
+                   (fs::path(model_.context().library->collections_folder()) / (id + ".images")).string(),
                request, stop = progress->stop](const Counts& counts) {
     return core_services::ArchiveCore::write(
         core_services::CollectionStore(base, true), core_services::ImageFolder(images), request,
@@ -388,14 +391,14 @@ void ArchiveFlow::write_csv(const std::string& id, const std::string& name, cons
                             bridge::CsvSeparator separator, std::shared_ptr<ArchiveProgress> progress) {
   progress->detail.clear();
   notices_.note(ArchiveFlowChange::Progress);
-  auto work = [base = model_.collection_file(id),
-               images = (fs::path(model_.library().collections_folder()) / (id + ".images")).string(), name,
-               folder, separator, language = AppLanguage::current(),
-               stop = progress->stop](const Counts& counts) {
-    return core_services::CsvBridge::write(
-        core_services::CollectionStore(base, true), core_services::ImageFolder(images), name, folder,
-        separator, language, counting(counts, "csv.progress"), [stop] { return stop->is_stopped(); });
-  };
+  auto work =
+      [base = model_.context().collection_file(id),
+       images = (fs::path(model_.context().library->collections_folder()) / (id + ".images")).string(), name,
+       folder, separator, language = AppLanguage::current(), stop = progress->stop](const Counts& counts) {
+        return core_services::CsvBridge::write(
+            core_services::CollectionStore(base, true), core_services::ImageFolder(images), name, folder,
+            separator, language, counting(counts, "csv.progress"), [stop] { return stop->is_stopped(); });
+      };
   hand_off_counted(progress, std::move(work), [this, name, folder](Attempted<bridge::CsvWritten> written) {
     if (written.value) {
       ArchiveNotice done = titled(phrases::filled("csv.exported", {{"name", name}}));
@@ -407,11 +410,11 @@ void ArchiveFlow::write_csv(const std::string& id, const std::string& name, cons
 }
 
 void ArchiveFlow::open(const std::string& path, std::optional<std::string> chosen) {
-  auto work = [path, chosen, resources = model_.library().resources(), language = AppLanguage::current()] {
-    return make_preview(path, chosen, resources, language);
-  };
+  auto work = [path, chosen, resources = model_.context().library->resources(),
+               language = AppLanguage::current()] { return make_preview(path, chosen, resources, language); };
   hand_off(
-      model_.scheduling(), model_.weak_from_this(), new_task(), [work]() mutable { return attempted(work); },
+      model_.context().scheduling, model_.weak_from_this(), new_task(),
+      [work]() mutable { return attempted(work); },
       [this](Attempted<ArchivePreview> made) {
         if (made.value) {
           preview_ = std::move(made.value);
@@ -434,7 +437,8 @@ void ArchiveFlow::import_preview(ArchivePreview preview, bool accepting_loss) {
   if (preview.format != core_services::ImportFormats::quillex5) return import_source(std::move(preview));
   const std::string name = preview.manifest.name();
   auto progress = begin(import_title(name), "");
-  const std::string staging = (fs::path(model_.library().importing_folder()) / uuid::new_()).string();
+  const std::string staging =
+      (fs::path(model_.context().library->importing_folder()) / uuid::new_()).string();
   auto work = [staging, path = preview.path, accepting_loss, stop = progress->stop,
                codec = codec_](const Counts& counts) {
     fs::create_directories(fs::path(staging) / "images");
@@ -486,10 +490,12 @@ std::shared_ptr<boundary::WebTransport> ArchiveFlow::web_transport() {
 void ArchiveFlow::import_source(ArchivePreview preview) {
   const std::string name = preview.manifest.name();
   auto progress = begin(import_title(name), "");
-  const std::string staging = (fs::path(model_.library().importing_folder()) / uuid::new_()).string();
-  auto work = [staging, preview, resources = model_.library().resources(), language = AppLanguage::current(),
-               at = model_.scheduling().clock->now_text(), by = model_.device_id(), stop = progress->stop,
-               runner = model_.scheduling().background, web = web_transport()](const Counts& counts) {
+  const std::string staging =
+      (fs::path(model_.context().library->importing_folder()) / uuid::new_()).string();
+  auto work = [staging, preview, resources = model_.context().library->resources(),
+               language = AppLanguage::current(), at = model_.context().scheduling.clock->now_text(),
+               by = model_.context().device_id, stop = progress->stop,
+               runner = model_.context().scheduling.background, web = web_transport()](const Counts& counts) {
     const auto images = counting(counts, "archive.progress");
     const auto files = counting(counts, "archive.progressFiles");
     const auto reader = core_services::ImportReader::of(preview.format);
@@ -547,8 +553,8 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
 // The new collection joins the library and opens in this window; false when adopting it failed the import.
 bool ArchiveFlow::adopt_and_open(const std::string& staging, core_services::JSONObject line) {
   const fs::path folder(staging);
-  const auto adopted = model_.library().adopt((folder / "base.sqlite").string(), (folder / "images").string(),
-                                              std::move(line));
+  const auto adopted = model_.context().library->adopt((folder / "base.sqlite").string(),
+                                                       (folder / "images").string(), std::move(line));
   if (!adopted) {
     fail_import(std::make_exception_ptr(std::runtime_error(adopted.error())), staging);
     return false;

@@ -74,7 +74,7 @@ bool ImportChoices::matches(const std::string& query, const std::vector<std::str
 void ImportChoices::show() {
   const auto held = hold();
   formats_.clear();
-  if (const auto resources = model_.library().resources()) {
+  if (const auto resources = model_.context().library->resources()) {
     try {
       for (auto& format : formats::shipped(*resources, formats::platform))
         if (!format.is_the_app && format_name(format.id)) formats_.push_back(std::move(format));
@@ -181,11 +181,11 @@ void ImportChoices::search(const core_services::ImportFormat& format) {
   chosen_found_.reset();
   set_page(Page::searching);
   const std::uint64_t search = ++searches_;
-  const auto resources = model_.library().resources();
+  const auto resources = model_.context().library->resources();
   std::unordered_map<std::string, std::string> environment;
   if (const char* home = std::getenv("HOME")) environment["HOME"] = home;
   hand_off(
-      model_.scheduling(), model_.weak_from_this(), new_task(),
+      model_.context().scheduling, model_.weak_from_this(), new_task(),
       [id = format.id, resources, environment] {
         std::vector<FoundCollection> found;
         if (!resources) return found;

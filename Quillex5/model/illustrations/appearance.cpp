@@ -27,7 +27,8 @@ struct Look {
 // Puts `look` on the collection and registers the step that puts `other` back, under `steps`.
 void put_look(AppModel& model, const std::string& collection, const Look& look, const Look& other,
               const std::string& name, const std::shared_ptr<const char>& steps) {
-  if (auto written = model.library().set_illustration(look.illustration, look.frame, collection); !written)
+  if (auto written = model.context().library->set_illustration(look.illustration, look.frame, collection);
+      !written)
     return model.writing().set_save_trouble(written.error());
   if (look.illustration == other.illustration && look.frame == other.frame) return;
   model.writing().register_step(
@@ -43,7 +44,7 @@ void put_look(AppModel& model, const std::string& collection, const Look& look, 
 std::optional<AppLibrary::Entry> window_entry(const AppModel& model) {
   const auto& id = model.collection().id();
   if (!id) return std::nullopt;
-  auto entry = model.library().entry(*id);
+  auto entry = model.context().library->entry(*id);
   if (entry && entry->trashed_at) return std::nullopt;
   return entry;
 }
@@ -127,7 +128,7 @@ AppearanceSheet::AppearanceSheet(std::shared_ptr<AppModel> model, std::string co
     : model_(std::move(model)), collection_id_(std::move(collection_id)) {}
 
 std::optional<AppLibrary::Entry> AppearanceSheet::entry() const {
-  auto entry = model_->library().entry(collection_id_);
+  auto entry = model_->context().library->entry(collection_id_);
   if (entry && entry->trashed_at) return std::nullopt;
   return entry;
 }
@@ -162,8 +163,8 @@ void AppearanceSheet::cancel() {
   if (opened_) {
     const auto now = entry();
     if (!now || now->illustration != opened_->illustration || now->frame != opened_->frame)
-      if (auto written =
-              model_->library().set_illustration(opened_->illustration, opened_->frame, collection_id_);
+      if (auto written = model_->context().library->set_illustration(opened_->illustration, opened_->frame,
+                                                                     collection_id_);
           !written)
         model_->writing().set_save_trouble(written.error());
   }
@@ -177,7 +178,8 @@ void AppearanceSheet::done() { close(); }
 void AppearanceSheet::write(const std::optional<std::string>& illustration, appearance::Frame frame) {
   const auto before = entry();
   if (!before) {
-    if (auto written = model_->library().set_illustration(illustration, frame, collection_id_); !written)
+    if (auto written = model_->context().library->set_illustration(illustration, frame, collection_id_);
+        !written)
       model_->writing().set_save_trouble(written.error());
     return;
   }

@@ -75,10 +75,10 @@ class AppearanceSheet {
 
   const std::string& collection_id() const { return collection_id_; }
   // The catalogue of pictures the sheet offers.
-  const Illustrations& illustrations() const { return model_->library().illustrations(); }
+  const Illustrations& illustrations() const { return model_->context().library->illustrations(); }
   // Tells `notice` each time the library's list changes: the collection's entry may have.
   [[nodiscard]] Observers::Token observe(std::function<void()> notice) const {
-    return model_->library().observe_entries(std::move(notice));
+    return model_->context().library->observe_entries(std::move(notice));
   }
   // The collection's entry now; none once it left the library's list.
   std::optional<AppLibrary::Entry> entry() const;

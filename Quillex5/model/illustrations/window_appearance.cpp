@@ -4,14 +4,15 @@
 namespace quillex::app {
 
 WindowAppearance::WindowAppearance(AppModel& model) : model_(model) {
-  tokens_ = {model_.library().observe_entries([this] { notices_.note(WindowAppearanceChange::Entry); }),
-             model_.collection().observe(
-                 [this](CollectionChanges) { notices_.note(WindowAppearanceChange::Entry); }),
-             model_.rows().observe([this](RowsChanges changed) {
-               if (!changed.has(RowsChange::Read)) return;
-               ++readings_;
-               notices_.note(WindowAppearanceChange::Rows);
-             })};
+  tokens_ = {
+      model_.context().library->observe_entries([this] { notices_.note(WindowAppearanceChange::Entry); }),
+      model_.collection().observe(
+          [this](CollectionChanges) { notices_.note(WindowAppearanceChange::Entry); }),
+      model_.rows().observe([this](RowsChanges changed) {
+        if (!changed.has(RowsChange::Read)) return;
+        ++readings_;
+        notices_.note(WindowAppearanceChange::Rows);
+      })};
 }
 
 std::string WindowAppearance::covers_version() const {

@@ -33,7 +33,7 @@ class WindowAppearance final : public NoticedPart<WindowAppearanceChange> {
   void open_sheet() { appearance::open_sheet(model_); }
   // What makes the covers be read again: for covers, the readings of the rows so far and their count.
   std::string covers_version() const;
-  const Illustrations& illustrations() const { return model_.library().illustrations(); }
+  const Illustrations& illustrations() const { return model_.context().library->illustrations(); }
 
  private:
   AppModel& model_;

@@ -177,7 +177,7 @@ void clear_leaving_status(AppModel& model) {
 std::optional<std::string> folder_path(const AppModel& model) {
   const auto& id = model.collection().id();
   if (!id) return std::nullopt;
-  return model.images_folder(*id);
+  return model.context().images_folder(*id);
 }
 
 bool is_gallery(const Field& field) { return field.kind() == model::schema::FieldType::Gallery; }
@@ -188,7 +188,7 @@ std::optional<std::string> image_path(const AppModel& model, const std::string& 
   const ImageFolder folder(*directory);
   if (size == Size::thumbnail || folder.has(name, Size::large)) return folder.path(name, size);
   // The thumbnail stands in while the large size comes from the account; the window is told when it came.
-  model.library().cloud_images().start_fetching_large(name, *model.collection().id());
+  model.context().library->cloud_images().start_fetching_large(name, *model.collection().id());
   return folder.path(name, folder.has(name, Size::thumbnail) ? Size::thumbnail : Size::large);
 }
 
@@ -201,7 +201,7 @@ void with_large_image(AppModel& model, const std::string& name, std::function<vo
   if (folder.has(name, Size::large)) return action(folder.path(name, Size::large));
   const std::string kept = model.writing().status();
   model.writing().set_status(phrases::text("image.reading"));
-  model.library().cloud_images().large_image(
+  model.context().library->cloud_images().large_image(
       name, *id,
       [weak = model.weak_from_this(), collection = *id, kept, missing = std::move(missing),
        action = std::move(action)](std::optional<std::string> path) {
@@ -272,7 +272,7 @@ void put_images(AppModel& model, std::vector<ImageInput> inputs, const Field& fi
   model.writing().set_status(phrases::image_reducing(static_cast<std::int64_t>(inputs.size())));
   auto shared = std::make_shared<const std::vector<ImageInput>>(std::move(inputs));
   hand_off(
-      model.scheduling(), model.weak_from_this(), new_task(),
+      model.context().scheduling, model.weak_from_this(), new_task(),
       [directory, shared] { return store_inputs(directory, *shared); },
       [&model, shared, field, card, collection = *open, kept_status](Stored stored) {
         names_stored(model, *shared, stored, field, card, collection, kept_status);
@@ -320,7 +320,7 @@ void store_request(CardSource& source, const Field& field, std::vector<ImageInpu
   const std::optional<JSONValue> shown =
       value == source.card_values().end() ? std::nullopt : std::optional(value->second);
   hand_off(
-      model.scheduling(), model.weak_from_this(), new_task(),
+      model.context().scheduling, model.weak_from_this(), new_task(),
       [directory = *folder_path(model), inputs = std::move(inputs)]() mutable {
         return resolved_inputs(directory, std::move(inputs));
       },

@@ -13,9 +13,9 @@ void CollectionCovers::read(const std::string& collection, PictureDecoder decode
   reading.task.cancel();
   reading.task = new_task();
   hand_off(
-      model_.scheduling(), lifetime_.guard(), reading.task,
-      [base = model_.collection_file(collection), folder = model_.images_folder(collection),
-       decode = std::move(decode)] {
+      model_.context().scheduling, lifetime_.guard(), reading.task,
+      [base = model_.context().collection_file(collection),
+       folder = model_.context().images_folder(collection), decode = std::move(decode)] {
         Covers covers;
         const core_services::ImageFolder images(folder);
         for (const std::string& name : appearance::recent_covers(base)) {

@@ -53,7 +53,7 @@ Delayed StoredImages::load(const std::string& path, int side, PictureDecoder dec
   Delayed task = new_task();
   const Key key{path, side, generation_};
   hand_off(
-      model_.scheduling(), lifetime_.guard(), task,
+      model_.context().scheduling, lifetime_.guard(), task,
       [path, side, decode = std::move(decode)]() -> std::shared_ptr<const Picture> {
         const auto bytes = card_images::read_file(path);
         if (!bytes) return nullptr;

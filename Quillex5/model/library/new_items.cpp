@@ -224,13 +224,13 @@ void NewFamilyForm::create(AppModel& model) const {
 void add_family(AppModel& model, const std::string& name, const std::optional<AppLibrary::ModelEntry>& from,
                 const std::optional<std::string>& family) {
   if (!model.collection().store()) return;
-  const std::string at = model.scheduling().clock->now_text();
+  const std::string at = model.context().scheduling.clock->now_text();
   core_services::LineState change;
   if (from && family)
-    if (const auto path = model.library().model_path(from->id))
+    if (const auto path = model.context().library->model_path(from->id))
       if (const auto bytes = read_whole(*path)) {
         try {
-          change = core_services::CollectionModels::lines(*bytes, at, model.device_id(), false,
+          change = core_services::CollectionModels::lines(*bytes, at, model.context().device_id, false,
                                                           std::set<std::string>{*family});
         } catch (const std::exception&) {
           change = {};
@@ -247,7 +247,7 @@ void add_family(AppModel& model, const std::string& name, const std::optional<Ap
   members->set("name", JSONValue(name));
   members->set("rank", JSONValue(rank));
   members->set("updatedAt", JSONValue(at));
-  members->set("updatedBy", JSONValue(model.device_id()));
+  members->set("updatedBy", JSONValue(model.context().device_id));
   families[id] = std::move(line);
   {
     const auto held = model.hold_parts();
@@ -282,10 +282,10 @@ void create_collection(AppModel& model, const std::string& name, std::int64_t ca
   model.writing().set_status(cards > 0 ? phrases::status_creating_cards(cards)
                                        : phrases::filled("status.creating", {{"name", name}}));
   std::weak_ptr<AppModel> weak = model.weak_from_this();
-  model.scheduling().main->post([weak, name, work = std::move(work)] {
+  model.context().scheduling.main->post([weak, name, work = std::move(work)] {
     const auto self = weak.lock();
     if (!self) return;
-    const std::int64_t started = self->scheduling().clock->now();
+    const std::int64_t started = self->context().scheduling.clock->now();
     const auto answered = [weak, name, started](std::expected<std::string, std::string> made) {
       const auto self = weak.lock();
       if (!self) return;
@@ -293,14 +293,14 @@ void create_collection(AppModel& model, const std::string& name, std::int64_t ca
         const auto held = self->hold_parts();
         self->sheets().set_busy(false);
         self->writing().set_status(
-            made ? phrases::status_created(name, self->elapsed_text(started))
+            made ? phrases::status_created(name, self->context().elapsed_text(started))
                  : phrases::filled("collection.createFailed", {{"error", made.error()}}));
       }
       if (made) self->set_sidebar_selection(SidebarItem{SidebarKind::Collection, *made});
     };
     // A work that throws instead of answering fails the creation the same way.
     const Outcome<bool> asked = attempt([&] {
-      work(self->library(), answered);
+      work(*self->context().library, answered);
       return true;
     });
     if (!asked) answered(std::unexpected(asked.error().text));
@@ -322,9 +322,9 @@ namespace {
 // Marks the collection's line of the list of collections, or reports why it could not.
 template <class Mark>
 void mark_collection(AppModel& model, const std::string& id, Mark mark) {
-  AppLibrary& library = model.library();
+  AppLibrary& library = *model.context().library;
   if (const auto meta = library.meta()) {
-    const auto at = model.scheduling().clock->now_text();
+    const auto at = model.context().scheduling.clock->now_text();
     const Outcome<bool> marked = attempt([&] { return mark(*meta, id, at, library.device_id()); });
     if (!marked) {
       model.writing().set_save_trouble(marked.error().text);

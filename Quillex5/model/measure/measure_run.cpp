@@ -143,7 +143,7 @@ std::shared_ptr<MeasureRun> MeasureRun::start(Setup setup) {
   auto run = std::make_shared<MeasureRun>(std::move(setup));
   run->script_ = std::make_unique<Script>(run->play());
   const std::weak_ptr<MeasureRun> weak = run;
-  run->model_.scheduling().main->post([weak] {
+  run->model_.context().scheduling.main->post([weak] {
     if (const auto held = weak.lock(); held && held->script_) held->script_->handle.resume();
   });
   return run;
@@ -154,7 +154,7 @@ MeasureRun::MeasureRun(Setup setup)
   // Any change the window model tells may end a wait: it is looked at after the change, on the queue.
   const auto look = [this](auto) {
     if (!waiting_) return;
-    model_.scheduling().main->post([weak = weak_from_this()] {
+    model_.context().scheduling.main->post([weak = weak_from_this()] {
       if (const auto held = weak.lock()) (void)held->check_waiting();
     });
   };
@@ -172,7 +172,7 @@ void MeasureRun::stop() {
   script_.reset();
 }
 
-std::int64_t MeasureRun::now() const { return model_.scheduling().clock->now(); }
+std::int64_t MeasureRun::now() const { return model_.context().scheduling.clock->now(); }
 
 MeasureRun::Pause MeasureRun::pause(double milliseconds) {
   return {this, Milliseconds(static_cast<std::int64_t>(std::lround(milliseconds * setup_.pace)))};
@@ -191,7 +191,7 @@ MeasureRun::Background MeasureRun::off_main(std::function<std::int64_t()> work) 
 
 void MeasureRun::start_background(std::coroutine_handle<> handle) {
   background_ = new_task();
-  hand_off(model_.scheduling(), weak_from_this(), background_, std::move(background_work_),
+  hand_off(model_.context().scheduling, weak_from_this(), background_, std::move(background_work_),
            [this, handle](std::int64_t result) {
              background_result_ = result;
              handle.resume();
@@ -200,7 +200,7 @@ void MeasureRun::start_background(std::coroutine_handle<> handle) {
 
 // With no handle, the wake looks at the condition waited for and comes back every 5 ms until it holds.
 void MeasureRun::resume_after(Milliseconds delay, std::coroutine_handle<> handle) {
-  waking_ = model_.scheduling().main->after(delay, [weak = weak_from_this(), handle] {
+  waking_ = model_.context().scheduling.main->after(delay, [weak = weak_from_this(), handle] {
     const auto held = weak.lock();
     if (!held) return;
     if (handle)
@@ -254,7 +254,7 @@ MeasureRun::Script MeasureRun::play() {
     co_await statistics;
   }
   // Ended off the script's own frame: what the end does (quitting, forgetting the run) may free it.
-  model_.scheduling().main->post([weak = weak_from_this()] {
+  model_.context().scheduling.main->post([weak = weak_from_this()] {
     const auto held = weak.lock();
     if (!held) return;
     std::function<void()> ended = held->setup_.ended;
@@ -265,7 +265,7 @@ MeasureRun::Script MeasureRun::play() {
 
 MeasureRun::Script MeasureRun::open_step() {
   const std::string id = *model_.collection().id();
-  const auto entry = model_.library().entry(id);
+  const auto entry = model_.context().library->entry(id);
   report_.add((entry ? entry->name : id) + " : " +
               phrases::number(static_cast<std::int64_t>(model_.rows().shown().size())) + " fiches");
   std::vector<std::int64_t> times;
@@ -361,9 +361,9 @@ MeasureRun::Script MeasureRun::filter_step() {
                      {{genres->id, "has", json::Value("Policier"), std::nullopt},
                       {year->id, "ge", json::Value(1980), std::nullopt}},
                      0);
-  const std::string path = model_.collection_file(*model_.collection().id());
+  const std::string path = model_.context().collection_file(*model_.collection().id());
   const std::string today = today_key(now());
-  const std::string currency = model_.library().currency();
+  const std::string currency = model_.context().library->currency();
   std::vector<std::int64_t> times;
   std::int64_t found = 0;
   for (std::int64_t i = 0; i < kTries; ++i) {
@@ -421,7 +421,7 @@ MeasureRun::Script MeasureRun::gallery_steps() {
       report_.add("NON galerie introuvable");
       continue;
     }
-    measure::WindowClock clock(model_.scheduling());
+    measure::WindowClock clock(model_.context().scheduling);
     for (int press = 0; press < 60; ++press) {
       setup_.screen->press_right();
       auto between = pause(120);

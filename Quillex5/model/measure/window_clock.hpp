@@ -4,7 +4,7 @@
 // a gap near 5 means the thread was free, a gap of N that it was held for about N − 5 ms. The gaps are
 // read on the injected clock, so a test drives it on virtual time. Main thread only.
 //
-//   WindowClock clock(model.scheduling());
+//   WindowClock clock(model.context().scheduling);
 //   ... press keys, pause ...
 //   const std::vector<std::int64_t> gaps = clock.stop();
 

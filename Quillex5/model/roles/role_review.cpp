@@ -178,8 +178,8 @@ void RoleReview::propose(const std::vector<std::string>& families) {
   reading_.cancel();
   reading_ = new_task();
   hand_off(
-      model_.scheduling(), model_.weak_from_this(), reading_,
-      [path = model_.collection_file(*collection), reviewed, catalogue = shipped_roles()] {
+      model_.context().scheduling, model_.weak_from_this(), reading_,
+      [path = model_.context().collection_file(*collection), reviewed, catalogue = shipped_roles()] {
         return read_groups(path, reviewed, catalogue);
       },
       [this, collection](std::vector<RoleGroup> groups) {
@@ -228,7 +228,7 @@ void RoleReview::ask_model() {
   proposals_->asking = true;
   notices_.note(RoleReviewChange::Proposals);
   hand_off(
-      model_.scheduling(), model_.weak_from_this(), new_task(),
+      model_.context().scheduling, model_.weak_from_this(), new_task(),
       [groups = proposals_->groups, catalogue = shipped_roles(), language_model = language_model_] {
         return ask_groups(groups, catalogue, *language_model);
       },
@@ -285,7 +285,8 @@ void RoleReview::apply() {
     }
   }
   if (patch.is_empty()) return;
-  model_.writing().write_undoable(core_services::LineState{}, patch, model_.scheduling().clock->now_text(),
+  model_.writing().write_undoable(core_services::LineState{}, patch,
+                                  model_.context().scheduling.clock->now_text(),
                                   phrases::text("undo.fieldRoles"));
   model_.reread();
   model_.writing().set_status(phrases::status_roles_changed(taken.change_count()));

@@ -147,7 +147,7 @@ void SitePublication::publish(const std::shared_ptr<AppModel>& model, const std:
   model_ = model;
   set_state(Running{});
 
-  AppLibrary& library = model->library();
+  AppLibrary& library = *model->context().library;
   SiteSources sources = site_sources(library, collection_id, collection_name);
   bridge::PublishRequest request{.folder = site_folder(library.data_folder(), collection_id),
                                  .base = std::move(sources.base),
@@ -241,7 +241,7 @@ void SitePublication::forget_trial() {
 bridge::SitePreviewRequest SitePublication::preview_request(AppModel& model, const std::string& collection_id,
                                                             const std::string& collection_name,
                                                             const bridge::SiteSettings& settings) const {
-  AppLibrary& library = model.library();
+  AppLibrary& library = *model.context().library;
   SiteSources sources = site_sources(library, collection_id, collection_name);
   return {.folder =
               (std::filesystem::path(site_folder(library.data_folder(), collection_id)) / "preview").string(),

@@ -63,7 +63,7 @@ SiteSheetModel::SiteSheetModel(std::shared_ptr<AppModel> model, SitePublication&
 const std::optional<std::string>& SiteSheetModel::collection_id() const { return model_->collection().id(); }
 
 std::string SiteSheetModel::site_folder() const {
-  return SitePublication::site_folder(model_->library().data_folder(), collection_id().value_or(""));
+  return SitePublication::site_folder(model_->context().library->data_folder(), collection_id().value_or(""));
 }
 
 void SiteSheetModel::load() {
@@ -103,7 +103,7 @@ void SiteSheetModel::load() {
 std::string SiteSheetModel::collection_name() const {
   const auto id = collection_id();
   if (!id) return "";
-  const auto entry = model_->library().entry(*id);
+  const auto entry = model_->context().library->entry(*id);
   return entry ? entry->name : "";
 }
 
@@ -142,7 +142,7 @@ void SiteSheetModel::write_preview() {
   preview_ = SitePreviewWriting{};
   notices_.note(SiteSheetChange::Preview);
   hand_off(
-      model_->scheduling(), lifetime_.guard(), previewing_,
+      model_->context().scheduling, lifetime_.guard(), previewing_,
       [request = publication_.preview_request(*model_, *id, collection_name(), settings_)] {
         return SitePublication::write_preview(request);
       },
@@ -239,7 +239,7 @@ bool SiteSheetModel::trial_enabled() const {
 void SiteSheetModel::try_connection() {
   const auto id = collection_id();
   if (!id) return;
-  publication_.try_connection(model_->library().data_folder(), *id, settings_,
+  publication_.try_connection(model_->context().library->data_folder(), *id, settings_,
                               secret_.empty() ? std::nullopt : std::optional(secret_));
 }
 

@@ -84,7 +84,7 @@ void SourceStatistics::compute(Milliseconds after) {
   computing_.cancel();
   if (!shown() || !model_.collection().id()) return;
   if (after > Milliseconds(0)) {
-    waiting_ = model_.scheduling().main->after(after, [weak = model_.weak_from_this(), this] {
+    waiting_ = model_.context().scheduling.main->after(after, [weak = model_.weak_from_this(), this] {
       if (weak.lock()) start();
     });
   } else {
@@ -94,7 +94,7 @@ void SourceStatistics::compute(Milliseconds after) {
 
 void SourceStatistics::start() {
   const std::string collection = *model_.collection().id();
-  const std::string path = model_.collection_file(collection);
+  const std::string path = model_.context().collection_file(collection);
   std::vector<std::string> cards;
   cards.reserve(model_.rows().shown().size());
   for (const auto& row : model_.rows().shown()) cards.push_back(row.id);
@@ -108,12 +108,12 @@ void SourceStatistics::start() {
   std::vector<std::string> counted_ids;
   for (const Field& field : counted) counted_ids.push_back(field.id);
   const std::string period(this->period().name());
-  const std::string today = today_key(model_.scheduling().clock->now());
-  const Clock* clock = model_.scheduling().clock.get();
-  const auto clock_owner = model_.scheduling().clock;
+  const std::string today = today_key(model_.context().scheduling.clock->now());
+  const Clock* clock = model_.context().scheduling.clock.get();
+  const auto clock_owner = model_.context().scheduling.clock;
   computing_ = new_task();
   hand_off(
-      model_.scheduling(), model_.weak_from_this(), computing_,
+      model_.context().scheduling, model_.weak_from_this(), computing_,
       [=] {
         return attempt([&] {
           const std::int64_t began = clock_owner->now();

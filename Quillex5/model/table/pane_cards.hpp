@@ -37,7 +37,7 @@ class PaneCards {
   const OpenCollection& collection() const { return model_->collection(); }
   const Writing& writing() const { return model_->writing(); }
   const Sheets& sheets() const { return model_->sheets(); }
-  const Scheduling& scheduling() const { return model_->scheduling(); }
+  const Scheduling& scheduling() const { return model_->context().scheduling; }
   // What the card area shows: the progress of a first reading, the screens of no collection and of no
   // source, the statistics in the panes' place, or the panes.
   enum class Page { Progress, NoCollection, NoSource, Panes, Statistics };

@@ -134,7 +134,7 @@ void rename_group(AppModel& model, const Grouping::Group& group, const std::stri
   const auto& store = model.collection().store();
   if (!store || !grouped_pane(model)) return;
   const std::set<std::string> cards(group.cards.begin(), group.cards.end());
-  const std::string at = model.scheduling().clock->now_text();
+  const std::string at = model.context().scheduling.clock->now_text();
   LineState change;
   const std::vector<Field> fields = grouped_fields(model);
   for (const Field& field : fields) {

@@ -33,7 +33,7 @@ bool can_add_from_web(const AppModel& model) {
 }
 
 WebAddState::WebAddState(std::shared_ptr<AppModel> model, WebAddServices services)
-    : world_{model, std::move(services), WebCalls(model->scheduling())} {
+    : world_{model, std::move(services), WebCalls(model->context().scheduling)} {
   using Whole = WebAddChange;
   told_ = {
       tell_whole(sources_, whole_,
@@ -75,7 +75,7 @@ WebAddState::~WebAddState() {
   if (const auto& relay = world_.services.relay) relay->detach(this);
 }
 
-const Scheduling& WebAddState::scheduling() const { return world_.model->scheduling(); }
+const Scheduling& WebAddState::scheduling() const { return world_.model->context().scheduling; }
 
 WebAddState::Held WebAddState::hold_parts() {
   Held held{NoticeHold(whole_), {}};

@@ -75,14 +75,18 @@ void WebAdding::write(std::vector<bridge::WebHit> copy) {
   const std::optional<std::string> simple =
       list && list->kind == model::lists::ListKind::Simple ? std::optional(list->id) : std::nullopt;
   const std::string images =
-      (std::filesystem::path(model.collection_file(collection)).parent_path() / (collection + ".images"))
+      (std::filesystem::path(model.context().collection_file(collection)).parent_path() /
+       (collection + ".images"))
           .string();
-  core_services::WebAddTarget target{state_.sources().family_id(),         simple,
-                                     state_.sources().web_keys(),          world_.services.language,
-                                     model.scheduling().clock->now_text(), model.device_id()};
+  core_services::WebAddTarget target{state_.sources().family_id(),
+                                     simple,
+                                     state_.sources().web_keys(),
+                                     world_.services.language,
+                                     model.context().scheduling.clock->now_text(),
+                                     model.context().device_id};
   world_.calls.add(
-      std::move(records), model.collection_file(collection), std::move(target), world_.services.transport,
-      images, stop_,
+      std::move(records), model.context().collection_file(collection), std::move(target),
+      world_.services.transport, images, stop_,
       [this](WebCalls::AddCount count) {
         if (!progress_) return;
         progress_ = count;
@@ -108,7 +112,7 @@ void WebAdding::after_add(const std::vector<bridge::WebHit>& sent,
   if (outcome.undo) {
     const std::string name = phrases::text("web.undo");
     model.writing().register_undo(outcome.undo, name);
-    model.library().note_change();
+    model.context().library->note_change();
     model.reread();
     model.set_selected_cards(std::set<std::string>(outcome.cards.begin(), outcome.cards.end()));
   }

@@ -130,7 +130,7 @@ void WebBadges::search_badges(const std::string& text) {
 void WebBadges::type_badge_filter(const std::string& text) {
   filter_wait_.cancel();
   const std::weak_ptr<WebAddState> weak = state_.weak_from_this();
-  filter_wait_ = world_.model->scheduling().main->after(kBadgeFilterPause, [weak, text] {
+  filter_wait_ = world_.model->context().scheduling.main->after(kBadgeFilterPause, [weak, text] {
     if (const auto state = weak.lock())
       state->badges().search_badges(std::string(platform_text::trim_whitespace(text)));
   });

@@ -25,7 +25,7 @@ void set_web_category(AppModel& model, const std::optional<std::string>& categor
   LinePatch patch;
   patch.set("families", family, "category",
             category ? std::optional<JSONValue>(JSONValue(*category)) : std::nullopt);
-  model.writing().write_undoable(LineState{}, patch, model.scheduling().clock->now_text(),
+  model.writing().write_undoable(LineState{}, patch, model.context().scheduling.clock->now_text(),
                                  phrases::text("build.category"));
   model.reread();
 }

@@ -51,7 +51,7 @@ void WebScans::received_from_phone(const std::vector<std::string>& codes) {
   if (codes.empty()) return;
   const auto held = state_.hold_parts();
   for (const std::string& code : codes) add_scan(code, true);
-  phone_received_at_ = world_.model->scheduling().clock->now();
+  phone_received_at_ = world_.model->context().scheduling.clock->now();
   notices_.note(WebScansChange::Scans);
 }
 
@@ -118,7 +118,7 @@ void WebScans::settle_scan(std::size_t index, std::vector<WebResults> results) {
   const auto held = state_.hold_parts();
   WebScan& scan = scans_[index];
   scan.results = std::move(results);
-  settled_at_[scan.id] = world_.model->scheduling().clock->now();
+  settled_at_[scan.id] = world_.model->context().scheduling.clock->now();
   const std::vector<bridge::WebHit> all = scan.hits();
   notices_.note(WebScansChange::Scans);
   state_.completions().complete(all);

@@ -46,10 +46,12 @@ void AppModel::bring_to_front() const {
 
 std::optional<AppLibrary::Entry> AppModel::collection_entry() const {
   if (!collection_.id()) return std::nullopt;
-  return library().entry(*collection_.id());
+  return context_.library->entry(*collection_.id());
 }
 
-bool AppModel::can_create_collection() const { return !sheets_.busy() && library().meta() != nullptr; }
+bool AppModel::can_create_collection() const {
+  return !sheets_.busy() && context_.library->meta() != nullptr;
+}
 
 void AppModel::close_collection() {
   showing_.stop();

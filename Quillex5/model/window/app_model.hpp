@@ -79,11 +79,8 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   AppModel(const AppModel&) = delete;
   AppModel& operator=(const AppModel&) = delete;
 
-  AppLibrary& library() const { return *context_.library; }
-  const std::string& device_id() const { return context_.device_id; }
-  const Scheduling& scheduling() const { return context_.scheduling; }
-  std::string collection_file(const std::string& id) const { return context_.collection_file(id); }
-  std::string images_folder(const std::string& id) const { return context_.images_folder(id); }
+  // The library, the injected services, the device id and the files of the library's collections.
+  const WindowContext& context() const { return context_; }
 
   // The parts.
   OpenCollection& collection() { return collection_; }
@@ -130,8 +127,6 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
 
   // The list the window shows, if any.
   std::optional<CardList> current_list() const;
-  // How long since `started`, as the status line says it.
-  std::string elapsed_text(std::int64_t started) const { return context_.elapsed_text(started); }
 
   // Opening and reading (window/app_model_read.cpp).
   void set_sidebar_selection(std::optional<SidebarItem> item);

@@ -35,7 +35,7 @@ void AppModel::read_chosen_card() {
 void AppModel::leave_erased_cards() {
   erased_check_.cancel();
   if (!collection_.id() || chosen_.selected().empty()) return;
-  const std::string path = collection_file(*collection_.id());
+  const std::string path = context_.collection_file(*collection_.id());
   const std::vector<std::string> cards(chosen_.selected().begin(), chosen_.selected().end());
   // Off the main thread: a whole collection may be chosen.
   erased_check_ = new_task();
@@ -60,7 +60,7 @@ void AppModel::leave_erased_cards() {
 
 void AppModel::read_chosen_families() {
   if (!collection_.id()) return;
-  chosen_.read_families(collection_file(*collection_.id()), collection_.families());
+  chosen_.read_families(context_.collection_file(*collection_.id()), collection_.families());
 }
 
 }  // namespace quillex::app

@@ -44,10 +44,10 @@ void AppModel::open_collection(const std::string& id) {
   const auto held = hold_parts();
   close_collection();
   collection_.open(id);
-  library().note_recent(id);
-  const std::string path = collection_file(id);
-  const std::string today = today_key(scheduling().clock->now());
-  const std::string currency = library().currency();
+  context_.library->note_recent(id);
+  const std::string path = context_.collection_file(id);
+  const std::string today = today_key(context_.scheduling.clock->now());
+  const std::string currency = context_.library->currency();
   start_reading(
       phrases::text("status.opening"),
       [path, today, currency] { return read_collection(path, today, currency); },
@@ -63,11 +63,11 @@ void AppModel::apply_reading(const Reading& reading, const std::string& id) {
 
 void AppModel::read_source(const Source& source) {
   if (!collection_.id()) return;
-  const std::string path = collection_file(*collection_.id());
+  const std::string path = context_.collection_file(*collection_.id());
   const auto families = collection_.families();
   const auto lists = collection_.lists();
-  const std::string today = today_key(scheduling().clock->now());
-  const std::string currency = library().currency();
+  const std::string today = today_key(context_.scheduling.clock->now());
+  const std::string currency = context_.library->currency();
   start_reading(
       phrases::text("status.reading"),
       [=] {
@@ -86,7 +86,7 @@ void AppModel::start_reading(const std::string& status_text, std::function<Readi
   rows_.set_loading(true);
   writing_.set_status(status_text);
   reading_ = new_task();
-  const std::int64_t started = scheduling().clock->now();
+  const std::int64_t started = context_.scheduling.clock->now();
   context_.in_background<Reading>(
       reading_, std::move(work), [this, then = std::move(then), started](Outcome<Reading> outcome) {
         const auto held = hold_parts();
@@ -125,12 +125,12 @@ void AppModel::apply_content(SourceContent content, std::int64_t started) {
 
 void AppModel::refresh_content(bool take_stored_sort) {
   if (!rows_.source() || !collection_.id()) return;
-  const std::string path = collection_file(*collection_.id());
+  const std::string path = context_.collection_file(*collection_.id());
   const Source shown = *rows_.source();
   const auto families = collection_.families();
   const auto lists = collection_.lists();
-  const std::string today = today_key(scheduling().clock->now());
-  const std::string currency = library().currency();
+  const std::string today = today_key(context_.scheduling.clock->now());
+  const std::string currency = context_.library->currency();
   context_.in_background<SourceContent>(
       [=] {
         CollectionStore store(path, false);
@@ -167,7 +167,7 @@ void AppModel::report_card_count() {
   const auto& store = collection_.store();
   if (!store || !collection_.id()) return;
   if (const auto count = attempt([&] { return store->card_count(); }))
-    library().note_card_count(*count, *collection_.id());
+    context_.library->note_card_count(*count, *collection_.id());
 }
 
 void AppModel::reread_family() {
@@ -178,8 +178,8 @@ void AppModel::reread_family() {
 
 void AppModel::reopen_store() {
   if (!collection_.id()) return;
-  const Outcome<std::shared_ptr<CollectionStore>> opened =
-      attempt([&] { return std::make_shared<CollectionStore>(collection_file(*collection_.id()), false); });
+  const Outcome<std::shared_ptr<CollectionStore>> opened = attempt(
+      [&] { return std::make_shared<CollectionStore>(context_.collection_file(*collection_.id()), false); });
   if (!opened) return;
   const auto held = hold_parts();
   collection_.set_store(*opened);

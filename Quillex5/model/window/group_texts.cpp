@@ -118,7 +118,7 @@ void load_group_texts(AppModel& model) {
   if (keys.empty()) return;
   std::map<std::string, Field> fields;
   for (const Field& field : groupable_fields(model)) fields.emplace(field.id, field);
-  const std::string path = model.collection_file(*collection);
+  const std::string path = model.context().collection_file(*collection);
   const bool trashed = shows_trash(model);
   const auto work = [=] {
     return attempt([&] {
@@ -146,12 +146,13 @@ void load_group_texts(AppModel& model) {
     });
   };
   const std::weak_ptr<AppModel> weak = model.weak_from_this();
-  hand_off(model.scheduling(), weak, new_task(), work, [weak, collection](Outcome<Groups::Texts> read) {
-    const auto model = weak.lock();
-    if (!model || !read || model->collection().id() != collection) return;
-    model->groups().merge_texts(std::move(*read));
-    model->showing().show_rows(Milliseconds(0));
-  });
+  hand_off(model.context().scheduling, weak, new_task(), work,
+           [weak, collection](Outcome<Groups::Texts> read) {
+             const auto model = weak.lock();
+             if (!model || !read || model->collection().id() != collection) return;
+             model->groups().merge_texts(std::move(*read));
+             model->showing().show_rows(Milliseconds(0));
+           });
 }
 
 void compute_groups(AppModel& model) {
@@ -190,14 +191,14 @@ void compute_groups(AppModel& model) {
   }
   const Delayed task = new_task();
   model.groups().start_grouping(task);
-  const std::int64_t started = model.scheduling().clock->now();
+  const std::int64_t started = model.context().scheduling.clock->now();
   const std::string no_value = phrases::text("group.noValue");
   const std::weak_ptr<AppModel> weak = model.weak_from_this();
   auto images = std::ranges::any_of(panes, [](const PaneWork& pane) { return pane.texts && !pane.made; })
                     ? model.rows().images()
                     : std::map<std::string, std::string>();
   hand_off(
-      model.scheduling(), weak, task,
+      model.context().scheduling, weak, task,
       [order = std::move(order), panes = std::move(panes), images = std::move(images), no_value]() mutable {
         return group_panes(order, std::move(panes), images, no_value);
       },
@@ -209,7 +210,7 @@ void compute_groups(AppModel& model) {
         for (const auto& pane : grouped.groups) most = std::max(most, static_cast<std::int64_t>(pane.size()));
         model->groups().set_groups(std::move(grouped.groups));
         model->groups().set_card_groups(std::move(grouped.card_groups), model->chosen().selected());
-        const std::int64_t elapsed = model->scheduling().clock->now() - started;
+        const std::int64_t elapsed = model->context().scheduling.clock->now() - started;
         model->groups().set_status(phrases::status_groups(most, std::to_string(elapsed)));
       });
 }

@@ -27,12 +27,12 @@ JSONValue line_of(const json::Object& line) { return JSONValue::from(json::Value
 
 void ListWriting::save_list(const CardList& list, const std::optional<CardList>& previous, bool is_new) {
   const auto held = model_.hold_parts();
-  const std::int64_t started = model_.scheduling().clock->now();
+  const std::int64_t started = model_.context().scheduling.clock->now();
   const auto known = model_.collection().list(list.id);
-  const std::string at = model_.scheduling().clock->now_text();
+  const std::string at = model_.context().scheduling.clock->now_text();
   if (!known) {
     LineState change;
-    change.tables["lists"][list.id] = marked_line(list.line(), at, model_.device_id());
+    change.tables["lists"][list.id] = marked_line(list.line(), at, model_.context().device_id);
     model_.writing().write(change, LinePatch{}, at, nullptr);
   } else {
     LinePatch patch;
@@ -48,7 +48,7 @@ void ListWriting::save_list(const CardList& list, const std::optional<CardList>&
     // The status line names the list shown: a new name shows at once.
     if (known->name != list.name)
       model_.writing().set_status(phrases::status_read(static_cast<std::int64_t>(model_.rows().all().size()),
-                                                       list.name, model_.elapsed_text(started)));
+                                                       list.name, model_.context().elapsed_text(started)));
     model_.refresh_content(false);
   }
 }
@@ -64,12 +64,12 @@ void ListWriting::set_list_appearance(const CardList& list, const std::optional<
 
 void ListWriting::save_folder(const ListFolder& folder, const std::optional<ListFolder>& previous) {
   const auto held = model_.hold_parts();
-  const std::string at = model_.scheduling().clock->now_text();
+  const std::string at = model_.context().scheduling.clock->now_text();
   const auto& folders = model_.collection().folders();
   const auto known = std::ranges::find(folders, folder.id, &ListFolder::id);
   if (known == folders.end()) {
     LineState change;
-    change.tables["folders"][folder.id] = marked_line(folder.line(), at, model_.device_id());
+    change.tables["folders"][folder.id] = marked_line(folder.line(), at, model_.context().device_id);
     model_.writing().write(change, LinePatch{}, at, nullptr);
   } else {
     LinePatch patch;
@@ -92,13 +92,13 @@ void ListWriting::leave_missing_list() {
 
 void ListWriting::erase_list(const std::string& id) {
   write_erasure([&](CollectionStore& store, const std::string& at) {
-    return store.erasure_of_list(id, at, model_.device_id());
+    return store.erasure_of_list(id, at, model_.context().device_id);
   });
 }
 
 void ListWriting::erase_folder(const std::string& id) {
   write_erasure([&](CollectionStore& store, const std::string& at) {
-    return store.erasure_of_folder(id, at, model_.device_id());
+    return store.erasure_of_folder(id, at, model_.context().device_id);
   });
 }
 
@@ -107,7 +107,7 @@ void ListWriting::write_erasure(
   const auto store = model_.collection().store();
   if (!store) return;
   const auto held = model_.hold_parts();
-  const std::string at = model_.scheduling().clock->now_text();
+  const std::string at = model_.context().scheduling.clock->now_text();
   const Outcome<LineState> change = attempt([&] { return erasure(*store, at); });
   if (!change) {
     model_.writing().set_status(phrases::filled("status.saveFailed", {{"error", change.error().text}}));
@@ -126,7 +126,7 @@ void ListWriting::set_family_appearance(const Family& family, const std::optiona
   LinePatch patch;
   patch.set("families", family.id, "icon", icon ? JSONValue(*icon) : JSONValue(nullptr));
   patch.set("families", family.id, "color", color ? JSONValue(*color) : JSONValue(nullptr));
-  model_.writing().write_undoable(LineState{}, patch, model_.scheduling().clock->now_text(),
+  model_.writing().write_undoable(LineState{}, patch, model_.context().scheduling.clock->now_text(),
                                   phrases::filled("undo.icon", {{"name", family.name}}));
   model_.collection().read_families();
 }
@@ -138,7 +138,7 @@ void ListWriting::rename_family(const Family& family, const std::string& name) {
   const auto held = model_.hold_parts();
   LinePatch patch;
   patch.set("families", family.id, "name", JSONValue(trimmed));
-  model_.writing().write_undoable(LineState{}, patch, model_.scheduling().clock->now_text(),
+  model_.writing().write_undoable(LineState{}, patch, model_.context().scheduling.clock->now_text(),
                                   phrases::filled("undo.rename", {{"name", family.name}}));
   model_.collection().read_families();
 }

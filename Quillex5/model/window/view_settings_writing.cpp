@@ -15,12 +15,12 @@ bool ViewSettingsWriting::adopt_view_settings(ViewSettings settings) {
   const auto& store = model_.collection().store();
   if (!shown || !store) return false;
   if (settings == model_.rows().view_settings()) return false;
-  const std::string at = model_.scheduling().clock->now_text();
+  const std::string at = model_.context().scheduling.clock->now_text();
   const std::string element = shown->kind == SourceKind::All     ? "all"
                               : shown->kind == SourceKind::Trash ? "trash"
                                                                  : shown->id;
   const Outcome<LineState> line = attempt([&] {
-    return store->view_line(settings, element, model::views::Device::Desktop, at, model_.device_id());
+    return store->view_line(settings, element, model::views::Device::Desktop, at, model_.context().device_id);
   });
   if (!line) {
     model_.writing().set_status(phrases::filled("status.saveFailed", {{"error", line.error().text}}));

@@ -476,7 +476,7 @@ QWidget* FieldReader::value_view() {
   if (type == FieldType::Url)
     return new WebAddressLink(source_, field_, value ? core_services::Display::text(*value) : "", this);
   const std::string text =
-      card_display::display_text(value, type, field_.role, source_.app().library().currency());
+      card_display::display_text(value, type, field_.role, source_.app().context().library->currency());
   auto* box = new QWidget(this);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);

@@ -166,7 +166,7 @@ LoanEditor::LoanEditor(CardSource& source, Field field, QWidget* parent)
 
 LoanEditor::~LoanEditor() { commit(); }
 
-std::string LoanEditor::today() const { return today_key(source_.app().scheduling().clock->now()); }
+std::string LoanEditor::today() const { return today_key(source_.app().context().scheduling.clock->now()); }
 
 void LoanEditor::follow_stored() {
   if (draft_ != original_ || source_.shown_card() != card_) return;

@@ -351,7 +351,7 @@ void ImageViewer::load() {
                       window = images_](std::shared_ptr<const Picture> thumbnail) {
     zoom_->show_picture(std::move(thumbnail), true);
     if (window.expired() || !card_) return;
-    card_->app().library().cloud_images().large_image(
+    card_->app().context().library->cloud_images().large_image(
         name, collection, [this, serial, alive = QPointer(this)](std::optional<std::string> path) {
           if (!alive || serial != load_serial_) return;
           if (path)

@@ -490,17 +490,17 @@ ImageWell::ImageWell(CardSource& source, Field field, bool editing, QWidget* par
   picture_ = new StoredPicture(source_.app().part<StoredImages>(), well_side, false, this);
   frames_ = new WellFrameOverlay([this](QPainter& painter) { paint_frames(painter); }, this);
   placeholder_ = new DropPlaceholder(
-      false, [this] { choose(); }, source_.app().scheduling(), this);
+      false, [this] { choose(); }, source_.app().context().scheduling, this);
   if (editing_) {
     // A row inset 6 from the picture's top trailing corner, its discs 6 apart.
     constexpr int inset = 6, side = static_cast<int>(well_looks::pastille_side);
     pastilles_ = new QWidget(this);
     pastilles_->setFixedSize(2 * side + 3 * inset, side + 2 * inset);
-    auto* replace = pastille_at("photo.badge.plus", "image.replace", source_.app().scheduling(), pastilles_,
-                                QPoint(inset, inset));
+    auto* replace = pastille_at("photo.badge.plus", "image.replace", source_.app().context().scheduling,
+                                pastilles_, QPoint(inset, inset));
     replace->setObjectName("replace");
     connect(replace, &QAbstractButton::clicked, this, [this] { choose(); });
-    auto* remove_button = pastille_at("xmark", "image.remove", source_.app().scheduling(), pastilles_,
+    auto* remove_button = pastille_at("xmark", "image.remove", source_.app().context().scheduling, pastilles_,
                                       QPoint(2 * inset + side, inset));
     remove_button->setObjectName("remove");
     connect(remove_button, &QAbstractButton::clicked, this, [this] { remove(); });
@@ -645,7 +645,7 @@ GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, std::string name, int s
     : QWidget(parent),
       name_(std::move(name)),
       editing_(well.editing()),
-      hover_(this, well.source().app().scheduling(), well_looks::hover_fade) {
+      hover_(this, well.source().app().context().scheduling, well_looks::hover_fade) {
   StoredImages& images = well.source().app().part<StoredImages>();
   setObjectName(q("thumbnail." + name_));
   // Presses, clicks and menus on the picture go on to the well, which knows every thumbnail.
@@ -665,8 +665,8 @@ GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, std::string name, int s
   if (well.editing()) {
     // At the picture's top trailing corner, 3 in.
     const int disc = static_cast<int>(well_looks::pastille_side);
-    auto* remove_button = pastille_at("xmark", "image.removeThis", well.source().app().scheduling(), this,
-                                      QPoint(thumbnail_margin + side - 3 - disc, thumbnail_margin + 3));
+    auto* remove_button = pastille_at("xmark", "image.removeThis", well.source().app().context().scheduling,
+                                      this, QPoint(thumbnail_margin + side - 3 - disc, thumbnail_margin + 3));
     remove_button->setObjectName("remove");
     QObject::connect(remove_button, &QAbstractButton::clicked, this, [&well, this] {
       if (auto* gallery = dynamic_cast<GalleryWell*>(&well)) gallery->remove(name_);
@@ -705,15 +705,15 @@ void GalleryThumbnail::paintEvent(QPaintEvent*) {
 
 GalleryWell::GalleryWell(CardSource& source, Field field, bool editing, QWidget* parent)
     : ImageFieldBase(source, std::move(field), editing, parent),
-      frames_(source_.app().scheduling(), [this] { return place_cells(); }) {
+      frames_(source_.app().context().scheduling, [this] { return place_cells(); }) {
   setObjectName(q("galleryWell." + field_.id));
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   placeholder_ = new DropPlaceholder(
-      true, [this] { choose(); }, source_.app().scheduling(), this);
+      true, [this] { choose(); }, source_.app().context().scheduling, this);
   if (editing_) {
-    add_ = new AddTile(source_.app().scheduling(), this);
+    add_ = new AddTile(source_.app().context().scheduling, this);
     add_->setFixedSize(editing_side, editing_side);
     connect(add_, &QAbstractButton::clicked, this, [this] { choose(); });
   }

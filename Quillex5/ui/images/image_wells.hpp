@@ -212,7 +212,7 @@ class ImageWell final : public ImageFieldBase {
   DropPlaceholder* placeholder_ = nullptr;
   QWidget* pastilles_ = nullptr;
   bool targeted_ = false;
-  MovingLevel hover_{this, source_.app().scheduling(), well_looks::hover_fade};
+  MovingLevel hover_{this, source_.app().context().scheduling, well_looks::hover_fade};
   std::optional<QPoint> pressed_at_;
 };
 

@@ -81,7 +81,7 @@ CollectionWindow::CollectionWindow(std::shared_ptr<Library> library, std::shared
                                    if (const auto model = weak.lock())
                                      model->part<ScannedForWeb>().receive(code);
                                  }},
-                                model_->scheduling());
+                                model_->context().scheduling);
 }
 
 CollectionWindow::~CollectionWindow() = default;

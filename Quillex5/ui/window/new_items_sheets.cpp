@@ -52,7 +52,7 @@ NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Li
   cards_->setUniformItemSizes(true);
   cards_->setFrameShape(QFrame::NoFrame);
   cards_->setContentsMargins(24, 8, 24, 8);
-  cards_->setItemDelegate(new model_card::Delegate(*cards_, model_->scheduling()));
+  cards_->setItemDelegate(new model_card::Delegate(*cards_, model_->context().scheduling));
   const QSize card = cards_->itemDelegate()->sizeHint(QStyleOptionViewItem(), QModelIndex());
   cards_->setGridSize(card + QSize(18, 18));
   const Illustrations& illustrations = library.resources().illustrations();
@@ -133,7 +133,7 @@ void NewCollectionSheet::show_form() {
 NewFamilySheet::NewFamilySheet(std::shared_ptr<AppModel> model, const Library& library, QWidget* parent)
     : QDialog(parent),
       model_(std::move(model)),
-      form_(model_families(model_->library(), library.resources().models())) {
+      form_(model_families(*model_->context().library, library.resources().models())) {
   setObjectName("newFamilySheet");
   setWindowTitle(q(shared_texts::new_family()));
   SheetFrame frame(*this, sheet_shapes::padded(12), sheet_sizes::new_family);

@@ -28,11 +28,10 @@ constexpr Sheet window_sheets[] = {Sheet::CreatingCollection, Sheet::ManagingCol
 // this computer).
 WebAddServices web_add_services(const Library& library, const AppModel& model) {
   auto keys = std::make_shared<std::map<std::string, std::optional<std::string>>>();
-  static const auto renewal = std::make_shared<WebRenewal>(model.scheduling());
-  static const auto relay =
-      std::make_shared<WebPhoneRelay>(model.scheduling(), library.defaults(), phrases::locale().language,
-                                      std::make_shared<core_services::WebTransportService>(
-                                          core_services::CurlWebTransport::with_local_http()));
+  static const auto renewal = std::make_shared<WebRenewal>(model.context().scheduling);
+  static const auto relay = std::make_shared<WebPhoneRelay>(
+      model.context().scheduling, library.defaults(), phrases::locale().language,
+      std::make_shared<core_services::WebTransportService>(core_services::CurlWebTransport::with_local_http()));
   return {library.defaults(),
           [keys](const std::string& source) {
             const auto found = keys->find(source);

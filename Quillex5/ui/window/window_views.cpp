@@ -10,8 +10,8 @@ namespace quillex::app {
 
 StatsParts stats_parts(const std::shared_ptr<AppModel>& model) {
   return {shared_part(model, model->part<SourceStatistics>()), shared_part(model, model->part<RoleReview>()),
-          shared_part<const SourceRows>(model, model->rows()), model->scheduling(),
-          [model] { return model->library().currency(); }};
+          shared_part<const SourceRows>(model, model->rows()), model->context().scheduling,
+          [model] { return model->context().library->currency(); }};
 }
 
 PaneViews pane_views(const std::shared_ptr<AppModel>& model) {
