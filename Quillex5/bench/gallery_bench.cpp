@@ -113,9 +113,9 @@ void BM_CardGalleryOf40Shown(benchmark::State& state) {
   for (auto _ : state) {
     // A window of its own each time, so that no picture is cached yet.
     auto model = AppModel::make(gallery.library, scheduler->scheduling());
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "books"});
     turn_until([&] { return !model->collection().families().empty() && !model->rows().loading(); });
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
     turn_until([&] { return !model->collection().fields().empty() && !model->rows().loading(); });
     model->set_selected_cards({"c1"});
     if (!turn_until([&] { return model->chosen().items().contains("G"); })) {

@@ -24,6 +24,8 @@ using quillex::app::Field;
 using quillex::app::JSONValue;
 using quillex::app::ManualScheduler;
 using quillex::app::MultiEdit;
+using quillex::app::SidebarItem;
+using quillex::app::SidebarKind;
 using quillex::core_services::CollectionStore;
 
 constexpr int collection_cards = 2000;
@@ -68,7 +70,7 @@ void BM_WindowEditsChosenCards(benchmark::State& state) {
   EditFolder data;
   auto scheduler = std::make_shared<ManualScheduler>();
   auto model = AppModel::make(data.library, scheduler->scheduling());
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "demo"});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "demo"});
   scheduler->run_until_idle();
   const auto& rows = model->rows().shown();
   if (rows.size() != static_cast<std::size_t>(collection_cards))

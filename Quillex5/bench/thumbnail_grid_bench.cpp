@@ -42,7 +42,7 @@ struct CoveredWindow {
   CoveredWindow() : window("quillex-grid-bench") {
     grid_bench_application();
     model = AppModel::make(window.library, scheduler->scheduling());
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "books"});
     scheduler->run_until_idle();
     quillex::core_services::ImageFolder folder(model->context().images_folder("books"));
     std::vector<std::string> names;

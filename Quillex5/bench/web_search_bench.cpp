@@ -152,7 +152,7 @@ void BM_SheetSearchesSevenSources(benchmark::State& state) {
   CategoryShelf shelf;
   auto scheduler = std::make_shared<app::QtScheduler>();
   auto model = app::AppModel::make(shelf.library, scheduler->scheduling());
-  model->set_sidebar_selection(app::AppModel::SidebarItem{app::AppModel::SidebarKind::Collection, "web"});
+  model->set_sidebar_selection(app::SidebarItem{app::SidebarKind::Collection, "web"});
   while (!model->collection().store() || model->collection().families().size() < kCategories.size())
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   std::vector<std::unique_ptr<app::WebAddSheet>> sheets;

@@ -21,13 +21,15 @@ namespace {
 using namespace quillex::app::bench;
 using quillex::app::AppModel;
 using quillex::app::ManualScheduler;
+using quillex::app::SidebarItem;
+using quillex::app::SidebarKind;
 namespace pane_settings = quillex::app::pane_settings;
 
 void group_by(benchmark::State& state, const std::string& label) {
   WindowFolder window("quillex-groups-bench");
   auto scheduler = std::make_shared<ManualScheduler>();
   auto model = AppModel::make(window.library, scheduler->scheduling());
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "books"});
   scheduler->run_until_idle();
   pane_settings::set_pane_view(*model, quillex::model::views::PaneView::Grid, 0);
   pane_settings::set_pane_group_field(*model, label, 0);

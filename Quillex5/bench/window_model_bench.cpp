@@ -23,13 +23,15 @@ namespace {
 using namespace quillex::app::bench;
 using quillex::app::AppModel;
 using quillex::app::ManualScheduler;
+using quillex::app::SidebarItem;
+using quillex::app::SidebarKind;
 
 void BM_WindowOpensAndSorts(benchmark::State& state) {
   WindowFolder window("quillex-window-bench");
   auto scheduler = std::make_shared<ManualScheduler>();
   for (auto _ : state) {
     auto model = AppModel::make(window.library, scheduler->scheduling());
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "books"});
     scheduler->run_until_idle();
     model->showing().set_sort_order({{"0", true}});
     scheduler->run_until_idle();
@@ -51,7 +53,7 @@ void type_searches(benchmark::State& state, bool sorted) {
   WindowFolder window("quillex-window-bench");
   auto scheduler = std::make_shared<ManualScheduler>();
   auto model = AppModel::make(window.library, scheduler->scheduling());
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "books"});
   scheduler->run_until_idle();
   if (model->rows().all().size() != static_cast<std::size_t>(card_count)) {
     state.SkipWithError(("rows are missing: " + model->writing().status()).c_str());

@@ -21,6 +21,8 @@ namespace {
 using namespace quillex::app::bench;
 using quillex::app::AppModel;
 using quillex::app::ManualScheduler;
+using quillex::app::SidebarItem;
+using quillex::app::SidebarKind;
 using quillex::app::SourceStatistics;
 
 struct OpenWindow {
@@ -29,7 +31,7 @@ struct OpenWindow {
   std::shared_ptr<AppModel> model = AppModel::make(folder.library, scheduler->scheduling());
 
   OpenWindow() {
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "books"});
     scheduler->run_until_idle();
   }
   ~OpenWindow() { model.reset(); }

@@ -42,7 +42,7 @@ class ColumnsTest : public WindowTest {
     for (const auto& column : model->rows().table_columns()) shown.push_back(column.label);
     return shown;
   }
-  void show(AppModel::SidebarItem item) {
+  void show(SidebarItem item) {
     model->set_sidebar_selection(item);
     scheduler->run_until_idle();
   }
@@ -93,10 +93,10 @@ TEST_F(ColumnsTest, EachChangeIsKeptUnderTheElementShownAndNoneIsAnUndoStep) {
   EXPECT_EQ(stored("all")->family_column_shown, std::nullopt);
 
   // The trash and a family keep theirs under their own names.
-  show({AppModel::SidebarKind::Trash, ""});
+  show({SidebarKind::Trash, ""});
   EXPECT_TRUE(model->views().save_period("lastYear"));
   EXPECT_EQ(stored("trash")->period, "lastYear");
-  show({AppModel::SidebarKind::Family, "F"});
+  show({SidebarKind::Family, "F"});
   EXPECT_TRUE(model->views().save_period("twelveMonths"));
   EXPECT_EQ(stored("F")->period, "twelveMonths");
 
@@ -126,13 +126,13 @@ TEST_F(ColumnsTest, ColumnsHoldOneFieldPerFamilyInTheOrderOfTheSourceFields) {
 
   // A family the table does not show is named; with several families every card is.
   EXPECT_TRUE(model->rows().shows_family("F"));
-  show({AppModel::SidebarKind::Family, "B"});
+  show({SidebarKind::Family, "B"});
   EXPECT_FALSE(model->rows().shows_family("B"));
   EXPECT_TRUE(model->rows().shows_family("F"));
 }
 
 TEST_F(ColumnsTest, AddingRemovingAndReorderingColumnsGoesThroughTheViewSettings) {
-  show({AppModel::SidebarKind::Family, "B"});
+  show({SidebarKind::Family, "B"});
   const Columns start = model->rows().column_field_ids();
   ASSERT_GE(start.size(), 2u);
 
@@ -172,7 +172,7 @@ TEST_F(ColumnsTest, AddingRemovingAndReorderingColumnsGoesThroughTheViewSettings
 }
 
 TEST_F(ColumnsTest, TheLastColumnIsNeverRemoved) {
-  show({AppModel::SidebarKind::Family, "F"});
+  show({SidebarKind::Family, "F"});
   model->views().save_view_settings([](ViewSettings& settings) { settings.columns = {{"FT"}}; });
   model->refresh_content(true);
   scheduler->run_until_idle();
@@ -185,7 +185,7 @@ TEST_F(ColumnsTest, TheLastColumnIsNeverRemoved) {
 }
 
 TEST_F(ColumnsTest, SortingOnCreationAddsTheCreationColumnOnceAndSortsOnIt) {
-  show({AppModel::SidebarKind::Family, "B"});
+  show({SidebarKind::Family, "B"});
   ASSERT_FALSE(model->rows().row_columns().created);
   ColumnCommands(model).sort_by_creation(false);
   scheduler->run_until_idle();
@@ -216,7 +216,7 @@ TEST_F(ColumnsTest, SortingOnCreationAddsTheCreationColumnOnceAndSortsOnIt) {
 // What the table's header and column menu offer: a click sorts from A to Z, then the other way; the last
 // column shown cannot be taken away; the group cells of a field no column shows come last and sort nothing.
 TEST_F(ColumnsTest, TheHeaderSortsBothWaysAndTheMenuKeepsOneColumn) {
-  show({AppModel::SidebarKind::Family, "B"});
+  show({SidebarKind::Family, "B"});
   ColumnCommands columns(model);
   const auto shown = columns.shown_columns();
   ASSERT_GE(shown.size(), 2u);
@@ -258,7 +258,7 @@ TEST_F(ColumnsTest, TheHeaderSortsBothWaysAndTheMenuKeepsOneColumn) {
 }
 
 TEST(StarRatingTest, AWholeNumberWithinTheScaleIsARating) {
-  using Rating = AppModel::StarRating;
+  using Rating = StarRating;
   struct Case {
     const char* text;
     std::int64_t scale;

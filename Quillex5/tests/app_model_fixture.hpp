@@ -129,7 +129,7 @@ class WindowTest : public ::testing::Test {
 
   // Opens the collection in the window and lets its reading finish.
   void open(const std::string& id) {
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, id});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, id});
     scheduler->run_until_idle();
   }
 

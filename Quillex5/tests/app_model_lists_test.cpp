@@ -70,14 +70,14 @@ TEST_F(ListsTest, ANewListSavedAsNewIsChosenAndKeptAcrossAReopening) {
   list.name = "To read";
   model->lists().save_list(list, std::nullopt, true);
   scheduler->run_until_idle();
-  EXPECT_EQ(model->rows().sidebar_selection(), (AppModel::SidebarItem{AppModel::SidebarKind::List, list.id}));
+  EXPECT_EQ(model->rows().sidebar_selection(), (SidebarItem{SidebarKind::List, list.id}));
   EXPECT_EQ(model->current_list()->name, "To read");
   // The same made from a group is written but not chosen.
   const CardList other = saved_list(ListKind::Smart, "Quiet", 5);
   EXPECT_EQ(model->current_list()->id, list.id);
 
   auto reopened = AppModel::make(library, scheduler->scheduling());
-  reopened->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "lists"});
+  reopened->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "lists"});
   scheduler->run_until_idle();
   ASSERT_EQ(reopened->collection().lists().size(), 2u);
   EXPECT_EQ(reopened->collection().simple_lists().size(), 1u);
@@ -148,14 +148,13 @@ TEST_F(ListsTest, ErasingAFolderTakesItsNestedFoldersAndListsAndLeavesTheListSho
   EXPECT_EQ(model->collection().list_count(empty.id), 0);
 
   // Erasing another list leaves the selection; the list shown, inside a nested folder, moves it.
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, c.id});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::List, c.id});
   scheduler->run_until_idle();
   model->lists().erase_list(kept.id);
-  EXPECT_EQ(model->rows().sidebar_selection()->kind, AppModel::SidebarKind::List);
+  EXPECT_EQ(model->rows().sidebar_selection()->kind, SidebarKind::List);
   model->lists().erase_folder(outer.id);
   scheduler->run_until_idle();
-  EXPECT_EQ(model->rows().sidebar_selection(),
-            (AppModel::SidebarItem{AppModel::SidebarKind::Collection, "lists"}));
+  EXPECT_EQ(model->rows().sidebar_selection(), (SidebarItem{SidebarKind::Collection, "lists"}));
   EXPECT_TRUE(model->collection().lists().empty());
   ASSERT_EQ(model->collection().folders().size(), 1u);
   EXPECT_EQ(model->collection().folders().front().id, empty.id);
@@ -181,18 +180,18 @@ TEST_F(ListsTest, AFamilyIsRenamedTrimmedAndNeverToBlanksOrItsOwnName) {
 TEST_F(ListsTest, AnEmptyPaneSaysWhyByItsSource) {
   const CardList simple = saved_list(ListKind::Simple, "Simple", 1);
   struct Case {
-    AppModel::SidebarItem item;
+    SidebarItem item;
     std::string title;
     std::string hint;
   };
   for (const Case& c : std::vector<Case>{
-           {{AppModel::SidebarKind::List, simple.id},
+           {{SidebarKind::List, simple.id},
             "No cards in this list",
             "Choose cards, then right-click › “Add to list”."},
-           {{AppModel::SidebarKind::Trash, ""},
+           {{SidebarKind::Trash, ""},
             "The trash is empty",
             "A card moved to the trash stays there until the trash is emptied; “Put back” takes it out."},
-           {{AppModel::SidebarKind::Family, "B"}, "No cards", "“Books” has no cards yet."},
+           {{SidebarKind::Family, "B"}, "No cards", "“Books” has no cards yet."},
        }) {
     model->set_sidebar_selection(c.item);
     scheduler->run_until_idle();
@@ -200,7 +199,7 @@ TEST_F(ListsTest, AnEmptyPaneSaysWhyByItsSource) {
     EXPECT_EQ(empty_pane_hint(*model), c.hint);
   }
   // A list just erased is no longer found: the smart list's hint.
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, simple.id});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::List, simple.id});
   scheduler->run_until_idle();
   model->collection().take_lists({}, model->collection().folders());
   EXPECT_EQ(empty_pane_hint(*model), "No card meets its conditions. Right-click the list › “Edit…”.");

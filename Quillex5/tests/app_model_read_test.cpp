@@ -5,10 +5,10 @@
 namespace quillex::app::testing {
 namespace {
 
-using SidebarItem = AppModel::SidebarItem;
-using SidebarKind = AppModel::SidebarKind;
-using Source = AppModel::Source;
-using SourceKind = AppModel::SourceKind;
+using SidebarItem = SidebarItem;
+using SidebarKind = SidebarKind;
+using Source = Source;
+using SourceKind = SourceKind;
 
 Shelf books_and_films() {
   Shelf shelf;
@@ -122,7 +122,7 @@ TEST_F(WindowTest, ContentOfSourcesByFamilyListAndTrash) {
   core_services::CollectionStore store(model->context().collection_file("shelf"), false);
   const auto families = store.families();
   const auto read = [&](Source source) {
-    return AppModel::SourceContent::read(store, source, families, {}, "2026-02-01", "EUR");
+    return SourceContent::read(store, source, families, {}, "2026-02-01", "EUR");
   };
 
   const auto books = read({SourceKind::Family, "B"});
@@ -171,10 +171,10 @@ TEST_F(WindowTest, SavedSettingsGiveTheSortAndHideTheFamilyColumn) {
       "2026-02-01T10:00:00.000Z", "mac-1");
 
   const auto all =
-      AppModel::SourceContent::read(store, {SourceKind::All, {}}, store.families(), {}, "2026-02-01", "EUR");
+      SourceContent::read(store, {SourceKind::All, {}}, store.families(), {}, "2026-02-01", "EUR");
   EXPECT_EQ(all.columns.labels, (std::vector<std::string>{"Title", "Created"}));
   EXPECT_EQ(all.columns.created, 1);
-  EXPECT_EQ(all.sort, (AppModel::SourceContent::StoredSort{1, false}));
+  EXPECT_EQ(all.sort, (SourceContent::StoredSort{1, false}));
   EXPECT_EQ(all.created_instants.at("c2"), "2024-01-01T10:00:00.000Z");
   EXPECT_TRUE(all.columns.family_names.empty());
   for (const auto& row : all.rows) EXPECT_EQ(row.cells.size(), 2u);

@@ -5,7 +5,7 @@
 namespace quillex::app::testing {
 namespace {
 
-using Comparator = AppModel::SortComparator;
+using Comparator = SortComparator;
 
 Shelf books() {
   Shelf shelf;
@@ -144,7 +144,7 @@ TEST(RowColumnsTest, StarsOnlyWhenEveryFieldOfTheColumnIsAStarsField) {
     made.stars = stars;
     return std::optional<Field>(made);
   };
-  AppModel::RowColumns columns;
+  RowColumns columns;
   columns.fields["a"] = {field("stars", 5), field("text", 5), std::nullopt};
   columns.fields["b"] = {field("stars", 10), field("stars", 3), std::nullopt};
   EXPECT_EQ(columns.stars(0), 10);

@@ -298,7 +298,7 @@ TEST_F(FailedFlushTest, ErasuresThatMayHaveLandedAreWrittenAgain) {
 }
 
 TEST_F(FailedFlushTest, ABuildersStepThatMayHaveLandedIsWrittenAgainAndItsUndoWaitsForIt) {
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
   scheduler->run_until_idle();
   Builder& builder = model->part<Builder>();
   builder.start_building(std::nullopt);

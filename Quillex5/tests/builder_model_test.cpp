@@ -31,7 +31,7 @@ class BuilderModelTest : public WindowTest {
   void SetUp() override {
     open(shelf("shelf", builder_shelf()));
     keep_undo();
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
     scheduler->run_until_idle();
   }
 
@@ -401,9 +401,9 @@ TEST_F(BuilderModelTest, TheBuiltLayoutSurvivesARelaunch) {
   const CardLayout saved = *model->collection().layout();
 
   auto relaunched = AppModel::make(library, scheduler->scheduling());
-  relaunched->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "shelf"});
+  relaunched->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "shelf"});
   scheduler->run_until_idle();
-  relaunched->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+  relaunched->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
   scheduler->run_until_idle();
   ASSERT_TRUE(relaunched->collection().layout());
   EXPECT_EQ(*relaunched->collection().layout(), saved);
@@ -433,7 +433,7 @@ TEST_F(BuilderModelTest, ChoosingAnotherSidebarEntryLeavesTheBuilderAfterWriting
     typed.forget("label");
     written = true;
   });
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "F"});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "F"});
   scheduler->run_until_idle();
   EXPECT_TRUE(written);
   EXPECT_FALSE(builder().building());

@@ -30,7 +30,7 @@ class CardImagesTest : public WindowTest {
  protected:
   void SetUp() override {
     open(shelf("books", illustrated_books()));
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
     scheduler->run_until_idle();
     keep_undo();
     model->set_selected_cards({"c1"});

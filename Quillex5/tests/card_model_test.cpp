@@ -37,7 +37,7 @@ class CardModelTest : public WindowTest {
  protected:
   void SetUp() override {
     open(shelf("books", priced_and_tagged_books()));
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
     scheduler->run_until_idle();
     keep_undo();
     model->set_selected_cards({"c1"});
@@ -207,7 +207,7 @@ TEST_F(CardModelTest, ANewCardTakesItsDefaultsOpensOnItsTitleAndCancelPutsItInTh
   EXPECT_NE(std::ranges::find(trashed, card), trashed.end());
 
   // No new card from the trash.
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Trash, ""});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Trash, ""});
   scheduler->run_until_idle();
   EXPECT_TRUE(card_rows::new_card_families(*model).empty());
 }
@@ -279,7 +279,7 @@ class TypedFieldsTest : public WindowTest {
         .field("R", "N", "Rating", "stars", 4);
     notes.card("n1", "N", "2024-01-01T10:00:00.000Z", {{"T", "Note"}, {"Q", 3}});
     open(shelf("notes", notes));
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "N"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "N"});
     scheduler->run_until_idle();
     model->set_selected_cards({"n1"});
   }

@@ -228,7 +228,7 @@ TEST_F(CardPaneTest, AChosenCardIsReadOnItsLayoutEditedUndoneCancelledAndANewCar
                                     : "";
   ASSERT_FALSE(old_title.empty());
   tabs.setCurrentIndex(1);
-  EXPECT_EQ(model.chosen().tab(), (std::optional<AppModel::CardTabChoice>{{card, 1}}));
+  EXPECT_EQ(model.chosen().tab(), (std::optional<CardTabChoice>{{card, 1}}));
   WAIT_FOR(pane.findChild<QWidget*>(QString::fromStdString("reader." + field_labelled(model, "Tome").id)),
            5000);
   pane.card_view()->tabs()->setCurrentIndex(0);

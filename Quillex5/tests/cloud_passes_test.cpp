@@ -252,9 +252,9 @@ std::shared_ptr<AppModel> window_on_family(Device& device, ManualScheduler& sche
       AppModel::make(std::make_shared<LibraryLink>(
                          device.library, std::make_shared<core_services::AppSettings>(device.defaults)),
                      scheduler.scheduling());
-  window->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, kCollection});
+  window->set_sidebar_selection(SidebarItem{SidebarKind::Collection, kCollection});
   scheduler.run_until_idle();
-  window->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "F"});
+  window->set_sidebar_selection(SidebarItem{SidebarKind::Family, "F"});
   scheduler.run_until_idle();
   return window;
 }

@@ -119,7 +119,7 @@ class CollectionWindowTest : public ::testing::Test {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
           const auto& source = window.model()->rows().source();
-          return source && source->kind == AppModel::SourceKind::All && !window.model()->rows().loading() &&
+          return source && source->kind == SourceKind::All && !window.model()->rows().loading() &&
                  window.table()->model()->rowCount() == 30;
         },
         10000));
@@ -178,10 +178,9 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
 
   // Choosing all cards fills the table with the thirty cards and says so in the status bar.
   window.sidebar()->setCurrentIndex(all_cards(window));
-  EXPECT_EQ(window.model()->rows().sidebar_selection()->kind, AppModel::SidebarKind::Collection);
-  WAIT_FOR(
-      window.model()->rows().source() && window.model()->rows().source()->kind == AppModel::SourceKind::All,
-      10000);
+  EXPECT_EQ(window.model()->rows().sidebar_selection()->kind, SidebarKind::Collection);
+  WAIT_FOR(window.model()->rows().source() && window.model()->rows().source()->kind == SourceKind::All,
+           10000);
   WAIT_FOR(window.table()->model()->rowCount() == 30, 10000);
   ASSERT_GT(window.table()->model()->columnCount(), 0);
   WAIT_FOR(window.status_label()->text().startsWith("All cards: 30"), 5000);
@@ -220,15 +219,13 @@ TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   EXPECT_EQ(window.model()->chosen().selected(), std::set<std::string>{chosen});
 
   // The order is kept with the source: a window opened later shows it again.
-  const std::vector<AppModel::SortComparator> order = window.model()->rows().sort_order();
+  const std::vector<SortComparator> order = window.model()->rows().sort_order();
   QTest::qWait(700);
   window.close();
   CollectionWindow& again = open_window();
   WAIT_FOR(!again.model()->collection().families().empty(), 10000);
   again.sidebar()->setCurrentIndex(all_cards(again));
-  WAIT_FOR(
-      again.model()->rows().source() && again.model()->rows().source()->kind == AppModel::SourceKind::All,
-      10000);
+  WAIT_FOR(again.model()->rows().source() && again.model()->rows().source()->kind == SourceKind::All, 10000);
   EXPECT_EQ(again.model()->rows().sort_order(), order);
   WAIT_FOR(column(*again.table(), 0) == ascending, 5000);
   EXPECT_EQ(again.table()->horizontalHeader()->sortIndicatorSection(), 0);
@@ -520,7 +517,7 @@ TEST_F(CardCommandsWindowTest, AUserFillsAListAndTrashesPutsBackAndErasesCardsFr
   std::unique_ptr<QMimeData> dragged(
       table.model()->mimeData({table.model()->index(3, 0), table.model()->index(4, 1)}));
   SidebarTree& tree = *window.sidebar()->tree();
-  const QModelIndex list_row = tree.index_of({AppModel::SidebarKind::List, list.id});
+  const QModelIndex list_row = tree.index_of({SidebarKind::List, list.id});
   ASSERT_TRUE(list_row.isValid());
   QMimeData plain;
   plain.setText("c1\nc2");
@@ -556,9 +553,9 @@ TEST_F(CardCommandsWindowTest, AUserFillsAListAndTrashesPutsBackAndErasesCardsFr
   EXPECT_EQ(window.status_label()->text(), "Cards moved to the trash: 2");
 
   // In the trash, the menu puts a card back and the Delete key is not used.
-  const QModelIndex trash_row = tree.index_of({AppModel::SidebarKind::Trash, ""});
+  const QModelIndex trash_row = tree.index_of({SidebarKind::Trash, ""});
   window.sidebar()->setCurrentIndex(trash_row);
-  WAIT_FOR(model->rows().source()->kind == AppModel::SourceKind::Trash && !model->rows().loading() &&
+  WAIT_FOR(model->rows().source()->kind == SourceKind::Trash && !model->rows().loading() &&
                table.model()->rowCount() == 2,
            5000);
   EXPECT_FALSE(tree.canDropMimeData(dragged.get(), Qt::CopyAction, -1, -1, trash_row));
@@ -643,8 +640,7 @@ TEST_F(CardCommandsWindowTest, AListsNameWithMarkupStaysTextInTheEditorsTitle) {
   QTest::keyClick(editor->name_field(), Qt::Key_Return);
   WAIT_FOR(window.model()->current_list(), 5000);
   const std::string id = window.model()->current_list()->id;
-  QAction* edit =
-      entry(sidebar.menu_for(sidebar.tree()->index_of({AppModel::SidebarKind::List, id})), "Edit…");
+  QAction* edit = entry(sidebar.menu_for(sidebar.tree()->index_of({SidebarKind::List, id})), "Edit…");
   ASSERT_TRUE(edit);
   edit->trigger();
   editor = dynamic_cast<ListEditor*>(sidebar.open_dialog());
@@ -710,8 +706,7 @@ TEST_F(CardCommandsWindowTest, ASmartListMadeAndEditedInTheSheetShowsTheCardsIts
 
   // Edited, its rows follow its new condition.
   const CardList stored = *model->current_list();
-  QAction* edit =
-      entry(sidebar.menu_for(sidebar.tree()->index_of({AppModel::SidebarKind::List, stored.id})), "Edit…");
+  QAction* edit = entry(sidebar.menu_for(sidebar.tree()->index_of({SidebarKind::List, stored.id})), "Edit…");
   ASSERT_TRUE(edit);
   edit->trigger();
   editor = dynamic_cast<ListEditor*>(sidebar.open_dialog());
@@ -738,8 +733,8 @@ TEST_F(CardCommandsWindowTest, AListsChosenIconAndColourStayAfterARelaunch) {
   window.model()->lists().save_list(list, std::nullopt, false);
   WAIT_FOR(window.model()->collection().lists().size() == 1u, 5000);
   SidebarView& sidebar = *window.sidebar();
-  QAction* change = entry(sidebar.menu_for(sidebar.tree()->index_of({AppModel::SidebarKind::List, list.id})),
-                          "Change icon…");
+  QAction* change =
+      entry(sidebar.menu_for(sidebar.tree()->index_of({SidebarKind::List, list.id})), "Change icon…");
   ASSERT_TRUE(change);
   change->trigger();
   IconPicker* picker = sidebar.icon_picker();

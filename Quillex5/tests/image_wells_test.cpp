@@ -76,9 +76,9 @@ class ImageWellsTest : public ::testing::Test {
 
   // The card chosen and edited in the window.
   void edit_card() {
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, "books"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, "books"});
     WAIT_FOR(!model->collection().families().empty() && !model->rows().loading(), 10000);
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
     WAIT_FOR(model->collection().fields().size() == 3 && !model->rows().loading(), 10000);
     manager = std::make_shared<core_services::UndoManager>();
     model->writing().set_undo_manager(manager);

@@ -30,8 +30,8 @@ class ListMembersTest : public WindowTest {
     scheduler->run_until_idle();
   }
 
-  void show(AppModel::SidebarKind kind, const std::string& id = "") {
-    model->set_sidebar_selection(AppModel::SidebarItem{kind, id});
+  void show(SidebarKind kind, const std::string& id = "") {
+    model->set_sidebar_selection(SidebarItem{kind, id});
     scheduler->run_until_idle();
   }
   double rank_of(const std::string& card) {
@@ -51,7 +51,7 @@ TEST_F(ListMembersTest, AddingRanksCardsByIdAfterTheInstantAndIsOneUndoStep) {
   EXPECT_EQ(rank_of("c3"), static_cast<double>(ms + 1));
   EXPECT_EQ(model->writing().status(), "Cards added to “To read”: 2");
   EXPECT_EQ(manager->undo_action_name(), "adding to “To read”");
-  show(AppModel::SidebarKind::List, list.id);
+  show(SidebarKind::List, list.id);
   EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c1", "c3"}));
 
   // Added again later, a member moves to the end and still counts.
@@ -69,7 +69,7 @@ TEST_F(ListMembersTest, AddingRanksCardsByIdAfterTheInstantAndIsOneUndoStep) {
 
 TEST_F(ListMembersTest, RemovedMembersLeaveTheChoiceAndMayJoinAgain) {
   list_members::add_cards(*model, {"c1", "c2"}, list);
-  show(AppModel::SidebarKind::List, list.id);
+  show(SidebarKind::List, list.id);
   model->set_selected_cards({"c1", "c2"});
   list_members::remove_cards(*model, {"c1"}, list);
   scheduler->run_until_idle();
@@ -91,7 +91,7 @@ TEST_F(ListMembersTest, TheDeleteKeyActsByTheSourceShown) {
 
   // In a simple list, Delete takes the cards out at once; with trash asked, it asks.
   list_members::add_cards(*model, {"c1", "c2"}, list);
-  show(AppModel::SidebarKind::List, list.id);
+  show(SidebarKind::List, list.id);
   model->set_selected_cards({"c1"});
   EXPECT_TRUE(list_members::delete_chosen_cards(*model, false));
   scheduler->run_until_idle();
@@ -103,7 +103,7 @@ TEST_F(ListMembersTest, TheDeleteKeyActsByTheSourceShown) {
   questions.ask_trashing({});
 
   // In a family, the trash question opens.
-  show(AppModel::SidebarKind::Family, "B");
+  show(SidebarKind::Family, "B");
   model->set_selected_cards({"c1", "c3"});
   EXPECT_TRUE(list_members::delete_chosen_cards(*model, false));
   EXPECT_EQ(questions.trashing(), (std::set<std::string>{"c1", "c3"}));
@@ -111,7 +111,7 @@ TEST_F(ListMembersTest, TheDeleteKeyActsByTheSourceShown) {
   // In the trash the key is passed on.
   card_changes::trash(*model, {"c1"});
   scheduler->run_until_idle();
-  show(AppModel::SidebarKind::Trash);
+  show(SidebarKind::Trash);
   model->set_selected_cards({"c1"});
   EXPECT_FALSE(list_members::delete_chosen_cards(*model, false));
 }
@@ -152,11 +152,11 @@ TEST_F(ListMembersTest, TheTrashQuestionsActOnlyWhenConfirmed) {
 }
 
 TEST_F(ListMembersTest, PuttingBackIsOneUndoStepAndCountsTheFamilyAgain) {
-  show(AppModel::SidebarKind::Family, "B");
+  show(SidebarKind::Family, "B");
   card_changes::trash(*model, {"c1", "c2"});
   scheduler->run_until_idle();
   EXPECT_EQ(list_members::family_card_count(*model), 1);
-  show(AppModel::SidebarKind::Trash);
+  show(SidebarKind::Trash);
   EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c1", "c2"}));
   model->set_selected_cards({"c1"});
   list_members::restore_from_trash(*model, {"c1"});

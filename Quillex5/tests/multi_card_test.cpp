@@ -40,7 +40,7 @@ class MultiCardTest : public WindowTest {
   void SetUp() override { keep_undo(); }
   void open_shelf() {
     open(shelf("books", lent_and_tagged_books()));
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
     scheduler->run_until_idle();
   }
   core_services::CardContent stored(const std::string& card) {
@@ -111,7 +111,7 @@ TEST_F(MultiCardTest, AFieldSetOnFiveHundredCardsIsOneStepThatUndoesExactly) {
 
 TEST_F(MultiCardTest, TheSummaryShowsTheFamilyAndTagsChangeKeepEachCardsOthers) {
   open(shelf("books", lent_and_tagged_books()));
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "M"});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "M"});
   scheduler->run_until_idle();
   // One chosen card reads nothing; two of the books show their family.
   model->set_selected_cards({"m1"});

@@ -18,8 +18,8 @@ class PaneCardsTest : public WindowTest {
     shelf.card("c1", "B", "2024-01-01T10:00:00.000Z", {{"T", "Dune"}});
     id = this->shelf("cards", shelf);
   }
-  void show(AppModel::SidebarKind kind, const std::string& shown = "") {
-    model->set_sidebar_selection(AppModel::SidebarItem{kind, shown});
+  void show(SidebarKind kind, const std::string& shown = "") {
+    model->set_sidebar_selection(SidebarItem{kind, shown});
     scheduler->run_until_idle();
   }
 
@@ -61,14 +61,14 @@ TEST_F(PaneCardsTest, APaneSaysWhyItShowsNoCard) {
   scheduler->run_until_idle();
 
   // An empty family: the upper pane shows the empty collection's view, the lower the source's message.
-  show(AppModel::SidebarKind::Family, "E");
+  show(SidebarKind::Family, "E");
   ASSERT_TRUE(model->rows().shown().empty());
   const Overlay source{Kind::empty_source, "rectangle.stack", empty_pane_title(*model),
                        empty_pane_hint(*model)};
   EXPECT_EQ(cards.overlay(0), (Overlay{Kind::empty_collection, "", source.title, source.hint}));
   EXPECT_EQ(cards.overlay(1), source);
   // The trash and a list keep their own symbol, in either pane.
-  show(AppModel::SidebarKind::Trash);
+  show(SidebarKind::Trash);
   EXPECT_EQ(cards.overlay(0).kind, Kind::empty_source);
   EXPECT_EQ(cards.overlay(0).symbol, "trash");
   CardList list = model->collection().new_list(model::lists::ListKind::Simple);

@@ -45,7 +45,7 @@ class PaneGroupsTest : public WindowTest {
     tag(shelf, "c3", "Red ", 1);
     tag(shelf, "c3", "red", 2);
     open(this->shelf("groups", shelf));
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
     scheduler->run_until_idle();
     keep_undo();
   }
@@ -66,7 +66,6 @@ class PaneGroupsTest : public WindowTest {
     }
     return out;
   }
-
 };
 
 TEST_F(PaneGroupsTest, ATextFieldGroupsByFoldedValueInNaturalOrderWithNoValueLast) {
@@ -230,11 +229,11 @@ TEST_F(PaneGroupsTest, AListMadeOfAGroupSelectsWhatTheCoresRuleSelects) {
   ASSERT_EQ(list.conditions.size(), 1U);
   EXPECT_EQ(list.conditions[0].op, "has");
   EXPECT_EQ(model->rows().source()->kind, SourceKind::Family);
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, list.id});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::List, list.id});
   scheduler->run_until_idle();
   EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c1", "c3"}));
   // The no-value group makes no list.
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
   scheduler->run_until_idle();
   group_by("Series");
   pane_groups::make_list(*model, model->groups().groups().at(0).back());

@@ -30,7 +30,7 @@ std::vector<CardRow> rows(const std::vector<std::string>& ids, const std::string
 // Two tables over one model share the ids of its rows: each still resets for rows of other cards and only
 // redraws for new cells of the same cards, whichever of them is told first.
 TEST_F(WindowTest, TablesSharingTheRowsIdsResetForOtherCardsAndRedrawForNewCells) {
-  model->rows().set_row_columns(AppModel::RowColumns{.labels = {"Title"}});
+  model->rows().set_row_columns(RowColumns{.labels = {"Title"}});
   const auto shared = std::make_shared<SharedRowIds>();
   CardTable first{PaneCards(model), ColumnCommands(model), shared},
       second{PaneCards(model), ColumnCommands(model), shared};
@@ -83,7 +83,7 @@ class ArrowStyle final : public QProxyStyle {
 
 TEST_F(WindowTest, TheSortArrowPointsUpFromAToZAndEndGoesToTheLastRow) {
   application();
-  model->rows().set_row_columns(AppModel::RowColumns{.labels = {"Title", "Author"}});
+  model->rows().set_row_columns(RowColumns{.labels = {"Title", "Author"}});
   model->rows().set_shown(rows({"a", "b", "c", "d"}, "t"));
   RowsTable table(pane_views(model));
   table.resize(600, 200);

@@ -10,7 +10,7 @@ namespace quillex::app::testing {
 namespace {
 
 using model::lists::ListKind;
-using Kind = AppModel::SidebarKind;
+using Kind = SidebarKind;
 
 class SidebarCommandsTest : public WindowTest {
  protected:
@@ -32,7 +32,7 @@ class SidebarCommandsTest : public WindowTest {
     return *model->collection().list(list.id);
   }
   std::vector<std::string> members(const CardList& list) {
-    model->set_sidebar_selection(AppModel::SidebarItem{Kind::List, list.id});
+    model->set_sidebar_selection(SidebarItem{Kind::List, list.id});
     scheduler->run_until_idle();
     return shown_ids();
   }
@@ -45,7 +45,7 @@ class SidebarCommandsTest : public WindowTest {
 TEST_F(SidebarCommandsTest, DroppedCardsJoinASimpleListOrAreAskedToGoToTheTrash) {
   struct Case {
     const char* name;
-    AppModel::SidebarItem row;
+    SidebarItem row;
     bool takes;
   };
   const std::vector<Case> cases = {{"simple list", {Kind::List, simple.id}, true},
@@ -70,7 +70,7 @@ TEST_F(SidebarCommandsTest, DroppedCardsJoinASimpleListOrAreAskedToGoToTheTrash)
   EXPECT_EQ(questions.trashing(), (std::set<std::string>{"c1"}));
   // The trash shown takes no cards.
   model->part<CardQuestions>().ask_trashing({});
-  model->set_sidebar_selection(AppModel::SidebarItem{Kind::Trash, ""});
+  model->set_sidebar_selection(SidebarItem{Kind::Trash, ""});
   scheduler->run_until_idle();
   EXPECT_FALSE(commands.takes_cards({Kind::Trash, ""}));
   EXPECT_FALSE(commands.drop_cards({Kind::Trash, ""}, dragged));

@@ -218,7 +218,7 @@ class ThumbnailGridTest : public WindowTest {
         .card("c3", "B", "2024-01-03T10:00:00.000Z", {{"T", "Ubik"}, {"S", "Red"}, {"R", 9}})
         .card("c4", "B", "2024-01-04T10:00:00.000Z", {{"T", "Zola"}});
     open(this->shelf("grid", shelf));
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
     scheduler->run_until_idle();
   }
   std::int64_t column(const std::string& label) const {
@@ -368,11 +368,11 @@ TEST_F(ThumbnailGridTest, ACardDraggedFromTheGridJoinsAList) {
   grid.show();
   std::unique_ptr<QMimeData> dragged(grid.items()->mimeData({grid.items()->index(1)}));
   SidebarTree tree(sidebar_parts_of(model));
-  const QModelIndex row = tree.index_of({AppModel::SidebarKind::List, list.id});
+  const QModelIndex row = tree.index_of({SidebarKind::List, list.id});
   ASSERT_TRUE(tree.canDropMimeData(dragged.get(), Qt::CopyAction, -1, -1, row));
   EXPECT_TRUE(tree.dropMimeData(dragged.get(), Qt::CopyAction, -1, -1, row));
   scheduler->run_until_idle();
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, list.id});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::List, list.id});
   scheduler->run_until_idle();
   EXPECT_EQ(shown_ids(), std::vector<std::string>{"c2"});
 }
@@ -598,7 +598,7 @@ TEST_F(ThumbnailGridTest, TheCardMenuOffersItsSectionsInOrderForWhereTheCardsAre
   list.name = "To read";
   model->lists().save_list(list, std::nullopt, false);
   scheduler->run_until_idle();
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::List, list.id});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::List, list.id});
   scheduler->run_until_idle();
   model->set_selected_cards({"c1", "c2"});
   auto sections = card_actions::actions(*model, {"c1", "c2"});
@@ -609,7 +609,7 @@ TEST_F(ThumbnailGridTest, TheCardMenuOffersItsSectionsInOrderForWhereTheCardsAre
   EXPECT_EQ(sections[1][0].children[0].title, "To read");
   EXPECT_TRUE(sections[0][0].enabled);
 
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Trash, ""});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Trash, ""});
   scheduler->run_until_idle();
   EXPECT_EQ(titles(card_actions::actions(*model, {"c4"})).back(), std::vector<std::string>{"Put back"});
   EXPECT_EQ(titles(card_actions::actions(*model, {"c4"})).front().front(), "Open in a panel");

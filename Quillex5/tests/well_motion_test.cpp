@@ -61,7 +61,7 @@ class GalleryMotionTest : public WindowTest {};
 TEST_F(GalleryMotionTest, ThumbnailsSpringToTheirNewPlacesWhenTheListChanges) {
   application();
   open(shelf("books", illustrated_books()));
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
   scheduler->run_until_idle();
   keep_undo();
   model->set_selected_cards({"c1"});

@@ -53,7 +53,7 @@ void WindowLink::close_collection() {
 
 void WindowLink::select_collection(const std::string& id) {
   if (const auto model = model_.lock())
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, id});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, id});
 }
 
 void WindowLink::bring_to_front() {
@@ -101,7 +101,7 @@ void WindowLink::mark_fresh(const std::set<std::string>& cards) {
 void open_initial_collection(Library& library, const std::shared_ptr<AppModel>& model,
                              const std::optional<std::string>& collection) {
   const auto open = [&](const std::string& id) {
-    model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Collection, id});
+    model->set_sidebar_selection(SidebarItem{SidebarKind::Collection, id});
   };
   LibraryWindows& windows = library.windows();
   if (windows.demo_asked() > 0 && library.collections().empty()) {

@@ -53,21 +53,6 @@ namespace quillex::app {
 
 class AppModel : public std::enable_shared_from_this<AppModel> {
  public:
-  using SidebarKind = app::SidebarKind;
-  using SidebarItem = app::SidebarItem;
-  using SourceKind = app::SourceKind;
-  using Source = app::Source;
-  using SourceContent = app::SourceContent;
-  using Reading = CollectionReading;
-  using RowColumns = app::RowColumns;
-  using Column = app::Column;
-  using SortComparator = app::SortComparator;
-  using StarRating = app::StarRating;
-  using ColumnChoice = app::ColumnChoice;
-  using SidebarEntry = app::SidebarEntry;
-  using CardEdition = app::CardEdition;
-  using CardTabChoice = app::CardTabChoice;
-
   // Made shared only: the window model is the owner its parts hand background work for.
   static std::shared_ptr<AppModel> make(std::shared_ptr<AppLibrary> library, Scheduling scheduling);
   class Making {
@@ -157,6 +142,7 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   void close_collection();
 
  private:
+  using Reading = CollectionReading;
   // The parts every window has, then those of concerns in the order they were made.
   std::vector<WindowPart*> all_parts();
   // Tells every part of a step of the window's life.
