@@ -111,29 +111,30 @@ TEST_F(ColumnsTest, WithoutAnOpenCollectionNothingIsSaved) {
 
 TEST_F(ColumnsTest, ColumnsHoldOneFieldPerFamilyInTheOrderOfTheSourceFields) {
   // The books come first among the source fields, whatever order the families were read in.
-  const Columns ids = model->rows().column_field_ids();
+  const Columns ids = model->rows().columns().column_field_ids();
   ASSERT_FALSE(ids.empty());
   EXPECT_EQ(ids.front(), (std::vector<std::string>{"BT", "FT"}));
   // The family column, last, is no field column.
   EXPECT_EQ(labels().back(), "Family");
   EXPECT_EQ(ids.size() + 1, labels().size());
-  EXPECT_EQ(model->rows().list_sort(static_cast<std::int64_t>(ids.size())).first, std::vector<std::string>{});
+  EXPECT_EQ(model->rows().columns().list_sort(static_cast<std::int64_t>(ids.size())).first,
+            std::vector<std::string>{});
 
   // Image fields never reach the column menu; two families' "Title" give one entry.
   std::vector<std::string> offered;
-  for (const auto& choice : model->rows().column_choices()) offered.push_back(choice.label);
+  for (const auto& choice : model->rows().columns().column_choices()) offered.push_back(choice.label);
   EXPECT_EQ(offered, (std::vector<std::string>{"Title", "Rating", "Year"}));
 
   // A family the table does not show is named; with several families every card is.
-  EXPECT_TRUE(model->rows().shows_family("F"));
+  EXPECT_TRUE(model->rows().columns().shows_family("F"));
   show({SidebarKind::Family, "B"});
-  EXPECT_FALSE(model->rows().shows_family("B"));
-  EXPECT_TRUE(model->rows().shows_family("F"));
+  EXPECT_FALSE(model->rows().columns().shows_family("B"));
+  EXPECT_TRUE(model->rows().columns().shows_family("F"));
 }
 
 TEST_F(ColumnsTest, AddingRemovingAndReorderingColumnsGoesThroughTheViewSettings) {
   show({SidebarKind::Family, "B"});
-  const Columns start = model->rows().column_field_ids();
+  const Columns start = model->rows().columns().column_field_ids();
   ASSERT_GE(start.size(), 2u);
 
   // Removing the column the rows are sorted on also forgets the sort.
@@ -151,7 +152,7 @@ TEST_F(ColumnsTest, AddingRemovingAndReorderingColumnsGoesThroughTheViewSettings
   EXPECT_EQ(labels().back(), "Rating");
 
   // A reorder that keeps every column in place, misses one or names one twice saves nothing.
-  const Columns now = model->rows().column_field_ids();
+  const Columns now = model->rows().columns().column_field_ids();
   const auto count = static_cast<std::int64_t>(now.size());
   std::vector<std::int64_t> same(count);
   for (std::int64_t i = 0; i < count; ++i) same[i] = i;
@@ -159,7 +160,7 @@ TEST_F(ColumnsTest, AddingRemovingAndReorderingColumnsGoesThroughTheViewSettings
   for (const auto& order : {same, std::vector<std::int64_t>(same.begin() + 1, same.end()), twice}) {
     ColumnCommands(model).reorder_columns(order);
     scheduler->run_until_idle();
-    EXPECT_EQ(model->rows().column_field_ids(), now);
+    EXPECT_EQ(model->rows().columns().column_field_ids(), now);
   }
   // The last column first: kept, and read again in that order.
   std::vector<std::int64_t> last_first{count - 1};
@@ -176,12 +177,13 @@ TEST_F(ColumnsTest, TheLastColumnIsNeverRemoved) {
   model->views().save_view_settings([](ViewSettings& settings) { settings.columns = {{"FT"}}; });
   model->refresh_content(true);
   scheduler->run_until_idle();
-  ASSERT_EQ(model->rows().column_field_ids(), (Columns{{"FT"}}));
+  ASSERT_EQ(model->rows().columns().column_field_ids(), (Columns{{"FT"}}));
   ColumnCommands(model).toggle_column("Title");
   scheduler->run_until_idle();
-  EXPECT_EQ(model->rows().column_field_ids(), (Columns{{"FT"}}));
+  EXPECT_EQ(model->rows().columns().column_field_ids(), (Columns{{"FT"}}));
   // The menu does not offer to take it away.
-  for (const auto& choice : model->rows().column_choices()) EXPECT_EQ(choice.shown, choice.label == "Title");
+  for (const auto& choice : model->rows().columns().column_choices())
+    EXPECT_EQ(choice.shown, choice.label == "Title");
 }
 
 TEST_F(ColumnsTest, SortingOnCreationAddsTheCreationColumnOnceAndSortsOnIt) {
@@ -191,8 +193,8 @@ TEST_F(ColumnsTest, SortingOnCreationAddsTheCreationColumnOnceAndSortsOnIt) {
   scheduler->run_until_idle();
   const auto created = model->rows().row_columns().created;
   ASSERT_TRUE(created);
-  EXPECT_EQ(model->rows().sorted_column(), created);
-  EXPECT_EQ(model->rows().sort_ascending(), false);
+  EXPECT_EQ(model->rows().columns().sorted_column(), created);
+  EXPECT_EQ(model->rows().columns().sort_ascending(), false);
   EXPECT_EQ(stored("B")->sort, std::vector<std::string>{CollectionStore::created_column()});
 
   // Shown already: a plain sort on it; the same sort again changes nothing.
@@ -204,7 +206,7 @@ TEST_F(ColumnsTest, SortingOnCreationAddsTheCreationColumnOnceAndSortsOnIt) {
   }
   ColumnCommands(model).sort_by_creation(true);
   scheduler->run_until_idle();
-  EXPECT_EQ(model->rows().sort_ascending(), true);
+  EXPECT_EQ(model->rows().columns().sort_ascending(), true);
 
   // Taking the creation column away forgets a sort on it.
   ColumnCommands(model).toggle_created_column();

@@ -255,8 +255,8 @@ TEST_F(ThumbnailGridTest, TheSortMenuSortsInTheCurrentDirection) {
   entries = sort_menu::entries(*model);
   sort_menu::choose(*model, *std::ranges::find(entries, std::string("Series"), &sort_menu::Entry::title));
   scheduler->run_until_idle();
-  EXPECT_EQ(model->rows().sorted_column(), column("Series"));
-  EXPECT_EQ(model->rows().sort_ascending(), false);
+  EXPECT_EQ(model->rows().columns().sorted_column(), column("Series"));
+  EXPECT_EQ(model->rows().columns().sort_ascending(), false);
 
   // Sorting by creation shows the creation column, listed then as a column.
   entries = sort_menu::entries(*model);

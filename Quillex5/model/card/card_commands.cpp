@@ -91,7 +91,7 @@ std::vector<Family> CardCommands::named_families() const {
   if (!families) return {};
   std::vector<Family> named;
   for (const Family& family : *families)
-    if (families->size() >= 2 || model_.rows().shows_family(family.id)) named.push_back(family);
+    if (families->size() >= 2 || model_.rows().columns().shows_family(family.id)) named.push_back(family);
   return named;
 }
 

@@ -51,14 +51,14 @@ void ColumnCommands::sort(std::int64_t column, bool ascending) {
   const SourceRows& rows = model_->rows();
   const auto found = std::ranges::find(rows.table_columns(), column, &Column::index);
   if (found == rows.table_columns().end()) return;
-  if (rows.sorted_column() == column && rows.sort_ascending() == ascending) return;
+  if (rows.columns().sorted_column() == column && rows.columns().sort_ascending() == ascending) return;
   model_->showing().set_sort_order({SortComparator{found->id, ascending}});
 }
 
 void ColumnCommands::sort_by_creation(bool ascending) {
   const SourceRows& rows = model_->rows();
   if (rows.row_columns().created) return sort(*rows.row_columns().created, ascending);
-  ColumnFields columns = rows.column_field_ids();
+  ColumnFields columns = rows.columns().column_field_ids();
   columns.push_back(creation_column());
   if (model_->views().save_view_settings(std::move(columns), CollectionStore::created_column(), ascending))
     model_->refresh_content(true);
@@ -78,7 +78,7 @@ void ColumnCommands::sort_on(const Column& column, bool ascending) {
 
 void ColumnCommands::toggle_column(const std::string& label) {
   const SourceRows& rows = model_->rows();
-  ColumnFields columns = rows.column_field_ids();
+  ColumnFields columns = rows.columns().column_field_ids();
   const auto labels = labels_of(rows.source_fields());
   const auto has_label = [&](const std::string& id) {
     const auto found = labels.find(id);
@@ -108,7 +108,7 @@ void ColumnCommands::toggle_column(const std::string& label) {
 }
 
 void ColumnCommands::toggle_created_column() {
-  ColumnFields columns = model_->rows().column_field_ids();
+  ColumnFields columns = model_->rows().columns().column_field_ids();
   const auto found = std::ranges::find(columns, creation_column());
   if (found == columns.end()) {
     columns.push_back(creation_column());
@@ -125,7 +125,7 @@ void ColumnCommands::toggle_created_column() {
 }
 
 void ColumnCommands::reorder_columns(const std::vector<std::int64_t>& order) {
-  const ColumnFields columns = model_->rows().column_field_ids();
+  const ColumnFields columns = model_->rows().columns().column_field_ids();
   const auto count = static_cast<std::int64_t>(columns.size());
   std::vector<std::int64_t> kept;
   for (const std::int64_t position : order)
@@ -141,7 +141,7 @@ void ColumnCommands::reorder_columns(const std::vector<std::int64_t>& order) {
 
 std::vector<ColumnCommands::MenuEntry> ColumnCommands::menu() const {
   using Kind = MenuEntry::Kind;
-  const auto choices = model_->rows().column_choices();
+  const auto choices = model_->rows().columns().column_choices();
   const RowColumns& columns = model_->rows().row_columns();
   const bool created = columns.created.has_value();
   const auto shown = std::ranges::count_if(choices, &ColumnChoice::shown) + (created ? 1 : 0);

@@ -10,8 +10,8 @@ namespace quillex::app::sort_menu {
 
 std::vector<Entry> entries(const AppModel& model) {
   using Kind = Entry::Kind;
-  const auto sorted = model.rows().sorted_column();
-  const auto ascending = model.rows().sort_ascending();
+  const auto sorted = model.rows().columns().sorted_column();
+  const auto ascending = model.rows().columns().sort_ascending();
   std::vector<Entry> list;
   for (const Column& column : pane_settings::sort_columns(model))
     list.push_back({Kind::column, column.label, column.index, sorted == column.index, true});
@@ -29,8 +29,8 @@ bool enabled(const AppModel& model) { return !pane_settings::sort_columns(model)
 
 void choose(AppModel& model, const Entry& entry) {
   using Kind = Entry::Kind;
-  const bool ascending = model.rows().sort_ascending().value_or(true);
-  const auto sorted = model.rows().sorted_column();
+  const bool ascending = model.rows().columns().sort_ascending().value_or(true);
+  const auto sorted = model.rows().columns().sorted_column();
   ColumnCommands columns(model.shared_from_this());
   switch (entry.kind) {
     case Kind::column:

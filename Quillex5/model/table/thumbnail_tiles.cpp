@@ -33,7 +33,7 @@ TileTexts tile_texts(const AppModel& model, const std::vector<std::string>& cell
   };
   const std::int64_t title = title_column(model);
   TileTexts texts{cell(title).value_or("")};
-  const auto sorted = model.rows().sorted_column();
+  const auto sorted = model.rows().columns().sorted_column();
   if (!sorted || *sorted == title) return texts;
   texts.detail = cell(*sorted);
   if (!texts.detail) return texts;

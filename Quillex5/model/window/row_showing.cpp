@@ -47,12 +47,12 @@ void RowShowing::stop() {
 void RowShowing::save_sort_now() {
   sort_unsaved_ = false;
   const SourceRows& rows = model_.rows();
-  const auto column = rows.sorted_column();
+  const auto column = rows.columns().sorted_column();
   if (!column) {
     model_.views().save_sort(std::nullopt, true);
     return;
   }
-  const auto [fields, ascending] = rows.list_sort(*column);
+  const auto [fields, ascending] = rows.columns().list_sort(*column);
   model_.views().save_sort(fields, ascending);
 }
 
@@ -62,8 +62,8 @@ void RowShowing::show_rows(Milliseconds after) {
   RowsRequest request;
   request.search = SearchText(platform_text::trim_whitespace(source.search())).text();
   if (!request.search.empty()) request.search_keys = source.search_keys();
-  if (const auto column = source.sorted_column())
-    request.sort = ColumnSort{*column, *source.sort_ascending()};
+  if (const auto column = source.columns().sorted_column())
+    request.sort = ColumnSort{*column, *source.columns().sort_ascending()};
   if (request.sort && source.row_columns().created == request.sort->column) {
     request.by_creation = true;
     request.created_instants = source.created_instants();

@@ -1,6 +1,8 @@
 // The card table's columns as a source shows them: which fields each column shows, the column menu's
 // choices, the sort's column, the stars of a star column and whether a card's family is named.
 
+#include "Quillex5/model/window/source_columns.hpp"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -38,13 +40,14 @@ std::optional<std::int64_t> RowColumns::stars(std::int64_t column) const {
   return any ? most : std::nullopt;
 }
 
-ColumnFields SourceRows::column_field_ids() const {
-  const RowColumns& columns = columns_;
+ColumnFields SourceColumns::column_field_ids() const {
+  const RowColumns& columns = rows_.row_columns();
+  const std::vector<Field>& fields = rows_.source_fields();
   std::int64_t count = static_cast<std::int64_t>(columns.labels.size());
   if (!columns.family_names.empty()) --count;
   if (count < 1) return {};
   std::map<std::string, std::size_t> rank;
-  for (std::size_t i = 0; i < source_fields_.size(); ++i) rank.emplace(source_fields_[i].id, i);
+  for (std::size_t i = 0; i < fields.size(); ++i) rank.emplace(fields[i].id, i);
   const auto rank_of = [&](const std::string& id) {
     const auto found = rank.find(id);
     return found == rank.end() ? std::size_t{0} : found->second;
@@ -64,35 +67,38 @@ ColumnFields SourceRows::column_field_ids() const {
   return out;
 }
 
-std::optional<std::int64_t> SourceRows::sorted_column() const {
-  if (sort_order_.empty()) return std::nullopt;
-  const std::string& compared = sort_order_.front().column;
-  for (const Column& column : table_columns_)
+std::optional<std::int64_t> SourceColumns::sorted_column() const {
+  const std::vector<SortComparator>& order = rows_.sort_order();
+  if (order.empty()) return std::nullopt;
+  const std::string& compared = order.front().column;
+  for (const Column& column : rows_.table_columns())
     if (column.id == compared) return column.index;
   return std::nullopt;
 }
 
-std::optional<bool> SourceRows::sort_ascending() const {
-  if (sort_order_.empty()) return std::nullopt;
-  return sort_order_.front().forward;
+std::optional<bool> SourceColumns::sort_ascending() const {
+  const std::vector<SortComparator>& order = rows_.sort_order();
+  if (order.empty()) return std::nullopt;
+  return order.front().forward;
 }
 
-std::pair<std::vector<std::string>, bool> SourceRows::list_sort(std::int64_t column) const {
+std::pair<std::vector<std::string>, bool> SourceColumns::list_sort(std::int64_t column) const {
   const ColumnFields columns = column_field_ids();
-  const bool ascending = !sort_order_.empty() && sort_order_.front().forward;
+  const bool ascending = sort_ascending().value_or(false);
   if (column < 0 || column >= static_cast<std::int64_t>(columns.size())) return {{}, ascending};
   return {columns[column], ascending};
 }
 
-std::vector<ColumnChoice> SourceRows::column_choices() const {
+std::vector<ColumnChoice> SourceColumns::column_choices() const {
+  const std::vector<Field>& fields = rows_.source_fields();
   std::set<std::string> shown_ids;
   for (const auto& column : column_field_ids()) shown_ids.insert(column.begin(), column.end());
   std::set<std::string> shown_labels;
-  for (const Field& field : source_fields_)
+  for (const Field& field : fields)
     if (shown_ids.contains(field.id)) shown_labels.insert(field.label);
   std::vector<ColumnChoice> choices;
   std::set<std::string> taken;
-  for (const Field& field : source_fields_) {
+  for (const Field& field : fields) {
     if (field.type_name == "image" || field.type_name == "gallery") continue;
     if (!taken.insert(field.label).second) continue;
     choices.push_back({field.label, shown_labels.contains(field.label)});
@@ -100,10 +106,11 @@ std::vector<ColumnChoice> SourceRows::column_choices() const {
   return choices;
 }
 
-bool SourceRows::shows_family(const std::string& family) const {
-  if (always_shows_family_ || columns_.several_families) return true;
-  if (columns_.fields.empty()) return false;
-  return !columns_.fields.contains(family);
+bool SourceColumns::shows_family(const std::string& family) const {
+  const RowColumns& columns = rows_.row_columns();
+  if (rows_.always_shows_family() || columns.several_families) return true;
+  if (columns.fields.empty()) return false;
+  return !columns.fields.contains(family);
 }
 
 }  // namespace quillex::app

@@ -24,6 +24,7 @@
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/window/row_list.hpp"
 #include "Quillex5/model/window/search_keys.hpp"
+#include "Quillex5/model/window/source_columns.hpp"
 #include "Quillex5/model/window/source_content.hpp"
 #include "Quillex5/model/window/table_values.hpp"
 #include "Quillex5/model/window/window_part.hpp"
@@ -86,16 +87,10 @@ class SourceRows final : public NoticedPart<RowsChange> {
   // The rows as read in the order of that sort, when one was worked out since they were read.
   std::optional<RowList> sorted_rows(const ColumnSort& sort, bool by_creation) const;
 
-  // Columns and sort (source_columns.cpp).
-  // Per field column, the ids of the fields it shows; the creation column holds the creation pseudo-field.
-  ColumnFields column_field_ids() const;
-  std::optional<std::int64_t> sorted_column() const;
-  std::optional<bool> sort_ascending() const;
-  // The field ids and direction a sort on that column keeps in the view settings.
-  std::pair<std::vector<std::string>, bool> list_sort(std::int64_t column) const;
-  std::vector<ColumnChoice> column_choices() const;
-  // Whether the card's family is named beside it: the table mixes families or does not show that one.
-  bool shows_family(const std::string& family) const;
+  // The columns as the source reads them, with the sort (source_columns.cpp).
+  SourceColumns columns() const { return SourceColumns(*this); }
+  // Whether every card's family is named beside it, whatever the table shows.
+  bool always_shows_family() const { return always_shows_family_; }
   void set_always_shows_family(bool always) { always_shows_family_ = always; }
 
   // Answers whether the choice changed.
