@@ -99,6 +99,19 @@ TEST_F(RowsTest, ASortNotYetKeptIsKeptWhenTheCollectionCloses) {
   EXPECT_EQ(library->changes, 1);
 }
 
+// The same when the window reads another source: the sort is kept for the source it leaves.
+TEST_F(RowsTest, ASortNotYetKeptIsKeptForTheSourceTheWindowLeaves) {
+  model->showing().set_sort_order({{"0", true}});
+  scheduler->advance(Milliseconds(100));
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Trash, {}});
+  const auto saved = model->collection().store()->view_settings("all", model::views::Device::Desktop);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->sort, std::vector<std::string>{"T"});
+  EXPECT_TRUE(saved->ascending);
+  scheduler->run_until_idle();
+  EXPECT_EQ(library->changes, 1);
+}
+
 TEST_F(RowsTest, AGroupedPaneOrdersRowsByGroupEachCardOnce) {
   Pane grouped;
   grouped.grouped = true;
