@@ -31,7 +31,8 @@ WebAddServices web_add_services(const Library& library, const AppModel& model) {
   static const auto renewal = std::make_shared<WebRenewal>(model.context().scheduling);
   static const auto relay = std::make_shared<WebPhoneRelay>(
       model.context().scheduling, library.defaults(), phrases::locale().language,
-      std::make_shared<core_services::WebTransportService>(core_services::CurlWebTransport::with_local_http()));
+      std::make_shared<core_services::WebTransportService>(
+          core_services::CurlWebTransport::with_local_http()));
   return {library.defaults(),
           [keys](const std::string& source) {
             const auto found = keys->find(source);
