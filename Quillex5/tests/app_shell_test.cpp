@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +22,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include <functional>
 
 #include "Quillex5/model/browsing/family_renaming.hpp"
+#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/illustrations/credit_line.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
@@ -38,8 +42,10 @@
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
+#include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
+#include "Quillex5/ui/web/web_add_sheet.hpp"
 #include "Quillex5/ui/window/about_window.hpp"
 #include "Quillex5/ui/window/application.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
@@ -138,6 +144,93 @@ class AppShellTest : public ::testing::Test {
     WAIT_FOR(model.rows().source() && model.rows().source()->kind == SourceKind::Family &&
                  !model.rows().loading() && model.rows().source()->id == family->id,
              10000);
+  }
+
+  // A menu's item of that name.
+  static QAction* item_named(QMenu* menu, const char* name) {
+    const QList<QAction*> items = menu->actions();
+    const auto found = std::ranges::find(items, QString::fromLatin1(name), &QAction::objectName);
+    return found == items.end() ? nullptr : *found;
+  }
+
+  // Clicks a shown menu's item as the pointer does.
+  static void click(QMenu* menu, QAction* item) {
+    ASSERT_TRUE(menu && item);
+    ASSERT_TRUE(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+  }
+
+  // Opens the menu bar's menu of that title by a click on it, then clicks its item of that name.
+  static void choose_in_menu_bar(CollectionWindow& window, const char* title, const char* name) {
+    QMenu* menu = window.menus()->menu(title);
+    QMenuBar* bar = window.menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    WAIT_FOR(menu->isVisible(), 5000);
+    click(menu, window.menus()->action(name));
+  }
+
+  // The sidebar's menu of a row, opened as a right click on the row opens it.
+  static QMenu* row_menu(SidebarView& sidebar, const QString& row) {
+    const QPoint at = sidebar.visualRect(sidebar.tree()->find(row)).center();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, sidebar.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(sidebar.viewport(), &click);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  }
+
+  // Clicks the collection picker and, in the menu it opens, the item of that name, inside the submenu of
+  // `within` when given. The picker's menu runs while the press is handled, so the click waits in a timer.
+  static void choose_in_picker(CollectionWindow& window, const char* name, const char* within = nullptr) {
+    QTimer::singleShot(0, [name, within] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_TRUE(menu);
+      if (within) {
+        QAction* opening = item_named(menu, within);
+        click(menu, opening);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return opening->menu()->isVisible(); }, 5000));
+        menu = opening->menu();
+      }
+      click(menu, item_named(menu, name));
+    });
+    QTest::mouseClick(window.picker(), Qt::LeftButton);
+  }
+
+  // What a file panel showed: whether it saves, and the file types it offered.
+  struct PanelSeen {
+    bool shown = false;
+    bool saving = false;
+    QStringList types;
+  };
+  // Answers the next file panel with `path`, or cancels it when `path` is empty, and tells what it showed.
+  // The panel reads its folder in the background: until it has, it may refuse the path, typed again later.
+  static std::shared_ptr<PanelSeen> answer_panel(const QString& path) {
+    auto seen = std::make_shared<PanelSeen>();
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, seen, path] {
+      for (QWidget* shown : QApplication::topLevelWidgets()) {
+        auto* panel = qobject_cast<QFileDialog*>(shown);
+        if (!panel || !panel->isVisible()) continue;
+        *seen = {true, panel->acceptMode() == QFileDialog::AcceptSave, panel->nameFilters()};
+        if (path.isEmpty()) {
+          timer->deleteLater();
+          return panel->reject();
+        }
+        panel->findChild<QLineEdit*>("fileNameEdit")->setText(path);
+        QMetaObject::invokeMethod(panel, "accept");
+        if (!panel->isVisible()) timer->deleteLater();
+        return;
+      }
+    });
+    timer->start();
+    QTimer::singleShot(10000, timer, [timer] { timer->deleteLater(); });
+    return seen;
+  }
+
+  // The id of the window's family of that name.
+  static std::string family_id(const CollectionWindow& window, const std::string& name) {
+    const auto& families = window.model()->collection().families();
+    const auto family = std::ranges::find(families, name, &core_services::Family::name);
+    return family == families.end() ? "" : family->id;
   }
 
   static std::vector<std::string> family_names(const CollectionWindow& window) {
@@ -604,6 +697,150 @@ TEST_F(AppShellTest, TheSidebarShowsAllCardsAndItsSectionsAndAFamilysRowMenuRena
   ASSERT_TRUE(entry("New family\u2026"));
   entry("New family\u2026")->trigger();
   EXPECT_TRUE(window.sheets()->sheet(Sheet::CreatingFamily));
+}
+
+// "Add from the Web…" opens the sheet on the family the window shows or the row names: from the Collection
+// menu and its key, from the all-cards row of a collection whose one family has no row of its own, and from
+// a family's row not shown yet. With the builder open it is not offered.
+TEST_F(AppShellTest, AddFromTheWebOpensTheSheetOnItsFamilyFromTheMenuTheKeyAndTheRows) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 1);  // Stamps: one family, so no family rows
+  AppModel& model = *window.model();
+  const std::string stamp = family_id(window, "Stamp");
+  const auto sheet_family = [&]() -> std::string {
+    auto* sheet = dynamic_cast<WebAddSheet*>(window.sheets()->sheet(Sheet::AddingFromWeb));
+    return sheet ? sheet->state().sources().family_id() : "";
+  };
+  const auto close_sheet = [&] {
+    window.sheets()->sheet(Sheet::AddingFromWeb)->reject();
+    return QTest::qWaitFor([&] { return !model.sheets().shown(Sheet::AddingFromWeb); }, 5000);
+  };
+  QApplication::setActiveWindow(&window);
+  window.table()->setFocus();
+  QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  WAIT_FOR(sheet_family() == stamp, 5000);
+  ASSERT_TRUE(close_sheet());
+  choose_in_menu_bar(window, "menu.collection", "addFromWeb");
+  WAIT_FOR(sheet_family() == stamp, 5000);
+  ASSERT_TRUE(close_sheet());
+  QMenu* menu = row_menu(*window.sidebar(), "All cards");
+  ASSERT_TRUE(menu);
+  click(menu, item_named(menu, "rowAddFromWeb"));
+  WAIT_FOR(sheet_family() == stamp, 5000);
+  ASSERT_TRUE(close_sheet());
+
+  create_from_card(window, 0);  // Books: Book and Author
+  show_family(window, "Book");
+  menu = row_menu(*window.sidebar(), "Author");
+  ASSERT_TRUE(menu);
+  click(menu, item_named(menu, "rowAddFromWeb"));
+  WAIT_FOR(sheet_family() == family_id(window, "Author"), 5000);
+  EXPECT_EQ(model.collection().family()->name, "Author");
+  ASSERT_TRUE(close_sheet());
+
+  model.part<Builder>().start_building(std::nullopt);
+  ASSERT_TRUE(model.sheets().shown(Sheet::Building));
+  EXPECT_FALSE(window.menus()->action("addFromWeb")->isEnabled());
+  QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier | Qt::ShiftModifier);
+  QApplication::processEvents();
+  EXPECT_FALSE(model.sheets().shown(Sheet::AddingFromWeb));
+}
+
+// The menus of the all-cards, family and list rows begin with "New card…" and "Add from the Web…"; the new
+// card of a row not shown is made once the window shows that row.
+TEST_F(AppShellTest, TheRowsMenusBeginWithTheCardCommandsWhichShowTheRowFirst) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 0);
+  AppModel& model = *window.model();
+  CardList list = model.collection().new_list(model::lists::ListKind::Simple);
+  list.name = "To read";
+  model.lists().save_list(list, std::nullopt, false);
+  SidebarView& sidebar = *window.sidebar();
+  WAIT_FOR(sidebar.tree()->find("To read").isValid(), 5000);
+  const auto head = [&](const char* row) {
+    std::vector<QString> entries;
+    for (QAction* entry : sidebar.menu_for(sidebar.tree()->find(row))->actions())
+      if (entries.size() < 3) entries.push_back(entry->isSeparator() ? "-" : entry->text());
+    return entries;
+  };
+  for (const char* row : {"All cards", "Book", "Author", "To read"})
+    EXPECT_EQ(head(row), (std::vector<QString>{"New card\u2026", "Add from the Web\u2026", "-"})) << row;
+  EXPECT_EQ(head("Trash").front(), "Empty the trash\u2026");
+
+  show_family(window, "Book");
+  QMenu* menu = row_menu(sidebar, "Author");
+  ASSERT_TRUE(menu);
+  click(menu, item_named(menu, "rowNewCard"));
+  WAIT_FOR(model.rows().source() == (Source{SourceKind::Family, family_id(window, "Author")}) &&
+               model.rows().all().size() == 1 && model.chosen().lead() == model.rows().all()[0].id,
+           5000);
+}
+
+// The picker offers the collection's import and export beside the Import / Export submenu, and each item
+// opens its panel or sheet; so does the all-cards row's export.
+TEST_F(AppShellTest, ThePickersImportAndExportItemsOpenTheirPanelsAndSheets) {
+  fs::copy_file(fs::path(QUILLEX_TEST_RESOURCES) / "import-formats.json",
+                folder_ / "resources" / "import-formats.json");
+  CollectionWindow& window = open_window();
+  create_from_card(window, 1);
+  const auto entries = [](QMenu* menu) {
+    std::vector<QString> texts;
+    for (QAction* entry : menu->actions()) texts.push_back(entry->isSeparator() ? "-" : entry->text());
+    return texts;
+  };
+  QMenu* menu = window.picker()->filled_menu();
+  std::vector<QString> shown = entries(menu);
+  shown.erase(shown.begin(), std::ranges::find(shown, "New collection\u2026"));
+  EXPECT_EQ(shown,
+            (std::vector<QString>{"New collection\u2026", "Import a Collection (.quillex)\u2026",
+                                  "Export \u201cStamps\u201d (.quillex)\u2026", "Import / Export", "-",
+                                  "Manage collections\u2026", "Appearance of \u201cStamps\u201d\u2026"}));
+  EXPECT_EQ(entries(item_named(menu, "importExport")->menu()),
+            (std::vector<QString>{"Import a CSV\u2026", "Import from Another App\u2026", "-",
+                                  "Export \u201cStamps\u201d as CSV\u2026"}));
+
+  ArchiveSheets& exchange = *window.exchange();
+  const QString file = QString::fromStdString((folder_ / "Stamps.quillex").string());
+  auto panel = answer_panel(file);
+  choose_in_picker(window, "exportArchive");
+  EXPECT_TRUE(panel->shown && panel->saving);
+  WAIT_FOR(exchange.notice(), 10000);
+  EXPECT_EQ(exchange.notice()->text(), "\u201cStamps\u201d has been exported.");
+  exchange.notice()->done(QMessageBox::Cancel);
+  WAIT_FOR(!exchange.notice(), 5000);
+
+  panel = answer_panel(file);
+  choose_in_picker(window, "importArchive");
+  EXPECT_TRUE(panel->shown && !panel->saving);
+  EXPECT_TRUE(panel->types.join(' ').contains("*.quillex")) << panel->types.join(' ').toStdString();
+  WAIT_FOR(exchange.preview_sheet(), 10000);
+  exchange.preview_sheet()->reject();
+  WAIT_FOR(!exchange.preview_sheet(), 5000);
+
+  panel = answer_panel("");
+  choose_in_picker(window, "importCsv", "importExport");
+  EXPECT_TRUE(panel->shown && panel->types.join(' ').contains("*.csv"));
+  choose_in_picker(window, "importOther", "importExport");
+  WAIT_FOR(exchange.import_sheet(), 5000);
+  exchange.import_sheet()->reject();
+  WAIT_FOR(!exchange.import_sheet(), 5000);
+  choose_in_picker(window, "exportCsv", "importExport");
+  WAIT_FOR(exchange.csv_export_sheet(), 5000);
+  exchange.csv_export_sheet()->reject();
+  WAIT_FOR(!exchange.csv_export_sheet(), 5000);
+
+  panel = answer_panel("");
+  menu = row_menu(*window.sidebar(), "All cards");
+  ASSERT_TRUE(menu);
+  click(menu, item_named(menu, "exportArchive"));
+  EXPECT_TRUE(panel->shown && panel->saving);
+
+  // Without a collection the picker offers the imports alone.
+  window.model()->close_collection();
+  shown = entries(window.picker()->filled_menu());
+  EXPECT_NE(std::ranges::find(shown, "Import a Collection (.quillex)\u2026"), shown.end());
+  EXPECT_EQ(std::ranges::find_if(shown, [](const QString& text) { return text.startsWith("Export"); }),
+            shown.end());
 }
 
 TEST_F(AppShellTest, ArrowKeysMoveTheChoiceOfSeveralCardsInTheTable) {

@@ -1,9 +1,11 @@
 // The sidebar's commands on a real base and virtual time: which rows take dropped cards and what a drop
-// does, the names typed for folders, and a list moved between folders.
+// does, the names typed for folders, a list moved between folders, and a row's card commands.
 #include "Quillex5/model/browsing/sidebar_commands.hpp"
 
 #include "Quillex5/model/browsing/card_drag.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
+#include "Quillex5/model/browsing/sidebar_asks.hpp"
+#include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
@@ -17,6 +19,7 @@ class SidebarCommandsTest : public WindowTest {
   void SetUp() override {
     Shelf shelf;
     shelf.family("B", "Books", 1).field("T", "B", "Title", "text", 1);
+    shelf.family("M", "Magazines", 2).field("N", "M", "Name", "text", 1);
     shelf.card("c1", "B", "2024-01-01T10:00:00.000Z", {{"T", "Dune"}})
         .card("c2", "B", "2024-01-02T10:00:00.000Z", {{"T", "Emma"}});
     open(this->shelf("shelf", shelf));
@@ -107,6 +110,53 @@ TEST_F(SidebarCommandsTest, AFolderTakesTheNameTypedTrimmedAndNeverABlankOne) {
   commands.move_list(*model->collection().list(simple.id), std::nullopt);
   scheduler->run_until_idle();
   EXPECT_FALSE(model->collection().list(simple.id)->folder_id);
+}
+
+// A row's command runs at once on the row shown with its cards read; on another row, or on the row still
+// being read, once the window has shown that row. A later command replaces the waiting one.
+TEST_F(SidebarCommandsTest, ARowsCardCommandRunsOnceTheWindowShowsTheRow) {
+  SidebarAsks& asks = model->part<SidebarAsks>();
+  const auto lead = [&] { return model->chosen().lead().value_or(""); };
+  const SidebarItem books{Kind::Family, "B"};
+  commands.choose(books);
+  scheduler->run_until_idle();
+  asks.ask(SidebarAsk::NewCard, books);
+  const std::string made = lead();
+  EXPECT_FALSE(made.empty()) << "the row shown makes its card at once";
+
+  asks.ask(SidebarAsk::NewCard, {Kind::List, simple.id});
+  EXPECT_FALSE(model->sheets().shown(Sheet::ChoosingNewCardFamily)) << "the list is read first";
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->rows().source(), (Source{SourceKind::List, simple.id}));
+  EXPECT_TRUE(model->sheets().shown(Sheet::ChoosingNewCardFamily)) << "a list of both families asks which";
+  model->sheets().show(Sheet::ChoosingNewCardFamily, false);
+
+  const SidebarItem magazines{Kind::Family, "M"};
+  commands.choose(magazines);
+  asks.ask(SidebarAsk::NewCard, magazines);
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->rows().source(), (Source{SourceKind::Family, "M"}));
+  EXPECT_EQ(shown_ids().size(), 1u) << "asked while the row was read, made once it was";
+
+  asks.ask(SidebarAsk::NewCard, books);
+  asks.ask(SidebarAsk::WebAdd, {Kind::Collection, "shelf"});
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->rows().source(), (Source{SourceKind::All, ""}));
+  EXPECT_TRUE(model->sheets().shown(Sheet::AddingFromWeb));
+  EXPECT_EQ(model->rows().all().size(), 4u) << "the replaced command made no card";
+
+  // The trash's row and the erased fields' run nothing; the builder open offers no new card.
+  model->sheets().show(Sheet::AddingFromWeb, false);
+  for (const SidebarItem& row : {SidebarItem{Kind::Trash, ""}, SidebarItem{Kind::ErasedFields, ""}}) {
+    asks.ask(SidebarAsk::WebAdd, row);
+    scheduler->run_until_idle();
+    EXPECT_EQ(model->rows().source(), (Source{SourceKind::All, ""}));
+    EXPECT_FALSE(model->sheets().shown(Sheet::AddingFromWeb));
+  }
+  EXPECT_TRUE(asks.can_new_card());
+  model->part<Builder>().start_building("B");
+  EXPECT_FALSE(asks.can_new_card());
+  EXPECT_FALSE(asks.can_add_from_web());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "Quillex5/model/browsing/sidebar_asks.hpp"
 #include "Quillex5/model/statistics/shipped_roles.hpp"
 #include "Quillex5/model/web/scanned_for_web.hpp"
 #include "Quillex5/model/web/web_category.hpp"
@@ -411,14 +412,14 @@ TEST_F(WebAddStateTest, ALineFlashesTwiceOnlyWhenItsCodeHasJustSettled) {
 
 TEST_F(WebAddStateTest, TheFamilysMenuOpensTheSheetOnceTheFamilyIsShown) {
   ASSERT_FALSE(model->sheets().shown(Sheet::AddingFromWeb));
-  model->part<ScannedForWeb>().add_from_family("V");
+  model->part<SidebarAsks>().ask(SidebarAsk::WebAdd, {SidebarKind::Family, "V"});
   EXPECT_FALSE(model->sheets().shown(Sheet::AddingFromWeb)) << "the family's cards are read first";
   scheduler->run_until_idle();
   ASSERT_TRUE(model->collection().family());
   EXPECT_EQ(model->collection().family()->id, "V");
   EXPECT_TRUE(model->sheets().shown(Sheet::AddingFromWeb));
   model->sheets().show(Sheet::AddingFromWeb, false);
-  model->part<ScannedForWeb>().add_from_family("V");
+  model->part<SidebarAsks>().ask(SidebarAsk::WebAdd, {SidebarKind::Family, "V"});
   EXPECT_TRUE(model->sheets().shown(Sheet::AddingFromWeb)) << "a family shown opens it at once";
 }
 

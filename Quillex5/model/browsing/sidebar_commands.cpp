@@ -6,8 +6,6 @@
 #include "Quillex5/model/browsing/card_drag.hpp"
 #include "Quillex5/model/browsing/list_editing.hpp"
 #include "Quillex5/model/browsing/list_members.hpp"
-#include "Quillex5/model/web/scanned_for_web.hpp"
-#include "Quillex5/model/web/web_add_state.hpp"
 #include "platform_text/characters.hpp"
 
 namespace quillex::app {
@@ -51,12 +49,6 @@ void SidebarCommands::move_list(const CardList& list, std::optional<std::string>
   CardList moved = list;
   moved.folder_id = std::move(folder);
   model_->lists().save_list(moved, list, true);
-}
-
-bool SidebarCommands::can_add_from_web() const { return app::can_add_from_web(*model_); }
-
-void SidebarCommands::add_from_web(const std::string& family) {
-  model_->part<ScannedForWeb>().add_from_family(family);
 }
 
 }  // namespace quillex::app

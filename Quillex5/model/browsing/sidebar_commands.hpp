@@ -2,8 +2,7 @@
 
 // What the sidebar, its collection picker and its footer ask of the window beyond the parts they show:
 // choosing what the window shows, the window's collection as the library lists it, cards dropped on a row,
-// the trash's empty command, naming folders, moving a list into a folder, and adding cards from the web to a
-// family.
+// the trash's empty command, naming folders and moving a list into a folder.
 //
 //   SidebarCommands commands(model);
 //   if (commands.takes_cards(row)) commands.drop_cards(row, dragged);   // joins a list, or asks to trash
@@ -46,11 +45,6 @@ class SidebarCommands {
   void rename_folder(const ListFolder& folder, const std::string& typed);
   // Into the folder, or out of every folder for none.
   void move_list(const CardList& list, std::optional<std::string> folder);
-
-  // Adding cards from the web, offered while a catalogue of the web can be reached; the family is shown
-  // first.
-  bool can_add_from_web() const;
-  void add_from_web(const std::string& family);
 
  private:
   std::shared_ptr<AppModel> model_;

@@ -21,26 +21,4 @@ std::vector<std::string> ScannedForWeb::take() {
   return taken;
 }
 
-void ScannedForWeb::add_from_family(const std::string& family) {
-  awaited_ = family;
-  if (!watching_) {
-    shown_ = model_.collection().observe([this](CollectionChanges) { open_when_shown(); });
-    watching_ = true;
-  }
-  if (!shows(family)) model_.set_sidebar_selection(SidebarItem{SidebarKind::Family, family});
-  open_when_shown();
-}
-
-bool ScannedForWeb::shows(const std::string& family) const {
-  const std::optional<Family>& shown = model_.collection().family();
-  return shown && shown->id == family && model_.rows().source() == Source{SourceKind::Family, family};
-}
-
-void ScannedForWeb::open_when_shown() {
-  if (!awaited_) return;
-  if (!shows(*awaited_)) return;
-  awaited_.reset();
-  if (can_add_from_web(model_)) model_.sheets().show(Sheet::AddingFromWeb, true);
-}
-
 }  // namespace quillex::app

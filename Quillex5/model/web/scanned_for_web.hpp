@@ -6,12 +6,10 @@
 //
 //   model.part<ScannedForWeb>().receive("9782203001169");   // queued, the sheet opens
 //   std::vector<std::string> codes = model.part<ScannedForWeb>().take();
-//   model.part<ScannedForWeb>().add_from_family("F2");     // the family is shown first, then the sheet opens
 //
 // Main thread only.
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,10 +23,7 @@ class ScannedForWeb final : public NoticedPart<ScannedForWebChange> {
  public:
   explicit ScannedForWeb(AppModel& model) : model_(model) {}
   // Codes scanned for one collection are not added to another.
-  void collection_closed() override {
-    codes_.clear();
-    awaited_.reset();
-  }
+  void collection_closed() override { codes_.clear(); }
 
   const std::vector<std::string>& codes() const { return codes_; }
   // How the platform sounds the beep.
@@ -38,18 +33,8 @@ class ScannedForWeb final : public NoticedPart<ScannedForWebChange> {
   // The queued codes, in arrival order; the queue is empty after.
   std::vector<std::string> take();
 
-  // The sidebar menu of a family: the sheet opens at once when the window shows that family, else once the
-  // window has shown it and read its cards, if the window can still add from the web then.
-  void add_from_family(const std::string& family);
-
  private:
-  bool shows(const std::string& family) const;
-  void open_when_shown();
-
   AppModel& model_;
-  std::optional<std::string> awaited_;
-  Observers::Token shown_;
-  bool watching_ = false;
   std::vector<std::string> codes_;
   std::function<void()> beep_;
 };

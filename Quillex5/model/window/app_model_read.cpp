@@ -121,6 +121,7 @@ void AppModel::apply_content(SourceContent content, std::int64_t started) {
   writing_.set_status(phrases::status_read(static_cast<std::int64_t>(rows_.all().size()), rows_.title(),
                                            context_.elapsed_text(started)));
   pane_groups::load_group_texts(*this);
+  tell_parts(&WindowPart::source_shown);
 }
 
 void AppModel::refresh_content(bool take_stored_sort) {

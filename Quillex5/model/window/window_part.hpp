@@ -2,8 +2,8 @@
 
 // What the window model asks of each of its parts: to hold its notices while an operation of the window
 // spans it, to forget what it held of a collection the window lets go of, and to follow the window's life:
-// a collection read, a source left and read, the rows shown worked out again, the collection read again
-// after it changed under the window, and the window's store opened again.
+// a collection read, a source left, read and shown, the rows shown worked out again, the collection read
+// again after it changed under the window, and the window's store opened again.
 //
 // A part has private state, read accessors, its own operations and one notice list. The parts every window
 // has are members of the window model; a part of a concern (statistics, the builder, images, the account,
@@ -27,8 +27,10 @@ class WindowPart {
   virtual void collection_read() {}
   // The window is about to read another source than the one it shows.
   virtual void source_leaving() {}
-  // A reading of a source was applied; `same` when it is the source shown, read again.
+  // A reading of a source is being applied; `same` when it is the source shown, read again.
   virtual void source_read(bool same) { (void)same; }
+  // The reading was applied to every part: the schema, the columns and the rows are the source's.
+  virtual void source_shown() {}
   // The rows shown were worked out again.
   virtual void rows_shown() {}
   // The collection changed under the window, and the window read again what it shows.

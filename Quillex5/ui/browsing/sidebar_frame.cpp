@@ -11,6 +11,7 @@
 #include "Quillex5/ui/account/status_signs.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "quillex/bridge/generated/bridge.hpp"
 
 namespace quillex::app {
 
@@ -70,21 +71,46 @@ QMenu* CollectionPicker::filled_menu() {
 void CollectionPicker::fill(QMenu& menu) {
   parts_.commands.report_card_count();
   menu.clear();
+  // The submenus of the last opening go with their items.
+  for (QMenu* submenu : menu.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete submenu;
   add_collection_items(menu, *library_, parts_.collection, link_, true);
   if (!library_->collections().empty()) menu.addSeparator();
   QAction* create = menu.addAction(q(shared_texts::new_collection()), this,
                                    [this] { parts_.sheets.show(Sheet::CreatingCollection, true); });
   create->setEnabled(parts_.commands.can_create_collection());
-  // Archives and CSV files come with their own screens, not built yet.
-  menu.addAction(q(shared_texts::import_archive()))->setEnabled(false);
+  if (parts_.exchange) add_exchange_items(menu, *parts_.exchange);
   menu.addSeparator();
-  const appearance::Command command = parts_.appearance.command();
-  QAction* look = menu.addAction(q(command.title), this, [this] { parts_.appearance.open_sheet(); });
-  look->setObjectName("appearance");
-  look->setEnabled(command.enabled);
   QAction* manage = menu.addAction(q(shared_texts::manage_collections()), this,
                                    [this] { parts_.sheets.show(Sheet::ManagingCollections, true); });
   manage->setEnabled(!library_->collections().empty() || !library_->trashed_collections().empty());
+  if (const appearance::Command command = parts_.appearance.command(); command.enabled)
+    menu.addAction(q(command.title), this, [this] { parts_.appearance.open_sheet(); })
+        ->setObjectName("appearance");
+}
+
+// Importing an archive, exporting the window's collection, and the submenu of CSV files and other programs;
+// the exports only with a collection.
+void CollectionPicker::add_exchange_items(QMenu& menu, ExchangeCommands& exchange) {
+  const auto entry = parts_.commands.collection_entry();
+  const auto item = [this](QMenu& into, const char* name, const std::string& text,
+                           std::function<void()> act) {
+    QAction* added = into.addAction(q(text), this, std::move(act));
+    added->setObjectName(QString::fromLatin1(name));
+  };
+  item(menu, "importArchive", shared_texts::import_archive(),
+       [&exchange] { exchange.choose_import_file("quillex5"); });
+  if (entry)
+    item(menu, "exportArchive", phrases::archive_export(entry->name, bridge::archiveConstants().extension),
+         [&exchange] { exchange.choose_export_file(); });
+  QMenu* others = menu.addMenu(q(phrases::text("importExport.menu")));
+  others->menuAction()->setObjectName("importExport");
+  item(*others, "importCsv", phrases::text("csv.importMenu"),
+       [&exchange] { exchange.choose_import_file("csv"); });
+  item(*others, "importOther", phrases::text("import.menu"), [&exchange] { exchange.show_import_choices(); });
+  if (!entry) return;
+  others->addSeparator();
+  item(*others, "exportCsv", phrases::filled("csv.exportMenu", {{"name", entry->name}}),
+       [&exchange] { exchange.ask_csv_export(); });
 }
 
 SidebarFooter::SidebarFooter(SidebarParts parts, std::function<QMenu*()> sidebar_menu)

@@ -2,8 +2,8 @@
 
 // What frames the sidebar's list: above it the collection picker, a pull-down button titled with the
 // window's collection whose menu, built afresh at each opening, switches collections, opens one in a new
-// window, creates and manages collections; below it the footer with the plus menu (new family, new list,
-// new folder, new collection), the busy indicator and the layout builder's button.
+// window, creates, imports, exports and manages collections; below it the footer with the plus menu (new
+// family, new list, new folder, new collection), the busy indicator and the layout builder's button.
 
 #include <QToolButton>
 #include <QWidget>
@@ -36,6 +36,7 @@ class CollectionPicker final : public QToolButton {
  private:
   void show_title();
   void fill(QMenu& menu);
+  void add_exchange_items(QMenu& menu, ExchangeCommands& exchange);
 
   SidebarParts parts_;
   std::shared_ptr<Library> library_;

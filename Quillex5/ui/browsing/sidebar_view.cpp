@@ -289,18 +289,27 @@ QMenu* SidebarView::menu_for(const QModelIndex& index) {
   return menu_;
 }
 
-// A family's row: customising its cards with the layout builder, adding cards from the web, renaming it
-// (the window's rename dialog), its icon, and a new family, then what every menu ends with.
+// A new card, or cards from the web, in the row's family, list or collection, which the window shows first.
+void SidebarView::add_card_commands(QMenu& menu, const SidebarItem& row) {
+  QAction* card = menu.addAction(q(shared_texts::new_card() + "\u2026"));
+  card->setObjectName("rowNewCard");
+  card->setEnabled(parts_.asks.can_new_card());
+  connect(card, &QAction::triggered, this, [this, row] { parts_.asks.ask(SidebarAsk::NewCard, row); });
+  QAction* web = menu.addAction(q(phrases::text("web.menu")));
+  web->setObjectName("rowAddFromWeb");
+  web->setEnabled(parts_.asks.can_add_from_web());
+  connect(web, &QAction::triggered, this, [this, row] { parts_.asks.ask(SidebarAsk::WebAdd, row); });
+  menu.addSeparator();
+}
+
+// A family's row: its card commands, customising its cards with the layout builder, renaming it (the
+// window's rename dialog), its icon, and a new family, then what every menu ends with.
 void SidebarView::add_family_entries(QMenu& menu, const Family& family) {
+  add_card_commands(menu, {SidebarKind::Family, family.id});
   QAction* customize = menu.addAction(q(shared_texts::customize(family)));
   customize->setEnabled(!parts_.sheets.shown(Sheet::Building));
   connect(customize, &QAction::triggered, this,
           [this, id = family.id] { parts_.builder.start_building(id); });
-  if (parts_.commands.can_add_from_web()) {
-    QAction* web = menu.addAction(q(phrases::text("web.menu")));
-    web->setObjectName("familyAddFromWeb");
-    connect(web, &QAction::triggered, this, [this, id = family.id] { parts_.commands.add_from_web(id); });
-  }
   connect(menu.addAction(q(phrases::text("common.renameEllipsis"))), &QAction::triggered, this,
           [this, family] { parts_.renaming.ask(family); });
   connect(menu.addAction(q(phrases::text("common.changeIcon"))), &QAction::triggered, this, [this, family] {
@@ -320,11 +329,16 @@ void SidebarView::add_family_entries(QMenu& menu, const Family& family) {
   add_menu_end(menu, std::nullopt);
 }
 
-// The export has a screen of its own, not built yet.
 void SidebarView::add_collection_entries(QMenu& menu) {
+  if (const auto& open = parts_.collection.id()) add_card_commands(menu, {SidebarKind::Collection, *open});
   const auto entry = parts_.commands.collection_entry();
-  menu.addAction(q(phrases::archive_export(entry ? entry->name : "", bridge::archiveConstants().extension)))
-      ->setEnabled(false);
+  QAction* exported = menu.addAction(
+      q(phrases::archive_export(entry ? entry->name : "", bridge::archiveConstants().extension)));
+  exported->setObjectName("exportArchive");
+  exported->setEnabled(parts_.exchange != nullptr);
+  connect(exported, &QAction::triggered, this, [this] {
+    if (parts_.exchange) parts_.exchange->choose_export_file();
+  });
   connect(menu.addAction(q(phrases::text("publish.menu"))), &QAction::triggered, this,
           [this] { parts_.sheets.show(Sheet::EditingSite, true); });
   menu.addSeparator();
@@ -365,6 +379,7 @@ void SidebarView::add_folder_entries(QMenu& menu, const ListFolder& folder) {
 }
 
 void SidebarView::add_list_entries(QMenu& menu, const CardList& list) {
+  add_card_commands(menu, {SidebarKind::List, list.id});
   const bool simple = list.kind == ListKind::Simple;
   QAction* edit = menu.addAction(q(phrases::text(simple ? "common.renameEllipsis" : "list.editEllipsis")));
   connect(edit, &QAction::triggered, this,

@@ -101,12 +101,16 @@ class SidebarView final : public QTreeView {
   void follow_model();
   // The new-list, new-folder and appearance entries that close every menu; new lists go into `folder`.
   void add_menu_end(QMenu& menu, const std::optional<std::string>& folder);
+  // "New card…" and "Add from the Web…", then a separator: the head of a family's, a list's and the
+  // all-cards row's menu.
+  void add_card_commands(QMenu& menu, const SidebarItem& row);
   void add_list_entries(QMenu& menu, const CardList& list);
   void add_folder_entries(QMenu& menu, const ListFolder& folder);
   // Emptying the trash, which asks first, or shows the empty trash.
   void add_trash_entries(QMenu& menu);
   void add_family_entries(QMenu& menu, const Family& family);
-  // The all-cards row's menu: the collection's export and site, its one family's customising.
+  // The all-cards row's menu: the card commands, the collection's export and site, its one family's
+  // customising.
   void add_collection_entries(QMenu& menu);
   // Opens the icon picker beside the row; one picker at a time.
   void pick_icon(const QModelIndex& row, const std::optional<std::string>& icon,

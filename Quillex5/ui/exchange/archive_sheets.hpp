@@ -17,13 +17,14 @@
 
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/exchange/import_choices.hpp"
+#include "Quillex5/ui/exchange_commands.hpp"
 #include "QuillexCore/store/collection_import.hpp"
 
 class QWidget;
 
 namespace quillex::app {
 
-class ArchiveSheets final : public QObject {
+class ArchiveSheets final : public QObject, public ExchangeCommands {
  public:
   ArchiveSheets(ArchiveFlow& flow, ImportChoices& choices, QWidget* window);
 
@@ -31,16 +32,12 @@ class ArchiveSheets final : public QObject {
   QDialog* progress_sheet() const { return progress_; }
   QDialog* csv_export_sheet() const { return csv_export_; }
   QMessageBox* notice() const { return notice_; }
-
-  // The save panel of the open collection's archive, then its export.
-  void choose_export_file();
-  // The open panel of a format of the catalogue ("quillex5" or "csv"), then the file's preview.
-  void choose_import_file(const char* format);
-  // The CSV export question, on the separator chosen last.
-  void ask_csv_export();
-  // The import sheet, "Import from Another App".
-  void show_import_choices();
   QDialog* import_sheet() const { return import_sheet_; }
+
+  void choose_export_file() override;
+  void choose_import_file(const char* format) override;
+  void ask_csv_export() override;
+  void show_import_choices() override;
 
  private:
   void follow();

@@ -19,6 +19,7 @@
 #include <map>
 
 #include "Quillex5/model/browsing/family_renaming.hpp"
+#include "Quillex5/model/browsing/sidebar_asks.hpp"
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/images/stored_images.hpp"
@@ -94,6 +95,7 @@ SidebarParts sidebar_parts_of(const std::shared_ptr<AppModel>& model) {
           model->part<FamilyRenaming>(),
           model->part<WindowAppearance>(),
           model->part<Builder>(),
+          model->part<SidebarAsks>(),
           SidebarCommands(model),
           ListEditing(model)};
 }
@@ -102,7 +104,10 @@ void CollectionWindow::make_widgets() {
   setAttribute(Qt::WA_DeleteOnClose);
   setMinimumSize(900, 560);
 
-  const SidebarParts sidebar = sidebar_parts_of(model_);
+  model_->part<ArchiveFlow>().set_preferences(library_->defaults());
+  exchange_ = new ArchiveSheets(model_->part<ArchiveFlow>(), model_->part<ImportChoices>(), this);
+  SidebarParts sidebar = sidebar_parts_of(model_);
+  sidebar.exchange = exchange_;
   sidebar_ = new SidebarView(sidebar);
 
   search_ = new QLineEdit;
@@ -160,8 +165,6 @@ void CollectionWindow::make_widgets() {
   no_collection_ = new NoCollectionView(model_, library_);
   panes_->set_no_collection_view(no_collection_);
   sheets_ = new WindowSheets(model_, library_, this);
-  model_->part<ArchiveFlow>().set_preferences(library_->defaults());
-  exchange_ = new ArchiveSheets(model_->part<ArchiveFlow>(), model_->part<ImportChoices>(), this);
   menus_->set_exchange(exchange_);
   connect(menus_->action("measure"), &QAction::triggered, this, [this] {
     if (measuring_ && measuring_->running())

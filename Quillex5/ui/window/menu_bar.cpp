@@ -20,7 +20,7 @@
 #include "Quillex5/model/table/sort_menu.hpp"
 #include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
-#include "Quillex5/ui/exchange/archive_sheets.hpp"
+#include "Quillex5/ui/exchange_commands.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/sort_menu_view.hpp"
@@ -74,7 +74,7 @@ QAction* WindowMenus::add(QMenu& menu, const char* name, const std::string& text
   auto* item = new QAction(q(text), &window_);
   item->setObjectName(QString::fromLatin1(name));
   if (act) connect(item, &QAction::triggered, this, [act = std::move(act)] { act(); });
-  // A command waiting for its screen stays disabled: `refresh` only enables what it knows.
+  // Enabled by `refresh`, which knows when.
   item->setEnabled(false);
   menu.addAction(item);
   return item;
@@ -105,16 +105,16 @@ void WindowMenus::add_file_menu() {
     };
   };
   add(*file, "importArchive", shared_texts::import_archive(),
-      exchange_sheets([](ArchiveSheets& sheets) { sheets.choose_import_file("quillex5"); }));
+      exchange_sheets([](ExchangeCommands& sheets) { sheets.choose_import_file("quillex5"); }));
   add(*file, "exportArchive", "",
-      exchange_sheets([](ArchiveSheets& sheets) { sheets.choose_export_file(); }));
+      exchange_sheets([](ExchangeCommands& sheets) { sheets.choose_export_file(); }));
   QMenu* exchange = file->addMenu(q(phrases::text("importExport.menu")));
   add(*exchange, "importCsv", phrases::text("csv.importMenu"),
-      exchange_sheets([](ArchiveSheets& sheets) { sheets.choose_import_file("csv"); }));
+      exchange_sheets([](ExchangeCommands& sheets) { sheets.choose_import_file("csv"); }));
   add(*exchange, "importOther", phrases::text("import.menu"),
-      exchange_sheets([](ArchiveSheets& sheets) { sheets.show_import_choices(); }));
+      exchange_sheets([](ExchangeCommands& sheets) { sheets.show_import_choices(); }));
   exchange->addSeparator();
-  add(*exchange, "exportCsv", "", exchange_sheets([](ArchiveSheets& sheets) { sheets.ask_csv_export(); }));
+  add(*exchange, "exportCsv", "", exchange_sheets([](ExchangeCommands& sheets) { sheets.ask_csv_export(); }));
   file->addSeparator();
   add(*file, "manageCollections", shared_texts::manage_collections(),
       [this] { model_->sheets().show(Sheet::ManagingCollections, true); });
@@ -256,6 +256,7 @@ void WindowMenus::refresh() {
     const auto families = card_rows::new_card_families(*model_);
     new_card_->setText(q(shared_texts::new_card() + (families.size() >= 2 ? "\u2026" : "")));
   }
+  action("addFromWeb")->setEnabled(can_add_from_web(*model_));
   action("customize")->setText(q(shared_texts::customize(model_->collection().family())));
   action("customize")->setEnabled(!building && model_->part<Builder>().family_to_build().has_value());
   action("newFamily")->setEnabled(open);

@@ -3,8 +3,7 @@
 // The menu bar of a collection window: File, Edit, View, Collection and Help, with the usual Linux keys
 // (Ctrl where another system has Command). Each menu is made by a function of its own, and a later command
 // joins its menu's function. Titles and enabled states are computed from the window's model when a menu is
-// about to show and whenever the model changes, so that a key works exactly when its item is enabled. A
-// command whose sheet or screen does not exist yet stays disabled.
+// about to show and whenever the model changes, so that a key works exactly when its item is enabled.
 //
 //   auto* menus = new WindowMenus(window, model, library, link, *edit_commands);
 //   menus->quit = [] { ... };
@@ -28,8 +27,8 @@ class QMenu;
 
 namespace quillex::app {
 
-class ArchiveSheets;
 class EditCommands;
+class ExchangeCommands;
 
 class WindowMenus final : public QObject {
  public:
@@ -49,7 +48,7 @@ class WindowMenus final : public QObject {
   // How the guide's page opens: the user's browser.
   OpenUrl open_url = &QDesktopServices::openUrl;
   // The window's exchange sheets, which the import and export commands open.
-  void set_exchange(ArchiveSheets* sheets) { exchange_ = sheets; }
+  void set_exchange(ExchangeCommands* sheets) { exchange_ = sheets; }
 
   // Titles and enabled states from the model as it is now.
   void refresh();
@@ -72,7 +71,7 @@ class WindowMenus final : public QObject {
   std::map<std::string, QMenu*> menus_;
   // A child of the window, which may delete it first: a change told while the window closes finds it gone.
   QPointer<QAction> new_card_;
-  ArchiveSheets* exchange_ = nullptr;
+  ExchangeCommands* exchange_ = nullptr;
   QMenu* collections_ = nullptr;
   std::vector<Observers::Token> tokens_;
 };
