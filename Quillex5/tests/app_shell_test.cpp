@@ -42,6 +42,7 @@
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
+#include "Quillex5/ui/builder/build_view.hpp"
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
@@ -841,6 +842,36 @@ TEST_F(AppShellTest, ThePickersImportAndExportItemsOpenTheirPanelsAndSheets) {
   EXPECT_NE(std::ranges::find(shown, "Import a Collection (.quillex)\u2026"), shown.end());
   EXPECT_EQ(std::ranges::find_if(shown, [](const QString& text) { return text.startsWith("Export"); }),
             shown.end());
+}
+
+// A family added through the new family sheet, from a model or empty, opens the builder on its wide layout
+// once the window shows it.
+TEST_F(AppShellTest, AFamilyAddedFromTheSheetOpensTheBuilderOnIt) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 1);
+  AppModel& model = *window.model();
+  const Builder& builder = model.part<Builder>();
+  const auto add = [&](const QString& row) {
+    choose_in_menu_bar(window, "menu.collection", "newFamily");
+    auto* sheet = static_cast<NewFamilySheet*>(window.sheets()->sheet(Sheet::CreatingFamily));
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QTreeWidget* rows = sheet->families();
+    const QList<QTreeWidgetItem*> found = rows->findItems(row, Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(found[0]).center());
+    QTest::mouseClick(sheet->create_button(), Qt::LeftButton);
+  };
+  add("Author");
+  WAIT_FOR(model.sheets().shown(Sheet::Building), 5000);
+  EXPECT_EQ(model.collection().family()->name, "Author");
+  EXPECT_EQ(builder.kind(), LayoutKind::Wide);
+  EXPECT_TRUE(window.build_view()->isVisible());
+
+  model.part<Builder>().reset_building();
+  WAIT_FOR(!model.sheets().shown(Sheet::Building), 5000);
+  add("Empty family");
+  WAIT_FOR(model.sheets().shown(Sheet::Building) && model.collection().family()->name == "New family", 5000);
 }
 
 TEST_F(AppShellTest, ArrowKeysMoveTheChoiceOfSeveralCardsInTheTable) {

@@ -60,6 +60,13 @@ void Builder::collection_reread() {
   notices_.note(BuilderChange::Reread);
 }
 
+void Builder::source_shown() {
+  const auto& pending = model_.sheets().pending_build();
+  if (!pending || model_.rows().source() != Source{SourceKind::Family, *pending}) return;
+  model_.sheets().build_when_shown(std::nullopt);
+  begin_building(LayoutKind::Wide);
+}
+
 void Builder::collection_closed() { reset_building(); }
 
 bool Builder::building() const { return model_.sheets().shown(Sheet::Building); }

@@ -48,6 +48,8 @@ class Builder final : public NoticedPart<BuilderChange> {
   // A source left ends the building; the collection read again while building reads the family again.
   void source_leaving() override;
   void collection_reread() override;
+  // A family just added opens the builder on its wide layout once the window shows it.
+  void source_shown() override;
 
   // The parts.
   BuildSteps& steps() { return steps_; }

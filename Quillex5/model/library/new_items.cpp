@@ -254,7 +254,14 @@ void add_family(AppModel& model, const std::string& name, const std::optional<Ap
     model.writing().write(change, core_services::LinePatch{}, at, nullptr);
     model.collection().read_families();
   }
-  model.set_sidebar_selection(SidebarItem{SidebarKind::Family, id});
+  // The builder opens on the family once the window has read it: shown now, or read again when shown
+  // already (a model family added again over the one of the same id).
+  model.sheets().build_when_shown(id);
+  const SidebarItem row{SidebarKind::Family, id};
+  if (model.rows().sidebar_selection() == row)
+    model.read_source({SourceKind::Family, id});
+  else
+    model.set_sidebar_selection(row);
 }
 
 std::int64_t trash_days(std::int64_t delay_seconds) { return delay_seconds / 86'400; }

@@ -108,7 +108,8 @@ struct NewFamilyForm {
 
 // Adds one family to the window's open collection: the chosen model family with its fields and layouts (the
 // model's ids kept), or an empty family when none is given or the model cannot be read; the family takes
-// `name`, ranks after the others and becomes the sidebar's choice. Not an undoable step.
+// `name`, ranks after the others and becomes the sidebar's choice, and the builder opens on it once it is
+// shown. Not an undoable step.
 void add_family(AppModel& model, const std::string& name, const std::optional<AppLibrary::ModelEntry>& from,
                 const std::optional<std::string>& family);
 

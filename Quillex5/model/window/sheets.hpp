@@ -3,6 +3,7 @@
 // The sheets and panels a collection window shows over its content (a new collection, the collections'
 // manager, a new family, adding from the web, the site, the family of a new card, the family builder, the
 // statistics), and whether the window is busy with a long task, during which no new collection is asked.
+// A family just added waits here for the builder, which opens on it once the window shows it.
 //
 //   model.sheets().show(Sheet::CreatingFamily, true);
 //   if (model.sheets().shown(Sheet::Building)) ...
@@ -13,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "Quillex5/model/observation.hpp"
 #include "Quillex5/model/window/window_part.hpp"
@@ -42,6 +44,7 @@ class Sheets final : public NoticedPart<SheetsChange> {
     show(Sheet::Statistics, false);
     show(Sheet::FloatingPanel, false);
     edit_appearance(std::nullopt);
+    build_when_shown(std::nullopt);
   }
 
   bool busy() const { return busy_; }
@@ -53,11 +56,15 @@ class Sheets final : public NoticedPart<SheetsChange> {
   // The collection whose appearance sheet the window shows; none closes it.
   const std::optional<std::string>& appearance_editing() const { return appearance_editing_; }
   void edit_appearance(std::optional<std::string> collection);
+  // The family whose builder opens as soon as the window has read and shown it; none forgets it.
+  const std::optional<std::string>& pending_build() const { return pending_build_; }
+  void build_when_shown(std::optional<std::string> family) { pending_build_ = std::move(family); }
 
  private:
   bool busy_ = false;
   std::set<Sheet> shown_;
   std::optional<std::string> appearance_editing_;
+  std::optional<std::string> pending_build_;
 };
 
 }  // namespace quillex::app

@@ -4,7 +4,7 @@
 // the rows' source and the sidebar's choice, the window's sheets, the writing of lists and folders, the
 // family's rename, the collection's appearance, the layout builder they open and whose erased fields they
 // list, the card commands of the rows, the sidebar's own commands and the list editor's, and the window's
-// exchange screens (none in a window without them: nothing of the exchange is offered).
+// exchange screens, when it has them.
 
 #include "Quillex5/model/browsing/family_renaming.hpp"
 #include "Quillex5/model/browsing/list_editing.hpp"
