@@ -759,13 +759,13 @@ TEST_F(AppShellTest, TheRowsMenusBeginWithTheCardCommandsWhichShowTheRowFirst) {
   SidebarView& sidebar = *window.sidebar();
   WAIT_FOR(sidebar.tree()->find("To read").isValid(), 5000);
   const auto head = [&](const char* row) {
-    std::vector<QString> entries;
+    std::vector<std::string> entries;
     for (QAction* entry : sidebar.menu_for(sidebar.tree()->find(row))->actions())
-      if (entries.size() < 3) entries.push_back(entry->isSeparator() ? "-" : entry->text());
+      if (entries.size() < 3) entries.push_back(entry->isSeparator() ? "-" : entry->text().toStdString());
     return entries;
   };
   for (const char* row : {"All cards", "Book", "Author", "To read"})
-    EXPECT_EQ(head(row), (std::vector<QString>{"New card\u2026", "Add from the Web\u2026", "-"})) << row;
+    EXPECT_EQ(head(row), (std::vector<std::string>{"New card\u2026", "Add from the Web\u2026", "-"})) << row;
   EXPECT_EQ(head("Trash").front(), "Empty the trash\u2026");
 
   show_family(window, "Book");
@@ -785,20 +785,21 @@ TEST_F(AppShellTest, ThePickersImportAndExportItemsOpenTheirPanelsAndSheets) {
   CollectionWindow& window = open_window();
   create_from_card(window, 1);
   const auto entries = [](QMenu* menu) {
-    std::vector<QString> texts;
-    for (QAction* entry : menu->actions()) texts.push_back(entry->isSeparator() ? "-" : entry->text());
+    std::vector<std::string> texts;
+    for (QAction* entry : menu->actions())
+      texts.push_back(entry->isSeparator() ? "-" : entry->text().toStdString());
     return texts;
   };
   QMenu* menu = window.picker()->filled_menu();
-  std::vector<QString> shown = entries(menu);
+  std::vector<std::string> shown = entries(menu);
   shown.erase(shown.begin(), std::ranges::find(shown, "New collection\u2026"));
   EXPECT_EQ(shown,
-            (std::vector<QString>{"New collection\u2026", "Import a Collection (.quillex)\u2026",
-                                  "Export \u201cStamps\u201d (.quillex)\u2026", "Import / Export", "-",
-                                  "Manage collections\u2026", "Appearance of \u201cStamps\u201d\u2026"}));
+            (std::vector<std::string>{"New collection\u2026", "Import a Collection (.quillex)\u2026",
+                                      "Export \u201cStamps\u201d (.quillex)\u2026", "Import / Export", "-",
+                                      "Manage collections\u2026", "Appearance of \u201cStamps\u201d\u2026"}));
   EXPECT_EQ(entries(item_named(menu, "importExport")->menu()),
-            (std::vector<QString>{"Import a CSV\u2026", "Import from Another App\u2026", "-",
-                                  "Export \u201cStamps\u201d as CSV\u2026"}));
+            (std::vector<std::string>{"Import a CSV\u2026", "Import from Another App\u2026", "-",
+                                      "Export \u201cStamps\u201d as CSV\u2026"}));
 
   ArchiveSheets& exchange = *window.exchange();
   const QString file = QString::fromStdString((folder_ / "Stamps.quillex").string());
@@ -840,7 +841,7 @@ TEST_F(AppShellTest, ThePickersImportAndExportItemsOpenTheirPanelsAndSheets) {
   window.model()->close_collection();
   shown = entries(window.picker()->filled_menu());
   EXPECT_NE(std::ranges::find(shown, "Import a Collection (.quillex)\u2026"), shown.end());
-  EXPECT_EQ(std::ranges::find_if(shown, [](const QString& text) { return text.startsWith("Export"); }),
+  EXPECT_EQ(std::ranges::find_if(shown, [](const std::string& text) { return text.starts_with("Export"); }),
             shown.end());
 }
 

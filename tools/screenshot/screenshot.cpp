@@ -75,6 +75,7 @@
 #include "Quillex5/ui/account/account_pane.hpp"
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/browsing/list_editor.hpp"
+#include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/builder/build_grid.hpp"
 #include "Quillex5/ui/builder/build_inspector.hpp"
@@ -1330,6 +1331,41 @@ const std::vector<State>& states() {
            return false;
          extra = centred(window, asked);
          return true;
+       }},
+      {"all-cards-menu", "the all-cards row's menu of a collection of one family: card commands, then export",
+       false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         if (!show_family(window)) return false;
+         SidebarView& sidebar = *window.sidebar();
+         const QModelIndex row = sidebar.tree()->find(QString::fromStdString(shared_texts::all_cards()));
+         QMenu* menu = sidebar.menu_for(row);
+         menu->popup(sidebar.viewport()->mapToGlobal(sidebar.visualRect(row).center()));
+         extra = menu;
+         return wait_for([&] { return menu->isVisible(); });
+       }},
+      {"picker-menu", "the collection picker's menu, its Import / Export submenu open", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         QToolButton& picker = *window.picker();
+         QMenu* menu = picker.menu();
+         menu->popup(picker.mapToGlobal(QPoint(0, picker.height())));
+         QAction* exchange = nullptr;
+         for (QAction* item : menu->actions())
+           if (item->objectName() == "importExport") exchange = item;
+         if (!exchange || !wait_for([&] { return menu->isVisible(); })) return false;
+         exchange->menu()->popup(menu->mapToGlobal(menu->actionGeometry(exchange).topRight()));
+         extra = menu;
+         return wait_for([&] { return exchange->menu()->isVisible(); });
+       }},
+      {"new-family-built", "the layout builder on a family just added from a model", false,
+       [](CollectionWindow& window, QWidget*&) {
+         QWidget* sheet = nullptr;
+         if (!new_family_chosen(window, sheet, "books/author")) return false;
+         static_cast<NewFamilySheet*>(sheet)->create();
+         AppModel& model = *window.model();
+         return wait_for([&] {
+           return model.sheets().shown(Sheet::Building) && model.collection().family() &&
+                  model.collection().family()->name == "Author" && window.build_view()->isVisible();
+         });
        }},
       {"list-editor", "the sheet of a new smart list with two conditions", false,
        [](CollectionWindow& window, QWidget*& extra) {
