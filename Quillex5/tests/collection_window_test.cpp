@@ -396,6 +396,59 @@ TEST_F(CollectionWindowTest, AFolderAndAListMadeFromTheSidebarMenuStayAfterARela
       5000));
 }
 
+// The list and folder sheets open with the keyboard in their name, its text chosen: what is typed replaces
+// it, a space is a space, and Return saves under the typed name.
+TEST_F(CollectionWindowTest, TheListAndFolderSheetsTakeTheTypedName) {
+  CollectionWindow& window = open_ready();
+  SidebarView& sidebar = *window.sidebar();
+  const auto& collection = window.model()->collection();
+  // Opens the sheet of that menu entry and types into whatever holds the keyboard, as a user does.
+  const auto type_in = [&](QMenu* menu, const std::string& title, const QString& typed) -> QDialog* {
+    QAction* chosen = entry(menu, title);
+    EXPECT_TRUE(chosen) << title;
+    if (!chosen) return nullptr;
+    chosen->trigger();
+    QDialog* dialog = sidebar.open_dialog();
+    EXPECT_TRUE(dialog) << title;
+    if (!dialog) return nullptr;
+    QApplication::setActiveWindow(dialog);
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << title;
+    for (const QChar letter : typed) QTest::keyClicks(QApplication::focusWidget(), QString(letter));
+    return dialog;
+  };
+  const auto press_return = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); };
+  for (const auto& [title, name] : {std::pair{"New simple list…", QStringLiteral("To read")},
+                                    {"New smart list…", QStringLiteral("Best of")}}) {
+    SCOPED_TRACE(title);
+    auto* editor = dynamic_cast<ListEditor*>(type_in(sidebar.menu_for({}), title, name));
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->icon_picker());
+    EXPECT_EQ(editor->name_field()->text(), name);
+    const std::size_t before = collection.lists().size();
+    press_return();
+    WAIT_FOR(collection.lists().size() == before + 1, 5000);
+    EXPECT_TRUE(std::ranges::any_of(collection.lists(),
+                                    [&](const CardList& list) { return list.name == name.toStdString(); }));
+  }
+  // A stored list's sheet: the typed name replaces the old one.
+  const auto to_read = std::ranges::find(collection.lists(), std::string("To read"), &CardList::name);
+  ASSERT_NE(to_read, collection.lists().end());
+  const CardList made = *to_read;
+  ASSERT_TRUE(type_in(sidebar.menu_for(sidebar.tree()->index_of({AppModel::SidebarKind::List, made.id})),
+                      "Rename…", "Later"));
+  press_return();
+  WAIT_FOR(collection.list(made.id) && collection.list(made.id)->name == "Later", 5000);
+
+  // The folder's name dialog, made and renamed.
+  ASSERT_TRUE(type_in(sidebar.menu_for({}), "New folder…", "Shelf one"));
+  press_return();
+  WAIT_FOR(collection.folders().size() == 1u && collection.folders().front().name == "Shelf one", 5000);
+  const QModelIndex folder = sidebar.tree()->folder_index(collection.folders().front().id);
+  ASSERT_TRUE(type_in(sidebar.menu_for(folder), "Rename…", "Shelf two"));
+  press_return();
+  WAIT_FOR(collection.folders().front().name == "Shelf two", 5000);
+}
+
 TEST_F(CollectionWindowTest, ColumnsChosenAndReorderedInTheHeaderStayAfterARelaunch) {
   CollectionWindow& window = open_ready();
   show_family(window);

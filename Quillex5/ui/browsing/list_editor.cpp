@@ -64,12 +64,14 @@ ListEditor::ListEditor(ListEditing editing, CardList list, QWidget* parent)
   column_->addLayout(header);
 
   frame.buttons().cancel();
-  save_ = frame.buttons().main(
-      phrases::text(editing_.is_new(list_) ? "common.create" : "common.save"));
+  save_ = frame.buttons().main(phrases::text(editing_.is_new(list_) ? "common.create" : "common.save"));
   connect(save_, &QPushButton::clicked, this, [this] { accept(); });
   rebuild();
   show_title_and_icon();
   if (list_.kind == ListKind::Smart) conditions_changed(false);
+  // The keyboard starts in the name, its text chosen so that typing replaces it.
+  name_->selectAll();
+  name_->setFocus();
 }
 
 void ListEditor::accept() {
