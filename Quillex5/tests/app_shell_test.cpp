@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -314,6 +315,84 @@ TEST_F(AppShellTest, TheSamplesSwitchDecidesOnTheSampleCards) {
   EXPECT_TRUE(window.model()->rows().shown().empty());
 }
 
+// The sheet opens with the keyboard in its grid and no card chosen, drawn or not: Return makes nothing.
+TEST_F(AppShellTest, TheNewCollectionSheetOpensWithNothingChosen) {
+  CollectionWindow& window = open_window();
+  window.model()->sheets().show(Sheet::CreatingCollection, true);
+  auto* sheet = static_cast<NewCollectionSheet*>(window.sheets()->sheet(Sheet::CreatingCollection));
+  ASSERT_TRUE(sheet);
+  QApplication::setActiveWindow(sheet);
+  WAIT_FOR(sheet->cards()->hasFocus(), 5000);
+  const auto nothing_chosen = [&] {
+    EXPECT_TRUE(sheet->cards()->selectedItems().isEmpty());
+    EXPECT_FALSE(sheet->form().chosen);
+    EXPECT_FALSE(sheet->form().empty);
+    EXPECT_EQ(sheet->name_field()->text(), "");
+    EXPECT_FALSE(sheet->create_button()->isEnabled());
+    EXPECT_FALSE(sheet->samples_switch()->isChecked());
+    EXPECT_FALSE(sheet->samples_switch()->isEnabled());
+  };
+  nothing_chosen();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_FALSE(window.model()->sheets().busy());
+  EXPECT_TRUE(window.model()->sheets().shown(Sheet::CreatingCollection));
+  nothing_chosen();
+
+  // A space chooses the card the keyboard is on, drawn chosen; a second presentation starts afresh.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  ASSERT_EQ(sheet->cards()->selectedItems().size(), 1);
+  EXPECT_EQ(sheet->cards()->row(sheet->cards()->selectedItems().front()), 0);
+  EXPECT_EQ(sheet->name_field()->text(), "Books");
+  EXPECT_TRUE(sheet->samples_switch()->isChecked());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+  WAIT_FOR(!window.sheets()->sheet(Sheet::CreatingCollection), 5000);
+  window.model()->sheets().show(Sheet::CreatingCollection, true);
+  sheet = static_cast<NewCollectionSheet*>(window.sheets()->sheet(Sheet::CreatingCollection));
+  ASSERT_TRUE(sheet);
+  QApplication::setActiveWindow(sheet);
+  nothing_chosen();
+}
+
+// The grid takes as many columns as its width holds at the cards' least width, the cards sharing the rest.
+TEST_F(AppShellTest, TheNewCollectionGridFillsItsWidthWithColumns) {
+  std::string index = "[";
+  for (int model = 1; model <= 9; ++model)
+    index += (model > 1 ? "," : "") + std::string(R"({"id":"m)") + std::to_string(model) +
+             R"(","name":"Model )" + std::to_string(model) + R"("})";
+  std::ofstream(folder_ / "resources/models/en/index.json") << index << "]";
+  start_library();
+  CollectionWindow& window = open_window();
+  window.model()->sheets().show(Sheet::CreatingCollection, true);
+  auto* sheet = static_cast<NewCollectionSheet*>(window.sheets()->sheet(Sheet::CreatingCollection));
+  ASSERT_TRUE(sheet);
+  sheet->show();
+  QListWidget& cards = *sheet->cards();
+  ASSERT_EQ(cards.count(), 10);
+  const auto& looks = *static_cast<model_card::Delegate*>(cards.itemDelegate());
+  for (const int width : {880, 640, 1130}) {
+    SCOPED_TRACE(width);
+    sheet->resize(width, 660);
+    WAIT_FOR(cards.width() == width, 5000);
+    QTest::qWait(50);
+    const int room = cards.width() - cards.verticalScrollBar()->width() - 2 * 24;
+    int columns = 0;
+    while (columns < cards.count() && cards.visualRect(cards.model()->index(columns, 0)).top() ==
+                                          cards.visualRect(cards.model()->index(0, 0)).top())
+      ++columns;
+    const int card = looks.card_width();
+    // No further column of the least width fits; the cards, 18 points apart, take the room up to their most.
+    EXPECT_GT((columns + 1) * model_card::kWidth + columns * 18, room) << columns;
+    EXPECT_LE(columns * card + (columns - 1) * 18, room) << columns;
+    EXPECT_TRUE(card == model_card::kMostWidth || columns * (card + 1) + (columns - 1) * 18 > room) << card;
+    // The row stands in the middle, 24 points or more from the grid's sides.
+    const int left =
+        cards.viewport()->x() + cards.visualRect(cards.model()->index(0, 0)).center().x() - card / 2;
+    const int right = room + 2 * 24 - (left + columns * card + (columns - 1) * 18);
+    EXPECT_GE(left, 23);
+    EXPECT_NEAR(left, right, 2);
+  }
+}
+
 TEST_F(AppShellTest, AModelCardLiftsUnderThePointerAndWearsTheAccentWhenChosen) {
   CollectionWindow& window = open_window();
   window.model()->sheets().show(Sheet::CreatingCollection, true);
@@ -445,6 +524,8 @@ TEST_F(AppShellTest, TheSheetsAnswerTheKeyboard) {
   ASSERT_TRUE(sheet);
   QApplication::setActiveWindow(sheet);
   sheet->cards()->setFocus();
+  // A space chooses the card under the keyboard, which offers its sample cards.
+  QTest::keyClick(sheet->cards(), Qt::Key_Space);
   EXPECT_EQ(focused_after_tab(), sheet->name_field());
   EXPECT_EQ(focused_after_tab(), sheet->samples_switch());
   QTest::keyClick(sheet, Qt::Key_Escape);

@@ -1141,6 +1141,14 @@ const std::vector<State>& states() {
        }},
       {"new-collection", "the new collection sheet, a collection model chosen", false,
        [](CollectionWindow& window, QWidget*& extra) { return new_collection_chosen(window, extra, 0); }},
+      {"new-collection-opened", "the new collection sheet as it opens, the keyboard in its grid", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         QDialog* sheet = open_sheet(window, Sheet::CreatingCollection);
+         if (!sheet) return false;
+         extra = sheet;
+         QApplication::setActiveWindow(sheet);
+         return wait_for([&] { return sheet->isVisible() && QApplication::focusWidget(); });
+       }},
       {"new-family", "the new family sheet, a model's family chosen", false,
        [](CollectionWindow& window, QWidget*& extra) {
          return new_family_chosen(window, extra, "books/author");

@@ -18,6 +18,11 @@ constexpr int kDetailRole = Qt::UserRole + 20;
 constexpr int kPictureRole = Qt::UserRole + 21;
 constexpr int kShadeRole = Qt::UserRole + 22;
 
+// The grid's margins at its sides and ends, and the space between its cards.
+constexpr int kGridSide = 24;
+constexpr int kGridEnd = 8;
+constexpr int kGridSpacing = 18;
+
 constexpr double kRadius = 12;
 constexpr int kPadX = 12;
 constexpr int kPadY = 10;
@@ -95,6 +100,48 @@ QListWidgetItem* add(QListWidget& list, const QString& title, const QString& det
   return item;
 }
 
+Grid::Grid(Scheduling scheduling, QWidget* parent) : QListWidget(parent) {
+  setViewMode(QListView::IconMode);
+  setResizeMode(QListView::Adjust);
+  setMovement(QListView::Static);
+  setWrapping(true);
+  setUniformItemSizes(true);
+  setFrameShape(QFrame::NoFrame);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Each card stands centred in its cell, half the spacing from the cell's sides: the margins hold the rest.
+  setViewportMargins(kGridSide - kGridSpacing / 2, kGridEnd, kGridSide - kGridSpacing / 2, kGridEnd);
+  // The cards stand on the sheet, margins and all.
+  viewport()->setBackgroundRole(QPalette::Window);
+  delegate_ = new Delegate(*this, std::move(scheduling));
+  setItemDelegate(delegate_);
+  fit();
+}
+
+void Grid::resizeEvent(QResizeEvent* event) {
+  fit();
+  QListWidget::resizeEvent(event);
+}
+
+// As many columns as the room holds at the cards' least width, the cards sharing it up to their most; what
+// they leave goes to both sides.
+void Grid::fit() {
+  const QMargins margins = viewportMargins();
+  const int region = viewport()->width() + margins.left() + margins.right();
+  const int room = region - 2 * kGridSide;
+  const int columns = std::max(1, (room + kGridSpacing) / (kWidth + kGridSpacing));
+  const int card = std::clamp((room - (columns - 1) * kGridSpacing) / columns, kWidth, kMostWidth);
+  const int cells = columns * (card + kGridSpacing);
+  const int left = std::max(0, kGridSide - kGridSpacing / 2 + (room + kGridSpacing - cells) / 2);
+  // The list starts a new row once a cell would reach the viewport's last column of pixels.
+  const int right = std::max(0, region - left - cells - 1);
+  delegate_->set_card_width(card);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  setGridSize({card + kGridSpacing, delegate_->sizeHint(option, QModelIndex()).height() + kGridSpacing});
+  if (margins != QMargins(left, kGridEnd, right, kGridEnd))
+    setViewportMargins(left, kGridEnd, right, kGridEnd);
+}
+
 Delegate::Delegate(QAbstractItemView& view, Scheduling scheduling)
     : QStyledItemDelegate(&view),
       view_(view),
@@ -154,10 +201,18 @@ bool Delegate::eventFilter(QObject* watched, QEvent* event) {
   return QStyledItemDelegate::eventFilter(watched, event);
 }
 
+void Delegate::set_card_width(int width) {
+  width = std::clamp(width, kWidth, kMostWidth);
+  if (width == card_width_) return;
+  card_width_ = width;
+  emit sizeHintChanged(QModelIndex());
+  viewport_->update();
+}
+
 QSize Delegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   const QFontMetrics title(title_font(option.font));
   const QFontMetrics detail(detail_font(option.font));
-  return {kWidth, kPictureHeight + kPadY + title.height() + kLineGap + 2 * detail.lineSpacing() + kPadY};
+  return {card_width_, kPictureHeight + kPadY + title.height() + kLineGap + 2 * detail.lineSpacing() + kPadY};
 }
 
 void Delegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

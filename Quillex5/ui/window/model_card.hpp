@@ -3,10 +3,11 @@
 // The card of one collection model (or of the empty collection) in the new collection sheet's grid: its
 // picture on a soft gradient, its title and a two-line detail, in a rounded frame that lifts under the
 // pointer and wears the accent border and a check mark when chosen. Hovering and choosing ease in over
-// 0.15 s. Drawn by a delegate over an icon-mode list whose items carry the roles below.
+// 0.15 s. Drawn by a delegate over an icon-mode list whose items carry the roles below, in a grid.
 
 #include <QHash>
 #include <QImage>
+#include <QListWidget>
 #include <QPersistentModelIndex>
 #include <QSet>
 #include <QStyledItemDelegate>
@@ -16,18 +17,36 @@
 #include "Quillex5/ui/motion_frames.hpp"
 
 class QAbstractItemView;
-class QListWidget;
-class QListWidgetItem;
 
 namespace quillex::app::model_card {
 
-// The card's width, and the height of its picture area; its text area is as high as its fonts ask.
-inline constexpr int kWidth = 200;
+// The card's least and most widths: a card is as wide as its column of the grid. The height of its picture
+// area; its text area is as high as its fonts ask.
+inline constexpr int kWidth = 190;
+inline constexpr int kMostWidth = 240;
 inline constexpr int kPictureHeight = 140;
 
 // A card item: the title as its text (read by accessibility with the detail), the detail and the picture in
 // roles of their own. A null picture gives the dashed placeholder.
 QListWidgetItem* add(QListWidget& list, const QString& title, const QString& detail, const QImage& picture);
+
+class Delegate;
+
+// The cards in a grid whose columns share its width: as many as it holds at the cards' least width, each then
+// as wide as a share of it, up to the most; cards 18 points apart, the grid 24 points from its sides and 8
+// from its ends, scrolling down.
+class Grid final : public QListWidget {
+ public:
+  explicit Grid(Scheduling scheduling, QWidget* parent = nullptr);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void fit();
+
+  Delegate* delegate_;
+};
 
 class Delegate final : public QStyledItemDelegate {
  public:
@@ -36,6 +55,9 @@ class Delegate final : public QStyledItemDelegate {
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  // The width of every card, from the least to the most.
+  int card_width() const { return card_width_; }
+  void set_card_width(int width);
 
   // How far a card has eased into its hovered and chosen looks, from 0 to 1.
   double hovered(const QModelIndex& index) const;
@@ -54,6 +76,7 @@ class Delegate final : public QStyledItemDelegate {
 
   QAbstractItemView& view_;
   QWidget* viewport_;
+  int card_width_ = kWidth;
   QPersistentModelIndex under_pointer_;
   QSet<QPersistentModelIndex> chosen_;
   QHash<QPersistentModelIndex, Looks> looks_;

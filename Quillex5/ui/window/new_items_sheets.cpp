@@ -43,23 +43,13 @@ NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Li
   frame.title(phrases::text("collection.newTitle"));
   frame.secondary(phrases::text("collection.newIntro"));
 
-  cards_ = new QListWidget;
+  cards_ = new model_card::Grid(model_->context().scheduling);
   cards_->setObjectName("modelCards");
-  cards_->setViewMode(QListView::IconMode);
-  cards_->setResizeMode(QListView::Adjust);
-  cards_->setMovement(QListView::Static);
-  cards_->setWrapping(true);
-  cards_->setUniformItemSizes(true);
-  cards_->setFrameShape(QFrame::NoFrame);
-  cards_->setContentsMargins(24, 8, 24, 8);
-  cards_->setItemDelegate(new model_card::Delegate(*cards_, model_->context().scheduling));
-  const QSize card = cards_->itemDelegate()->sizeHint(QStyleOptionViewItem(), QModelIndex());
-  cards_->setGridSize(card + QSize(18, 18));
   const Illustrations& illustrations = library.resources().illustrations();
   const auto add_card = [&](const std::string& title, const std::string& detail,
                             const std::optional<std::string>& illustration) {
     const QImage image = illustration ? illustration_image(illustrations, *illustration) : QImage();
-    model_card::add(*cards_, q(title), q(detail), image)->setSizeHint(card + QSize(2, 8));
+    model_card::add(*cards_, q(title), q(detail), image);
   };
   for (const AppLibrary::ModelEntry& entry : models_)
     add_card(entry.name, model_detail(entry), entry.illustration);
@@ -76,13 +66,17 @@ NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Li
   frame.buttons().cancel();
   create_ = frame.buttons().main(shared_texts::create());
 
-  connect(cards_, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* item) { choose(cards_->row(item)); });
+  // The card drawn chosen is the choice: a card that only holds the list's keyboard place (given as the
+  // list takes the focus) chooses nothing.
+  connect(cards_, &QListWidget::itemSelectionChanged, this, [this] {
+    const auto selected = cards_->selectedItems();
+    if (selected.isEmpty())
+      show_form();
+    else
+      choose(cards_->row(selected.front()));
+  });
   connect(cards_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { create_at(cards_->row(item)); });
-  connect(cards_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row >= 0) choose(row);
-  });
   connect(name_, &QLineEdit::textEdited, this, [this](const QString& text) {
     form_.name = text.toStdString();
     show_form();
@@ -92,7 +86,6 @@ NewCollectionSheet::NewCollectionSheet(std::shared_ptr<AppModel> model, const Li
     show_form();
   });
   connect(create_, &QPushButton::clicked, this, [this] { create(); });
-  cards_->setCurrentRow(-1);
   show_form();
 }
 
@@ -120,9 +113,12 @@ void NewCollectionSheet::show_form() {
   const int row = form_.chosen ? static_cast<int>(std::ranges::find(models_, *form_.chosen) - models_.begin())
                   : form_.empty ? static_cast<int>(models_.size())
                                 : -1;
-  if (cards_->currentRow() != row) {
+  {
     const QSignalBlocker quiet(cards_);
-    cards_->setCurrentRow(row);
+    if (row < 0)
+      cards_->clearSelection();
+    else if (!cards_->item(row)->isSelected())
+      cards_->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
   }
   if (name_->text().toStdString() != form_.name) name_->setText(q(form_.name));
   samples_->setChecked(form_.samples_wanted());
