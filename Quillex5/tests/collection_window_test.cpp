@@ -162,6 +162,9 @@ class CollectionWindowTest : public ::testing::Test {
 
 TEST_F(CollectionWindowTest, ShowsTheDemoCollectionAndFollowsTheUsersGestures) {
   CollectionWindow& window = open_window();
+  // While the demo is made, the card area shows its progress over the status line.
+  EXPECT_EQ(window.pane_area()->shown(), PaneArea::Shown::Progress);
+  EXPECT_EQ(window.pane_area()->progress_text()->text(), "Creating the cards (30)…");
   // Every signal of the two item models is checked against what they answer; a fault ends the test program.
   QAbstractItemModelTester table_check(window.table()->model(),
                                        QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -3,6 +3,7 @@
 #include "Quillex5/model/table/pane_cards.hpp"
 
 #include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/model/statistics/source_statistics.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 
@@ -43,6 +44,32 @@ TEST_F(PaneCardsTest, TheCardAreaShowsThePageOfTheFirstRuleThatHolds) {
   // A collection open without a source read: the statistics give way to the screen of no source.
   model->rows().collection_closed();
   EXPECT_EQ(cards.page(), Page::NoSource);
+}
+
+// While a collection is made, the progress under the status stands where no card is shown, and gives way
+// to what the window shows once it is made, or was not.
+TEST_F(PaneCardsTest, TheCardAreaShowsTheProgressOfACollectionBeingMade) {
+  using Page = PaneCards::Page;
+  PaneCards cards(model);
+  AppLibrary::Created answer;
+  const auto make = [&] {
+    create_collection(*model, "Demo", 100'000,
+                      [&](AppLibrary&, AppLibrary::Created done) { answer = std::move(done); });
+    scheduler->run_until_idle();
+    ASSERT_TRUE(answer);
+  };
+  make();
+  EXPECT_EQ(cards.page(), Page::Progress);
+  EXPECT_EQ(model->writing().status(), "Creating the cards (100,000)…");
+  std::exchange(answer, nullptr)(std::unexpected(std::string("no room")));
+  EXPECT_EQ(cards.page(), Page::NoCollection);
+  make();
+  std::exchange(answer, nullptr)(id);
+  scheduler->run_until_idle();
+  EXPECT_EQ(cards.page(), Page::Panes);
+  // Another collection made while this one's cards are shown: they stay.
+  make();
+  EXPECT_EQ(cards.page(), Page::Panes);
 }
 
 TEST_F(PaneCardsTest, APaneSaysWhyItShowsNoCard) {

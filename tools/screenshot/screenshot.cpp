@@ -1139,6 +1139,14 @@ const std::vector<State>& states() {
                   !window.model()->collection().id() && !window.model()->rows().loading();
          });
        }},
+      {"making-demo", "the window of a library with no collection while the demo of 100,000 cards is made",
+       true,
+       [](CollectionWindow& window, QWidget*&) {
+         // A making that never ends: the picture is of its progress.
+         create_collection(*window.model(), phrases::collection_demo_name(100'000), 100'000,
+                           [](AppLibrary&, AppLibrary::Created) {});
+         return wait_for([&] { return window.pane_area()->shown() == PaneArea::Shown::Progress; });
+       }},
       {"new-collection", "the new collection sheet, a collection model chosen", false,
        [](CollectionWindow& window, QWidget*& extra) { return new_collection_chosen(window, extra, 0); }},
       {"new-collection-opened", "the new collection sheet as it opens, the keyboard in its grid", false,

@@ -285,7 +285,7 @@ std::optional<std::string> trash_dates_line(std::string_view trashed_at, std::in
 
 void create_collection(AppModel& model, const std::string& name, std::int64_t cards, CreationWork work) {
   const auto held = model.hold_parts();
-  model.sheets().set_busy(true);
+  model.sheets().start_making_collection();
   model.writing().set_status(cards > 0 ? phrases::status_creating_cards(cards)
                                        : phrases::filled("status.creating", {{"name", name}}));
   std::weak_ptr<AppModel> weak = model.weak_from_this();

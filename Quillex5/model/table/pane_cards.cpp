@@ -13,7 +13,7 @@ using namespace thumbnail_tiles;
 
 PaneCards::Page PaneCards::page() const {
   const SourceRows& rows = model_->rows();
-  if (rows.loading() && rows.shown().empty()) return Page::Progress;
+  if ((rows.loading() || model_->sheets().making_collection()) && rows.shown().empty()) return Page::Progress;
   if (!model_->collection().id()) return Page::NoCollection;
   if (!rows.source()) return Page::NoSource;
   if (model_->sheets().shown(Sheet::Statistics)) return Page::Statistics;

@@ -38,8 +38,9 @@ class PaneCards {
   const Writing& writing() const { return model_->writing(); }
   const Sheets& sheets() const { return model_->sheets(); }
   const Scheduling& scheduling() const { return model_->context().scheduling; }
-  // What the card area shows: the progress of a first reading, the screens of no collection and of no
-  // source, the statistics in the panes' place, or the panes.
+  // What the card area shows: the progress of a first reading or of a collection being made while no card
+  // is shown, the screens of no collection and of no source, the statistics in the panes' place, or the
+  // panes.
   enum class Page { Progress, NoCollection, NoSource, Panes, Statistics };
   Page page() const;
   // What an empty source says, by its kind.

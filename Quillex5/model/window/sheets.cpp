@@ -5,11 +5,15 @@
 namespace quillex::app {
 
 void Sheets::set_busy(bool busy) {
-  if (replace_value(busy_, busy)) notices_.note(SheetsChange::Busy);
+  if (replace_value(busy_, busy ? Busy::working : Busy::idle)) notices_.note(SheetsChange::Busy);
+}
+
+void Sheets::start_making_collection() {
+  if (replace_value(busy_, Busy::making_collection)) notices_.note(SheetsChange::Busy);
 }
 
 void Sheets::show(Sheet sheet, bool shown) {
-  if (shown && sheet == Sheet::CreatingCollection && busy_) return;
+  if (shown && sheet == Sheet::CreatingCollection && busy()) return;
   const bool changed = shown ? shown_.insert(sheet).second : shown_.erase(sheet) > 0;
   if (changed) notices_.note(SheetsChange::Shown);
 }

@@ -2,8 +2,9 @@
 
 // The sheets and panels a collection window shows over its content (a new collection, the collections'
 // manager, a new family, adding from the web, the site, the family of a new card, the family builder, the
-// statistics), and whether the window is busy with a long task, during which no new collection is asked.
-// A family just added waits here for the builder, which opens on it once the window shows it.
+// statistics), and whether the window is busy with a long task, during which no new collection is asked:
+// the making of a collection for the window to open is one. A family just added waits here for the builder,
+// which opens on it once the window shows it.
 //
 //   model.sheets().show(Sheet::CreatingFamily, true);
 //   if (model.sheets().shown(Sheet::Building)) ...
@@ -47,10 +48,14 @@ class Sheets final : public NoticedPart<SheetsChange> {
     build_when_shown(std::nullopt);
   }
 
-  bool busy() const { return busy_; }
+  bool busy() const { return busy_ != Busy::idle; }
+  // A collection is being made, to be opened here once made.
+  bool making_collection() const { return busy_ == Busy::making_collection; }
   bool shown(Sheet sheet) const { return shown_.contains(sheet); }
 
   void set_busy(bool busy);
+  // Busy making a collection, until `set_busy(false)`.
+  void start_making_collection();
   // The new-collection sheet does not open while the window is busy.
   void show(Sheet sheet, bool shown);
   // The collection whose appearance sheet the window shows; none closes it.
@@ -61,7 +66,8 @@ class Sheets final : public NoticedPart<SheetsChange> {
   void build_when_shown(std::optional<std::string> family) { pending_build_ = std::move(family); }
 
  private:
-  bool busy_ = false;
+  enum class Busy { idle, working, making_collection };
+  Busy busy_ = Busy::idle;
   std::set<Sheet> shown_;
   std::optional<std::string> appearance_editing_;
   std::optional<std::string> pending_build_;

@@ -171,7 +171,7 @@ PaneArea::PaneArea(const PaneViews& views) : cards_(views.cards) {
                if (changed.has(CollectionChange::Opened)) show_content();
              }),
              cards_.sheets().observe([this](SheetsChanges changed) {
-               if (changed.has(SheetsChange::Shown)) show_content();
+               if (changed.has(SheetsChange::Shown) || changed.has(SheetsChange::Busy)) show_content();
              })};
   show_content();
 }

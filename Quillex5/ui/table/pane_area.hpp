@@ -1,9 +1,9 @@
 #pragma once
 
-// The card area of a collection window: a progress line while a collection is first read, the screens for no
-// collection and no source (which also tells why a collection could not be read), and otherwise the panes of
-// the source (one, or two one above the other). A pane shows the card table with a message over it while its
-// cards are read, when there are none, or when the search finds none.
+// The card area of a collection window: a progress line while a collection is first read or made, the screens
+// for no collection and no source (which also tells why a collection could not be read), and otherwise the
+// panes of the source (one, or two one above the other). A pane shows the card table with a message over it
+// while its cards are read, when there are none, or when the search finds none.
 
 #include <QWidget>
 #include <memory>
@@ -73,6 +73,8 @@ class PaneArea final : public QWidget {
   PaneBody* pane(int index) const { return panes_[index]; }
   // The upper pane's table, where the keyboard goes first.
   RowsTable* table() const;
+  // The line under the progress: the window's status.
+  QLabel* progress_text() const { return progress_text_; }
   QLabel* no_source_title() const { return no_source_title_; }
   QLabel* no_source_hint() const { return no_source_hint_; }
   StatsView* statistics() const { return statistics_; }
