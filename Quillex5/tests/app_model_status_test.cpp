@@ -1,8 +1,12 @@
-// The window's feedback on virtual time (toasts, fresh marks), its life (closing, creating, trashing a
-// collection) and its small helpers.
+// The window's feedback on virtual time (the status line, toasts, fresh marks), its life (closing, creating,
+// trashing a collection) and its small helpers.
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 
+#include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/library/new_items.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 
@@ -59,6 +63,53 @@ TEST_F(WindowTest, AWindowLetsGoOfItsCollectionAndForgetsNothingItMustKeep) {
   EXPECT_TRUE(model->rows().sidebar_selection());
   scheduler->advance(Milliseconds(1'000));
   EXPECT_TRUE(model->rows().shown().empty());
+}
+
+// The status line says only what still holds: the line of the rows counts them as they change, a word on
+// a card goes when other cards are chosen, a change's outcome when it is undone, and all of it with the
+// collection.
+TEST_F(WindowTest, TheStatusLineSaysOnlyWhatStillHolds) {
+  Shelf books;
+  books.family("B", "Book", 1).field("T", "B", "Title", "text", 1).field("C", "B", "Cover", "image", 2);
+  books.card("c1", "B", "2024-01-01T10:00:00.000Z", {{"T", "Dune"}});
+  books.card("c2", "B", "2024-01-02T10:00:00.000Z", {{"T", "Emma"}});
+  open(shelf("books", books));
+  keep_undo();
+  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+  scheduler->run_until_idle();
+  const auto counts = [&](int cards) {
+    return model->writing().status().starts_with("Book: " + std::to_string(cards) + ", in ");
+  };
+  const auto undo = [&] {
+    manager->undo();
+    scheduler->run_until_idle();
+  };
+  EXPECT_TRUE(counts(2)) << model->writing().status();
+
+  card_rows::new_card(*model);
+  scheduler->run_until_idle();
+  EXPECT_TRUE(counts(3)) << model->writing().status();
+  undo();
+  EXPECT_TRUE(counts(2)) << model->writing().status();
+
+  model->set_selected_cards({"c1"});
+  const std::filesystem::path letter = folder_ / "letter.jpg";
+  std::ofstream(letter) << "Dear reader,\n";
+  const Field cover = *std::ranges::find(model->collection().fields(), "C", &Field::id);
+  card_images::put_images(*model, {ImageInput::file(letter.string())}, cover, "c1", model->collection().id());
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->writing().status(), "This is not an image.");
+  model->set_selected_cards({"c2"});
+  EXPECT_TRUE(counts(2)) << model->writing().status();
+
+  card_changes::trash(*model, {"c2"});
+  scheduler->run_until_idle();
+  EXPECT_EQ(model->writing().status(), "Cards moved to the trash: 1");
+  undo();
+  EXPECT_TRUE(counts(2)) << model->writing().status();
+
+  model->close_collection();
+  EXPECT_EQ(model->writing().status(), "");
 }
 
 TEST_F(WindowTest, CreatingACollectionWaitsForTheLibrarysAnswerThenOpensIt) {

@@ -103,7 +103,7 @@ bool save_edition(AppModel& model, const CardEdition& edition, const CardValues&
       return !folder.has(name, core_services::ImageFolder::Size::large);
     });
     if (missing) {
-      model.writing().set_status(phrases::text("card.imagesMissing"));
+      model.writing().say_of_chosen(phrases::text("card.imagesMissing"));
       return false;
     }
   }

@@ -153,7 +153,7 @@ std::string commit(const std::string& text, const Field& field, const std::strin
       Writing& writing = model.writing();
       std::string said = phrases::filled("windows.cardNotANumber", {{"field", field.label}});
       refusal = Refusal{said, refusal ? refusal->before : writing.status()};
-      writing.set_status(std::move(said));
+      writing.say_of_chosen(std::move(said));
       return text;
     }
   }

@@ -120,10 +120,10 @@ void names_stored(AppModel& model, const std::vector<ImageInput>& inputs, const 
   });
   if (kept.empty()) {
     const bool one = inputs.size() == 1;
-    writing.set_status(phrases::text(missing                       ? "image.needsConnection"
-                                     : one && stored.too_large > 0 ? "image.tooLarge"
-                                     : one                         ? "image.notOne"
-                                                                   : "image.noneOfThem"));
+    writing.say_of_chosen(phrases::text(missing                       ? "image.needsConnection"
+                                        : one && stored.too_large > 0 ? "image.tooLarge"
+                                        : one                         ? "image.notOne"
+                                                                      : "image.noneOfThem"));
     return;
   }
   if (is_gallery(field))
@@ -132,9 +132,9 @@ void names_stored(AppModel& model, const std::vector<ImageInput>& inputs, const 
     card_changes::set_value(model, JSONValue(kept.front()), field, card);
   const auto refused = static_cast<std::int64_t>(inputs.size()) - static_cast<std::int64_t>(kept.size());
   if (missing)
-    writing.set_status(phrases::text("image.needsConnection"));
+    writing.say_of_chosen(phrases::text("image.needsConnection"));
   else if (refused > 0)
-    writing.set_status(phrases::image_some_not(refused));
+    writing.say_of_chosen(phrases::image_some_not(refused));
   else
     writing.set_status(kept_status);
 }
@@ -343,7 +343,7 @@ void store_request(CardSource& source, const Field& field, std::vector<ImageInpu
 }
 
 void paste_request(CardSource& source, const Field& field, std::vector<ImageInput> inputs) {
-  if (inputs.empty()) return source.app().writing().set_status(phrases::text("image.clipboardEmpty"));
+  if (inputs.empty()) return source.app().writing().say_of_chosen(phrases::text("image.clipboardEmpty"));
   store_request(source, field, std::move(inputs), std::nullopt);
 }
 

@@ -11,6 +11,7 @@ namespace quillex::app {
 void AppModel::set_selected_cards(std::set<std::string> cards) {
   const auto held = hold_parts();
   if (!chosen_.choose(std::move(cards), rows_.shown())) return;
+  writing_.choice_changed();
   groups_.follow_choice(chosen_.selected());
   read_chosen_card();
   read_chosen_families();

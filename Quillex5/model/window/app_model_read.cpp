@@ -118,8 +118,8 @@ void AppModel::apply_content(SourceContent content, std::int64_t started) {
   } else {
     showing_.set_sort_order(std::move(order));
   }
-  writing_.set_status(phrases::status_read(static_cast<std::int64_t>(rows_.all().size()), rows_.title(),
-                                           context_.elapsed_text(started)));
+  writing_.show_read_status(rows_.title(), static_cast<std::int64_t>(rows_.all().size()),
+                            context_.elapsed_text(started));
   pane_groups::load_group_texts(*this);
   tell_parts(&WindowPart::source_shown);
 }

@@ -47,8 +47,8 @@ void ListWriting::save_list(const CardList& list, const std::optional<CardList>&
   else if (known && model_.rows().source() == Source{SourceKind::List, list.id}) {
     // The status line names the list shown: a new name shows at once.
     if (known->name != list.name)
-      model_.writing().set_status(phrases::status_read(static_cast<std::int64_t>(model_.rows().all().size()),
-                                                       list.name, model_.context().elapsed_text(started)));
+      model_.writing().show_read_status(list.name, static_cast<std::int64_t>(model_.rows().all().size()),
+                                        model_.context().elapsed_text(started));
     model_.refresh_content(false);
   }
 }

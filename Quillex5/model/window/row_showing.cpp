@@ -122,7 +122,7 @@ void RowShowing::publish(std::optional<RowList> rows, std::int64_t started, bool
       filtered ? std::optional(phrases::status_filtered(static_cast<std::int64_t>(source.shown().size()),
                                                         phrases::number(total), duration))
                : std::nullopt,
-      phrases::status_read(total, source.title(), duration));
+      source.title(), total, duration);
   pane_groups::compute_groups(model_);
   shown_();
 }

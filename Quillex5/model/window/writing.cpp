@@ -74,6 +74,13 @@ void Writing::collection_closed() {
   if (const auto manager = undo_manager()) manager->remove_all_actions();
   undo_keeper_->forget();
   undo_only_small_.clear();
+  // Whatever the status said was of the collection let go of.
+  read_line_.reset();
+  rows_filtered_ = false;
+  filtered_status_.reset();
+  chosen_status_.reset();
+  waiting_status_.reset();
+  set_status("");
 }
 
 void Writing::write_undoable(const LineState& change, const LinePatch& patch, const std::string& at,
@@ -286,6 +293,8 @@ void Writing::register_step(const std::string& name, std::function<void()> step,
 
 void Writing::run_step(const std::string& name, const std::function<void()>& step, const void* target) {
   if (unsaved_.empty()) {
+    // What the status said of a change is no longer so once a step is undone or redone.
+    set_status(rows_line());
     step();
     return;
   }

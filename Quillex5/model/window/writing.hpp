@@ -133,13 +133,28 @@ class Writing final : public NoticedPart<WritingChange> {
 
   // Messages (writing_messages.cpp): a toast goes after 4 seconds, fresh marks after 6; a later call
   // restarts the count.
+  //
+  // The status line says something of the collection shown and goes when the window lets go of it. The
+  // line of the rows shown follows them; other statuses keep their word until replaced, but what is said
+  // of the chosen cards goes once others are chosen, and what was said of a change once a step is undone
+  // or redone: the line of the rows shown comes back.
   void set_status(std::string text);
+  // A status of the chosen cards, which gives way when the window chooses others.
+  void say_of_chosen(std::string text);
+  // The window chose other cards.
+  void choice_changed();
   // A status that holds only while changes wait to be written: once the queue has emptied, the status it
   // replaced comes back.
   void say_while_changes_wait(std::string text);
+  // The line of the rows just read: "{title}: {count}, in {duration}", shown.
+  void show_read_status(const std::string& title, std::int64_t count, const std::string& duration);
   // The status of rows shown: a filtered line becomes the status and the filtered line; without one, a
-  // status still showing the last filtered line becomes `unfiltered`.
-  void show_rows_status(const std::optional<std::string>& filtered, const std::string& unfiltered);
+  // status still showing the rows' line becomes the line of the rows as read, counted again when the
+  // filter ended or what it counts changed.
+  void show_rows_status(const std::optional<std::string>& filtered, const std::string& title,
+                        std::int64_t count, const std::string& duration);
+  // The line of the rows shown now; empty without a reading.
+  std::string rows_line() const;
   void set_save_trouble(std::string text);
   // The user has read the trouble: later failures of the same run of the queue do not raise it again.
   void dismiss_save_trouble();
@@ -184,6 +199,16 @@ class Writing final : public NoticedPart<WritingChange> {
   bool dropped_in_run_ = false;
   std::optional<std::string> save_trouble_;
   std::string status_;
+  // What the last line of the rows as read counted, with its text; whether a search or a sort filters the
+  // rows shown, their line being then the filtered one; a status said of the chosen cards.
+  struct ReadLine {
+    std::string title;
+    std::int64_t count = 0;
+    std::string text;
+  };
+  std::optional<ReadLine> read_line_;
+  bool rows_filtered_ = false;
+  std::optional<std::string> chosen_status_;
   // The status a message of waiting changes replaced, with that message.
   std::optional<std::pair<std::string, std::string>> waiting_status_;
   std::optional<std::string> filtered_status_;

@@ -3,12 +3,28 @@
 
 #include <utility>
 
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/writing.hpp"
 
 namespace quillex::app {
 
 void Writing::set_status(std::string text) {
   if (replace_value(status_, std::move(text))) notices_.note(WritingChange::Status);
+}
+
+void Writing::say_of_chosen(std::string text) {
+  chosen_status_ = text;
+  set_status(std::move(text));
+}
+
+void Writing::choice_changed() {
+  if (chosen_status_ && status_ == *chosen_status_) set_status(rows_line());
+  chosen_status_.reset();
+}
+
+std::string Writing::rows_line() const {
+  if (rows_filtered_ && filtered_status_) return *filtered_status_;
+  return read_line_ ? read_line_->text : std::string();
 }
 
 void Writing::say_while_changes_wait(std::string text) {
@@ -19,14 +35,26 @@ void Writing::say_while_changes_wait(std::string text) {
   set_status(std::move(text));
 }
 
-void Writing::show_rows_status(const std::optional<std::string>& filtered, const std::string& unfiltered) {
+void Writing::show_read_status(const std::string& title, std::int64_t count, const std::string& duration) {
+  read_line_ = ReadLine{title, count, phrases::status_read(count, title, duration)};
+  rows_filtered_ = false;
+  set_status(read_line_->text);
+}
+
+void Writing::show_rows_status(const std::optional<std::string>& filtered, const std::string& title,
+                               std::int64_t count, const std::string& duration) {
   const NoticeHold held(notices_);
   if (filtered) {
     set_status(*filtered);
     filtered_status_ = filtered;
-  } else if (filtered_status_ && status_ == *filtered_status_) {
-    set_status(unfiltered);
+    rows_filtered_ = true;
+    return;
   }
+  const bool shown = status_ == rows_line() || (filtered_status_ && status_ == *filtered_status_);
+  if (rows_filtered_ || !read_line_ || read_line_->title != title || read_line_->count != count)
+    read_line_ = ReadLine{title, count, phrases::status_read(count, title, duration)};
+  rows_filtered_ = false;
+  if (shown) set_status(read_line_->text);
 }
 
 void Writing::set_save_trouble(std::string text) {
