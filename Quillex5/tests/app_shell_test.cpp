@@ -44,6 +44,7 @@
 #include "Quillex5/ui/browsing/icon_picker.hpp"
 #include "Quillex5/ui/browsing/sidebar_frame.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
+#include "Quillex5/ui/builder/erased_fields_view.hpp"
 #include "Quillex5/ui/exchange/archive_sheets.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/table/pane_area.hpp"
@@ -666,6 +667,38 @@ TEST_F(AppShellTest, TheToolbarAndTheStatusBarFollowTheWindow) {
   WAIT_FOR(toolbar.shows(toolbar.empty_trash()) && !window.model()->rows().loading(), 5000);
   EXPECT_FALSE(toolbar.empty_trash()->isEnabled());  // nothing in the trash
   EXPECT_TRUE(toolbar.shows(toolbar.new_card()));
+}
+
+// The status bar stands under the cards alone, between the sidebar and the card pane, while there is a
+// source or a status; the erased fields, in the card area's place, have neither it nor the cards' items.
+TEST_F(AppShellTest, TheStatusBarStandsUnderTheCardsAndNotUnderTheErasedFields) {
+  CollectionWindow& window = open_window();
+  WindowToolbar& toolbar = *window.toolbar();
+  StatusRow& bar = *window.status_row();
+  WAIT_FOR(window.pane_area()->shown() == PaneArea::Shown::NoCollection, 5000);
+  EXPECT_TRUE(bar.isHidden());
+
+  create_from_card(window, 0);
+  show_family(window, "Book");
+  WAIT_FOR(bar.isVisible(), 5000);
+  QWidget* pane = window.findChild<QWidget*>("cardPane");
+  ASSERT_TRUE(pane && pane->isVisible());
+  const auto left_of = [&](QWidget* widget) { return widget->mapTo(&window, QPoint(0, 0)).x(); };
+  EXPECT_GE(left_of(&bar), left_of(window.sidebar()) + window.sidebar()->width());
+  EXPECT_LE(left_of(&bar) + bar.width(), left_of(pane));
+  EXPECT_EQ(left_of(&bar), left_of(window.pane_area()));
+  EXPECT_EQ(bar.width(), window.pane_area()->width());
+
+  const std::vector<QWidget*> items{toolbar.new_card(), window.search_field(), toolbar.edit(),
+                                    toolbar.card_pane(), toolbar.open_in_panel()};
+  window.model()->set_sidebar_selection(SidebarItem{SidebarKind::ErasedFields, ""});
+  WAIT_FOR(window.erased_fields_view()->isVisible(), 5000);
+  EXPECT_FALSE(window.model()->writing().status().empty());
+  for (QWidget* item : items) EXPECT_FALSE(toolbar.shows(item)) << item->objectName().toStdString();
+  EXPECT_FALSE(bar.isVisible());
+  show_family(window, "Book");
+  for (QWidget* item : items) EXPECT_TRUE(toolbar.shows(item)) << item->objectName().toStdString();
+  EXPECT_TRUE(bar.isVisible());
 }
 
 TEST_F(AppShellTest, ThePickerAndThePlusMenuReachTheCollectionsAndTheSheets) {

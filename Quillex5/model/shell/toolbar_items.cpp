@@ -13,22 +13,27 @@ namespace {
 
 bool statistics_shown(const AppModel& model) { return model.sheets().shown(Sheet::Statistics); }
 
+// A source whose cards the card area shows, not the erased fields in its place.
+bool cards_shown(const AppModel& model) {
+  return model.rows().source().has_value() && !model.rows().shows_erased_fields();
+}
+
 bool several_chosen(const AppModel& model) { return model.chosen().selected().size() >= 2; }
 
 }  // namespace
 
 bool shows_card_pane(const AppModel& model) {
-  return model.rows().source() && model.rows().view_settings().card_shown != false &&
-         !statistics_shown(model);
+  return cards_shown(model) && model.rows().view_settings().card_shown != false && !statistics_shown(model);
 }
 
 Groups groups(const AppModel& model) {
-  const auto& source = model.rows().source();
+  const bool cards = cards_shown(model);
   return {
-      .cards = source.has_value(),
-      .empty_trash = source && source->kind == SourceKind::Trash,
+      .cards = cards,
+      .empty_trash = cards && model.rows().source()->kind == SourceKind::Trash,
       .edit = shows_card_pane(model),
-      .card_pane = source && !statistics_shown(model),
+      .card_pane = cards && !statistics_shown(model),
+      .news = cards,
   };
 }
 
@@ -74,6 +79,11 @@ std::string second_status(const AppModel& model) {
   if (!statistics_shown(model)) return model.groups().status();
   const auto* statistics = model.made_part<SourceStatistics>();
   return statistics ? statistics->status() : std::string();
+}
+
+bool shows_status_bar(const AppModel& model) {
+  return !model.rows().shows_erased_fields() &&
+         (model.rows().source().has_value() || !model.writing().status().empty());
 }
 
 }  // namespace quillex::app::toolbar_items

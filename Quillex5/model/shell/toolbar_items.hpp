@@ -10,11 +10,12 @@
 
 namespace quillex::app::toolbar_items {
 
-// The card pane is shown: a source is chosen, its view settings do not hide the card and the statistics
-// are not shown.
+// The card pane is shown: a source is chosen, its view settings do not hide the card and neither the
+// statistics nor the erased fields are shown.
 bool shows_card_pane(const AppModel& model);
 
-// The groups of the toolbar, in order; a group that does not stand contributes nothing.
+// The groups of the toolbar, in order; a group that does not stand contributes nothing. Where the erased
+// fields stand in the card area's place, none of them stands.
 struct Groups {
   // The new-card item, the empty-trash item (the trash shown) and the search field.
   bool cards = false;
@@ -23,6 +24,8 @@ struct Groups {
   bool edit = false;
   // The card pane switch and the open-in-panel button.
   bool card_pane = false;
+  // The news button.
+  bool news = false;
   bool operator==(const Groups&) const = default;
 };
 Groups groups(const AppModel& model);
@@ -44,5 +47,8 @@ Item open_in_panel(AppModel& model);
 std::optional<Item> split_button(const AppModel& model);
 // The status bar's right-hand text: the statistics' while they are shown, else the grouping's.
 std::string second_status(const AppModel& model);
+// The status bar stands under the card area while a source is chosen or the status says something, but
+// never under the erased fields.
+bool shows_status_bar(const AppModel& model);
 
 }  // namespace quillex::app::toolbar_items

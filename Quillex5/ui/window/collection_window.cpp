@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QTableView>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -115,10 +114,15 @@ void CollectionWindow::make_widgets() {
   search_->setClearButtonEnabled(true);
 
   panes_ = new PaneArea(pane_views(model_));
+  // The cards, and the status bar under them alone: the sidebar and the card pane stand beside.
+  status_ = new StatusText(q(model_->writing().status()));
+  status_row_ = new StatusRow(model_, status_);
   auto* cards = new QWidget;
   auto* column = new QVBoxLayout(cards);
   column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
   column->addWidget(panes_, 1);
+  column->addWidget(status_row_);
 
   auto* split = new QSplitter;
   split->setChildrenCollapsible(false);
@@ -175,12 +179,9 @@ void CollectionWindow::make_widgets() {
   roles_ = new RoleProposalSheet(shared_part(model_, model_->part<RoleReview>()), this);
   new ArrowKeys(PaneCards(model_), this);
 
-  status_ = new QLabel(q(model_->writing().status()));
   toolbar_ = new WindowToolbar(model_, search_);
   addToolBar(toolbar_);
-  if (library_->services().news()) toolbar_->addWidget(new BlogButton(library_->services().news()));
-  status_row_ = new StatusRow(model_, status_);
-  statusBar()->addWidget(status_row_, 1);
+  if (library_->services().news()) toolbar_->set_news(new BlogButton(library_->services().news()));
   // The account's entries: the footer's button, the offer of the view without a collection, the sync status.
   if (const std::shared_ptr<CloudSync> cloud = library_cloud(*library_)) {
     const auto defaults = library_->defaults();
@@ -188,7 +189,7 @@ void CollectionWindow::make_widgets() {
                                       cloud, defaults, this);
     footer_->set_account(cloud, [defaults] { open_account_settings(defaults); });
     no_collection_->set_account(cloud, [this] { account_->open_account(); });
-    statusBar()->addPermanentWidget(new SyncStatusLine(cloud, [this] { account_->open_account(); }));
+    status_row_->set_sync_line(new SyncStatusLine(cloud, [this] { account_->open_account(); }));
   }
 }
 

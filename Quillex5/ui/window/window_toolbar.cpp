@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QVBoxLayout>
 
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/card/card_commands.hpp"
@@ -16,6 +18,7 @@
 #include "Quillex5/model/web/web_add_state.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
+#include "Quillex5/ui/sheet_frame.hpp"
 
 namespace quillex::app {
 namespace {
@@ -100,6 +103,12 @@ QAction* WindowToolbar::place(QWidget* item) {
   return placed;
 }
 
+void WindowToolbar::set_news(QWidget* news) {
+  news_ = news;
+  place(news);
+  refresh();
+}
+
 bool WindowToolbar::shows(QWidget* item) const {
   for (const auto& [widget, placed] : placed_)
     if (widget == item) return placed->isVisible();
@@ -113,6 +122,7 @@ void WindowToolbar::refresh() {
     if (widget == empty_trash_) shown = groups.empty_trash;
     if (widget == edit_) shown = groups.edit;
     if (widget == card_pane_ || widget == open_in_panel_) shown = groups.card_pane;
+    if (widget == news_) shown = groups.news;
     placed->setVisible(shown);
   }
   const bool families = !card_rows::new_card_families(*model_).empty();
@@ -127,25 +137,51 @@ void WindowToolbar::refresh() {
   layout()->activate();
 }
 
+StatusText::StatusText(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setTextFormat(Qt::PlainText);
+  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize StatusText::minimumSizeHint() const { return {0, QLabel::minimumSizeHint().height()}; }
+
+void StatusText::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setPen(palette().color(foregroundRole()));
+  const QRect area = contentsRect();
+  painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, area.width()));
+}
+
 StatusRow::StatusRow(std::shared_ptr<AppModel> model, QLabel* status) : model_(std::move(model)) {
   setObjectName("statusRow");
-  auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(0, 0, 0, 0);
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Window);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(sheet_divider());
+  row_ = new QHBoxLayout;
+  row_->setContentsMargins(12, 6, 12, 6);
+  column->addLayout(row_);
   split_ = tool("split", Qt::ToolButtonIconOnly);
   connect(split_, &QToolButton::clicked, this, [this] { pane_settings::split_panes(*model_); });
-  second_ = new QLabel;
+  second_ = new StatusText;
   second_->setObjectName("secondStatus");
   for (QLabel* label : {status, second_}) label->setForegroundRole(QPalette::PlaceholderText);
-  row->addWidget(split_);
-  row->addWidget(status, 1);
-  row->addWidget(second_);
+  row_->addWidget(split_);
+  row_->addWidget(status, 1);
+  row_->addWidget(second_);
   const auto changed = [this](auto) { refresh(); };
   tokens_ = {model_->rows().observe(changed), model_->sheets().observe(changed),
-             model_->groups().observe(changed), model_->part<SourceStatistics>().observe(changed)};
+             model_->groups().observe(changed), model_->writing().observe(changed),
+             model_->part<SourceStatistics>().observe(changed)};
   refresh();
 }
 
+void StatusRow::set_sync_line(QWidget* line) { row_->insertWidget(row_->indexOf(second_), line); }
+
 void StatusRow::refresh() {
+  setVisible(toolbar_items::shows_status_bar(*model_));
   const auto split = toolbar_items::split_button(*model_);
   split_->setVisible(split.has_value());
   if (split) show_item(*split_, *split);

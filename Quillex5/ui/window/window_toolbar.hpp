@@ -3,8 +3,8 @@
 // The toolbar of a collection window and the row of its status bar. The toolbar's groups stand or go with
 // the model: the new-card item (a click makes a card, its menu offers the new card and adding from the web),
 // the empty-trash item while the trash is shown, the search field, the card's edit button while the card pane
-// is shown, and the card pane's switch with the open-in-panel button. The status bar holds the split button,
-// the status line and the grouping's text.
+// is shown, the card pane's switch with the open-in-panel button, and the news. The status bar holds the
+// split button, the status line, the account's sync line and the grouping's text.
 
 #include <QLabel>
 #include <QToolBar>
@@ -14,6 +14,7 @@
 
 #include "Quillex5/model/window/app_model.hpp"
 
+class QHBoxLayout;
 class QLineEdit;
 class QMainWindow;
 
@@ -29,6 +30,8 @@ class WindowToolbar final : public QToolBar {
   QToolButton* edit() const { return edit_; }
   QToolButton* card_pane() const { return card_pane_; }
   QToolButton* open_in_panel() const { return open_in_panel_; }
+  // Places the news button last.
+  void set_news(QWidget* news);
   // Whether an item's group stands now.
   bool shows(QWidget* item) const;
 
@@ -44,21 +47,36 @@ class WindowToolbar final : public QToolBar {
   QToolButton* edit_ = nullptr;
   QToolButton* card_pane_ = nullptr;
   QToolButton* open_in_panel_ = nullptr;
+  QWidget* news_ = nullptr;
   std::vector<std::pair<QWidget*, QAction*>> placed_;
   std::vector<Observers::Token> tokens_;
 };
 
+// A text of the status bar on one line: shortened at its end, as drawn, when the bar is narrower than it.
+class StatusText final : public QLabel {
+ public:
+  explicit StatusText(const QString& text = {}, QWidget* parent = nullptr);
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// The status bar under the card area, on the bar's background below a line, while the model has it stand.
 class StatusRow final : public QWidget {
  public:
   StatusRow(std::shared_ptr<AppModel> model, QLabel* status);
 
   QToolButton* split() const { return split_; }
   QLabel* second() const { return second_; }
+  // The account's sync line, between the status and the second text.
+  void set_sync_line(QWidget* line);
 
   void refresh();
 
  private:
   std::shared_ptr<AppModel> model_;
+  QHBoxLayout* row_ = nullptr;
   QToolButton* split_ = nullptr;
   QLabel* second_ = nullptr;
   std::vector<Observers::Token> tokens_;
