@@ -75,7 +75,7 @@ TEST_F(WindowTest, TheStatusLineSaysOnlyWhatStillHolds) {
   books.card("c2", "B", "2024-01-02T10:00:00.000Z", {{"T", "Emma"}});
   open(shelf("books", books));
   keep_undo();
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
   scheduler->run_until_idle();
   const auto counts = [&](int cards) {
     return model->writing().status().starts_with("Book: " + std::to_string(cards) + ", in ");

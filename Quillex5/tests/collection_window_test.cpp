@@ -437,7 +437,7 @@ TEST_F(CollectionWindowTest, TheListAndFolderSheetsTakeTheTypedName) {
   const auto to_read = std::ranges::find(collection.lists(), std::string("To read"), &CardList::name);
   ASSERT_NE(to_read, collection.lists().end());
   const CardList made = *to_read;
-  ASSERT_TRUE(type_in(sidebar.menu_for(sidebar.tree()->index_of({AppModel::SidebarKind::List, made.id})),
+  ASSERT_TRUE(type_in(sidebar.menu_for(sidebar.tree()->index_of({SidebarKind::List, made.id})),
                       "Rename…", "Later"));
   press_return();
   WAIT_FOR(collection.list(made.id) && collection.list(made.id)->name == "Later", 5000);
