@@ -84,8 +84,6 @@ class Writing final : public NoticedPart<WritingChange> {
   bool holds_unkept_changes() const;
   const std::optional<std::string>& save_trouble() const { return save_trouble_; }
   const std::string& status() const { return status_; }
-  // The status line of the last filtered rows, while the status shows it.
-  const std::optional<std::string>& filtered_status() const { return filtered_status_; }
   const std::optional<std::string>& toast() const { return toast_; }
   const std::set<std::string>& fresh_cards() const { return fresh_cards_; }
 
