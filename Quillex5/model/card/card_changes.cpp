@@ -7,6 +7,7 @@
 
 #include "Quillex5/model/card/card_lines.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/card/card_window.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "QuillexCore/store/image_folder.hpp"
 #include "QuillexCore/values/model_values.hpp"
@@ -47,8 +48,8 @@ void set_items(AppModel& model, const std::vector<std::string>& texts, const Fie
 
 void choose_stars(CardSource& source, const Field& field, std::int64_t stars) {
   const bool same = stars == star_count(source, field);
-  set_value(source.app(), same ? std::nullopt : std::optional(JSONValue(static_cast<long long>(stars))),
-            field, source.shown_card());
+  CardWindow(source).set_value(same ? std::nullopt : std::optional(JSONValue(static_cast<long long>(stars))),
+                               field, source.shown_card());
 }
 
 bool save_edition(AppModel& model, const CardEdition& edition, const CardValues& values,

@@ -4,8 +4,8 @@
 
 #include <set>
 
-#include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
+#include "Quillex5/model/card/card_window.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 
 namespace quillex::app {
@@ -38,7 +38,7 @@ bool edition_changed(const CardSource& source) {
   if (source.shown_card() != edition->card) return true;
   if (source.card_values() != edition->values || source.card_items() != edition->items) return true;
   if (typed_text::Fields::shared().differs(edition->card)) return true;
-  return !source.app().writing().unsaved().empty();
+  return CardWindow(source).changes_wait();
 }
 
 bool done_enabled(const CardSource& source) { return !source.editing_card() || edition_changed(source); }
@@ -54,20 +54,19 @@ void cancel_edition(CardSource& source) {
   const auto& entry = source.edition_entry();
   if (!entry || source.shown_card() != entry->card) return source.toggle_editing();
   typed_text::Fields::shared().commit(entry->card);
-  AppModel& app = source.app();
-  if (!app.writing().unsaved().empty()) {
-    app.writing().say_while_changes_wait(phrases::text("card.cancelWaits"));
+  CardWindow window(source);
+  if (window.changes_wait()) {
+    window.say_while_changes_wait(phrases::text("card.cancelWaits"));
     return;
   }
   const auto edition = source.edition_entry();
   if (!edition) return;
   if (edition->is_new) {
     source.toggle_editing();
-    card_changes::trash(app, {edition->card});
+    window.trash({edition->card});
     return;
   }
-  if (card_changes::save_edition(app, *edition, source.card_values(), source.card_items(),
-                                 source.card_fields()))
+  if (window.save_edition(*edition, source.card_values(), source.card_items(), source.card_fields()))
     source.toggle_editing();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Quillex5/model/card/card_window.hpp"
 #include "Quillex5/model/window/card_display.hpp"
 #include "QuillexCore/values/display.hpp"
 
@@ -32,7 +33,7 @@ std::int64_t star_count(const CardSource& source, const Field& field) {
 std::optional<Family> shown_family(const CardSource& source) {
   const auto id = source.card_family_id();
   if (!id) return std::nullopt;
-  for (const Family& family : source.app().collection().families())
+  for (const Family& family : CardWindow(source).families())
     if (family.id == *id) return family;
   return std::nullopt;
 }

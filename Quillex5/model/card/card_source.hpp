@@ -2,7 +2,8 @@
 
 // One card as every view that shows or edits it reads it: the card of a collection window (the single chosen
 // card of its chosen-cards part) or the card of a floating card panel. Views hold a `CardSource` and never
-// ask where the card comes from; every write goes through the window model (`app()`).
+// ask where the card comes from; what they change of the card, and read of its window beside it, goes through
+// the card's window (`CardWindow`, card_window.hpp).
 //
 //   WindowCardSource pane(*model);            // the chosen card of the window
 //   auto floating = FloatingCard::make(model); // a card of its own, read through the window's store
@@ -32,7 +33,7 @@ class CardSource {
  public:
   virtual ~CardSource() = default;
 
-  virtual AppModel& app() const = 0;
+  AppModel& app() const { return window_model(); }
   virtual std::optional<std::string> shown_card() const = 0;
   virtual std::optional<std::string> card_family_id() const = 0;
   // The family's fields out of the trash, in the base's order.
@@ -53,6 +54,11 @@ class CardSource {
 
   // Calls `notice` whenever anything above may have changed, while the tokens are kept.
   virtual std::vector<Observers::Token> observe(const std::function<void(CardNotice)>& notice) const = 0;
+
+ private:
+  // The window model the card is read and written through, reached only through the card's window.
+  friend class CardWindow;
+  virtual AppModel& window_model() const = 0;
 };
 
 // Shared reads of every card source.
@@ -72,7 +78,6 @@ class WindowCardSource final : public CardSource {
  public:
   explicit WindowCardSource(AppModel& model) : model_(model) {}
 
-  AppModel& app() const override { return model_; }
   std::optional<std::string> shown_card() const override { return chosen().shown_card(); }
   std::optional<std::string> card_family_id() const override;
   const std::vector<Field>& card_fields() const override { return model_.collection().fields(); }
@@ -99,6 +104,7 @@ class WindowCardSource final : public CardSource {
   std::vector<Observers::Token> observe(const std::function<void(CardNotice)>& notice) const override;
 
  private:
+  AppModel& window_model() const override { return model_; }
   const ChosenCards& chosen() const { return model_.chosen(); }
 
   AppModel& model_;
@@ -112,7 +118,6 @@ class FloatingCard final : public CardSource, public std::enable_shared_from_thi
   explicit FloatingCard(const std::shared_ptr<AppModel>& app) : app_(app) {}
   ~FloatingCard() override;
 
-  AppModel& app() const override { return *app_.lock(); }
   std::optional<std::string> shown_card() const override { return shown_card_; }
   std::optional<std::string> card_family_id() const override { return card_family_id_; }
   const std::vector<Field>& card_fields() const override { return card_fields_; }
@@ -150,6 +155,7 @@ class FloatingCard final : public CardSource, public std::enable_shared_from_thi
   void set_editing_card(bool editing);
 
  private:
+  AppModel& window_model() const override { return *app_.lock(); }
   // Stores the value and notes a change when it differs.
   template <class T>
   void change(T& held, std::type_identity_t<T> value) {

@@ -25,7 +25,7 @@
 
 #include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
-#include "Quillex5/model/card/loans.hpp"
+#include "Quillex5/model/card/card_window.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/window/card_display.hpp"
@@ -162,8 +162,8 @@ FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
       };
       refresh();
       connect(box, &QCheckBox::toggled, this, [this](bool on) {
-        card_changes::set_value(source_.app(), on ? std::optional(JSONValue(true)) : std::nullopt, field_,
-                                source_.shown_card());
+        CardWindow(source_).set_value(on ? std::optional(JSONValue(true)) : std::nullopt, field_,
+                                      source_.shown_card());
       });
       tokens_ = source_.observe([refresh](CardNotice) { refresh(); });
       input_ = box;
@@ -186,7 +186,7 @@ FieldEditor::FieldEditor(CardSource& source, Field field, QWidget* parent)
 FieldEditor::~FieldEditor() {
   if (line_ || lines_) commit();
   // The edition over, a refusal of this field no longer stands.
-  if (!source_.editing_card()) typed_text::withdraw(refusal_, source_.app());
+  if (!source_.editing_card()) CardWindow(source_).withdraw_refusal(refusal_);
 }
 
 std::string FieldEditor::stored_text() const {
@@ -235,9 +235,9 @@ void FieldEditor::build_text_editor(FieldType type) {
   connect(&keeping_, &QTimer::timeout, this, [this] {
     if (!card_) return;
     if (draft_ != original_)
-      typed_text::keep(draft_, field_, *card_, source_.app());
+      CardWindow(source_).keep_draft(draft_, field_, *card_);
     else
-      typed_text::forget(field_, *card_, source_.app());
+      CardWindow(source_).forget_draft(field_, *card_);
   });
   appear();
 }
@@ -304,15 +304,15 @@ void FieldEditor::commit() {
   keeping_.stop();
   typed_text::Fields::shared().forget(kept_as_);
   if (!card_) return;
-  AppModel& app = source_.app();
+  CardWindow window(source_);
   if (typed_ && draft_ != original_) {
     typed_ = false;
-    draft_ = typed_text::commit(draft_, field_, *card_, app, refusal_);
+    draft_ = window.commit_text(draft_, field_, *card_, refusal_);
     original_ = draft_;
     // The input shows what is kept, and what it could undo is now the window's step.
     set_input_text(draft_);
   }
-  typed_text::forget(field_, *card_, app);
+  window.forget_draft(field_, *card_);
   show_marks();
 }
 
@@ -382,8 +382,8 @@ void FieldEditor::build_choice() {
   refresh();
   connect(box, &QComboBox::activated, this, [this, box](int index) {
     const std::string chosen = box->itemData(index).toString().toStdString();
-    card_changes::set_value(source_.app(), chosen.empty() ? std::nullopt : std::optional(JSONValue(chosen)),
-                            field_, source_.shown_card());
+    CardWindow(source_).set_value(chosen.empty() ? std::nullopt : std::optional(JSONValue(chosen)), field_,
+                                  source_.shown_card());
   });
   tokens_ = source_.observe([refresh](CardNotice) { refresh(); });
   layout()->addWidget(box);
@@ -476,14 +476,14 @@ QWidget* FieldReader::value_view() {
   if (type == FieldType::Url)
     return new WebAddressLink(source_, field_, value ? core_services::Display::text(*value) : "", this);
   const std::string text =
-      card_display::display_text(value, type, field_.role, source_.app().context().library->currency());
+      card_display::display_text(value, type, field_.role, CardWindow(source_).currency());
   auto* box = new QWidget(this);
   auto* column = new QVBoxLayout(box);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(2);
   if (text.size() > limits.read_bytes) column->addWidget(new TextCutNote(text, true, box));
   column->addWidget(plain(q(std::string(TextLimits::read(text)))));
-  if (type == FieldType::Loan && loans::is_late(source_.app(), value)) column->addWidget(late_label(box));
+  if (type == FieldType::Loan && CardWindow(source_).is_late(value)) column->addWidget(late_label(box));
   return box;
 }
 

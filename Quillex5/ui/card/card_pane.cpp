@@ -19,6 +19,7 @@
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_edition.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
+#include "Quillex5/model/card/card_window.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/card/card_fields.hpp"
@@ -146,9 +147,7 @@ EditionBar::EditionBar(CardSource& source, QWidget* parent) : QWidget(parent), s
   tokens_ = source_.observe([this](CardNotice) { refresh(); });
   tokens_.push_back(typed_text::Fields::shared().states().observe([this] { refresh(); }));
   // A change waiting to be written counts as a change of the edition.
-  tokens_.push_back(source_.app().writing().observe([this](WritingChanges changed) {
-    if (changed.has(WritingChange::Queue)) refresh();
-  }));
+  tokens_.push_back(CardWindow(source_).observe_waiting([this] { refresh(); }));
   refresh();
 }
 

@@ -14,8 +14,8 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
-#include "Quillex5/model/card/card_changes.hpp"
 #include "Quillex5/model/card/card_typed_text.hpp"
+#include "Quillex5/model/card/card_window.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/window/window_work.hpp"
@@ -146,9 +146,9 @@ LoanEditor::LoanEditor(CardSource& source, Field field, QWidget* parent)
   connect(&keeping_, &QTimer::timeout, this, [this] {
     if (!card_) return;
     if (draft_.value() == original_.value())
-      typed_text::forget(field_, *card_, source_.app());
+      CardWindow(source_).forget_draft(field_, *card_);
     else
-      typed_text::keep_value(draft_.value(), field_, *card_, source_.app());
+      CardWindow(source_).keep_draft_value(draft_.value(), field_, *card_);
   });
 
   card_ = source_.shown_card();
@@ -166,7 +166,7 @@ LoanEditor::LoanEditor(CardSource& source, Field field, QWidget* parent)
 
 LoanEditor::~LoanEditor() { commit(); }
 
-std::string LoanEditor::today() const { return today_key(source_.app().context().scheduling.clock->now()); }
+std::string LoanEditor::today() const { return today_key(CardWindow(source_).scheduling().clock->now()); }
 
 void LoanEditor::follow_stored() {
   if (draft_ != original_ || source_.shown_card() != card_) return;
@@ -194,9 +194,9 @@ void LoanEditor::commit() {
   draft_ = Loan::of(value);
   const bool differs = value != original_.value();
   original_ = draft_;
-  AppModel& model = source_.app();
-  if (differs) card_changes::set_value(model, value, field_, card_);
-  typed_text::forget(field_, *card_, model);
+  CardWindow window(source_);
+  if (differs) window.set_value(value, field_, card_);
+  window.forget_draft(field_, *card_);
   show_draft();
 }
 

@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+#include "Quillex5/model/card/card_window.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/ui/card/flow_layout.hpp"
 #include "Quillex5/ui/card/limited_text.hpp"
@@ -57,17 +58,17 @@ TagsField::TagsField(CardSource& source, Field field, QWidget* parent)
   keeping_.setSingleShot(true);
   keeping_.setInterval(1000);
   connect(&keeping_, &QTimer::timeout, this, [this] {
-    if (card_) typed_text::keep_tags(input_->text().toStdString(), field_, *card_, source_.app());
+    if (card_) CardWindow(source_).keep_tag_draft(input_->text().toStdString(), field_, *card_);
   });
   if (source_.edit_focus() == field_.id) {
     input_->setFocus();
     source_.set_edit_focus(std::nullopt);
   }
   // The texts the field holds across the collection, read off the main thread.
-  typed_text::read_known_values(source_.app(), field_,
-                                [alive = QPointer<TagsField>(this)](std::vector<typed_text::Known> known) {
-                                  if (alive) alive->known_ = std::move(known);
-                                });
+  CardWindow(source_).read_known_values(
+      field_, [alive = QPointer<TagsField>(this)](std::vector<typed_text::Known> known) {
+        if (alive) alive->known_ = std::move(known);
+      });
   tokens_ = source_.observe([this](CardNotice) { show_tags(); });
   show_tags();
 }
@@ -105,16 +106,16 @@ void TagsField::add(const std::string& text) {
   typed_text::Fields::shared().forget(kept_as_);
   if (!card_) return;
   const std::vector<std::string> parts = typed_text::tag_parts(text);
-  AppModel& model = source_.app();
-  if (!typed_text::add_tags(parts, field_, *card_, model)) return;
+  CardWindow window(source_);
+  if (!window.add_tags(parts, field_, *card_)) return;
   input_->clear();
   offered_->setStringList({});
-  typed_text::forget(field_, *card_, model);
+  window.forget_draft(field_, *card_);
   typed_text::add_known(known_, parts);
 }
 
 void TagsField::remove(const std::string& tag) {
-  if (card_) typed_text::remove_tag(tag, field_, *card_, source_.app());
+  if (card_) CardWindow(source_).remove_tag(tag, field_, *card_);
 }
 
 void TagsField::show_tags() {
