@@ -3,7 +3,7 @@
 // One card as every view that shows or edits it reads it: the card of a collection window (the single chosen
 // card of its chosen-cards part) or the card of a floating card panel. Views hold a `CardSource` and never
 // ask where the card comes from; what they change of the card, and read of its window beside it, goes through
-// the card's window (`CardWindow`, card_window.hpp).
+// the card's window (`CardWindow`, card_window.hpp) and its images (`CardImages`, images/card_images.hpp).
 //
 //   WindowCardSource pane(*model);            // the chosen card of the window
 //   auto floating = FloatingCard::make(model); // a card of its own, read through the window's store

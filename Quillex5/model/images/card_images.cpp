@@ -310,15 +310,62 @@ std::optional<std::string> gallery_insertion_name(const std::string& target,
   return *std::next(found);
 }
 
-void store_request(CardSource& source, const Field& field, std::vector<ImageInput> inputs,
-                   std::optional<GalleryMove> move) {
-  const auto card = source.shown_card();
-  AppModel& model = source.app();
+std::optional<std::string> known_name(const core_services::ImageFolder& folder, const std::string& bytes) {
+  std::string name = ImageName::of(bytes);
+  if (folder.has(name, Size::large)) return name;
+  return std::nullopt;
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::error_code failed;
+  const auto size = std::filesystem::file_size(path, failed);
+  if (failed || size > max_file_bytes) return std::nullopt;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace quillex::app::card_images
+
+namespace quillex::app {
+
+using namespace card_images;
+
+std::shared_ptr<StoredImages> CardImages::stored() const {
+  return StoredImages::of(model_.shared_from_this());
+}
+
+const std::optional<std::string>& CardImages::collection() const { return model_.collection().id(); }
+
+std::optional<std::string> CardImages::folder() const { return folder_path(model_); }
+
+std::optional<std::string> CardImages::path(const std::string& name, Size size) const {
+  return image_path(model_, name, size);
+}
+
+std::optional<std::string> CardImages::outgoing_path(const std::string& name) {
+  return outgoing_image_path(model_, name);
+}
+
+void CardImages::put(std::vector<ImageInput> inputs, const Field& field, const std::string& card) {
+  put_images(model_, std::move(inputs), field, card, std::nullopt);
+}
+
+void CardImages::remove(const std::string& name, const Field& field, const std::string& card) {
+  remove_image(model_, name, field, card);
+}
+
+void CardImages::store_request(const Field& field, std::vector<ImageInput> inputs,
+                               std::optional<GalleryMove> move) {
+  const auto card = source_.shown_card();
+  AppModel& model = model_;
   const auto collection = model.collection().id();
   if (!card || !collection || inputs.empty()) return;
-  const auto value = source.card_values().find(field.id);
+  const auto value = source_.card_values().find(field.id);
   const std::optional<JSONValue> shown =
-      value == source.card_values().end() ? std::nullopt : std::optional(value->second);
+      value == source_.card_values().end() ? std::nullopt : std::optional(value->second);
   hand_off(
       model.context().scheduling, model.weak_from_this(), new_task(),
       [directory = *folder_path(model), inputs = std::move(inputs)]() mutable {
@@ -342,35 +389,32 @@ void store_request(CardSource& source, const Field& field, std::vector<ImageInpu
       });
 }
 
-void paste_request(CardSource& source, const Field& field, std::vector<ImageInput> inputs) {
-  if (inputs.empty()) return source.app().writing().say_of_chosen(phrases::text("image.clipboardEmpty"));
-  store_request(source, field, std::move(inputs), std::nullopt);
+void CardImages::paste_request(const Field& field, std::vector<ImageInput> inputs) {
+  if (inputs.empty()) return model_.writing().say_of_chosen(phrases::text("image.clipboardEmpty"));
+  store_request(field, std::move(inputs), std::nullopt);
 }
 
-std::shared_ptr<FloatingCard> viewed_card(const CardSource& source) {
-  AppModel& model = source.app();
-  const auto card = source.shown_card();
-  if (!model.collection().id() || !card) return nullptr;
-  auto viewed = FloatingCard::make(model.shared_from_this());
+void CardImages::with_large_image(const std::string& name, std::function<void()> missing,
+                                  std::function<void(const std::string& path)> action) {
+  card_images::with_large_image(model_, name, std::move(missing), std::move(action));
+}
+
+void CardImages::fetch_large(const std::string& name, const std::string& collection,
+                             std::function<void(std::optional<std::string> path)> then) {
+  model_.context().library->cloud_images().large_image(name, collection, std::move(then));
+}
+
+std::shared_ptr<FloatingCard> CardImages::viewed_card() const {
+  const auto card = source_.shown_card();
+  if (!model_.collection().id() || !card) return nullptr;
+  auto viewed = FloatingCard::make(model_.shared_from_this());
   viewed->show(*card);
   return viewed;
 }
 
-std::optional<std::string> known_name(const core_services::ImageFolder& folder, const std::string& bytes) {
-  std::string name = ImageName::of(bytes);
-  if (folder.has(name, Size::large)) return name;
-  return std::nullopt;
+std::vector<Observers::Token> CardImages::observe_cards(std::function<void()> changed) const {
+  return {model_.chosen().observe([changed](ChosenChanges) { changed(); }),
+          CardWindow(source_).observe_waiting(changed)};
 }
 
-std::optional<std::string> read_file(const std::string& path) {
-  std::error_code failed;
-  const auto size = std::filesystem::file_size(path, failed);
-  if (failed || size > max_file_bytes) return std::nullopt;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) return std::nullopt;
-  return bytes;
-}
-
-}  // namespace quillex::app::card_images
+}  // namespace quillex::app

@@ -2,10 +2,12 @@
 
 // The window model's side of card images: where a stored image's file is, storing images given as files,
 // bytes or names already stored into the open collection's image folder and setting them on an image or a
-// gallery field as one undoable change, taking an image off a field and reordering a gallery.
+// gallery field as one undoable change, taking an image off a field and reordering a gallery; and the same
+// for the views of a card, over the card they show (`CardImages`).
 //
 //   card_images::put_images(model, {ImageInput::file("/tmp/a.png")}, cover, card, model.collection().id());
 //   card_images::move_image(model, name, std::nullopt, gallery, card);   // to the end
+//   CardImages(source).store_request(gallery, inputs, std::nullopt);     // a drop on the card's well
 //
 // Main thread only; reading, reduction, digests and folder writes run on the background runner, and a
 // request made for a collection the window no longer shows writes nothing.
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "Quillex5/model/card/card_source.hpp"
+#include "Quillex5/model/card/card_window.hpp"
+#include "Quillex5/model/images/stored_images.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 #include "QuillexCore/store/image_folder.hpp"
 
@@ -93,21 +97,10 @@ std::optional<std::string> named_image_copy(const std::string& name, const std::
 // What a file dropped or pasted stands for: a named copy the image it was made from, any other file itself.
 ImageInput image_input_for(const std::string& path);
 
-// A drop or a paste onto the well of a field of the card the source shows. Off the main thread, inputs whose
-// bytes the folder already holds become its stored images. Then a gallery's own single image dropped back
-// onto it is moved before `move`'s image, or to the end (a paste gives no move); an image field given the
-// image it shows changes nothing; anything else is put on the card for the collection open at the start.
+// Where a gallery's own image dropped back onto it goes: before that image, or to the end with none.
 struct GalleryMove {
   std::optional<std::string> before;
 };
-void store_request(CardSource& source, const Field& field, std::vector<ImageInput> inputs,
-                   std::optional<GalleryMove> move);
-// A paste of the clipboard's images onto the well; "The clipboard holds no image." on the status line when it
-// holds none.
-void paste_request(CardSource& source, const Field& field, std::vector<ImageInput> inputs);
-// A card of its own showing the card the source shows, read through the window's store: the card the image
-// viewer follows while the window changes its cards. None without an open collection or a card shown.
-std::shared_ptr<FloatingCard> viewed_card(const CardSource& source);
 
 // The name of the image the bytes are, in the folder: the name of the bytes themselves when they are a
 // large size it holds, else nothing. Any thread.
@@ -116,4 +109,55 @@ std::optional<std::string> known_name(const core_services::ImageFolder& folder, 
 std::optional<std::string> read_file(const std::string& path);
 
 }  // namespace card_images
+
+// The images of the card a source shows, as the card's wells and the image viewer reach them: the window's
+// stored images they draw, the files of an image, the images put on and taken off the card's fields, and the
+// large size of an image. A view makes one over the source it shows at each use, as it does its window
+// (`CardWindow`), and never holds the window model.
+class CardImages {
+ public:
+  explicit CardImages(const CardSource& source) : source_(source), model_(CardWindow(source).model_) {}
+
+  // The window's stored images, sharing the ownership of the window model.
+  std::shared_ptr<StoredImages> stored() const;
+  // The collection the window has open, and its image folder; none without one.
+  const std::optional<std::string>& collection() const;
+  std::optional<std::string> folder() const;
+  // The files of an image, as `card_images::image_path` and `outgoing_image_path` find them.
+  std::optional<std::string> path(const std::string& name, card_images::Size size) const;
+  std::optional<std::string> outgoing_path(const std::string& name);
+
+  // Puts the inputs on the field of the card for the collection open now, as `card_images::put_images`.
+  void put(std::vector<ImageInput> inputs, const Field& field, const std::string& card);
+  void remove(const std::string& name, const Field& field, const std::string& card);
+  // A drop or a paste onto the well of a field of the card the source shows. Off the main thread, inputs
+  // whose bytes the folder already holds become its stored images. Then a gallery's own single image dropped
+  // back onto it is moved as `move` says (a paste gives no move); an image field given the image it shows
+  // changes nothing; anything else is put on the card for the collection open at the start.
+  void store_request(const Field& field, std::vector<ImageInput> inputs,
+                     std::optional<card_images::GalleryMove> move);
+  // A paste of the clipboard's images onto the well; "The clipboard holds no image." on the status line when
+  // it holds none.
+  void paste_request(const Field& field, std::vector<ImageInput> inputs);
+
+  // Acts on the large size of an image, as `card_images::with_large_image`.
+  void with_large_image(const std::string& name, std::function<void()> missing,
+                        std::function<void(const std::string& path)> action);
+  // Asks the account for the large size of an image of the collection, for a view that says itself what it
+  // waits for: `then` gets its file, or none when it cannot be had.
+  void fetch_large(const std::string& name, const std::string& collection,
+                   std::function<void(std::optional<std::string> path)> then);
+
+  // A card of its own showing the card the source shows, read through the window's store: the card the image
+  // viewer follows while the window changes its cards. None without an open collection or a card shown.
+  std::shared_ptr<FloatingCard> viewed_card() const;
+  // Tells `changed` after each change the window makes to its cards: the choice, or its changes waiting to be
+  // written.
+  [[nodiscard]] std::vector<Observers::Token> observe_cards(std::function<void()> changed) const;
+
+ private:
+  const CardSource& source_;
+  AppModel& model_;
+};
+
 }  // namespace quillex::app

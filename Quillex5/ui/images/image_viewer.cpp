@@ -277,19 +277,16 @@ ImageViewer::ImageViewer() : QWidget(nullptr, Qt::Window) {
 void ImageViewer::show_image(const std::string& fingerprint, const Field& field, CardSource& source) {
   const auto found = viewed_images::locate(source, fingerprint, field.id);
   if (!found) return;
-  auto card = card_images::viewed_card(source);
+  CardImages images(source);
+  auto card = images.viewed_card();
   if (!card) return;
-  AppModel& app = source.app();
-  images_ = StoredImages::of(app.shared_from_this());
-  collection_ = app.collection().id();
+  images_ = images.stored();
+  collection_ = images.collection();
   card_ = std::move(card);
   entries_ = found->first;
   index_ = found->second;
   // The card read again after each change the window makes to its cards.
-  tokens_ = {app.chosen().observe([this](auto) { refresh(); }),
-             app.writing().observe([this](WritingChanges changed) {
-               if (changed.has(WritingChange::Queue)) refresh();
-             })};
+  tokens_ = images.observe_cards([this] { refresh(); });
   load();
   show();
   raise();
@@ -339,7 +336,7 @@ void ImageViewer::load() {
     return;
   }
   const std::string& name = entries_[index_].fingerprint;
-  const core_services::ImageFolder folder(*card_images::folder_path(card_->app()));
+  const core_services::ImageFolder folder(*CardImages(*card_).folder());
   const bool large = folder.has(name, Size::large);
   if (large) return load_large(folder.path(name, Size::large));
   // Without its large size here the thumbnail stands in while the account is asked for it; until the
@@ -351,14 +348,14 @@ void ImageViewer::load() {
                       window = images_](std::shared_ptr<const Picture> thumbnail) {
     zoom_->show_picture(std::move(thumbnail), true);
     if (window.expired() || !card_) return;
-    card_->app().context().library->cloud_images().large_image(
-        name, collection, [this, serial, alive = QPointer(this)](std::optional<std::string> path) {
-          if (!alive || serial != load_serial_) return;
-          if (path)
-            load_large(*path);
-          else
-            set_status(ViewerStatus::missing);
-        });
+    CardImages(*card_).fetch_large(name, collection,
+                                   [this, serial, alive = QPointer(this)](std::optional<std::string> path) {
+                                     if (!alive || serial != load_serial_) return;
+                                     if (path)
+                                       load_large(*path);
+                                     else
+                                       set_status(ViewerStatus::missing);
+                                   });
   };
   const std::string thumbnail = folder.path(name, Size::thumbnail);
   if (auto cached = images->cached(thumbnail, 0))
@@ -387,7 +384,7 @@ void ImageViewer::with_shown_image(
 }
 
 FloatingCard* ImageViewer::live_card() const {
-  if (images_.expired() || !card_ || !collection_ || card_->app().collection().id() != collection_)
+  if (images_.expired() || !card_ || !collection_ || CardImages(*card_).collection() != collection_)
     return nullptr;
   return card_.get();
 }
@@ -395,7 +392,7 @@ FloatingCard* ImageViewer::live_card() const {
 QMimeData* ImageViewer::drag_data() {
   QMimeData* data = nullptr;
   with_shown_image([&data](CardSource& card, const std::string& name, const std::string& file_name) {
-    data = image_mime(name, card_images::outgoing_image_path(card.app(), name), file_name);
+    data = image_mime(name, CardImages(card).outgoing_path(name), file_name);
   });
   // Without a named copy there is nothing to drag.
   if (data && !data->hasUrls()) {

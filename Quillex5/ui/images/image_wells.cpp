@@ -162,7 +162,7 @@ QMimeData* image_mime(const std::string& name, const std::optional<std::string>&
 
 void paste_images(CardSource& source, const Field& field) {
   const QMimeData* data = QApplication::clipboard()->mimeData();
-  card_images::paste_request(source, field, data ? image_inputs(*data) : std::vector<ImageInput>{});
+  CardImages(source).paste_request(field, data ? image_inputs(*data) : std::vector<ImageInput>{});
 }
 
 // --- StoredPicture
@@ -386,7 +386,7 @@ void ImageFieldBase::choose() {
     if (!card) return;
     std::vector<ImageInput> inputs;
     for (const QString& file : files) inputs.push_back(ImageInput::file(file.toStdString()));
-    card_images::put_images(self->source_.app(), std::move(inputs), self->field_, *card, std::nullopt);
+    CardImages(self->source_).put(std::move(inputs), self->field_, *card);
   });
   dialog->open();
 }
@@ -428,8 +428,8 @@ void show_large_missing(QWidget* parent) {
 
 void copy_large_image(CardSource& source, const std::string& name, const std::string& file_name,
                       QWidget* parent) {
-  card_images::with_large_image(
-      source.app(), name, [parent = QPointer(parent)] { show_large_missing(parent); },
+  CardImages(source).with_large_image(
+      name, [parent = QPointer(parent)] { show_large_missing(parent); },
       [name, file_name](const std::string& path) {
         QApplication::clipboard()->setMimeData(image_mime(name, path, file_name));
       });
@@ -437,8 +437,8 @@ void copy_large_image(CardSource& source, const std::string& name, const std::st
 
 void export_large_image(CardSource& source, const std::string& name, const std::string& file_name,
                         QWidget* parent) {
-  card_images::with_large_image(
-      source.app(), name, [parent = QPointer(parent)] { show_large_missing(parent); },
+  CardImages(source).with_large_image(
+      name, [parent = QPointer(parent)] { show_large_missing(parent); },
       [file_name, parent = QPointer(parent)](const std::string& path) {
         auto* dialog = new QFileDialog(parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -469,9 +469,10 @@ void ImageFieldBase::export_image(const std::string& name) {
 
 void ImageFieldBase::drag_out(const std::string& name) {
   auto* drag = new QDrag(this);
-  const auto path = card_images::outgoing_image_path(source_.app(), name);
+  CardImages images(source_);
+  const auto path = images.outgoing_path(name);
   drag->setMimeData(image_mime(name, path, file_name_of(source_, field_)));
-  if (const auto thumbnail = card_images::image_path(source_.app(), name, Size::thumbnail))
+  if (const auto thumbnail = images.path(name, Size::thumbnail))
     drag->setPixmap(QPixmap(q(*thumbnail)).scaled(96, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
   drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
@@ -487,20 +488,20 @@ ImageWell::ImageWell(CardSource& source, Field field, bool editing, QWidget* par
   setObjectName(q("imageWell." + field_.id));
   setMinimumHeight(editing_ ? 120 : 160);
   setToolTip(q(phrases::text("image.doubleClickToEnlarge")));
-  picture_ = new StoredPicture(source_.app().part<StoredImages>(), well_side, false, this);
+  picture_ = new StoredPicture(*CardImages(source_).stored(), well_side, false, this);
   frames_ = new WellFrameOverlay([this](QPainter& painter) { paint_frames(painter); }, this);
   placeholder_ = new DropPlaceholder(
-      false, [this] { choose(); }, source_.app().context().scheduling, this);
+      false, [this] { choose(); }, CardWindow(source_).scheduling(), this);
   if (editing_) {
     // A row inset 6 from the picture's top trailing corner, its discs 6 apart.
     constexpr int inset = 6, side = static_cast<int>(well_looks::pastille_side);
     pastilles_ = new QWidget(this);
     pastilles_->setFixedSize(2 * side + 3 * inset, side + 2 * inset);
-    auto* replace = pastille_at("photo.badge.plus", "image.replace", source_.app().context().scheduling,
+    auto* replace = pastille_at("photo.badge.plus", "image.replace", CardWindow(source_).scheduling(),
                                 pastilles_, QPoint(inset, inset));
     replace->setObjectName("replace");
     connect(replace, &QAbstractButton::clicked, this, [this] { choose(); });
-    auto* remove_button = pastille_at("xmark", "image.remove", source_.app().context().scheduling, pastilles_,
+    auto* remove_button = pastille_at("xmark", "image.remove", CardWindow(source_).scheduling(), pastilles_,
                                       QPoint(2 * inset + side, inset));
     remove_button->setObjectName("remove");
     connect(remove_button, &QAbstractButton::clicked, this, [this] { remove(); });
@@ -521,7 +522,7 @@ void ImageWell::refresh() {
   frames_->setVisible(name.has_value());
   placeholder_->setVisible(!name);
   if (pastilles_) pastilles_->setVisible(name.has_value());
-  picture_->set_path(name ? card_images::image_path(source_.app(), *name, Size::large) : std::nullopt);
+  picture_->set_path(name ? CardImages(source_).path(*name, Size::large) : std::nullopt);
   setCursor(cursor_of(name && editing_ ? Pointer::open_hand : Pointer::arrow));
   place_pastilles();
 }
@@ -530,11 +531,11 @@ void ImageWell::remove() {
   const auto name = image_name();
   const auto card = source_.shown_card();
   if (!editing_ || !name || !card) return;
-  card_images::remove_image(source_.app(), *name, field_, *card);
+  CardImages(source_).remove(*name, field_, *card);
 }
 
 void ImageWell::dropped(std::vector<ImageInput> inputs, QPoint) {
-  card_images::store_request(source_, field_, std::move(inputs), std::nullopt);
+  CardImages(source_).store_request(field_, std::move(inputs), std::nullopt);
 }
 
 void ImageWell::hovered(std::optional<QPoint> at) {
@@ -645,8 +646,8 @@ GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, std::string name, int s
     : QWidget(parent),
       name_(std::move(name)),
       editing_(well.editing()),
-      hover_(this, well.source().app().context().scheduling, well_looks::hover_fade) {
-  StoredImages& images = well.source().app().part<StoredImages>();
+      hover_(this, CardWindow(well.source()).scheduling(), well_looks::hover_fade) {
+  StoredImages& images = *CardImages(well.source()).stored();
   setObjectName(q("thumbnail." + name_));
   // Presses, clicks and menus on the picture go on to the well, which knows every thumbnail.
   setFixedSize(side + 2 * thumbnail_margin, side + 2 * thumbnail_margin);
@@ -665,7 +666,7 @@ GalleryThumbnail::GalleryThumbnail(ImageFieldBase& well, std::string name, int s
   if (well.editing()) {
     // At the picture's top trailing corner, 3 in.
     const int disc = static_cast<int>(well_looks::pastille_side);
-    auto* remove_button = pastille_at("xmark", "image.removeThis", well.source().app().context().scheduling,
+    auto* remove_button = pastille_at("xmark", "image.removeThis", CardWindow(well.source()).scheduling(),
                                       this, QPoint(thumbnail_margin + side - 3 - disc, thumbnail_margin + 3));
     remove_button->setObjectName("remove");
     QObject::connect(remove_button, &QAbstractButton::clicked, this, [&well, this] {
@@ -705,15 +706,15 @@ void GalleryThumbnail::paintEvent(QPaintEvent*) {
 
 GalleryWell::GalleryWell(CardSource& source, Field field, bool editing, QWidget* parent)
     : ImageFieldBase(source, std::move(field), editing, parent),
-      frames_(source_.app().context().scheduling, [this] { return place_cells(); }) {
+      frames_(CardWindow(source_).scheduling(), [this] { return place_cells(); }) {
   setObjectName(q("galleryWell." + field_.id));
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   policy.setHeightForWidth(true);
   setSizePolicy(policy);
   placeholder_ = new DropPlaceholder(
-      true, [this] { choose(); }, source_.app().context().scheduling, this);
+      true, [this] { choose(); }, CardWindow(source_).scheduling(), this);
   if (editing_) {
-    add_ = new AddTile(source_.app().context().scheduling, this);
+    add_ = new AddTile(CardWindow(source_).scheduling(), this);
     add_->setFixedSize(editing_side, editing_side);
     connect(add_, &QAbstractButton::clicked, this, [this] { choose(); });
   }
@@ -821,7 +822,7 @@ std::optional<std::pair<std::size_t, bool>> GalleryWell::thumbnail_at(QPoint at)
 void GalleryWell::remove(const std::string& name) {
   const auto card = source_.shown_card();
   if (!editing_ || !card) return;
-  card_images::remove_image(source_.app(), name, field_, *card);
+  CardImages(source_).remove(name, field_, *card);
 }
 
 void GalleryWell::dropped(std::vector<ImageInput> inputs, QPoint at) {
@@ -829,7 +830,7 @@ void GalleryWell::dropped(std::vector<ImageInput> inputs, QPoint at) {
   std::optional<std::string> before;
   if (const auto target = thumbnail_at(at))
     before = card_images::gallery_insertion_name(thumbnails_[target->first]->name(), shown_, target->second);
-  card_images::store_request(source_, field_, std::move(inputs), card_images::GalleryMove{before});
+  CardImages(source_).store_request(field_, std::move(inputs), card_images::GalleryMove{before});
 }
 
 void GalleryWell::hovered(std::optional<QPoint> at) {

@@ -3,7 +3,7 @@
 // The image and gallery fields of a card: the image well shows the field's one image large, the gallery well
 // its images as square thumbnails that wrap in rows. While the card is edited they take dropped files and
 // pasted images, choose files, replace, remove and reorder; in every state an image enlarges in the image
-// viewer, copies and drags out. Every change goes through the window model (card_images); the wells store
+// viewer, copies and drags out. Every change goes through the card's images (`CardImages`); the wells store
 // and write nothing themselves.
 
 #include <QAbstractButton>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Quillex5/model/card/card_source.hpp"
+#include "Quillex5/model/card/card_window.hpp"
 #include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/images/stored_images.hpp"
 #include "Quillex5/model/images/well_looks.hpp"
@@ -212,7 +213,7 @@ class ImageWell final : public ImageFieldBase {
   DropPlaceholder* placeholder_ = nullptr;
   QWidget* pastilles_ = nullptr;
   bool targeted_ = false;
-  MovingLevel hover_{this, source_.app().context().scheduling, well_looks::hover_fade};
+  MovingLevel hover_{this, CardWindow(source_).scheduling(), well_looks::hover_fade};
   std::optional<QPoint> pressed_at_;
 };
 
