@@ -33,7 +33,6 @@ class CardSource {
  public:
   virtual ~CardSource() = default;
 
-  AppModel& app() const { return window_model(); }
   virtual std::optional<std::string> shown_card() const = 0;
   virtual std::optional<std::string> card_family_id() const = 0;
   // The family's fields out of the trash, in the base's order.

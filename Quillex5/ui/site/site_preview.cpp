@@ -17,7 +17,6 @@
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/site/site_texts.hpp"
-#include "Quillex5/model/window/app_model.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/shell_widgets.hpp"
