@@ -27,12 +27,18 @@ sanitize:
 	@ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 		ctest --test-dir $(BUILD)/sanitize --output-on-failure -j $(JOBS) --timeout 900
 
+# The measurement run plays on a demo of each of MEASURE_CARDS cards, on the processors of MEASURE_CORES
+# alone when given ("0,1").
+MEASURE_CARDS ?= 100000 300000
+MEASURE_CORES ?=
 bench: deps
 	@cmake -S . -B $(BUILD)/bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DQUILLEX_BENCH=ON -DQUILLEX_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD)/bench -j $(JOBS) --target core_bench app_bench quillex5
 	@$(BUILD)/bench/core/bench/core_bench
 	@$(BUILD)/bench/Quillex5/bench/app_bench
-	@scripts/measure-run $(BUILD)/bench/Quillex5/quillex5 100000
+	@for cards in $(MEASURE_CARDS); do \
+		CORES=$(MEASURE_CORES) scripts/measure-run $(BUILD)/bench/Quillex5/quillex5 $$cards || exit 1; \
+	done
 
 # Runs the tests of the core and the bindings under ThreadSanitizer (outside CI: its build and run take long);
 # what libraries built without it do inside is suppressed in tools/sanitizers/tsan.supp.
