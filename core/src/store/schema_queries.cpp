@@ -338,19 +338,15 @@ struct ShownFields {
   std::vector<bool> url;
 };
 
-// How the cells of the columns are read, settled before the rows are read.
+// How the cells of the columns are read: which columns show each field, and whether a walk of each table over
+// the family's card numbers fills them rather than reads of each shown field.
 struct ColumnPlan {
   ShownFields shown;
-  // Read through the index of each field, a column costs about ten times what a walk over the same rows in
-  // the order of the table does, but such a walk reads every field of the cards it passes. The walk over
-  // the family's card numbers is chosen, when they are dense, for a kind of field of which the family holds
-  // at most a few times as many fields as are shown.
   bool walk_values = false;
   bool walk_items = false;
 };
 
-ColumnPlan plan_columns(store::CollectionStore& store, std::string_view family_id,
-                        std::span<const Field* const> columns) {
+ColumnPlan plan_columns(store::CollectionStore& store, std::span<const Field* const> columns) {
   ColumnPlan plan;
   ShownFields& shown = plan.shown;
   shown.url.resize(columns.size());
@@ -362,23 +358,81 @@ ColumnPlan plan_columns(store::CollectionStore& store, std::string_view family_i
     (field->has_items() ? shown.items : shown.values)[*n].push_back(p);
     shown.url[p] = platform_text::equal(field->type_name, "url");
   }
-  if (shown.values.empty() && shown.items.empty()) return plan;
-  auto all = parsed_fields(store);
-  if (!all) return plan;
-  std::size_t held_values = 0, held_items = 0;
-  for (const Field& field : *all) {
-    if (platform_text::equal(field.family_id, family_id)) ++(field.has_items() ? held_items : held_values);
-  }
-  plan.walk_values = !shown.values.empty() && held_values <= 8 * shown.values.size();
-  plan.walk_items = !shown.items.empty() && held_items <= 4 * shown.items.size();
   return plan;
 }
 
-// The elements of the cards numbered within `range` joined into the cells of the columns that show their
-// field, in one walk of `item` in the order of its key: each card's elements of one field come together and
-// only they are sorted (by rank, then text), held in buffers reused from one card to the next. False, with
-// cells partly made, when the rows do not come card by card, field by field.
-Result<bool> stream_elements(store::sqlite::Database& db, std::pair<std::int64_t, std::int64_t> range,
+// The rows of a table within a few stretches of the card numbers spread over `range`: all of them, and those
+// of the shown fields.
+struct SampledRows {
+  std::int64_t all = 0;
+  std::int64_t shown = 0;
+  std::int64_t cards = 0;
+};
+
+Result<SampledRows> sampled_rows(store::sqlite::Database& db, std::string_view sql,
+                                 std::pair<std::int64_t, std::int64_t> range,
+                                 const std::unordered_map<std::int64_t, std::vector<std::size_t>>& shown) {
+  constexpr std::int64_t stretches = 4, stretch = 128;
+  SampledRows sampled;
+  const std::int64_t span = range.second - range.first + 1;
+  const std::int64_t step = span <= stretches * stretch ? span : span / stretches;
+  for (std::int64_t first = range.first; first <= range.second; first += step) {
+    const std::int64_t last = step == span ? range.second : std::min(range.second, first + stretch - 1);
+    sampled.cards += last - first + 1;
+    auto counted =
+        db.each_row_view(sql, {first, last}, [&](const store::sqlite::RowView& row) -> Result<void> {
+          const std::int64_t count = row.integer(1).value_or(0);
+          sampled.all += count;
+          if (auto field = row.integer(0); field && shown.contains(*field)) sampled.shown += count;
+          return {};
+        });
+    if (!counted) return std::unexpected(std::move(counted.error()));
+  }
+  return sampled;
+}
+
+// Whether `val_field` holds the cells of its rows (card, v, j), so that a field's cells are read from the
+// index alone; an older base's index on (field, v) leaves a lookup in the table for each row.
+Result<bool> field_cells_covered(store::sqlite::Database& db) {
+  auto row = db.first("SELECT count(*) FROM pragma_index_info('val_field')");
+  if (!row) return std::unexpected(std::move(row.error()));
+  return *row && !(*row)->empty() && store::sqlite::as_integer((**row)[0]).value_or(0) >= 3;
+}
+
+// Settles the walks by the rows each way would read, counted in a sample of the family's numbers and weighed
+// by what a row costs that way, in rows walked in the order of a table's key (measured on the demo of 30
+// fields and on a base of 7): a field's values read through a covering index cost about as much as walked
+// (a little more for the cells put out of the cards' order), through an index that does not cover about ten
+// times; a field's elements through the key of each card cost about four rows walked for each card.
+Result<void> settle_walks(store::sqlite::Database& db, std::pair<std::int64_t, std::int64_t> range,
+                          ColumnPlan& plan) {
+  constexpr std::int64_t covered_value = 5, uncovered_value = 40, walked = 4, card_seek = 16;
+  if (!plan.shown.values.empty()) {
+    auto values =
+        sampled_rows(db, "SELECT field, count(*) FROM val WHERE card BETWEEN ? AND ? GROUP BY field", range,
+                     plan.shown.values);
+    if (!values) return std::unexpected(std::move(values.error()));
+    auto covered = field_cells_covered(db);
+    if (!covered) return std::unexpected(std::move(covered.error()));
+    plan.walk_values = values->all * walked <= values->shown * (*covered ? covered_value : uncovered_value);
+  }
+  if (!plan.shown.items.empty()) {
+    auto items =
+        sampled_rows(db, "SELECT field, count(*) FROM item WHERE card BETWEEN ? AND ? GROUP BY field", range,
+                     plan.shown.items);
+    if (!items) return std::unexpected(std::move(items.error()));
+    plan.walk_items =
+        items->all * walked <= items->cards * card_seek * static_cast<std::int64_t>(plan.shown.items.size());
+  }
+  return {};
+}
+
+// The elements (card, field, text, rank) the statement reads joined into the cells of the columns that show
+// their field, the statement reading them in the order of the key of `item`: each card's elements of one
+// field come together and only they are sorted (by rank, then text), held in buffers reused from one card to
+// the next. False, with cells partly made, when the rows do not come card by card, field by field.
+Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
+                             std::initializer_list<store::sqlite::Value> params,
                              const std::unordered_map<std::int64_t, std::vector<std::size_t>>& columns,
                              const CardPositions& position_of, std::vector<table::ListRow>& rows) {
   struct Element {
@@ -412,32 +466,30 @@ Result<bool> stream_elements(store::sqlite::Database& db, std::pair<std::int64_t
     texts.clear();
   };
 
-  auto read =
-      db.each_row_view("SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
-                       {range.first, range.second}, [&](const store::sqlite::RowView& row) -> Result<void> {
-                         auto card = row.integer(0);
-                         auto field = row.integer(1);
-                         auto text = row.text(2);
-                         if (!card || !field || !text) return {};
-                         const std::pair key{*card, *field};
-                         if (key != current) {
-                           if (current && key < *current) {
-                             in_order = false;
-                             return std::unexpected(store::sqlite::StoreError::refusal("out of order"));
-                           }
-                           close_group();
-                           current = key;
-                           const auto found = columns.find(*field);
-                           group_columns = found == columns.end() ? nullptr : &found->second;
-                           group_row = group_columns != nullptr ? position_of.find(*card) : std::nullopt;
-                         }
-                         if (group_columns == nullptr || !group_row) return {};
-                         auto rank = row.value(3);
-                         if (!rank) return std::unexpected(std::move(rank.error()));
-                         group.push_back(Element{RankKey(*rank), texts.size(), text->size()});
-                         texts += *text;
-                         return {};
-                       });
+  auto read = db.each_row_view(sql, params, [&](const store::sqlite::RowView& row) -> Result<void> {
+    auto card = row.integer(0);
+    auto field = row.integer(1);
+    auto text = row.text(2);
+    if (!card || !field || !text) return {};
+    const std::pair key{*card, *field};
+    if (key != current) {
+      if (current && key < *current) {
+        in_order = false;
+        return std::unexpected(store::sqlite::StoreError::refusal("out of order"));
+      }
+      close_group();
+      current = key;
+      const auto found = columns.find(*field);
+      group_columns = found == columns.end() ? nullptr : &found->second;
+      group_row = group_columns != nullptr ? position_of.find(*card) : std::nullopt;
+    }
+    if (group_columns == nullptr || !group_row) return {};
+    auto rank = row.value(3);
+    if (!rank) return std::unexpected(std::move(rank.error()));
+    group.push_back(Element{RankKey(*rank), texts.size(), text->size()});
+    texts += *text;
+    return {};
+  });
   if (!in_order) return false;
   if (!read) return std::unexpected(std::move(read.error()));
   close_group();
@@ -464,9 +516,10 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cut(std::pair<std::int64_t, s
 }
 
 // The reads that fill the cells of the columns from `val` and `item`, each touching cells no other touches:
-// the values of chosen cards card by card through the key of `val`; through the index of each field the
-// elements of chosen cards, a sparse numbering or a few of many fields; else in walks of each table over
-// the family's numbers, that of `val` cut into parts so that the walks share the connections.
+// the values of chosen cards card by card through the key of `val`, their elements through the index of each
+// field, as those of a sparse numbering; else, as the plan settled, walks of each table over the family's
+// numbers cut into parts so that the walks share the connections, or each shown field's values through its
+// index and its elements through the key of each card.
 std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPlan& plan, bool only_chosen,
                                                                  const CardPositions& position_of,
                                                                  std::vector<table::ListRow>& rows,
@@ -534,27 +587,59 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
       }
     }
   };
+  // The cells of the element columns of the cards within `part` made again from elements sorted here, when
+  // the rows of a walk came out of the order of cards.
+  auto sorted_again = [&shown, &position_of, &rows, put_elements](
+                          Database& db, std::pair<std::int64_t, std::int64_t> part,
+                          std::optional<std::int64_t> field) -> Result<void> {
+    for (std::int64_t card = part.first; card <= part.second; ++card) {
+      const auto at = position_of.find(card);
+      if (!at) continue;
+      for (const auto& [n, positions] : shown.items) {
+        if (field && n != *field) continue;
+        for (std::size_t p : positions) rows[*at].cells[p].clear();
+      }
+    }
+    auto read =
+        field ? sorted_elements(db,
+                                "SELECT card, field, text, rank FROM item WHERE field = ? AND card "
+                                "BETWEEN ? AND ?",
+                                {*field, part.first, part.second})
+              : sorted_elements(db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
+                                {part.first, part.second});
+    if (!read) return std::unexpected(std::move(read.error()));
+    for (const auto& [n, elements] : *read) put_elements(n, elements);
+    return {};
+  };
   if (range && plan.walk_items) {
-    // On several connections the one walk of `item` goes first, the parts of `val` sharing what is left.
-    reads.insert(connections > 1 ? reads.begin() : reads.end(),
-                 [&shown, &position_of, &rows, put_elements, range = *range](Database& db) -> Result<void> {
-                   auto streamed = stream_elements(db, range, shown.items, position_of, rows);
-                   if (!streamed) return std::unexpected(std::move(streamed.error()));
-                   if (*streamed) return {};
-                   // The rows came out of the order of cards: the cells are made again from the sorted
-                   // elements.
-                   for (const auto& [field, positions] : shown.items) {
-                     for (table::ListRow& row : rows) {
-                       for (std::size_t p : positions) row.cells[p].clear();
-                     }
-                   }
-                   auto read = sorted_elements(
-                       db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
-                       {range.first, range.second});
-                   if (!read) return std::unexpected(std::move(read.error()));
-                   for (const auto& [field, elements] : *read) put_elements(field, elements);
-                   return {};
-                 });
+    // Parts of the walk go first, the reads of `val` sharing the connections after them.
+    std::vector<store::CollectionStore::ConnectionRead> walks;
+    for (auto part : cut(*range, connections)) {
+      walks.push_back([&shown, &position_of, &rows, sorted_again, part](Database& db) -> Result<void> {
+        auto streamed =
+            stream_elements(db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
+                            {part.first, part.second}, shown.items, position_of, rows);
+        if (!streamed) return std::unexpected(std::move(streamed.error()));
+        if (*streamed) return {};
+        return sorted_again(db, part, std::nullopt);
+      });
+    }
+    reads.insert(reads.begin(), std::make_move_iterator(walks.begin()), std::make_move_iterator(walks.end()));
+  } else if (range) {
+    // Each field's elements through the key of each card of the range, the rank read with them.
+    for (const auto& [n, positions] : shown.items) {
+      reads.push_back([&shown, &position_of, &rows, sorted_again, n,
+                       range = *range](Database& db) -> Result<void> {
+        const std::unordered_map<std::int64_t, std::vector<std::size_t>> one{{n, shown.items.at(n)}};
+        auto streamed = stream_elements(db,
+                                        "SELECT c.n, i.field, i.text, i.rank FROM card c CROSS JOIN item i "
+                                        "ON i.card = c.n AND i.field = ?3 WHERE c.n BETWEEN ?1 AND ?2",
+                                        {range.first, range.second, n}, one, position_of, rows);
+        if (!streamed) return std::unexpected(std::move(streamed.error()));
+        if (*streamed) return {};
+        return sorted_again(db, range, n);
+      });
+    }
   } else {
     for (const auto& [n, positions] : shown.items) {
       reads.push_back([put_elements, n, only_chosen](Database& db) -> Result<void> {
@@ -580,7 +665,7 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
     if (auto chosen = store.choose(*options.cards); !chosen)
       return std::unexpected(std::move(chosen.error()));
   }
-  const ColumnPlan plan = plan_columns(store, family_id, columns);
+  ColumnPlan plan = plan_columns(store, columns);
   const bool with_created = options.created_column || options.created_at_column;
   std::string sql = with_created ? "SELECT n, created FROM card WHERE family = ? AND "
                                  : "SELECT n FROM card WHERE family = ? AND ";
@@ -608,6 +693,13 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
     });
     if (!cards) return std::unexpected(std::move(cards.error()));
     position_of.index();
+    using CellReads = RowOptions::CellReads;
+    if (options.cell_reads != CellReads::ByRows) {
+      plan.walk_values = plan.walk_items = options.cell_reads == CellReads::Walks;
+    } else if (const auto range = position_of.dense_range(); range && !options.cards) {
+      if (auto settled = settle_walks(db, *range, plan); !settled)
+        return std::unexpected(std::move(settled.error()));
+    }
     return column_reads(plan, options.cards.has_value(), position_of, rows, connections);
   };
   if (auto read = store.read_at_one_moment(read_cards, options.cards.has_value()); !read)

@@ -89,6 +89,10 @@ struct RowOptions {
   std::optional<std::vector<std::string>> cards;
   // The cards in the trash instead of those out of it.
   bool trashed = false;
+  // How the cells of a family's cards are read: each table walked over the cards' numbers or each shown field
+  // read alone, as the rows each way would read settle it, or one way for every table.
+  enum class CellReads { ByRows, Walks, ByField };
+  CellReads cell_reads = CellReads::ByRows;
 };
 
 // One row per card of the family, in no particular order, each with one cell per column: the texts of the

@@ -254,6 +254,57 @@ TEST_F(CardRows, SharedReadsGiveTheRowsOfOneConnection) {
   }
 }
 
+// The cells are the same whichever way they are read: each table walked over the cards' numbers, each shown
+// field alone (values through the index of their field, elements through the key of each card), or as the
+// rows each way would read settle it, for a few of many fields as for all of them.
+TEST_F(CardRows, EachWayOfReadingTheCellsGivesTheSameRows) {
+  FixtureBase lines;
+  lines.field("genres", "F", "Genres", "tags");
+  for (int f = 0; f < 12; ++f) lines.field("extra" + std::to_string(f), "F", "Extra", "text");
+  for (int k = 0; k < 300; ++k) {
+    const std::string card = "e" + std::to_string(k);
+    lines.card(card, "F");
+    if (k % 3 != 0) lines.value(card, "title", R"("t)" + std::to_string(k) + R"(")");
+    if (k % 2 == 0) lines.value(card, "site", R"("https://example.com/)" + std::to_string(k) + R"(/")");
+    for (int f = 0; f < 12; ++f) lines.value(card, "extra" + std::to_string(f), std::to_string(k * f));
+    for (int e = 0; e < k % 3; ++e)
+      lines.item(card, "tags", "e" + std::to_string(e), "t" + std::to_string((k + e) % 4),
+                 e == 1 ? std::nullopt : std::optional<double>(2 - e));
+    for (int e = 0; e < 8; ++e)
+      lines.item(card, "genres", "g" + std::to_string(e), "g" + std::to_string((k * 5 + e) % 7),
+                 std::optional<double>((e * 3) % 8));
+  }
+  ASSERT_TRUE(lines.write(store()));
+
+  const Field title = field("title"), tags = field("tags"), genres = field("genres"), site = field("site");
+  std::vector<Field> extras;
+  for (int f = 0; f < 12; ++f) extras.push_back(field("extra" + std::to_string(f)));
+  std::vector<const Field*> all{&title, &tags, &genres, &site};
+  for (const Field& extra : extras) all.push_back(&extra);
+  RowOptions created;
+  created.created_column = 2;
+  const struct {
+    std::vector<const Field*> columns;
+    RowOptions options;
+  } cases[] = {{{&title, &tags}, {}}, {{&site, nullptr, &genres, &title}, created}, {all, {}}, {{&tags}, {}}};
+  using CellReads = RowOptions::CellReads;
+  for (const auto& one : cases) {
+    std::vector<Rows> read;
+    for (CellReads way : {CellReads::Walks, CellReads::ByField, CellReads::ByRows}) {
+      RowOptions options = one.options;
+      options.cell_reads = way;
+      read.push_back(asked("F", one.columns, options));
+    }
+    ASSERT_EQ(read[0].size(), 302u);
+    EXPECT_EQ(read[1], read[0]) << one.columns.size();
+    EXPECT_EQ(read[2], read[0]) << one.columns.size();
+  }
+  const Rows some = asked("F", {&tags, &genres}, RowOptions{});
+  const auto e4 = std::ranges::find(some, std::string("e4"), &Rows::value_type::first);
+  ASSERT_NE(e4, some.end());
+  EXPECT_EQ(e4->second, (Texts{"t0", "g6, g2, g5, g0, g3, g6, g1, g4"}));
+}
+
 // Another connection commits, over and over, a change that gives the first and last cards a new title and
 // a card between them a new tag, each read on another connection: every read shows the three of one commit,
 // whether a commit lands between two reads or during one.
