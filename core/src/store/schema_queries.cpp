@@ -732,7 +732,20 @@ Result<std::vector<table::ListRow>> field_texts(store::CollectionStore& store, s
     if (auto card = store.known_number((*read)[i].id)) position_of.add(*card, i);
   }
   position_of.index();
-  auto elements = elements_by_card(store, *n, false);
+  // Over a dense numbering the elements come through the key of each card, their rank beside them; else
+  // through the index of the field, each rank looked up in the table.
+  auto elements = [&]() -> Result<std::vector<CardElement>> {
+    const auto range = position_of.dense_range();
+    if (!range) return elements_by_card(store, *n, false);
+    auto read =
+        sorted_elements(store.db(),
+                        "SELECT c.n, i.field, i.text, i.rank FROM card c CROSS JOIN item i ON i.card = "
+                        "c.n AND i.field = ?3 WHERE c.n BETWEEN ?1 AND ?2",
+                        {range->first, range->second, *n});
+    if (!read) return std::unexpected(std::move(read.error()));
+    auto found = read->find(*n);
+    return found == read->end() ? std::vector<CardElement>() : std::move(found->second);
+  }();
   if (!elements) return std::unexpected(std::move(elements.error()));
   for (CardElement& element : *elements) {
     if (auto at = position_of.find(element.card)) (*read)[*at].cells.push_back(std::move(element.text));

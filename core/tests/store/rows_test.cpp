@@ -299,6 +299,19 @@ TEST_F(CardRows, EachWayOfReadingTheCellsGivesTheSameRows) {
     EXPECT_EQ(read[1], read[0]) << one.columns.size();
     EXPECT_EQ(read[2], read[0]) << one.columns.size();
   }
+  // The texts a card is grouped by, through the key of each card, are its elements through the index.
+  auto texts = field_texts(store(), "F", genres, false);
+  auto elements = elements_by_card(store(), *store().known_number(genres.id), false);
+  ASSERT_TRUE(texts && elements);
+  Rows by_index;
+  for (const auto& row : *texts) {
+    Texts of_card;
+    for (const auto& element : *elements)
+      if (store().uuid(element.card) == row.id) of_card.push_back(element.text);
+    by_index.emplace_back(row.id, of_card);
+  }
+  EXPECT_EQ(sorted(*texts), (std::ranges::sort(by_index), by_index));
+
   const Rows some = asked("F", {&tags, &genres}, RowOptions{});
   const auto e4 = std::ranges::find(some, std::string("e4"), &Rows::value_type::first);
   ASSERT_NE(e4, some.end());
