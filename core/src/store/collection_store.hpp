@@ -161,7 +161,8 @@ class CollectionStore {
   sqlite::Result<void> put_tombstone(std::string_view table, std::string_view id,
                                      const model::lines::Tombstone& tombstone,
                                      copy::Put how = copy::Put::local);
-  // Writes the line into its column table when it fits; false, with nothing written, when it does not.
+  // Writes the line into its column table when it fits, in place of the row of its key, and removes the rows
+  // of the key's other cuts; false, with nothing written, when it does not fit.
   sqlite::Result<bool> put_in_columns(std::string_view table, std::string_view id, const json::Object& line);
   // Removes the key's line from `line` and from its column table, not its tombstone.
   sqlite::Result<void> remove_stored(std::string_view table, std::string_view id);
@@ -400,6 +401,25 @@ class CollectionStore {
   // `numbered_cards`, or with `card_rows_only` `numbered_card_rows`.
   sqlite::Result<std::vector<StoredCard>> numbered_in(bool card_rows_only);
   bool walk_element_row(const sqlite::RowView& row, const FieldLineWalk& walk) const;
+  // `put` and `put_line`, given the base's versions of the change's keys when the caller read them in this
+  // transaction: a key that `present` lacks is stored nowhere, and nothing of it is removed first.
+  sqlite::Result<void> put_change(const model::lines::LineState& change, copy::Put how,
+                                  const model::lines::LineState* present);
+  sqlite::Result<void> put_line_in(std::string_view table, std::string_view id, const json::Value& line,
+                                   copy::Put how, bool stored_nowhere);
+  // Where a key may be kept outside its column table: `line` (whole) or `tombstone` (deleted).
+  enum class Kept { whole, deleted };
+  // Whether that place may hold a key of the table of lines: always outside a write transaction of
+  // `in_one_transaction`; inside one, read at the first question and kept until this connection writes a key
+  // of the table there, so that no deletion runs where none of the table's keys can be.
+  sqlite::Result<bool> may_hold(Kept where, std::string_view table);
+  void now_holds(Kept where, std::string_view table);
+  // After a write transaction of `in_one_transaction`: what it knew forgotten, its page cache back to the
+  // size of reading.
+  void end_writing();
+  // The parts of `remove_stored`: the key's line kept whole, and its rows in its column table.
+  sqlite::Result<void> remove_whole(std::string_view table, std::string_view id);
+  sqlite::Result<void> remove_column_rows(std::string_view table, std::string_view id);
   // The change written as the mode says, inside `transact`.
   sqlite::Result<std::optional<UndoStep>> write_change(const model::lines::LineState& change,
                                                        const WriteMode& mode);
@@ -438,6 +458,14 @@ class CollectionStore {
   std::int64_t last_uuid_number_ = 0;
   std::int64_t last_device_number_ = 0;
   bool keeps_copy_ = false;
+  // What a write transaction of `in_one_transaction` knows of `line` and `tombstone`, from its BEGIN to its
+  // end: per table of lines, whether each may hold a row of it (unknown until asked).
+  struct KeptTable {
+    std::string table;
+    std::optional<bool> whole;
+    std::optional<bool> deleted;
+  };
+  std::optional<std::vector<KeptTable>> writing_;
   // The read-only connections of `read_at_one_moment`.
   std::vector<sqlite::Database> readers_;
   std::int64_t shared_reads_from_ = 20'000;
@@ -454,9 +482,13 @@ std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transactio
   using Answer = std::invoke_result_t<Work&, CollectionStore&>;
   if (auto begun = db_.execute("BEGIN IMMEDIATE"); !begun)
     return Answer(std::unexpect, std::move(begun.error()));
+  writing_.emplace();
+  // Best effort, as every cache size: a failure changes only the speed.
+  (void)db_.set_cache_kib(sqlite::Database::writing_cache_kib);
   Answer answer = work(*this);
   if (answer) {
     auto committed = db_.execute("COMMIT");
+    end_writing();
     if (committed) return answer;
     committed.error().at_commit = true;
     if constexpr (!std::is_void_v<typename Answer::value_type>) {
@@ -466,6 +498,7 @@ std::invoke_result_t<Work&, CollectionStore&> CollectionStore::in_one_transactio
   }
   // Best effort: the error returned is always the first one.
   (void)db_.execute("ROLLBACK");
+  end_writing();
   forget_numbers();
   return answer;
 }

@@ -106,6 +106,8 @@ struct Table {
   Statement keys;
   // A row, every column bound in order.
   Statement insert;
+  // The same in place of the row of the same key.
+  Statement replace;
   // The row of one key.
   Statement remove;
   // The number of its rows.
@@ -227,6 +229,7 @@ constexpr void make_statements(Table& t) {
   t.keys = column_list(t, 0, t.key_count, false);
   t.insert = Statement("INSERT INTO ") + t.name + " (" + column_list(t, 0, t.column_count, false) +
              ") VALUES (" + column_list(t, 0, t.column_count, true) + ")";
+  t.replace = Statement("INSERT OR REPLACE") + t.insert.text().substr(std::string_view("INSERT").size());
   t.remove = Statement("DELETE FROM ") + t.name + key_condition(t);
   t.count = Statement("SELECT count(*) FROM ") + t.name;
   // A key of the card alone holds each card once.

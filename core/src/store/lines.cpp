@@ -2,6 +2,7 @@
 
 #include "store/lines.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "instant/instant.hpp"
@@ -138,7 +139,23 @@ sqlite::Result<void> number_identifiers(CollectionStore& store, LineRow<T>& row)
   return numbered;
 }
 
-// Writes the line into the table's row when it fits, with its mark (at, by): true when it was written.
+// Removes the rows of the key's cuts, but the one at `kept` (none: every cut). An identifier without a
+// number has no row, so a cut of one runs no statement.
+template <const Table& T>
+sqlite::Result<void> remove_cuts(CollectionStore& store, std::string_view id,
+                                 std::optional<std::size_t> kept) {
+  sqlite::Result<void> removed;
+  std::size_t at = 0;
+  column_rows::each_cut<T>(id, [&](const column_rows::Pieces<T>& pieces) {
+    if (at++ == kept) return true;
+    if (auto key = column_rows::key_values<T>(store, pieces)) removed = store.db().run(T.remove, *key);
+    return removed.has_value();
+  });
+  return removed;
+}
+
+// Writes the line into the table's row when it fits, with its mark (at, by), in place of the row of the same
+// key, and removes the rows of the key's other cuts: true when it was written.
 template <const Table& T>
 sqlite::Result<bool> put_row(CollectionStore& store, std::string_view id, const json::Object& line,
                              std::int64_t at, std::int64_t by) {
@@ -146,16 +163,22 @@ sqlite::Result<bool> put_row(CollectionStore& store, std::string_view id, const 
   // name. Identifiers may hold dots ("csv-1.2" is a field of an imported table), so the id alone does not
   // say where a piece ends; the members do, and the readers find the row again through every cut.
   std::optional<LineRow<T>> filled;
+  std::size_t cut = 0;
   column_rows::each_cut<T>(id, [&](const column_rows::Pieces<T>& pieces) {
     LineRow<T> row;
-    if (!fill_row<T>(row, pieces, line, at, by)) return true;
+    if (!fill_row<T>(row, pieces, line, at, by)) {
+      ++cut;
+      return true;
+    }
     filled = std::move(row);
     return false;
   });
   if (!filled) return false;
+  if (auto removed = remove_cuts<T>(store, id, cut); !removed)
+    return std::unexpected(std::move(removed.error()));
   if (auto numbered = number_identifiers<T>(store, *filled); !numbered)
     return std::unexpected(std::move(numbered.error()));
-  if (auto put = store.db().run(T.insert, filled->cells); !put)
+  if (auto put = store.db().run(T.replace, filled->cells); !put)
     return std::unexpected(std::move(put.error()));
   return true;
 }
@@ -384,9 +407,17 @@ std::string json_id_list(std::span<const std::string_view> texts) {
 }
 
 sqlite::Result<void> CollectionStore::put(const model::lines::LineState& change, copy::Put how) {
+  return put_change(change, how, nullptr);
+}
+
+sqlite::Result<void> CollectionStore::put_change(const model::lines::LineState& change, copy::Put how,
+                                                 const model::lines::LineState* present) {
   for (const auto& [table, lines] : change.tables) {
+    const model::lines::LineState::Lines* held = present ? present->tables.get(table) : nullptr;
     for (const auto& [id, line] : lines) {
-      if (auto put = put_line(table, id, *line, how); !put) return put;
+      const bool nowhere = present && (held == nullptr || !held->contains(id)) &&
+                           !present->tombstones.contains(model::lines::LineState::key(table, id));
+      if (auto put = put_line_in(table, id, *line, how, nowhere); !put) return put;
     }
   }
   for (const auto& [key, tombstone] : change.tombstones) {
@@ -397,10 +428,42 @@ sqlite::Result<void> CollectionStore::put(const model::lines::LineState& change,
   return {};
 }
 
+sqlite::Result<bool> CollectionStore::may_hold(Kept where, std::string_view table) {
+  if (!writing_) return true;
+  auto& tables = *writing_;
+  auto known =
+      std::find_if(tables.begin(), tables.end(), [&](const KeptTable& kept) { return kept.table == table; });
+  if (known == tables.end()) known = tables.insert(tables.end(), KeptTable{std::string(table), {}, {}});
+  std::optional<bool>& holds = where == Kept::whole ? known->whole : known->deleted;
+  if (!holds) {
+    auto row = db_.first(where == Kept::whole ? "SELECT 1 FROM line WHERE tbl = ? LIMIT 1"
+                                              : "SELECT 1 FROM tombstone WHERE tbl = ? LIMIT 1",
+                         {std::string(table)});
+    if (!row) return std::unexpected(std::move(row.error()));
+    holds = row->has_value();
+  }
+  return *holds;
+}
+
+void CollectionStore::now_holds(Kept where, std::string_view table) {
+  if (!writing_) return;
+  for (KeptTable& kept : *writing_) {
+    if (kept.table == table) (where == Kept::whole ? kept.whole : kept.deleted) = true;
+  }
+}
+
+void CollectionStore::end_writing() {
+  writing_.reset();
+  (void)db_.set_cache_kib(sqlite::Database::reading_cache_kib);
+}
+
 sqlite::Result<void> CollectionStore::put_tombstone(std::string_view table, std::string_view id,
                                                     const model::lines::Tombstone& tombstone, copy::Put how) {
   if (auto kept = keep_account_version(table, id, true, how); !kept) return kept;
   if (auto removed = remove_stored(table, id); !removed) return removed;
+  // Asked before the row goes in, so that the answer is read from the base and then kept.
+  if (auto asked = may_hold(Kept::deleted, table); !asked) return std::unexpected(std::move(asked.error()));
+  now_holds(Kept::deleted, table);
   return db_.run("INSERT OR REPLACE INTO tombstone (tbl, id, at, by, final) VALUES (?, ?, ?, ?, ?)",
                  {std::string(table), std::string(id), tombstone.deleted_at, tombstone.deleted_by,
                   std::int64_t{tombstone.final ? 1 : 0}});
@@ -408,6 +471,12 @@ sqlite::Result<void> CollectionStore::put_tombstone(std::string_view table, std:
 
 sqlite::Result<void> CollectionStore::put_line(std::string_view table, std::string_view id,
                                                const json::Value& line, copy::Put how) {
+  return put_line_in(table, id, line, how, false);
+}
+
+sqlite::Result<void> CollectionStore::put_line_in(std::string_view table, std::string_view id,
+                                                  const json::Value& line, copy::Put how,
+                                                  bool stored_nowhere) {
   const auto* object = line.as_object();
   if (object == nullptr) return {};
   if (json::depth(line) > max_line_depth) {
@@ -419,16 +488,29 @@ sqlite::Result<void> CollectionStore::put_line(std::string_view table, std::stri
   if (!mark) return {};
 
   if (auto kept = keep_account_version(table, id, false, how); !kept) return kept;
-  if (auto removed = remove_stored(table, id); !removed) return removed;
-  if (auto removed =
-          db_.run("DELETE FROM tombstone WHERE tbl = ? AND id = ?", {std::string(table), std::string(id)});
-      !removed) {
-    return removed;
+  // The key's other forms go first: its line kept whole and its tombstone; its column rows are replaced
+  // below, or removed when the line is kept whole.
+  if (!stored_nowhere) {
+    if (auto removed = remove_whole(table, id); !removed) return removed;
+    auto deleted = may_hold(Kept::deleted, table);
+    if (!deleted) return std::unexpected(std::move(deleted.error()));
+    if (*deleted) {
+      if (auto removed = db_.run("DELETE FROM tombstone WHERE tbl = ? AND id = ?",
+                                 {std::string(table), std::string(id)});
+          !removed) {
+        return removed;
+      }
+    }
   }
   auto in_columns = put_in_columns(table, id, *object);
   if (!in_columns) return std::unexpected(std::move(in_columns.error()));
   if (*in_columns) return {};
 
+  if (!stored_nowhere) {
+    if (auto removed = remove_column_rows(table, id); !removed) return removed;
+  }
+  if (auto asked = may_hold(Kept::whole, table); !asked) return std::unexpected(std::move(asked.error()));
+  now_holds(Kept::whole, table);
   json::Object body = *object;
   body.erase(std::string(updated_at));
   body.erase(std::string(updated_by));
@@ -452,23 +534,23 @@ sqlite::Result<bool> CollectionStore::put_in_columns(std::string_view table, std
 }
 
 sqlite::Result<void> CollectionStore::remove_stored(std::string_view table, std::string_view id) {
-  if (auto removed =
-          db_.run("DELETE FROM line WHERE tbl = ? AND id = ?", {std::string(table), std::string(id)});
-      !removed) {
-    return removed;
-  }
+  if (auto removed = remove_whole(table, id); !removed) return removed;
+  return remove_column_rows(table, id);
+}
+
+sqlite::Result<void> CollectionStore::remove_whole(std::string_view table, std::string_view id) {
+  auto whole = may_hold(Kept::whole, table);
+  if (!whole) return std::unexpected(std::move(whole.error()));
+  if (!*whole) return {};
+  return db_.run("DELETE FROM line WHERE tbl = ? AND id = ?", {std::string(table), std::string(id)});
+}
+
+sqlite::Result<void> CollectionStore::remove_column_rows(std::string_view table, std::string_view id) {
   // Every row whose key pieces give the id back, including one that another program wrote with identifiers
-  // holding dots; never a row of another key. Identifiers without a number have no row.
-  return column_tables::with_table(table, sqlite::Result<void>(),
-                                   [&]<const Table & T>() -> sqlite::Result<void> {
-                                     sqlite::Result<void> removed;
-                                     column_rows::each_cut<T>(id, [&](const column_rows::Pieces<T>& pieces) {
-                                       if (auto key = column_rows::key_values<T>(*this, pieces))
-                                         removed = db_.run(T.remove, *key);
-                                       return removed.has_value();
-                                     });
-                                     return removed;
-                                   });
+  // holding dots; never a row of another key.
+  return column_tables::with_table(table, sqlite::Result<void>(), [&]<const Table & T>() {
+    return remove_cuts<T>(*this, id, std::nullopt);
+  });
 }
 
 sqlite::Result<std::vector<std::int64_t>> CollectionStore::member_lists(std::size_t limit) {

@@ -23,15 +23,15 @@ sqlite::Result<void> read_rows(sqlite::Database& db, std::string_view sql, std::
   return {};
 }
 
-// The number of a text in one numbering, given by an insert when the maps lack it.
+// The number of a text in one numbering, given by an insert when the maps lack it. The insert answers the
+// number it gave; a text already in the table (numbered by another connection since the maps were read) is
+// read back.
 sqlite::Result<std::int64_t> number_in(sqlite::Database& db, std::string_view insert, std::string_view select,
                                        std::string_view text, NumberMap& numbers) {
   if (auto found = numbers.number(text)) return *found;
   sqlite::Value key{std::string(text)};
-  if (auto inserted = db.run(insert, std::span<const sqlite::Value>(&key, 1)); !inserted) {
-    return std::unexpected(std::move(inserted.error()));
-  }
-  auto row = db.first(select, std::span<const sqlite::Value>(&key, 1));
+  auto row = db.first(insert, std::span<const sqlite::Value>(&key, 1));
+  if (row && !*row) row = db.first(select, std::span<const sqlite::Value>(&key, 1));
   if (!row) return std::unexpected(std::move(row.error()));
   std::optional<std::int64_t> n;
   if (*row && !(*row)->empty()) n = sqlite::as_integer((**row)[0]);
@@ -44,8 +44,8 @@ sqlite::Result<std::int64_t> number_in(sqlite::Database& db, std::string_view in
 }  // namespace
 
 sqlite::Result<std::int64_t> CollectionStore::number(std::string_view uuid) {
-  return number_in(db_, "INSERT OR IGNORE INTO uuid (uuid) VALUES (?)", "SELECT n FROM uuid WHERE uuid = ?",
-                   uuid, uuids_);
+  return number_in(db_, "INSERT OR IGNORE INTO uuid (uuid) VALUES (?) RETURNING n",
+                   "SELECT n FROM uuid WHERE uuid = ?", uuid, uuids_);
 }
 
 std::optional<std::int64_t> CollectionStore::known_number(std::string_view uuid) const {
@@ -57,8 +57,8 @@ std::optional<std::string_view> CollectionStore::uuid(std::int64_t number) const
 }
 
 sqlite::Result<std::int64_t> CollectionStore::device_number(std::string_view device_id) {
-  return number_in(db_, "INSERT OR IGNORE INTO device (id) VALUES (?)", "SELECT n FROM device WHERE id = ?",
-                   device_id, device_ids_);
+  return number_in(db_, "INSERT OR IGNORE INTO device (id) VALUES (?) RETURNING n",
+                   "SELECT n FROM device WHERE id = ?", device_id, device_ids_);
 }
 
 std::optional<std::string_view> CollectionStore::device_id(std::int64_t number) const {

@@ -144,6 +144,8 @@ Result<Database> Database::open(std::string_view path, Opening opening) {
   sqlite3_extended_result_codes(connection, 1);
   code = sqlite3_busy_timeout(connection, default_busy_wait_ms);
   if (code != SQLITE_OK) return std::unexpected(database.error_of(code));
+  code = sqlite3_wal_autocheckpoint(connection, checkpoint_pages);
+  if (code != SQLITE_OK) return std::unexpected(database.error_of(code));
   return database;
 }
 
@@ -442,6 +444,10 @@ std::expected<void, CopyRefusal> copy_base(std::string_view source, std::string_
     return std::unexpected(CopyRefusal{CopyRefusal::Kind::busy, {}});
   }
   return unreadable;
+}
+
+Result<void> Database::set_cache_kib(std::int64_t kib) {
+  return execute("PRAGMA cache_size = -" + decimal(kib));
 }
 
 Result<std::int64_t> Database::user_version() {

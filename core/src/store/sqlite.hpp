@@ -194,6 +194,17 @@ class Database {
   // a refused write or flush, its own failure: the WAL then still holds what the file lacks.
   Result<void> checkpoint_whole();
 
+  // The most memory the connection's page cache holds, in KiB: SQLite's own default while it reads, more
+  // while it writes, so that a large transaction keeps the pages it changes instead of writing them to the
+  // WAL and reading them back. Lowering it frees the pages beyond it.
+  static constexpr std::int64_t reading_cache_kib = 2000;
+  static constexpr std::int64_t writing_cache_kib = 64 << 10;
+  Result<void> set_cache_kib(std::int64_t kib);
+  // The size of the WAL, in pages, past which a commit writes it into the base file (SQLite's own default
+  // is 1,000): a base written in many transactions of many pages each, as an import writes its parts, is
+  // copied once for many commits instead of once for each. Each commit is flushed to the WAL all the same.
+  static constexpr int checkpoint_pages = 16384;
+
   Result<std::int64_t> user_version();
   Result<void> set_user_version(std::int64_t version);
   bool in_transaction() const;

@@ -1,5 +1,6 @@
 // The write point of CollectionStore: transact's settling step, the undo step and its restoring change.
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,49 @@ LineState kept_of(const LineState& change, const std::vector<bool>& kept_lines,
   return kept;
 }
 
+// What the base holds for each key of the change (its tombstone, else its line, else absent): the
+// tombstones' keys, then the lines', in the change's order; a tombstone key that does not split has no place.
+// Read a group of keys of one table per statement.
+sqlite::Result<std::vector<LineVersion>> held_versions(CollectionStore& store, const LineState& change) {
+  std::vector<std::pair<std::string_view, std::string_view>> keys;
+  for (const auto& [key, deletion] : change.tombstones) {
+    if (auto parts = LineState::split(key)) keys.emplace_back(parts->table, parts->id);
+  }
+  for (const auto& [table, lines] : change.tables) {
+    for (const auto& [id, line] : lines) keys.emplace_back(table, id);
+  }
+  // A key both deleted and put by the change is read once.
+  platform_text::KeyedMap<std::size_t, platform_text::Bytes> first;
+  std::vector<std::size_t> same(keys.size());
+  platform_text::KeyedMap<std::vector<std::size_t>, platform_text::Bytes> by_table;
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    const std::string key = LineState::key(keys[at].first, keys[at].second);
+    if (const std::size_t* seen = first.get(key)) {
+      same[at] = *seen;
+      continue;
+    }
+    first.index_or_insert(key) = at;
+    same[at] = at;
+    by_table.index_or_insert(keys[at].first).push_back(at);
+  }
+  std::vector<LineVersion> held(keys.size());
+  std::vector<std::string_view> ids;
+  for (const auto& [table, places] : by_table) {
+    for (std::size_t from = 0; from < places.size(); from += keys_per_statement) {
+      const std::size_t count = std::min(keys_per_statement, places.size() - from);
+      ids.clear();
+      for (std::size_t k = from; k < from + count; ++k) ids.push_back(keys[places[k]].second);
+      auto read = store.versions(table, ids);
+      if (!read) return std::unexpected(std::move(read.error()));
+      for (std::size_t k = 0; k < count; ++k) held[places[from + k]] = std::move((*read)[k]);
+    }
+  }
+  for (std::size_t at = 0; at < keys.size(); ++at) {
+    if (same[at] != at) held[at] = held[same[at]];
+  }
+  return held;
+}
+
 }  // namespace
 
 sqlite::Result<std::optional<UndoStep>> CollectionStore::write_change(const LineState& change,
@@ -105,27 +149,22 @@ sqlite::Result<std::optional<UndoStep>> CollectionStore::settle_and_put(const Li
     return std::unexpected(std::move(refused.error()));
   const bool undoable = mode.kind == WriteMode::Kind::undoable;
   // One read per key serves the finality check, the settling and the undo step.
+  auto held = held_versions(*this, change);
+  if (!held) return std::unexpected(std::move(held.error()));
   LineState stored;
   LineState forbidding;
   bool dropped = false;
-  // Reads what the base holds for the key into `stored`; false, with the tombstone kept aside for the undo
+  // Puts what the base holds for the key into `stored`; false, with the tombstone kept aside for the undo
   // step, when a stored final tombstone forbids what the change brings.
-  auto gather = [&](std::string_view table, std::string_view id,
-                    bool forbidden_by_final) -> sqlite::Result<bool> {
-    auto deleted = tombstone(table, id);
-    if (!deleted) return std::unexpected(std::move(deleted.error()));
-    if (*deleted) {
-      if (forbidden_by_final && (*deleted)->final) {
-        dropped = true;
-        if (undoable) LineVersion(std::move(**deleted)).put_in(forbidding, table, id);
-        return false;
-      }
-      LineVersion(std::move(**deleted)).put_in(stored, table, id);
-      return true;
+  std::size_t place = 0;
+  auto gather = [&](std::string_view table, std::string_view id, bool forbidden_by_final) {
+    LineVersion& version = (*held)[place++];
+    if (const Tombstone* deleted = version.as_deleted(); deleted && forbidden_by_final && deleted->final) {
+      dropped = true;
+      if (undoable) version.put_in(forbidding, table, id);
+      return false;
     }
-    auto present = line(table, id);
-    if (!present) return std::unexpected(std::move(present.error()));
-    if (*present) LineVersion::line(std::move(**present)).put_in(stored, table, id);
+    version.put_in(stored, table, id);
     return true;
   };
 
@@ -135,20 +174,11 @@ sqlite::Result<std::optional<UndoStep>> CollectionStore::settle_and_put(const Li
   bool confirms = false;
   for (const auto& [key, deletion] : change.tombstones) {
     confirms = confirms || deletion.final;
-    bool keep = true;
-    if (auto parts = LineState::split(key)) {
-      auto gathered = gather(parts->table, parts->id, !deletion.final);
-      if (!gathered) return std::unexpected(std::move(gathered.error()));
-      keep = *gathered;
-    }
-    kept_tombstones.push_back(keep);
+    auto parts = LineState::split(key);
+    kept_tombstones.push_back(!parts || gather(parts->table, parts->id, !deletion.final));
   }
   for (const auto& [table, lines] : change.tables) {
-    for (const auto& [id, line] : lines) {
-      auto gathered = gather(table, id, true);
-      if (!gathered) return std::unexpected(std::move(gathered.error()));
-      kept_lines.push_back(*gathered);
-    }
+    for (const auto& [id, line] : lines) kept_lines.push_back(gather(table, id, true));
   }
 
   std::optional<UndoStep> step;
@@ -156,8 +186,10 @@ sqlite::Result<std::optional<UndoStep>> CollectionStore::settle_and_put(const Li
   const LineState settled = dropped ? sync::local_write::settle(kept_of(change, kept_lines, kept_tombstones),
                                                                 stored, mode.at, mode.by)
                                     : sync::local_write::settle(change, stored, mode.at, mode.by);
-  // Final tombstones are never dropped, so the change's own decide.
-  if (auto put_all = put(settled, confirms ? copy::Put::confirming : copy::Put::local); !put_all)
+  // Final tombstones are never dropped, so the change's own decide. The keys read above that the base does
+  // not hold need nothing removed.
+  if (auto put_all = put_change(settled, confirms ? copy::Put::confirming : copy::Put::local, &stored);
+      !put_all)
     return std::unexpected(std::move(put_all.error()));
   return step;
 }

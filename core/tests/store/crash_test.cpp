@@ -33,7 +33,8 @@ TEST(CrashSafety, KilledWriterLeavesWholeChangesOnly) {
   auto path = (dir / "crash.quillex").string();
   ASSERT_TRUE(CollectionStore::open(path, false));
   constexpr std::int64_t committed_rows = 500;
-  constexpr std::int64_t rows_before_signal = 6000;
+  // Twice as many bytes of rows as a write transaction's page cache holds.
+  constexpr std::int64_t rows_before_signal = 2 * sqlite::Database::writing_cache_kib * 1024 / 2000;
 
   int ready[2];
   ASSERT_EQ(pipe(ready), 0);
