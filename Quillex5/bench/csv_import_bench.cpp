@@ -3,18 +3,25 @@
 // short rows, rows of 200 cells, rows of 36 tags, and a new choice on every row. The floor is the file's own
 // size: "x_file" says how many times the file the memory rose from the preview to the last line written (the
 // window then opens the new collection, as it opens any other), which must stay under ten for every shape.
+// The core's CSV file of books (24 MB) is imported too: its time stands beside core_bench's floor of the same
+// rows written bare.
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/testing/app_model_test_library.hpp"
 #include "Quillex5/model/testing/manual_scheduler.hpp"
 #include "Quillex5/model/window/app_model.hpp"
-#include "Quillex5/model/exchange/archive_flow.hpp"
 #include "foundation/peak_memory.hpp"
 
 namespace csv_import_bench {
@@ -25,12 +32,26 @@ using quillex::app::AppModel;
 using quillex::app::ArchiveFlow;
 using quillex::app::ManualScheduler;
 
-// The header and the rows of one shape, row i made by `row(i)`.
+// The header and the rows of one shape, row i made by `row(i)`; without `row`, the core's CSV file of books
+// (`header` unused), written by the core's tool.
 struct Shape {
   const char* header;
   int rows;
   std::string (*row)(int);
 };
+
+// The CSV file of books that core_bench imports, written at the path by quillex_books_base.
+void write_books_csv(const fs::path& file) {
+  std::string tool = QUILLEX_BOOKS_BASE, flag = "--csv", path = file.string();
+  char* argv[] = {tool.data(), flag.data(), path.data(), nullptr};
+  pid_t child = 0;
+  int status = 0;
+  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0 ||
+      waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "the CSV file of books was not written by %s\n", argv[0]);
+    std::abort();
+  }
+}
 
 std::string short_row(int i) {
   return "The book numbered " + std::to_string(i) + "," + std::to_string(1900 + i % 125) + "\n";
@@ -61,7 +82,9 @@ void import_from_the_window(benchmark::State& state, const Shape& shape) {
   const fs::path root = fs::temp_directory_path() / ("quillex-csv-import-bench-" + std::to_string(random()));
   fs::create_directories(root);
   const fs::path file = root / "Table.csv";
-  {
+  if (shape.row == nullptr) {
+    write_books_csv(file);
+  } else {
     std::ofstream out(file, std::ios::binary);
     out << shape.header << "\n";
     for (int i = 0; i < shape.rows; ++i) out << shape.row(i);
@@ -115,6 +138,13 @@ BENCHMARK_CAPTURE(import_from_the_window, TwoHundredCellsARow, Shape{wide.c_str(
     ->Iterations(1);
 BENCHMARK_CAPTURE(import_from_the_window, ThirtySixTagsARow, Shape{"Title,Words [tags]", 25'000, tagged_row})
     ->Name("BM_WindowImportsCsv/ThirtySixTagsARow")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+// The core's file of books, whose floor (its rows written bare in one transaction) is core_bench's
+// BM_CsvImportIntoBaseFloor in the same run of `make bench`.
+BENCHMARK_CAPTURE(import_from_the_window, Books, Shape{"", 170'000, nullptr})
+    ->Name("BM_WindowImportsCsv/Books")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -2,7 +2,8 @@
 // as JPEG is): writing it (the base read in one transaction, the parts deflated, the file flushed and read
 // back whole, then renamed) and reading it whole (every part and image held to its digest). The floors are
 // the zip tools on the same files in the same run: `zip -r -5` of the archive's entries laid out in a
-// folder, and `unzip -t` of the archive.
+// folder, and `unzip -t` of the archive. Imported into a new collection, it stands beside its rows written
+// bare into the same tables in one transaction and its images copied.
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +22,10 @@
 #include "images/names.hpp"
 #include "json/reader.hpp"
 #include "model/lines.hpp"
+#include "parts_target.hpp"
 #include "store/collection_store.hpp"
 #include "store/demo.hpp"
+#include "written_rows.hpp"
 #include "zip/zip_file.hpp"
 
 namespace archive_bench {
@@ -172,6 +175,56 @@ void BM_ArchiveReadFloorUnzip(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(b.archive)));
 }
 BENCHMARK(BM_ArchiveReadFloorUnzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The archive imported into a new collection: its images written as files, its lines part by part, each part
+// in a transaction of its own, then the base's WAL checkpointed, as a window imports it.
+void BM_ArchiveImportIntoBase(benchmark::State& state) {
+  Books& b = books();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(b.root / "imported");
+    state.ResumeTiming();
+    quillex::bench::PartsInto target(b.root / "imported" / "base.quillex", b.root / "imported" / "images");
+    auto archive = reader::Reader::open(b.archive);
+    if (!archive) {
+      state.SkipWithError("the archive did not open");
+      break;
+    }
+    auto report = archive->import_into(target, false);
+    if (!target.opened() || !report || report->cards != card_count || !target.finish()) {
+      state.SkipWithError("the archive was not imported");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * card_count);
+}
+BENCHMARK(BM_ArchiveImportIntoBase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The floor: the rows the import wrote, written into a new base with SQLite alone in one transaction and
+// checkpointed, and the same images copied as files.
+void BM_ArchiveImportIntoBaseFloor(benchmark::State& state) {
+  Books& b = books();
+  const fs::path imported = b.root / "imported" / "base.quillex";
+  if (!fs::exists(imported)) {
+    state.SkipWithError("the import did not run before");
+    return;
+  }
+  const auto rows = quillex::bench::WrittenRows::read(imported.string(), 0);
+  const fs::path floor = b.root / "floor";
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(floor);
+    fs::create_directories(floor);
+    state.ResumeTiming();
+    fs::copy(b.covers.folder, floor / "images");
+    if (!quillex::store::CollectionStore::open((floor / "base.quillex").string(), false))
+      state.SkipWithError("the base did not open");
+    rows.write_into((floor / "base.quillex").string(), true);
+  }
+  state.counters["rows"] = static_cast<double>(rows.row_count());
+  state.SetItemsProcessed(state.iterations() * card_count);
+}
+BENCHMARK(BM_ArchiveImportIntoBaseFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 }  // namespace archive_bench

@@ -5,8 +5,9 @@
 // flush of the same bytes, with the memory the export holds meanwhile. The reading is also measured without
 // making the lines, to show which of the two steps costs. The import into a new base (the file opened, its
 // lines put part by part in one transaction) shows its peak memory beside the file's own size ("x_file": how
-// many times the file the memory rose). Each figure carries the machine's load ("load", the one-minute
-// average) when it ended.
+// many times the file the memory rose), beside its floor: the same rows written into the same tables with
+// SQLite alone, in one transaction. Each figure carries the machine's load ("load", the one-minute average)
+// when it ended.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -18,19 +19,19 @@
 #include <random>
 #include <string>
 
+#include "books_csv.hpp"
 #include "csv/export.hpp"
 #include "csv/import_reader.hpp"
 #include "csv/source.hpp"
 #include "foundation/peak_memory.hpp"
 #include "store/collection_store.hpp"
+#include "written_rows.hpp"
 
 namespace csv_bench {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace quillex;
-
-constexpr int row_count = 170'000;
 
 struct TakeImages : boundary::ImportPlatform {
   bool may_be_an_image(std::string_view) override { return true; }
@@ -57,20 +58,7 @@ struct Table {
     file = root / "Livres.csv";
     plain = root / "plain.csv";
     base = root / "books.base";
-    std::mt19937_64 draw(11);
-    std::string text =
-        "Titre,Auteur,Éditeur,Année [number],Prix [price],Pages [number],Parution [date],Genre [choice],"
-        "Mots [tags],Lu [checkbox],Notes,ISBN\r\n";
-    for (int i = 0; i < row_count; ++i) {
-      const auto n = draw();
-      text += "Titre numéro " + std::to_string(i) + ",Auteur " + std::to_string(n % 5000) + ",Éditions " +
-              std::to_string(n % 300) + "," + std::to_string(1900 + n % 125) + "," + std::to_string(n % 90) +
-              "." + std::to_string(n % 100) + "," + std::to_string(50 + n % 900) + ",19" +
-              std::to_string(10 + n % 90) + "-0" + std::to_string(1 + n % 9) + "-1" + std::to_string(n % 10) +
-              ",Genre " + std::to_string(n % 12) + ",mot" + std::to_string(n % 40) + ";mot" +
-              std::to_string(n % 7) + "," + (n % 2 ? "oui" : "non") + ",\"Une note, avec une virgule\"," +
-              std::to_string(9780000000000 + n % 1000000000) + "\r\n";
-    }
+    const std::string text = bench::books_csv();
     std::ofstream(file, std::ios::binary) << text;
 
     TakeImages platform;
@@ -171,6 +159,24 @@ void BM_CsvImportIntoBase(benchmark::State& state) {
   note_load(state);
 }
 BENCHMARK(BM_CsvImportIntoBase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The rows that the import wrote (or, run alone, the same file's collection written by the store), written
+// into a new base with SQLite alone in one transaction.
+void BM_CsvImportIntoBaseFloor(benchmark::State& state) {
+  Table& t = table();
+  const fs::path imported = t.root / "imported.base";
+  const auto rows = bench::WrittenRows::read((fs::exists(imported) ? imported : t.base).string(), 0);
+  const fs::path base = t.root / "floor.base";
+  for (auto _ : state) {
+    fs::remove(base);
+    if (!store::CollectionStore::open(base.string(), false)) state.SkipWithError("the base did not open");
+    rows.write_into(base.string(), false);
+  }
+  state.counters["rows"] = static_cast<double>(rows.row_count());
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(t.file)));
+  note_load(state);
+}
+BENCHMARK(BM_CsvImportIntoBaseFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_CsvReadFloorSqliteImport(benchmark::State& state) {
   Table& t = table();

@@ -1,9 +1,11 @@
 // Importing a Delicious Library 3 store of 20,000 media (books, films, music and games, with creators,
 // genres, dates, prices, ratings, 6,000 synopses, 40 shelves, 500 loans) and 2,000 covers of 24 KiB into a
 // new collection, as the application runs it: the source opened, the store snapshotted and read, every
-// cover read and stored under its digest, the lines made and written into a new base in one transaction.
-// The floor copies the same rows and covers into a new base with SQLite alone (INSERT … SELECT across
-// attached bases), in the same run.
+// cover read and stored under its digest, the lines made and written into a new base part by part, each part
+// in a transaction of its own, and the base's WAL checkpointed.
+// The floors, in the same run: the same rows and covers copied into a new base with SQLite alone (INSERT …
+// SELECT across attached bases), and the rows the import wrote into the collection's tables written again
+// bare.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -16,10 +18,10 @@
 #include "bare_sqlite.hpp"
 #include "images/names.hpp"
 #include "import/import_source.hpp"
-#include "json/reader.hpp"
 #include "library3/source.hpp"
-#include "model/lines.hpp"
+#include "parts_target.hpp"
 #include "store/collection_store.hpp"
+#include "written_rows.hpp"
 
 namespace library3_bench {
 namespace {
@@ -149,20 +151,14 @@ void BM_Library3Import(benchmark::State& state) {
       std::ofstream(run / "images" / name, std::ios::binary) << *bytes;
       names.emplace(image.entry, std::move(name));
     }
-    auto text = (*source)->lines(names);
-    auto whole = json::decode(*text);
-    model::lines::LineState lines;
-    for (const char* half : {"model", "cards"}) {
-      for (const auto& [table, rows] : *json::field(*whole, half)->as_object()) {
-        for (const auto& [id, line] : *rows.as_object()) lines.put(table, id, line);
-      }
-    }
-    auto base = store::CollectionStore::open((run / "collection.sqlite").string(), false);
-    if (!base || !base->in_one_transaction([&](store::CollectionStore& s) { return s.put(lines); })) {
+    // Part after part, each in a transaction of its own, then the checked checkpoint, as a window imports.
+    bench::PartsInto target(run / "collection.sqlite", run / "images");
+    auto put = (*source)->put_lines(names, "2026-01-01T00:00:00.000Z", "bench", target);
+    if (!target.opened() || !put || !target.finish()) {
       state.SkipWithError("the lines were not written");
       break;
     }
-    cards += static_cast<std::int64_t>(lines.table("cards")->size());
+    cards += (*put)["cards"];
   }
   state.counters["cards"] =
       benchmark::Counter(static_cast<double>(cards), benchmark::Counter::kAvgIterations);
@@ -191,6 +187,26 @@ void BM_Library3ImportFloorSqliteCopy(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Library3ImportFloorSqliteCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The rows that the import wrote into the collection's tables, written into a new base with SQLite alone in
+// one transaction (the covers, which the import stores as files, are left out).
+void BM_Library3ImportFloorRows(benchmark::State& state) {
+  Library& lib = library();
+  const fs::path imported = lib.root / "run" / "collection.sqlite";
+  if (!fs::exists(imported)) {
+    state.SkipWithError("the import did not run before");
+    return;
+  }
+  const auto rows = bench::WrittenRows::read(imported.string(), 0);
+  const fs::path base = lib.root / "rows.sqlite";
+  for (auto _ : state) {
+    fs::remove(base);
+    if (!store::CollectionStore::open(base.string(), false)) state.SkipWithError("the base did not open");
+    rows.write_into(base.string(), true);
+  }
+  state.counters["rows"] = static_cast<double>(rows.row_count());
+}
+BENCHMARK(BM_Library3ImportFloorRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 }  // namespace library3_bench
