@@ -157,10 +157,14 @@ Result<std::unordered_map<std::int64_t, std::vector<CardElement>>> sorted_elemen
 // Every element of the field, as `elements_by_card` gives them, read on the connection.
 Result<std::vector<CardElement>> field_elements(store::sqlite::Database& db, std::int64_t field,
                                                 bool only_chosen) {
-  auto read = sorted_elements(db,
-                              std::string("SELECT card, field, text, rank FROM item WHERE field = ?") +
-                                  (only_chosen ? " AND card IN (SELECT n FROM temp.chosen)" : ""),
-                              {field});
+  // The chosen cards' elements through the key of each card, with their ranks: the field's index would walk
+  // every element of the field and go back to the table for each rank.
+  auto read =
+      sorted_elements(db,
+                      only_chosen ? "SELECT c.n, i.field, i.text, i.rank FROM temp.chosen c CROSS JOIN "
+                                    "item i ON i.card = c.n AND i.field = ?"
+                                  : "SELECT card, field, text, rank FROM item WHERE field = ?",
+                      {field});
   if (!read) return std::unexpected(std::move(read.error()));
   auto found = read->find(field);
   return found == read->end() ? std::vector<CardElement>() : std::move(found->second);
