@@ -1,12 +1,18 @@
-// What the statistics cards show from a report: the remarks and their thresholds, the heat levels, the rows
-// of series, fills and loans, and the formats of amounts, elapsed days and thinned curves.
+// What the statistics cards show from a report: the remarks, their thresholds and their drawn symbols, the
+// heat levels, the rows of series, fills and loans, and the formats of amounts, elapsed days and thinned
+// curves.
 #include "Quillex5/model/statistics/statistics_cards.hpp"
 
 #include <gtest/gtest.h>
 
-#include "Quillex5/model/window/card_display.hpp"
+#include <QFile>
+#include <algorithm>
+#include <iterator>
+
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/statistics/statistics_formats.hpp"
+#include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/ui/icons.hpp"
 
 namespace quillex::app {
 namespace {
@@ -53,6 +59,28 @@ TEST_F(StatisticsCardsTest, RemarksFollowTheirRulesAndAtMostFourShow) {
   report.loans[0].since = "2026-01-01";
   ASSERT_EQ(remarks(report, kNow).size(), 1u);
   EXPECT_EQ(remarks(report, kNow)[0].text, "Ana has had “Dune” for 1 month, and it's overdue.");
+}
+
+// A symbol the drawings do not know would show as the neutral square on its tile.
+TEST_F(StatisticsCardsTest, EveryRemarkHasADrawingOfItsSymbol) {
+  Report report = Statistics::empty_report();
+  report.bestDay = bridge::StatisticsDay{"2024-05-01", 5, {"d"}};
+  report.busiestMonth = 5;
+  report.busiestRatio = 2;
+  report.series = {{"Near", 10, 5, {4}, {"s"}}};
+  report.top = {{"t", "Dune", 40, 10}};
+  std::vector<Remark> found = remarks(report, kNow);
+  for (const bool late : {false, true}) {
+    Report lent = Statistics::empty_report();
+    lent.loans = {{"l", "Dune", "Ana", "2026-01-01", late}};
+    std::ranges::move(remarks(lent, kNow), std::back_inserter(found));
+  }
+  ASSERT_EQ(found.size(), 6u);
+  for (const Remark& remark : found) {
+    const std::string drawing = icons::drawing_of(remark.symbol);
+    EXPECT_NE(drawing, icons::fallback()) << remark.id << ": " << remark.symbol;
+    EXPECT_TRUE(QFile::exists(icons::folder() + '/' + QString::fromStdString(drawing) + ".svg")) << drawing;
+  }
 }
 
 TEST_F(StatisticsCardsTest, CardsCutAndFormatTheirLists) {

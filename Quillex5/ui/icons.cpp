@@ -204,6 +204,9 @@ const std::map<std::string, std::string>& drawings() {
       {"cloud.fill", "cloud-fill"},
       {"laptop", "laptop"},
       {"checkmark.circle", "check-circle"},
+      // The remarks of the statistics.
+      {"chart.line.uptrend.xyaxis", "graph-up-arrow"},
+      {"person.crop.circle.badge.clock", "clock-history"},
   };
   return map;
 }

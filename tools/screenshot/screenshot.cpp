@@ -51,6 +51,7 @@
 #include "Quillex5/model/builder/builder.hpp"
 #include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/images/card_images.hpp"
@@ -989,6 +990,20 @@ const std::vector<State>& states() {
        [](CollectionWindow& window, QWidget*&) { return show_statistics(window, std::nullopt); }},
       {"statistics-empty", "the statistics pane of a search that finds no card", false,
        [](CollectionWindow& window, QWidget*&) { return show_statistics(window, "zzzz-none"); }},
+      {"statistics-loan", "the statistics pane with the first card lent, its remark and the loans card",
+       false,
+       [](CollectionWindow& window, QWidget*&) {
+         if (!show_family(window)) return false;
+         AppModel& model = *window.model();
+         quillex::app::loans::lend(model, {model.rows().shown().front().id}, "Ann", "2024-05-01",
+                                   std::nullopt);
+         if (!show_statistics(window, std::nullopt)) return false;
+         auto& statistics = model.part<SourceStatistics>();
+         if (!wait_for([&] { return statistics.report() && !statistics.report()->loans.empty(); }))
+           return false;
+         window.grab();
+         return wait_for([&] { return !window.pane_area()->statistics()->moving(); });
+       }},
       {"statistics-menu", "the statistics pane with the curve card's field menu open", false,
        [](CollectionWindow& window, QWidget*& extra) {
          if (!show_statistics(window, std::nullopt)) return false;

@@ -17,6 +17,7 @@
 #include "Quillex5/model/statistics/statistics_cards.hpp"
 #include "Quillex5/model/statistics/statistics_formats.hpp"
 #include "Quillex5/model/statistics/stats_motion.hpp"
+#include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -214,6 +215,7 @@ class RemarksContent final : public PaintedContent {
   using PaintedContent::PaintedContent;
 
  private:
+  static constexpr int kSymbol = 20;
   std::vector<Remark> current() const {
     const auto& report = statistics().report();
     return report ? remarks(*report, parts_.scheduling.clock->now()) : std::vector<Remark>{};
@@ -258,14 +260,9 @@ class RemarksContent final : public PaintedContent {
         painter.setPen(Qt::NoPen);
         painter.setBrush(back);
         painter.drawRoundedRect(tile, 10, 10);
-        painter.setPen(accent());
-        painter.setFont(scaled_font(font(), font().pointSizeF() * 1.3, QFont::DemiBold));
-        painter.drawText(QRect(tile.left() + 12, tile.top() + 10, 24, 24), Qt::AlignCenter,
-                         found[j].id == "loan"     ? "⏱"
-                         : found[j].id == "gain"   ? "↗"
-                         : found[j].id == "series" ? "▤"
-                         : found[j].id == "month"  ? "▦"
-                                                   : "✦");
+        // The remark's own symbol, drawn rather than set in a font that may lack its glyph.
+        icons::icon(found[j].symbol, accent(), kSymbol)
+            .paint(&painter, QRect(tile.left() + 12 + (24 - kSymbol) / 2, tile.top() + 12, kSymbol, kSymbol));
         painter.setPen(palette().text().color());
         painter.setFont(font());
         painter.drawText(tile.adjusted(12 + 34, 12, -12, -12),
