@@ -1,6 +1,6 @@
 // The statistics pane in a collection window, offscreen: the View menu shows it in place of the panes, the
-// period bar and the field menu change what it reads, a click on a statistic chooses its cards, and the
-// fields button opens the review of field roles.
+// period bar and the field menu change what it reads, a click on a statistic chooses its cards, the fields
+// button opens the review of field roles, and the decade chart keeps its texts inside its card.
 #include "Quillex5/ui/statistics/stats_view.hpp"
 
 #include <gtest/gtest.h>
@@ -156,6 +156,38 @@ TEST_F(StatsViewTest, AClickOnAMonthChoosesItsCardsAndLeavesThePane) {
   ASSERT_TRUE(chosen);
   EXPECT_FALSE(model().chosen().selected().empty());
   WAIT_FOR(window_->pane_area()->shown() == PaneArea::Shown::Panes, 5000);
+}
+
+// Under a larger desktop font and in a narrow card, the count over the tallest column and the first and last
+// columns' labels stay whole: no text reaches the content's top, left or right edge.
+TEST_F(StatsViewTest, TheDecadeChartKeepsItsTextsInsideItsCard) {
+  WAIT_FOR(model().rows().source() && !model().rows().loading() && model().rows().shown().size() == 30,
+           10000);
+  statistics().set_shown(true);
+  WAIT_FOR(statistics().report() && statistics().report()->decades.size() >= 2, 10000);
+  StatsView* pane = window_->pane_area()->statistics();
+  pane->set_still(true);
+  auto* card =
+      pane->findChild<StatsCard*>(QString("statsCard%1").arg(static_cast<int>(StatsContentKind::Decades)));
+  ASSERT_TRUE(card);
+  QWidget* chart = card->content();
+  QFont large = chart->font();
+  large.setPointSizeF(13);
+  chart->setFont(large);
+  const QColor background = chart->palette().color(chart->backgroundRole());
+  const auto inked = [&](const QImage& picture, int x, int y) {
+    return std::abs(qGray(picture.pixel(x, y)) - qGray(background.rgb())) > 60;
+  };
+  for (const int width : {140, 200, 420}) {
+    chart->resize(width, chart->heightForWidth(width));
+    const QImage picture = chart->grab().toImage();
+    const int right = picture.width() - 1;
+    for (int y = 0; y < picture.height(); ++y) {
+      EXPECT_FALSE(inked(picture, 0, y)) << width << ": left edge at " << y;
+      EXPECT_FALSE(inked(picture, right, y)) << width << ": right edge at " << y;
+    }
+    for (int x = 0; x < picture.width(); ++x) EXPECT_FALSE(inked(picture, x, 0)) << width << ": top at " << x;
+  }
 }
 
 }  // namespace

@@ -575,8 +575,19 @@ class DecadesContent final : public PaintedContent {
   using PaintedContent::PaintedContent;
 
  private:
+  static constexpr int kHeight = 180;
+  // The y domain's headroom over the top count, where the annotation stands.
+  static constexpr double kHeadroom = 1.15;
+
   int content_height(int) const override {
-    return report().decades.empty() ? fontMetrics().height() * 2 : 180;
+    return report().decades.empty() ? fontMetrics().height() * 2 : kHeight;
+  }
+  // A text centred on `centre` as far as the content's width allows, so that the first and last columns'
+  // texts stay whole.
+  QRectF text_rect(const QString& text, double centre, double top, int width) const {
+    const double wide = fontMetrics().horizontalAdvance(text) + 2;
+    const double left = std::clamp(centre - wide / 2, 0.0, std::max(0.0, width - wide));
+    return {left, top, wide, static_cast<double>(fontMetrics().height())};
   }
   void draw(QPainter& painter, int width) override {
     const auto& decades = report().decades;
@@ -587,8 +598,12 @@ class DecadesContent final : public PaintedContent {
     painter.setRenderHint(QPainter::Antialiasing);
     const int line = fontMetrics().height();
     const std::size_t top = top_decade(report());
-    const double domain = static_cast<double>(std::max<std::int64_t>(decades[top].count, 1)) * 1.15;
-    const QRectF plot(0, 0, width, 180 - line - 4);
+    const double domain = static_cast<double>(std::max<std::int64_t>(decades[top].count, 1)) * kHeadroom;
+    // The plot starts low enough that the annotation over the tallest bar stays inside the content.
+    const double bottom = kHeight - line - 4;
+    const double annotation = line + 2;
+    const double start = std::max(0.0, (annotation - bottom * (1 - 1 / kHeadroom)) / (1 / kHeadroom));
+    const QRectF plot(0, start, width, bottom - start);
     const double band = plot.width() / static_cast<double>(decades.size());
     const std::size_t step = decade_label_step(decades.size());
     QColor grid = secondary();
@@ -610,13 +625,17 @@ class DecadesContent final : public PaintedContent {
       painter.drawRoundedRect(bar, 4, 4);
       const bool annotated = hovered().empty() ? i == top : hovered() == decade.label;
       painter.setPen(secondary());
-      if (annotated)
-        painter.drawText(QRectF(bar.left() - 20, bar.top() - line - 2, bar.width() + 40, line),
-                         Qt::AlignCenter, q(format_count(decade.count)));
-      if (i % step == 0)
-        painter.drawText(QRectF(band * static_cast<double>(i) - 10, plot.bottom() + 4, band + 20, line),
-                         Qt::AlignCenter, q(decade.label));
-      add_hit({QRectF(band * static_cast<double>(i), 0, band, 180).toAlignedRect(),
+      if (annotated) {
+        const QString count = q(format_count(decade.count));
+        painter.drawText(text_rect(count, bar.center().x(), bar.top() - annotation, width), Qt::AlignCenter,
+                         count);
+      }
+      if (i % step == 0) {
+        const QString label = q(decade.label);
+        painter.drawText(text_rect(label, bar.center().x(), plot.bottom() + 4, width), Qt::AlignCenter,
+                         label);
+      }
+      add_hit({QRectF(band * static_cast<double>(i), 0, band, kHeight).toAlignedRect(),
                decade.label,
                decade.cards,
                q(phrases::text("stats.clickColumn")),
