@@ -781,6 +781,47 @@ TEST_F(CardCommandsWindowTest, ASmartListMadeAndEditedInTheSheetShowsTheCardsIts
   EXPECT_GE(more.size(), selected.size());
 }
 
+// A condition on a number of a list of all families, its operator the longest one: the family, field and
+// operator menus and the value field stand side by side, none cut below what it needs, inside the sheet.
+TEST_F(CardCommandsWindowTest, AConditionRowShowsItsMenusWholeSideBySide) {
+  CollectionWindow& window = open_ready();
+  QAction* make = entry(window.sidebar()->menu_for({}), "New smart list…");
+  ASSERT_TRUE(make);
+  make->trigger();
+  auto* editor = dynamic_cast<ListEditor*>(window.sidebar()->open_dialog());
+  ASSERT_TRUE(editor);
+  editor->add_button()->click();
+  const auto row = [&] { return editor->findChild<QWidget*>("condition:0"); };
+  WAIT_FOR(row() && row()->isVisible(), 5000);
+  auto* field = row()->findChild<QComboBox*>("field");
+  field->activated(field->findText("Note"));
+  WAIT_FOR(row()->findChild<QComboBox*>("field")->currentText() == "Note", 5000);
+  auto* op = row()->findChild<QComboBox*>("operator");
+  op->activated(op->findData("ge"));
+  WAIT_FOR(row()->findChild<QComboBox*>("operator")->currentText() == "greater than or equal to", 5000);
+  QApplication::processEvents();
+
+  std::vector<QWidget*> controls;
+  for (const char* name : {"family", "field", "operator", "value"}) {
+    auto* control = row()->findChild<QWidget*>(name);
+    ASSERT_TRUE(control) << name;
+    controls.push_back(control);
+  }
+  // The family and field menus keep their fixed widths; the operator's shows its longest entry.
+  EXPECT_EQ(controls[0]->width(), 140);
+  EXPECT_EQ(controls[1]->width(), 170);
+  EXPECT_GE(controls[2]->width(), controls[2]->sizeHint().width());
+  EXPECT_GE(controls[3]->width(), 120);
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    if (i > 0)
+      EXPECT_LE(controls[i - 1]->geometry().right(), controls[i]->geometry().left())
+          << controls[i]->objectName().toStdString();
+  }
+  const QRect remove = row()->findChild<QWidget*>("remove")->geometry();
+  EXPECT_LE(controls.back()->geometry().right(), remove.left());
+  EXPECT_LE(row()->mapTo(editor, remove.bottomRight()).x(), editor->width());
+}
+
 TEST_F(CardCommandsWindowTest, AListsChosenIconAndColourStayAfterARelaunch) {
   CollectionWindow& window = open_ready();
   CardList list = window.model()->collection().new_list(model::lists::ListKind::Smart);

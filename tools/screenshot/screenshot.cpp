@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
 #include <QDir>
@@ -1398,7 +1399,8 @@ const std::vector<State>& states() {
                   model.collection().family()->name == "Author" && window.build_view()->isVisible();
          });
        }},
-      {"list-editor", "the sheet of a new smart list with two conditions", false,
+      {"list-editor", "the sheet of a new smart list with two conditions, the second at least a rating",
+       false,
        [](CollectionWindow& window, QWidget*& extra) {
          QAction* make = nullptr;
          for (QAction* action : window.sidebar()->menu_for({})->actions())
@@ -1413,6 +1415,11 @@ const std::vector<State>& states() {
          auto* value = editor->findChild<QWidget*>("condition:0")->findChild<QLineEdit*>("value");
          value->setText("la");
          value->textEdited("la");
+         const auto second = [&] { return editor->findChild<QWidget*>("condition:1"); };
+         auto* field = second()->findChild<QComboBox*>("field");
+         field->activated(field->findText("Note"));
+         auto* op = second()->findChild<QComboBox*>("operator");
+         op->activated(op->findData("ge"));
          extra = centred(window, editor);
          return wait_for([&] { return editor->isVisible(); });
        }},

@@ -137,20 +137,23 @@ void ListEditor::rebuild() {
     count_->setObjectName("found");
     column->addWidget(count_);
   }
-  if (body_) {
+  const bool shown = body_ != nullptr;
+  if (shown) {
     // The layout hands back the item that held the old part; it is ours to delete.
     delete column_->replaceWidget(body_, body);
     // Out of the sheet at once (its rows are found by name no more), gone once its signals end.
     body_->hide();
     body_->setParent(nullptr);
     body_->deleteLater();
-    // Made while the sheet shows, the new part must be shown, and the sheet fits it.
+    // Made while the sheet shows, the new part must be shown.
     body->show();
-    adjustSize();
   } else {
     column_->insertWidget(1, body);
   }
   body_ = body;
+  // The sheet keeps its width unless a condition row needs more, as one on a number of several families does.
+  setFixedWidth(std::max(sheet_sizes::list_editor.least.width(), layout()->minimumSize().width()));
+  if (shown) adjustSize();
 }
 
 QWidget* ListEditor::families_block() {
@@ -228,6 +231,8 @@ QWidget* ListEditor::condition_row(std::size_t at, const std::vector<list_editin
   line->addWidget(field_box);
   auto* op_box = new QComboBox;
   op_box->setObjectName("operator");
+  // As wide as its longest operator, never squeezed under it.
+  op_box->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   for (const std::string& op : list_editing::operators(condition, fields))
     op_box->addItem(q(shared_texts::operator_name(op)), q(op));
   op_box->setCurrentIndex(op_box->findData(q(condition.op)));
