@@ -464,6 +464,39 @@ TEST_F(ThumbnailGridTest, AGroupedGridShowsGroupTilesAndTheOpenGroupsBubble) {
                                                                 {"Split the list", true}}));
 }
 
+// The caption under the middle cover keeps to its width on one line: a title or details too long for a
+// narrow pane end in an ellipsis, and read whole again once the pane is wide.
+TEST_F(WindowTest, TheGalleryCaptionIsElidedAtItsEndInANarrowPane) {
+  application();
+  const std::string title = "The Left Hand of Darkness and Other Stories of the Hainish Cycle";
+  const std::string series = "Collected Works of Ursula Kroeber Le Guin, Volume Three";
+  Shelf shelf;
+  shelf.family("B", "Books", 1).field("T", "B", "Title", "text", 1).field("S", "B", "Series", "text", 2);
+  shelf.card("c1", "B", "2024-01-01T10:00:00.000Z", {{"T", title}, {"S", series}});
+  open(this->shelf("caption", shelf));
+  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+  scheduler->run_until_idle();
+  PaneBody pane(pane_views(model), 0);
+  pane.resize(360, 500);
+  pane.show();
+  model->set_selected_cards({"c1"});
+  pane.header()->view_button(PaneView::Gallery)->click();
+  scheduler->run_until_idle();
+  GalleryView* gallery = pane.gallery();
+  ASSERT_TRUE(gallery);
+  for (QLabel* label : {gallery->caption_title(), gallery->caption_details()}) {
+    const QString shown = label->text();
+    const QString whole = QString::fromStdString(label == gallery->caption_title() ? title : series);
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->maximumWidth());
+  }
+  pane.resize(1600, 500);
+  QApplication::processEvents();
+  EXPECT_EQ(gallery->caption_title()->text().toStdString(), title);
+  EXPECT_EQ(gallery->caption_details()->text().toStdString(), series);
+}
+
 TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
   PaneBody pane(pane_views(model), 0);
   pane.resize(900, 600);

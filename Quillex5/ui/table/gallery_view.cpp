@@ -167,11 +167,16 @@ void GalleryView::show_caption() {
   const auto caption = items_.count == 0
                            ? std::nullopt
                            : views_.cards.gallery_caption(items_, static_cast<std::size_t>(ribbon_.target()));
-  title_->setText(caption ? q(caption->title) : QString());
-  details_->setText(caption && caption->detail ? q(*caption->detail) : QString());
+  // Each line ends in an ellipsis rather than spill past its width, where the centred label would cut it at
+  // both ends.
+  const int room = static_cast<int>(std::max(0.6 * width(), 200.0));
+  const auto fit = [room](QLabel& label, const std::string& text) {
+    label.setMaximumWidth(room);
+    label.setText(label.fontMetrics().elidedText(q(text), Qt::ElideRight, room));
+  };
+  fit(*title_, caption ? caption->title : std::string());
+  fit(*details_, caption && caption->detail ? *caption->detail : std::string());
   details_->setVisible(caption && caption->detail && !caption->detail->empty());
-  title_->setMaximumWidth(static_cast<int>(std::max(0.6 * width(), 200.0)));
-  details_->setMaximumWidth(title_->maximumWidth());
   // Just under the middle cover's reflection, whatever room the pane leaves below the covers.
   const double s = side();
   const int lift = static_cast<int>(std::max(10.0, 0.2 * s + (height() - 2.9 * s) / 2));
