@@ -66,6 +66,19 @@ TEST_F(DestructiveQuestionsTest, TheTrashQuestionsKeepTheCardsOnEveryKey) {
       [&] { return list_members::trashed_count(model()) == 1; });
 }
 
+// The question counting the chosen cards is the box's text, whole; its window bears the application's name.
+TEST_F(DestructiveQuestionsTest, TheTrashQuestionOfSeveralCardsIsItsTextAndNotItsWindowsTitle) {
+  std::set<std::string> cards;
+  for (const auto& row : model().rows().shown()) cards.insert(row.id);
+  model().set_selected_cards(cards);
+  list_members::delete_chosen_cards(model(), false);
+  QMessageBox* box = question_over_window();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text().toStdString(), "Move these cards to the trash (5)?");
+  EXPECT_EQ(box->windowTitle().toStdString(), QGuiApplication::applicationDisplayName().toStdString());
+  box->reject();
+}
+
 TEST_F(DestructiveQuestionsTest, TheDeletionOfAFolderKeepsItOnEveryKey) {
   model().lists().save_folder(ListFolder{"shelf", "Shelf", std::nullopt, 1}, std::nullopt);
   WAIT_FOR(model().collection().folders().size() == 1, 5000);

@@ -1,6 +1,7 @@
 // The destructive question's one rule.
 #include "Quillex5/ui/questions.hpp"
 
+#include <QGuiApplication>
 #include <QPushButton>
 #include <memory>
 
@@ -10,8 +11,10 @@
 namespace quillex::app {
 
 QMessageBox* destructive_question(const DestructiveQuestion& question, QWidget* parent) {
-  auto* box =
-      new QMessageBox(question.icon, q(question.title), q(question.title), QMessageBox::NoButton, parent);
+  // The question is the box's own text; its window is titled by the application, as a title bar would elide
+  // a question as long as one counting its cards.
+  auto* box = new QMessageBox(question.icon, QGuiApplication::applicationDisplayName(), q(question.title),
+                              QMessageBox::NoButton, parent);
   if (!question.message.empty()) box->setInformativeText(q(question.message));
   QPushButton* act = box->addButton(q(question.act), QMessageBox::DestructiveRole);
   // A button that takes Return while it has the focus would erase on Return after a Tab.
