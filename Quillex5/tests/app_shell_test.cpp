@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
@@ -699,6 +700,31 @@ TEST_F(AppShellTest, TheStatusBarStandsUnderTheCardsAndNotUnderTheErasedFields) 
   show_family(window, "Book");
   for (QWidget* item : items) EXPECT_TRUE(toolbar.shows(item)) << item->objectName().toStdString();
   EXPECT_TRUE(bar.isVisible());
+}
+
+// Several chosen cards: the edit button says it opens their edition, and the open-in-panel button beside it,
+// which would say the same, shows its symbol alone, as the card switch does, their words in their tooltips.
+TEST_F(AppShellTest, TheToolbarWritesTheEditionOfSeveralCardsOnce) {
+  CollectionWindow& window = open_window();
+  WindowToolbar& toolbar = *window.toolbar();
+  create_from_card(window, 0);
+  show_family(window, "Book");
+  const auto& shown = window.model()->rows().shown();
+  ASSERT_GE(shown.size(), 2u);
+  window.model()->set_selected_cards({shown[0].id, shown[1].id});
+  const QString several = QString::fromStdString(phrases::multi_edit_chosen(2));
+  WAIT_FOR(toolbar.edit()->text() == several, 5000);
+  const auto written = [&] {
+    QStringList texts;
+    for (QToolButton* button : toolbar.findChildren<QToolButton*>())
+      if (toolbar.shows(button) && button->toolButtonStyle() != Qt::ToolButtonIconOnly)
+        texts << button->text();
+    return texts;
+  };
+  EXPECT_EQ(written().count(several), 1) << written().join(", ").toStdString();
+  EXPECT_EQ(toolbar.open_in_panel()->toolTip(), several + " (Ctrl+O)");
+  EXPECT_FALSE(written().contains(toolbar.card_pane()->text()));
+  EXPECT_EQ(toolbar.card_pane()->toolTip(), "Hide the card, to leave room for the list (Ctrl+Alt+I)");
 }
 
 TEST_F(AppShellTest, ThePickerAndThePlusMenuReachTheCollectionsAndTheSheets) {

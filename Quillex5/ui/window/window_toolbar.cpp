@@ -74,10 +74,12 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
   connect(edit_, &QToolButton::clicked, this, [this] {
     if (model_->part<CardCommands>().can_toggle_editing()) model_->part<CardCommands>().edit_command();
   });
-  card_pane_ = tool("cardPane");
+  // The card pane's group shows its symbols alone, their words in the tooltips: for several cards the
+  // open-in-panel button's title is the edit button's.
+  card_pane_ = tool("cardPane", Qt::ToolButtonIconOnly);
   connect(card_pane_, &QToolButton::clicked, this,
           [this] { model_->views().save_card_shown(model_->rows().view_settings().card_shown == false); });
-  open_in_panel_ = tool("openInPanel");
+  open_in_panel_ = tool("openInPanel", Qt::ToolButtonIconOnly);
   connect(open_in_panel_, &QToolButton::clicked, this,
           [this] { model_->part<CardCommands>().open_chosen(); });
 
