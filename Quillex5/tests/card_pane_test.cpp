@@ -1,9 +1,9 @@
 // The card pane in a collection window on the real event loop, offscreen, over a demo collection: a chosen
 // card on its layout with its tabs, a field edited by a double click and Return, undone and redone from the
 // Edit menu, an edition cancelled, a new card, the pane's edge and its width in a narrower window, a field
-// low on the card edited in view, Ctrl+Z in a field, a refusal gone with its edition, the stars, check marks
-// and long texts as drawn, several cards edited from the sheet, and typed text that survives a killed
-// process.
+// low on the card edited in view, Ctrl+Z in a field, Done offered for typed text, a refusal gone with its
+// edition, the stars, check marks and long texts as drawn, several cards edited from the sheet, and typed
+// text that survives a killed process.
 #include "Quillex5/ui/card/card_pane.hpp"
 
 #include <gtest/gtest.h>
@@ -394,6 +394,37 @@ TEST_F(CardPaneTest, AFieldLowOnTheCardIsEditedInViewAndCtrlZUndoesTypingThenThe
                input->text() == QString::fromStdString(stored);
       },
       5000));
+}
+
+// A card being edited with nothing changed cannot be ended by the toolbar's Done nor the Edit menu's; text
+// typed into a field and not yet written is a change: both offer Done at once, and Done writes it.
+TEST_F(CardPaneTest, TheToolbarsDoneIsOfferedForTextTypedAndNotYetWritten) {
+  PaneLaunch launch(folder_);
+  CollectionWindow& window = launch.open_window();
+  show_books(window);
+  AppModel& model = *window.model();
+  CardPane& pane = *card_area(window).pane();
+  choose_row(window, 0);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return !fields_read(pane, model, model::schema::FieldType::Text).empty(); }, 5000));
+  const Field field = fields_read(pane, model, model::schema::FieldType::Text).front();
+  QLineEdit* input = edit_field(pane, field);
+  ASSERT_NE(input, nullptr);
+  QToolButton& done = *window.toolbar()->edit();
+  QAction& menu_done = *window.edit_commands()->edit();
+  WAIT_FOR(model.chosen().editing() && done.text().toStdString() == shared_texts::done(), 5000);
+  EXPECT_FALSE(done.isEnabled());
+  EXPECT_FALSE(menu_done.isEnabled());
+  EXPECT_EQ(done.toolTip().toStdString(), phrases::text("card.nothingChangedHelp"));
+
+  QTest::keyClicks(input, " typed");
+  EXPECT_TRUE(done.isEnabled());
+  EXPECT_TRUE(menu_done.isEnabled());
+  EXPECT_EQ(done.toolTip().toStdString(), shared_texts::edit_help(true));
+  const std::string typed = input->text().toStdString();
+  QTest::mouseClick(&done, Qt::LeftButton);
+  WAIT_FOR(!model.chosen().editing(), 5000);
+  WAIT_FOR(text_of(model, field) == typed, 5000);
 }
 
 TEST_F(CardPaneTest, ARefusalGoesWithTheEditionAndANewCardsRowIsScrolledTo) {

@@ -10,6 +10,7 @@
 
 #include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/card/window_undo.hpp"
@@ -54,6 +55,11 @@ EditCommands::EditCommands(QMainWindow& window, std::shared_ptr<AppModel> model)
              }),
              model_->sheets().observe([this](SheetsChanges changed) {
                if (changed.has(SheetsChange::Shown)) ask_new_card_family();
+             }),
+             // Text typed and not yet written, or a change waiting to be, can be kept with Done.
+             typed_text::Fields::shared().states().observe([this] { refresh(); }),
+             model_->writing().observe([this](WritingChanges changed) {
+               if (changed.has(WritingChange::Queue)) refresh();
              })};
   refresh();
 }

@@ -10,6 +10,7 @@
 #include "Quillex5/model/browsing/list_members.hpp"
 #include "Quillex5/model/card/card_commands.hpp"
 #include "Quillex5/model/card/card_rows.hpp"
+#include "Quillex5/model/card/card_typed_text.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/model/shell/toolbar_items.hpp"
@@ -95,7 +96,12 @@ WindowToolbar::WindowToolbar(std::shared_ptr<AppModel> model, QLineEdit* search)
 
   const auto changed = [this](auto) { refresh(); };
   tokens_ = {model_->rows().observe(changed), model_->chosen().observe(changed),
-             model_->sheets().observe(changed), model_->collection().observe(changed)};
+             model_->sheets().observe(changed), model_->collection().observe(changed),
+             // Text typed and not yet written, or a change waiting to be, can be kept with Done.
+             typed_text::Fields::shared().states().observe([this] { refresh(); }),
+             model_->writing().observe([this](WritingChanges changed) {
+               if (changed.has(WritingChange::Queue)) refresh();
+             })};
   refresh();
 }
 
