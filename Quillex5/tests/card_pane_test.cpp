@@ -394,6 +394,10 @@ TEST_F(CardPaneTest, AFieldLowOnTheCardIsEditedInViewAndCtrlZUndoesTypingThenThe
                input->text() == QString::fromStdString(stored);
       },
       5000));
+  // The card shown again after the undo keeps its place on the page: the field stays in view, and typing
+  // goes on in it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return input->hasFocus(); }, 5000));
+  EXPECT_TRUE(in_page(*input).second.contains(in_page(*input).first));
 }
 
 // A card being edited with nothing changed cannot be ended by the toolbar's Done nor the Edit menu's; text

@@ -1,6 +1,7 @@
 // The card pane, the view of one card, its grid and its edition bar.
 #include "Quillex5/ui/card/card_pane.hpp"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -9,11 +10,13 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 #include "Quillex5/model/browsing/list_icons.hpp"
 #include "Quillex5/model/builder/builder.hpp"
@@ -164,8 +167,7 @@ CardView::CardView(CardSource& source, bool compact, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   tokens_ = source_.observe([this](CardNotice notice) {
-    // A card read anew rebuilds its views even when it shows the same.
-    if (notice == CardNotice::Reread) built_.reset();
+    if (notice == CardNotice::Reread) reread_ = true;
     schedule();
   });
   rebuild();
@@ -203,7 +205,25 @@ void CardView::schedule() {
   scheduled_ = true;
   QTimer::singleShot(0, this, [this] {
     scheduled_ = false;
-    if (built_ != shape()) rebuild();
+    if (reread_ || built_ != shape()) rebuild();
+  });
+}
+
+CardView::Place CardView::place() const {
+  Place out;
+  if (!page_) return out;
+  out.scrolled = page_->verticalScrollBar()->value();
+  if (QWidget* focus = QApplication::focusWidget(); focus && page_->isAncestorOf(focus))
+    out.focus = focus->objectName();
+  return out;
+}
+
+// Once the new page is laid out, it scrolls where the old one stood and its field takes the keyboard back.
+void CardView::restore(const Place& place) {
+  QTimer::singleShot(0, page_, [page = page_, place] {
+    page->verticalScrollBar()->setValue(place.scrolled);
+    if (place.focus.isEmpty()) return;
+    if (auto* input = page->findChild<QWidget*>(place.focus)) input->setFocus();
   });
 }
 
@@ -216,8 +236,13 @@ std::vector<QWidget*> CardView::cells() const {
 }
 
 void CardView::rebuild() {
-  built_ = shape();
+  const std::optional<Shape> before = std::exchange(built_, shape());
+  reread_ = false;
+  // The same page built again (an undo, a change made elsewhere) keeps its place.
+  const std::optional<Place> kept =
+      before && before->same_page(*built_) ? std::optional(place()) : std::nullopt;
   delete content_;
+  page_ = nullptr;
   tabs_ = nullptr;
   content_ = new QWidget(this);
   auto* column = new QVBoxLayout(content_);
@@ -248,6 +273,7 @@ void CardView::rebuild() {
   }
   if (pages.tabs.size() < 2) {
     column->addWidget(page(pages, pages.tabs.empty() ? 0 : pages.tabs.front()), 1);
+    if (kept) restore(*kept);
     return;
   }
   const auto& remembered = built_->tab;
@@ -272,6 +298,7 @@ void CardView::rebuild() {
     if (!card || position < 0 || position >= static_cast<int>(indices.size())) return;
     source_.set_chosen_tab(CardTabChoice{*card, static_cast<std::int64_t>(indices[position])});
   });
+  if (kept) restore(*kept);
 }
 
 QWidget* CardView::page(const card_display::Pages& pages, std::size_t tab) {
@@ -305,6 +332,7 @@ QWidget* CardView::page(const card_display::Pages& pages, std::size_t tab) {
     }
   }
   scroll->setWidget(sheet);
+  page_ = scroll;
   return scroll;
 }
 

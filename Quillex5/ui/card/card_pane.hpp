@@ -25,6 +25,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedLayout;
 class QTabBar;
 
@@ -103,17 +104,31 @@ class CardView final : public QWidget {
     std::optional<std::string> family;
     std::optional<CardTabChoice> tab;
     bool operator==(const Shape&) const = default;
+    // The same page of the same card in the same mode: built again, it stays where it was scrolled.
+    bool same_page(const Shape& other) const {
+      return card == other.card && editing == other.editing && compact == other.compact && tab == other.tab;
+    }
+  };
+  // Where the page stood: how far it was scrolled, and the name of the field's input that had the keyboard.
+  struct Place {
+    int scrolled = 0;
+    QString focus;
   };
   Shape shape() const;
   void schedule();
   void rebuild();
   QWidget* page(const card_display::Pages& pages, std::size_t tab);
+  Place place() const;
+  void restore(const Place& place);
 
   CardSource& source_;
   bool compact_ = false;
   bool scheduled_ = false;
+  // The card was read anew: its views are built again even when they would show the same.
+  bool reread_ = false;
   std::optional<Shape> built_;
   QWidget* content_ = nullptr;
+  QScrollArea* page_ = nullptr;
   QTabBar* tabs_ = nullptr;
   std::vector<Observers::Token> tokens_;
 };
