@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -725,6 +726,35 @@ TEST_F(AppShellTest, TheToolbarWritesTheEditionOfSeveralCardsOnce) {
   EXPECT_EQ(toolbar.open_in_panel()->toolTip(), several + " (Ctrl+O)");
   EXPECT_FALSE(written().contains(toolbar.card_pane()->text()));
   EXPECT_EQ(toolbar.card_pane()->toolTip(), "Hide the card, to leave room for the list (Ctrl+Alt+I)");
+}
+
+// Ctrl+N where two families could take the card: the choice of family opens under the toolbar's New card
+// item, wherever the pointer is.
+TEST_F(AppShellTest, CtrlNAsksForTheFamilyUnderTheNewCardItem) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 0);  // two families: the whole collection is shown
+  QToolButton& item = *window.toolbar()->new_card();
+  WAIT_FOR(window.toolbar()->shows(&item), 5000);
+  QCursor::setPos(window.mapToGlobal(QPoint(window.width() - 20, window.height() - 20)));
+  // The menu runs a loop of its own: a timer looks at it from within.
+  QPoint opened_at(-1, -1);
+  QTimer looking;
+  QObject::connect(&looking, &QTimer::timeout, &window, [&] {
+    QWidget* menu = QApplication::activePopupWidget();
+    if (!menu) return;
+    looking.stop();
+    EXPECT_EQ(menu->objectName(), "newCardFamilies");
+    opened_at = menu->pos();
+    menu->close();
+  });
+  looking.start(10);
+  QApplication::setActiveWindow(&window);
+  window.table()->setFocus();
+  QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+  WAIT_FOR(opened_at != QPoint(-1, -1), 5000);
+  const QPoint under = item.mapToGlobal(QPoint(0, item.height()));
+  EXPECT_EQ(std::pair(opened_at.x(), opened_at.y()), std::pair(under.x(), under.y()));
+  WAIT_FOR(!window.model()->sheets().shown(Sheet::ChoosingNewCardFamily), 5000);
 }
 
 TEST_F(AppShellTest, ThePickerAndThePlusMenuReachTheCollectionsAndTheSheets) {

@@ -180,6 +180,7 @@ void CollectionWindow::make_widgets() {
   new ArrowKeys(PaneCards(model_), this);
 
   toolbar_ = new WindowToolbar(model_, search_);
+  edit_commands_->set_family_anchor(toolbar_->new_card());
   addToolBar(toolbar_);
   if (library_->services().news()) toolbar_->set_news(new BlogButton(library_->services().news()));
   // The account's entries: the footer's button, the offer of the view without a collection, the sync status.

@@ -2,7 +2,6 @@
 #include "Quillex5/ui/window/edit_commands.hpp"
 
 #include <QAction>
-#include <QCursor>
 #include <QFont>
 #include <QMainWindow>
 #include <QMenu>
@@ -17,6 +16,16 @@
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
+namespace {
+
+// Under the New card item while the toolbar shows it, as the toolbar's own menu opens; else under the middle
+// of the window's top edge. Never where the pointer happens to be: Ctrl+N leaves it anywhere.
+QPoint family_choice_at(const QWidget* item, const QWidget& window) {
+  if (item && item->isVisible()) return item->mapToGlobal(QPoint(0, item->height()));
+  return window.mapToGlobal(QPoint(window.width() / 2, 0));
+}
+
+}  // namespace
 
 EditCommands::EditCommands(QMainWindow& window, std::shared_ptr<AppModel> model)
     : QObject(&window), window_(window), model_(std::move(model)) {
@@ -78,7 +87,8 @@ void EditCommands::ask_new_card_family() {
     heading->setFont(headline);
     for (const Family& family : card_rows::new_card_families(*model_))
       families.addAction(q(family.name), this, [this, id = family.id] { card_rows::new_card(*model_, id); });
-    if (!families.exec(QCursor::pos())) model_->sheets().show(Sheet::ChoosingNewCardFamily, false);
+    if (!families.exec(family_choice_at(anchor_, window_)))
+      model_->sheets().show(Sheet::ChoosingNewCardFamily, false);
   });
 }
 

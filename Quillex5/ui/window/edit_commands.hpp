@@ -8,6 +8,7 @@
 //   edit_menu->addAction(commands->undo());
 
 #include <QObject>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 
 class QAction;
 class QMainWindow;
+class QWidget;
 
 namespace quillex::app {
 
@@ -29,6 +31,8 @@ class EditCommands final : public QObject {
 
   // Titles and enabled states from the model as it is now.
   void refresh();
+  // The item under which the choice of family opens while it is shown: the toolbar's New card.
+  void set_family_anchor(QWidget* item) { anchor_ = item; }
 
  private:
   // Several families could take a new card: a menu asks which.
@@ -40,6 +44,7 @@ class EditCommands final : public QObject {
   QAction* redo_ = nullptr;
   QAction* edit_ = nullptr;
   QAction* new_card_ = nullptr;
+  QPointer<QWidget> anchor_;
   std::vector<Observers::Token> tokens_;
 };
 
