@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,7 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
+#include "Quillex5/model/settings/settings_sizing.hpp"
 #include "Quillex5/model/site/site_publication.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
 #include "Quillex5/platform/qt_scheduler.hpp"
@@ -1122,6 +1124,49 @@ TEST_F(AppShellTest, TheSettingsKeepTheirValuesAcrossALaunch) {
   EXPECT_EQ(general->currency()->currentData().toString(), "JPY");
   EXPECT_EQ(general->usage()->isChecked(), usage);
   EXPECT_GE(again.width(), 480);
+}
+
+// Each tab's page fills the window without a band below it: the window is exactly as high as the tab shown,
+// the user changing its width only; the list of sources takes its share of the screen; and the window stands
+// whole on the screen, even moved low before a taller tab shows.
+TEST_F(AppShellTest, TheSettingsWindowIsAsHighAsTheTabShownAndStandsOnTheScreen) {
+  static const bool added = [] {
+    add_settings_tab("short", "Short", "person.crop.circle", [](const auto&) {
+      auto* page = new QWidget;
+      auto* column = new QVBoxLayout(page);
+      column->addWidget(new QLabel("One line"));
+      return page;
+    });
+    add_settings_tab("sources", "Sources", "globe", [](const auto&) { return new QLabel("The sources"); });
+    return true;
+  }();
+  ASSERT_TRUE(added);
+  defaults_->set_text(SettingsWindow::tab_key, "general");
+  SettingsWindow settings(defaults_, std::make_shared<QtLanguages>([] {}));
+  settings.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+  const QRect screen = settings.screen()->availableGeometry();
+  const auto page_fits = [&](const char* tag) {
+    settings.show_tab(tag);
+    QApplication::processEvents();
+    QWidget* page = settings.page();
+    const int wanted =
+        std::max(page->minimumHeight(),
+                 page->hasHeightForWidth() ? page->heightForWidth(page->width()) : page->sizeHint().height());
+    EXPECT_EQ(page->height(), wanted) << tag;
+    EXPECT_EQ(settings.minimumHeight(), settings.maximumHeight()) << tag;
+    EXPECT_TRUE(screen.contains(settings.frameGeometry())) << tag;
+    return settings.height();
+  };
+  const int general = page_fits("general");
+  const int one_line = page_fits("short");
+  EXPECT_LT(one_line, general);
+  settings.move(screen.left(), screen.bottom() - one_line);
+  page_fits("sources");
+  EXPECT_GE(settings.page()->height(), settings_sizing::sources_least_height(screen.height()));
+  page_fits("general");
+  EXPECT_EQ(settings.height(), general);
+  EXPECT_FALSE(settings.tabs()->tabIcon(0).isNull());
 }
 
 TEST_F(AppShellTest, TheAboutWindowShowsTheVersionAndTheCredits) {

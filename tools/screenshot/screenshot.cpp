@@ -740,11 +740,11 @@ BlogButton* news_button(CollectionWindow& window, bool served = true) {
 QWidget* sources_tab(CollectionWindow& window, bool arranging, const char* shown = nullptr) {
   const auto defaults = window_defaults(window);
   for (const char* source : {"tmdb", "bdgest", "bnf"}) save_web_source_choice(*defaults, source, true);
-  add_settings_tab("sources", "Sources",
-                   [&window](const std::shared_ptr<quillex::core_services::Preferences>& with) {
-                     return new WebSourcesSettings(
-                         application_web_source_world(window.model()->context().scheduling, with));
-                   });
+  add_settings_tab(
+      "sources", "Sources", "globe",
+      [&window](const std::shared_ptr<quillex::core_services::Preferences>& with) {
+        return new WebSourcesSettings(application_web_source_world(window.model()->context().scheduling, with));
+      });
   SettingsWindow* settings = show_settings_window(defaults);
   settings->show_tab("sources");
   settings->resize(620, 720);

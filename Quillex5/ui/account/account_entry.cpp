@@ -22,7 +22,7 @@ void open_account_settings(const std::shared_ptr<core_services::Preferences>& de
 }
 
 void add_account_settings_tab(std::shared_ptr<CloudSync> cloud) {
-  add_settings_tab("account", phrases::text("settings.account"),
+  add_settings_tab("account", phrases::text("settings.account"), "person.crop.circle",
                    [cloud = std::move(cloud)](const std::shared_ptr<core_services::Preferences>&) {
                      return new AccountPane(cloud);
                    });

@@ -7,7 +7,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTabWidget>
+#include <QScreen>
+#include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -17,8 +18,10 @@
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/news/usage_count.hpp"
 #include "Quillex5/model/settings/currencies.hpp"
+#include "Quillex5/model/settings/settings_sizing.hpp"
 #include "Quillex5/model/window/card_display.hpp"
 #include "Quillex5/platform/qt_languages.hpp"
+#include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/shell_widgets.hpp"
@@ -29,6 +32,7 @@ namespace {
 struct SettingsTab {
   std::string tag;
   std::string label;
+  std::string symbol;
   SettingsTabMaker make;
 };
 
@@ -144,43 +148,96 @@ SettingsWindow::SettingsWindow(std::shared_ptr<core_services::Preferences> defau
     : defaults_(std::move(defaults)) {
   setObjectName("settingsWindow");
   setWindowTitle(q(phrases::text("settings.title")));
-  setMinimumWidth(480);
+  setMinimumWidth(settings_sizing::least_width);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 8, 0, 0);
-  tabs_ = new QTabWidget;
+  column->setSpacing(0);
+  // A bar over the pages, only the page shown in the column: the window's layout then measures that page
+  // alone, where a tab widget would count the highest of them.
+  tabs_ = new QTabBar;
   tabs_->setDocumentMode(true);
-  general_ = new GeneralSettings(defaults_, std::move(languages));
-  tabs_->addTab(general_, q(phrases::text("settings.general")));
-  tabs_->tabBar()->setTabData(0, QStringLiteral("general"));
-  for (const SettingsTab& tab : later_tabs()) {
-    const int at = tabs_->addTab(tab.make(defaults_), q(tab.label));
-    tabs_->tabBar()->setTabData(at, q(tab.tag));
-  }
+  tabs_->setExpanding(false);
   column->addWidget(tabs_);
-  show_tab(defaults_->text(tab_key).value_or("general"));
-  connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
-    defaults_->set_text(tab_key, tabs_->tabBar()->tabData(index).toString().toStdString());
-    fit_height();
+  column->addWidget(sheet_divider());
+  general_ = new GeneralSettings(defaults_, std::move(languages));
+  const auto add = [&](QWidget* page, const std::string& tag, const std::string& symbol,
+                       const std::string& label) {
+    const int at = tabs_->addTab(icons::icon(symbol), q(label));
+    tabs_->setTabData(at, q(tag));
+    pages_.push_back(page);
+    page->hide();
+    column->addWidget(page, 1);
+  };
+  add(general_, "general", "gearshape", phrases::text("settings.general"));
+  for (const SettingsTab& tab : later_tabs()) add(tab.make(defaults_), tab.tag, tab.symbol, tab.label);
+  connect(tabs_, &QTabBar::currentChanged, this, [this](int index) {
+    defaults_->set_text(tab_key, tabs_->tabData(index).toString().toStdString());
+    show_page();
   });
-  resize(560, 10);
-  fit_height();
+  show_tab(defaults_->text(tab_key).value_or("general"));
+  resize(settings_sizing::opening_width, height());
+  show_page();
+}
+
+QWidget* SettingsWindow::page() const {
+  const int at = tabs_->currentIndex();
+  return at >= 0 && at < static_cast<int>(pages_.size()) ? pages_[static_cast<std::size_t>(at)] : nullptr;
 }
 
 void SettingsWindow::show_tab(const std::string& tag) {
   for (int at = 0; at < tabs_->count(); ++at)
-    if (tabs_->tabBar()->tabData(at).toString().toStdString() == tag) tabs_->setCurrentIndex(at);
+    if (tabs_->tabData(at).toString().toStdString() == tag) tabs_->setCurrentIndex(at);
 }
 
-// The window keeps its width and takes the height of the tab shown.
+void SettingsWindow::show_page() {
+  QWidget* shown = page();
+  for (int at = 0; at < tabs_->count(); ++at) {
+    QWidget* one = pages_[static_cast<std::size_t>(at)];
+    // The list of sources takes a good part of the screen.
+    if (tabs_->tabData(at).toString() == QStringLiteral("sources"))
+      one->setMinimumHeight(settings_sizing::sources_least_height(
+          screen() ? std::optional(screen()->availableGeometry().height()) : std::nullopt));
+    one->setVisible(one == shown);
+  }
+  fit_height();
+}
+
+int SettingsWindow::content_height() {
+  QLayout& column = *layout();
+  column.invalidate();
+  const int wanted =
+      column.hasHeightForWidth() ? column.totalHeightForWidth(width()) : column.totalSizeHint().height();
+  return std::max(wanted, column.totalMinimumSize().height());
+}
+
+// The window keeps its width, takes the height of the tab shown, which the user cannot change, and stands
+// whole on the screen.
 void SettingsWindow::fit_height() {
-  QWidget* shown = tabs_->currentWidget();
-  if (!shown) return;
-  const int content = shown->sizeHint().height() + tabs_->tabBar()->sizeHint().height() + 8;
-  resize(width(), content);
+  if (!page()) return;
+  const int content = content_height();
+  const QRect frame = frameGeometry();
+  const int decoration = frame.height() - height();
+  std::optional<settings_sizing::Frame> visible;
+  if (screen()) {
+    const QRect area = screen()->availableGeometry();
+    visible = settings_sizing::Frame{area.x(), area.y(), area.width(), area.height()};
+  }
+  const auto fitted = settings_sizing::fitted({frame.x(), frame.y(), frame.width(), frame.height()}, content,
+                                              decoration, visible);
+  setFixedHeight(fitted.height - decoration);
+  resize(fitted.width - (frame.width() - width()), fitted.height - decoration);
+  if (isVisible()) move(fitted.x, fitted.y);
 }
 
-void add_settings_tab(std::string tag, std::string label, SettingsTabMaker make) {
-  later_tabs().push_back({std::move(tag), std::move(label), std::move(make)});
+void SettingsWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  fit_height();
+  // The window manager frames the window once it is shown: it fits again with its decoration.
+  QTimer::singleShot(0, this, [this] { fit_height(); });
+}
+
+void add_settings_tab(std::string tag, std::string label, std::string symbol, SettingsTabMaker make) {
+  later_tabs().push_back({std::move(tag), std::move(label), std::move(symbol), std::move(make)});
 }
 
 void set_settings_languages(std::shared_ptr<LanguagePlatform> languages) {

@@ -2,7 +2,8 @@
 
 // The application's settings window: one for the application, its tabs in a row (General here; the screens
 // of later concerns add theirs with `add_settings_tab`), the last tab shown kept under "settingsTab", 560
-// points wide at first and as high as the tab shown. Every value is written at once to the user's settings,
+// points wide at first, exactly as high as the tab shown and whole on the screen (settings_sizing.hpp); the
+// user changes its width only. Every value is written at once to the user's settings,
 // so it is there at the next launch. The program does not update itself (the system's package manager
 // does): there are no update settings.
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Quillex5/model/language/app_language.hpp"
 #include "QuillexCore/platform/app_settings.hpp"
@@ -18,7 +20,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QTabWidget;
+class QTabBar;
 
 namespace quillex::app {
 
@@ -56,22 +58,32 @@ class SettingsWindow final : public QWidget {
 
   SettingsWindow(std::shared_ptr<core_services::Preferences> defaults,
                  std::shared_ptr<LanguagePlatform> languages);
-  QTabWidget* tabs() const { return tabs_; }
+  QTabBar* tabs() const { return tabs_; }
+  // The page of the tab shown.
+  QWidget* page() const;
   GeneralSettings* general() const { return general_; }
   // The tab shown, by its tag.
   void show_tab(const std::string& tag);
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
+  // Shows the page of the current tab alone, and fits the window to it.
+  void show_page();
+  // The height of the window's content for the tab shown, at the window's width.
+  int content_height();
   void fit_height();
 
   std::shared_ptr<core_services::Preferences> defaults_;
-  QTabWidget* tabs_ = nullptr;
+  QTabBar* tabs_ = nullptr;
+  std::vector<QWidget*> pages_;
   GeneralSettings* general_ = nullptr;
 };
 
-// A tab of a later concern: its tag, its label and what makes its content.
+// A tab of a later concern: its tag, its label, its symbol and what makes its content.
 using SettingsTabMaker = std::function<QWidget*(const std::shared_ptr<core_services::Preferences>&)>;
-void add_settings_tab(std::string tag, std::string label, SettingsTabMaker make);
+void add_settings_tab(std::string tag, std::string label, std::string symbol, SettingsTabMaker make);
 
 // How the language platform is reached (relaunching included); set once by the application.
 void set_settings_languages(std::shared_ptr<LanguagePlatform> languages);

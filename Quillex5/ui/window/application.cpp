@@ -190,7 +190,7 @@ class Shell {
     triggers_ = std::make_unique<SyncTriggers>(part_of(cloud_, &CloudSync::passes));
     start_news_and_usage();
     add_settings_tab(
-        "sources", phrases::text("settings.sources"),
+        "sources", phrases::text("settings.sources"), "globe",
         [scheduling = scheduler_->scheduling()](const std::shared_ptr<core_services::Preferences>& defaults) {
           return new WebSourcesSettings(application_web_source_world(scheduling, defaults));
         });
