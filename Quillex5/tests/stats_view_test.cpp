@@ -158,6 +158,31 @@ TEST_F(StatsViewTest, AClickOnAMonthChoosesItsCardsAndLeavesThePane) {
   WAIT_FOR(window_->pane_area()->shown() == PaneArea::Shown::Panes, 5000);
 }
 
+// The fields button opens the review of the roles, its title after its symbol.
+TEST_F(StatsViewTest, TheReviewOfRolesShowsItsSymbolBeforeItsTitle) {
+  WAIT_FOR(model().rows().source() && !model().rows().loading() && model().rows().shown().size() == 30,
+           10000);
+  statistics().set_shown(true);
+  WAIT_FOR(statistics().report(), 10000);
+  auto* fields = window_->pane_area()->statistics()->findChild<QPushButton*>("statsYourFields");
+  ASSERT_TRUE(fields);
+  fields->click();
+  RoleProposalSheet* sheet = window_->role_sheet();
+  WAIT_FOR(sheet->isVisible(), 10000);
+  auto* symbol = sheet->findChild<QLabel*>("titleSymbol");
+  ASSERT_TRUE(symbol);
+  EXPECT_TRUE(symbol->isVisible());
+  EXPECT_FALSE(symbol->pixmap().isNull());
+  QLabel* title = nullptr;
+  for (QLabel* label : sheet->findChildren<QLabel*>())
+    if (label->text().toStdString() == phrases::text("roles.title")) title = label;
+  ASSERT_TRUE(title);
+  EXPECT_LT(symbol->geometry().right(), title->geometry().left());
+  EXPECT_LT(std::abs(symbol->geometry().center().y() - title->geometry().center().y()), 4);
+  sheet->reject();
+  WAIT_FOR(!model().part<RoleReview>().proposals() && !sheet->isVisible(), 5000);
+}
+
 // Under a larger desktop font and in a narrow card, the count over the tallest column and the first and last
 // columns' labels stay whole: no text reaches the content's top, left or right edge.
 TEST_F(StatsViewTest, TheDecadeChartKeepsItsTextsInsideItsCard) {

@@ -2,6 +2,7 @@
 #include "Quillex5/ui/sheet_frame.hpp"
 
 #include "Quillex5/model/language/shared_texts.hpp"
+#include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -125,9 +126,22 @@ SheetFrame::SheetFrame(QDialog& sheet, const SheetShape& shape, const SheetSize&
   column_->addLayout(footer_);
 }
 
-QLabel* SheetFrame::title(const std::string& text, TitleSize size) {
+QLabel* SheetFrame::title(const std::string& text, TitleSize size, const std::string& symbol) {
   QLabel* label = title_label(text, size);
-  header_->addWidget(label);
+  if (symbol.empty()) {
+    header_->addWidget(label);
+    return label;
+  }
+  // The symbol as high as the title's capitals and in its colour, beside it.
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  auto* mark = new QLabel;
+  mark->setObjectName("titleSymbol");
+  const int side = QFontMetrics(label->font()).capHeight() + 6;
+  mark->setPixmap(icons::icon(symbol, label->palette().color(QPalette::WindowText), side).pixmap(side, side));
+  row->addWidget(mark);
+  row->addWidget(label, 1);
+  header_->addLayout(row);
   return label;
 }
 

@@ -164,8 +164,8 @@ class SheetButtons {
 class SheetFrame {
  public:
   SheetFrame(QDialog& sheet, const SheetShape& shape, const SheetSize& size);
-  // The title at the top of the header, and the secondary text under it.
-  QLabel* title(const std::string& text, TitleSize size = TitleSize::Second);
+  // The title at the top of the header, after the symbol when one is named, and the secondary text under it.
+  QLabel* title(const std::string& text, TitleSize size = TitleSize::Second, const std::string& symbol = {});
   QLabel* secondary(const std::string& text);
   QVBoxLayout& header() const { return *header_; }
   QVBoxLayout& body() const { return *body_; }

@@ -106,7 +106,7 @@ RoleProposalSheet::RoleProposalSheet(std::shared_ptr<RoleReview> review, QWidget
   setObjectName("roleProposalSheet");
   setWindowTitle(q(phrases::text("roles.title")));
   SheetFrame frame(*this, sheet_shapes::padded(12), sheet_sizes::roles);
-  frame.title(phrases::text("roles.title"), TitleSize::Third);
+  frame.title(phrases::text("roles.title"), TitleSize::Third, "wand.and.stars");
   frame.secondary(phrases::text("roles.intro"));
   frame.header().addWidget(sheet_divider());
   auto* pages = new QWidget;
