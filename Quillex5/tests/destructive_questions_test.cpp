@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/browsing/sidebar_view.hpp"
 #include "Quillex5/ui/builder/build_view.hpp"
+#include "Quillex5/ui/questions.hpp"
 #include "Quillex5/ui/window/new_items_sheets.hpp"
 #include "Quillex5/ui/window/window_sheets.hpp"
 
@@ -76,6 +78,21 @@ TEST_F(DestructiveQuestionsTest, TheTrashQuestionOfSeveralCardsIsItsTextAndNotIt
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text().toStdString(), "Move these cards to the trash (5)?");
   EXPECT_EQ(box->windowTitle().toStdString(), QGuiApplication::applicationDisplayName().toStdString());
+  box->reject();
+}
+
+// A short question over a long message, as before a first pass: the message reads on a few wide lines.
+TEST_F(DestructiveQuestionsTest, AQuestionsMessageWrapsAtAReadableWidth) {
+  const std::string message =
+      "Copied to your account: 1. Copied to this computer: 1. Deleted from this computer: 1. This cannot be "
+      "undone.";
+  QMessageBox* box = open_destructive_question({"Sync now?", message, "Sync", {}, QMessageBox::Question},
+                                               window_.get(), [](bool) {});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+  auto* shown = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->text().toStdString(), message);
+  EXPECT_LE(shown->height(), 3 * shown->fontMetrics().lineSpacing() + 2) << shown->width();
   box->reject();
 }
 

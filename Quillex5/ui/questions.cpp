@@ -1,21 +1,40 @@
 // The destructive question's one rule.
 #include "Quillex5/ui/questions.hpp"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 #include <memory>
 
 #include "Quillex5/model/language/shared_texts.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
+namespace {
+
+// The characters of a line of a question's message.
+constexpr int kMeasure = 60;
+
+}  // namespace
 
 QMessageBox* destructive_question(const DestructiveQuestion& question, QWidget* parent) {
   // The question is the box's own text; its window is titled by the application, as a title bar would elide
   // a question as long as one counting its cards.
   auto* box = new QMessageBox(question.icon, QGuiApplication::applicationDisplayName(), q(question.title),
                               QMessageBox::NoButton, parent);
-  if (!question.message.empty()) box->setInformativeText(q(question.message));
+  if (!question.message.empty()) {
+    box->setInformativeText(q(question.message));
+    // The message wraps at a readable measure, not at the width of a short title.
+    if (auto* informative = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+      const QFontMetrics metrics(informative->font());
+      // A little more than the text itself, which wraps early at its exact width.
+      informative->setMinimumWidth(
+          std::min(metrics.horizontalAdvance(q(question.message)) + metrics.averageCharWidth(),
+                   metrics.averageCharWidth() * kMeasure));
+    }
+  }
   QPushButton* act = box->addButton(q(question.act), QMessageBox::DestructiveRole);
   // A button that takes Return while it has the focus would erase on Return after a Tab.
   act->setAutoDefault(false);
