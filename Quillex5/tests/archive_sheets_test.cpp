@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -130,6 +133,32 @@ TEST_F(ArchiveSheetsTest, CsvExportSheetStartsOnTheLocaleSeparatorAndTheExportWr
   EXPECT_EQ(written, into / "Books (CSV)");
   EXPECT_TRUE(fs::exists(written / "Books.csv"));
   EXPECT_TRUE(fs::exists(written / "images" / "Books" / "Dune.jpg"));
+}
+
+// Export on the sheet opens the folder panel, titled as the sheet and saying where the files go; the folder
+// chosen there receives them.
+TEST_F(ArchiveSheetsTest, TheCsvFolderPanelIsTitledAsTheSheetAndSaysWhereTheFilesGo) {
+  open("c1");
+  sheets->ask_csv_export();
+  ASSERT_TRUE(sheets->csv_export_sheet());
+  click(sheets->csv_export_sheet(), "export");
+  QFileDialog* panel = nullptr;
+  WAIT_FOR((panel = window->findChild<QFileDialog*>("csvFolder")) && panel->isVisible(), 5000);
+  EXPECT_EQ(panel->windowTitle().toStdString(), "Export “Books” as CSV");
+  auto* message = panel->findChild<QLabel*>("csvFolderMessage");
+  ASSERT_TRUE(message);
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_EQ(message->text().toStdString(),
+            "One file per family, its images beside it, in a new folder “Books (CSV)”.");
+  const fs::path into = folder_ / "chosen";
+  fs::create_directories(into);
+  auto* typed = panel->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_TRUE(typed);
+  typed->setText(QString::fromStdString(into.string()));
+  QTest::keyClick(typed, Qt::Key_Return);
+  WAIT_FOR((scheduler->run_until_idle(), flow().notice().has_value()), 5000);
+  EXPECT_EQ(*flow().notice()->show_file, into / "Books (CSV)");
+  EXPECT_TRUE(fs::exists(into / "Books (CSV)" / "Books.csv"));
 }
 
 TEST_F(ArchiveSheetsTest, ACsvPreviewIsWideAndListsItsRefusalsWithTheImportWithoutButton) {

@@ -1506,6 +1506,20 @@ const std::vector<State>& states() {
          return exchange_sheet(window, extra,
                                [](ArchiveSheets& s) -> QWidget* { return s.csv_export_sheet(); });
        }},
+      {"csv-folder", "the folder panel after Export on the CSV export sheet", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         window.exchange()->ask_csv_export();
+         if (!exchange_sheet(window, extra,
+                             [](ArchiveSheets& s) -> QWidget* { return s.csv_export_sheet(); }))
+           return false;
+         extra->findChild<QPushButton*>("export")->click();
+         QWidget* panel = nullptr;
+         if (!wait_for(
+                 [&] { return (panel = window.findChild<QWidget*>("csvFolder")) && panel->isVisible(); }))
+           return false;
+         extra = centred(window, panel);
+         return true;
+       }},
       {"archive-progress", "the progress sheet of an archive export just started", false,
        [](CollectionWindow& window, QWidget*& extra) {
          ArchiveFlow& flow = window.model()->part<ArchiveFlow>();

@@ -7,8 +7,10 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -18,16 +20,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/exchange/archive_flow.hpp"
 #include "Quillex5/model/exchange/import_choices.hpp"
+#include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/window/card_display.hpp"
+#include "Quillex5/ui/exchange/import_sheet.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
-#include "Quillex5/ui/exchange/import_sheet.hpp"
 #include "QuillexCore/store/collection_import.hpp"
 
 namespace quillex::app {
@@ -385,13 +388,28 @@ void ArchiveSheets::follow_csv_export() {
   dialog->open();
 }
 
+// The folder panel is titled as the sheet was; the sheet's sentence, which says where the files go, stands in
+// the panel when it is the toolkit's own.
 void ArchiveSheets::choose_csv_folder(const std::string& id, const std::string& name,
                                       bridge::CsvSeparator separator) {
-  const QString folder = QFileDialog::getExistingDirectory(
-      window_,
-      q(phrases::filled("csv.exportText", {{"folder", core_services::CsvBridge::folder_name(name)}})));
-  if (folder.isEmpty()) return;
-  flow_.start_csv_export(id, name, folder.toStdString(), separator);
+  auto* panel = new QFileDialog(window_, q(phrases::filled("csv.exportTitle", {{"name", name}})));
+  panel->setObjectName("csvFolder");
+  panel->setAttribute(Qt::WA_DeleteOnClose);
+  panel->setFileMode(QFileDialog::Directory);
+  panel->setOption(QFileDialog::ShowDirsOnly);
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  panel->setDirectory(QDir(documents).exists() ? documents : QDir::homePath());
+  connect(panel, &QFileDialog::fileSelected, this, [this, id, name, separator](const QString& folder) {
+    if (!folder.isEmpty()) flow_.start_csv_export(id, name, folder.toStdString(), separator);
+  });
+  panel->open();
+  if (auto* grid = qobject_cast<QGridLayout*>(panel->layout())) {
+    QLabel* message = wrapped(
+        phrases::filled("csv.exportText", {{"folder", core_services::CsvBridge::folder_name(name)}}), panel);
+    message->setObjectName("csvFolderMessage");
+    grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+    message->show();
+  }
 }
 
 }  // namespace quillex::app
