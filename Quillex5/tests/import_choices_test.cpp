@@ -1,11 +1,12 @@
-// The import sheet's choices on virtual time: the formats offered and their search, and first-edition
-// collections found on the disk, as a folder and as a ZIP, filtered on the sheet and imported as new
-// collections through it.
+// The import sheet's choices on virtual time: the formats offered and their search, a search that finds
+// nothing, and first-edition collections found on the disk, as a folder and as a ZIP, filtered on the sheet
+// and imported as new collections through it.
 #include "Quillex5/model/exchange/import_choices.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <cstdlib>
@@ -82,6 +83,35 @@ TEST_F(ImportChoicesTest, OffersTheNamedFormatsOfOtherProgramsAndFiltersThemByFo
   const auto panel = choices().dismissed();
   ASSERT_TRUE(panel);
   EXPECT_EQ(panel->id, "csv");
+}
+
+// A search that finds nothing says so under the page's title, its help below, the buttons at the foot and
+// the room between them empty.
+TEST_F(ImportChoicesTest, ASearchThatFindsNothingSaysSoUnderItsTitle) {
+  fs::create_directories(folder_ / "home");
+  choices().show();
+  application();
+  ImportSheet sheet(choices(), nullptr);
+  sheet.show();
+  choices().open_format("quillex1");
+  scheduler->run_until_idle();
+  ASSERT_EQ(choices().page(), ImportChoices::Page::found);
+  ASSERT_TRUE(choices().found().empty());
+  QApplication::processEvents();
+  auto* none = sheet.findChild<QLabel*>("foundNone");
+  ASSERT_TRUE(none);
+  ASSERT_TRUE(none->isVisible());
+  QWidget* page = none->parentWidget();
+  QLabel* title = nullptr;
+  for (QLabel* label : page->findChildren<QLabel*>())
+    if (label->isVisible() && label->text().startsWith("\u201C")) title = label;
+  ASSERT_TRUE(title);
+  const int gap = page->layout()->spacing() + 2;
+  EXPECT_LE(none->geometry().top() - title->geometry().bottom(), gap);
+  EXPECT_FALSE(sheet.findChild<QLabel*>("foundNoMatch")->isVisible());
+  auto* back = page->findChild<QPushButton*>("back");
+  ASSERT_TRUE(back);
+  EXPECT_GE(back->geometry().top() - none->geometry().bottom(), 100);
 }
 
 TEST_F(ImportChoicesTest, FirstEditionFolderAndZipFoundOnTheDiskImportAsNewCollections) {

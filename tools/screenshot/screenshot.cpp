@@ -54,6 +54,7 @@
 #include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/exchange/archive_flow.hpp"
+#include "Quillex5/model/exchange/import_choices.hpp"
 #include "Quillex5/model/illustrations/appearance.hpp"
 #include "Quillex5/model/images/card_images.hpp"
 #include "Quillex5/model/language/app_language.hpp"
@@ -1557,6 +1558,14 @@ const std::vector<State>& states() {
       {"import-sheet", "the import sheet, its formats listed", false,
        [](CollectionWindow& window, QWidget*& extra) {
          window.exchange()->show_import_choices();
+         return exchange_sheet(window, extra, [](ArchiveSheets& s) -> QWidget* { return s.import_sheet(); });
+       }},
+      {"import-found-none", "the import sheet after a search of this computer that found nothing", false,
+       [](CollectionWindow& window, QWidget*& extra) {
+         window.exchange()->show_import_choices();
+         auto& choices = window.model()->part<ImportChoices>();
+         choices.open_format("deliciouslibrary3");
+         if (!wait_for([&] { return choices.page() == ImportChoices::Page::found; })) return false;
          return exchange_sheet(window, extra, [](ArchiveSheets& s) -> QWidget* { return s.import_sheet(); });
        }},
       {"archive-refused", "the alert of a file that is no collection", false,

@@ -145,8 +145,13 @@ QWidget* ImportSheet::make_found_page() {
   found_no_match_->setForegroundRole(QPalette::PlaceholderText);
   column->addWidget(found_no_match_);
   found_none_ = new QLabel(page);
+  found_none_->setObjectName("foundNone");
   found_none_->setWordWrap(true);
   column->addWidget(found_none_);
+  found_none_help_ = secondary_label(phrases::text("import.foundNoneHelp"), page);
+  column->addWidget(found_none_help_);
+  // With the list hidden, what the page says stands under its title and the space goes below it.
+  column->addStretch(0);
   SheetButtons row = add_back_and_cancel(column);
   found_choose_ = named(row.button(phrases::text("import.choose")), "choose");
   connect(found_choose_, &QPushButton::clicked, this, [this] {
@@ -217,13 +222,14 @@ void ImportSheet::follow_page() {
   continue_->setVisible(any);
   continue_->setEnabled(choices.chosen_found().has_value());
   continue_->setDefault(any);
-  found_none_->setText(any ? QString()
-                           : q(phrases::filled("import.foundNone", {{"format", format}}) + "\n" +
-                               phrases::text("import.foundNoneHelp")));
+  found_none_->setText(q(phrases::filled("import.foundNone", {{"format", format}})));
+  found_none_->setVisible(!any);
+  found_none_help_->setVisible(!any);
   const std::vector<FoundCollection> matching = choices.matching_found();
   found_no_match_->setText(any && matching.empty()
                                ? q(phrases::filled("import.foundNoMatch", {{"query", choices.found_query()}}))
                                : QString());
+  found_no_match_->setVisible(!found_no_match_->text().isEmpty());
   const QSignalBlocker quiet(found_);
   found_->clear();
   for (const FoundCollection& found : matching) {

@@ -46,6 +46,7 @@ class ImportSheet final : public QDialog {
   QListWidget* found_ = nullptr;
   QLabel* found_no_match_ = nullptr;
   QLabel* found_none_ = nullptr;
+  QLabel* found_none_help_ = nullptr;
   QPushButton* found_choose_ = nullptr;
   QPushButton* continue_ = nullptr;
   std::vector<Observers::Token> tokens_;
