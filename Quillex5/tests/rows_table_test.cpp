@@ -1,4 +1,5 @@
-// The card table's item model over a headless window model: what a new set of rows tells its views.
+// The card table over a headless window model: what a new set of rows tells its views, its sort arrow, its
+// keys and its column titles.
 #include "Quillex5/ui/table/rows_table.hpp"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,20 @@ TEST_F(WindowTest, TheSortArrowPointsUpFromAToZAndEndGoesToTheLastRow) {
   QTest::keyClick(&table, Qt::Key_Home);
   EXPECT_EQ(table.currentIndex(), table.cards()->index(0, 1));
   EXPECT_EQ(model->chosen().selected(), std::set<std::string>{"a"});
+}
+
+// Choosing rows leaves the column titles drawn as they were, not in bold.
+TEST_F(WindowTest, TheColumnTitlesLookTheSameWhenRowsAreChosen) {
+  application();
+  model->rows().set_row_columns(AppModel::RowColumns{.labels = {"Title", "Author"}});
+  model->rows().set_shown(rows({"a", "b", "c"}, "t"));
+  RowsTable table(pane_views(model));
+  table.resize(600, 200);
+  table.show();
+  const QImage unchosen = table.horizontalHeader()->grab().toImage();
+  table.selectRow(1);
+  ASSERT_EQ(model->chosen().selected(), std::set<std::string>{"b"});
+  EXPECT_TRUE(table.horizontalHeader()->grab().toImage() == unchosen);
 }
 
 }  // namespace

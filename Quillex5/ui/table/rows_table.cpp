@@ -189,10 +189,11 @@ void StarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                      chosen ? faded : icons::hollow_star_colour(option.palette), star_size, star_gap);
 }
 
-// Qt draws an ascending sort as a down arrow: here A→Z points up, Z→A down.
+// Qt draws an ascending sort as a down arrow: here A→Z points up, Z→A down. Chosen rows leave the titles as
+// they are: a whole row chosen would set every one in bold.
 class CardHeader final : public QHeaderView {
  public:
-  explicit CardHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setHighlightSections(true); }
+  explicit CardHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) { setHighlightSections(false); }
 
  protected:
   void initStyleOptionForIndex(QStyleOptionHeader* option, int section) const override {
