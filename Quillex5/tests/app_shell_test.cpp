@@ -759,6 +759,26 @@ TEST_F(AppShellTest, CtrlNAsksForTheFamilyUnderTheNewCardItem) {
   WAIT_FOR(!window.model()->sheets().shown(Sheet::ChoosingNewCardFamily), 5000);
 }
 
+// The chosen row of the sidebar draws its icon as its text, in the chosen row's text colour: nothing on it
+// stays dark over the highlight.
+TEST_F(AppShellTest, TheChosenSidebarRowDrawsItsIconInTheChosenTextColour) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 0);
+  SidebarView& sidebar = *window.sidebar();
+  const QModelIndex all = sidebar.tree()->find("All cards");
+  sidebar.setCurrentIndex(all);
+  WAIT_FOR(window.model()->rows().source() && window.model()->rows().source()->kind == SourceKind::All, 5000);
+  ASSERT_TRUE(sidebar.selectionModel()->isSelected(all));
+  const QImage drawn = sidebar.viewport()->grab().toImage();
+  const QRect row = sidebar.visualRect(all).intersected(drawn.rect());
+  const QColor text = sidebar.palette().color(QPalette::Text);
+  int dark = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x <= row.right(); ++x)
+      if (std::abs(qGray(drawn.pixel(x, y)) - qGray(text.rgb())) < 40) ++dark;
+  EXPECT_EQ(dark, 0);
+}
+
 TEST_F(AppShellTest, ThePickerAndThePlusMenuReachTheCollectionsAndTheSheets) {
   CollectionWindow& window = open_window();
   // With no collection only "New collection…" of the plus menu is usable.

@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 
 namespace quillex::app::icons {
 namespace {
@@ -261,18 +262,21 @@ QIcon icon(const std::string& symbol, const QColor& tint, int size) {
   QSvgRenderer renderer(folder() + '/' + QString::fromStdString(drawing_of(symbol)) + ".svg");
   if (!renderer.isValid()) renderer.load(folder() + '/' + QString::fromStdString(fallback()) + ".svg");
   QIcon made;
-  for (const int scale : {1, 2}) {
-    QPixmap picture(size * scale, size * scale);
-    picture.fill(Qt::transparent);
-    if (renderer.isValid()) {
-      QPainter painter(&picture);
-      renderer.render(&painter);
-      painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-      painter.fillRect(picture.rect(), colour);
+  // On a chosen row of a list the drawing takes the colour of the chosen row's text, as the text does.
+  const QColor chosen = QApplication::palette().color(QPalette::HighlightedText);
+  for (const auto& [mode, tint] : {std::pair{QIcon::Normal, colour}, std::pair{QIcon::Selected, chosen}})
+    for (const int scale : {1, 2}) {
+      QPixmap picture(size * scale, size * scale);
+      picture.fill(Qt::transparent);
+      if (renderer.isValid()) {
+        QPainter painter(&picture);
+        renderer.render(&painter);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(picture.rect(), tint);
+      }
+      picture.setDevicePixelRatio(scale);
+      made.addPixmap(picture, mode);
     }
-    picture.setDevicePixelRatio(scale);
-    made.addPixmap(picture);
-  }
   cache.insert(key, made);
   return made;
 }

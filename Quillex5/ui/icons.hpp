@@ -24,8 +24,8 @@ QString folder();
 std::string drawing_of(const std::string& symbol);
 // The name drawn when nothing else is.
 const std::string& fallback();
-// The icon of a symbol name, tinted; an empty colour takes the palette's text colour. Cached per name,
-// colour and size.
+// The icon of a symbol name, tinted; an empty colour takes the palette's text colour. On a chosen row of a
+// list (the icon's selected mode) it takes the chosen text's colour. Cached per name, colour and size.
 QIcon icon(const std::string& symbol, const QColor& tint = {}, int size = 16);
 // A rating as `total` stars in a row from `origin`, each `size` wide and `gap` apart: the first `filled`
 // filled in `full`, the others hollow in `empty`. The table and the card draw their stars with it.
