@@ -110,7 +110,7 @@ TEST_F(WindowTest, TheSortArrowPointsUpFromAToZAndEndGoesToTheLastRow) {
 // Choosing rows leaves the column titles drawn as they were, not in bold.
 TEST_F(WindowTest, TheColumnTitlesLookTheSameWhenRowsAreChosen) {
   application();
-  model->rows().set_row_columns(AppModel::RowColumns{.labels = {"Title", "Author"}});
+  model->rows().set_row_columns(RowColumns{.labels = {"Title", "Author"}});
   model->rows().set_shown(rows({"a", "b", "c"}, "t"));
   RowsTable table(pane_views(model));
   table.resize(600, 200);

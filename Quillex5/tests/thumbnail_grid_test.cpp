@@ -474,7 +474,7 @@ TEST_F(WindowTest, TheGalleryCaptionIsElidedAtItsEndInANarrowPane) {
   shelf.family("B", "Books", 1).field("T", "B", "Title", "text", 1).field("S", "B", "Series", "text", 2);
   shelf.card("c1", "B", "2024-01-01T10:00:00.000Z", {{"T", title}, {"S", series}});
   open(this->shelf("caption", shelf));
-  model->set_sidebar_selection(AppModel::SidebarItem{AppModel::SidebarKind::Family, "B"});
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
   scheduler->run_until_idle();
   PaneBody pane(pane_views(model), 0);
   pane.resize(360, 500);
