@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "json/reader.hpp"
+#include "foundation/fatal.hpp"
+#include "model/statistics_facts.hpp"
 #include "model/statistics_steps.hpp"
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
@@ -29,10 +30,6 @@ std::optional<std::size_t> index_of(const std::array<std::string_view, N>& names
   return std::nullopt;
 }
 
-std::optional<double> number_of(const Entry* entry) {
-  return entry ? conversion::number(entry->content, entry->field_type) : std::nullopt;
-}
-
 // The texts derived from today that pick the cards of a period.
 struct Today {
   explicit Today(std::string_view today)
@@ -43,16 +40,15 @@ struct Today {
     last_year = platform_text::padded(year - 1, 4) + "-";
   }
 
-  bool covers(Period period, const std::optional<std::string>& date) const {
-    if (period == Period::All) return true;
-    if (!date) return false;
+  // Whether a card of that day is in the period, for a period other than all.
+  bool covers(Period period, std::string_view date) const {
     switch (period) {
       case Period::TwelveMonths:
-        return platform_text::compare(*date, a_year_ago) > 0 && platform_text::compare(*date, day) <= 0;
+        return platform_text::compare(date, a_year_ago) > 0 && platform_text::compare(date, day) <= 0;
       case Period::ThisYear:
-        return platform_text::has_prefix(*date, this_year);
+        return platform_text::has_prefix(date, this_year);
       case Period::LastYear:
-        return platform_text::has_prefix(*date, last_year);
+        return platform_text::has_prefix(date, last_year);
       case Period::All:
         break;
     }
@@ -65,34 +61,6 @@ struct Today {
   std::string this_year;
   std::string last_year;
 };
-
-bool is_wish(const Entry* entry) {
-  if (entry == nullptr) return false;
-  const json::Value* value = entry->content.as_value();
-  return value && json::same(*value, json::Value(true));
-}
-
-// A card lent out: its loan is an object whose borrower is a text not empty once trimmed.
-std::optional<StatisticsLoan> loan_of(const Entry* entry, std::string_view today) {
-  if (entry == nullptr) return std::nullopt;
-  const json::Value* loan = entry->content.as_value();
-  if (loan == nullptr || !loan->is_object()) return std::nullopt;
-  const json::Value* borrower = json::field(*loan, "borrower");
-  const std::string* name = borrower ? borrower->as_string() : nullptr;
-  if (name == nullptr) return std::nullopt;
-  const std::string_view trimmed = platform_text::trim_whitespace(*name);
-  if (trimmed.empty()) return std::nullopt;
-
-  StatisticsLoan out;
-  out.borrower = trimmed;
-  if (const json::Value* since = json::field(*loan, "loanDate"); since && since->as_string()) {
-    out.since = *since->as_string();
-  }
-  if (const json::Value* due = json::field(*loan, "returnDate"); due && due->as_string()) {
-    out.late = platform_text::less(*due->as_string(), today);
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -148,19 +116,29 @@ std::vector<std::string> texts(const Entry& entry) {
 }
 
 StatisticsReport report(const Input& input, Period period, std::string_view today) {
+  return report(Facts::of(input), input.cards, period, today);
+}
+
+StatisticsReport report(const Facts& facts, std::span<const std::string> cards, Period period,
+                        std::string_view today) {
+  if (facts.size() != cards.size()) fatal("statistics facts of another number of cards");
   StatisticsReport out;
-  const std::size_t n = input.cards.size();
+  const std::size_t n = cards.size();
   const Today now(today);
+  detail::Shared shared{facts, cards, {}, now.year};
 
-  detail::Shared shared;
-  shared.year_of_today = now.year;
-  shared.days.resize(n);
-  for (std::size_t i = 0; i < n; ++i) shared.days[i] = day(input.entry(Measure::PurchaseDate, i));
-
+  // Whether each day is in the period, worked out once for all its cards.
+  std::vector<std::int8_t> covered(facts.text_count(), -1);
+  const auto covers = [&](Facts::Text day) {
+    if (period == Period::All) return true;
+    if (day == Facts::kNone) return false;
+    if (covered[day] < 0) covered[day] = now.covers(period, facts.text(day)) ? 1 : 0;
+    return covered[day] == 1;
+  };
   for (std::size_t i = 0; i < n; ++i) {
-    if (!now.covers(period, shared.days[i])) continue;
+    if (!covers(facts.day[i])) continue;
     ++out.count;
-    if (is_wish(input.entry(Measure::Wish, i))) {
+    if (facts.wish[i]) {
       ++out.wished;
     } else {
       shared.owned.push_back(i);
@@ -168,14 +146,12 @@ StatisticsReport report(const Input& input, Period period, std::string_view toda
   }
   out.owned = static_cast<std::int64_t>(shared.owned.size());
 
-  shared.prices.resize(n);
-  shared.values.resize(n);
   // The valued cards, most worth first; of equal values the earlier card stays ahead.
   std::vector<std::size_t> top;
   double gain = 0;
   for (std::size_t i : shared.owned) {
-    const std::optional<double> price = shared.prices[i] = number_of(input.entry(Measure::PurchasePrice, i));
-    const std::optional<double> value = shared.values[i] = number_of(input.entry(Measure::Value, i));
+    const std::optional<double>& price = facts.price[i];
+    const std::optional<double>& value = facts.value[i];
     if (price) {
       out.paid += *price;
       ++out.paid_count;
@@ -189,7 +165,7 @@ StatisticsReport report(const Input& input, Period period, std::string_view toda
         gain += *value - *price;
         ++out.gain_count;
       }
-      auto at = std::ranges::find_if(top, [&](std::size_t j) { return *shared.values[j] < *value; });
+      auto at = std::ranges::find_if(top, [&](std::size_t j) { return *facts.value[j] < *value; });
       if (static_cast<std::size_t>(at - top.begin()) < kMostTop) {
         top.insert(at, i);
         if (top.size() > kMostTop) top.pop_back();
@@ -200,20 +176,20 @@ StatisticsReport report(const Input& input, Period period, std::string_view toda
     }
   }
   if (out.gain_count > 0) out.gain = gain;
-  for (std::size_t i : top) {
-    out.top.push_back(StatisticsValued{input.cards[i], title(input.entry(Measure::Title, i)),
-                                       *shared.values[i], shared.prices[i]});
-  }
+  const auto title_of = [&](std::size_t i) {
+    return facts.title[i] == Facts::kNone ? std::string() : facts.text(facts.title[i]);
+  };
+  for (std::size_t i : top)
+    out.top.push_back(StatisticsValued{cards[i], title_of(i), *facts.value[i], facts.price[i]});
 
-  detail::add_dates(input, shared, out);
-  detail::add_groups(input, shared, out);
+  detail::add_dates(shared, out);
+  detail::add_groups(shared, out);
 
   for (std::size_t i = 0; i < n; ++i) {
-    if (auto loan = loan_of(input.entry(Measure::Loan, i), today)) {
-      loan->card = input.cards[i];
-      loan->title = title(input.entry(Measure::Title, i));
-      out.loans.push_back(std::move(*loan));
-    }
+    if (facts.loan[i] == Facts::kNone) continue;
+    const LoanFacts& loan = facts.loans[facts.loan[i]];
+    out.loans.push_back(StatisticsLoan{cards[i], title_of(i), loan.borrower, loan.since,
+                                       loan.due && platform_text::less(*loan.due, today)});
   }
   // A loan without a date sorts as "9": after every loan date of a year below 9000.
   std::ranges::stable_sort(out.loans, [](const StatisticsLoan& a, const StatisticsLoan& b) {

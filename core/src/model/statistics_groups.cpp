@@ -14,9 +14,11 @@ namespace quillex::model::statistics::detail {
 
 namespace {
 
+constexpr std::size_t kNoBar = static_cast<std::size_t>(-1);
+using Text = Facts::Text;
+
 // Numbers above this are no place in a series: the series counts as not numbered.
 constexpr std::int64_t kHighestNumbered = 500;
-constexpr double kLargestNumber = 1'000'000;
 
 struct SeriesTotals {
   std::string name;
@@ -27,16 +29,8 @@ struct SeriesTotals {
 struct Bar {
   std::string label;
   std::vector<std::string> cards;
+  std::vector<std::size_t> positions;
 };
-
-// A card's place in its series: a whole number from 1 to 1,000,000.
-std::optional<std::int64_t> place_of(const Entry* entry) {
-  if (entry == nullptr) return std::nullopt;
-  const auto number = conversion::number(entry->content, entry->field_type);
-  if (!number || *number < 1.0 || *number > kLargestNumber || *number != std::round(*number))
-    return std::nullopt;
-  return static_cast<std::int64_t>(*number);
-}
 
 // Sorts by count, most first, then by the sort keys of the names and their bytes; stable.
 template <class T, class CountOf, class NameOf>
@@ -57,29 +51,33 @@ void most_first(std::vector<T>& items, CountOf count_of, NameOf name_of) {
   items = std::move(sorted);
 }
 
-void add_series(const Input& input, const Shared& shared, StatisticsReport& report) {
-  platform_text::KeyedMap<SeriesTotals> by_key;
+void add_series(const Shared& shared, StatisticsReport& report) {
+  const Facts& facts = shared.facts;
   // A series name is keyed once however many cards hold it.
-  platform_text::KeyedMap<std::string, platform_text::Bytes> key_of_name;
+  std::vector<std::uint32_t> series_of_name(facts.text_count(), Facts::kNone);
+  platform_text::KeyedMap<std::uint32_t> by_key;
+  std::vector<SeriesTotals> found;
   for (std::size_t i : shared.owned) {
-    const Entry* entry = input.entry(Measure::Series, i);
-    if (entry == nullptr) continue;
-    auto name = conversion::text(entry->content, entry->field_type);
-    if (!name) continue;
-    const std::string* key = key_of_name.get(*name);
-    if (key == nullptr) {
-      key_of_name.insert(*name, grouping::Text(*name).key);
-      key = key_of_name.get(*name);
+    const Text name = facts.series[i];
+    if (name == Facts::kNone) continue;
+    if (series_of_name[name] == Facts::kNone) {
+      const std::string key = grouping::Text(facts.text(name)).key;
+      if (const std::uint32_t* known = by_key.get(key)) {
+        series_of_name[name] = *known;
+      } else {
+        series_of_name[name] = static_cast<std::uint32_t>(found.size());
+        by_key.insert(key, series_of_name[name]);
+        found.push_back(SeriesTotals{facts.text(name), {}, {}});
+      }
     }
-    SeriesTotals& series = by_key.index_or_insert(*key);
-    if (series.cards.empty()) series.name = std::move(*name);
-    series.cards.push_back(input.cards[i]);
-    if (auto place = place_of(input.entry(Measure::Number, i))) series.numbers.push_back(*place);
+    SeriesTotals& series = found[series_of_name[name]];
+    series.cards.push_back(shared.cards[i]);
+    if (const auto& place = facts.place[i]) series.numbers.push_back(*place);
   }
 
   std::vector<StatisticsSeries> all;
-  all.reserve(by_key.size());
-  for (auto&& [key, totals] : by_key) {
+  all.reserve(found.size());
+  for (SeriesTotals& totals : found) {
     StatisticsSeries series;
     series.name = std::move(totals.name);
     series.owned = static_cast<std::int64_t>(totals.cards.size());
@@ -109,72 +107,58 @@ void add_series(const Input& input, const Shared& shared, StatisticsReport& repo
   report.series = std::move(all);
 }
 
-// The bars of a measure whose cards hold one or several texts, each card once per bar, most held first.
-std::vector<StatisticsCount> counts(const Input& input, const Shared& shared, Measure measure) {
+// The bars of a measure whose cards hold one or several texts, each card once per bar, most held first, with
+// the positions of their cards.
+std::vector<Bar> bars(const Shared& shared, const Facts::Texts& held) {
+  const Facts& facts = shared.facts;
   // The bars in the order they opened, found by their folded key, and each text's bar found once for all
   // the cards holding it: the texts are few, the cards many.
-  std::vector<Bar> bars;
+  std::vector<Bar> out;
   platform_text::KeyedMap<std::size_t> bar_of_key;
-  platform_text::KeyedMap<std::size_t, platform_text::Bytes> bar_of_text;
+  std::vector<std::size_t> bar_of_text(facts.text_count(), kNoBar);
   std::vector<std::size_t> of_the_card;
-  std::vector<std::string> made;
   for (std::size_t i : shared.owned) {
-    const Entry* entry = input.entry(measure, i);
-    if (entry == nullptr) continue;
-    const std::vector<std::string>* held = entry->content.as_items();
-    if (held == nullptr) {
-      made = texts(*entry);
-      held = &made;
-    }
     of_the_card.clear();
-    for (const std::string& text : *held) {
-      const std::string_view trimmed = platform_text::trim_whitespace(text);
-      if (trimmed.empty()) continue;
-      const std::size_t* found = bar_of_text.get(trimmed);
-      if (found == nullptr) {
-        const std::string key = folding::fold(trimmed);
+    for (const Text text : held.at(i)) {
+      std::size_t& bar = bar_of_text[text];
+      if (bar == kNoBar) {
+        const std::string key = folding::fold(facts.text(text));
         if (const std::size_t* opened = bar_of_key.get(key)) {
-          bar_of_text.insert(trimmed, *opened);
+          bar = *opened;
         } else {
-          bar_of_key.insert(key, bars.size());
-          bar_of_text.insert(trimmed, bars.size());
-          bars.push_back(Bar{std::string(trimmed), {}});
+          bar = out.size();
+          bar_of_key.insert(key, bar);
+          out.push_back(Bar{facts.text(text), {}, {}});
         }
-        found = bar_of_text.get(trimmed);
       }
-      if (std::ranges::find(of_the_card, *found) != of_the_card.end()) continue;
-      of_the_card.push_back(*found);
-      bars[*found].cards.push_back(input.cards[i]);
+      if (std::ranges::find(of_the_card, bar) != of_the_card.end()) continue;
+      of_the_card.push_back(bar);
+      out[bar].cards.push_back(shared.cards[i]);
+      out[bar].positions.push_back(i);
     }
   }
+  most_first(
+      out, [](const Bar& b) { return b.cards.size(); },
+      [](const Bar& b) -> std::string_view { return b.label; });
+  return out;
+}
+
+std::vector<StatisticsCount> counts(std::vector<Bar>&& bars) {
   std::vector<StatisticsCount> out;
   out.reserve(bars.size());
   for (Bar& bar : bars) {
     out.push_back(StatisticsCount{std::move(bar.label), static_cast<std::int64_t>(bar.cards.size()),
                                   std::move(bar.cards)});
   }
-  most_first(
-      out, [](const StatisticsCount& c) { return c.count; },
-      [](const StatisticsCount& c) -> std::string_view { return c.label; });
   return out;
 }
 
-// A card's year: from a day, else from a whole number within 64 bits.
-std::optional<std::int64_t> year_of(const Entry* entry) {
-  if (entry == nullptr) return std::nullopt;
-  if (auto date = day(entry)) return platform_text::parse_i64(platform_text::prefix(*date, 4));
-  const auto number = conversion::number(entry->content, entry->field_type);
-  if (!number || *number != std::trunc(*number) || *number < -0x1p63 || *number >= 0x1p63)
-    return std::nullopt;
-  return static_cast<std::int64_t>(*number);
-}
-
-void add_decades(const Input& input, const Shared& shared, StatisticsReport& report) {
+void add_decades(const Shared& shared, StatisticsReport& report) {
   std::map<std::int64_t, std::vector<std::string>> decades;
   for (std::size_t i : shared.owned) {
-    const auto year = year_of(input.entry(Measure::Year, i));
+    const auto& year = shared.facts.year[i];
     if (!year || *year < 1000 || *year > shared.year_of_today + 1) continue;
-    decades[*year - *year % 10].push_back(input.cards[i]);
+    decades[*year - *year % 10].push_back(shared.cards[i]);
   }
   for (auto& [decade, cards] : decades) {
     report.decades.push_back(
@@ -184,26 +168,32 @@ void add_decades(const Input& input, const Shared& shared, StatisticsReport& rep
 
 }  // namespace
 
-void add_groups(const Input& input, const Shared& shared, StatisticsReport& report) {
-  add_series(input, shared, report);
+void add_groups(const Shared& shared, StatisticsReport& report) {
+  add_series(shared, report);
 
-  std::vector<StatisticsCount> people = counts(input, shared, Measure::People);
+  std::vector<StatisticsCount> people = counts(bars(shared, shared.facts.people));
   report.people_count = static_cast<std::int64_t>(people.size());
   if (people.size() > kMostPeople) people.resize(kMostPeople);
   report.people = std::move(people);
 
-  add_decades(input, shared, report);
+  add_decades(shared, report);
 
-  std::vector<StatisticsCount> split = counts(input, shared, Measure::Split);
+  std::vector<Bar> split = bars(shared, shared.facts.split);
   if (split.size() > kMostSplit) {
+    // Each card once, by its id.
+    std::vector<bool> seen(shared.cards.size());
     platform_text::KeyedSet<> others;
-    for (std::size_t i = kMostSplit; i < split.size(); ++i) {
-      for (const std::string& card : split[i].cards) others.insert(card);
+    for (std::size_t b = kMostSplit; b < split.size(); ++b) {
+      for (std::size_t i : split[b].positions) {
+        if (seen[i]) continue;
+        seen[i] = true;
+        others.insert(shared.cards[i]);
+      }
     }
     report.split_others = static_cast<std::int64_t>(others.size());
     split.resize(kMostSplit);
   }
-  report.split = std::move(split);
+  report.split = counts(std::move(split));
 }
 
 }  // namespace quillex::model::statistics::detail

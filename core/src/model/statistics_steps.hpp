@@ -5,19 +5,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "model/statistics.hpp"
+#include "model/statistics_facts.hpp"
 
 namespace quillex::model::statistics::detail {
 
 struct Shared {
-  // By position: the card's day, price and value (prices and values only for owned cards).
-  std::vector<std::optional<std::string>> days;
-  std::vector<std::optional<double>> prices;
-  std::vector<std::optional<double>> values;
+  const Facts& facts;
+  std::span<const std::string> cards;
   // The owned cards of the period, in position order.
   std::vector<std::size_t> owned;
   // 0 when today has no year.
@@ -25,8 +23,8 @@ struct Shared {
 };
 
 // months, curve, best_day, busiest_month, busiest_ratio.
-void add_dates(const Input& input, const Shared& shared, StatisticsReport& report);
+void add_dates(const Shared& shared, StatisticsReport& report);
 // series, series_count, whole_series, people, people_count, decades, split, split_others.
-void add_groups(const Input& input, const Shared& shared, StatisticsReport& report);
+void add_groups(const Shared& shared, StatisticsReport& report);
 
 }  // namespace quillex::model::statistics::detail

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "model/statistics.hpp"
+#include "model/statistics_facts.hpp"
 #include "store/collection_store.hpp"
 
 namespace quillex::store {
@@ -14,8 +15,10 @@ namespace {
 using model::conversion::FieldContent;
 using model::schema::Field;
 using model::schema::FieldType;
+using model::statistics::Counts;
 using model::statistics::Entries;
 using model::statistics::Entry;
+using model::statistics::Facts;
 using model::statistics::FieldsByMeasure;
 using model::statistics::Input;
 using model::statistics::Measure;
@@ -88,23 +91,293 @@ bool stored_as_json(FieldType type) {
          type == FieldType::Url;
 }
 
-// The cards holding something in one counted field: a row of `val` is one card, a card may have many rows of
-// `item`.
-struct Tally {
-  std::int64_t number;
-  bool items;
-  std::int64_t holding = 0;
-  bool read = false;
-  std::vector<bool> seen;
+// Restricts a read to the chosen cards.
+constexpr std::string_view kChosenOnly = " AND card IN (SELECT n FROM temp.chosen)";
 
-  void add(std::size_t position) {
-    if (items) {
-      if (seen[position]) return;
-      seen[position] = true;
-    }
-    ++holding;
+// A value row's value, read as JSON only for the types that store JSON.
+StoredValue stored_value(const sqlite::RowView& row, bool json) {
+  StoredValue value = StoredValue::of(row, 1, 2);
+  if (!json && value.kind == StoredValue::Kind::json) value.kind = StoredValue::Kind::text;
+  return value;
+}
+
+// How many of the cards hold something in one field: a row of `val` is one card, a card may have many rows of
+// `item`.
+sqlite::Result<std::int64_t> holding(sqlite::Database& db, const Positions& positions,
+                                     std::string_view condition, std::int64_t field, bool items,
+                                     std::size_t cards) {
+  std::string sql = items ? "SELECT card FROM item WHERE field = ?" : "SELECT card FROM val WHERE field = ?";
+  sql += condition;
+  std::int64_t count = 0;
+  std::vector<bool> seen(items ? cards : 0);
+  auto read = db.each_row_view(sql, {field}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+    const auto position = positions.find(row.integer(0));
+    if (!position || (items && seen[*position])) return {};
+    if (items) seen[*position] = true;
+    ++count;
+    return {};
+  });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return count;
+}
+
+// The number of cards of each family number, families in the order of their first card.
+sqlite::Result<std::vector<std::pair<std::int64_t, std::int64_t>>> family_counts(sqlite::Database& db,
+                                                                                 const Positions& positions,
+                                                                                 bool chosen) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> by_family;
+  std::unordered_map<std::int64_t, std::size_t> family_index;
+  auto read = db.each_row_view(chosen ? "SELECT n, family FROM card WHERE n IN (SELECT n FROM temp.chosen)"
+                                      : "SELECT n, family FROM card",
+                               {}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+                                 auto family = row.integer(1);
+                                 if (!family || !positions.find(row.integer(0))) return {};
+                                 auto [at, added] = family_index.try_emplace(*family, by_family.size());
+                                 if (added) by_family.emplace_back(*family, 0);
+                                 ++by_family[at->second].second;
+                                 return {};
+                               });
+  if (!read) return std::unexpected(std::move(read.error()));
+  return by_family;
+}
+
+Counts family_ids(const CollectionStore& store,
+                  const std::vector<std::pair<std::int64_t, std::int64_t>>& counts) {
+  Counts families;
+  for (const auto& [family, count] : counts) {
+    if (auto id = store.uuid(family)) families.index_or_insert(*id) += count;
   }
+  return families;
+}
+
+// One field read for a measure on a connection of its own: the facts of each distinct stored value (of each
+// card for a field of elements), which card holds which, and how many cards hold something.
+struct FactsRead {
+  Measure measure;
+  std::int64_t number;
+  FieldType type;
+  Facts cells;
+  // (position, slot of `cells`) in the order of the rows.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> held;
+  std::int64_t holding = 0;
 };
+
+// A value is converted once however many cards hold it: the slot of each distinct value, numbers by their
+// bits, texts and JSON texts by their bytes.
+sqlite::Result<void> read_value_facts(sqlite::Database& db, const Positions& positions,
+                                      std::string_view condition, FactsRead& read) {
+  const bool json = stored_as_json(read.type);
+  std::unordered_map<std::uint64_t, std::uint32_t> numbers;
+  platform_text::KeyedMap<std::uint32_t, platform_text::Bytes> texts;
+  platform_text::KeyedMap<std::uint32_t, platform_text::Bytes> json_texts;
+  std::optional<std::uint32_t> null;
+  std::string sql = "SELECT card, v, j FROM val WHERE field = ?";
+  sql += condition;
+  return db.each_row_view(sql, {read.number}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+    const auto position = positions.find(row.integer(0));
+    if (!position) return {};
+    ++read.holding;
+    const StoredValue value = stored_value(row, json);
+    const auto made = [&] {
+      const auto slot = static_cast<std::uint32_t>(read.cells.add());
+      read.cells.set(read.measure, slot, Entry{FieldContent::value(value.value()), read.type});
+      return slot;
+    };
+    std::uint32_t slot = 0;
+    switch (value.kind) {
+      case StoredValue::Kind::null:
+        if (!null) null = made();
+        slot = *null;
+        break;
+      case StoredValue::Kind::number: {
+        auto [at, added] = numbers.try_emplace(std::bit_cast<std::uint64_t>(value.number), 0);
+        if (added) at->second = made();
+        slot = at->second;
+        break;
+      }
+      case StoredValue::Kind::text:
+      case StoredValue::Kind::json: {
+        auto& by_text = value.kind == StoredValue::Kind::text ? texts : json_texts;
+        if (const std::uint32_t* known = by_text.get(value.text)) {
+          slot = *known;
+        } else {
+          slot = made();
+          by_text.insert(value.text, slot);
+        }
+        break;
+      }
+    }
+    read.held.emplace_back(static_cast<std::uint32_t>(*position), slot);
+    return {};
+  });
+}
+
+// The elements of each card, in the order of the rows, give the card's fact: the texts counted, each text
+// trimmed once, or for another measure the fact of the card's elements.
+sqlite::Result<void> read_element_facts(sqlite::Database& db, const Positions& positions,
+                                        std::string_view condition, std::size_t cards, FactsRead& read) {
+  std::vector<std::string> texts;
+  platform_text::KeyedMap<std::uint32_t, platform_text::Bytes> text_numbers;
+  // (position, text number), in the order of the rows.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;
+  std::vector<bool> seen(cards);
+  std::string sql = "SELECT card, text FROM item WHERE field = ?";
+  sql += condition;
+  auto walked = db.each_row_view(sql, {read.number}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
+    const auto position = positions.find(row.integer(0));
+    if (!position) return {};
+    if (!seen[*position]) {
+      seen[*position] = true;
+      ++read.holding;
+    }
+    const auto text = row.text(1);
+    if (!text) return {};
+    std::uint32_t number = 0;
+    if (const std::uint32_t* known = text_numbers.get(*text)) {
+      number = *known;
+    } else {
+      number = static_cast<std::uint32_t>(texts.size());
+      text_numbers.insert(*text, number);
+      texts.emplace_back(*text);
+    }
+    rows.emplace_back(static_cast<std::uint32_t>(*position), number);
+    return {};
+  });
+  if (!walked) return walked;
+
+  // The rows of each card together, in their order.
+  std::vector<std::uint32_t> starts(cards + 1, 0);
+  for (const auto& [position, text] : rows) ++starts[position + 1];
+  for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+  std::vector<std::uint32_t> by_card(rows.size());
+  {
+    std::vector<std::uint32_t> next(starts.begin(), starts.end() - 1);
+    for (const auto& [position, text] : rows) by_card[next[position]++] = text;
+  }
+  const bool counts_texts = Facts::counts_texts(read.measure);
+  std::vector<Facts::Text> counted(counts_texts ? texts.size() : 0, Facts::kNone);
+  for (std::size_t k = 0; k < texts.size() && counts_texts; ++k) counted[k] = read.cells.counted(texts[k]);
+  std::vector<Facts::Text> card_texts;
+  for (std::size_t position = 0; position < cards; ++position) {
+    const std::span<const std::uint32_t> held(by_card.data() + starts[position],
+                                              starts[position + 1] - starts[position]);
+    if (held.empty()) continue;
+    const auto slot = static_cast<std::uint32_t>(read.cells.add());
+    if (counts_texts) {
+      card_texts.clear();
+      for (std::uint32_t text : held) {
+        if (counted[text] != Facts::kNone) card_texts.push_back(counted[text]);
+      }
+      read.cells.set_texts(read.measure, slot, card_texts);
+    } else {
+      std::vector<std::string> elements;
+      for (std::uint32_t text : held) elements.push_back(texts[text]);
+      read.cells.set(read.measure, slot, Entry{FieldContent::items(std::move(elements)), read.type});
+    }
+    read.held.emplace_back(static_cast<std::uint32_t>(position), slot);
+  }
+  return {};
+}
+
+// What the report of the cards reads: their facts, the cards holding something in each counted field, the
+// cards of each family. Every field is read on a connection of its own where the base is large.
+struct Read {
+  Facts facts;
+  Counts filled;
+  Counts families;
+};
+
+sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::string> cards,
+                                const FieldsByMeasure& fields, std::span<const Field> counted) {
+  const std::size_t n = cards.size();
+  const Positions positions(store, cards);
+  const bool chosen = n <= CollectionStore::most_chosen_for_statistics;
+  if (chosen) {
+    if (auto chose = store.choose(cards); !chose) return std::unexpected(std::move(chose.error()));
+  }
+  const std::string_view condition = chosen ? kChosenOnly : "";
+
+  // The reads of the measures in the order of the measures and of their fields, later ones replacing what
+  // earlier ones gave a card; each counted field counted by the first read of its table and number.
+  std::vector<FactsRead> measure_reads;
+  for (const auto& [measure, list] : fields) {
+    for (const Field& field : list) {
+      const auto type = field.kind();
+      const auto number = store.known_number(field.id);
+      if (type && number) measure_reads.push_back(FactsRead{measure, *number, *type, Facts(), {}, 0});
+    }
+  }
+  struct Count {
+    std::int64_t number;
+    bool items;
+    // The read that counts it, or nothing for one of its own.
+    const FactsRead* by = nullptr;
+    std::int64_t holding = 0;
+  };
+  std::vector<Count> counts;
+  for (const Field& field : counted) {
+    const auto number = store.known_number(field.id);
+    const auto type = field.kind();
+    const bool items = type && type->holds_items();
+    if (!number ||
+        std::ranges::any_of(counts, [&](const Count& c) { return c.number == *number && c.items == items; }))
+      continue;
+    const auto by = std::ranges::find_if(measure_reads, [&](const FactsRead& read) {
+      return read.number == *number && read.type.holds_items() == items;
+    });
+    counts.push_back(Count{*number, items, by == measure_reads.end() ? nullptr : &*by, 0});
+  }
+  std::vector<std::pair<std::int64_t, std::int64_t>> by_family;
+
+  const auto reads = [&](sqlite::Database&,
+                         std::size_t) -> sqlite::Result<std::vector<CollectionStore::ConnectionRead>> {
+    std::vector<CollectionStore::ConnectionRead> all;
+    for (FactsRead& read : measure_reads) {
+      all.emplace_back([&](sqlite::Database& db) {
+        return read.type.holds_items() ? read_element_facts(db, positions, condition, n, read)
+                                       : read_value_facts(db, positions, condition, read);
+      });
+    }
+    for (Count& count : counts) {
+      if (count.by) continue;
+      all.emplace_back([&](sqlite::Database& db) -> sqlite::Result<void> {
+        auto held = holding(db, positions, condition, count.number, count.items, n);
+        if (!held) return std::unexpected(std::move(held.error()));
+        count.holding = *held;
+        return {};
+      });
+    }
+    all.emplace_back([&](sqlite::Database& db) -> sqlite::Result<void> {
+      auto read = family_counts(db, positions, chosen);
+      if (!read) return std::unexpected(std::move(read.error()));
+      by_family = std::move(*read);
+      return {};
+    });
+    return all;
+  };
+  if (auto read = store.read_at_one_moment(reads, chosen); !read)
+    return std::unexpected(std::move(read.error()));
+
+  Read out{Facts(n), {}, family_ids(store, by_family)};
+  for (const FactsRead& read : measure_reads) {
+    const std::vector<Facts::Text> texts = out.facts.keep_texts(read.cells);
+    for (const auto& [position, slot] : read.held)
+      out.facts.copy(read.measure, position, read.cells, slot, texts);
+  }
+  for (const Field& field : counted) {
+    const auto number = store.known_number(field.id);
+    const auto type = field.kind();
+    const bool items = type && type->holds_items();
+    std::int64_t held = 0;
+    if (number) {
+      const auto count = std::ranges::find_if(
+          counts, [&](const Count& c) { return c.number == *number && c.items == items; });
+      held = count->by ? count->by->holding : count->holding;
+    }
+    out.filled.insert(field.id, held);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -118,25 +391,7 @@ sqlite::Result<Input> CollectionStore::statistics_input(std::span<const std::str
   if (chosen) {
     if (auto chose = choose(cards); !chose) return std::unexpected(std::move(chose.error()));
   }
-  const std::string_view condition = chosen ? " AND card IN (SELECT n FROM temp.chosen)" : "";
-
-  // A counted field read for a measure is counted along with that read; the others after, in one statement
-  // for each table.
-  std::vector<Tally> tallies;
-  for (const Field& field : counted) {
-    const auto number = known_number(field.id);
-    const auto type = field.kind();
-    const bool items = type && type->holds_items();
-    if (number && std::ranges::none_of(
-                      tallies, [&](const Tally& t) { return t.number == *number && t.items == items; }))
-      tallies.push_back(Tally{*number, items, 0, false, std::vector<bool>(items ? n : 0)});
-  }
-  auto tally_of = [&](std::int64_t number, bool items) -> Tally* {
-    for (Tally& t : tallies) {
-      if (t.number == number && t.items == items && !t.read) return &t;
-    }
-    return nullptr;
-  };
+  const std::string_view condition = chosen ? kChosenOnly : "";
 
   std::string sql;
   std::vector<std::vector<std::string>> texts;
@@ -146,8 +401,6 @@ sqlite::Result<Input> CollectionStore::statistics_input(std::span<const std::str
       const auto type = field.kind();
       const auto number = known_number(field.id);
       if (!type || !number) continue;
-      Tally* tally = tally_of(*number, type->holds_items());
-      if (tally) tally->read = true;
 
       if (type->holds_items()) {
         texts.assign(n, {});
@@ -157,7 +410,6 @@ sqlite::Result<Input> CollectionStore::statistics_input(std::span<const std::str
             db_.each_row_view(sql, {*number}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
               auto position = positions.find(row.integer(0));
               if (!position) return {};
-              if (tally) tally->add(*position);
               if (auto text = row.text(1)) texts[*position].emplace_back(*text);
               return {};
             });
@@ -168,17 +420,13 @@ sqlite::Result<Input> CollectionStore::statistics_input(std::span<const std::str
         continue;
       }
 
-      // Text stored as JSON is read back as JSON only for the types that store it so.
       const bool json = stored_as_json(*type);
       sql = "SELECT card, v, j FROM val WHERE field = ?";
       sql += condition;
       auto read = db_.each_row_view(sql, {*number}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
         auto position = positions.find(row.integer(0));
         if (!position) return {};
-        if (tally) tally->add(*position);
-        StoredValue value = StoredValue::of(row, 1, 2);
-        if (!json && value.kind == StoredValue::Kind::json) value.kind = StoredValue::Kind::text;
-        entries[*position].emplace(Entry{FieldContent::value(value.value()), *type});
+        entries[*position].emplace(Entry{FieldContent::value(stored_value(row, json).value()), *type});
         return {};
       });
       if (!read) return std::unexpected(std::move(read.error()));
@@ -186,59 +434,21 @@ sqlite::Result<Input> CollectionStore::statistics_input(std::span<const std::str
     input.values.emplace(measure, std::move(entries));
   }
 
-  for (const bool items : {false, true}) {
-    std::vector<sqlite::Value> numbers;
-    for (const Tally& t : tallies) {
-      if (t.items == items && !t.read) numbers.emplace_back(t.number);
-    }
-    if (numbers.empty()) continue;
-    sql = items ? "SELECT field, card FROM item WHERE field IN (?"
-                : "SELECT field, card FROM val WHERE field IN (?";
-    for (std::size_t i = 1; i < numbers.size(); ++i) sql += ", ?";
-    sql += ")";
-    sql += condition;
-    // The rows come field by field.
-    Tally* tally = nullptr;
-    auto read = db_.each_row_view(sql, numbers, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-      const auto field = row.integer(0);
-      auto position = positions.find(row.integer(1));
-      if (!field || !position) return {};
-      if (tally == nullptr || tally->number != *field) tally = tally_of(*field, items);
-      if (tally) tally->add(*position);
-      return {};
-    });
-    if (!read) return std::unexpected(std::move(read.error()));
-  }
   for (const Field& field : counted) {
     const auto number = known_number(field.id);
     const auto type = field.kind();
-    const bool items = type && type->holds_items();
-    std::int64_t holding = 0;
+    std::int64_t held = 0;
     if (number) {
-      auto t = std::ranges::find_if(tallies,
-                                    [&](const Tally& t) { return t.number == *number && t.items == items; });
-      holding = t->holding;
+      auto count = holding(db_, positions, condition, *number, type && type->holds_items(), n);
+      if (!count) return std::unexpected(std::move(count.error()));
+      held = *count;
     }
-    input.filled.insert(field.id, holding);
+    input.filled.insert(field.id, held);
   }
 
-  // Family numbers in the order of their first card.
-  std::vector<std::pair<std::int64_t, std::int64_t>> by_family;
-  std::unordered_map<std::int64_t, std::size_t> family_index;
-  auto read = db_.each_row_view(chosen ? "SELECT n, family FROM card WHERE n IN (SELECT n FROM temp.chosen)"
-                                       : "SELECT n, family FROM card",
-                                {}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
-                                  auto family = row.integer(1);
-                                  if (!family || !positions.find(row.integer(0))) return {};
-                                  auto [at, added] = family_index.try_emplace(*family, by_family.size());
-                                  if (added) by_family.emplace_back(*family, 0);
-                                  ++by_family[at->second].second;
-                                  return {};
-                                });
-  if (!read) return std::unexpected(std::move(read.error()));
-  for (const auto& [family, count] : by_family) {
-    if (auto id = uuid(family)) input.families.index_or_insert(*id) += count;
-  }
+  auto families = family_counts(db_, positions, chosen);
+  if (!families) return std::unexpected(std::move(families.error()));
+  input.families = family_ids(*this, *families);
   return input;
 }
 
@@ -254,10 +464,10 @@ sqlite::Result<model::statistics::ReportWithCounts> CollectionStore::statistics(
       measures.emplace(measure, list);
     }
   }
-  auto input = statistics_input(cards, measures, counted);
-  if (!input) return std::unexpected(std::move(input.error()));
-  model::statistics::ReportWithCounts out{model::statistics::report(*input, period, today),
-                                          std::move(input->filled), std::move(input->families)};
+  auto read = read_facts(*this, cards, measures, counted);
+  if (!read) return std::unexpected(std::move(read.error()));
+  model::statistics::ReportWithCounts out{model::statistics::report(read->facts, cards, period, today),
+                                          std::move(read->filled), std::move(read->families)};
 
   // Titles are read for the listed cards alone, each once.
   platform_text::KeyedSet<platform_text::Bytes> listed;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -555,6 +556,193 @@ TEST_F(StatisticsQueries, ACardNumberedNearTheEndOfTheRangeIsReadWithoutATableOf
     EXPECT_EQ(figures->report.paid_count, 2);
     EXPECT_EQ(*figures->filled.get("price"), 2);
     EXPECT_EQ(*figures->families.get("fam"), 2);
+  }
+}
+
+// A collection of two families whose fields are of every kind, drawn from small pools so that many cards hold
+// the same stored value: texts and numbers for the same measure, days of every shape, prices as texts, JSON
+// in a text field, loans of every form, elements blank or alike under folding, cards in the bin.
+struct Varied {
+  Collection collection;
+  FieldsByMeasure fields;
+  std::vector<Field> counted;
+  std::vector<std::string> cards;
+};
+
+Varied varied_collection() {
+  Varied v;
+  Collection& c = v.collection;
+  c.family("fb", "Livres", 1).family("fr", "Disques", 2);
+  struct Spec {
+    const char* id;
+    const char* family;
+    const char* type;
+    std::optional<Measure> measure;
+  };
+  const Spec specs[] = {
+      {"title", "fb", "text", M::Title},
+      {"title2", "fb", "longText", M::Title},
+      {"series", "fb", "text", M::Series},
+      {"series-tags", "fb", "tags", M::Series},
+      {"number", "fb", "number", M::Number},
+      {"number-text", "fb", "text", M::Number},
+      {"people", "fb", "tags", M::People},
+      {"people-text", "fb", "text", M::People},
+      {"year", "fb", "number", M::Year},
+      {"year-day", "fb", "date", M::Year},
+      {"price", "fb", "price", M::PurchasePrice},
+      {"price-text", "fb", "text", M::PurchasePrice},
+      {"bought", "fb", "date", M::PurchaseDate},
+      {"bought-at", "fb", "dateTime", M::PurchaseDate},
+      {"value", "fb", "price", M::Value},
+      {"wish", "fb", "checkbox", M::Wish},
+      {"wish-text", "fb", "text", M::Wish},
+      {"split", "fb", "choice", M::Split},
+      {"split-tags", "fb", "tags", M::Split},
+      {"stars", "fb", "stars", M::Split},
+      {"loan", "fb", "loan", M::Loan},
+      {"url", "fb", "url", M::Loan},
+      {"image", "fb", "image", M::Title},
+      {"gallery", "fb", "gallery", M::People},
+      {"odd", "fb", "hologram", M::Series},
+      {"r-title", "fr", "text", M::Title},
+      {"r-people", "fr", "tags", M::People},
+      {"r-price", "fr", "price", M::PurchasePrice},
+      {"r-bought", "fr", "dateTime", M::PurchaseDate},
+      {"r-split", "fr", "text", M::Split},
+      {"r-loan", "fr", "loan", M::Loan},
+      {"r-notes", "fr", "longText", std::nullopt},
+  };
+  for (const Spec& spec : specs) {
+    c.field(spec.id, spec.family, spec.id, spec.type);
+    if (spec.measure) v.fields[*spec.measure].push_back(field(spec.id, spec.type));
+    v.counted.push_back(field(spec.id, spec.type));
+  }
+  v.counted.push_back(field("people", "tags"));
+  v.counted.push_back(field("gone", "text"));
+
+  using J = json::Value;
+  const std::vector<J> days = {J("2024-06-01"), J("2025-02-10"), J("15.01.2025"), J("2024-50-01"),
+                               J("demain"),     J(""),           J(" "),          J("2024-02-30"),
+                               J("2025-03-15"), J("2024-03-16"), J("2023-12-31"), J(20240601)};
+  const std::vector<J> instants = {J("2024-06-01T22:00:00.000Z"), J("2025-03-01T10:00:00.000Z"), J("hier")};
+  const std::vector<J> prices = {J(12), J(8.5), J("12,50 \u20ac"), J("$3.25"), J("cher"), J(""), J(0), J(-4)};
+  const std::vector<J> names = {
+      J("Tintin"), J("tintin"), J(" Tintin "), J("Ast\u00e9rix"),         J("Aste\u0301rix"),
+      J(""),       J("  "),     J(7),          js(R"({"name":"Tintin"})")};
+  const std::vector<std::string> people = {"Herg\u00e9",
+                                           "herge",
+                                           "He\u0301rge\u0301",
+                                           " Jacobs ",
+                                           "  ",
+                                           "Goscinny",
+                                           "Uderzo",
+                                           "Frank Herbert, Brian Herbert",
+                                           "a",
+                                           "b",
+                                           "c",
+                                           "d",
+                                           "e",
+                                           "f",
+                                           "g"};
+  const std::vector<J> loans = {
+      js(R"({"borrower":"Marie","loanDate":"2025-01-10","returnDate":"2025-03-01"})"),
+      js(R"({"borrower":" ","loanDate":"2025-01-11"})"),
+      js(R"({"borrower":"Paul"})"),
+      js(R"({"borrower":"Jo","loanDate":"2024-12-01","returnDate":"2026-01-01"})"),
+      J("Paul"),
+      J(3),
+      js(R"({"loanDate":"2025-01-11"})"),
+      J(R"({"borrower":"Paul"})")};
+  const std::vector<J> wishes = {J(true), J(false), J("true"), J("Oui")};
+  const std::vector<J> numbers = {J(1), J(2), J(3), J(20), J(2.5), J(600), J("4"), J("quatre")};
+  std::uint32_t seed = 7;
+  const auto draw = [&](std::size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<std::size_t>((seed >> 8) % n);
+  };
+  const auto pick = [&](const std::vector<J>& pool) { return pool[draw(pool.size())]; };
+  const auto some = [&](int in_ten) { return static_cast<int>(draw(10)) < in_ten; };
+  for (int i = 0; i < 420; ++i) {
+    const bool book = i % 5 != 0;
+    const std::string id = (i % 50 == 7 ? "c\u00e9-" : "c-") + std::to_string(i);
+    if (i % 40 == 3) {
+      c.lines.put("cards", id,
+                  json::object({{"familyId", book ? "fb" : "fr"},
+                                {"trashedAt", Collection::at},
+                                {"updatedAt", Collection::at},
+                                {"updatedBy", Collection::by}}));
+    } else {
+      c.card(id, book ? "fb" : "fr");
+    }
+    if (i % 13 != 0) v.cards.push_back(id);
+    if (i % 97 == 5) v.cards.push_back(id);
+    if (!book) {
+      if (some(8)) c.value(id, "r-title", "Disque " + std::to_string(i % 30));
+      if (some(7)) c.item(id, "r-people", people[draw(people.size())], 1);
+      if (some(6)) c.value(id, "r-price", pick(prices));
+      if (some(7)) c.value(id, "r-bought", pick(instants));
+      if (some(8)) c.value(id, "r-split", J(people[draw(people.size())]));
+      if (some(2)) c.value(id, "r-loan", pick(loans));
+      if (some(5)) c.value(id, "r-notes", "notes");
+      continue;
+    }
+    if (some(9)) c.value(id, "title", "Livre " + std::to_string(i % 60));
+    if (some(2)) c.value(id, "title2", pick(names));
+    if (some(6)) c.value(id, "series", pick(names));
+    if (some(2)) c.item(id, "series-tags", people[draw(people.size())], 1);
+    if (some(6)) c.value(id, "number", pick(numbers));
+    if (some(2)) c.value(id, "number-text", pick(numbers));
+    for (int k = 0, n = static_cast<int>(draw(4)); k < n; ++k)
+      c.item(id, "people", people[draw(people.size())], k + 1.0);
+    // The first text of a card's elements names a bar that it opens.
+    if (i == 1) c.item(id, "people", "herge", 5).item(id, "people", "Herg\u00e9", 6);
+    if (some(2)) c.value(id, "people-text", J(people[draw(people.size())]));
+    if (some(7)) c.value(id, "year", J(1900 + static_cast<int>(draw(130))));
+    if (some(3)) c.value(id, "year-day", pick(days));
+    if (some(7)) c.value(id, "price", pick(prices));
+    if (some(2)) c.value(id, "price-text", pick(prices));
+    if (some(7)) c.value(id, "bought", pick(days));
+    if (some(3)) c.value(id, "bought-at", pick(instants));
+    if (some(5)) c.value(id, "value", pick(prices));
+    if (some(2)) c.value(id, "wish", pick(wishes));
+    if (some(1)) c.value(id, "wish-text", pick(wishes));
+    if (some(8)) c.value(id, "split", J(people[draw(9)]));
+    if (some(3)) c.item(id, "split-tags", people[draw(people.size())], 1);
+    if (some(3)) c.value(id, "stars", J(static_cast<int>(draw(6))));
+    if (some(1)) c.value(id, "loan", pick(loans));
+    if (some(1)) c.value(id, "url", pick(loans));
+    if (some(1)) c.value(id, "image", "cover.jpg");
+    if (some(2)) c.item(id, "gallery", "g" + std::to_string(draw(3)) + ".jpg", 1);
+    if (some(3)) c.value(id, "odd", "x");
+  }
+  v.cards.push_back("nobody");
+  return v;
+}
+
+TEST_F(StatisticsQueries, TheStatisticsOfEveryFieldKindAreThoseOfTheirEntriesReadOneByOne) {
+  const Varied varied = varied_collection();
+  seed(varied.collection);
+  for (const bool shared : {false, true}) {
+    // On the store's connection alone, and on several at once as a large base is read.
+    store().set_shared_reads_from(shared ? 0 : std::numeric_limits<std::int64_t>::max());
+    for (const std::size_t unknown : {std::size_t{0}, CollectionStore::most_chosen_for_statistics}) {
+      std::vector<std::string> cards = varied.cards;
+      for (std::size_t i = 0; i < unknown; ++i) cards.push_back("unknown-" + std::to_string(i));
+      const Input entries = input(cards, varied.fields, varied.counted);
+      for (const Period period : {Period::All, Period::TwelveMonths, Period::ThisYear, Period::LastYear}) {
+        SCOPED_TRACE(std::string(period.name()) + (unknown ? ", read whole" : ", through the selection") +
+                     (shared ? ", on several connections" : ""));
+        auto read = store().statistics(cards, varied.fields, varied.counted, period, kToday);
+        ASSERT_TRUE(read) << read.error().message;
+        EXPECT_EQ(json::canonical(report_value(read->report)),
+                  json::canonical(report_value(model::statistics::report(entries, period, kToday))));
+        EXPECT_EQ(read->filled.size(), entries.filled.size());
+        for (const auto& [id, count] : entries.filled) EXPECT_EQ(*read->filled.get(id), count) << id;
+        EXPECT_EQ(read->families.size(), entries.families.size());
+        for (const auto& [id, count] : entries.families) EXPECT_EQ(*read->families.get(id), count) << id;
+      }
+    }
   }
 }
 
