@@ -86,6 +86,9 @@ inline void demo_sizes(benchmark::internal::Benchmark* benchmark) {
 }
 
 // The machine's load beside a figure, as a counter.
+// The path of the demo of `cards` cards, for the benchmarks that read it through a store of their own.
+inline const std::string& demo_base(std::int64_t cards) { return demo(cards).path; }
+
 inline void note_load(benchmark::State& state) {
   double load[1] = {0};
   if (::getloadavg(load, 1) == 1) state.counters["load"] = load[0];
