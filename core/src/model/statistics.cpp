@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include "foundation/fatal.hpp"
+#include "model/runs.hpp"
 #include "model/statistics_facts.hpp"
 #include "model/statistics_steps.hpp"
 #include "platform_text/case_and_search.hpp"
@@ -13,6 +15,9 @@
 namespace quillex::model::statistics {
 
 namespace {
+
+// From this many cards the steps of a report run at once.
+constexpr std::size_t kManyCards = 10'000;
 
 constexpr std::array<std::string_view, Measure::kCount> measure_names = {
     "title",        "series", "number", "people", "year", "purchasePrice",
@@ -182,20 +187,26 @@ StatisticsReport report(const Facts& facts, std::span<const std::string> cards, 
   for (std::size_t i : top)
     out.top.push_back(StatisticsValued{cards[i], title_of(i), *facts.value[i], facts.price[i]});
 
-  detail::add_dates(shared, out);
-  detail::add_groups(shared, out);
-
-  for (std::size_t i = 0; i < n; ++i) {
-    if (facts.loan[i] == Facts::kNone) continue;
-    const LoanFacts& loan = facts.loans[facts.loan[i]];
-    out.loans.push_back(StatisticsLoan{cards[i], title_of(i), loan.borrower, loan.since,
-                                       loan.due && platform_text::less(*loan.due, today)});
-  }
-  // A loan without a date sorts as "9": after every loan date of a year below 9000.
-  std::ranges::stable_sort(out.loans, [](const StatisticsLoan& a, const StatisticsLoan& b) {
-    return platform_text::less(a.since ? std::string_view(*a.since) : "9",
-                               b.since ? std::string_view(*b.since) : "9");
-  });
+  const auto add_loans = [&](const detail::Shared&, StatisticsReport& report) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (facts.loan[i] == Facts::kNone) continue;
+      const LoanFacts& loan = facts.loans[facts.loan[i]];
+      report.loans.push_back(StatisticsLoan{cards[i], title_of(i), loan.borrower, loan.since,
+                                            loan.due && platform_text::less(*loan.due, today)});
+    }
+    // A loan without a date sorts as "9": after every loan date of a year below 9000.
+    std::ranges::stable_sort(report.loans, [](const StatisticsLoan& a, const StatisticsLoan& b) {
+      return platform_text::less(a.since ? std::string_view(*a.since) : "9",
+                                 b.since ? std::string_view(*b.since) : "9");
+    });
+  };
+  // Each step fills members of its own; those of many cards run at once.
+  const std::function<void(const detail::Shared&, StatisticsReport&)> steps[] = {
+      detail::add_dates,   detail::add_series, detail::add_people,
+      detail::add_decades, detail::add_split,  add_loans};
+  model::for_each_index(
+      std::size(steps), [&](std::size_t step) { steps[step](shared, out); },
+      n >= kManyCards ? std::size(steps) : 1);
   return out;
 }
 

@@ -51,6 +51,54 @@ void most_first(std::vector<T>& items, CountOf count_of, NameOf name_of) {
   items = std::move(sorted);
 }
 
+// The bars of a measure whose cards hold one or several texts, each card once per bar, most held first, with
+// the positions of their cards.
+std::vector<Bar> bars(const Shared& shared, const Facts::Texts& held) {
+  const Facts& facts = shared.facts;
+  // The bars in the order they opened, found by their folded key, and each text's bar found once for all
+  // the cards holding it: the texts are few, the cards many.
+  std::vector<Bar> out;
+  platform_text::KeyedMap<std::size_t> bar_of_key;
+  std::vector<std::size_t> bar_of_text(facts.text_count(), kNoBar);
+  std::vector<std::size_t> of_the_card;
+  for (std::size_t i : shared.owned) {
+    of_the_card.clear();
+    for (const Text text : held.at(i)) {
+      std::size_t& bar = bar_of_text[text];
+      if (bar == kNoBar) {
+        const std::string key = folding::fold(facts.text(text));
+        if (const std::size_t* opened = bar_of_key.get(key)) {
+          bar = *opened;
+        } else {
+          bar = out.size();
+          bar_of_key.insert(key, bar);
+          out.push_back(Bar{facts.text(text), {}, {}});
+        }
+      }
+      if (std::ranges::find(of_the_card, bar) != of_the_card.end()) continue;
+      of_the_card.push_back(bar);
+      out[bar].cards.push_back(shared.cards[i]);
+      out[bar].positions.push_back(i);
+    }
+  }
+  most_first(
+      out, [](const Bar& b) { return b.cards.size(); },
+      [](const Bar& b) -> std::string_view { return b.label; });
+  return out;
+}
+
+std::vector<StatisticsCount> counts(std::vector<Bar>&& bars) {
+  std::vector<StatisticsCount> out;
+  out.reserve(bars.size());
+  for (Bar& bar : bars) {
+    out.push_back(StatisticsCount{std::move(bar.label), static_cast<std::int64_t>(bar.cards.size()),
+                                  std::move(bar.cards)});
+  }
+  return out;
+}
+
+}  // namespace
+
 void add_series(const Shared& shared, StatisticsReport& report) {
   const Facts& facts = shared.facts;
   // A series name is keyed once however many cards hold it.
@@ -107,52 +155,6 @@ void add_series(const Shared& shared, StatisticsReport& report) {
   report.series = std::move(all);
 }
 
-// The bars of a measure whose cards hold one or several texts, each card once per bar, most held first, with
-// the positions of their cards.
-std::vector<Bar> bars(const Shared& shared, const Facts::Texts& held) {
-  const Facts& facts = shared.facts;
-  // The bars in the order they opened, found by their folded key, and each text's bar found once for all
-  // the cards holding it: the texts are few, the cards many.
-  std::vector<Bar> out;
-  platform_text::KeyedMap<std::size_t> bar_of_key;
-  std::vector<std::size_t> bar_of_text(facts.text_count(), kNoBar);
-  std::vector<std::size_t> of_the_card;
-  for (std::size_t i : shared.owned) {
-    of_the_card.clear();
-    for (const Text text : held.at(i)) {
-      std::size_t& bar = bar_of_text[text];
-      if (bar == kNoBar) {
-        const std::string key = folding::fold(facts.text(text));
-        if (const std::size_t* opened = bar_of_key.get(key)) {
-          bar = *opened;
-        } else {
-          bar = out.size();
-          bar_of_key.insert(key, bar);
-          out.push_back(Bar{facts.text(text), {}, {}});
-        }
-      }
-      if (std::ranges::find(of_the_card, bar) != of_the_card.end()) continue;
-      of_the_card.push_back(bar);
-      out[bar].cards.push_back(shared.cards[i]);
-      out[bar].positions.push_back(i);
-    }
-  }
-  most_first(
-      out, [](const Bar& b) { return b.cards.size(); },
-      [](const Bar& b) -> std::string_view { return b.label; });
-  return out;
-}
-
-std::vector<StatisticsCount> counts(std::vector<Bar>&& bars) {
-  std::vector<StatisticsCount> out;
-  out.reserve(bars.size());
-  for (Bar& bar : bars) {
-    out.push_back(StatisticsCount{std::move(bar.label), static_cast<std::int64_t>(bar.cards.size()),
-                                  std::move(bar.cards)});
-  }
-  return out;
-}
-
 void add_decades(const Shared& shared, StatisticsReport& report) {
   std::map<std::int64_t, std::vector<std::string>> decades;
   for (std::size_t i : shared.owned) {
@@ -166,18 +168,14 @@ void add_decades(const Shared& shared, StatisticsReport& report) {
   }
 }
 
-}  // namespace
-
-void add_groups(const Shared& shared, StatisticsReport& report) {
-  add_series(shared, report);
-
+void add_people(const Shared& shared, StatisticsReport& report) {
   std::vector<StatisticsCount> people = counts(bars(shared, shared.facts.people));
   report.people_count = static_cast<std::int64_t>(people.size());
   if (people.size() > kMostPeople) people.resize(kMostPeople);
   report.people = std::move(people);
+}
 
-  add_decades(shared, report);
-
+void add_split(const Shared& shared, StatisticsReport& report) {
   std::vector<Bar> split = bars(shared, shared.facts.split);
   if (split.size() > kMostSplit) {
     // Each card once, by its id.

@@ -24,7 +24,13 @@ struct Shared {
 
 // months, curve, best_day, busiest_month, busiest_ratio.
 void add_dates(const Shared& shared, StatisticsReport& report);
-// series, series_count, whole_series, people, people_count, decades, split, split_others.
-void add_groups(const Shared& shared, StatisticsReport& report);
+// series, series_count, whole_series.
+void add_series(const Shared& shared, StatisticsReport& report);
+// people, people_count.
+void add_people(const Shared& shared, StatisticsReport& report);
+// decades.
+void add_decades(const Shared& shared, StatisticsReport& report);
+// split, split_others.
+void add_split(const Shared& shared, StatisticsReport& report);
 
 }  // namespace quillex::model::statistics::detail

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <unordered_map>
 
+#include "model/runs.hpp"
 #include "model/statistics.hpp"
 #include "model/statistics_facts.hpp"
 #include "store/collection_store.hpp"
@@ -26,36 +28,39 @@ using model::statistics::Measure;
 // Card number to the card's position, found in constant time and sized by the cards given, never by the
 // numbers alone, which a base may hold at any size: a table indexed by number while the highest number is
 // within a few times the number of cards (the usual numbering, read with no cache miss per row), else an
-// open-addressing hash of the numbers.
+// open-addressing hash of the numbers. The numbers of many ids are looked up on several threads.
 class Positions {
  public:
   Positions(const CollectionStore& store, std::span<const std::string> cards) {
-    std::vector<std::pair<std::int64_t, std::size_t>> numbered;
-    std::int64_t highest = -1;
-    for (std::size_t i = 0; i < cards.size(); ++i) {
-      if (auto n = store.known_number(cards[i]); n && *n >= 0) {
-        numbered.emplace_back(*n, i);
-        highest = std::max(highest, *n);
+    std::vector<std::int64_t> numbers(cards.size(), -1);
+    model::in_runs(cards.size(), 8192, [&](std::size_t first, std::size_t last) {
+      for (std::size_t i = first; i < last; ++i) {
+        if (auto n = store.known_number(cards[i]); n && *n >= 0) numbers[i] = *n;
       }
-    }
+    });
+    const std::int64_t highest = numbers.empty() ? -1 : std::ranges::max(numbers);
     const auto dense_limit = static_cast<std::int64_t>(4 * cards.size() + 1024);
     if (highest < dense_limit) {
       dense_.assign(static_cast<std::size_t>(highest + 1), kNone);
       // A card given twice keeps its last position.
-      for (const auto& [n, i] : numbered) dense_[static_cast<std::size_t>(n)] = i;
+      for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i] >= 0) dense_[static_cast<std::size_t>(numbers[i])] = static_cast<std::uint32_t>(i);
+      }
       return;
     }
-    slots_.resize(std::bit_ceil(std::max<std::size_t>(16, numbered.size() * 2)));
+    slots_.resize(std::bit_ceil(std::max<std::size_t>(16, cards.size() * 2)));
     mask_ = slots_.size() - 1;
-    for (const auto& [n, i] : numbered) slot_of(n) = Slot{n, i};
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (numbers[i] >= 0) slot_of(numbers[i]) = Slot{numbers[i], i};
+    }
   }
 
   std::optional<std::size_t> find(std::optional<std::int64_t> n) const {
     if (!n || *n < 0) return std::nullopt;
     if (slots_.empty()) {
       if (*n >= static_cast<std::int64_t>(dense_.size())) return std::nullopt;
-      const std::size_t position = dense_[static_cast<std::size_t>(*n)];
-      return position == kNone ? std::nullopt : std::optional(position);
+      const std::uint32_t position = dense_[static_cast<std::size_t>(*n)];
+      return position == kNone ? std::nullopt : std::optional<std::size_t>(position);
     }
     for (std::size_t i = home(*n);; i = (i + 1) & mask_) {
       if (slots_[i].number == *n) return slots_[i].position;
@@ -64,7 +69,7 @@ class Positions {
   }
 
  private:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
   static constexpr std::int64_t kEmpty = -1;
   struct Slot {
     std::int64_t number = kEmpty;
@@ -80,7 +85,7 @@ class Positions {
     return slots_[i];
   }
 
-  std::vector<std::size_t> dense_;
+  std::vector<std::uint32_t> dense_;
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
 };
@@ -359,11 +364,21 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
     return std::unexpected(std::move(read.error()));
 
   Read out{Facts(n), {}, family_ids(store, by_family)};
+  // Every text kept first; then the facts of each measure, which are its own, on threads of their own.
+  std::vector<std::vector<Facts::Text>> texts;
+  std::vector<Measure> measures;
   for (const FactsRead& read : measure_reads) {
-    const std::vector<Facts::Text> texts = out.facts.keep_texts(read.cells);
-    for (const auto& [position, slot] : read.held)
-      out.facts.copy(read.measure, position, read.cells, slot, texts);
+    texts.push_back(out.facts.keep_texts(read.cells));
+    if (std::ranges::find(measures, read.measure) == measures.end()) measures.push_back(read.measure);
   }
+  model::for_each_index(measures.size(), [&](std::size_t m) {
+    for (std::size_t r = 0; r < measure_reads.size(); ++r) {
+      const FactsRead& read = measure_reads[r];
+      if (read.measure != measures[m]) continue;
+      for (const auto& [position, slot] : read.held)
+        out.facts.copy(read.measure, position, read.cells, slot, texts[r]);
+    }
+  });
   for (const Field& field : counted) {
     const auto number = store.known_number(field.id);
     const auto type = field.kind();
