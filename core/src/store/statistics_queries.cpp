@@ -467,6 +467,8 @@ sqlite::Result<Input> CollectionStore::statistics_input(std::span<const std::str
   return input;
 }
 
+// The report of `statistics_input`'s entries, read as the facts the report takes of them, each distinct
+// stored value converted once, at one moment of the base, on several connections of a large one.
 sqlite::Result<model::statistics::ReportWithCounts> CollectionStore::statistics(
     std::span<const std::string> cards, const FieldsByMeasure& fields, std::span<const Field> counted,
     model::statistics::Period period, std::string_view today) {
