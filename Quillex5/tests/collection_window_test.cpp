@@ -781,6 +781,39 @@ TEST_F(CardCommandsWindowTest, ASmartListMadeAndEditedInTheSheetShowsTheCardsIts
   EXPECT_GE(more.size(), selected.size());
 }
 
+
+// In French, a condition's operator menu offers each field type's operators in that language's own words.
+TEST_F(CardCommandsWindowTest, ASmartListsOperatorsReadInFrench) {
+  phrases::use_locale({.language = "fr", .grouping = "\u202f", .decimal = ","});
+  CollectionWindow& window = open_ready();
+  SidebarView& sidebar = *window.sidebar();
+  QAction* make = entry(sidebar.menu_for({}), "Nouvelle liste intelligente…");
+  ASSERT_TRUE(make);
+  make->trigger();
+  auto* editor = dynamic_cast<ListEditor*>(sidebar.open_dialog());
+  ASSERT_TRUE(editor);
+  editor->add_button()->click();
+  const auto row = [&] { return editor->findChild<QWidget*>("condition:0"); };
+  WAIT_FOR(row() && row()->isVisible(), 5000);
+
+  const std::vector<std::pair<QString, std::vector<std::string>>> cases = {
+      {"Genres", {"contient la valeur"}},
+      {"Lu", {"cochée", "non cochée"}},
+      {"Prêt", {"pas prêté", "prêté", "prêté et dans les temps", "prêté et en retard"}}};
+  for (const auto& [label, operators] : cases) {
+    auto* field = row()->findChild<QComboBox*>("field");
+    const int at = field->findText(label);
+    ASSERT_GE(at, 0) << label.toStdString();
+    field->activated(at);
+    WAIT_FOR(row()->findChild<QComboBox*>("field")->currentText() == label, 5000);
+    auto* op = row()->findChild<QComboBox*>("operator");
+    std::vector<std::string> offered;
+    for (int item = 0; item < op->count(); ++item) offered.push_back(op->itemText(item).toStdString());
+    EXPECT_EQ(offered, operators) << label.toStdString();
+  }
+  editor->reject();
+}
+
 // A condition on a number of a list of all families, its operator the longest one: the family, field and
 // operator menus and the value field stand side by side, none cut below what it needs, inside the sheet.
 TEST_F(CardCommandsWindowTest, AConditionRowShowsItsMenusWholeSideBySide) {

@@ -180,7 +180,7 @@ TEST_F(PhrasesTest, OperatorNamesAreLookedUpOnlyForTheKnownNamesWithTheirCase) {
   EXPECT_EQ(shared_texts::operator_name("Contains"), "Contains");
   EXPECT_EQ(shared_texts::operator_name("sounds"), "sounds");
   phrases::use_locale({"fr", " ", "-"});
-  EXPECT_EQ(shared_texts::operator_name("late"), "prêté, en retard");
+  EXPECT_EQ(shared_texts::operator_name("late"), "prêté et en retard");
 }
 
 // The platform's side of the language choice, as a test gives it.
