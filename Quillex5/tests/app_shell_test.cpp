@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QCursor>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -628,6 +629,39 @@ TEST_F(AppShellTest, TheMenuBarsKeysActOnTheWindow) {
   EXPECT_EQ(quits, 1);
   QTest::keyClick(&window, Qt::Key_W, Qt::ControlModifier);
   WAIT_FOR(!window.isVisible(), 5000);
+}
+
+// Ctrl+N over the cards of two families asks which, under a heading the menu is wide enough to show whole.
+TEST_F(AppShellTest, TheNewCardsFamilyChoiceShowsItsHeadingWhole) {
+  CollectionWindow& window = open_window();
+  create_from_card(window, 0);
+  WAIT_FOR(window.model()->rows().source() && window.model()->rows().source()->kind == SourceKind::All &&
+               !window.model()->rows().loading(),
+           5000);
+  // The choice runs a menu of its own: it is read, then closed, from inside that menu's loop.
+  QString heading;
+  int width = 0;
+  int needed = 0;
+  QTimer reader;
+  reader.setInterval(20);
+  QObject::connect(&reader, &QTimer::timeout, [&] {
+    auto* families = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!families || families->objectName() != "newCardFamilies") return;
+    QAction* first = families->actions().front();
+    heading = first->text();
+    width = families->actionGeometry(first).width();
+    // Fusion, the style here, draws a heading 5 points in from each side of its line.
+    needed = QFontMetrics(first->font()).horizontalAdvance(heading) + 2 * 5;
+    reader.stop();
+    families->close();
+  });
+  reader.start();
+  QApplication::setActiveWindow(&window);
+  window.table()->setFocus();
+  QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+  WAIT_FOR(!reader.isActive(), 5000);
+  EXPECT_EQ(heading.toStdString(), "New card in the family");
+  EXPECT_GE(width, needed);
 }
 
 TEST_F(AppShellTest, TheToolbarAndTheStatusBarFollowTheWindow) {

@@ -3,8 +3,11 @@
 
 #include <QAction>
 #include <QFont>
+#include <QFontMetrics>
 #include <QMainWindow>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 
 #include "Quillex5/model/card/card_commands.hpp"
@@ -23,6 +26,32 @@ namespace {
 QPoint family_choice_at(const QWidget* item, const QWidget& window) {
   if (item && item->isVisible()) return item->mapToGlobal(QPoint(0, item->height()));
   return window.mapToGlobal(QPoint(window.width() / 2, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// A bold heading at the top of a menu. A menu sizes its headings for their line alone, not their text: it is
+// made as wide as an item of that text would make it.
+void add_heading(QMenu& menu, const QString& text) {
+  QAction* heading = menu.addSection(text);
+  QFont headline = heading->font();
+  headline.setBold(true);
+  heading->setFont(headline);
+  QStyleOptionMenuItem item;
+  item.initFrom(&menu);
+  item.menuItemType = QStyleOptionMenuItem::Normal;
+  item.text = text;
+  item.font = headline;
+  item.fontMetrics = QFontMetrics(headline);
+  const QStyle* style = menu.style();
+  const QSize room = style->sizeFromContents(
+      QStyle::CT_MenuItem, &item, QSize(item.fontMetrics.horizontalAdvance(text), item.fontMetrics.height()),
+      &menu);
+  const int frame = style->pixelMetric(QStyle::PM_MenuHMargin, nullptr, &menu) +
+                    style->pixelMetric(QStyle::PM_MenuPanelWidth, nullptr, &menu);
+  menu.setMinimumWidth(room.width() + 2 * frame);
 }
 
 }  // namespace
@@ -81,10 +110,7 @@ void EditCommands::ask_new_card_family() {
     if (!asked()) return;
     QMenu families(&window_);
     families.setObjectName("newCardFamilies");
-    QAction* heading = families.addSection(q(phrases::text("card.newInFamily")));
-    QFont headline = heading->font();
-    headline.setBold(true);
-    heading->setFont(headline);
+    add_heading(families, q(phrases::text("card.newInFamily")));
     for (const Family& family : card_rows::new_card_families(*model_))
       families.addAction(q(family.name), this, [this, id = family.id] { card_rows::new_card(*model_, id); });
     if (!families.exec(family_choice_at(anchor_, window_)))
