@@ -1,5 +1,8 @@
 #include "Quillex5/platform/qt_languages.hpp"
 
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
 #include <QCoreApplication>
 #include <QLocale>
 #include <QProcess>
@@ -16,10 +19,20 @@ std::vector<std::string> QtLanguages::preferred_languages() const {
 }
 
 std::string QtLanguages::native_name(std::string_view code) const {
-  const QLocale locale(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())));
-  // An unknown code gives the C locale, whose name is no name of that code.
-  if (locale.language() == QLocale::C) return {};
-  return locale.nativeLanguageName().toStdString();
+  // ICU names a language alone ("en": "English"), where Qt names the language of its main region ("American
+  // English").
+  const icu::Locale locale = icu::Locale::createCanonical(std::string(code).c_str());
+  const auto utf8 = [](const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+  };
+  icu::UnicodeString language;
+  icu::UnicodeString whole;
+  // A code ICU does not know is named by itself, which is no name.
+  if (locale.isBogus() || utf8(locale.getDisplayLanguage(locale, language)) == locale.getLanguage())
+    return {};
+  return utf8(locale.getDisplayName(locale, whole));
 }
 
 phrases::Locale system_locale(const std::string& language) { return card_display::conventions(language); }

@@ -1223,6 +1223,19 @@ TEST_F(AppShellTest, TheSettingsWindowIsAsHighAsTheTabShownAndStandsOnTheScreen)
   EXPECT_FALSE(settings.tabs()->tabIcon(0).isNull());
 }
 
+// The language choice names each language as the language itself names it.
+TEST_F(AppShellTest, TheLanguageChoiceNamesEachLanguageInItself) {
+  SettingsWindow settings(defaults_, std::make_shared<QtLanguages>([] {}));
+  auto* language = settings.general()->findChild<QComboBox*>("language");
+  ASSERT_TRUE(language);
+  std::vector<std::pair<std::string, std::string>> offered;
+  for (int item = 1; item < language->count(); ++item)
+    offered.emplace_back(language->itemData(item).toString().toStdString(),
+                         language->itemText(item).toStdString());
+  EXPECT_EQ(offered,
+            (std::vector<std::pair<std::string, std::string>>{{"en", "English"}, {"fr", "Français"}}));
+}
+
 TEST_F(AppShellTest, TheAboutWindowShowsTheVersionAndTheCredits) {
   EXPECT_EQ(major_version("5.2.1"), "5");
   EXPECT_EQ(major_version("5"), "5");
