@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <system_error>
 
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
@@ -243,6 +244,23 @@ TEST_F(ArchiveFlowTest, AnImportWhoseBaseFileTheDiskCannotFlushFailsAndAddsNothi
     EXPECT_TRUE(staging_empty());
     flow().close_notice(false);
   }
+}
+
+// A folder the import cannot make is refused in the system's words, not in those of the code that asked.
+TEST_F(ArchiveFlowTest, AnImportWhoseFolderCannotBeMadeSaysWhyInTheSystemsWords) {
+  const std::string archive = exported(books());
+  flow().close_notice(false);
+  std::ofstream(folder_ / "importing") << "a file where the imports' folder goes";
+  flow().open(archive, std::nullopt);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
+  flow().import_preview(*flow().preview(), false);
+  scheduler->run_until_idle();
+  ASSERT_TRUE(flow().notice());
+  EXPECT_EQ(flow().notice()->title,
+            phrases::filled("archive.problem.importFailed",
+                            {{"error", std::make_error_code(std::errc::not_a_directory).message()}}));
+  EXPECT_TRUE(library->adopted.empty());
 }
 
 // The thumbnails of an archive's images made by libvips, counted; the stop asked during the decode given.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <system_error>
 
 namespace quillex::app {
 
@@ -13,6 +14,9 @@ Failure failure_of(std::exception_ptr thrown) {
     std::rethrow_exception(thrown);
   } catch (const bridge::BaseProblem& problem) {
     return {problem.message, problem.kind};
+  } catch (const std::system_error& error) {
+    // The system's words for what it refused ("Read-only file system"), not those of the call that met it.
+    return {error.code().message(), std::nullopt};
   } catch (const std::exception& error) {
     return {error.what(), std::nullopt};
   } catch (...) {
