@@ -124,6 +124,36 @@ TEST_F(StatsViewTest, TheViewMenuShowsThePaneWhoseControlsChangeWhatItReads) {
   WAIT_FOR(window_->pane_area()->shown() == PaneArea::Shown::Panes, 5000);
 }
 
+// A language model on this computer that finds no field.
+class FindingNothing final : public core_services::RoleModel::LanguageModel {
+ public:
+  std::optional<core_services::RoleModel::Unavailable> unavailable() const override { return std::nullopt; }
+  std::expected<std::string, std::string> respond(const std::string&, const std::string&,
+                                                  const core_services::RoleModel::AnswerFormat&) override {
+    return std::string("aucun");
+  }
+};
+
+// With a model on this computer, the review of the fields offers its search, saying where it runs.
+TEST_F(StatsViewTest, TheFieldsReviewOffersTheSearchOnThisComputer) {
+  WAIT_FOR(model().rows().source() && !model().rows().loading() && model().rows().shown().size() == 30,
+           10000);
+  model().part<RoleReview>().set_language_model(std::make_shared<FindingNothing>());
+  statistics().set_shown(true);
+  WAIT_FOR(window_->pane_area()->shown() == PaneArea::Shown::Statistics, 10000);
+  auto* fields = window_->pane_area()->statistics()->findChild<QPushButton*>("statsYourFields");
+  ASSERT_TRUE(fields);
+  fields->click();
+  RoleProposalSheet* sheet = window_->role_sheet();
+  WAIT_FOR(sheet->isVisible() && model().part<RoleReview>().proposals() &&
+               !model().part<RoleReview>().proposals()->working && sheet->search_button(),
+           10000);
+  EXPECT_EQ(sheet->search_button()->toolTip().toStdString(),
+            "Search, on this computer, for a field for what is left empty: nothing leaves this computer");
+  sheet->reject();
+  WAIT_FOR(!model().part<RoleReview>().proposals() && !sheet->isVisible(), 5000);
+}
+
 TEST_F(StatsViewTest, AClickOnAMonthChoosesItsCardsAndLeavesThePane) {
   WAIT_FOR(model().rows().source() && !model().rows().loading() && model().rows().shown().size() == 30,
            10000);
