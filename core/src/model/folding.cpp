@@ -283,7 +283,11 @@ void FoldingTables::fold_into(std::string_view text, std::string& out) const {
     if (static_cast<unsigned char>(text[i]) < 0x80) {
       if (!run.empty()) flush();
       const std::size_t end = utf8::skip_ascii(text, i);
-      for (std::size_t k = i; k < end; ++k) out.push_back(ascii_lower(text[k]));
+      const std::size_t at = out.size();
+      out.resize(at + end - i);
+      std::transform(text.begin() + static_cast<std::ptrdiff_t>(i),
+                     text.begin() + static_cast<std::ptrdiff_t>(end),
+                     out.begin() + static_cast<std::ptrdiff_t>(at), ascii_lower);
       start = out.size() - 1;
       state = text[end - 1] == '\0' ? State::NoBase : State::RomanBase;
       i = end;

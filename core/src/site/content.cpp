@@ -3,6 +3,8 @@
 
 #include "site/content.hpp"
 
+#include <algorithm>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -103,48 +105,6 @@ Result<SiteFamily> site_family(store::CollectionStore& store, model::schema::Fam
   return site;
 }
 
-// Fills the value slots of the shown cards from the stored values and elements.
-Result<void> read_values(store::CollectionStore& store, std::span<const SiteFamily> families,
-                         std::vector<SiteCard>& cards,
-                         const std::unordered_map<std::int64_t, std::size_t>& card_map) {
-  // Where each field's values go, and whether the field holds items (its type read once, not per row).
-  struct Place {
-    std::size_t family;
-    std::size_t field;
-    bool items;
-  };
-  std::unordered_map<std::int64_t, Place> fields;
-  for (std::size_t f = 0; f < families.size(); ++f) {
-    for (std::size_t i = 0; i < families[f].fields.size(); ++i) {
-      if (auto number = store.known_number(families[f].fields[i].id)) {
-        fields[*number] = {f, i, families[f].fields[i].has_items()};
-      }
-    }
-  }
-  // The slot of a row, when its card is shown and its field is one of the card's family and holds items
-  // or not as asked.
-  // The rows of a card mostly come together: its position is looked up once for them.
-  std::optional<std::int64_t> last_card;
-  SiteCard* last = nullptr;
-  auto locate = [&](std::int64_t card, std::int64_t field, bool items) -> json::Value* {
-    if (card != last_card) {
-      const auto c = card_map.find(card);
-      last_card = card;
-      last = c == card_map.end() ? nullptr : &cards[c->second];
-    }
-    const auto place = fields.find(field);
-    if (!last || place == fields.end() || last->family != place->second.family ||
-        place->second.items != items)
-      return nullptr;
-    return &last->values[place->second.field];
-  };
-  auto values = model::lists::each_value(
-      store, [&](std::int64_t card, std::int64_t field) { return locate(card, field, false); });
-  if (!values) return values;
-  return model::lists::each_item(
-      store, [&](std::int64_t card, std::int64_t field) { return locate(card, field, true); });
-}
-
 // Every folder holding a kept list, with its ancestors, in the base's folder order.
 std::vector<model::lists::ListFolder> shown_folders(std::vector<model::lists::ListFolder> folders,
                                                     std::span<const SiteList> lists) {
@@ -223,23 +183,24 @@ Result<void> make_families(store::CollectionStore& store, const settings::SiteCh
   return {};
 }
 
-// The shown cards in the order of the union, each with empty slots; their positions by card number.
-std::unordered_map<std::int64_t, std::size_t> make_cards(
-    store::CollectionStore& store, std::span<const std::optional<std::string>> card_families,
-    const platform_text::KeyedMap<std::size_t>& family_positions, Union& all, Content& content) {
-  std::unordered_map<std::int64_t, std::size_t> card_map;
-  card_map.reserve(all.ids.size());
+// The shown cards in the order of the union, each with empty slots; their numbers at the same positions.
+std::vector<std::int64_t> make_cards(store::CollectionStore& store,
+                                     std::span<const std::optional<std::string>> card_families,
+                                     const platform_text::KeyedMap<std::size_t>& family_positions, Union& all,
+                                     Content& content) {
+  std::vector<std::int64_t> numbers;
+  numbers.reserve(all.ids.size());
   content.cards.reserve(all.ids.size());
   for (std::size_t i = 0; i < all.ids.size(); ++i) {
     const std::size_t* family = card_families[i] ? family_positions.get(*card_families[i]) : nullptr;
     const auto number = store.known_number(all.ids[i]);
     if (!family || !number) continue;
     all.positions[i] = content.cards.size();
-    card_map.emplace(*number, content.cards.size());
+    numbers.push_back(*number);
     content.cards.push_back(
         {all.ids[i], std::vector<json::Value>(content.families[*family].fields.size()), {}, {}, *family});
   }
-  return card_map;
+  return numbers;
 }
 
 // Each chosen list with its view, order, groups, covers and titles; family lists without cards dropped, and
@@ -275,9 +236,9 @@ Result<void> make_lists(store::CollectionStore& store, Chosen& chosen,
   return {};
 }
 
-Result<Content> read_content(store::CollectionStore& store, const images::folder::ImageFolder& images,
-                             const settings::SiteChoices& choices, std::string_view today) {
-  if (auto refreshed = store.read_numbers(); !refreshed) return std::unexpected(std::move(refreshed.error()));
+Result<Content> read_content(store::CollectionStore& store, std::span<store::sqlite::Database> beside,
+                             const images::folder::ImageFolder& images, const settings::SiteChoices& choices,
+                             std::string_view today) {
   auto chosen = choose_lists(store, choices);
   if (!chosen) return std::unexpected(std::move(chosen.error()));
   // The live cards and the fields' schema serve every list.
@@ -293,13 +254,14 @@ Result<Content> read_content(store::CollectionStore& store, const images::folder
   if (auto made = make_families(store, choices, card_families, content, family_positions); !made) {
     return std::unexpected(std::move(made.error()));
   }
-  const auto card_map = make_cards(store, card_families, family_positions, all, content);
-  if (auto values = read_values(store, content.families, content.cards, card_map); !values) {
+  const auto numbers = make_cards(store, card_families, family_positions, all, content);
+  const std::uint64_t limit = model::field_limits::FieldLimits::embedded().read_bytes;
+  if (auto values = read_shown_values(store, beside, content.families, content.cards, numbers, limit);
+      !values) {
     return std::unexpected(std::move(values.error()));
   }
   ImagesFound found{images, content.images, content.missing_images, {}, {}};
-  show_values(content.families, content.cards, model::field_limits::FieldLimits::embedded().read_bytes,
-              found);
+  show_images(content.families, content.cards, limit, found);
   if (auto made = make_lists(store, *chosen, *list_ids, all, content); !made) {
     return std::unexpected(std::move(made.error()));
   }
@@ -307,6 +269,14 @@ Result<Content> read_content(store::CollectionStore& store, const images::folder
   if (!folders) return std::unexpected(std::move(folders.error()));
   content.folders = shown_folders(std::move(*folders), content.lists);
   return content;
+}
+
+// The connections that read the cards' values beside the store's own: none for a small base, where they
+// would not pay, and no more than the processors.
+std::size_t readers_beside(store::CollectionStore& store) {
+  constexpr std::size_t shared_from = 2'000;
+  if (!store.read_numbers() || store.known_numbers() < shared_from) return 0;
+  return std::min<std::size_t>(std::max(1U, std::thread::hardware_concurrency()), 4) - 1;
 }
 
 }  // namespace
@@ -320,10 +290,11 @@ ContentReport Content::report() const {
 
 Result<Content> read(store::CollectionStore& store, const images::folder::ImageFolder& images,
                      const settings::SiteChoices& choices, std::string_view today) {
-  if (auto begun = store.db().execute("BEGIN"); !begun) return std::unexpected(std::move(begun.error()));
-  auto content = read_content(store, images, choices, today);
+  auto beside = store.begin_read_beside(readers_beside(store));
+  if (!beside) return std::unexpected(std::move(beside.error()));
+  auto content = read_content(store, *beside, images, choices, today);
   // A failed COMMIT of a read changes nothing of what was read.
-  (void)store.db().execute("COMMIT");
+  store.end_read_beside();
   return content;
 }
 

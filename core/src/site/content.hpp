@@ -126,10 +126,28 @@ Shown shown_value(std::string_view type_name, json::Value value, std::uint64_t l
 // The same for a type already read; nothing for a type this version does not know.
 Shown shown_value(std::optional<model::schema::FieldType> type, json::Value value, std::uint64_t limit,
                   ImagesFound& found);
+// The same for a type other than an image or a gallery, which it never shows.
+Shown shown_plain(model::schema::FieldType type, json::Value value, std::uint64_t limit);
 // The text whole, or its first bytes up to `limit` on a character boundary, and whether it was cut.
 Shown cut_text(std::string_view text, std::uint64_t limit);
-// Turns every card's slots into shown values and sets its `cut` and `search`.
-void show_values(std::span<const SiteFamily> families, std::vector<SiteCard>& cards, std::uint64_t limit,
+// A web address as a link with its shown text, or the text trimmed and cut when it is no address.
+Shown shown_address(std::string_view text, std::uint64_t limit);
+
+// Fills the value slots of the cards from their stored values and elements, each card's number at the same
+// position in `numbers`: every value shown as `shown_plain` shows it but those of images and galleries, kept
+// as stored for `show_images`; then each card finished as `finish_card` does. The cards are read in parts of
+// their numbers at once, the first on the store's connection and each other on one of `beside`, all in one
+// read transaction of the same moment.
+store::sqlite::Result<void> read_shown_values(store::CollectionStore& store,
+                                              std::span<store::sqlite::Database> beside,
+                                              std::span<const SiteFamily> families,
+                                              std::vector<SiteCard>& cards,
+                                              std::span<const std::int64_t> numbers, std::uint64_t limit);
+// Puts the card's `cut` in order and sets its `search` from its shown values but images, `types` those of
+// its family's fields.
+void finish_card(std::span<const std::optional<model::schema::FieldType>> types, SiteCard& card);
+// Shows every card's images, in card order so that each is listed where it is first cited.
+void show_images(std::span<const SiteFamily> families, std::vector<SiteCard>& cards, std::uint64_t limit,
                  ImagesFound& found);
 
 // The list routines, called by `read` for each list after the values are shown.

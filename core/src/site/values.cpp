@@ -2,6 +2,7 @@
 // present in both sizes, loans reduced to three keys, web addresses with their link; nothing for a value
 // whose form does not fit its field's type. The stored value is never touched.
 
+#include <algorithm>
 #include <utility>
 
 #include "images/names.hpp"
@@ -52,11 +53,8 @@ json::Value shown_loan(const json::Value& loan) {
   return json::Value(std::move(kept));
 }
 
-Shown shown_address(const std::string& text, std::uint64_t limit) {
-  if (std::optional<std::string> link = model::web_address::link(text)) {
-    return {json::object({{"link", std::move(*link)}, {"text", model::web_address::shown(text)}})};
-  }
-  return cut_text(platform_text::trim_whitespace(text), limit);
+bool is_image(std::optional<FieldType> type) {
+  return type == FieldType::Image || type == FieldType::Gallery;
 }
 
 bool is_address(const json::Value& value) {
@@ -96,6 +94,20 @@ Shown shown_value(std::optional<FieldType> type, json::Value value, std::uint64_
   if (!type) return {};
   const std::string* text = value.as_string();
   switch (*type) {
+    case FieldType::Image:
+      if (text && images::is_name(*text) && found.keep(*text)) return {std::move(value)};
+      return {};
+    case FieldType::Gallery:
+      if (const json::Array* names = value.as_array()) return {shown_gallery(*names, found)};
+      return {};
+    default:
+      return shown_plain(*type, std::move(value), limit);
+  }
+}
+
+Shown shown_plain(FieldType type, json::Value value, std::uint64_t limit) {
+  const std::string* text = value.as_string();
+  switch (type) {
     case FieldType::Text:
     case FieldType::LongText:
     case FieldType::Choice:
@@ -117,63 +129,52 @@ Shown shown_value(std::optional<FieldType> type, json::Value value, std::uint64_
     case FieldType::Tags:
       if (const json::Array* tags = value.as_array()) return shown_tags(*tags, limit);
       return {};
-    case FieldType::Image:
-      if (text && images::is_name(*text) && found.keep(*text)) return {std::move(value)};
-      return {};
-    case FieldType::Gallery:
-      if (const json::Array* names = value.as_array()) return {shown_gallery(*names, found)};
-      return {};
     case FieldType::Loan:
       if (value.is_object()) return {shown_loan(value)};
       return {};
     case FieldType::Url:
       if (text) return shown_address(*text, limit);
       return {};
+    case FieldType::Image:
+    case FieldType::Gallery:
+      return {};
   }
   return {};
 }
 
-void show_values(std::span<const SiteFamily> families, std::vector<SiteCard>& cards, std::uint64_t limit,
-                 ImagesFound& found) {
-  // The type of each field of each family, read once.
-  std::vector<std::vector<std::optional<FieldType>>> kinds(families.size());
-  for (std::size_t f = 0; f < families.size(); ++f) {
-    for (const model::schema::Field& field : families[f].fields) kinds[f].push_back(field.kind());
+Shown shown_address(std::string_view text, std::uint64_t limit) {
+  if (std::optional<std::string> link = model::web_address::link(text)) {
+    return {json::object({{"link", std::move(*link)}, {"text", model::web_address::shown(text)}})};
   }
-  auto is_image = [](std::optional<FieldType> type) {
-    return type == FieldType::Image || type == FieldType::Gallery;
-  };
-  // Every value but the images, and the folded search text, depend on their card alone: on a few threads.
-  // Those values never reach `found`; images are never cut nor searched.
-  model::in_runs(cards.size(), 256, [&](std::size_t first, std::size_t last) {
-    std::string pieces;
-    for (std::size_t c = first; c < last; ++c) {
-      SiteCard& card = cards[c];
-      pieces.clear();
-      bool first_piece = true;
-      for (std::size_t i = 0; i < card.values.size(); ++i) {
-        const std::optional<FieldType> type = kinds[card.family][i];
-        if (is_image(type)) continue;
-        Shown shown = shown_value(type, std::exchange(card.values[i], nullptr), limit, found);
-        if (shown.cut) card.cut.push_back(i);
-        if (!shown.value.is_null() && type != FieldType::Checkbox) {
-          if (!first_piece) pieces += '\n';
-          first_piece = false;
-          pieces += is_address(shown.value) ? *shown.value.find("text")->as_string()
-                                            : model::schema::display_text(shown.value);
-        }
-        card.values[i] = std::move(shown.value);
-      }
-      card.search = model::folding::fold(pieces);
+  return cut_text(platform_text::trim_whitespace(text), limit);
+}
+
+void finish_card(std::span<const std::optional<FieldType>> types, SiteCard& card) {
+  std::ranges::sort(card.cut);
+  std::string pieces;
+  bool first = true;
+  for (std::size_t i = 0; i < card.values.size(); ++i) {
+    const json::Value& shown = card.values[i];
+    if (shown.is_null() || is_image(types[i]) || types[i] == FieldType::Checkbox) continue;
+    if (!first) pieces += '\n';
+    first = false;
+    pieces += is_address(shown) ? *shown.find("text")->as_string() : model::schema::display_text(shown);
+  }
+  card.search = model::folding::fold(pieces);
+}
+
+void show_images(std::span<const SiteFamily> families, std::vector<SiteCard>& cards, std::uint64_t limit,
+                 ImagesFound& found) {
+  std::vector<std::vector<std::pair<std::size_t, FieldType>>> images(families.size());
+  for (std::size_t f = 0; f < families.size(); ++f) {
+    for (std::size_t i = 0; i < families[f].fields.size(); ++i) {
+      const std::optional<FieldType> type = families[f].fields[i].kind();
+      if (is_image(type)) images[f].emplace_back(i, *type);
     }
-  });
-  // The images in card order, so that each is listed where it is first cited.
+  }
   for (SiteCard& card : cards) {
-    for (std::size_t i = 0; i < card.values.size(); ++i) {
-      const std::optional<FieldType> type = kinds[card.family][i];
-      if (is_image(type))
-        card.values[i] = shown_value(type, std::exchange(card.values[i], nullptr), limit, found).value;
-    }
+    for (const auto& [i, type] : images[card.family])
+      card.values[i] = shown_value(type, std::exchange(card.values[i], nullptr), limit, found).value;
   }
 }
 

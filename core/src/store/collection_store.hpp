@@ -117,6 +117,8 @@ class CollectionStore {
   // Empties the number maps and reloads them; after a rollback, which may take back numbers they hold.
   void forget_numbers();
   std::optional<std::int64_t> data_version() const { return data_version_; }
+  // How many identifiers the number maps know.
+  std::size_t known_numbers() const { return uuids_.size(); }
 
   // BEGIN IMMEDIATE, the work, COMMIT; on a failure ROLLBACK and the number maps forgotten, a failure of the
   // COMMIT itself marked `at_commit`. The work takes

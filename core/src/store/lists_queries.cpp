@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "model/tables.hpp"
-#include "store/lines.hpp"
 #include "store/schema_queries.hpp"
 #include "store/smart_list_cards.hpp"
 
@@ -132,36 +131,6 @@ Result<std::vector<std::pair<std::int64_t, std::string>>> live_cards(store::Coll
                                   });
   if (!read) return std::unexpected(std::move(read.error()));
   return live;
-}
-
-Result<void> each_value(store::CollectionStore& store, const ValueSlot& slot) {
-  return store.db().each_row_view("SELECT card, field, v, j FROM val", {},
-                                  [&](const store::sqlite::RowView& row) -> Result<void> {
-                                    const auto card = row.integer(0);
-                                    const auto field = row.integer(1);
-                                    json::Value* into = card && field ? slot(*card, *field) : nullptr;
-                                    if (!into) return {};
-                                    *into = store::value_of(row, 2, 3);
-                                    return {};
-                                  });
-}
-
-Result<void> each_item(store::CollectionStore& store, const ValueSlot& slot) {
-  return store.db().each_row_view("SELECT card, field, text FROM item ORDER BY card, field, rank", {},
-                                  [&](const store::sqlite::RowView& row) -> Result<void> {
-                                    const auto card = row.integer(0);
-                                    const auto field = row.integer(1);
-                                    json::Value* into = card && field ? slot(*card, *field) : nullptr;
-                                    if (!into) return {};
-                                    const auto text = row.text(2);
-                                    if (!text) return {};
-                                    if (json::Array* elements = into->as_array()) {
-                                      elements->emplace_back(*text);
-                                    } else {
-                                      *into = json::array({std::string(*text)});
-                                    }
-                                    return {};
-                                  });
 }
 
 Result<ListsReading> lists_reading(store::CollectionStore& store) {

@@ -10,7 +10,6 @@
 // give 0, nothing or an empty answer.
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,15 +50,6 @@ Result<std::optional<model::layout::CardLayout>> layout(store::CollectionStore& 
 // The cards out of the trash whose family has an identifier: each card's number and its family's id, in
 // row order.
 Result<std::vector<std::pair<std::int64_t, std::string>>> live_cards(store::CollectionStore& store);
-
-// Every stored value of every card (a JSON text read as its value) put into the slot `slot` gives for its
-// card and field, in no particular order. The slot is asked before the value is read: a row given no slot
-// costs no reading. Rows whose card or field is not a number are passed over.
-using ValueSlot = std::function<json::Value*(std::int64_t card, std::int64_t field)>;
-Result<void> each_value(store::CollectionStore& store, const ValueSlot& slot);
-// Every element of a tags or gallery field that is a text, by card, field and rank, appended to the slot
-// `slot` gives for its card and field (none passes the row over): the slot's array, else a new one.
-Result<void> each_item(store::CollectionStore& store, const ValueSlot& slot);
 
 // The cards out of the trash that the list shows: a simple list's members by rank, a smart list's cards of
 // its families that pass its conditions (`today` a day text for those on dates), in card order. A

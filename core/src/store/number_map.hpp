@@ -26,6 +26,8 @@ class NumberMap {
   std::optional<std::string_view> text(std::int64_t number) const;
   // Enters the pair. A text entered before takes the new number; the number it had still gives it.
   void insert(std::string_view text, std::int64_t number);
+  // How many texts have a number.
+  std::size_t size() const { return entries_.size(); }
 
  private:
   struct Entry {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "json/json.hpp"
+#include "model/field_limits.hpp"
 #include "model/folding.hpp"
 #include "model/web_address.hpp"
 #include "site/site_fixture.hpp"
@@ -295,6 +299,167 @@ TEST_F(SiteContent, AFailedReadGivesTheStoresError) {
   ASSERT_FALSE(content);
   EXPECT_FALSE(content.error().message.empty());
   EXPECT_FALSE(store().db().in_transaction());
+}
+
+// A base large enough to be read in parts on several connections at once, with every kind of field and
+// cells that fit their field or not: the values shown are those its lines show, field by field.
+class ValuesReadAtOnce : public testing::SiteTest {
+ protected:
+  static constexpr int card_count = 3000;
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 15> fields{
+      {{"text", "text"},
+       {"long", "longText"},
+       {"choice", "choice"},
+       {"tags", "tags"},
+       {"number", "number"},
+       {"price", "price"},
+       {"date", "date"},
+       {"moment", "dateTime"},
+       {"done", "checkbox"},
+       {"stars", "stars"},
+       {"cover", "image"},
+       {"gallery", "gallery"},
+       {"loan", "loan"},
+       {"url", "url"},
+       {"odd", "unknown"}}};
+
+  void write_cards() {
+    FixtureBase lines;
+    lines.family("A", "Books", 1).family("B", "Films", 2).field("name", "B", "Name", "text", 1);
+    for (std::size_t i = 0; i < fields.size(); ++i)
+      lines.field(fields[i].first, "A", fields[i].first, fields[i].second, static_cast<double>(i));
+    const std::string long_text = std::string(99999, 'x') + "\xc3\xa9 and more";
+    for (int k = 0; k < card_count; ++k) {
+      const std::string id = "c" + std::to_string(k);
+      const std::string n = std::to_string(k);
+      if (k % 10 == 9) {
+        lines.card(id, "B")
+            .value(id, "name", R"("Film )" + n + R"(")")
+            .value(id, "text", R"("other family")");
+        ++shown;
+        continue;
+      }
+      lines.card(id, "A", std::nullopt,
+                 k % 97 == 0 ? std::optional<std::string_view>("2026-01-01T00:00:00.000Z") : std::nullopt);
+      shown += k % 97 == 0 ? 0 : 1;
+      lines
+          .value(id, "text",
+                 k % 5 == 0 ? "3"
+                 : k == 1   ? json::canonical(json::Value(long_text))
+                            : R"("Titre é )" + n + R"(")")
+          .value(id, "long", R"("Texte\nlong )" + n + R"(")")
+          .value(id, "number", k % 11 == 0 ? R"("12")" : n)
+          .value(id, "price", std::to_string(k / 4.0))
+          .value(id, "date", R"("2024-01-0)" + std::to_string(1 + k % 9) + R"(")")
+          .value(id, "moment", R"("2024-01-01T10:00:00.000Z")")
+          .value(id, "done", k % 2 ? "true" : R"("true")")
+          .value(id, "stars", std::to_string(k % 6))
+          .value(id, "cover", '"' + testing::image_name(k % 3 ? 'a' : 'b') + '"')
+          .value(id, "loan", k % 5 == 0 ? R"({"borrower":"Ann","x":1})" : R"("lent")")
+          .value(id, "url", k % 2 ? R"(" https://example.org/)" + n + R"( ")" : R"("not an address")")
+          .value(id, "odd", R"("x")");
+      if (k % 3 == 0) lines.value(id, "choice", R"("Roman")");
+      if (k % 7 == 0) lines.value(id, "tags", R"("ignored")");
+      if (k % 9 == 0) lines.item(id, "text", "p1", "stray", 1);
+      // Ranks out of the keys' order, equal ones, a missing one, and a text past the read limit.
+      lines.item(id, "tags", "p1", "tag " + std::to_string(k % 13), 3)
+          .item(id, "tags", "p2", k == 2 ? long_text : "commun", k % 4 == 0 ? 3 : 1)
+          .item(id, "tags", "p3", "tag " + std::to_string(k % 7),
+                k % 6 == 0 ? std::nullopt : std::optional(2.0))
+          .item(id, "gallery", "p1", testing::image_name(k % 2 ? 'a' : 'b'), 2)
+          .item(id, "gallery", "p2", "not an image name", 1);
+    }
+    ASSERT_TRUE(lines.write(store()));
+    add_image(testing::image_name('a'));
+  }
+
+  // Each shown card as its lines show it: each field's value line, or its element lines in the order of
+  // their ranks (none first, equal ones by key), shown by the general value routines.
+  std::vector<SiteCard> from_lines(const Content& content, ImagesFound& found) {
+    auto state = store().all_lines();
+    EXPECT_TRUE(state);
+    std::map<std::pair<std::string, std::string>, json::Value> values;
+    for (const auto& [id, line] : *state->table("values"))
+      values[{*json::field(*line, "cardId")->as_string(), *json::field(*line, "fieldId")->as_string()}] =
+          *json::field(*line, "value");
+    using Element = std::tuple<std::optional<double>, std::string, std::string>;
+    std::map<std::pair<std::string, std::string>, std::vector<Element>> elements;
+    for (const auto& [id, line] : *state->table("items")) {
+      const json::Value* rank = json::field(*line, "rank");
+      elements[{*json::field(*line, "cardId")->as_string(), *json::field(*line, "fieldId")->as_string()}]
+          .emplace_back(rank ? rank->as_double() : std::nullopt, std::string(id),
+                        *json::field(*line, "text")->as_string());
+    }
+    const std::uint64_t limit = model::field_limits::FieldLimits::embedded().read_bytes;
+    std::vector<SiteCard> cards;
+    for (const SiteCard& read : content.cards) {
+      const SiteFamily& family = content.families[read.family];
+      SiteCard card{read.id, {}, {}, {}, read.family};
+      std::vector<std::optional<model::schema::FieldType>> types;
+      for (const model::schema::Field& field : family.fields) {
+        types.push_back(field.kind());
+        json::Value value;
+        if (field.has_items()) {
+          auto found_elements = elements[{read.id, field.id}];
+          std::ranges::sort(found_elements);
+          json::Array texts;
+          for (const auto& [rank, key, text] : found_elements) texts.emplace_back(text);
+          if (!texts.empty()) value = json::Value(std::move(texts));
+        } else if (const auto stored = values.find({read.id, field.id}); stored != values.end()) {
+          value = stored->second;
+        }
+        Shown shown = shown_value(field.kind(), std::move(value), limit, found);
+        if (shown.cut) card.cut.push_back(card.values.size());
+        card.values.push_back(std::move(shown.value));
+      }
+      finish_card(types, card);
+      cards.push_back(std::move(card));
+    }
+    return cards;
+  }
+
+  // The cards out of the trash.
+  std::size_t shown = 0;
+};
+
+TEST_F(ValuesReadAtOnce, ShowWhatTheLinesShow) {
+  write_cards();
+  settings::SiteChoices choices = everything();
+  for (const auto& [id, type] : fields) choices.included.emplace_back(id);
+  const Content content = read(choices);
+  ASSERT_EQ(content.cards.size(), shown);
+
+  Content expected;
+  ImagesFound found{images(), expected.images, expected.missing_images, {}, {}};
+  const std::vector<SiteCard> cards = from_lines(content, found);
+  int differing = 0;
+  for (std::size_t c = 0; c < cards.size() && differing < 3; ++c) {
+    const SiteCard& read = content.cards[c];
+    const bool same = json::canonical(json::Value(json::Array(read.values))) ==
+                          json::canonical(json::Value(json::Array(cards[c].values))) &&
+                      read.cut == cards[c].cut && read.search == cards[c].search;
+    EXPECT_TRUE(same) << read.id;
+    differing += same ? 0 : 1;
+  }
+  EXPECT_EQ(content.images, expected.images);
+  EXPECT_EQ(content.missing_images, expected.missing_images);
+  // The long text and the long element are cut.
+  ASSERT_EQ(content.cards[0].id, "c1");
+  EXPECT_EQ(content.cards[0].cut, (std::vector<std::uint64_t>{0}));
+  EXPECT_EQ(content.cards[1].cut, (std::vector<std::uint64_t>{3}));
+}
+
+TEST_F(ValuesReadAtOnce, AFailedPartGivesTheStoresErrorAndEndsEveryRead) {
+  write_cards();
+  spoil_reads("item", {"card", "field", "fp", "text", "rank", "extra", "at", "by"}, "text",
+              "card = (SELECT max(card) FROM spoiled_item)");
+  auto folder = images();
+  auto content = content::read(store(), folder, everything(), "2026-05-01");
+  ASSERT_FALSE(content);
+  EXPECT_FALSE(content.error().message.empty());
+  EXPECT_FALSE(store().db().in_transaction());
+  // Nothing holds the base: a writer gets it at once.
+  EXPECT_TRUE(store().db().execute("BEGIN IMMEDIATE; COMMIT"));
 }
 
 TEST(SiteListFirsts, CoversAndTitlesOfTheFirstCardsThatHaveOne) {
