@@ -28,7 +28,8 @@ are tested with).
 import pathlib
 import re
 import sys
-import tempfile
+
+import checker_self_test
 
 # The order of the core's modules, bottom to top. A new module is added here, at its place.
 MODULES = [
@@ -344,28 +345,16 @@ def make_fixture(root: pathlib.Path) -> None:
 
 
 def self_test() -> int:
-    failed = 0
-    with tempfile.TemporaryDirectory() as folder:
-        make_fixture(pathlib.Path(folder))
-        if faults(pathlib.Path(folder)):
-            print(f"self-test: the fixture alone has faults: {faults(pathlib.Path(folder))}")
-            failed += 1
-    for name, (path, text, expected) in SELF_TEST_CASES.items():
-        with tempfile.TemporaryDirectory() as folder:
-            root = pathlib.Path(folder)
-            make_fixture(root)
-            (root / path).parent.mkdir(parents=True, exist_ok=True)
-            (root / path).write_text(text)
-            found = faults(root)
-            if not any(expected in line for line in found):
-                print(f"self-test: {name} was not found: {found}")
-                failed += 1
-            if name == "a missing link":
-                (root / path).write_text('#include "json/b.hpp"\n')
-                if faults(root):
-                    print(f"self-test: an include through a linked module was refused: {faults(root)}")
-                    failed += 1
-    return 1 if failed else 0
+    def through_a_linked_module(name: str, root: pathlib.Path, path: str) -> int:
+        if name != "a missing link":
+            return 0
+        (root / path).write_text('#include "json/b.hpp"\n')
+        if faults(root):
+            print(f"self-test: an include through a linked module was refused: {faults(root)}")
+            return 1
+        return 0
+
+    return checker_self_test.run(faults, make_fixture, SELF_TEST_CASES, through_a_linked_module)
 
 
 def main(arguments: list) -> int:

@@ -17,7 +17,8 @@ import json
 import pathlib
 import re
 import sys
-import tempfile
+
+import checker_self_test
 
 TABLES = ["shared/strings/en.json", "shared/strings/fr.json"]
 # The sources that look texts up: the application, its services, and the core's own CSV words.
@@ -160,23 +161,7 @@ def make_fixture(root: pathlib.Path) -> None:
 
 
 def self_test() -> int:
-    failed = 0
-    with tempfile.TemporaryDirectory() as folder:
-        make_fixture(pathlib.Path(folder))
-        if faults(pathlib.Path(folder)):
-            print(f"self-test: the fixture alone has faults: {faults(pathlib.Path(folder))}")
-            failed += 1
-    for name, (path, text, expected) in SELF_TEST_CASES.items():
-        with tempfile.TemporaryDirectory() as folder:
-            root = pathlib.Path(folder)
-            make_fixture(root)
-            (root / path).parent.mkdir(parents=True, exist_ok=True)
-            (root / path).write_text(text, encoding="utf-8")
-            found = faults(root)
-            if not any(expected in line for line in found):
-                print(f"self-test: {name} was not found: {found}")
-                failed += 1
-    return 1 if failed else 0
+    return checker_self_test.run(faults, make_fixture, SELF_TEST_CASES)
 
 
 def main(arguments: list) -> int:
