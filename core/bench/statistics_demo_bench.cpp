@@ -117,13 +117,7 @@ void BM_DemoStatistics(benchmark::State& state) {
   memory.report(state);
   note_load(state);
 }
-BENCHMARK(BM_DemoStatistics)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(300'000)
-    ->ArgName("cards")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_DemoStatistics)->Apply(quillex::bench::demo_sizes);
 
 void BM_DemoStatisticsFloor(benchmark::State& state) {
   const Request& r = request(state.range(0));
@@ -180,13 +174,7 @@ void BM_DemoStatisticsFloor(benchmark::State& state) {
   }
   note_load(state);
 }
-BENCHMARK(BM_DemoStatisticsFloor)
-    ->Arg(10'000)
-    ->Arg(100'000)
-    ->Arg(300'000)
-    ->ArgName("cards")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(BM_DemoStatisticsFloor)->Apply(quillex::bench::demo_sizes);
 
 }  // namespace
 }  // namespace statistics_demo_bench
