@@ -5,6 +5,7 @@
 #include "Quillex5/model/card/card_source.hpp"
 #include "Quillex5/model/card/loans.hpp"
 #include "Quillex5/model/card/multi_field.hpp"
+#include "Quillex5/model/window/window_work.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 
 namespace quillex::app::testing {
@@ -107,6 +108,78 @@ TEST_F(MultiCardTest, AFieldSetOnFiveHundredCardsIsOneStepThatUndoesExactly) {
     EXPECT_EQ(content.values, before.at(card).values) << card;
     EXPECT_EQ(content.items, before.at(card).items) << card;
   }
+}
+
+// Where nothing else of the rows can change with an edit, only its cells are read back: the rows as read
+// and their search keys are then those a whole reading of the source gives, on most cards and on a few; a
+// smart list whose cards follow the edited field is read again whole.
+TEST_F(MultiCardTest, AnEditsCellsReadBackGiveTheRowsOfAWholeReading) {
+  open(demo("demo", 520));
+  const auto same_as_a_whole_reading = [&] {
+    core_services::CollectionStore store(model->context().collection_file("demo"), false);
+    const SourceContent whole =
+        SourceContent::read(store, *model->rows().source(), model->collection().families(),
+                            model->collection().lists(), today_key(scheduler->now()), library->currency());
+    EXPECT_TRUE(whole.rows == model->rows().all());
+    const SearchKeys& keys = model->rows().search_keys();
+    ASSERT_EQ(keys.size(), whole.rows.size());
+    for (std::size_t i = 0; i < whole.rows.size(); ++i)
+      EXPECT_EQ(keys[i].text(), SearchKeys::key_of(whole.rows[i].cells).text()) << i;
+  };
+  const auto apply = [&](const std::vector<std::string>& ids, const std::function<void(MultiEdit&)>& change,
+                         bool cells_alone) {
+    model->set_selected_cards(std::set<std::string>(ids.begin(), ids.end()));
+    model->part<CardCommands>().start_multi_edit();
+    scheduler->run_until_idle();
+    model->chosen().change_multi_edit(change);
+    EXPECT_EQ(model->part<CardCommands>()
+                  .edited_cells(model->chosen().multi_edit().fields(), ids.size())
+                  .has_value(),
+              cells_alone);
+    model->part<CardCommands>().apply_multi_edit();
+    scheduler->run_until_idle();
+    ASSERT_FALSE(model->chosen().multi_edit_failure());
+    same_as_a_whole_reading();
+  };
+
+  const std::vector<std::string> all = shown_ids();
+  const std::vector<std::string> most(all.begin(), all.begin() + 400),
+      few(all.begin() + 100, all.begin() + 120);
+  std::optional<Field> text;
+  for (const auto& [family, shown] : model->rows().row_columns().fields) {
+    for (const auto& field : shown) {
+      if (!field) continue;
+      if (!text && field->type_name == "text") text = field;
+      for (const auto& ids : {most, few}) {
+        apply(
+            ids,
+            [&](MultiEdit& edit) {
+              if (field->has_items())
+                multi_field::add_tag(edit, *field, "added " + std::to_string(ids.size()));
+              else if (field->type_name == "price" || field->type_name == "number")
+                edit.values[field->id] = JSONValue(12.5 + static_cast<double>(ids.size()));
+              else if (field->type_name == "text")
+                edit.values[field->id] = JSONValue("Attic " + std::to_string(ids.size()));
+            },
+            true);
+      }
+    }
+  }
+  ASSERT_TRUE(text);
+
+  CardList list = model->collection().new_list(model::lists::ListKind::Smart);
+  list.name = "Attic";
+  list.conditions = {{text->id, "is", json::Value("Attic 20"), std::nullopt}};
+  model->lists().save_list(list, std::nullopt, false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(model->collection().lists().size(), 1u);
+  model->set_sidebar_selection(SidebarItem{SidebarKind::List, model->collection().lists().front().id});
+  scheduler->run_until_idle();
+  ASSERT_EQ(model->rows().all().size(), few.size());
+  const std::vector<std::string> leaving(few.begin(), few.begin() + 5);
+  apply(
+      leaving, [&](MultiEdit& edit) { edit.values[text->id] = JSONValue("Cellar"); }, false);
+  EXPECT_EQ(model->rows().all().size(), few.size() - leaving.size());
 }
 
 TEST_F(MultiCardTest, TheSummaryShowsTheFamilyAndTagsChangeKeepEachCardsOthers) {

@@ -27,6 +27,7 @@ std::shared_ptr<CardCommands> CardCommands::of(const std::shared_ptr<AppModel>& 
 }
 
 void CardCommands::collection_closed() {
+  edit_store_.reset();
   if (!floating_card_) return;
   floating_card_.reset();
   notices_.note(CardCommandsChange::Floating);
@@ -38,6 +39,7 @@ void CardCommands::collection_reread() {
 }
 
 void CardCommands::store_reopening() {
+  edit_store_.reset();
   in_pane_.emplace(pane_card_->card_values(), pane_card_->card_items());
   in_panel_.reset();
   if (floating_card_) in_panel_.emplace(floating_card_->card_values(), floating_card_->card_items());
@@ -182,6 +184,14 @@ void CardCommands::summarize_chosen() {
   });
 }
 
+std::optional<EditedCells> CardCommands::edited_cells(const std::set<std::string>& fields,
+                                                      std::size_t cards) const {
+  const SourceRows& rows = model_.rows();
+  if (!rows.source()) return std::nullopt;
+  return EditedCells::of(*rows.source(), model_.current_list(), rows.row_columns(), fields,
+                         model_.context().library->currency(), 2 * cards > rows.all().size());
+}
+
 void CardCommands::apply_multi_edit() {
   ChosenCards& chosen = model_.chosen();
   const MultiEdit edit = chosen.multi_edit();
@@ -196,15 +206,36 @@ void CardCommands::apply_multi_edit() {
   model_.sheets().set_busy(true);
   chosen.set_multi_edit_failure(std::nullopt);
   model_.writing().set_status(phrases::status_editing(count));
+  if (!edit_store_ || edit_store_->path() != path) edit_store_ = std::make_shared<KeptStore>(path);
+  // The rows as read change only in the edited cells, where the plan says so: those are read after the
+  // write on the connection that wrote them, whose pages and numbers are at hand.
+  auto edited = edited_cells(edit.fields(), cards.size());
+  struct Tried {
+    Outcome<Writing::Attempt> attempt;
+    std::optional<std::vector<CardRow>> cells;
+  };
   hand_off(
       model_.context().scheduling, model_.weak_from_this(), new_task(),
-      [edit, cards, path, at, device] {
-        return attempt([&] {
+      [edit, cards, chosen_cards = chosen.selected(), store = edit_store_, at, device, edited] {
+        std::optional<std::vector<CardRow>> cells;
+        auto tried = attempt([&] {
           return Writing::write_once(
-              [&] { return CollectionStore(path, true).edit_cards(edit, cards, at, device); }, at);
+              [&] {
+                return store->with([&](CollectionStore& kept) {
+                  auto written = kept.edit_cards(edit, cards, at, device);
+                  if (written && edited) {
+                    if (auto read = attempt([&] { return edited->read(kept, chosen_cards); }))
+                      cells = std::move(*read);
+                  }
+                  return written;
+                });
+              },
+              at);
         });
+        return Tried{std::move(tried), std::move(cells)};
       },
-      [this, collection, count](Outcome<Writing::Attempt> attempt) {
+      [this, collection, count, edited](Tried tried) {
+        Outcome<Writing::Attempt>& attempt = tried.attempt;
         const auto held = model_.hold_parts();
         Writing& writing = model_.writing();
         ChosenCards& chosen = model_.chosen();
@@ -223,7 +254,7 @@ void CardCommands::apply_multi_edit() {
           chosen.change_multi_edit([](MultiEdit& pending) { pending = MultiEdit{}; });
           chosen.set_multi_editing(false);
           writing.set_status(phrases::status_edited(count));
-          model_.refresh_content(false);
+          model_.refresh_edited(edited, tried.cells);
           if (floating_card_) floating_card_->reload(true);
         }
         model_.sheets().set_busy(false);

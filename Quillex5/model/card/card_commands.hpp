@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "Quillex5/model/card/kept_store.hpp"
 #include "Quillex5/model/window/app_model.hpp"
 
 namespace quillex::app {
@@ -89,6 +90,9 @@ class CardCommands final : public NoticedPart<CardCommandsChange> {
   // Writes the pending edit to all the chosen cards in one transaction off the main thread as one undo step,
   // or says why not on the status line and under the editor.
   void apply_multi_edit();
+  // What an edit of these fields on so many cards changes in the rows as read, when only their cells can
+  // change: none when the source must be read again whole.
+  std::optional<EditedCells> edited_cells(const std::set<std::string>& fields, std::size_t cards) const;
   // Drops the pending edit and closes the editor.
   void cancel_multi_edit();
   // Lends the cards, as one undo step reported on the status line.
@@ -109,6 +113,8 @@ class CardCommands final : public NoticedPart<CardCommandsChange> {
   // What the pane's and the panel's cards held before the store was opened again.
   std::optional<std::pair<CardValues, CardItems>> in_pane_;
   std::optional<std::pair<CardValues, CardItems>> in_panel_;
+  // The store the edits of several cards write through, kept from one to the next.
+  std::shared_ptr<KeptStore> edit_store_;
 };
 
 }  // namespace quillex::app

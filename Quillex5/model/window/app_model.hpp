@@ -120,6 +120,10 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // Applies a new reading of a source to every part it fills, each told once.
   void apply_content(SourceContent content, std::int64_t started);
   void refresh_content(bool take_stored_sort);
+  // Takes the edited cells read after the edit into the rows as read; reads the source again whole when
+  // there is no plan, no cells were read, or the source or its columns changed since the plan.
+  void refresh_edited(const std::optional<EditedCells>& edited,
+                      const std::optional<std::vector<CardRow>>& rows);
   // Reads what the window shows again after its collection changed under it.
   void reread();
   void report_card_count();

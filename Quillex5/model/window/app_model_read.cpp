@@ -152,6 +152,17 @@ void AppModel::refresh_content(bool take_stored_sort) {
       });
 }
 
+void AppModel::refresh_edited(const std::optional<EditedCells>& edited,
+                              const std::optional<std::vector<CardRow>>& rows) {
+  if (!edited || !rows || rows_.source() != edited->source || rows_.row_columns() != edited->columns)
+    return refresh_content(false);
+  const auto held = hold_parts();
+  if (!edited->changed.empty()) rows_.replace_cells(*rows, edited->changed);
+  groups_.forget_texts();
+  showing_.show_rows(Milliseconds(0));
+  pane_groups::load_group_texts(*this);
+}
+
 void AppModel::reread() {
   const auto held = hold_parts();
   leave_erased_cards();

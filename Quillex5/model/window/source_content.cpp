@@ -230,6 +230,33 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
   return content;
 }
 
+std::optional<EditedCells> EditedCells::of(const Source& source, const std::optional<CardList>& list,
+                                           const RowColumns& columns, const std::set<std::string>& fields,
+                                           std::string currency, bool most) {
+  const bool fixed_cards =
+      source.kind == SourceKind::Family || source.kind == SourceKind::All ||
+      (source.kind == SourceKind::List && list && list->kind == model::lists::ListKind::Simple);
+  if (!fixed_cards || columns.several_families || columns.fields.size() != 1) return std::nullopt;
+  const auto& [family, shown] = *columns.fields.begin();
+  if (const auto image = columns.images.find(family);
+      image != columns.images.end() && fields.contains(image->second.id))
+    return std::nullopt;
+  const bool family_cards = source.kind == SourceKind::Family || source.kind == SourceKind::All;
+  EditedCells edited{source, columns, family, {}, {}, std::move(currency), family_cards && most};
+  for (const auto& field : shown) {
+    if (field && fields.contains(field->id)) edited.changed.push_back(edited.asked.size());
+    edited.asked.push_back(field && fields.contains(field->id) ? field : std::nullopt);
+  }
+  return edited;
+}
+
+std::vector<CardRow> EditedCells::read(CollectionStore& store, const std::set<std::string>& cards) const {
+  if (changed.empty()) return {};
+  const auto price = [this](double amount) { return card_display::format_price(amount, currency, false); };
+  return store.rows(family, asked, whole_family ? std::nullopt : std::optional(cards), false, std::nullopt,
+                    std::nullopt, price);
+}
+
 CollectionReading read_collection(const std::string& path, const std::string& today,
                                   const std::string& currency) {
   CollectionReading reading;

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,37 @@ struct SourceContent {
   static SourceContent read(CollectionStore& store, const Source& source, const std::vector<Family>& families,
                             const std::vector<CardList>& lists, const std::string& today,
                             const std::string& currency);
+};
+
+// What an edit of some fields on some cards changes in the rows as read, when nothing else of them can
+// change with it: the cells of the columns that show those fields, for a source of one family whose cards do
+// not hang on their values (not a smart list, nor the trash) and whose thumbnail the edit leaves alone.
+//
+//   const auto edited = EditedCells::of(source, list, columns, edit.fields(), currency);   // main thread
+//   store.edit_cards(edit, cards, at, device);
+//   const auto rows = edited->read(store, cards);                      // the same store, after the write
+struct EditedCells {
+  Source source;
+  // The row columns the plan was made for.
+  RowColumns columns;
+  std::string family;
+  // Per column, its field when the edit changes it.
+  std::vector<std::optional<Field>> asked;
+  // The positions of the columns asked.
+  std::vector<std::size_t> changed;
+  std::string currency;
+  // The source holds the family's cards and the edit most of them: the family's column is read whole,
+  // which costs less than finding the cards one by one.
+  bool whole_family = false;
+
+  // None when the source must be read again whole. `most` tells that the edited cards are more than half of
+  // the rows as read.
+  static std::optional<EditedCells> of(const Source& source, const std::optional<CardList>& list,
+                                       const RowColumns& columns, const std::set<std::string>& fields,
+                                       std::string currency, bool most);
+  // The rows of the cards with their cells of the columns asked (the others empty), as the source's reading
+  // makes them; throws the store's first failure.
+  std::vector<CardRow> read(CollectionStore& store, const std::set<std::string>& cards) const;
 };
 
 // What opening a collection reads in the background; reading a source fills only `content`.

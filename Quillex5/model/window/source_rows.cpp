@@ -4,6 +4,8 @@
 #include "Quillex5/model/window/source_rows.hpp"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace quillex::app {
@@ -196,6 +198,30 @@ void SourceRows::update_cells(const std::string& card, std::vector<std::string> 
   std::vector<CardRow> rows = shown_.copied();
   rows[static_cast<std::size_t>(at - shown_.begin())].cells = std::move(cells);
   set_shown(std::move(rows));
+}
+
+void SourceRows::replace_cells(const std::vector<CardRow>& rows, const std::vector<std::size_t>& columns) {
+  std::unordered_map<std::string_view, const CardRow*> by_card;
+  for (const CardRow& row : rows) by_card.emplace(row.id, &row);
+  std::vector<std::size_t> changed;
+  edit_rows(
+      [&](std::vector<CardRow>& read) {
+        for (std::size_t i = 0; i < read.size(); ++i) {
+          const auto found = by_card.find(read[i].id);
+          if (found == by_card.end()) continue;
+          bool differs = false;
+          for (const std::size_t c : columns) {
+            if (c >= read[i].cells.size() || c >= found->second->cells.size()) continue;
+            differs = differs || read[i].cells[c] != found->second->cells[c];
+            read[i].cells[c] = found->second->cells[c];
+          }
+          if (differs) changed.push_back(i);
+        }
+      },
+      [&](std::vector<SearchText>& keys) {
+        for (const std::size_t i : changed) keys[i] = SearchKeys::key_of(all_[i].cells);
+      });
+  notices_.note(RowsChange::Read);
 }
 
 void SourceRows::set_image(const std::string& card, const std::optional<std::string>& image) {

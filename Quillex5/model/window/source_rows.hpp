@@ -123,6 +123,9 @@ class SourceRows final : public NoticedPart<RowsChange> {
   void update_cells(const std::string& card, std::vector<std::string> cells);
   // The card's thumbnail; none takes it away.
   void set_image(const std::string& card, const std::optional<std::string>& image);
+  // The cells at `columns` of the cards' rows as those rows have them, in the rows as read and their search
+  // keys; the rows shown are worked out again by the caller.
+  void replace_cells(const std::vector<CardRow>& rows, const std::vector<std::size_t>& columns);
   // Takes the cards' rows out of the rows as read.
   void remove_cards(const std::set<std::string>& cards);
 
