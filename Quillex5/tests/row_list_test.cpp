@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -139,6 +141,50 @@ TEST(RowListTest, ASearchOfRowsSortedBeforeKeepsTheirOrder) {
         };
         EXPECT_EQ(shown(sorted_by(rows, sort, by_creation, created)), shown(std::nullopt));
       }
+}
+
+// Rows ordered by their groups, the groups made on the way handed to the panes: the rows are those of the
+// groups made over the rows sorted, each at its first group, and the groups handed on are those made over the
+// rows shown; a card in two groups can open a group under another text when it comes first there.
+TEST(RowListTest, GroupedRowsAndTheirGroupsAreThoseOfTheGroupingOfTheRows) {
+  const RowList rows(shelf());
+  const std::map<std::string, std::vector<std::string>> tags = {
+      {"a", {"rock"}},          {"b", {"Jazz", "Rock"}}, {"c", {"  ", "jazz", "JAZZ"}}, {"d", {}},
+      {"e", {"Rock", "blues"}}, {"f", {"Blues"}},        {"h", {"rock", "Jazz"}},       {"i", {"Folk"}}};
+  const std::map<std::string, std::string> images = {{"b", "img-b"}, {"c", "img-c"}, {"h", "img-h"}};
+  for (const bool in_two_groups : {true, false})
+    for (const std::optional<ColumnSort> sort :
+         {std::optional<ColumnSort>(), std::optional(ColumnSort{0, true}),
+          std::optional(ColumnSort{0, false})}) {
+      SCOPED_TRACE(std::to_string(sort ? sort->column : -1) + (sort && !sort->ascending ? " down" : "") +
+                   (in_two_groups ? " tags" : " one text"));
+      auto texts = std::make_shared<Grouping::CardTexts>();
+      for (const auto& [card, own] : tags) {
+        std::vector<Grouping::Text> card_texts;
+        for (const std::string& text : own)
+          if (in_two_groups || card_texts.empty()) card_texts.emplace_back(text);
+        texts->insert(card, std::move(card_texts));
+      }
+      Grouping::CardImages by_card;
+      for (const auto& [card, image] : images) by_card.insert(card, image);
+      std::vector<std::string> sorted;
+      for (const CardRow& each : sort ? sorted_by(rows, *sort, false, {}) : rows) sorted.push_back(each.id);
+
+      RowsRequest request;
+      request.rows = rows;
+      request.sort = sort;
+      request.group_texts = texts;
+      request.group_images = images;
+      request.no_value = "(none)";
+      std::optional<OrderedGroups> made;
+      std::vector<std::string> shown;
+      for (const CardRow& each : filter_and_sort(std::move(request), &made)) shown.push_back(each.id);
+
+      EXPECT_EQ(shown, Grouping::cards_once(Grouping::groups(sorted, *texts, by_card, "(none)")));
+      ASSERT_TRUE(made);
+      EXPECT_EQ(made->groups, Grouping::groups(shown, *texts, by_card, "(none)"));
+      EXPECT_EQ(made->texts, texts);
+    }
 }
 
 // The keys lie beside the rows' storage: edits of the rows as read, shared or not, move their keys with them.

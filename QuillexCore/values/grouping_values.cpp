@@ -14,6 +14,21 @@ std::vector<Group> groups(const std::vector<std::string>& order, const CardTexts
   return out;
 }
 
+GroupOrder group_order(std::span<const std::string_view> cards, const CardTexts& texts,
+                       const CardImages& images, std::string_view no_value) {
+  auto made = model::grouping::group_order(cards, texts, images, no_value);
+  GroupOrder out{{}, std::move(made.order)};
+  out.groups.reserve(made.groups.size());
+  for (auto& group : made.groups) {
+    std::vector<std::string> members;
+    members.reserve(group.cards.size());
+    for (const std::uint32_t p : group.cards) members.emplace_back(cards[p]);
+    out.groups.push_back(
+        {std::move(group.key), std::move(group.shown), std::move(members), std::move(group.samples)});
+  }
+  return out;
+}
+
 std::vector<std::string> cards_once(const std::vector<Group>& groups) {
   std::vector<model::grouping::Group> cards;
   cards.reserve(groups.size());

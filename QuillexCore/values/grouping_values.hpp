@@ -7,6 +7,8 @@
 //   auto groups = Grouping::groups(order, texts, thumbnails, tr("group.none"));
 //   browse(Grouping::cards_once(groups));
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,14 @@ struct Group {
 // nothing at all for no card.
 std::vector<Group> groups(const std::vector<std::string>& order, const CardTexts& texts,
                           const CardImages& images, std::string_view no_value);
+// The groups of the cards and the cards in group order as positions in `cards` (each once, at its first
+// group); each group's cards and images follow that order, as grouping the cards in that order gives them.
+struct GroupOrder {
+  std::vector<Group> groups;
+  std::vector<std::uint32_t> order;
+};
+GroupOrder group_order(std::span<const std::string_view> cards, const CardTexts& texts,
+                       const CardImages& images, std::string_view no_value);
 // Every card of the groups once, at its first group.
 std::vector<std::string> cards_once(const std::vector<Group>& groups);
 

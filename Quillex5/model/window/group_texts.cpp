@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 #include "Quillex5/model/language/phrases.hpp"
@@ -45,7 +46,7 @@ Grouped group_panes(const std::vector<std::string>& order, std::vector<PaneWork>
   std::optional<Grouping::CardImages> shown_images;
   for (auto& pane : panes) {
     std::vector<Grouping::Group> groups;
-    std::map<std::string, std::vector<std::int64_t>> cards;
+    std::unordered_map<std::string, std::vector<std::int64_t>> cards;
     if (pane.made) {
       groups = std::move(*pane.made);
     } else if (pane.texts) {
@@ -55,6 +56,9 @@ Grouped group_panes(const std::vector<std::string>& order, std::vector<PaneWork>
       }
       groups = Grouping::groups(order, *pane.texts, *shown_images, no_value);
     }
+    std::size_t placings = 0;
+    for (const auto& group : groups) placings += group.cards.size();
+    cards.reserve(placings);
     for (std::size_t i = 0; i < groups.size(); ++i)
       for (const std::string& card : groups[i].cards) cards[card].push_back(static_cast<std::int64_t>(i));
     out.groups.push_back(std::move(groups));
@@ -156,10 +160,10 @@ void load_group_texts(AppModel& model) {
 }
 
 void compute_groups(AppModel& model) {
-  // The groups made while the rows shown were ordered serve a pane grouped by the same texts and images,
-  // when no card stood in two groups: they are what grouping the rows shown would give.
+  // The groups made while the rows shown were ordered serve a pane grouped by the same texts and images:
+  // they are what grouping the rows shown gives.
   auto ordered = model.groups().take_ordered();
-  bool reusable = ordered && ordered->one_group_per_card && ordered->images == model.rows().images();
+  bool reusable = ordered && ordered->images == model.rows().images();
   std::vector<PaneWork> panes;
   bool any = false;
   for (const Pane& pane : model.rows().panes()) {

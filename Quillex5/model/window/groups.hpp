@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -33,10 +34,8 @@ using GroupsChanges = Changes<GroupsChange>;
 struct OrderedGroups {
   std::shared_ptr<const Grouping::CardTexts> texts;  // the texts they were made of
   std::map<std::string, std::string> images;         // the row images they were made with
+  // Each group's cards in the order of the rows shown, as a grouping of those rows gives them.
   std::vector<Grouping::Group> groups;
-  // No card stands in two groups: each group's cards are in the order of the rows shown, as a grouping of
-  // those rows would give them.
-  bool one_group_per_card = false;
 };
 
 class Groups final : public NoticedPart<GroupsChange> {
@@ -47,7 +46,7 @@ class Groups final : public NoticedPart<GroupsChange> {
   using CardTexts = std::shared_ptr<const Grouping::CardTexts>;
   using Texts = std::map<std::string, CardTexts>;
   // Per pane, card → the positions of its groups.
-  using CardGroups = std::vector<std::map<std::string, std::vector<std::int64_t>>>;
+  using CardGroups = std::vector<std::unordered_map<std::string, std::vector<std::int64_t>>>;
 
   void collection_closed() override;
 

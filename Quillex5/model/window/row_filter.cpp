@@ -3,16 +3,9 @@
 #include "Quillex5/model/window/row_filter.hpp"
 
 #include <numeric>
-#include <unordered_map>
 #include <utility>
 
 namespace quillex::app {
-namespace {
-
-// A row already placed at an earlier group.
-constexpr std::uint32_t kNotAgain = 0xFFFFFFFF;
-
-}  // namespace
 
 RowList sorted_by(const RowList& rows, const ColumnSort& sort, bool by_creation,
                   const std::map<std::string, std::string>& created_instants) {
@@ -51,30 +44,15 @@ RowList filter_and_sort(RowsRequest request, std::optional<OrderedGroups>* group
   if (request.sort && !presorted)
     kept = sorted_by(kept, *request.sort, request.by_creation, request.created_instants);
   if (request.group_texts) {
-    std::vector<std::string> order;
-    order.reserve(kept.size());
-    for (const CardRow& row : kept) order.push_back(row.id);
+    std::vector<std::string_view> ids;
+    ids.reserve(kept.size());
+    for (const CardRow& row : kept) ids.emplace_back(row.id);
     Grouping::CardImages images;
     for (const auto& [card, image] : request.group_images) images.insert(card, image);
-    OrderedGroups made{request.group_texts, std::move(request.group_images),
-                       Grouping::groups(order, *request.group_texts, images, request.no_value), false};
-    std::size_t placed = 0;
-    for (const auto& group : made.groups) placed += group.cards.size();
-    made.one_group_per_card = placed == order.size();
-    // Row positions by id, the ids read in place; each card at its first group.
-    std::unordered_map<std::string_view, std::uint32_t> at;
-    at.reserve(kept.size());
-    for (std::size_t i = 0; i < kept.size(); ++i) at.emplace(kept[i].id, static_cast<std::uint32_t>(i));
-    RowList::Order by_group;
-    by_group.reserve(kept.size());
-    for (const auto& group : made.groups)
-      for (const std::string& card : group.cards)
-        if (const auto found = at.find(card); found != at.end() && found->second != kNotAgain) {
-          by_group.push_back(found->second);
-          found->second = kNotAgain;
-        }
-    kept = kept.picked(by_group);
-    if (grouped) *grouped = std::move(made);
+    auto made = Grouping::group_order(ids, *request.group_texts, images, request.no_value);
+    kept = kept.picked(made.order);
+    if (grouped)
+      *grouped = OrderedGroups{request.group_texts, std::move(request.group_images), std::move(made.groups)};
   }
   return kept;
 }

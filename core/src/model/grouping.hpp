@@ -5,6 +5,8 @@
 // the sort keys of their shown texts, then the group of the cards without a value.
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,22 @@ using CardSamples = platform_text::KeyedMap<std::string>;
 // several groups; cards without a text of any value go to the last group, shown as `without_value`.
 std::vector<Group> groups(const std::vector<std::string>& cards, const CardTexts& texts,
                           const CardSamples& samples, std::string_view without_value);
+
+// The groups of the cards and the cards in group order, each once (at its first group), as positions in
+// the cards given; each group's cards (as positions) are in that group order and its samples taken from its
+// first cards in it: the groups that grouping the cards in group order gives.
+struct GroupOrder {
+  struct Placed {
+    std::string key;
+    std::string shown;
+    std::vector<std::uint32_t> cards;
+    std::vector<std::string> samples;
+  };
+  std::vector<Placed> groups;
+  std::vector<std::uint32_t> order;
+};
+GroupOrder group_order(std::span<const std::string_view> cards, const CardTexts& texts,
+                       const CardSamples& samples, std::string_view without_value);
 
 // The cards of the groups in group order, each once (at its first group); canonically equivalent ids are
 // one card.
