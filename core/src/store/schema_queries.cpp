@@ -736,24 +736,46 @@ Result<std::vector<table::ListRow>> field_texts(store::CollectionStore& store, s
     if (auto card = store.known_number((*read)[i].id)) position_of.add(*card, i);
   }
   position_of.index();
-  // Over a dense numbering the elements come through the key of each card, their rank beside them; else
-  // through the index of the field, each rank looked up in the table.
-  auto elements = [&]() -> Result<std::vector<CardElement>> {
-    const auto range = position_of.dense_range();
-    if (!range) return elements_by_card(store, *n, false);
-    auto read =
-        sorted_elements(store.db(),
-                        "SELECT c.n, i.field, i.text, i.rank FROM card c CROSS JOIN item i ON i.card = "
-                        "c.n AND i.field = ?3 WHERE c.n BETWEEN ?1 AND ?2",
-                        {range->first, range->second, *n});
-    if (!read) return std::unexpected(std::move(read.error()));
-    auto found = read->find(*n);
-    return found == read->end() ? std::vector<CardElement>() : std::move(found->second);
-  }();
-  if (!elements) return std::unexpected(std::move(elements.error()));
-  for (CardElement& element : *elements) {
-    if (auto at = position_of.find(element.card)) (*read)[*at].cells.push_back(std::move(element.text));
+  const auto put = [&](std::vector<CardElement>& elements) {
+    for (CardElement& element : elements) {
+      if (auto at = position_of.find(element.card)) (*read)[*at].cells.push_back(std::move(element.text));
+    }
+  };
+  // Over a dense numbering the elements come through the key of each card, their rank beside them, in parts
+  // of the numbers read at once on the store's reading connections; else through the index of the field,
+  // each rank looked up in the table.
+  const auto range = position_of.dense_range();
+  if (!range) {
+    auto elements = elements_by_card(store, *n, false);
+    if (!elements) return std::unexpected(std::move(elements.error()));
+    put(*elements);
+    return read;
   }
+  std::vector<std::vector<CardElement>> parts_read;
+  auto read_parts =
+      [&](store::sqlite::Database&,
+          std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
+    const auto parts = cut(*range, connections);
+    parts_read.resize(parts.size());
+    std::vector<store::CollectionStore::ConnectionRead> reads;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      reads.push_back([&parts_read, k, part = parts[k], n = *n](store::sqlite::Database& db) -> Result<void> {
+        auto elements =
+            sorted_elements(db,
+                            "SELECT c.n, i.field, i.text, i.rank FROM card c CROSS JOIN item i ON i.card = "
+                            "c.n AND i.field = ?3 WHERE c.n BETWEEN ?1 AND ?2",
+                            {part.first, part.second, n});
+        if (!elements) return std::unexpected(std::move(elements.error()));
+        if (auto found = elements->find(n); found != elements->end())
+          parts_read[k] = std::move(found->second);
+        return {};
+      });
+    }
+    return reads;
+  };
+  if (auto done = store.read_at_one_moment(read_parts); !done)
+    return std::unexpected(std::move(done.error()));
+  for (auto& part : parts_read) put(part);
   return read;
 }
 

@@ -252,6 +252,13 @@ TEST_F(CardRows, SharedReadsGiveTheRowsOfOneConnection) {
     EXPECT_FALSE(alone->empty());
     EXPECT_EQ(as_read(*shared), as_read(*alone)) << one.family << " " << one.columns.size();
   }
+  // A field's elements to group by, read in parts of the numbers on those connections.
+  store().set_shared_reads_from(std::numeric_limits<std::int64_t>::max());
+  auto alone = field_texts(store(), "F", tags, false);
+  store().set_shared_reads_from(0);
+  auto shared = field_texts(store(), "F", tags, false);
+  ASSERT_TRUE(alone && shared);
+  EXPECT_EQ(as_read(*shared), as_read(*alone));
 }
 
 // The cells are the same whichever way they are read: each table walked over the cards' numbers, each shown
