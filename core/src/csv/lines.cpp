@@ -274,23 +274,27 @@ LineState model_lines(const std::vector<Family>& families, std::string_view at, 
 }
 
 // The lines of the family's cards of the rows, the first of them the card at `first`, made in a few runs at
-// once when they are many, each run given to `put` in the order of the cards.
+// once (up to eight, on as many threads) when they are many, each run given to `put` in the order of the
+// cards.
 template <class Put>
 void each_card_line(const Family& family, const std::string& family_id,
                     const std::vector<std::string>& field_ids,
                     const std::map<std::uint64_t, std::string>& names, std::optional<std::int64_t> start,
                     std::string_view at, std::string_view by, std::span<const Row> rows, std::size_t first,
                     Put&& put) {
-  constexpr std::size_t most_runs = 4, least_run = 4096;
+  constexpr std::size_t most_runs = 8, least_run = 4096;
   const std::size_t count = rows.size();
   const std::size_t runs = std::clamp<std::size_t>(count / least_run, 1, most_runs);
   const std::size_t run = (count + runs - 1) / runs;
   std::vector<LineState> made(runs);
-  model::for_each_index(runs, [&](std::size_t r) {
-    const std::size_t from = std::min(count, r * run);
-    made[r] = card_lines(family, family_id, field_ids, names, start, at, by,
-                         rows.subspan(from, std::min(count, (r + 1) * run) - from), first + from);
-  });
+  model::for_each_index(
+      runs,
+      [&](std::size_t r) {
+        const std::size_t from = std::min(count, r * run);
+        made[r] = card_lines(family, family_id, field_ids, names, start, at, by,
+                             rows.subspan(from, std::min(count, (r + 1) * run) - from), first + from);
+      },
+      most_runs);
   for (LineState& lines : made) put(std::move(lines));
 }
 
