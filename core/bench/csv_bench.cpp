@@ -1,6 +1,7 @@
 // A CSV file of 170,000 rows (about 24 MB) and 12 columns (texts, numbers, days, tags, a choice and a
 // checkbox): read into the lines of a new collection (decoded, cut into records, typed by the header, every
-// cell read) beside the SQLite shell's `.import` of the same file into a table; and the same collection
+// cell read), whole and in the parts the window's import takes, beside the SQLite shell's `.import` of the
+// same file into a table; and the same collection
 // exported from its base (read in one transaction, written, flushed and read back) beside a plain write and
 // flush of the same bytes, with the memory the export holds meanwhile. The reading is also measured without
 // making the lines, to show which of the two steps costs. The import into a new base (the file opened, its
@@ -24,6 +25,7 @@
 #include "csv/import_reader.hpp"
 #include "csv/source.hpp"
 #include "foundation/peak_memory.hpp"
+#include "import/import_source.hpp"
 #include "store/collection_store.hpp"
 #include "written_rows.hpp"
 
@@ -60,7 +62,12 @@ struct Table {
     base = root / "books.base";
     const std::string text = bench::books_csv();
     std::ofstream(file, std::ios::binary) << text;
+  }
+  ~Table() { fs::remove_all(root); }
 
+  // The file's collection written by the store, made when it is first asked for (the readings need none).
+  const fs::path& written_base() {
+    if (fs::exists(base)) return base;
     TakeImages platform;
     auto source = csv::import::CsvSource::open(file, "fr", platform);
     if (!source) std::abort();
@@ -71,15 +78,16 @@ struct Table {
         !store->in_one_transaction([&](auto& s) { return s.put(cards); })) {
       std::abort();
     }
+    return base;
   }
-  ~Table() { fs::remove_all(root); }
 
   bool export_once() {
     fs::remove_all(root / "out");
     fs::create_directories(root / "out");
     NoImages platform;
     auto written = csv::csv_write(
-        {(root / "out").string(), "Livres", base.string(), csv::CsvSeparator::Comma, "fr"}, platform);
+        {(root / "out").string(), "Livres", written_base().string(), csv::CsvSeparator::Comma, "fr"},
+        platform);
     if (!written) return false;
     exported = fs::path(written->folder) / "Livres.csv";
     return true;
@@ -109,6 +117,32 @@ void BM_CsvReadIntoLines(benchmark::State& state) {
   note_load(state);
 }
 BENCHMARK(BM_CsvReadIntoLines)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The reading on the import's road, the one the window's import sheet takes: the file opened through the
+// import's table of formats (as its preview does), its contents asked, then its lines made in the parts the
+// import takes them in, each part dropped where the import would give it fresh ids.
+void BM_CsvReadInParts(benchmark::State& state) {
+  Table& t = table();
+  const import::Format formats[] = {csv::import::format()};
+  const auto platform = std::make_shared<TakeImages>();
+  for (auto _ : state) {
+    auto source = import::ImportSource::open(formats, "csv", {t.file.string(), "", "fr", platform});
+    if (!source) state.SkipWithError("the file did not open");
+    if (!(*source)->contents((t.root / "scratch").string(), "2026-01-01T00:00:00.000Z", "bench"))
+      state.SkipWithError("the contents were not read");
+    std::size_t parts = 0;
+    if (!(*source)->lines_in_parts({}, [&](import::SourceLines part) -> import::ImportResult<void> {
+          benchmark::DoNotOptimize(part);
+          ++parts;
+          return {};
+        }))
+      state.SkipWithError("the lines were not made");
+    state.counters["parts"] = static_cast<double>(parts);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(t.file)));
+  note_load(state);
+}
+BENCHMARK(BM_CsvReadInParts)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Opening alone: decoded, cut into records, typed by the header, every cell read; no line made.
 void BM_CsvReadRecordsAndCells(benchmark::State& state) {
@@ -165,7 +199,8 @@ BENCHMARK(BM_CsvImportIntoBase)->Unit(benchmark::kMillisecond)->UseRealTime()->I
 void BM_CsvImportIntoBaseFloor(benchmark::State& state) {
   Table& t = table();
   const fs::path imported = t.root / "imported.base";
-  const auto rows = bench::WrittenRows::read((fs::exists(imported) ? imported : t.base).string(), 0);
+  const auto rows =
+      bench::WrittenRows::read((fs::exists(imported) ? imported : t.written_base()).string(), 0);
   const fs::path base = t.root / "floor.base";
   for (auto _ : state) {
     fs::remove(base);
