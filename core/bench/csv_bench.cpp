@@ -174,9 +174,11 @@ void BM_CsvImportIntoBase(benchmark::State& state) {
     auto put = store->in_one_transaction([&](store::CollectionStore& s) -> store::sqlite::Result<void> {
       std::optional<store::sqlite::StoreError> failed;
       csv::import::lines_in_parts(source->parsed()->families, {}, "2026-01-01T00:00:00.000Z", "bench",
-                                  csv::import::CsvReader::lines_per_part,
-                                  [&](model::lines::LineState&& part) {
-                                    auto done = s.put(part);
+                                  csv::import::CsvReader::lines_per_part, [&](json::Object&& part) {
+                                    auto lines =
+                                        model::lines::LineState::from_owned(json::Value(std::move(part)));
+                                    if (!lines) std::abort();
+                                    auto done = s.put(*lines);
                                     if (!done) failed = done.error();
                                     return done.has_value();
                                   });

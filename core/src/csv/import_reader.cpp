@@ -107,9 +107,9 @@ std::optional<ImportResult<void>> CsvReader::lines_in_parts(const frame::ImageNa
   ImportResult<void> taken;
   bool first_part = true;
   // The model comes alone first; every later part is cards.
-  const auto give = [&](model::lines::LineState&& part) {
+  const auto give = [&](json::Object&& part) {
     frame::SourceLines lines;
-    (first_part ? lines.model : lines.cards) = std::move(part).into_tables();
+    (first_part ? lines.model : lines.cards) = std::move(part);
     first_part = false;
     taken = take(std::move(lines));
     return taken.has_value();

@@ -17,24 +17,24 @@ namespace {
 
 using model::lines::LineState;
 
-// A line's members. Given in key order, every member goes in at the end without a search; out of order it
-// still lands where it belongs. A key given twice keeps its first value.
+// A line's members. Given in key order, every member goes in at the end without a search and the line is
+// taken as it stands; out of order they are sorted when it is taken. A key given twice keeps its first value.
 class LineMembers {
  public:
   // Room for the members the line will have, so that it takes one allocation.
   explicit LineMembers(std::size_t count) { members_.reserve(count); }
   LineMembers& add(std::string_view key, json::Value value) {
-    members_.try_emplace(key, std::move(value));
+    members_.emplace_back(key, std::move(value));
     return *this;
   }
   // "updatedAt" and "updatedBy", in their place among the keys.
   LineMembers& mark(std::string_view at, std::string_view by) {
     return add("updatedAt", json::Value(at)).add("updatedBy", json::Value(by));
   }
-  json::Value take() && { return json::Value(std::move(members_)); }
+  json::Value take() && { return json::Value(json::Object::from_members(std::move(members_))); }
 
  private:
-  json::Object members_;
+  json::Object::Members members_;
 };
 
 // The ids of one import, built in one reused buffer: "<card>.<field>", and that with ".<fingerprint>".
@@ -135,14 +135,62 @@ struct Appended {
   }
 };
 
-void put_value_line(Appended& cards, std::string_view id, std::string_view card, std::string_view field,
+// Lines gathered as the tables of the JSON form ({table: {id: line}}), each owned where it is made and its
+// table sorted once when the whole is taken: a part that goes to the import as JSON is never a line state
+// first, which would share every line only to copy it out again.
+class TableLines {
+ public:
+  explicit TableLines(Room room) : room_(room) {}
+
+  void add(std::string_view table, std::string_view id, json::Value line) {
+    lines_of(table).emplace_back(std::string(id), std::move(line));
+  }
+  // A line given twice under one id keeps the later, as in a line state.
+  json::Object take() && {
+    json::Object tables;
+    for (auto& [name, lines] : tables_)
+      tables.emplace(name,
+                     json::Object::from_members(in_id_order(std::move(lines)), json::Object::Keep::Last));
+    return tables;
+  }
+
+ private:
+  json::Object::Members& lines_of(std::string_view table) {
+    for (auto& [name, lines] : tables_) {
+      if (name == table) return lines;
+    }
+    json::Object::Members& lines = tables_.emplace_back(table, json::Object::Members()).second;
+    lines.reserve(room_.of(table));
+    return lines;
+  }
+
+  // The lines sorted by id, those of one id in the order they came; each line is moved once, where sorting
+  // the lines themselves would move them again and again.
+  static json::Object::Members in_id_order(json::Object::Members lines) {
+    std::vector<std::uint32_t> order(lines.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return lines[a].first < lines[b].first; });
+    json::Object::Members sorted;
+    sorted.reserve(lines.size());
+    for (const std::uint32_t i : order) sorted.push_back(std::move(lines[i]));
+    return sorted;
+  }
+
+  Room room_;
+  std::vector<std::pair<std::string_view, json::Object::Members>> tables_;
+};
+
+template <class Lines>
+void put_value_line(Lines& cards, std::string_view id, std::string_view card, std::string_view field,
                     json::Value value, std::string_view at, std::string_view by) {
   LineMembers line(5);
   line.add("cardId", json::Value(card)).add("fieldId", json::Value(field)).mark(at, by);
   cards.add(model::tables::values, id, std::move(line.add("value", std::move(value))).take());
 }
 
-void put_items(Appended& cards, Ids& ids, std::string_view card, std::string_view field,
+template <class Lines>
+void put_items(Lines& cards, Ids& ids, std::string_view card, std::string_view field,
                const std::vector<std::string>& texts, std::string_view at, std::string_view by) {
   DistinctTexts taken(texts.size());
   std::uint64_t rank = 0;
@@ -175,14 +223,13 @@ json::Value field_line(const std::string& family_id, const ColumnRead& column, s
   return std::move(line).take();
 }
 
-// The lines of the family's cards of the rows, the first of them the card at `first`, appended: each card's
-// line, then its values and elements.
-LineState card_lines(const Family& family, const std::string& family_id,
-                     const std::vector<std::string>& field_ids,
-                     const std::map<std::uint64_t, std::string>& names, std::optional<std::int64_t> start,
-                     std::string_view at, std::string_view by, std::span<const Row> rows, std::size_t first) {
-  Appended made{{}, Room(family, rows)};
-  Ids ids;
+// The lines of the family's cards of the rows, the first of them the card at `first`, added to `made`: each
+// card's line, then its values and elements.
+template <class Lines>
+void card_lines(Lines& made, Ids& ids, const Family& family, const std::string& family_id,
+                const std::vector<std::string>& field_ids, const std::map<std::uint64_t, std::string>& names,
+                std::optional<std::int64_t> start, std::string_view at, std::string_view by,
+                std::span<const Row> rows, std::size_t first) {
   std::string card_id = family_id + "-";
   const std::size_t card_prefix = card_id.size();
   for (std::size_t k = first; k < first + rows.size(); ++k) {
@@ -217,7 +264,6 @@ LineState card_lines(const Family& family, const std::string& family_id,
       }
     }
   }
-  return std::move(made.state);
 }
 
 }  // namespace
@@ -291,8 +337,11 @@ void each_card_line(const Family& family, const std::string& family_id,
       runs,
       [&](std::size_t r) {
         const std::size_t from = std::min(count, r * run);
-        made[r] = card_lines(family, family_id, field_ids, names, start, at, by,
-                             rows.subspan(from, std::min(count, (r + 1) * run) - from), first + from);
+        const std::span<const Row> taken = rows.subspan(from, std::min(count, (r + 1) * run) - from);
+        Appended lines{{}, Room(family, taken)};
+        Ids ids;
+        card_lines(lines, ids, family, family_id, field_ids, names, start, at, by, taken, first + from);
+        made[r] = std::move(lines.state);
       },
       most_runs);
   for (LineState& lines : made) put(std::move(lines));
@@ -333,13 +382,15 @@ std::pair<LineState, LineState> lines(const std::vector<Family>& families,
 
 bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uint64_t, std::string>& names,
                     std::string_view at, std::string_view by, std::size_t lines_per_part,
-                    const std::function<bool(LineState&&)>& take) {
-  if (!take(model_lines(families, at, by))) return false;
+                    const std::function<bool(json::Object&&)>& take) {
+  if (!take(model_lines(families, at, by).into_tables())) return false;
   const std::optional<std::int64_t> start = instant::milliseconds(at);
   for (std::size_t n = 0; n < families.size(); ++n) {
     const std::string family_id = family_id_of(n);
     const Family& family = families[n];
     const std::vector<std::string> field_ids = field_ids_of(family_id, family);
+    // One family's parts share their fingerprints of elements, which repeat from part to part.
+    Ids ids;
     PackedRows::Reader reader(family.rows);
     std::vector<Row> rows;
     for (std::size_t first = 0; first < family.rows.size(); first += rows.size()) {
@@ -350,11 +401,9 @@ bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uin
         lines += lines_of(*row);
         rows.push_back(std::move(*row));
       }
-      LineState part;
-      each_card_line(family, family_id, field_ids, names, start, at, by, rows, first,
-                     [&](LineState&& run) { part.append_state(std::move(run)); });
-      settle_tables(part);
-      if (!take(std::move(part))) return false;
+      TableLines part{Room(family, rows)};
+      card_lines(part, ids, family, family_id, field_ids, names, start, at, by, rows, first);
+      if (!take(std::move(part).take())) return false;
     }
   }
   return true;

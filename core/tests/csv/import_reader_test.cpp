@@ -161,6 +161,58 @@ TEST(CsvReader, GivesItsLinesInPartsThatMakeTheWhole) {
   EXPECT_EQ(parts, 1u);
 }
 
+// The parts are made on a road of their own (each part's tables built as JSON): together they are the
+// whole lines, line for line, on files of every kind of cell and of every refusal, in sizes that fill
+// several parts, none of which cuts a card from its values and elements.
+TEST(CsvReader, MakesTheSameLinesInPartsAsWhole) {
+  TempDir dir;
+  put_bytes(dir / "src" / "pics" / "a.jpg", "jpeg a");
+  put_bytes(dir / "src" / "pics" / "b.jpg", "jpeg b");
+  std::string books =
+      "\xEF\xBB\xBFTitle,Year [number],Words [tags],Kind [choice: Roman; Essai],Cover [image],"
+      "Pics [gallery],[creation],Notes\r\n";
+  for (int i = 0; i < 1500; ++i) {
+    const std::string n = std::to_string(i);
+    books += "\"Book \"\"" + n + "\"\"\"," + (i % 11 == 0 ? "soon" : n) + ",\"w" + std::to_string(i % 5) +
+             "; w" + std::to_string(i % 3) + ";w" + std::to_string(i % 5) + "\"," +
+             (i % 4 ? "Roman" : "kind " + std::to_string(i % 9)) + "," +
+             (i % 2 ? "pics/a.jpg" : "missing.jpg") + ",pics/a.jpg;pics/b.jpg;https://x.org/" +
+             std::to_string(i % 3) + ".jpg," +
+             (i % 7 == 0 ? "not a date" : "2024-03-0" + std::to_string(1 + i % 9) + "T10:00:00Z") + "," +
+             (i % 6 == 0 ? "\"two\r\nlines\"" : "") + (i % 13 == 0 ? ",extra" : "") + "\r\n";
+  }
+  books += ",,,,,,,\r\n";
+  put_bytes(dir / "src" / "books.csv", books);
+  put_bytes(dir / "src" / "films.csv", "Name;Seen [checkbox];Rated\nAlien;yes;4\n;;\nDune;no;9\n");
+  put_bytes(dir / "src" / "empty.csv", "Only,A,Header\n");
+  const auto source = opened_import_source(dir / "src");
+  ASSERT_TRUE(source);
+  ASSERT_FALSE(source->csv_details()->refusals.empty());
+  ASSERT_TRUE(source->contents((dir / "scratch").string(), "2025-01-01T00:00:00.000Z", "dev"));
+  const quillex::import::ImageNames names = {{0, "a.jpg"}, {1, "b.jpg"}, {2, "x0.jpg"}};
+
+  json::Object model, cards;
+  std::size_t parts = 0;
+  ASSERT_TRUE(source->lines_in_parts(names, [&](quillex::import::SourceLines part) {
+    for (const char* table : {"values", "items"}) {
+      const auto lines = part.cards.find(table);
+      if (lines == part.cards.end()) continue;
+      const json::Object& part_cards = *part.cards.find("cards")->second.as_object();
+      for (const auto& [id, line] : *lines->second.as_object())
+        EXPECT_TRUE(part_cards.contains(*line.as_object()->find("cardId")->second.as_string())) << id;
+    }
+    merge_tables(model, std::move(part.model));
+    merge_tables(cards, std::move(part.cards));
+    ++parts;
+    return quillex::import::ImportResult<void>();
+  }));
+  EXPECT_GT(parts, 4u);
+  json::Object whole;
+  whole.emplace("cards", json::Value(std::move(cards)));
+  whole.emplace("model", json::Value(std::move(model)));
+  EXPECT_EQ(json::canonical(json::Value(std::move(whole))), *source->lines(names));
+}
+
 // A downloaded ZIP or folder may name any file of this disk; only what the source itself holds is read.
 TEST(CsvReader, ReadsNoImageFromOutsideAZipOrAFolderSource) {
   TempDir dir;
