@@ -142,7 +142,8 @@ bool has_line_end(std::string_view cell) {
   return std::any_of(cell.begin(), cell.end(), [](char c) { return c == '\r' || c == '\n'; });
 }
 
-// The records read together: a large file's are read in runs, up to eight at once on as many threads.
+// The records read together: a large file's are read in runs, eight at a time on up to four threads (on
+// eight threads the reading was slower on a loaded machine).
 constexpr std::size_t records_per_run = 2048;
 constexpr std::size_t runs_at_once = 8;
 
@@ -407,12 +408,9 @@ std::optional<Family> read_family(ReadingContext& context, std::string_view file
   std::vector<std::vector<ReadRecord>> runs;
   for (std::size_t first = 0; first < lines.runs.size(); first += runs_at_once) {
     runs.resize(std::min(runs_at_once, lines.runs.size() - first));
-    model::for_each_index(
-        runs.size(),
-        [&](std::size_t r) {
-          runs[r] = read_run(text, separator, lines.runs[first + r], plans, family.columns, context.zone);
-        },
-        runs_at_once);
+    model::for_each_index(runs.size(), [&](std::size_t r) {
+      runs[r] = read_run(text, separator, lines.runs[first + r], plans, family.columns, context.zone);
+    });
     for (std::vector<ReadRecord>& run : runs) {
       for (ReadRecord& record : run) {
         if (auto row = row_of(context, file_name, plans, family.columns, record))
