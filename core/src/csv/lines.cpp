@@ -189,21 +189,23 @@ void put_value_line(Lines& cards, std::string_view id, std::string_view card, st
   cards.add(model::tables::values, id, std::move(line.add("value", std::move(value))).take());
 }
 
+// The texts are moved into their lines.
 template <class Lines>
 void put_items(Lines& cards, Ids& ids, std::string_view card, std::string_view field,
-               const std::vector<std::string>& texts, std::string_view at, std::string_view by) {
+               std::vector<std::string>& texts, std::string_view at, std::string_view by) {
   DistinctTexts taken(texts.size());
   std::uint64_t rank = 0;
-  for (const std::string& text : texts) {
+  for (std::string& text : texts) {
     if (!taken.insert(text)) continue;
     ++rank;
+    const std::string_view id = ids.item(card, field, text);
     LineMembers line(6);
     line.add("cardId", json::Value(card))
         .add("fieldId", json::Value(field))
         .add("rank", json::Value(rank))
-        .add("text", json::Value(text))
+        .add("text", json::Value(std::move(text)))
         .mark(at, by);
-    cards.add(model::tables::items, ids.item(card, field, text), std::move(line).take());
+    cards.add(model::tables::items, id, std::move(line).take());
   }
 }
 
@@ -224,31 +226,31 @@ json::Value field_line(const std::string& family_id, const ColumnRead& column, s
 }
 
 // The lines of the family's cards of the rows, the first of them the card at `first`, added to `made`: each
-// card's line, then its values and elements.
+// card's line, then its values and elements. The rows' texts and values are moved into the lines.
 template <class Lines>
 void card_lines(Lines& made, Ids& ids, const Family& family, const std::string& family_id,
                 const std::vector<std::string>& field_ids, const std::map<std::uint64_t, std::string>& names,
                 std::optional<std::int64_t> start, std::string_view at, std::string_view by,
-                std::span<const Row> rows, std::size_t first) {
+                std::span<Row> rows, std::size_t first) {
   std::string card_id = family_id + "-";
   const std::size_t card_prefix = card_id.size();
   for (std::size_t k = first; k < first + rows.size(); ++k) {
-    const Row& row = rows[k - first];
+    Row& row = rows[k - first];
     card_id.resize(card_prefix);
     card_id.append(platform_text::decimal(k + 1));
     LineMembers card_line(4);
     if (row.creation) {
-      card_line.add("createdAt", json::Value(*row.creation));
+      card_line.add("createdAt", json::Value(std::move(*row.creation)));
     } else if (start) {
       card_line.add("createdAt", json::Value(instant::text(*start + static_cast<std::int64_t>(k))));
     }
     card_line.add("familyId", json::Value(family_id)).mark(at, by);
     made.add(model::tables::cards, card_id, std::move(card_line).take());
-    for (const auto& [column, value] : row.values) {
+    for (auto& [column, value] : row.values) {
       const std::string& field_id = field_ids[column];
-      if (const json::Value* json = std::get_if<json::Value>(&value)) {
-        put_value_line(made, ids.value(card_id, field_id), card_id, field_id, *json, at, by);
-      } else if (const auto* texts = std::get_if<std::vector<std::string>>(&value)) {
+      if (json::Value* json = std::get_if<json::Value>(&value)) {
+        put_value_line(made, ids.value(card_id, field_id), card_id, field_id, std::move(*json), at, by);
+      } else if (auto* texts = std::get_if<std::vector<std::string>>(&value)) {
         put_items(made, ids, card_id, field_id, *texts, at, by);
       } else {
         std::vector<std::string> images;
@@ -258,8 +260,8 @@ void card_lines(Lines& made, Ids& ids, const Family& family, const std::string& 
         if (family.columns[column].type != FieldType::Image) {
           put_items(made, ids, card_id, field_id, images, at, by);
         } else if (!images.empty()) {
-          put_value_line(made, ids.value(card_id, field_id), card_id, field_id, json::Value(images.front()),
-                         at, by);
+          put_value_line(made, ids.value(card_id, field_id), card_id, field_id,
+                         json::Value(std::move(images.front())), at, by);
         }
       }
     }
@@ -326,7 +328,7 @@ template <class Put>
 void each_card_line(const Family& family, const std::string& family_id,
                     const std::vector<std::string>& field_ids,
                     const std::map<std::uint64_t, std::string>& names, std::optional<std::int64_t> start,
-                    std::string_view at, std::string_view by, std::span<const Row> rows, std::size_t first,
+                    std::string_view at, std::string_view by, std::span<Row> rows, std::size_t first,
                     Put&& put) {
   constexpr std::size_t most_runs = 8, least_run = 4096;
   const std::size_t count = rows.size();
@@ -337,7 +339,7 @@ void each_card_line(const Family& family, const std::string& family_id,
       runs,
       [&](std::size_t r) {
         const std::size_t from = std::min(count, r * run);
-        const std::span<const Row> taken = rows.subspan(from, std::min(count, (r + 1) * run) - from);
+        const std::span<Row> taken = rows.subspan(from, std::min(count, (r + 1) * run) - from);
         Appended lines{{}, Room(family, taken)};
         Ids ids;
         card_lines(lines, ids, family, family_id, field_ids, names, start, at, by, taken, first + from);
