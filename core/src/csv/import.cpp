@@ -143,9 +143,13 @@ bool has_line_end(std::string_view cell) {
 }
 
 // The records read together: a large file's are read in runs, eight at a time on up to four threads (on
-// eight threads the reading was slower on a loaded machine).
-constexpr std::size_t records_per_run = 2048;
+// eight threads the reading was slower on a loaded machine). A run is 2,048 records of up to 16 columns, and
+// fewer of a wider file, so that the records read at once weigh about the same whatever the width.
 constexpr std::size_t runs_at_once = 8;
+std::size_t records_per_run(std::size_t width) {
+  constexpr std::size_t most_records = 2048, cells_per_run = most_records * 16;
+  return std::clamp<std::size_t>(cells_per_run / std::max<std::size_t>(width, 1), 64, most_records);
+}
 
 // What the header's columns need to know of every line before one is read: whether one of the column's
 // cells holds a line end, and whether one is not blank; and where each run of records after the header
@@ -153,9 +157,11 @@ constexpr std::size_t runs_at_once = 8;
 struct ColumnCells {
   std::vector<bool> line_end;
   std::vector<bool> filled;
+  std::size_t per_run;
   std::vector<records::RecordReader::Place> runs;
 
-  ColumnCells(std::string_view text, char separator, std::size_t width) : line_end(width), filled(width) {
+  ColumnCells(std::string_view text, char separator, std::size_t width)
+      : line_end(width), filled(width), per_run(records_per_run(width)) {
     records::RecordReader reader(text, separator);
     records::Record record;
     if (!reader.next(record)) return;
@@ -166,7 +172,7 @@ struct ColumnCells {
         if (!line_end[i] && has_line_end(cell)) line_end[i] = true;
         if (!filled[i] && !is_blank(cell)) filled[i] = true;
       }
-      if (count % records_per_run == 0) runs.push_back(reader.place());
+      if (count % per_run == 0) runs.push_back(reader.place());
     }
   }
 };
@@ -275,16 +281,16 @@ void read_cells(const std::vector<ColumnPlan>& plans, const std::vector<ColumnRe
   }
 }
 
-// The records from a place on, up to a run of them, read without the reading context, so that runs are
+// The records from a place on, up to `records` of them, read without the reading context, so that runs are
 // read at once.
 std::vector<ReadRecord> read_run(std::string_view text, char separator, records::RecordReader::Place from,
-                                 const std::vector<ColumnPlan>& plans, const std::vector<ColumnRead>& columns,
-                                 const zone::Zone& zone) {
+                                 std::size_t records, const std::vector<ColumnPlan>& plans,
+                                 const std::vector<ColumnRead>& columns, const zone::Zone& zone) {
   std::vector<ReadRecord> run;
-  run.reserve(records_per_run);
+  run.reserve(records);
   records::RecordReader reader(text, separator, from);
   records::Record record;
-  while (run.size() < records_per_run && reader.next(record)) {
+  while (run.size() < records && reader.next(record)) {
     ReadRecord& read = run.emplace_back();
     read.line = record.line;
     const std::size_t width = std::min(plans.size(), record.cells.size());
@@ -409,7 +415,8 @@ std::optional<Family> read_family(ReadingContext& context, std::string_view file
   for (std::size_t first = 0; first < lines.runs.size(); first += runs_at_once) {
     runs.resize(std::min(runs_at_once, lines.runs.size() - first));
     model::for_each_index(runs.size(), [&](std::size_t r) {
-      runs[r] = read_run(text, separator, lines.runs[first + r], plans, family.columns, context.zone);
+      runs[r] = read_run(text, separator, lines.runs[first + r], lines.per_run, plans, family.columns,
+                         context.zone);
     });
     for (std::vector<ReadRecord>& run : runs) {
       for (ReadRecord& record : run) {
