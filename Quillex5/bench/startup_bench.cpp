@@ -1,18 +1,24 @@
 // The application started on the collection of 100,000 cards, from the process's start to the first paint of
 // its window with the card table's rows, beside the floor: the same base opened and the same rows (all
 // cards, with their columns, cells and search keys) read by the window model's reading in plain C++, with no
-// window. The program runs offscreen with a data folder of its own holding only that collection.
+// window. The program runs with a data folder of its own holding only that collection, on an X display as a
+// user starts it (an Xvfb of the benchmark's own, when Xvfb is installed), and offscreen, where Qt makes no
+// connection to a display and no OpenGL context: the difference is what the X road costs before the rows.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,16 +84,97 @@ StartFolder& start_folder() {
   return made;
 }
 
-// Starts the program and answers the nanoseconds from just before its start to its first painted rows; -1
-// when it reported none.
-std::int64_t launch(const StartFolder& data) {
+// An X server of the benchmark's own: Xvfb on a free display, told ready by the display number it writes on a
+// pipe. QUILLEX_BENCH_DISPLAY names the first of ten numbers to try (where only some numbers may be taken);
+// unset, Xvfb takes the first free one itself. No display when Xvfb is missing or none could be opened.
+class XServer {
+ public:
+  XServer() {
+    const char* first = std::getenv("QUILLEX_BENCH_DISPLAY");
+    if (!first) {
+      start(std::nullopt);
+      return;
+    }
+    for (int number = std::atoi(first), last = number + 9; number <= last && display_.empty(); ++number)
+      if (!start(number)) break;
+  }
+  ~XServer() {
+    if (server_ <= 0) return;
+    kill(server_, SIGTERM);
+    waitpid(server_, nullptr, 0);
+  }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // ":N", empty without a server.
+  const std::string& display() const { return display_; }
+
+ private:
+  // False when Xvfb cannot be started at all.
+  bool start(std::optional<int> number) {
+    int ready[2];
+    if (pipe(ready) != 0) return false;
+    const std::string fd = std::to_string(ready[1]);
+    std::vector<std::string> arguments = {"Xvfb"};
+    if (number) arguments.push_back(":" + std::to_string(*number));
+    for (const char* argument :
+         {"-displayfd", fd.c_str(), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"})
+      arguments.emplace_back(argument);
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t server = 0;
+    const int spawned = posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    if (spawned != 0) {
+      close(ready[0]);
+      return false;
+    }
+    // The number and a newline once it listens; nothing when it ends first (the display was taken).
+    std::string said;
+    pollfd wait{ready[0], POLLIN, 0};
+    char buffer[32];
+    while (said.find('\n') == std::string::npos && poll(&wait, 1, 10'000) > 0) {
+      const ssize_t got = read(ready[0], buffer, sizeof buffer);
+      if (got <= 0) break;
+      said.append(buffer, got);
+    }
+    close(ready[0]);
+    if (said.empty() || said.front() < '0' || said.front() > '9') {
+      kill(server, SIGTERM);
+      waitpid(server, nullptr, 0);
+      return true;
+    }
+    server_ = server;
+    display_ = ":" + std::to_string(std::atoi(said.c_str()));
+    return true;
+  }
+
+  pid_t server_ = 0;
+  std::string display_;
+};
+
+XServer& x_server() {
+  static XServer started;
+  return started;
+}
+
+// Starts the program with the Qt platform of `environment` and answers the nanoseconds from just before its
+// start to its first painted rows; -1 when it reported none.
+std::int64_t launch(const StartFolder& data, const std::vector<std::string>& platform) {
   const std::string root = data.folder.string();
   const std::string home = (data.folder / "home").string();
   // A measured launch does not count itself in the daily usage count.
   std::vector<std::string> arguments = {QUILLEX_APP, "-dataRoot",      root, "-reportFirstPaint",
                                         "yes",       "-usageCounting", "NO"};
-  std::vector<std::string> environment = {"QT_QPA_PLATFORM=offscreen", "HOME=" + home,
-                                          "XDG_CONFIG_HOME=" + home, "XDG_RUNTIME_DIR=" + home};
+  std::vector<std::string> environment = {"HOME=" + home, "XDG_CONFIG_HOME=" + home,
+                                          "XDG_RUNTIME_DIR=" + home};
+  environment.insert(environment.end(), platform.begin(), platform.end());
   std::vector<char*> argv, envp;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -120,15 +207,21 @@ std::int64_t launch(const StartFolder& data) {
   return std::atoll(said.c_str() + at + 12) - started;
 }
 
-void BM_StartToFirstPaintedRows(benchmark::State& state) {
+// Nine launches each, one repetition a launch: their median and their worst beside the floor.
+void launches(benchmark::State& state, const std::vector<std::string>& platform) {
   StartFolder& data = start_folder();
-  // One launch first, so that every measured one finds the base in the page cache as the floor does.
-  if (launch(data) < 0) {
-    state.SkipWithError("the program reported no painted rows");
-    return;
+  // One launch first on each platform, so that every measured one finds the base and the program's libraries
+  // in the page cache as the floor does.
+  static std::vector<std::vector<std::string>> warmed;
+  if (std::ranges::find(warmed, platform) == warmed.end()) {
+    warmed.push_back(platform);
+    if (launch(data, platform) < 0) {
+      state.SkipWithError("the program reported no painted rows");
+      return;
+    }
   }
   for (auto _ : state) {
-    const std::int64_t took = launch(data);
+    const std::int64_t took = launch(data, platform);
     if (took < 0) {
       state.SkipWithError("the program reported no painted rows");
       break;
@@ -136,7 +229,36 @@ void BM_StartToFirstPaintedRows(benchmark::State& state) {
     state.SetIterationTime(static_cast<double>(took) / 1e9);
   }
 }
-BENCHMARK(BM_StartToFirstPaintedRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_StartToFirstPaintedRowsOnX(benchmark::State& state) {
+  const std::string& display = x_server().display();
+  if (display.empty()) {
+    state.SkipWithError("no X display: Xvfb is not installed or found no free display");
+    return;
+  }
+  launches(state, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + display});
+}
+
+void BM_StartToFirstPaintedRowsOffscreen(benchmark::State& state) {
+  launches(state, {"QT_QPA_PLATFORM=offscreen"});
+}
+
+double worst(const std::vector<double>& times) { return *std::ranges::max_element(times); }
+
+BENCHMARK(BM_StartToFirstPaintedRowsOnX)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ComputeStatistics("worst", worst)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_StartToFirstPaintedRowsOffscreen)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ComputeStatistics("worst", worst)
+    ->ReportAggregatesOnly(true);
 
 // The floor: the same base opened and all its cards' rows read as the window reads them, without a window.
 void BM_CoreOpenAndRows(benchmark::State& state) {
