@@ -418,6 +418,34 @@ TEST_F(LibraryTest, OnlyTheLockHolderErasesCollectionsDeletedElsewhereAndPurgesI
   EXPECT_TRUE(fs::exists(with_lock->collection_path(kept)));
 }
 
+// The launch passes over a collection whose image folder holds nothing, but never over one that holds a
+// file of any kind: a leftover of a write cut short, or a thumbnail whose image no line names.
+TEST_F(LibraryTest, TheLaunchPurgesEveryImageFolderHoldingAFile) {
+  using Folder = core_services::ImageFolder;
+  const std::string stray(64, 'e');
+  const std::vector<std::pair<std::string, std::function<fs::path(const Folder&)>>> cases = {
+      {"a leftover partial write",
+       [&](const Folder& folder) { return fs::path(folder.path(stray, Folder::Size::large) + ".partial"); }},
+      {"a thumbnail alone",
+       [&](const Folder& folder) { return folder.path(stray, Folder::Size::thumbnail); }},
+  };
+  std::vector<std::pair<std::string, fs::path>> left;
+  {
+    const auto library = open();
+    for (const auto& [what, file_in] : cases) {
+      const std::string id = create(
+          *library, what,
+          Library::fill_from_model(library->resources().model_path("05_MODELE_books"), false, std::nullopt));
+      fs::create_directories(library->images_path(id));
+      const fs::path file = file_in(Folder(library->images_path(id)));
+      write(file, "no line names it");
+      left.emplace_back(what, file);
+    }
+  }
+  const auto relaunched = open();
+  for (const auto& [what, file] : left) EXPECT_FALSE(fs::exists(file)) << what;
+}
+
 TEST_F(LibraryTest, OnlyTheLastCardCountStartedWritesItsResult) {
   const auto library = open();
   const std::string id =

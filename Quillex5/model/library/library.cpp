@@ -177,6 +177,9 @@ void Library::clean_up_at_launch() {
       trash_.erase_files(id);
   }
   for (const CollectionEntry& entry : collections.get()) {
+    // A folder holding no file has nothing to remove or to complete: the whole base is not read for it.
+    std::error_code unknown;
+    if (fs::directory_iterator(images_path(entry.id), unknown) == fs::directory_iterator()) continue;
     std::optional<bridge::ImagesPurged> purged;
     try {
       purged = bridge::CollectionImages::open(images_path(entry.id),
