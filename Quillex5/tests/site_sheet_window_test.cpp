@@ -19,7 +19,6 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
-#include <QWebEngineView>
 #include <algorithm>
 #include <filesystem>
 
@@ -230,6 +229,10 @@ TEST_F(SiteSheetWindowTest, ThePreviewShowsTheWrittenSiteInTheEmbeddedView) {
   EXPECT_EQ(preview->written()->cards, 200u);
   EXPECT_TRUE(fs::exists(preview->written()->index));
   EXPECT_TRUE(preview->written()->index.starts_with((folder_ / "sites").string()));
+  // The page written is in a web view of the module loaded at this first preview.
+  EXPECT_TRUE(preview->view()->inherits("QWebEngineView"));
+  EXPECT_EQ(preview->view()->property("url").toUrl(),
+            QUrl::fromLocalFile(QString::fromStdString(preview->written()->index)));
   preview->widths()->setCurrentIndex(1);
   EXPECT_EQ(preview->view()->width(), 390);
 }

@@ -3,7 +3,6 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,13 +12,13 @@
 #include <QTabBar>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWebEngineView>
 
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/site/site_texts.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/sheet_frame.hpp"
 #include "Quillex5/ui/shell_widgets.hpp"
+#include "Quillex5/ui/site/web_view.hpp"
 
 namespace quillex::app {
 namespace {
@@ -29,7 +28,6 @@ constexpr int site_phone_width = 390;
 }  // namespace
 
 void prepare_site_preview() {
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
@@ -73,7 +71,9 @@ SitePreviewSheet::SitePreviewSheet(SiteSheetModel& sheet, QWidget* parent) : QDi
   auto* shown = new QWidget;
   auto* centred = new QHBoxLayout(shown);
   centred->setContentsMargins(0, 0, 0, 0);
-  view_ = new QWebEngineView;
+  view_ = make_web_view();
+  viewless_ = view_ == nullptr;
+  if (viewless_) view_ = new QWidget;
   view_->setObjectName("page");
   centred->addWidget(view_);
   stages_->addWidget(shown);
@@ -110,7 +110,8 @@ void SitePreviewSheet::show_written(bridge::SitePreview preview) {
   written_ = std::move(preview);
   browser_->setEnabled(true);
   note_->setText(q(site_texts::preview_note(written_->missingImages)));
-  view_->load(QUrl::fromLocalFile(q(written_->index)));
+  if (viewless_) return show_failure("the web view module " + web_view_module_path() + " cannot be loaded");
+  show_page(*view_, QUrl::fromLocalFile(q(written_->index)));
   stages_->setCurrentIndex(1);
   fit_width();
 }

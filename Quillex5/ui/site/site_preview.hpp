@@ -16,12 +16,11 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QTabBar;
-class QWebEngineView;
 
 namespace quillex::app {
 
-// Called before the application object is made: the web view shares the application's GL contexts, and a
-// process of the superuser runs its renderer without Chromium's sandbox, which refuses to start as root.
+// Called before the application object is made: a process of the superuser runs the web view's renderer
+// without Chromium's sandbox, which refuses to start as root.
 void prepare_site_preview();
 
 class SitePreviewSheet final : public QDialog {
@@ -32,7 +31,8 @@ class SitePreviewSheet final : public QDialog {
   // The written preview, once ready.
   const std::optional<bridge::SitePreview>& written() const { return written_; }
   QLabel* failure() const { return failure_; }
-  QWebEngineView* view() const { return view_; }
+  // The web view, or an empty widget in its place when the web view module cannot be loaded.
+  QWidget* view() const { return view_; }
   QTabBar* widths() const { return widths_; }
 
  private:
@@ -47,7 +47,8 @@ class SitePreviewSheet final : public QDialog {
   QTabBar* widths_ = nullptr;
   QPushButton* browser_ = nullptr;
   QStackedWidget* stages_ = nullptr;
-  QWebEngineView* view_ = nullptr;
+  QWidget* view_ = nullptr;
+  bool viewless_ = false;
   QLabel* failure_ = nullptr;
   QLabel* note_ = nullptr;
 };

@@ -36,6 +36,7 @@
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
+#include "Quillex5/ui/site/web_view.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/web/web_sources_settings.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
@@ -135,7 +136,8 @@ class FirstRowsPaint final : public QObject {
 // Says once, on standard error, which of the files the program reads from its data folder are missing (an
 // install cut short, a build folder moved): without them the sheets offer no collection model and a site
 // cannot be published, which would otherwise pass for an empty catalogue. The image codec's module, loaded
-// only at the first image, is looked for now too, or no image would be reduced without a word until then.
+// only at the first image, and the web view's, loaded at the first site preview, are looked for now too, or
+// no image would be reduced and no preview shown without a word until then.
 void say_missing_files(const std::filesystem::path& resources) {
   std::string missing;
   for (const char* file :
@@ -147,10 +149,12 @@ void say_missing_files(const std::filesystem::path& resources) {
   }
   if (!missing.empty())
     std::fprintf(stderr, "quillex5: the program's data in %s lacks %s\n", resources.c_str(), missing.c_str());
-  const std::string codec = core_services::vips_module_path();
-  std::error_code unknown;
-  if (!std::filesystem::is_regular_file(codec, unknown))
-    std::fprintf(stderr, "quillex5: the image codec's module %s is missing\n", codec.c_str());
+  for (const auto& [module, path] : {std::pair{"image codec", core_services::vips_module_path()},
+                                     std::pair{"web view", web_view_module_path()}}) {
+    std::error_code unknown;
+    if (!std::filesystem::is_regular_file(path, unknown))
+      std::fprintf(stderr, "quillex5: the %s's module %s is missing\n", module, path.c_str());
+  }
 }
 
 // The application-wide objects, made once in this order and kept until the process ends.
