@@ -92,16 +92,18 @@ std::uint64_t Publication::size_of(const std::vector<std::string>& paths) {
   return total;
 }
 
-Result<void> Publication::settle_sent(bool staged) {
+Result<void> Publication::settle_sent(const std::vector<std::string>& staged) {
   std::vector<std::pair<std::string, std::string>> sent;
   {
     std::lock_guard held(unsettled_lock);
     sent.swap(unsettled);
   }
-  if (sent.empty() && !staged) return {};
+  if (sent.empty() && staged.empty()) return {};
   const Place where = place();
   if (const auto* folder = std::get_if<Place::Folder>(&where.value)) {
-    if (auto settled = link::FolderLink{folder->path}.settle(); !settled) {
+    std::vector<std::string> paths = staged;
+    for (const auto& [path, mark] : sent) paths.push_back(path);
+    if (auto settled = link::FolderLink{folder->path}.settle(paths); !settled) {
       std::lock_guard held(unsettled_lock);
       unsettled.insert(unsettled.end(), std::make_move_iterator(sent.begin()),
                        std::make_move_iterator(sent.end()));

@@ -113,13 +113,13 @@ struct Publication {
   Place place();
   std::uint64_t size_of(const std::vector<std::string>& paths);
   // Makes the files sent so far durable at a folder destination (a server keeps what it acknowledged),
-  // then enters them in the note; on a failure they stay out of it. With `staged`, the folder is flushed
-  // even when nothing was sent, for the files staged there.
-  Result<void> settle_sent(bool staged = false);
+  // then enters them in the note; on a failure they stay out of it. The files `staged` under their
+  // temporary names at a folder (paths relative to it) are made durable with them.
+  Result<void> settle_sent(const std::vector<std::string>& staged = {});
 };
 
 // At a folder destination, replaces the page and its root script (`pages`, in that order), then the
-// manifest: all staged under their temporary names, made durable with the files sent by one flush, then
+// manifest: all staged under their temporary names, made durable with the files sent by one settling, then
 // shown in that order and their folder flushed once.
 Result<void> replace_in_folder(Publication& publication, const link::FolderLink& folder,
                                const std::vector<std::string>& pages);

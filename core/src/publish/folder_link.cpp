@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <set>
 
 #include "foundation/disk.hpp"
 #include "images/folder.hpp"
+#include "model/runs.hpp"
 
 namespace quillex::publish::link {
 
@@ -34,9 +37,9 @@ std::optional<DiskError> write_whole(int fd, std::string_view bytes) {
   return std::nullopt;
 }
 
-// Has the system start writing the file's bytes to the disk, without waiting: the one flush that makes the
+// Has the system start writing the file's bytes to the disk, without waiting: the settling that makes the
 // sent files durable then finds most of them written, and their writing overlaps what the run does next.
-// Only a hint: a system that declines it leaves the whole work to that flush.
+// Only a hint: a system that declines it leaves the whole work to that settling.
 void start_writing(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 }  // namespace
@@ -201,13 +204,31 @@ Result<void> FolderLink::remove(std::string_view path) const {
   return {};
 }
 
-Result<void> FolderLink::settle() const {
-  const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(disk_failure(DiskError::of_errno(errno), "."));
-  const bool flushed = ::syncfs(fd) == 0;
-  const int code = errno;
-  ::close(fd);
-  if (!flushed) return std::unexpected(disk_failure(DiskError::of_errno(code), "."));
+Result<void> FolderLink::settle(const std::vector<std::string>& paths) const {
+  std::set<std::filesystem::path> folders{root};
+  for (const std::string& path : paths) {
+    for (std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty();
+         folder = folder.parent_path()) {
+      folders.insert(root / folder);
+    }
+  }
+  std::mutex failed_lock;
+  std::optional<Failure> failed;
+  // The first failure is told; the other flushes still run.
+  const auto flush = [&](const std::filesystem::path& place, std::string_view path, bool folder) {
+    const int fd = ::open(place.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    const bool flushed = fd >= 0 && (folder ? ::fsync(fd) : ::fdatasync(fd)) == 0;
+    const int code = errno;
+    if (fd >= 0) ::close(fd);
+    if (flushed) return;
+    std::lock_guard held(failed_lock);
+    if (!failed) failed = disk_failure(DiskError::of_errno(code), path);
+  };
+  model::for_each_index(paths.size(), [&](std::size_t i) { flush(root / paths[i], paths[i], false); });
+  for (const std::filesystem::path& folder : folders) {
+    flush(folder, folder == root ? "." : folder.lexically_relative(root).string(), true);
+  }
+  if (failed) return std::unexpected(std::move(*failed));
   return {};
 }
 

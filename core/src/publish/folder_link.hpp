@@ -4,9 +4,9 @@
 // at once and returns when it has answered. A file that replaces another goes through its temporary name,
 // flushed, then renamed over it, so the folder shows the old file or the new one, whole; several such files
 // are staged under their temporary names, made durable by one `settle`, then shown together. A file sent
-// under its own name is not flushed alone: `settle` flushes everything sent so far in one pass, before
-// anything counts on those files being on the disk. The system is asked to start writing each such file to
-// the disk as soon as it is sent, so that the flush finds little left to do.
+// under its own name is not flushed alone: `settle` flushes the files sent so far together, before anything
+// counts on them being on the disk. The system is asked to start writing each such file to the disk as soon
+// as it is sent, so that the flush finds little left to do.
 
 #include <cstdint>
 #include <filesystem>
@@ -43,8 +43,10 @@ struct FolderLink {
   Result<std::optional<std::string>> read(std::string_view path) const;
   // A file already absent counts as removed.
   Result<void> remove(std::string_view path) const;
-  // Flushes the file system that holds the folder: every file and folder written into it so far.
-  Result<void> settle() const;
+  // Makes the files at the paths durable, with the folders that hold them up to the root. Only these files
+  // are flushed, a few at once: not the whole file system, where another program's writing can keep a flush
+  // waiting far longer than the files' own.
+  Result<void> settle(const std::vector<std::string>& paths) const;
   // Writes the bytes under the path's temporary name, unflushed: `show` renames them over the path once
   // `settle` has made them durable.
   Result<void> stage(std::string_view path, std::string_view bytes, Signals& signals) const;

@@ -131,7 +131,8 @@ ManifestBytes manifest_bytes(Publication& publication) {
 
 // Once the manifest is at the destination: its digest is the one shown when it owes no erasing.
 void manifest_shown(Publication& publication, const ManifestBytes& manifest) {
-  std::optional<std::string> shown = manifest.clean ? std::optional(hexadecimal(manifest.bytes)) : std::nullopt;
+  std::optional<std::string> shown =
+      manifest.clean ? std::optional(hexadecimal(manifest.bytes)) : std::nullopt;
   std::lock_guard held(publication.manifest_lock);
   publication.shown_manifest = std::move(shown);
 }
@@ -252,7 +253,9 @@ Result<void> replace_in_folder(Publication& publication, const link::FolderLink&
   const ManifestBytes manifest = manifest_bytes(publication);
   if (auto put = folder.stage(site::manifest::manifest_file, manifest.bytes, signals); !put) return put;
   staged.emplace_back(site::manifest::manifest_file);
-  if (auto settled = publication.settle_sent(true); !settled) return settled;
+  std::vector<std::string> temporary;
+  for (const std::string& path : staged) temporary.push_back(link::beside(path, link::partial_suffix));
+  if (auto settled = publication.settle_sent(temporary); !settled) return settled;
   if (auto shown = folder.show(staged); !shown) return shown;
   for (std::size_t index = 0; index < sizes.size(); ++index) {
     count_sent(publication, {Job::Kind::replace, staged[index]}, sizes[index]);

@@ -179,6 +179,33 @@ TEST(FolderLink, VanishedFolderIsMissingNotAnError) {
   EXPECT_TRUE(link.remove("a.html"));
 }
 
+// Settling flushes the files named, in folders at any depth; one gone since it was sent is the failure told,
+// by its path, and a vanished destination is one too.
+TEST(FolderLink, SettlesTheFilesNamedAndTellsOneGone) {
+  TempDir dir;
+  Signals signals;
+  const FolderLink link{dir / "site"};
+  fs::create_directory(link.root);
+  ASSERT_TRUE(link.put("data/cards-1.js", "cards", false, signals));
+  ASSERT_TRUE(link.put("images/a/b.jpg", "jpeg", false, signals));
+  ASSERT_TRUE(link.stage("index.html", "page", signals));
+  const std::vector<std::string> sent = {"data/cards-1.js", "images/a/b.jpg",
+                                         beside("index.html", partial_suffix)};
+  EXPECT_TRUE(link.settle(sent));
+  EXPECT_TRUE(link.settle({}));
+
+  fs::remove(link.root / "images/a/b.jpg");
+  auto gone = link.settle(sent);
+  ASSERT_FALSE(gone);
+  const PublishProblem problem = std::move(gone.error()).problem();
+  const auto* io = std::get_if<PublishProblem::Io>(&problem.value);
+  ASSERT_NE(io, nullptr);
+  EXPECT_TRUE(io->message.starts_with("images/a/b.jpg: ")) << io->message;
+
+  fs::remove_all(link.root);
+  EXPECT_FALSE(link.settle({}));
+}
+
 // A server that will not rename over an existing file, as many FTP servers do; it notes every operation.
 class NoOverwriteServer : public RemoteLink {
  public:
