@@ -205,6 +205,18 @@ Result<void> FolderLink::remove(std::string_view path) const {
 }
 
 Result<void> FolderLink::settle(const std::vector<std::string>& paths) const {
+  // Each file's flush may wait for a journal commit of its own: beyond a few hundred files, one flush of the
+  // file system costs less than theirs (a site of 2,221 files took 20 to 60 % longer flushed file by file).
+  constexpr std::size_t one_by_one = 512;
+  if (paths.size() > one_by_one) {
+    const int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::unexpected(disk_failure(DiskError::of_errno(errno), "."));
+    const bool flushed = ::syncfs(fd) == 0;
+    const int code = errno;
+    ::close(fd);
+    if (!flushed) return std::unexpected(disk_failure(DiskError::of_errno(code), "."));
+    return {};
+  }
   std::set<std::filesystem::path> folders{root};
   for (const std::string& path : paths) {
     for (std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty();

@@ -43,9 +43,10 @@ struct FolderLink {
   Result<std::optional<std::string>> read(std::string_view path) const;
   // A file already absent counts as removed.
   Result<void> remove(std::string_view path) const;
-  // Makes the files at the paths durable, with the folders that hold them up to the root. Only these files
-  // are flushed, a few at once: not the whole file system, where another program's writing can keep a flush
-  // waiting far longer than the files' own.
+  // Makes the files at the paths durable, with the folders that hold them up to the root. Up to a few
+  // hundred, only these files are flushed, a few at once, and one gone is the failure told: not the whole
+  // file system, where another program's writing can keep a flush waiting far longer than the files' own.
+  // More are made durable by one flush of the file system.
   Result<void> settle(const std::vector<std::string>& paths) const;
   // Writes the bytes under the path's temporary name, unflushed: `show` renames them over the path once
   // `settle` has made them durable.

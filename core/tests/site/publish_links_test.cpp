@@ -180,7 +180,7 @@ TEST(FolderLink, VanishedFolderIsMissingNotAnError) {
 }
 
 // Settling flushes the files named, in folders at any depth; one gone since it was sent is the failure told,
-// by its path, and a vanished destination is one too.
+// by its path, and a vanished destination is one too, however many files are named.
 TEST(FolderLink, SettlesTheFilesNamedAndTellsOneGone) {
   TempDir dir;
   Signals signals;
@@ -204,6 +204,12 @@ TEST(FolderLink, SettlesTheFilesNamedAndTellsOneGone) {
 
   fs::remove_all(link.root);
   EXPECT_FALSE(link.settle({}));
+  // Too many to flush one by one: the whole file system is flushed, and a vanished folder still told.
+  std::vector<std::string> many(600, "data/cards-1.js");
+  EXPECT_FALSE(link.settle(many));
+  fs::create_directories(link.root / "data");
+  ASSERT_TRUE(link.put("data/cards-1.js", "cards", false, signals));
+  EXPECT_TRUE(link.settle(many));
 }
 
 // A server that will not rename over an existing file, as many FTP servers do; it notes every operation.
