@@ -19,13 +19,14 @@
 #include <vector>
 
 #include "foundation/fatal.hpp"
+#include "foundation/processors.hpp"
 
 namespace quillex::archive {
 
 template <class T>
 class InOrder {
  public:
-  InOrder() : width_(std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4)) {}
+  InOrder() : width_(std::clamp<std::size_t>(foundation::processors(), 2, 4)) {}
   InOrder(const InOrder&) = delete;
   InOrder& operator=(const InOrder&) = delete;
   // Waits for the work still running, which may refer to what its starter holds; work not yet begun is

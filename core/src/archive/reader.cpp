@@ -17,6 +17,7 @@
 #include "archive/lines.hpp"
 #include "foundation/disk.hpp"
 #include "foundation/fatal.hpp"
+#include "foundation/processors.hpp"
 #include "images/names.hpp"
 #include "platform_text/characters.hpp"
 
@@ -354,7 +355,7 @@ ArchiveResult<ImagesImported> import_images(const Reader& reader, ArchiveImportT
   const std::vector<std::string> names = reader.image_names();
   ImageWork work{names, cut_into_groups(reader, names, bytes_in_flight), BytesInFlight(bytes_in_flight)};
   target.progress(0, names.size());
-  const unsigned processors = std::max(1U, std::thread::hardware_concurrency());
+  const std::size_t processors = foundation::processors();
   const std::size_t workers = std::max<std::size_t>(1, std::min<std::size_t>(work.groups.size(), processors));
   const auto run = [&] { import_groups(reader, target, work); };
   ThreadStops stops;

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
-#include <thread>
 
 #include "archive/format.hpp"
 #include "archive/store_line_source.hpp"
 #include "csv/text.hpp"
 #include "foundation/disk.hpp"
+#include "foundation/processors.hpp"
 #include "json/value.hpp"
 #include "model/layout.hpp"
 #include "model/runs.hpp"
@@ -294,9 +294,7 @@ std::string folder_candidate(const std::string& base, std::uint64_t n) {
 
 // The connections that read the column tables beside the source's own: the cells are made on as many
 // threads, no more than the processors.
-std::size_t columns_read_beside() {
-  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16) - 1;
-}
+std::size_t columns_read_beside() { return std::min<std::size_t>(foundation::processors(), 16) - 1; }
 
 // The parts of the stored cards' heads walked at once, each on a connection beside the one that reads the
 // lines.

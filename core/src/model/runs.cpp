@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/processors.hpp"
+
 namespace quillex::model {
 
 namespace {
@@ -19,9 +21,8 @@ void for_each_index(std::size_t count, const std::function<void(std::size_t)>& w
   auto drain = [&] {
     for (std::size_t i = next++; i < count; i = next++) work(i);
   };
-  const std::size_t helpers =
-      std::min<std::size_t>({std::max<std::size_t>(most, 1) - 1, count > 0 ? count - 1 : 0,
-                             std::max(1u, std::thread::hardware_concurrency()) - 1});
+  const std::size_t helpers = std::min<std::size_t>(
+      {std::max<std::size_t>(most, 1) - 1, count > 0 ? count - 1 : 0, foundation::processors() - 1});
   std::vector<std::thread> threads;
   threads.reserve(helpers);
   for (std::size_t t = 0; t < helpers; ++t) {

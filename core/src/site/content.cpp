@@ -4,10 +4,10 @@
 #include "site/content.hpp"
 
 #include <algorithm>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
+#include "foundation/processors.hpp"
 #include "model/appearance.hpp"
 #include "model/field_limits.hpp"
 #include "platform_text/characters.hpp"
@@ -276,7 +276,7 @@ Result<Content> read_content(store::CollectionStore& store, std::span<store::sql
 std::size_t readers_beside(store::CollectionStore& store) {
   constexpr std::size_t shared_from = 2'000;
   if (!store.read_numbers() || store.known_numbers() < shared_from) return 0;
-  return std::min<std::size_t>(std::max(1U, std::thread::hardware_concurrency()), 4) - 1;
+  return std::min<std::size_t>(foundation::processors(), 4) - 1;
 }
 
 }  // namespace

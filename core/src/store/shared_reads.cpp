@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 
+#include "foundation/processors.hpp"
 #include "model/runs.hpp"
 #include "store/collection_store.hpp"
 
@@ -108,7 +108,7 @@ void CollectionStore::end_read_beside() {
 }
 
 sqlite::Result<void> CollectionStore::read_at_one_moment(const FirstRead& first, bool local) {
-  const std::size_t processors = std::max(1U, std::thread::hardware_concurrency());
+  const std::size_t processors = foundation::processors();
   const std::size_t count = std::min(most_reading_connections, processors);
   if (count >= 2 && !local && !db_.in_transaction() && last_uuid_number_ >= shared_reads_from_ &&
       begin_shared_read(count)) {
