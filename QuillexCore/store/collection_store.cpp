@@ -96,6 +96,14 @@ CollectionStore::CollectionStore(std::string path, bool patient)
       patient_(patient),
       base_(bridge::CollectionBase::openExisting(path_, patient)) {}
 
+CollectionStore::CollectionStore(std::string path, bool patient, std::shared_ptr<bridge::CollectionBase> base)
+    : path_(std::move(path)), patient_(patient), base_(std::move(base)) {}
+
+CollectionStore CollectionStore::to_fill(std::string path) {
+  auto base = bridge::CollectionBase::openToFill(path);
+  return CollectionStore(std::move(path), true, std::move(base));
+}
+
 void CollectionStore::finish() { base_->finish(); }
 
 std::optional<std::string> CollectionStore::not_whole_in_file(const std::string& path) {

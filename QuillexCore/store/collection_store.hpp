@@ -95,6 +95,9 @@ class CollectionStore {
   // Opens the base at the path, which must exist; `patient` waits up to 30 seconds for a busy base rather
   // than 2.
   CollectionStore(std::string path, bool patient);
+  // A new base made at the path for an import to fill part by part, patient: refused when it holds a line.
+  // Its writes reach the disk together at `finish`, which the import ends with.
+  static CollectionStore to_fill(std::string path);
 
   const std::string& path() const { return path_; }
   bridge::CollectionBase& base() const { return *base_; }
@@ -213,6 +216,8 @@ class CollectionStore {
                                                  const std::string& at, const std::string& by, bool undoable);
 
   std::string path_;
+  CollectionStore(std::string path, bool patient, std::shared_ptr<bridge::CollectionBase> base);
+
   bool patient_;
   std::shared_ptr<bridge::CollectionBase> base_;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-// The target of an import into a new collection as the application's is: each part of lines written into
-// the base in a transaction of its own, the images written as files under their names, and the base ended
-// with its checked WAL checkpoint (`finish`).
+// The target of an import into a new collection as the application's is: a base opened to be filled, each
+// part of lines written into it in a transaction of its own, the images written as files under their names,
+// and the base ended with its checked WAL checkpoint (`finish`), which flushes it whole.
 
 #include <filesystem>
 #include <fstream>
@@ -21,7 +21,7 @@ class PartsInto final : public archive::ArchiveImportTarget {
   // A new base at `base`, its images in `images`.
   PartsInto(const std::filesystem::path& base, std::filesystem::path images) : images_(std::move(images)) {
     std::filesystem::create_directories(images_);
-    auto opened = base::CollectionBase::open(base.string(), true);
+    auto opened = base::CollectionBase::open_to_fill(base.string());
     if (opened) base_ = std::move(*opened);
   }
 

@@ -59,11 +59,11 @@ ArchiveNotice titled(std::string title) {
   return ArchiveNotice{std::move(title), "", std::nullopt, std::nullopt, {}};
 }
 
-// A base made empty where the work will write, opened patient: it waits for a busy base. Only its file is
-// adopted, so the work ends with `finish`: an import answers success once the file holds it all.
+// A base made empty where the work will write, to be filled part by part: its writes reach the disk
+// together at `finish`, which the work ends with, and only its file is adopted: an import answers success
+// once the file holds it all.
 core_services::CollectionStore new_store(const std::string& path) {
-  bridge::CollectionBase::open(path, false);
-  return core_services::CollectionStore(path, true);
+  return core_services::CollectionStore::to_fill(path);
 }
 
 // Tried as an archive unless a folder, then by each reader in turn; a reader that does not know the file

@@ -31,6 +31,14 @@ BaseResult<std::shared_ptr<CollectionBase>> CollectionBase::open_existing(std::s
   return opened(std::move(path), patient, store::sqlite::Database::Opening::existing_only);
 }
 
+BaseResult<std::shared_ptr<CollectionBase>> CollectionBase::open_to_fill(std::string path) {
+  auto base = open(std::move(path), true);
+  if (!base) return base;
+  if (auto filling = (*base)->locked([](CollectionStore& store) { return store.begin_filling(); }); !filling)
+    return std::unexpected(std::move(filling.error()));
+  return base;
+}
+
 void CollectionBase::close() {
   std::lock_guard lock(mutex_);
   store_.reset();

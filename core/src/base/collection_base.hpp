@@ -42,6 +42,11 @@ class CollectionBase {
   // opening of the file.
   static BaseResult<std::shared_ptr<CollectionBase>> open_existing(std::string path, bool patient);
 
+  // A new base for an import to fill, made at the path and patient: refused when it holds a line. Its
+  // transactions reach the disk together at `finish`, which ends the fill: until then a power cut may take
+  // back the last ones, whole (`store::CollectionStore::begin_filling`).
+  static BaseResult<std::shared_ptr<CollectionBase>> open_to_fill(std::string path);
+
   CollectionBase(const CollectionBase&) = delete;
   CollectionBase& operator=(const CollectionBase&) = delete;
 
@@ -50,8 +55,8 @@ class CollectionBase {
   // Closes the connection at once, after the call in progress; later calls answer `Closed`.
   void close();
   // Writes the whole WAL into the base file, then closes the connection whatever the answer: for a base
-  // whose file is about to be moved without the files beside it. `Busy` while another connection reads it;
-  // a write or flush the disk refused, its problem, the WAL then kept beside the file.
+  // whose file is about to be moved without the files beside it, and the end of a fill. `Busy` while another
+  // connection reads it; a write or flush the disk refused, its problem, the WAL then kept beside the file.
   BaseResult<void> finish();
 
   // The list of collections (a meta base), and how far synchronisation has gone with any base.

@@ -53,6 +53,17 @@ sqlite::Result<CollectionStore> CollectionStore::open_at(sqlite::Database db, bo
   return store;
 }
 
+sqlite::Result<void> CollectionStore::begin_filling() {
+  auto holds = db_.first(
+      "SELECT EXISTS (SELECT 1 FROM line) OR EXISTS (SELECT 1 FROM card) OR EXISTS (SELECT 1 FROM val) OR "
+      "EXISTS (SELECT 1 FROM item) OR EXISTS (SELECT 1 FROM member) OR EXISTS (SELECT 1 FROM tombstone)");
+  if (!holds) return std::unexpected(std::move(holds.error()));
+  if (*holds && sqlite::as_integer((**holds)[0]) != 0)
+    return std::unexpected(sqlite::StoreError::refusal("only a base that holds no line can be filled"));
+  // NORMAL in WAL: a commit is not flushed, a checkpoint flushes the WAL before it and the base file after.
+  return db_.execute("PRAGMA synchronous = NORMAL");
+}
+
 sqlite::Result<CollectionStore> CollectionStore::open_reading(std::string_view path) {
   auto db = sqlite::Database::open_existing(path);
   if (!db) return std::unexpected(std::move(db.error()));

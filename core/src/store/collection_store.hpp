@@ -68,6 +68,15 @@ class CollectionStore {
   // An existing base opened so that nothing can be written through it.
   static sqlite::Result<CollectionStore> open_reading(std::string_view path);
 
+  // Makes this store the filler of a new base that nothing reads before the fill ends (an import into a new
+  // collection, part by part): its write transactions are no longer flushed to the disk one by one. The WAL
+  // keeps each commit whole, so that the base is never damaged and holds whole transactions only (the last
+  // few may be lost to a power cut, never to a killed process); `Database::checkpoint_whole`, which ends a
+  // fill, flushes the WAL, then the base file once it holds them all. The page cache still goes back to the
+  // size of reading after each transaction: kept at the size of writing, it held an import's memory at 14
+  // times a file of short rows. Refused for a base that holds any line or tombstone.
+  sqlite::Result<void> begin_filling();
+
   CollectionStore(CollectionStore&&) noexcept = default;
   CollectionStore& operator=(CollectionStore&&) noexcept = default;
 

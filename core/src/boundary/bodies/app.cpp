@@ -21,6 +21,11 @@ std::expected<std::shared_ptr<objects::CollectionBase>, wire::BaseProblem> colle
   return crossing::crossed(objects::CollectionBase::open_existing(std::move(path), patient));
 }
 
+std::expected<std::shared_ptr<objects::CollectionBase>, wire::BaseProblem> collection_base_open_to_fill(
+    std::string path) {
+  return crossing::crossed(objects::CollectionBase::open_to_fill(std::move(path)));
+}
+
 std::expected<void, wire::BaseProblem> write_demo(std::string path, std::uint64_t cards, std::string device,
                                                   std::uint64_t seed, std::vector<std::uint64_t> too_long,
                                                   std::shared_ptr<services::DemoProgress> progress) {

@@ -1,0 +1,182 @@
+// A new base filled part by part for an import: its commits are not flushed one by one, and `finish`
+// flushes it whole. What it holds must be what the general road leaves,
+// row for row; a filler killed between parts leaves a sound base of whole parts; a base holding lines is
+// never filled.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/base_fixture.hpp"
+#include "store/sqlite.hpp"
+#include "support/temp_dir.hpp"
+
+namespace quillex::base::testing {
+namespace {
+
+using store::sqlite::Database;
+using store::sqlite::Row;
+
+std::string fill_line(std::string_view members) {
+  return "{" + std::string(members) + R"(,"updatedAt":")" + std::string(fixture_at) + R"(","updatedBy":")" +
+         std::string(fixture_by) + R"("})";
+}
+
+// A part of `count` cards from `first` on, each with a value, two tags and a place in the list, the
+// structure in the first part.
+std::string fill_part(int first, int count) {
+  std::string cards, values, items, members;
+  for (int n = first; n < first + count; ++n) {
+    const std::string c = "card-" + std::to_string(n * 7919 % 100'003);
+    const auto comma = [&](std::string& text) { text += text.empty() ? "" : ","; };
+    comma(cards);
+    cards += '"' + c + "\":" + fill_line(R"("familyId":"F")");
+    comma(values);
+    values += '"' + c + ".T\":" +
+              fill_line(R"("cardId":")" + c + R"(","fieldId":"T","value":"Title )" + std::to_string(n) + '"');
+    for (const char* tag : {"a", "b"}) {
+      comma(items);
+      items +=
+          '"' + c + ".G." + tag + std::to_string(n % 3) + "\":" +
+          fill_line(R"("cardId":")" + c + R"(","fieldId":"G","text":")" + tag + std::to_string(n % 3) + '"');
+    }
+    comma(members);
+    members += "\"L." + c + "\":" + fill_line(R"("listId":"L","cardId":")" + c + '"');
+  }
+  std::string structure;
+  if (first == 0)
+    structure = R"("families":{"F":)" + fill_line(R"("name":"Book")") + R"(},"fields":{"T":)" +
+                fill_line(R"("familyId":"F","label":"Title")") + R"(,"G":)" +
+                fill_line(R"("familyId":"F","label":"Tags")") + R"(},"lists":{"L":)" +
+                fill_line(R"("name":"All")") + "},";
+  return "{" + structure + R"("cards":{)" + cards + R"(},"values":{)" + values + R"(},"items":{)" + items +
+         R"(},"listMembers":{)" + members + R"(},"tombstones":{}})";
+}
+
+// Every row of every table of the base file, each as one text, sorted.
+std::vector<std::string> file_rows(const std::string& path) {
+  auto db = Database::open_read_only(path);
+  EXPECT_TRUE(db);
+  if (!db) return {};
+  std::vector<std::string> tables;
+  EXPECT_TRUE(db->each_row("SELECT name FROM sqlite_schema WHERE type = 'table'", {}, [&](Row& row) {
+    tables.push_back(*store::sqlite::as_text(row[0]));
+    return store::sqlite::Result<void>();
+  }));
+  std::vector<std::string> rows;
+  for (const std::string& table : tables) {
+    EXPECT_TRUE(db->each_row("SELECT * FROM " + table, {}, [&](Row& row) {
+      std::string text = table;
+      for (const auto& cell : row) {
+        text += " | ";
+        if (const auto n = store::sqlite::as_integer(cell)) text += std::to_string(*n);
+        if (const auto* string = store::sqlite::as_text(cell)) text += *string;
+      }
+      rows.push_back(std::move(text));
+      return store::sqlite::Result<void>();
+    }));
+  }
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+TEST(BaseFilling, PartsLeaveTheRowsOfTheGeneralRoadAndFinishLeavesThemInTheFileAlone) {
+  quillex::testing::TempDir dir;
+  const std::string filled = (dir / "filled.quillex").string();
+  const std::string general = (dir / "general.quillex").string();
+  auto filling = CollectionBase::open_to_fill(filled);
+  ASSERT_TRUE(filling) << filling.error().display();
+  auto plain = CollectionBase::open(general, true);
+  ASSERT_TRUE(plain);
+  // Parts of many pages, the WAL holding several unflushed commits; the last one puts lines again.
+  std::vector<std::string> parts;
+  for (int first = 0; first < 6000; first += 1500) parts.push_back(fill_part(first, 1500));
+  parts.push_back(fill_part(700, 10));
+  for (const std::string& lines : parts) {
+    ok((*filling)->put_lines(lines));
+    ok((*plain)->put_lines(lines));
+  }
+  EXPECT_EQ(ok((*filling)->card_count()), 6000);
+  EXPECT_EQ(ok((*filling)->all_lines()), ok((*plain)->all_lines()));
+  ok((*filling)->finish());
+  ok((*plain)->finish());
+  EXPECT_FALSE(std::filesystem::exists(filled + "-wal") && std::filesystem::file_size(filled + "-wal") > 0);
+  // The file alone, moved away from anything beside it.
+  const std::string alone = (dir / "alone.quillex").string();
+  std::filesystem::copy_file(filled, alone);
+  EXPECT_EQ(file_rows(alone), file_rows(general));
+  auto moved = CollectionBase::open_existing(alone, false);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(ok((*moved)->line_counts())["listMembers"], 6000);
+}
+
+// Only a base that holds nothing is filled: the flushes it gives up would otherwise put lines that a user
+// kept at risk.
+TEST(BaseFilling, RefusesABaseThatHoldsALineAndLeavesItAsItWas) {
+  quillex::testing::TempDir dir;
+  const std::string path = (dir / "kept.quillex").string();
+  {
+    auto kept = CollectionBase::open(path, false);
+    ASSERT_TRUE(kept);
+    ok((*kept)->put_lines(R"({"families":{"F":)" + fill_line(R"("name":"Book")") + R"(},"tombstones":{}})"));
+  }
+  auto refused = CollectionBase::open_to_fill(path);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), BaseProblem::refused("only a base that holds no line can be filled"));
+  auto again = CollectionBase::open(path, false);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(ok((*again)->line("families", "F")));
+}
+
+// A filler killed between its parts, as a process that dies in the middle of an import: the base opens
+// sound and holds whole parts, never a part cut.
+TEST(BaseFilling, AFillerKilledBetweenPartsLeavesASoundBaseOfWholeParts) {
+  quillex::testing::TempDir dir;
+  const std::string path = (dir / "killed.quillex").string();
+  constexpr int per_part = 400;
+  constexpr int parts_before_signal = 6;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    auto base = CollectionBase::open_to_fill(path);
+    if (!base) _exit(2);
+    for (int n = 0;; ++n) {
+      if (!(*base)->put_lines(fill_part(n * per_part, per_part))) _exit(3);
+      if (n + 1 == parts_before_signal && write(ready[1], "x", 1) != 1) _exit(4);
+    }
+  }
+  close(ready[1]);
+  char signal_byte = 0;
+  ASSERT_EQ(read(ready[0], &signal_byte, 1), 1) << "the filler ended before its parts";
+  close(ready[0]);
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  auto db = Database::open(path);
+  ASSERT_TRUE(db);
+  auto check = db->first("PRAGMA integrity_check");
+  ASSERT_TRUE(check && *check);
+  EXPECT_EQ((**check)[0], store::sqlite::Value(std::string("ok")));
+  auto base = CollectionBase::open_existing(path, false);
+  ASSERT_TRUE(base);
+  const auto counts = ok((*base)->line_counts());
+  EXPECT_GE(counts.at("cards"), parts_before_signal * per_part);
+  EXPECT_EQ(counts.at("cards") % per_part, 0);
+  EXPECT_EQ(counts.at("values"), counts.at("cards"));
+  EXPECT_EQ(counts.at("items"), 2 * counts.at("cards"));
+  EXPECT_EQ(counts.at("listMembers"), counts.at("cards"));
+}
+
+}  // namespace
+}  // namespace quillex::base::testing
