@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <system_error>
 
 #include "Quillex5/tests/app_model_fixture.hpp"
+#include "QuillexCore/store/collection_import.hpp"
 #include "QuillexCore/testing/failing_flush.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 #include "QuillexCore/testing/tls_server.hpp"
@@ -381,6 +383,112 @@ TEST_F(ArchiveFlowTest, ACsvOfManyPartsGivesEveryCardWithAllItsValues) {
   }
   EXPECT_EQ(cards.size(), static_cast<std::size_t>(rows));
   EXPECT_EQ(imported, expected);
+}
+
+// Each table's lines, ids and every id inside a line named by what they stand for: a family by its name, a
+// field by its label, a card by its title, a line whose id joins ids by those names joined; so that two
+// bases of the same rows compare equal whatever ids each was given.
+std::map<std::string, std::map<std::string, std::string>> named_rows(const core_services::LineState& lines) {
+  using core_services::JSONValue;
+  const auto text = [](const JSONValue& line, const char* key) {
+    const JSONValue* member = line.find(key);
+    return member && member->as_string() ? *member->as_string() : std::string();
+  };
+  std::map<std::string, std::string> names;
+  std::string title;
+  for (const auto& [id, family] : lines.tables.at("families")) names[id] = "family " + text(family, "name");
+  for (const auto& [id, field] : lines.tables.at("fields")) {
+    names[id] = "field " + text(field, "label");
+    if (text(field, "label") == "Title") title = id;
+  }
+  for (const auto& [id, value] : lines.tables.at("values"))
+    if (text(value, "fieldId") == title) names[text(value, "cardId")] = "card " + text(value, "value");
+  // Cut at dots, each piece the longest run of pieces that names an id (an id may hold dots itself).
+  const auto renamed = [&](const std::string& id) {
+    std::string out;
+    for (std::size_t start = 0; start <= id.size();) {
+      std::size_t end = id.size();
+      while (end > start && !names.contains(id.substr(start, end - start))) {
+        const std::size_t dot = id.rfind('.', end - 1);
+        end = dot == std::string::npos || dot < start ? start : dot;
+      }
+      if (end == start) end = std::min(id.find('.', start), id.size());
+      const std::string piece = id.substr(start, end - start);
+      out += (start ? "." : "") + (names.contains(piece) ? names[piece] : piece);
+      start = end + 1;
+    }
+    return out;
+  };
+  const std::function<JSONValue(const JSONValue&)> rewritten = [&](const JSONValue& value) -> JSONValue {
+    if (const auto* string = value.as_string()) return JSONValue(renamed(*string));
+    if (const auto* items = value.as_array()) {
+      JSONValue::Array out;
+      for (const JSONValue& item : *items) out.push_back(rewritten(item));
+      return JSONValue(std::move(out));
+    }
+    if (const auto* members = value.as_object()) {
+      JSONValue::Object out;
+      for (const auto& [key, member] : *members) out.set(key, rewritten(member.value));
+      return JSONValue(std::move(out));
+    }
+    return value;
+  };
+  std::map<std::string, std::map<std::string, std::string>> rows;
+  for (const auto& [table, table_lines] : lines.tables)
+    for (const auto& [id, line] : table_lines) rows[table][renamed(id)] = rewritten(line).canonical();
+  return rows;
+}
+
+// The window's import writes each part into the base in the core, under fresh ids: the base holds, row for
+// row, what the general road writes of the same file's lines made whole and put as they are.
+TEST_F(ArchiveFlowTest, TheWindowsCsvImportWritesTheRowsOfTheGeneralRoad) {
+  constexpr int rows = 1500;
+  const fs::path csv = folder_ / "shelf.csv";
+  {
+    std::ofstream out(csv);
+    out << "Title,Year [number],Words [tags],Kind [choice],Note\n";
+    for (int i = 0; i < rows; ++i)
+      out << "Book " << i << "," << 1900 + i % 120 << ",w" << i % 5 << ";v" << i % 7 << ",kind " << i % 40
+          << "," << (i % 3 ? "" : "kept") << "\n";
+  }
+  flow().open(csv.string(), "csv");
+  scheduler->run_until_idle();
+  ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
+  flow().import_preview(*flow().preview(), false);
+  scheduler->run_until_idle();
+  ASSERT_EQ(library->adopted.size(), 1u) << (flow().notice() ? flow().notice()->title : "");
+
+  // The general road: the source's lines whole, marked as the window marks them, written in one change.
+  const auto source = core_services::ImportReader::of(core_services::ImportFormats::csv)
+                          ->open(csv.string(), QUILLEX_TEST_RESOURCES, "en");
+  fs::create_directories(folder_ / "scratch");
+  source->contents((folder_ / "scratch").string(), model->context().scheduling.clock->now_text(),
+                   model->context().device_id);
+  const auto whole = core_services::JSONValue::read(source->lines({}));
+  core_services::LineState general;
+  for (const char* half : {"model", "cards"})
+    for (const auto& [table, lines] : *whole.find(half)->as_object())
+      for (const auto& [id, line] : *lines.value.as_object()) general.tables[table][id] = line.value;
+  const std::string general_base = (folder_ / "general.sqlite").string();
+  bridge::CollectionBase::open(general_base, false);
+  core_services::CollectionStore(general_base, false).put_lines(general);
+
+  const auto window_rows = named_rows(
+      core_services::CollectionStore(model->context().collection_file(library->adopted[0].first), false)
+          .all_lines());
+  const auto general_rows = named_rows(core_services::CollectionStore(general_base, false).all_lines());
+  EXPECT_EQ(window_rows.at("cards").size(), static_cast<std::size_t>(rows));
+  // The first row that differs, told alone.
+  std::string differs;
+  for (const auto& [table, table_rows] : general_rows)
+    for (const auto& [id, row] : table_rows) {
+      const auto window_table = window_rows.find(table);
+      const bool held = window_table != window_rows.end() && window_table->second.contains(id);
+      if (differs.empty() && (!held || window_table->second.at(id) != row))
+        differs = table + " " + id + ": " + row + " / " + (held ? window_table->second.at(id) : "none");
+    }
+  EXPECT_EQ(differs, "");
+  EXPECT_EQ(window_rows, general_rows) << "the window's base holds rows the general road does not";
 }
 
 // Wide rows make many lines of few bytes each: the import holds a part of them at a time, never the whole

@@ -298,11 +298,12 @@ ImportReport run(bridge::ImportSource& source, CollectionStore& store, const Ima
     files.insert(files.end(), stored.not_images.begin(), stored.not_images.end());
     const std::int64_t kept = keep_files(source, files, other_files(staging), progress, stopped, unread);
     if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
-    // Part after part, each in a transaction of its own: the lines are never held whole on either side.
+    // Part after part, each in a transaction of its own, written by the core into the base: the lines are
+    // never held whole, nor do they cross to this side.
     std::unordered_map<std::string, std::int64_t> put;
     ArchiveCore::write_into(store, folder, nullptr, stopped,
                             [&](const std::shared_ptr<bridge::ArchiveImportTarget>& target) {
-                              put = source.putLines(stored.names, at, by, target);
+                              put = source.putLines(stored.names, at, by, store.base(), target);
                             });
     if (stopped()) throw ArchiveProblem(ArchiveProblem::Kind::cancelled);
     const auto counts = store.line_counts();

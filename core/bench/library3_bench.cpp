@@ -153,8 +153,13 @@ void BM_Library3Import(benchmark::State& state) {
     }
     // Part after part, each in a transaction of its own, then the checked checkpoint, as a window imports.
     bench::PartsInto target(run / "collection.sqlite", run / "images");
-    auto put = (*source)->put_lines(names, "2026-01-01T00:00:00.000Z", "bench", target);
-    if (!target.opened() || !put || !target.finish()) {
+    if (!target.opened()) {
+      state.SkipWithError("the base did not open");
+      break;
+    }
+    auto put =
+        (*source)->put_lines(names, "2026-01-01T00:00:00.000Z", "bench", target.base(), [] { return false; });
+    if (!put || !target.finish()) {
       state.SkipWithError("the lines were not written");
       break;
     }

@@ -26,6 +26,7 @@ class PartsInto final : public archive::ArchiveImportTarget {
   }
 
   bool opened() const { return base_ != nullptr; }
+  base::CollectionBase& base() { return *base_; }
   bool finish() { return base_ && base_->finish().has_value(); }
 
   archive::ArchiveImagesWritten write_images(std::vector<archive::ArchiveImage> images) override {

@@ -145,6 +145,22 @@ BaseResult<void> CollectionBase::put_lines(std::string_view lines) {
   return locked([&](CollectionStore& store) { return writes::put_lines(store, *change); });
 }
 
+BaseResult<void> CollectionBase::put_parts(const std::function<void(const PartWriter& write)>& parts) {
+  return locked([&](CollectionStore& store) -> BaseResult<void> {
+    store.keep_writing_cache(true);
+    struct Releases {
+      CollectionStore& store;
+      ~Releases() { store.keep_writing_cache(false); }
+    } releases{store};
+    parts([&](const quillex::model::lines::LineState& part) -> BaseResult<void> {
+      auto put = writes::put_lines(store, part);
+      if (!put) return std::unexpected(BaseProblem::from_store_error(put.error()));
+      return {};
+    });
+    return {};
+  });
+}
+
 BaseResult<void> CollectionBase::put_back(const pass::HeldDeletions& held) {
   const std::vector<std::string> keys = held.deletions().all_keys.members();
   return locked([&](CollectionStore& store) { return store.put_back(keys); });

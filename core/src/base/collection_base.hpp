@@ -12,6 +12,7 @@
 // write is one transaction. After `close` every method but `path` and `close` answers `Closed`.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -170,6 +171,11 @@ class CollectionBase {
                                   std::span<const std::string> only_small);
   // The lines as they are: no settling, nothing dropped.
   BaseResult<void> put_lines(std::string_view lines);
+  // Writes one part of lines as `put_lines` does, in a transaction of its own.
+  using PartWriter = std::function<BaseResult<void>(const quillex::model::lines::LineState& part)>;
+  // Lines as they are, in the parts that `parts` hands its writer one after the other, all under the lock
+  // (a new base that nothing else writes): the pages the parts read stay cached from one part to the next.
+  BaseResult<void> put_parts(const std::function<void(const PartWriter& write)>& parts);
 
   // Gives back every deletion that `held` holds, in one transaction; must be the base of its journal.
   BaseResult<void> put_back(const pass::HeldDeletions& held);

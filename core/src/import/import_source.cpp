@@ -97,32 +97,33 @@ ImportResult<void> ImportSource::lines_in_parts(const ImageNames& images, const 
 }
 
 ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
-    const ImageNames& images, std::string_view at, std::string_view by,
-    archive::ArchiveImportTarget& target) {
+    const ImageNames& images, std::string_view at, std::string_view by, base::CollectionBase& base,
+    const std::function<bool()>& cancelled) {
   const model::collection_model::FreshLines fresh(at, by);
   std::map<std::string, std::int64_t> put;
   bool stopped = false;
-  const auto stop = [&] {
-    stopped = true;
-    return std::unexpected(ImportProblem::of(ImportProblem::Kind::Io));
+  ImportResult<void> parted;
+  const auto refused = [](const base::BaseProblem& problem) {
+    return std::unexpected(ImportProblem::io(problem.display()));
   };
-  auto parted = lines_in_parts(images, [&](SourceLines part) -> ImportResult<void> {
-    if (target.is_cancelled()) return stop();
-    model::lines::LineState renewed;
-    for (json::Object* half : {&part.model, &part.cards}) {
-      const auto lines = model::lines::LineState::from_owned(json::Value(std::move(*half)));
-      if (!lines) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
-      fresh.add(*lines, std::nullopt, renewed);
-    }
-    std::string text;
-    renewed.write_canonical(std::nullopt, text);
-    std::map<std::string, std::int64_t> counted;
-    for (const auto& [table, lines] : renewed.tables) counted[std::string(table)] += lines.size();
-    renewed = {};
-    if (!target.put_lines(std::move(text))) return stop();
-    for (const auto& [table, count] : counted) put[table] += count;
-    return {};
+  auto written = base.put_parts([&](const base::CollectionBase::PartWriter& write) {
+    parted = lines_in_parts(images, [&](SourceLines part) -> ImportResult<void> {
+      if (cancelled()) {
+        stopped = true;
+        return std::unexpected(ImportProblem::of(ImportProblem::Kind::Io));
+      }
+      model::lines::LineState renewed;
+      for (json::Object* half : {&part.model, &part.cards}) {
+        const auto lines = model::lines::LineState::from_owned(json::Value(std::move(*half)));
+        if (!lines) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
+        fresh.add(*lines, std::nullopt, renewed);
+      }
+      if (auto done = write(renewed); !done) return refused(done.error());
+      for (const auto& [table, lines] : renewed.tables) put[std::string(table)] += lines.size();
+      return {};
+    });
   });
+  if (!written) return refused(written.error());
   if (!parted && !stopped) return std::unexpected(std::move(parted.error()));
   return put;
 }

@@ -8,7 +8,7 @@
 //   auto source = ImportSource::open(formats, "csv", path, labels, "fr", platform);
 //   auto contents = (*source)->contents(scratch, at, by);
 //   auto lines = (*source)->lines(names);   // {"cards":{...},"model":{...}}
-//   auto put = (*source)->put_lines(names, at, by, target);   // or written into a new base, part by part
+//   auto put = (*source)->put_lines(names, at, by, base, cancelled);   // or written into a new base by parts
 
 #include <cstdint>
 #include <filesystem>
@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "archive/reader.hpp"
+#include "base/collection_base.hpp"
 #include "import/reader.hpp"
 #include "services/services.hpp"
 
@@ -99,12 +100,12 @@ class ImportSource {
   // failure, the taker's included, ends it.
   ImportResult<void> lines_in_parts(const ImageNames& images, const LinePartTaker& take);
   // The same parts as a new collection takes them, every id replaced by a fresh one (the same in every
-  // part) and every line marked (at, by), each put into `target` in a transaction of its own, the model
-  // first: the lines put, by table. Stops before the next part once the target is cancelled or a put failed
-  // (the target knows why), answering what was put until then.
+  // part) and every line marked (at, by), each written into `base` in a transaction of its own, the model
+  // first: the lines put, by table. Stops before the next part once `cancelled` says so, answering what was
+  // put until then; a part the base refused ends it, `Io` with the base's words.
   ImportResult<std::map<std::string, std::int64_t>> put_lines(const ImageNames& images, std::string_view at,
-                                                              std::string_view by,
-                                                              archive::ArchiveImportTarget& target);
+                                                              std::string_view by, base::CollectionBase& base,
+                                                              const std::function<bool()>& cancelled);
 
  private:
   // Throws when an earlier call failed abruptly while it held the line maker: what it left is not trusted.

@@ -138,6 +138,10 @@ class CollectionStore {
   std::invoke_result_t<Work&, CollectionStore&> in_one_transaction(Work&& work);
   template <class Work, class Uncommitted>
   std::invoke_result_t<Work&, CollectionStore&> in_one_transaction(Work&& work, Uncommitted&& uncommitted);
+  // While kept, the page cache of a write transaction keeps `between_parts_cache_kib` of its pages once the
+  // transaction ends, for a run of transactions that read the same pages again (a new base written part by
+  // part); released, it goes back to the size of reading.
+  void keep_writing_cache(bool kept);
 
   // The one write point of a change of lines, outside any transaction: BEGIN IMMEDIATE, the copy flag and
   // the number maps refreshed, then the builder, which takes the store and may read the base. It returns a
@@ -426,7 +430,7 @@ class CollectionStore {
   sqlite::Result<bool> may_hold(Kept where, std::string_view table);
   void now_holds(Kept where, std::string_view table);
   // After a write transaction of `in_one_transaction`: what it knew forgotten, its page cache back to the
-  // size of reading.
+  // size of reading unless kept.
   void end_writing();
   // The parts of `remove_stored`: the key's line kept whole, and its rows in its column table.
   sqlite::Result<void> remove_whole(std::string_view table, std::string_view id);
@@ -469,6 +473,7 @@ class CollectionStore {
   std::int64_t last_uuid_number_ = 0;
   std::int64_t last_device_number_ = 0;
   bool keeps_copy_ = false;
+  bool writing_cache_kept_ = false;
   // What a write transaction of `in_one_transaction` knows of `line` and `tombstone`, from its BEGIN to its
   // end: per table of lines, whether each may hold a row of it (unknown until asked).
   struct KeptTable {

@@ -454,7 +454,15 @@ void CollectionStore::now_holds(Kept where, std::string_view table) {
 
 void CollectionStore::end_writing() {
   writing_.reset();
-  (void)db_.set_cache_kib(sqlite::Database::reading_cache_kib);
+  (void)db_.set_cache_kib(writing_cache_kept_ ? sqlite::Database::between_parts_cache_kib
+                                              : sqlite::Database::reading_cache_kib);
+}
+
+void CollectionStore::keep_writing_cache(bool kept) {
+  writing_cache_kept_ = kept;
+  // Best effort, as every cache size: a failure changes only the speed.
+  (void)db_.set_cache_kib(kept ? sqlite::Database::between_parts_cache_kib
+                               : sqlite::Database::reading_cache_kib);
 }
 
 sqlite::Result<void> CollectionStore::put_tombstone(std::string_view table, std::string_view id,

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/collection_base.hpp"
 #include "csv/import_reader.hpp"
 #include "import/import_source.hpp"
 #include "import/staging.hpp"
@@ -53,6 +54,55 @@ TEST(CsvImport, BringsAFolderOfTablesIntoANewCollectionThroughTheImportSource) {
   auto adopted = store::CollectionStore::open((data / "collections" / "c-1.sqlite").string(), false);
   ASSERT_TRUE(adopted);
   EXPECT_EQ(*adopted->line_counts()->get("cards"), 5);
+}
+
+// A new base written part by part in the core: Cancel is asked before each part and keeps what was written
+// (the answer counts it), a base that refuses the parts ends the import with the base's own words.
+TEST(CsvImport, PutsItsPartsIntoTheBaseStoppingBetweenPartsWhenCancelled) {
+  TempDir dir;
+  std::string rows = "Title,Year [number]\n";
+  for (int i = 0; i < 3000; ++i)
+    rows += "Book " + std::to_string(i) + "," + std::to_string(1900 + i % 99) + "\n";
+  put_bytes(dir / "Books.csv", rows);
+  const Format formats[] = {csv::import::format()};
+  // Parts asked before Cancel, whether the base is closed, and the cards then held at least and at most.
+  const struct {
+    int parts_before_cancel;
+    bool closed;
+    std::int64_t fewest, most;
+  } cases[] = {{1, false, 0, 0}, {3, false, 1000, 2000}, {1000, false, 3000, 3000}, {1000, true, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parts_before_cancel);
+    auto source = ImportSource::open(formats, "csv",
+                                     {(dir / "Books.csv").string(), "", "en", std::make_shared<JpegsOnly>()});
+    ASSERT_TRUE(source);
+    ASSERT_TRUE((*source)->contents((dir / "scratch").string(), "2026-03-04T05:06:07.890Z", "importer"));
+    const auto path = dir / ("base-" + std::to_string(c.parts_before_cancel) + (c.closed ? "-closed" : ""));
+    auto base = base::CollectionBase::open(path.string(), false);
+    ASSERT_TRUE(base);
+    if (c.closed) (*base)->close();
+    int asked = 0;
+    auto put = (*source)->put_lines({}, "2026-03-04T05:06:07.890Z", "importer", **base,
+                                    [&] { return ++asked > c.parts_before_cancel; });
+    if (c.closed) {
+      ASSERT_FALSE(put);
+      EXPECT_EQ(put.error().text(), base::BaseProblem::closed().display());
+      continue;
+    }
+    ASSERT_TRUE(put) << put.error().text();
+    const auto held = *(*base)->line_counts();
+    const auto count = [](const auto& counts, const char* table) {
+      const auto found = counts.find(table);
+      return found == counts.end() ? std::int64_t{0} : found->second;
+    };
+    EXPECT_EQ(count(held, "fields"), 2);
+    EXPECT_EQ(count(held, "cards"), count(*put, "cards"));
+    EXPECT_EQ(count(held, "values"), count(*put, "values"));
+    // A card is never cut from its values.
+    EXPECT_EQ(count(held, "values"), 2 * count(held, "cards"));
+    EXPECT_GE(count(held, "cards"), c.fewest);
+    EXPECT_LE(count(held, "cards"), c.most);
+  }
 }
 
 }  // namespace

@@ -12,15 +12,14 @@ namespace quillex::boundary::bodies {
 namespace {
 
 // The import formats the core opens, one row a format: a reader joins the import with its row here.
-import::Formats known_formats() {
-  static const import::Format formats[] = {
-      csv::import::format(),
-      import::delicious::DeliciousLibrary3Source::format(),
-      import::quillex4::Quillex4Source::format(),
-      import::quillex1::Quillex1Source::format(),
-  };
-  return formats;
-}
+import::Formats known_formats(){static const import::Format formats[] = {
+                                    csv::import::format(),
+                                    import::delicious::DeliciousLibrary3Source::format(),
+                                    import::quillex4::Quillex4Source::format(),
+                                    import::quillex1::Quillex1Source::format(),
+};
+return formats;
+}  // namespace
 
 template <class T>
 std::unexpected<wire::ImportProblem> lowered(const import::ImportResult<T>& failed) {
@@ -65,7 +64,7 @@ CsvPreview lowered_csv(const import::CsvPreview& preview) {
   return out;
 }
 
-}  // namespace
+}  // namespace quillex::boundary::bodies
 
 bool import_recognizes(std::string format, std::string path) {
   return import::import_recognizes(known_formats(), format, path);
@@ -148,8 +147,8 @@ std::expected<std::string, wire::ImportProblem> import_source_lines(
 
 std::expected<std::unordered_map<std::string, std::int64_t>, wire::ImportProblem> import_source_put_lines(
     objects::ImportSource& self, std::unordered_map<std::uint64_t, std::string> images, std::string at,
-    std::string by, std::shared_ptr<services::ArchiveImportTarget> target) {
-  auto put = self.put_lines(images, at, by, *target);
+    std::string by, objects::CollectionBase& base, std::shared_ptr<services::ArchiveImportTarget> target) {
+  auto put = self.put_lines(images, at, by, base, [&] { return target->is_cancelled(); });
   if (!put) return lowered(put);
   return std::unordered_map<std::string, std::int64_t>(put->begin(), put->end());
 }
