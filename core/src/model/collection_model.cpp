@@ -12,6 +12,7 @@
 #include "platform_text/case_and_search.hpp"
 #include "platform_text/characters.hpp"
 #include "platform_text/normalization.hpp"
+#include "platform_text/utf8.hpp"
 #include "uuid/uuid.hpp"
 
 namespace quillex::model::collection_model {
@@ -47,7 +48,12 @@ constexpr std::array<std::string_view, 6> kIdKeys = {"familyId", "field",    "ca
                                                      "fieldId",  "folderId", "listId"};
 constexpr std::array<std::string_view, 3> kIdListKeys = {"families", "fields", "group"};
 
+// Asked of every member of every line: the names are ASCII, which only the same bytes equal canonically, so
+// only a key of other characters is normalised to be compared.
 bool is_one_of(std::string_view key, std::span<const std::string_view> names) {
+  for (std::string_view name : names)
+    if (key == name) return true;
+  if (platform_text::utf8::is_ascii(key)) return false;
   for (std::string_view name : names)
     if (platform_text::equal(key, name)) return true;
   return false;
