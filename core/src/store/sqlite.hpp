@@ -200,8 +200,9 @@ class Database {
   static constexpr std::int64_t reading_cache_kib = 2000;
   static constexpr std::int64_t writing_cache_kib = 64 << 10;
   // Kept between the transactions of a base written part by part: the inner pages of its indexes and the
-  // leaves the parts append to, not the whole base, so that an import's memory stays a few times its file.
-  static constexpr std::int64_t between_parts_cache_kib = 8 << 10;
+  // leaves the parts append to, not the whole base. 4 MiB keeps most of the speed of 64 and an import's
+  // memory where it was; 8 MiB raised it by 3 to 8 MB for a small file of many cards.
+  static constexpr std::int64_t between_parts_cache_kib = 4 << 10;
   Result<void> set_cache_kib(std::int64_t kib);
   // The size of the WAL, in pages, past which a commit writes it into the base file (SQLite's own default
   // is 1,000): a base written in many transactions of many pages each, as an import writes its parts, is
