@@ -463,4 +463,43 @@ Result<void> Database::set_user_version(std::int64_t version) {
 
 bool Database::in_transaction() const { return sqlite3_get_autocommit(connection_) == 0; }
 
+namespace {
+
+void run_test(sqlite3_context* context, int, sqlite3_value** arguments) {
+  const auto& test = *static_cast<const std::function<bool(std::int64_t)>*>(sqlite3_user_data(context));
+  sqlite3_result_int(
+      context, sqlite3_value_type(arguments[0]) == SQLITE_INTEGER && test(sqlite3_value_int64(arguments[0])));
+}
+
+}  // namespace
+
+Database::Test::Test(sqlite3* connection, std::string name, std::function<bool(std::int64_t)> test)
+    : connection_(connection),
+      name_(std::move(name)),
+      test_(std::make_unique<std::function<bool(std::int64_t)>>(std::move(test))) {}
+
+Database::Test::Test(Test&& other) noexcept
+    : connection_(std::exchange(other.connection_, nullptr)),
+      name_(std::move(other.name_)),
+      test_(std::move(other.test_)) {}
+
+Database::Test::~Test() {
+  // Removing the function expires the statements prepared with it: none runs it once its test is gone.
+  if (connection_ != nullptr)
+    sqlite3_create_function_v2(connection_, name_.c_str(), 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr,
+                               nullptr);
+}
+
+Result<Database::Test> Database::define_test(std::string name, std::function<bool(std::int64_t)> test) {
+  Test defined(connection_, std::move(name), std::move(test));
+  const int code = sqlite3_create_function_v2(connection_, defined.name_.c_str(), 1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
+                                              defined.test_.get(), run_test, nullptr, nullptr, nullptr);
+  if (code != SQLITE_OK) {
+    defined.connection_ = nullptr;
+    return std::unexpected(error_of(code));
+  }
+  return defined;
+}
+
 }  // namespace quillex::store::sqlite

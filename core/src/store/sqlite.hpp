@@ -6,6 +6,7 @@
 #include <expected>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -212,6 +213,26 @@ class Database {
   Result<std::int64_t> user_version();
   Result<void> set_user_version(std::int64_t version);
   bool in_transaction() const;
+
+  // The SQL function `name(n)` on this connection while the returned value lives: 1 when n is an integer
+  // that `test` holds, else 0, so that a statement counts or keeps the rows of numbers known in memory
+  // without handing each row out. `test` runs in the statement's step, on its thread.
+  class Test {
+   public:
+    Test(Test&& other) noexcept;
+    Test(const Test&) = delete;
+    Test& operator=(const Test&) = delete;
+    Test& operator=(Test&&) = delete;
+    ~Test();
+
+   private:
+    friend class Database;
+    Test(sqlite3* connection, std::string name, std::function<bool(std::int64_t)> test);
+    sqlite3* connection_;
+    std::string name_;
+    std::unique_ptr<std::function<bool(std::int64_t)>> test_;
+  };
+  Result<Test> define_test(std::string name, std::function<bool(std::int64_t)> test);
 
  private:
   // The online copy drives SQLite's backup between two connections.

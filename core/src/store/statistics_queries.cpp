@@ -126,6 +126,23 @@ sqlite::Result<std::int64_t> holding(sqlite::Database& db, const Positions& posi
   return count;
 }
 
+// `holding` without handing out a row of a field of values: the rows of the field whose card is given,
+// counted by SQLite. The elements of a field, many to a card, are counted by `holding` still.
+sqlite::Result<std::int64_t> counted_holding(sqlite::Database& db, const Positions& positions,
+                                             std::string_view condition, std::int64_t field, bool items,
+                                             std::size_t cards) {
+  if (items) return holding(db, positions, condition, field, true, cards);
+  auto asked =
+      db.define_test("quillex_asked_card", [&](std::int64_t n) { return positions.find(n).has_value(); });
+  if (!asked) return std::unexpected(std::move(asked.error()));
+  std::string sql = "SELECT count(*) FROM val WHERE field = ?";
+  sql += condition;
+  sql += " AND quillex_asked_card(card)";
+  auto row = db.first(sql, {field});
+  if (!row) return std::unexpected(std::move(row.error()));
+  return *row && !(*row)->empty() ? sqlite::as_integer((**row)[0]).value_or(0) : 0;
+}
+
 // The number of cards of each family number, families in the order of their first card.
 sqlite::Result<std::vector<std::pair<std::int64_t, std::int64_t>>> family_counts(sqlite::Database& db,
                                                                                  const Positions& positions,
@@ -346,7 +363,7 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
     for (Count& count : counts) {
       if (count.by) continue;
       all.emplace_back([&](sqlite::Database& db) -> sqlite::Result<void> {
-        auto held = holding(db, positions, condition, count.number, count.items, n);
+        auto held = counted_holding(db, positions, condition, count.number, count.items, n);
         if (!held) return std::unexpected(std::move(held.error()));
         count.holding = *held;
         return {};

@@ -132,6 +132,28 @@ TEST(Database, RowsAndNoRows) {
   EXPECT_FALSE(none->has_value());
 }
 
+TEST(Database, ATestCountsTheNumbersItHoldsOnlyWhileItLives) {
+  TempDir dir;
+  auto db = open_new(dir);
+  ASSERT_TRUE(db.execute("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2), (3), ('2'), (2.0), (NULL)"));
+  const std::string sql = "SELECT count(*) FROM t WHERE even(x)";
+  {
+    auto even = db.define_test("even", [](std::int64_t n) { return n % 2 == 0; });
+    ASSERT_TRUE(even) << even.error().message;
+    // Only integers are tested: a text or a real that reads as 2 is not one.
+    EXPECT_EQ(first_row(db, sql), Row{Value(std::int64_t{1})});
+    // The statement kept prepared is run again while the test lives.
+    EXPECT_EQ(first_row(db, sql), Row{Value(std::int64_t{1})});
+  }
+  // Once the test is gone, no statement reaches it, not even the one prepared with it.
+  auto gone = db.first(sql);
+  ASSERT_FALSE(gone);
+  EXPECT_NE(gone.error().message.find("no such function"), std::string::npos) << gone.error().message;
+  auto again = db.define_test("even", [](std::int64_t n) { return n == 3; });
+  ASSERT_TRUE(again);
+  EXPECT_EQ(first_row(db, sql), Row{Value(std::int64_t{1})});
+}
+
 TEST(Database, RefusesMalformedCalls) {
   TempDir dir;
   auto db = open_new(dir);
