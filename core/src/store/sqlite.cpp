@@ -492,9 +492,9 @@ Database::Test::~Test() {
 
 Result<Database::Test> Database::define_test(std::string name, std::function<bool(std::int64_t)> test) {
   Test defined(connection_, std::move(name), std::move(test));
-  const int code = sqlite3_create_function_v2(connection_, defined.name_.c_str(), 1,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY,
-                                              defined.test_.get(), run_test, nullptr, nullptr, nullptr);
+  const int code =
+      sqlite3_create_function_v2(connection_, defined.name_.c_str(), 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                 defined.test_.get(), run_test, nullptr, nullptr, nullptr);
   if (code != SQLITE_OK) {
     defined.connection_ = nullptr;
     return std::unexpected(error_of(code));

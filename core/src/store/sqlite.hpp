@@ -216,7 +216,8 @@ class Database {
 
   // The SQL function `name(n)` on this connection while the returned value lives: 1 when n is an integer
   // that `test` holds, else 0, so that a statement counts or keeps the rows of numbers known in memory
-  // without handing each row out. `test` runs in the statement's step, on its thread.
+  // without handing each row out. `test` runs in the statement's step, on its thread, once for each time
+  // the statement asks, so that it may keep what it has seen.
   class Test {
    public:
     Test(Test&& other) noexcept;

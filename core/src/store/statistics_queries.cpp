@@ -126,16 +126,21 @@ sqlite::Result<std::int64_t> holding(sqlite::Database& db, const Positions& posi
   return count;
 }
 
-// `holding` without handing out a row of a field of values: the rows of the field whose card is given,
-// counted by SQLite. The elements of a field, many to a card, are counted by `holding` still.
+// `holding` without handing out a row: the rows of the field whose card is given counted by SQLite, each
+// card once for a field of elements, many to a card.
 sqlite::Result<std::int64_t> counted_holding(sqlite::Database& db, const Positions& positions,
                                              std::string_view condition, std::int64_t field, bool items,
                                              std::size_t cards) {
-  if (items) return holding(db, positions, condition, field, true, cards);
-  auto asked =
-      db.define_test("quillex_asked_card", [&](std::int64_t n) { return positions.find(n).has_value(); });
+  std::vector<bool> seen(items ? cards : 0);
+  auto asked = db.define_test("quillex_asked_card", [&](std::int64_t n) {
+    const auto position = positions.find(n);
+    if (!position || (items && seen[*position])) return false;
+    if (items) seen[*position] = true;
+    return true;
+  });
   if (!asked) return std::unexpected(std::move(asked.error()));
-  std::string sql = "SELECT count(*) FROM val WHERE field = ?";
+  std::string sql =
+      items ? "SELECT count(*) FROM item WHERE field = ?" : "SELECT count(*) FROM val WHERE field = ?";
   sql += condition;
   sql += " AND quillex_asked_card(card)";
   auto row = db.first(sql, {field});

@@ -612,6 +612,7 @@ Varied varied_collection() {
       {"r-split", "fr", "text", M::Split},
       {"r-loan", "fr", "loan", M::Loan},
       {"r-notes", "fr", "longText", std::nullopt},
+      {"keywords", "fb", "tags", std::nullopt},
   };
   for (const Spec& spec : specs) {
     c.field(spec.id, spec.family, spec.id, spec.type);
@@ -715,6 +716,8 @@ Varied varied_collection() {
     if (some(1)) c.value(id, "image", "cover.jpg");
     if (some(2)) c.item(id, "gallery", "g" + std::to_string(draw(3)) + ".jpg", 1);
     if (some(3)) c.value(id, "odd", "x");
+    for (int k = 0, n = static_cast<int>(draw(3)); k < n; ++k)
+      c.item(id, "keywords", people[draw(people.size())], k + 1.0);
   }
   v.cards.push_back("nobody");
   return v;
