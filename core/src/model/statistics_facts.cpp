@@ -83,19 +83,36 @@ Facts Facts::of(const Input& input) {
   return facts;
 }
 
-std::size_t Facts::add() {
-  title.push_back(kNone);
-  series.push_back(kNone);
-  place.emplace_back();
-  year.emplace_back();
-  price.emplace_back();
-  value.emplace_back();
-  day.push_back(kNone);
-  wish.push_back(false);
-  people.runs_.emplace_back();
-  split.runs_.emplace_back();
-  loan.push_back(kNone);
-  return size() - 1;
+std::size_t Facts::add(Measure measure) {
+  const auto added = [](auto& facts, auto none) {
+    facts.push_back(none);
+    return facts.size() - 1;
+  };
+  switch (measure) {
+    case Measure::Title:
+      return added(title, kNone);
+    case Measure::Series:
+      return added(series, kNone);
+    case Measure::Number:
+      return added(place, std::nullopt);
+    case Measure::Year:
+      return added(year, std::nullopt);
+    case Measure::PurchasePrice:
+      return added(price, std::nullopt);
+    case Measure::Value:
+      return added(value, std::nullopt);
+    case Measure::PurchaseDate:
+      return added(day, kNone);
+    case Measure::Wish:
+      return added(wish, false);
+    case Measure::People:
+      return added(people.runs_, std::pair<std::uint32_t, std::uint32_t>{});
+    case Measure::Split:
+      return added(split.runs_, std::pair<std::uint32_t, std::uint32_t>{});
+    case Measure::Loan:
+      return added(loan, kNone);
+  }
+  return 0;
 }
 
 Facts::Text Facts::keep(std::string_view text) {

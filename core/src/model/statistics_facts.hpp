@@ -49,8 +49,9 @@ class Facts {
   static Facts of(const Input& input);
 
   std::size_t size() const { return day.size(); }
-  // A position more, holding no fact; its index.
-  std::size_t add();
+  // A position more in the facts of the measure alone, holding none; its index there. A table of one
+  // measure's facts, as the store makes of each distinct stored value, takes no room for the others.
+  std::size_t add(Measure measure);
 
   // The fact of the entry for the measure at the position.
   void set(Measure measure, std::size_t at, const Entry& entry);

@@ -206,7 +206,7 @@ sqlite::Result<void> read_value_facts(sqlite::Database& db, const Positions& pos
     ++read.holding;
     const StoredValue value = stored_value(row, json);
     const auto made = [&] {
-      const auto slot = static_cast<std::uint32_t>(read.cells.add());
+      const auto slot = static_cast<std::uint32_t>(read.cells.add(read.measure));
       read.cells.set(read.measure, slot, Entry{FieldContent::value(value.value()), read.type});
       return slot;
     };
@@ -289,7 +289,7 @@ sqlite::Result<void> read_element_facts(sqlite::Database& db, const Positions& p
     const std::span<const std::uint32_t> held(by_card.data() + starts[position],
                                               starts[position + 1] - starts[position]);
     if (held.empty()) continue;
-    const auto slot = static_cast<std::uint32_t>(read.cells.add());
+    const auto slot = static_cast<std::uint32_t>(read.cells.add(read.measure));
     if (counts_texts) {
       card_texts.clear();
       for (std::uint32_t text : held) {
