@@ -112,9 +112,11 @@ void SourceStatistics::start() {
   const Clock* clock = model_.context().scheduling.clock.get();
   const auto clock_owner = model_.context().scheduling.clock;
   computing_ = new_task();
+  // The ids and names move into the work: a copy of a large collection's ids costs tens of milliseconds.
   hand_off(
       model_.context().scheduling, model_.weak_from_this(), computing_,
-      [=] {
+      [path, cards = std::move(cards), fields = std::move(fields), counted,
+       counted_ids = std::move(counted_ids), period, today, clock, clock_owner] {
         return attempt([&] {
           const std::int64_t began = clock_owner->now();
           auto answer =
