@@ -20,17 +20,25 @@ using Text = Facts::Text;
 // Numbers above this are no place in a series: the series counts as not numbered.
 constexpr std::int64_t kHighestNumbered = 500;
 
+// A series or bar holds the positions of its cards: their ids are copied only for those the report keeps, of
+// the thousands that may open.
 struct SeriesTotals {
   std::string name;
-  std::vector<std::string> cards;
+  std::vector<std::size_t> positions;
   std::vector<std::int64_t> numbers;
 };
 
 struct Bar {
   std::string label;
-  std::vector<std::string> cards;
   std::vector<std::size_t> positions;
 };
+
+std::vector<std::string> ids_at(const Shared& shared, const std::vector<std::size_t>& positions) {
+  std::vector<std::string> ids;
+  ids.reserve(positions.size());
+  for (std::size_t i : positions) ids.push_back(shared.cards[i]);
+  return ids;
+}
 
 // Sorts by count, most first, then by the sort keys of the names and their bytes; stable.
 template <class T, class CountOf, class NameOf>
@@ -72,27 +80,28 @@ std::vector<Bar> bars(const Shared& shared, const Facts::Texts& held) {
         } else {
           bar = out.size();
           bar_of_key.insert(key, bar);
-          out.push_back(Bar{facts.text(text), {}, {}});
+          out.push_back(Bar{facts.text(text), {}});
         }
       }
       if (std::ranges::find(of_the_card, bar) != of_the_card.end()) continue;
       of_the_card.push_back(bar);
-      out[bar].cards.push_back(shared.cards[i]);
       out[bar].positions.push_back(i);
     }
   }
   most_first(
-      out, [](const Bar& b) { return b.cards.size(); },
+      out, [](const Bar& b) { return b.positions.size(); },
       [](const Bar& b) -> std::string_view { return b.label; });
   return out;
 }
 
-std::vector<StatisticsCount> counts(std::vector<Bar>&& bars) {
+// The first `most` bars.
+std::vector<StatisticsCount> counts(const Shared& shared, std::vector<Bar>&& bars, std::size_t most) {
   std::vector<StatisticsCount> out;
-  out.reserve(bars.size());
-  for (Bar& bar : bars) {
-    out.push_back(StatisticsCount{std::move(bar.label), static_cast<std::int64_t>(bar.cards.size()),
-                                  std::move(bar.cards)});
+  out.reserve(std::min(most, bars.size()));
+  for (std::size_t b = 0; b < bars.size() && b < most; ++b) {
+    out.push_back(StatisticsCount{std::move(bars[b].label),
+                                  static_cast<std::int64_t>(bars[b].positions.size()),
+                                  ids_at(shared, bars[b].positions)});
   }
   return out;
 }
@@ -119,17 +128,17 @@ void add_series(const Shared& shared, StatisticsReport& report) {
       }
     }
     SeriesTotals& series = found[series_of_name[name]];
-    series.cards.push_back(shared.cards[i]);
+    series.positions.push_back(i);
     if (const auto& place = facts.place[i]) series.numbers.push_back(*place);
   }
 
-  std::vector<StatisticsSeries> all;
+  // Each series with the positions of its cards.
+  std::vector<std::pair<StatisticsSeries, std::vector<std::size_t>>> all;
   all.reserve(found.size());
   for (SeriesTotals& totals : found) {
     StatisticsSeries series;
     series.name = std::move(totals.name);
-    series.owned = static_cast<std::int64_t>(totals.cards.size());
-    series.cards = std::move(totals.cards);
+    series.owned = static_cast<std::int64_t>(totals.positions.size());
     std::ranges::sort(totals.numbers);
     const auto [end, last] = std::ranges::unique(totals.numbers);
     totals.numbers.erase(end, last);
@@ -145,14 +154,17 @@ void add_series(const Shared& shared, StatisticsReport& report) {
       }
     }
     if (series.highest >= 2 && series.missing.empty()) ++report.whole_series;
-    all.push_back(std::move(series));
+    all.emplace_back(std::move(series), std::move(totals.positions));
   }
   report.series_count = static_cast<std::int64_t>(all.size());
   most_first(
-      all, [](const StatisticsSeries& s) { return s.owned; },
-      [](const StatisticsSeries& s) -> std::string_view { return s.name; });
+      all, [](const auto& s) { return s.first.owned; },
+      [](const auto& s) -> std::string_view { return s.first.name; });
   if (all.size() > kMostSeries) all.resize(kMostSeries);
-  report.series = std::move(all);
+  for (auto& [series, positions] : all) {
+    series.cards = ids_at(shared, positions);
+    report.series.push_back(std::move(series));
+  }
 }
 
 void add_decades(const Shared& shared, StatisticsReport& report) {
@@ -169,10 +181,9 @@ void add_decades(const Shared& shared, StatisticsReport& report) {
 }
 
 void add_people(const Shared& shared, StatisticsReport& report) {
-  std::vector<StatisticsCount> people = counts(bars(shared, shared.facts.people));
+  std::vector<Bar> people = bars(shared, shared.facts.people);
   report.people_count = static_cast<std::int64_t>(people.size());
-  if (people.size() > kMostPeople) people.resize(kMostPeople);
-  report.people = std::move(people);
+  report.people = counts(shared, std::move(people), kMostPeople);
 }
 
 void add_split(const Shared& shared, StatisticsReport& report) {
@@ -189,9 +200,8 @@ void add_split(const Shared& shared, StatisticsReport& report) {
       }
     }
     report.split_others = static_cast<std::int64_t>(others.size());
-    split.resize(kMostSplit);
   }
-  report.split = counts(std::move(split));
+  report.split = counts(shared, std::move(split), kMostSplit);
 }
 
 }  // namespace quillex::model::statistics::detail
