@@ -2,11 +2,17 @@
 // byte through the reader, each text made once in its final place. The values and the failures are those of
 // the generated reader: a count that is negative or that more bytes than remain would have to satisfy is
 // refused, as is a text that is not UTF-8, and no room is reserved for more elements than the bytes left can
-// hold.
+// hold. A long list is read in runs of rows, up to four runs at once: a first pass finds where each run
+// begins and checks every count against the bytes, then the texts are checked and made run by run.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
+#include <thread>
+#include <vector>
 
 #include "quillex/bridge/generated/bridge.hpp"
 
@@ -17,6 +23,9 @@ namespace {
 // What the smallest row takes: the count of its id and the count of its cells.
 constexpr std::size_t least_row_size = 8;
 constexpr std::size_t count_size = 4;
+// Rows read by one thread at a time; a list of one run is read on the calling thread alone.
+constexpr std::size_t run_rows = 8'192;
+constexpr std::size_t most_threads = 4;
 
 class Walk {
  public:
@@ -38,7 +47,14 @@ class Walk {
     at_ += length;
     return out;
   }
+  // Passes over a text, its bytes left unchecked.
+  void skip_text() {
+    const std::size_t length = count();
+    if (left() < length) overflow();
+    at_ += length;
+  }
   std::size_t left() const { return static_cast<std::size_t>(end_ - at_); }
+  const std::uint8_t* at() const { return at_; }
 
  private:
   [[noreturn]] static void overflow() { throw BindingError(BindingError::Case::bufferOverflow); }
@@ -47,22 +63,80 @@ class Walk {
   const std::uint8_t* end_;
 };
 
+void read_row(Walk& walk, ListRow& row) {
+  row.id = walk.text();
+  const std::size_t cells = walk.count();
+  row.cells.reserve(std::min(cells, walk.left() / count_size));
+  for (std::size_t c = 0; c < cells; ++c) row.cells.emplace_back(walk.text());
+}
+
+// Where each run of rows begins, and where the rows end; none when a count goes past the bytes, which the
+// reading row by row then refuses as it meets it, after any text before it that is not UTF-8.
+struct Runs {
+  std::vector<const std::uint8_t*> starts;
+  std::size_t left = 0;
+};
+
+std::optional<Runs> runs_of(std::span<const std::uint8_t> bytes, std::size_t count) {
+  Runs runs;
+  Walk walk(bytes);
+  try {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i % run_rows == 0) runs.starts.push_back(walk.at());
+      walk.skip_text();
+      for (std::size_t cells = walk.count(); cells > 0; --cells) walk.skip_text();
+    }
+  } catch (const BindingError&) {
+    return std::nullopt;
+  }
+  runs.left = walk.left();
+  return runs;
+}
+
+// Reads the runs into their rows, each thread taking the next run; false when a text is not UTF-8.
+bool read_runs(std::span<const std::uint8_t> bytes, const Runs& runs, std::vector<ListRow>& values) {
+  const std::uint8_t* end = bytes.data() + bytes.size();
+  std::atomic<std::size_t> next = 0;
+  std::atomic<bool> refused = false;
+  const auto work = [&] {
+    for (std::size_t r = next++; r < runs.starts.size() && !refused; r = next++) {
+      Walk walk({runs.starts[r], end});
+      const std::size_t last = std::min(values.size(), (r + 1) * run_rows);
+      try {
+        for (std::size_t i = r * run_rows; i < last; ++i) read_row(walk, values[i]);
+      } catch (const BindingError&) {
+        refused = true;
+      }
+    }
+  };
+  const std::size_t threads = std::min(
+      {most_threads, runs.starts.size(), std::max<std::size_t>(1, std::thread::hardware_concurrency())});
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  work();
+  for (std::thread& helper : helpers) helper.join();
+  return !refused;
+}
+
 }  // namespace
 
 void read(BufferReader& in, std::vector<ListRow>& values) {
   const std::size_t count = in.count();
   values.clear();
-  Walk walk(in.rest());
-  const std::size_t before = walk.left();
-  values.reserve(std::min(count, before / least_row_size));
-  for (std::size_t i = 0; i < count; ++i) {
-    ListRow& row = values.emplace_back();
-    row.id = walk.text();
-    const std::size_t cells = walk.count();
-    row.cells.reserve(std::min(cells, walk.left() / count_size));
-    for (std::size_t c = 0; c < cells; ++c) row.cells.emplace_back(walk.text());
+  const std::span<const std::uint8_t> bytes = in.rest();
+  if (count > run_rows) {
+    if (const auto runs = runs_of(bytes, count)) {
+      // Every count fits the bytes: the rows are as many as said.
+      values.resize(count);
+      if (!read_runs(bytes, *runs, values)) throw BindingError(BindingError::Case::invalidText);
+      in.take(bytes.size() - runs->left);
+      return;
+    }
   }
-  in.take(before - walk.left());
+  Walk walk(bytes);
+  values.reserve(std::min(count, bytes.size() / least_row_size));
+  for (std::size_t i = 0; i < count; ++i) read_row(walk, values.emplace_back());
+  in.take(bytes.size() - walk.left());
 }
 
 }  // namespace quillex::bridge

@@ -150,5 +150,29 @@ TEST(BridgeRows, TextsThatAreNotUtf8AreRefusedAsRowByRow) {
   }
 }
 
+TEST(BridgeRows, ALongListIsRefusedAsRowByRowWhereverItsFaultLies) {
+  const std::string bytes = written_row_by_row(varied_rows(5 * 8'192));
+  // A byte of a cell's "é" in the first run and in the last made a stray continuation byte.
+  const std::size_t early = bytes.find("\xC3\xA9"), late = bytes.rfind("\xC3\xA9");
+  std::string early_text = bytes, late_text = bytes, text_then_short = bytes;
+  early_text[early] = '\x80';
+  late_text[late] = '\x80';
+  text_then_short[early] = '\x80';
+  text_then_short.resize(bytes.size() - 3);
+  const struct {
+    const char* name;
+    std::string bytes;
+  } damaged[] = {{"a text of the first run", early_text},
+                 {"a text of the last run", late_text},
+                 {"cut short", bytes.substr(0, bytes.size() - 3)},
+                 {"a text before the bytes stop short", text_then_short}};
+  for (const auto& c : damaged) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(failure_of(read_in_bulk, c.bytes), failure_of(read_row_by_row, c.bytes));
+  }
+  EXPECT_EQ(failure_of(read_in_bulk, late_text), BindingError::Case::invalidText);
+  EXPECT_EQ(failure_of(read_in_bulk, text_then_short), BindingError::Case::invalidText);
+}
+
 }  // namespace
 }  // namespace quillex::bridge

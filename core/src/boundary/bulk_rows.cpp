@@ -1,17 +1,23 @@
 // The rows of a table written in bulk: a long list crosses in one buffer sized once, each count stored in
 // place rather than byte by byte through the writer. The bytes are those of the generated writer: the count
-// of rows, then each row's id and its count of cells, each text as its count and bytes.
+// of rows, then each row's id and its count of cells, each text as its count and bytes. A long list is
+// counted and written in runs of rows on up to four threads, each run into its own stretch of the buffer.
 
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "boundary/generated/wire_types.hpp"
+#include "model/runs.hpp"
 
 namespace quillex::boundary::wire {
 
 namespace {
 
 constexpr std::size_t most_count = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+constexpr std::size_t run_rows = 8'192;
 
 std::uint8_t* store_count(std::uint8_t* at, std::size_t value) {
   at[0] = static_cast<std::uint8_t>(value >> 24);
@@ -27,13 +33,12 @@ std::uint8_t* store_text(std::uint8_t* at, const std::string& text) {
   return at + text.size();
 }
 
-}  // namespace
-
-void put(Writer& out, const std::vector<ListRow>& values) {
-  out.count(values.size());
+// The bytes of the rows from `first` up to `last`; none when a count does not fit.
+std::optional<std::size_t> size_of(const std::vector<ListRow>& values, std::size_t first, std::size_t last) {
   std::size_t size = 0;
   bool too_large = false;
-  for (const ListRow& row : values) {
+  for (std::size_t i = first; i < last; ++i) {
+    const ListRow& row = values[i];
     size += 8 + row.id.size();
     too_large |= row.id.size() > most_count || row.cells.size() > most_count;
     for (const std::string& cell : row.cells) {
@@ -41,15 +46,49 @@ void put(Writer& out, const std::vector<ListRow>& values) {
       size += 4 + cell.size();
     }
   }
-  // The refusal that the generated writer gives at the first count it cannot write.
-  if (too_large) throw WireError("out of range integral type conversion attempted");
-  if (size == 0) return;
-  std::uint8_t* at = out.extend(size);
-  for (const ListRow& row : values) {
+  if (too_large) return std::nullopt;
+  return size;
+}
+
+void store_rows(std::uint8_t* at, const std::vector<ListRow>& values, std::size_t first, std::size_t last) {
+  for (std::size_t i = first; i < last; ++i) {
+    const ListRow& row = values[i];
     at = store_text(at, row.id);
     at = store_count(at, row.cells.size());
     for (const std::string& cell : row.cells) at = store_text(at, cell);
   }
+}
+
+}  // namespace
+
+void put(Writer& out, const std::vector<ListRow>& values) {
+  out.count(values.size());
+  const std::size_t runs = (values.size() + run_rows - 1) / run_rows;
+  const auto run_end = [&](std::size_t r) { return std::min(values.size(), (r + 1) * run_rows); };
+  // Each run's offset in the buffer, once its size is counted.
+  std::vector<std::size_t> offsets(runs + 1, 0);
+  std::atomic<bool> too_large = false;
+  const auto count_run = [&](std::size_t r) {
+    const auto size = size_of(values, r * run_rows, run_end(r));
+    if (!size) too_large = true;
+    offsets[r + 1] = size.value_or(0);
+  };
+  if (runs > 1)
+    model::for_each_index(runs, count_run);
+  else if (runs == 1)
+    count_run(0);
+  // The refusal that the generated writer gives at the first count it cannot write.
+  if (too_large) throw WireError("out of range integral type conversion attempted");
+  for (std::size_t r = 0; r < runs; ++r) offsets[r + 1] += offsets[r];
+  if (offsets.back() == 0) return;
+  std::uint8_t* at = out.extend(offsets.back());
+  const auto write_run = [&](std::size_t r) {
+    store_rows(at + offsets[r], values, r * run_rows, run_end(r));
+  };
+  if (runs > 1)
+    model::for_each_index(runs, write_run);
+  else
+    write_run(0);
 }
 
 }  // namespace quillex::boundary::wire
