@@ -98,6 +98,9 @@ class CollectionStore {
   // holds the base longer than a short wait, all run on the store's connection in one read transaction. The
   // first failure in the order of the reads is returned.
   sqlite::Result<void> read_at_one_moment(const FirstRead& first, bool local = false);
+  // The same in stages: each stage is asked for its reads once the reads of the stage before have all ended,
+  // every stage at the same moment of the base.
+  sqlite::Result<void> read_at_one_moment(std::span<const FirstRead> stages, bool local = false);
   // The walk inside the caller's transaction, or one of its own: what it reads is of one moment.
   sqlite::Result<void> in_read_transaction(const std::function<sqlite::Result<void>()>& walk);
   static constexpr std::size_t most_reading_connections = 3;

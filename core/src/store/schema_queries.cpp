@@ -3,6 +3,7 @@
 #include "store/schema_queries.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "model/table.hpp"
@@ -675,27 +676,77 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
                                  : "SELECT n FROM card WHERE family = ? AND ";
   sql += options.trashed ? "trashed IS NOT NULL" : "trashed IS NULL";
   if (options.cards) sql += " AND n IN (SELECT n FROM temp.chosen)";
-  CardPositions position_of;
-  // The family's cards first, then their cells: all of one moment of the base.
+  // The family's cards first, in parts of their numbers read at once, then their cells: all of one moment
+  // of the base.
+  struct CardPart {
+    std::vector<table::ListRow> rows;
+    std::vector<std::int64_t> numbers;
+  };
+  std::vector<CardPart> parts;
+  const auto read_part = [&](store::sqlite::Database& db, CardPart& part,
+                             std::optional<std::pair<std::int64_t, std::int64_t>> range) -> Result<void> {
+    std::vector<store::sqlite::Value> params{*family};
+    if (range) params.insert(params.end(), {range->first, range->second});
+    return db.each_row_view(
+        range ? sql + " AND n BETWEEN ? AND ?" : sql, params,
+        [&](const store::sqlite::RowView& row) -> Result<void> {
+          auto n = row.integer(0);
+          auto id = n ? store.uuid(*n) : std::nullopt;
+          if (!id) return {};
+          part.numbers.push_back(*n);
+          auto& cells =
+              part.rows
+                  .emplace_back(table::ListRow{std::string(*id), std::vector<std::string>(columns.size())})
+                  .cells;
+          if (!with_created) return {};
+          const std::string_view created = row.text(1).value_or(std::string_view());
+          if (options.created_column && *options.created_column < cells.size())
+            cells[*options.created_column] = table::created_cell_text(created);
+          if (options.created_at_column && *options.created_at_column < cells.size())
+            cells[*options.created_at_column] = created;
+          return {};
+        });
+  };
+  // Cut by the family's first and last numbers on several connections; whole on one, or for chosen cards.
   const auto read_cards =
       [&](store::sqlite::Database& db,
           std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
-    auto cards = db.each_row_view(sql, {*family}, [&](const store::sqlite::RowView& row) -> Result<void> {
-      auto n = row.integer(0);
-      auto id = n ? store.uuid(*n) : std::nullopt;
-      if (!id) return {};
-      position_of.add(*n, rows.size());
-      auto& cells =
-          rows.emplace_back(table::ListRow{std::string(*id), std::vector<std::string>(columns.size())}).cells;
-      if (!with_created) return {};
-      const std::string_view created = row.text(1).value_or(std::string_view());
-      if (options.created_column && *options.created_column < cells.size())
-        cells[*options.created_column] = table::created_cell_text(created);
-      if (options.created_at_column && *options.created_at_column < cells.size())
-        cells[*options.created_at_column] = created;
-      return {};
-    });
-    if (!cards) return std::unexpected(std::move(cards.error()));
+    std::vector<std::optional<std::pair<std::int64_t, std::int64_t>>> ranges{std::nullopt};
+    if (connections > 1 && !options.cards) {
+      auto bounds = db.first("SELECT min(n), max(n) FROM card WHERE family = ?", {*family});
+      if (!bounds) return std::unexpected(std::move(bounds.error()));
+      const auto low =
+          *bounds && (*bounds)->size() == 2 ? store::sqlite::as_integer((**bounds)[0]) : std::nullopt;
+      const auto high =
+          *bounds && (*bounds)->size() == 2 ? store::sqlite::as_integer((**bounds)[1]) : std::nullopt;
+      if (low && high) {
+        ranges.clear();
+        for (auto part : cut({*low, *high}, connections)) ranges.emplace_back(part);
+      }
+    }
+    parts.resize(ranges.size());
+    std::vector<store::CollectionStore::ConnectionRead> reads;
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+      reads.push_back([&read_part, &parts, k, range = ranges[k]](store::sqlite::Database& on) {
+        return read_part(on, parts[k], range);
+      });
+    }
+    return reads;
+  };
+  CardPositions position_of;
+  const auto read_cells =
+      [&](store::sqlite::Database& db,
+          std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
+    std::size_t total = 0;
+    for (const CardPart& part : parts) total += part.rows.size();
+    rows.reserve(total);
+    for (CardPart& part : parts) {
+      for (std::size_t i = 0; i < part.rows.size(); ++i) {
+        position_of.add(part.numbers[i], rows.size());
+        rows.push_back(std::move(part.rows[i]));
+      }
+      part = {};
+    }
     position_of.index();
     using CellReads = RowOptions::CellReads;
     if (options.cell_reads != CellReads::ByRows) {
@@ -706,7 +757,8 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
     }
     return column_reads(plan, options.cards.has_value(), position_of, rows, connections);
   };
-  if (auto read = store.read_at_one_moment(read_cards, options.cards.has_value()); !read)
+  const std::array<store::CollectionStore::FirstRead, 2> stages{read_cards, read_cells};
+  if (auto read = store.read_at_one_moment(stages, options.cards.has_value()); !read)
     return std::unexpected(std::move(read.error()));
   return rows;
 }

@@ -108,35 +108,43 @@ void CollectionStore::end_read_beside() {
 }
 
 sqlite::Result<void> CollectionStore::read_at_one_moment(const FirstRead& first, bool local) {
+  return read_at_one_moment(std::span<const FirstRead>(&first, 1), local);
+}
+
+sqlite::Result<void> CollectionStore::read_at_one_moment(std::span<const FirstRead> stages, bool local) {
   const std::size_t processors = foundation::processors();
   const std::size_t count = std::min(most_reading_connections, processors);
   if (count >= 2 && !local && !db_.in_transaction() && last_uuid_number_ >= shared_reads_from_ &&
       begin_shared_read(count)) {
     const EndReads end{std::span(readers_).first(count)};
-    auto reads = first(readers_[0], count);
-    if (!reads) return std::unexpected(std::move(reads.error()));
-    std::vector<sqlite::Result<void>> results(reads->size());
-    // Each connection takes the next read not yet taken, until one fails.
-    std::atomic<std::size_t> next = 0;
-    std::atomic<bool> failed = false;
-    const auto run = [&](std::size_t k) {
-      for (std::size_t i = next++; i < reads->size() && !failed; i = next++) {
-        results[i] = (*reads)[i](readers_[k]);
-        if (!results[i]) failed = true;
+    for (const FirstRead& stage : stages) {
+      auto reads = stage(readers_[0], count);
+      if (!reads) return std::unexpected(std::move(reads.error()));
+      std::vector<sqlite::Result<void>> results(reads->size());
+      // Each connection takes the next read not yet taken, until one fails.
+      std::atomic<std::size_t> next = 0;
+      std::atomic<bool> failed = false;
+      const auto run = [&](std::size_t k) {
+        for (std::size_t i = next++; i < reads->size() && !failed; i = next++) {
+          results[i] = (*reads)[i](readers_[k]);
+          if (!results[i]) failed = true;
+        }
+      };
+      model::for_each_index(std::min(count, reads->size()), run);
+      for (auto& result : results) {
+        if (!result) return result;
       }
-    };
-    model::for_each_index(std::min(count, reads->size()), run);
-    for (auto& result : results) {
-      if (!result) return result;
     }
     return {};
   }
 
   return in_read_transaction([&]() -> sqlite::Result<void> {
-    auto reads = first(db_, 1);
-    if (!reads) return std::unexpected(std::move(reads.error()));
-    for (const auto& one : *reads) {
-      if (auto done = one(db_); !done) return done;
+    for (const FirstRead& stage : stages) {
+      auto reads = stage(db_, 1);
+      if (!reads) return std::unexpected(std::move(reads.error()));
+      for (const auto& one : *reads) {
+        if (auto done = one(db_); !done) return done;
+      }
     }
     return {};
   });
