@@ -19,6 +19,12 @@ std::optional<std::string_view> NumberMap::text(std::int64_t number) const {
   return entries_[at - 1].text;
 }
 
+void NumberMap::reserve(std::size_t highest) {
+  entries_.reserve(highest);
+  index_.reserve(highest);
+  dense_.reserve(highest + 1);
+}
+
 void NumberMap::insert(std::string_view text, std::int64_t number) {
   const std::uint64_t hashed = index_.hash(text);
   std::uint32_t at;

@@ -28,6 +28,8 @@ class NumberMap {
   void insert(std::string_view text, std::int64_t number);
   // How many texts have a number.
   std::size_t size() const { return entries_.size(); }
+  // Room for numbers up to `highest`, given densely from 1 as the base gives them, without growing again.
+  void reserve(std::size_t highest);
 
  private:
   struct Entry {

@@ -72,6 +72,14 @@ sqlite::Result<void> CollectionStore::read_numbers() {
   if (*row && !(*row)->empty()) now = sqlite::as_integer((**row)[0]);
   // Unchanged: no other connection has committed, and this one entered its own numbers as it gave them.
   if (now && now == data_version_) return {};
+  // A first reading of a large base fills its map without growing it again and again.
+  if (uuids_.size() == 0) {
+    auto highest = db_.first("SELECT max(n) FROM uuid");
+    if (!highest) return std::unexpected(std::move(highest.error()));
+    const auto n = *highest && !(*highest)->empty() ? sqlite::as_integer((**highest)[0]) : std::nullopt;
+    // A number far beyond the count of rows leaves the map to grow as it reads.
+    if (n && *n > 0 && *n < (std::int64_t{1} << 22)) uuids_.reserve(static_cast<std::size_t>(*n));
+  }
   if (auto read = read_rows(db_, "SELECT n, uuid FROM uuid WHERE n > ?", last_uuid_number_, uuids_); !read) {
     return read;
   }
