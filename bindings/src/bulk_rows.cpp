@@ -8,9 +8,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -70,13 +73,14 @@ void read_row(Walk& walk, ListRow& row) {
   for (std::size_t c = 0; c < cells; ++c) row.cells.emplace_back(walk.text());
 }
 
-// Where each run of rows begins, and where the rows end; none when a count goes past the bytes, which the
-// reading row by row then refuses as it meets it, after any text before it that is not UTF-8.
+// Where each run of rows begins, and the bytes left after the last row.
 struct Runs {
   std::vector<const std::uint8_t*> starts;
   std::size_t left = 0;
 };
 
+// None when a count goes past the bytes, which the reading row by row then refuses where it meets it, after
+// any text before it that is not UTF-8.
 std::optional<Runs> runs_of(std::span<const std::uint8_t> bytes, std::size_t count) {
   Runs runs;
   Walk walk(bytes);
@@ -93,29 +97,37 @@ std::optional<Runs> runs_of(std::span<const std::uint8_t> bytes, std::size_t cou
   return runs;
 }
 
-// Reads the runs into their rows, each thread taking the next run; false when a text is not UTF-8.
-bool read_runs(std::span<const std::uint8_t> bytes, const Runs& runs, std::vector<ListRow>& values) {
+// Reads the runs into their rows, each thread taking the next run; the first failure met (a text that is not
+// UTF-8) stops the runs not yet taken and is thrown. When the system gives no thread, the calling thread
+// reads the rest.
+void read_runs(std::span<const std::uint8_t> bytes, const Runs& runs, std::vector<ListRow>& values) {
   const std::uint8_t* end = bytes.data() + bytes.size();
   std::atomic<std::size_t> next = 0;
-  std::atomic<bool> refused = false;
+  std::mutex mutex;
+  std::exception_ptr failure;
   const auto work = [&] {
-    for (std::size_t r = next++; r < runs.starts.size() && !refused; r = next++) {
+    for (std::size_t r = next++; r < runs.starts.size(); r = next++) {
       Walk walk({runs.starts[r], end});
       const std::size_t last = std::min(values.size(), (r + 1) * run_rows);
       try {
         for (std::size_t i = r * run_rows; i < last; ++i) read_row(walk, values[i]);
-      } catch (const BindingError&) {
-        refused = true;
+      } catch (...) {
+        const std::lock_guard lock(mutex);
+        if (!failure) failure = std::current_exception();
+        next = runs.starts.size();
       }
     }
   };
   const std::size_t threads = std::min(
       {most_threads, runs.starts.size(), std::max<std::size_t>(1, std::thread::hardware_concurrency())});
   std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  try {
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(work);
+  } catch (const std::system_error&) {
+  }
   work();
   for (std::thread& helper : helpers) helper.join();
-  return !refused;
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace
@@ -128,7 +140,7 @@ void read(BufferReader& in, std::vector<ListRow>& values) {
     if (const auto runs = runs_of(bytes, count)) {
       // Every count fits the bytes: the rows are as many as said.
       values.resize(count);
-      if (!read_runs(bytes, *runs, values)) throw BindingError(BindingError::Case::invalidText);
+      read_runs(bytes, *runs, values);
       in.take(bytes.size() - runs->left);
       return;
     }
