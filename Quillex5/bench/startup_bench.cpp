@@ -245,20 +245,18 @@ void BM_StartToFirstPaintedRowsOffscreen(benchmark::State& state) {
 
 double worst(const std::vector<double>& times) { return *std::ranges::max_element(times); }
 
-BENCHMARK(BM_StartToFirstPaintedRowsOnX)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ComputeStatistics("worst", worst)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_StartToFirstPaintedRowsOffscreen)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(9)
-    ->ComputeStatistics("worst", worst)
-    ->ReportAggregatesOnly(true);
+// Nine launches, each timed by the launch itself, with their median and the worst.
+void nine_launches(benchmark::internal::Benchmark* launch) {
+  launch->UseManualTime()
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1)
+      ->Repetitions(9)
+      ->ComputeStatistics("worst", worst)
+      ->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_StartToFirstPaintedRowsOnX)->Apply(nine_launches);
+BENCHMARK(BM_StartToFirstPaintedRowsOffscreen)->Apply(nine_launches);
 
 // The floor: the same base opened and all its cards' rows read as the window reads them, without a window.
 void BM_CoreOpenAndRows(benchmark::State& state) {
