@@ -47,8 +47,11 @@ class ListQueries : public StoreTest {
     auto written = lines.write(store());
     ASSERT_TRUE(written) << written.error().message;
     // A card whose family has no identifier, as another program might leave it; it belongs to L.
+    // Written on the store's own connection behind its back: no other connection's commit tells it, so its
+    // numbers are read again whole.
     ASSERT_TRUE(store().db().run("INSERT INTO uuid (uuid) VALUES ('orphan')"));
-    ASSERT_TRUE(store().read_numbers());
+    store().forget_numbers();
+    ASSERT_TRUE(store().known_number("orphan"));
     const auto orphan = *store().known_number("orphan");
     ASSERT_TRUE(store().db().run("INSERT INTO card (n, family, at, by) VALUES (?, 999999, 0, 1)", {orphan}));
     ASSERT_TRUE(store().db().run("INSERT INTO member (list, card, rank, at, by) VALUES (?, ?, 3, 0, 1)",
