@@ -1,17 +1,43 @@
 #include "Quillex5/platform/qt_scheduler.hpp"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 
 namespace quillex::app {
 
-QtScheduler::QtScheduler() : main_(std::make_unique<QObject>()) {
+namespace {
+
+// A pool of the application's own, with a floor of threads whatever the processors. A background task may
+// wait for the user's answer on the main thread (a server's key or certificate) or for another task; in a
+// pool sized by the processors (one on a small machine) it would leave no thread for the work waited on,
+// and in Qt's global pool none for the main thread's drawing, which waits for that pool: the window would
+// stop for good. Idle threads expire, so the floor costs nothing while the work is light.
+constexpr int fewest_threads = 8;
+
+QThreadPool& make_pool() {
+  static QThreadPool pool;
+  pool.setMaxThreadCount(std::max(QThread::idealThreadCount(), fewest_threads));
   // The room the core's deepest readers are given on the threads that run them.
-  QThreadPool::globalInstance()->setStackSize(8 << 20);
+  pool.setStackSize(8 << 20);
+  // Work still running when the application goes ends first, as in Qt's global pool.
+  qAddPostRoutine([] { pool.waitForDone(); });
+  return pool;
 }
+
+}  // namespace
+
+QThreadPool& QtScheduler::pool() {
+  static QThreadPool& made = make_pool();
+  return made;
+}
+
+QtScheduler::QtScheduler() : main_(std::make_unique<QObject>()) { pool(); }
 
 QtScheduler::~QtScheduler() = default;
 
@@ -34,6 +60,6 @@ Delayed QtScheduler::after(Milliseconds delay, std::function<void()> task) {
   return Delayed(cancelled);
 }
 
-void QtScheduler::run(std::function<void()> work) { QThreadPool::globalInstance()->start(std::move(work)); }
+void QtScheduler::run(std::function<void()> work) { pool().start(std::move(work)); }
 
 }  // namespace quillex::app

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Quillex5/platform/qt_scheduler.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
 
 namespace quillex::app {
@@ -23,10 +24,10 @@ inline QApplication& application() {
   return *app;
 }
 
-// Removes a window test's folder once the work its window handed to Qt's pool has ended: a base that work
-// still holds would otherwise lose its files while it closes them, and the removal would fail.
+// Removes a window test's folder once the work its window handed to the scheduler's pool has ended: a base
+// that work still holds would otherwise lose its files while it closes them, and the removal would fail.
 inline void remove_window_folder(const std::filesystem::path& folder) {
-  QThreadPool::globalInstance()->waitForDone(30'000);
+  QtScheduler::pool().waitForDone(30'000);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);
 }

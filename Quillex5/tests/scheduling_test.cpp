@@ -1,11 +1,13 @@
 // The window models' services: virtual time in tests, Qt's event loop in the application.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <QCoreApplication>
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -219,6 +221,36 @@ TEST(QtSchedulerTest, PostedAndDelayedTasksRunOnTheMainThreadAndCancelledOnesNev
   EXPECT_FALSE(cancelled_ran);
 }
 
+// On a machine of one processor a task that waits for another still sees it run: the pool's threads do not
+// shrink to the processors, so one waiting task cannot hold up all the work behind it, the window's too.
+TEST(QtSchedulerTest, OnOneProcessorATaskThatWaitsForAnotherSeesItRun) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) std::_Exit(2);
+        int first = 0;
+        while (!CPU_ISSET(first, &allowed)) ++first;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        if (sched_setaffinity(0, sizeof one, &one) != 0) std::_Exit(2);
+        application();
+        auto scheduler = std::make_shared<QtScheduler>();
+        std::promise<bool> outcome;
+        scheduler->run([&] {
+          auto second = std::make_shared<std::promise<void>>();
+          std::future<void> ran = second->get_future();
+          scheduler->run([second] { second->set_value(); });
+          outcome.set_value(ran.wait_for(std::chrono::seconds(10)) == std::future_status::ready);
+        });
+        // Quits at once either way: a pool still held by a waiting task would hold up the exit.
+        std::_Exit(outcome.get_future().get() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(RunInParallelTest, EveryItemRunsOnceWhetherOrNotTheHelpersGetATurn) {
   // Helpers that never get a turn before the call ends: the calling thread takes every item, and the
   // helpers, run later, find nothing left.
@@ -230,7 +262,7 @@ TEST(RunInParallelTest, EveryItemRunsOnceWhetherOrNotTheHelpersGetATurn) {
   manual.run_until_idle();
   EXPECT_EQ(runs, std::vector<int>(5, 1));
 
-  // Qt's pool: the items spread over threads, each still run once, all ended when the call returns.
+  // The scheduler's pool: the items spread over threads, each run once, all ended when the call returns.
   application();
   QtScheduler pool;
   std::vector<std::atomic<int>> counted(200);
