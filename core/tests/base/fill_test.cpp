@@ -4,17 +4,17 @@
 // never filled.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/base_fixture.hpp"
 #include "store/sqlite.hpp"
+#include "support/killed_child.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::base::testing {
@@ -141,27 +141,16 @@ TEST(BaseFilling, AFillerKilledBetweenPartsLeavesASoundBaseOfWholeParts) {
   const std::string path = (dir / "killed.quillex").string();
   constexpr int per_part = 400;
   constexpr int parts_before_signal = 6;
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    auto base = CollectionBase::open_to_fill(path);
-    if (!base) _exit(2);
-    for (int n = 0;; ++n) {
-      if (!(*base)->put_lines(fill_part(n * per_part, per_part))) _exit(3);
-      if (n + 1 == parts_before_signal && write(ready[1], "x", 1) != 1) _exit(4);
-    }
-  }
-  close(ready[1]);
-  char signal_byte = 0;
-  ASSERT_EQ(read(ready[0], &signal_byte, 1), 1) << "the filler ended before its parts";
-  close(ready[0]);
-  ASSERT_EQ(kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_NO_FATAL_FAILURE(quillex::testing::kill_when_ready(
+      [&](const std::function<void()>& ready) {
+        auto base = CollectionBase::open_to_fill(path);
+        if (!base) _exit(2);
+        for (int n = 0;; ++n) {
+          if (!(*base)->put_lines(fill_part(n * per_part, per_part))) _exit(3);
+          if (n + 1 == parts_before_signal) ready();
+        }
+      },
+      "the filler ended before its parts"));
 
   auto db = Database::open(path);
   ASSERT_TRUE(db);

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "store/collection_store.hpp"
+#include "support/killed_child.hpp"
 #include "support/temp_dir.hpp"
 
 namespace quillex::store {
 namespace {
 
+using quillex::testing::kill_when_ready;
 using quillex::testing::TempDir;
 using sqlite::Result;
 
@@ -36,41 +37,28 @@ TEST(CrashSafety, KilledWriterLeavesWholeChangesOnly) {
   // Twice as many bytes of rows as a write transaction's page cache holds.
   constexpr std::int64_t rows_before_signal = 2 * sqlite::Database::writing_cache_kib * 1024 / 2000;
 
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(ready[0]);
-    auto store = CollectionStore::open(path, true);
-    if (!store) _exit(2);
-    std::string body(2000, 'x');
-    auto first = store->in_one_transaction([&](CollectionStore& s) -> Result<void> {
-      for (std::int64_t i = 0; i < committed_rows; ++i) {
-        if (auto added = add_line(s, "first", i, body); !added) return added;
-      }
-      return {};
-    });
-    if (!first) _exit(3);
-    (void)store->in_one_transaction([&](CollectionStore& s) -> Result<void> {
-      for (std::int64_t i = 0; i < 100'000'000; ++i) {
-        if (!add_line(s, "second", i, body)) _exit(4);
-        // Far beyond the page cache: many of the change's pages are already in the WAL file.
-        if (i == rows_before_signal && write(ready[1], "x", 1) != 1) _exit(5);
-      }
-      return {};
-    });
-    _exit(6);
-  }
-  close(ready[1]);
-  char signal_byte = 0;
-  ASSERT_EQ(read(ready[0], &signal_byte, 1), 1) << "the writer ended before the middle of its change";
-  close(ready[0]);
-  ASSERT_EQ(kill(child, SIGKILL), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(WTERMSIG(status), SIGKILL);
+  ASSERT_NO_FATAL_FAILURE(kill_when_ready(
+      [&](const std::function<void()>& ready) {
+        auto store = CollectionStore::open(path, true);
+        if (!store) _exit(2);
+        std::string body(2000, 'x');
+        auto first = store->in_one_transaction([&](CollectionStore& s) -> Result<void> {
+          for (std::int64_t i = 0; i < committed_rows; ++i) {
+            if (auto added = add_line(s, "first", i, body); !added) return added;
+          }
+          return {};
+        });
+        if (!first) _exit(3);
+        (void)store->in_one_transaction([&](CollectionStore& s) -> Result<void> {
+          for (std::int64_t i = 0; i < 100'000'000; ++i) {
+            if (!add_line(s, "second", i, body)) _exit(4);
+            // Far beyond the page cache: many of the change's pages are already in the WAL file.
+            if (i == rows_before_signal) ready();
+          }
+          return {};
+        });
+      },
+      "the writer ended before the middle of its change"));
   EXPECT_GT(std::filesystem::file_size(path + "-wal"), std::uintmax_t{4'000'000});
 
   auto store = CollectionStore::open(path, false);
