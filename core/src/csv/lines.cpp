@@ -165,15 +165,15 @@ class TableLines {
   }
 
   // The lines sorted by id, those of one id in the order they came; each line is moved once, where sorting
-  // the lines themselves would move them again and again.
+  // the lines themselves would move them again and again. The ids are sorted beside their positions, so that
+  // a comparison reaches no line.
   static json::Object::Members in_id_order(json::Object::Members lines) {
-    std::vector<std::uint32_t> order(lines.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return lines[a].first < lines[b].first; });
+    std::vector<std::pair<std::string_view, std::uint32_t>> order(lines.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {lines[i].first, i};
+    std::sort(order.begin(), order.end());
     json::Object::Members sorted;
     sorted.reserve(lines.size());
-    for (const std::uint32_t i : order) sorted.push_back(std::move(lines[i]));
+    for (const auto& [id, i] : order) sorted.push_back(std::move(lines[i]));
     return sorted;
   }
 
