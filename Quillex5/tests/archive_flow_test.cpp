@@ -220,6 +220,26 @@ TEST_F(ArchiveFlowTest, ImportsACsvWrittenByPythonAsANewCollection) {
   EXPECT_TRUE(staging_empty());
 }
 
+// The import takes the cards its preview showed: the file is read once, and a file changed or removed after
+// the preview changes nothing of what is imported.
+TEST_F(ArchiveFlowTest, ACsvImportTakesTheCardsItsPreviewShowed) {
+  const fs::path csv = folder_ / "shelf.csv";
+  std::ofstream(csv) << "Title,Year [number]\nAlien,1979\nBrazil,1985\n";
+  flow().open(csv.string(), "csv");
+  scheduler->run_until_idle();
+  ASSERT_TRUE(flow().preview()) << (flow().notice() ? flow().notice()->title : "");
+  EXPECT_EQ(flow().preview()->manifest.counts.cards, 2);
+  const auto preview = *flow().preview();
+  flow().dismiss_preview();
+  fs::remove(csv);
+  flow().import_preview(preview, false);
+  scheduler->run_until_idle();
+  EXPECT_FALSE(flow().notice()) << flow().notice()->title;
+  ASSERT_EQ(library->adopted.size(), 1u);
+  EXPECT_EQ(counts(library->adopted[0].first)["cards"], 2u);
+  EXPECT_EQ(counts(library->adopted[0].first)["values"], 4u);
+}
+
 // Only the new base's file is adopted. A disk that takes the WAL's frames but refuses to flush the base file
 // itself fails every checkpoint: the import says so and adds nothing, for an archive as for a source.
 TEST_F(ArchiveFlowTest, AnImportWhoseBaseFileTheDiskCannotFlushFailsAndAddsNothing) {

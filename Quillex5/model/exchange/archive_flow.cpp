@@ -79,7 +79,8 @@ ArchivePreview make_preview(const std::string& path, const std::optional<std::st
               core_services::ImportFormats::quillex5,
               chosen,
               false,
-              std::nullopt};
+              std::nullopt,
+              nullptr};
     } catch (const ArchiveProblem& problem) {
       if (problem.kind != Kind::not_an_archive) throw;
     }
@@ -98,7 +99,8 @@ ArchivePreview make_preview(const std::string& path, const std::optional<std::st
             reader.format,
             chosen,
             folder && reader.format != core_services::ImportFormats::csv,
-            source->csvDetails()};
+            source->csvDetails(),
+            reader.format == core_services::ImportFormats::csv ? source : nullptr};
   }
   throw ArchiveProblem(Kind::not_an_archive);
 }
@@ -502,7 +504,7 @@ void ArchiveFlow::import_source(ArchivePreview preview) {
     if (!reader || !resources) throw ArchiveProblem(Kind::not_an_archive);
     fs::create_directories(fs::path(staging) / "images");
     auto store = new_store((fs::path(staging) / "base.sqlite").string());
-    const auto source = reader->open(preview.path, *resources, language);
+    const auto source = preview.read ? preview.read : reader->open(preview.path, *resources, language);
     auto imported = core_services::CollectionImport::run(
         *source, store, core_services::ImageFolder((fs::path(staging) / "images").string()), staging, at, by,
         [images, files](core_services::ImportStep step, std::int64_t done, std::int64_t total) {

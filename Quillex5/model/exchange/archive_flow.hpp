@@ -68,6 +68,9 @@ struct ArchivePreview {
   // A folder read where it is by a reader other than CSV's.
   bool in_place = false;
   std::optional<bridge::CsvPreview> csv;
+  // A CSV source as its preview read it: opening reads its files whole, and the import takes what was
+  // shown instead of reading them again. None for other formats.
+  std::shared_ptr<bridge::ImportSource> read;
 };
 
 // An alert of these flows: a title, a message, a file to show, or a button that continues.
