@@ -11,6 +11,9 @@ namespace quillex::model {
 // processors), the calling thread among them, in no particular order; returns when every call has returned.
 // A call touches only what is its own. When the system gives no thread, the calling thread does all of it.
 void for_each_index(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t most = 4);
+// The same for calls that mostly wait on the system (a flush waiting for the disk): up to `most` threads at
+// once whatever the processors, since a waiting call holds none.
+void for_each_waiting(std::size_t count, const std::function<void(std::size_t)>& work, std::size_t most);
 
 // Calls `work(first, last)` on consecutive runs of positions that together cover those below `count`, each
 // once, through `for_each_index`, in at most four runs of at least `least` positions (one run when there

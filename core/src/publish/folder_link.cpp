@@ -236,7 +236,11 @@ Result<void> FolderLink::settle(const std::vector<std::string>& paths) const {
     std::lock_guard held(failed_lock);
     if (!failed) failed = disk_failure(DiskError::of_errno(code), path);
   };
-  model::for_each_index(paths.size(), [&](std::size_t i) { flush(root / paths[i], paths[i], false); });
+  // A flush waits for the disk rather than a processor: pinned to two processors, two flushes at once took
+  // three to five times as long as sixteen.
+  constexpr std::size_t flushes_at_once = 16;
+  model::for_each_waiting(
+      paths.size(), [&](std::size_t i) { flush(root / paths[i], paths[i], false); }, flushes_at_once);
   for (const std::filesystem::path& folder : folders) {
     flush(folder, folder == root ? "." : folder.lexically_relative(root).string(), true);
   }

@@ -183,7 +183,8 @@ Result<void> make_families(store::CollectionStore& store, const settings::SiteCh
   return {};
 }
 
-// The shown cards in the order of the union, each with empty slots; their numbers at the same positions.
+// The shown cards in the order of the union, their value slots left to the reading of their values; their
+// numbers at the same positions.
 std::vector<std::int64_t> make_cards(store::CollectionStore& store,
                                      std::span<const std::optional<std::string>> card_families,
                                      const platform_text::KeyedMap<std::size_t>& family_positions, Union& all,
@@ -197,8 +198,7 @@ std::vector<std::int64_t> make_cards(store::CollectionStore& store,
     if (!family || !number) continue;
     all.positions[i] = content.cards.size();
     numbers.push_back(*number);
-    content.cards.push_back(
-        {all.ids[i], std::vector<json::Value>(content.families[*family].fields.size()), {}, {}, *family});
+    content.cards.push_back({all.ids[i], {}, {}, {}, *family});
   }
   return numbers;
 }

@@ -133,11 +133,11 @@ Shown cut_text(std::string_view text, std::uint64_t limit);
 // A web address as a link with its shown text, or the text trimmed and cut when it is no address.
 Shown shown_address(std::string_view text, std::uint64_t limit);
 
-// Fills the value slots of the cards from their stored values and elements, each card's number at the same
-// position in `numbers`: every value shown as `shown_plain` shows it but those of images and galleries, kept
-// as stored for `show_images`; then each card finished as `finish_card` does. The cards are read in parts of
-// their numbers at once, the first on the store's connection and each other on one of `beside`, all in one
-// read transaction of the same moment.
+// Gives each card one value slot per field of its family and fills them from its stored values and
+// elements, each card's number at the same position in `numbers`: every value shown as `shown_plain` shows it
+// but those of images and galleries, kept as stored for `show_images`; then each card finished as
+// `finish_card` does. The cards are read in parts of their numbers at once, the first on the store's
+// connection and each other on one of `beside`, all in one read transaction of the same moment.
 store::sqlite::Result<void> read_shown_values(store::CollectionStore& store,
                                               std::span<store::sqlite::Database> beside,
                                               std::span<const SiteFamily> families,

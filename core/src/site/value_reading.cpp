@@ -292,6 +292,8 @@ Result<void> read_shown_values(store::CollectionStore& store, std::span<store::s
   model::for_each_index(parts.size(), [&](std::size_t k) {
     store::sqlite::Database& db = k == 0 ? store.db() : beside[k - 1];
     const Part& part = parts[k];
+    // The slots are made on the part's thread, as many as the cards' fields: their pages with them.
+    for (const std::uint32_t c : part.cards) cards[c].values.resize(families[cards[c].family].fields.size());
     results[k] = read_values(db, reading, part.first, part.last);
     if (results[k]) results[k] = read_elements(db, reading, part.first, part.last);
     if (!results[k]) return;
