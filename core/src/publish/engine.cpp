@@ -92,6 +92,20 @@ std::uint64_t Publication::size_of(const std::vector<std::string>& paths) {
   return total;
 }
 
+void Publication::begin_sending(std::string_view path) {
+  std::lock_guard held(note_lock);
+  note.begin(path);
+}
+
+void Publication::count_unsettled(std::string path, std::string mark, std::uint64_t size) {
+  sent_bytes += size;
+  {
+    std::lock_guard held(unsettled_lock);
+    unsettled.emplace_back(std::move(path), std::move(mark));
+  }
+  ++files_done;
+}
+
 Result<void> Publication::settle_sent(const std::vector<std::string>& staged) {
   std::vector<std::pair<std::string, std::string>> sent;
   {
@@ -154,8 +168,86 @@ struct Early {
   // Whether the images were planned apart from the files, and those sent.
   bool apart = false;
   std::vector<std::string> sent;
+  // The files sent as they were made, and those the note showed sent already: sorted; how many were sent.
+  std::vector<std::string> written;
+  std::size_t sent_written = 0;
   // The manifest as planned, every image still in it.
   site::manifest::Manifest planned;
+};
+
+// At a folder destination, sends each file named by its digest that the plan would send as soon as it is
+// made, on the thread that made it, so that its writing overlaps the making of the others: the destination
+// lacks it (or all is sent again) and the note does not show it sent. The first failure stops the sending.
+class SentAsMade {
+ public:
+  SentAsMade(Publication& publication, const link::FolderLink& folder,
+             const std::optional<site::manifest::Manifest>& old, bool resend_all, const note::Note& note,
+             bool sending)
+      : publication_(publication),
+        folder_(folder),
+        old_(old),
+        resend_all_(resend_all),
+        note_(note),
+        sending_(sending) {}
+
+  void operator()(const site::files::SiteFile& file) {
+    if (file.sha256.empty() || !wanted(file)) return;
+    {
+      std::lock_guard held(lock_);
+      if (failure_) return;
+      handled_.push_back(file.path);
+      if (note_.has(file.path, file.sha256)) {
+        ++resumed_;
+        return;
+      }
+      // The sending step begins with the first file sent, its totals growing with each.
+      if (!sending_) publication_.begin(PublishStep::sending, 0, 0);
+      sending_ = true;
+      ++sent_;
+    }
+    {
+      std::lock_guard held(publication_.step_lock);
+      ++publication_.files_total;
+      publication_.bytes_total += file.bytes.size();
+    }
+    // Cancel stops the sending before the next file, not at the watcher's next look.
+    if (publication_.observer->is_cancelled()) publication_.signals->cancel();
+    publication_.begin_sending(file.path);
+    if (auto put = folder_.put(file.path, file.bytes, false, *publication_.signals); !put) {
+      std::lock_guard held(lock_);
+      if (!failure_) failure_ = std::move(put.error());
+      return;
+    }
+    publication_.count_unsettled(file.path, file.sha256, file.bytes.size());
+  }
+
+  // The paths handled, sorted, and how many files were sent and found sent; the first failure.
+  Result<std::vector<std::string>> end(std::size_t& sent, std::uint64_t& resumed) {
+    if (failure_) return std::unexpected(std::move(*failure_));
+    std::sort(handled_.begin(), handled_.end());
+    sent = sent_;
+    resumed = resumed_;
+    return std::move(handled_);
+  }
+
+ private:
+  bool wanted(const site::files::SiteFile& file) const {
+    if (resend_all_ || !old_) return true;
+    const auto before = old_->files.find(file.path);
+    return before == old_->files.end() || before->second.sha256 != file.sha256;
+  }
+
+  Publication& publication_;
+  const link::FolderLink& folder_;
+  const std::optional<site::manifest::Manifest>& old_;
+  const bool resend_all_;
+  const note::Note& note_;
+  std::mutex lock_;
+  bool sending_;
+  std::vector<std::string> handled_;
+  std::size_t sent_ = 0;
+  std::uint64_t resumed_ = 0;
+  std::optional<Failure> failure_;
 };
 Result<Early> send_images_while_writing(Publication& publication, std::optional<Link>& main,
                                         const std::optional<site::manifest::Manifest>& old, bool resend_all,
@@ -171,9 +263,18 @@ Result<Early> send_images_while_writing(Publication& publication, std::optional<
     early.sent = planned_sends(early.planned, site::manifest::Manifest::plan(early.planned, old), resend_all);
     drop_resumed(early.sent, note, publication, outcome);
   }
+  std::optional<link::FolderLink> folder;
+  std::optional<SentAsMade> as_made;
+  if (early.apart) {
+    folder.emplace(std::get<Place::Folder>(publication.place().value).path);
+    as_made.emplace(publication, *folder, old, resend_all, note, !early.sent.empty());
+  }
+  const site::files::FileMade made = [&](const site::files::SiteFile& file) {
+    if (as_made) (*as_made)(file);
+  };
   std::vector<site::files::SiteFile> files;
   if (early.sent.empty()) {
-    files = write_files();
+    files = write_files(made);
   } else {
     publication.begin(PublishStep::sending, early.sent.size(), publication.size_of(early.sent));
     JobsRun images;
@@ -186,10 +287,19 @@ Result<Early> send_images_while_writing(Publication& publication, std::optional<
     };
     {
       Joined joined{sending};
-      files = write_files();
+      files = write_files(made);
     }
     main = std::move(images.main);
     if (!images.result) return std::unexpected(std::move(images.result.error()));
+  }
+  if (as_made) {
+    std::size_t sent = 0;
+    std::uint64_t resumed = 0;
+    auto handled = as_made->end(sent, resumed);
+    if (!handled) return std::unexpected(std::move(handled.error()));
+    early.written = std::move(*handled);
+    early.sent_written = sent;
+    outcome.resumed_files += resumed;
   }
   if (publication.observer->is_cancelled()) publication.signals->cancel();
 
@@ -248,12 +358,13 @@ Steps plan_steps(Publication& publication, const std::optional<Early>& early,
     }
   }
   sort_unique(plan.erase);
-  // The images went out while the files were written.
+  // The images went out while the files were written, and the files as they were made.
   if (early && early->apart) {
     std::erase_if(plan.send, [&](const std::string& path) {
       const auto source = publication.sources.find(path);
-      return source != publication.sources.end() &&
-             std::holds_alternative<Source::Local>(source->second.value);
+      return (source != publication.sources.end() &&
+              std::holds_alternative<Source::Local>(source->second.value)) ||
+             std::binary_search(early->written.begin(), early->written.end(), path);
     });
   }
   drop_resumed(plan.send, note, publication, outcome);
@@ -379,7 +490,7 @@ Result<Outcome> transfer(Publication& publication, bool resend_all, const WriteF
 
   // Nothing to send, replace or erase, and the destination's own manifest owes no erasing: it shows the site.
   const bool own_manifest = found->bytes && !found->missing;
-  const std::size_t sent_early = early ? early->sent.size() : 0;
+  const std::size_t sent_early = early ? early->sent.size() + early->sent_written : 0;
   if (sent_early == 0 && steps.send.empty() && steps.replace.empty() && steps.erase.empty() && own_manifest &&
       (*old)->erase.empty()) {
     {

@@ -112,6 +112,10 @@ struct Publication {
   std::string mark(std::string_view path);
   Place place();
   std::uint64_t size_of(const std::vector<std::string>& paths);
+  // Notes that the file's sending under its own name begins.
+  void begin_sending(std::string_view path);
+  // Counts a file whose bytes reached the destination under its own name; the note takes it once settled.
+  void count_unsettled(std::string path, std::string mark, std::uint64_t size);
   // Makes the files sent so far durable at a folder destination (a server keeps what it acknowledged),
   // then enters them in the note; on a failure they stay out of it. The files `staged` under their
   // temporary names at a folder (paths relative to it) are made durable with them.
@@ -167,13 +171,15 @@ struct JobsRun {
 };
 JobsRun run_jobs(std::optional<Link> main, std::vector<Job> jobs, Publication& publication);
 
-// Writes the site's files while its images are being sent.
-using WriteFiles = std::function<std::vector<site::files::SiteFile>()>;
+// Writes the site's files while its images are being sent, telling `made` of each file named by its digest
+// once made.
+using WriteFiles = std::function<std::vector<site::files::SiteFile>(const site::files::FileMade& made)>;
 
 // Brings the destination from its old site to the new one. With `write_files`, the publication holds the
 // site's images alone: at a folder destination the images the destination lacks are sent while the files
-// are written (at a server the files are written first), then the files are added to the publication (its
-// sources and manifest) and the transfer goes on as with a whole site.
+// are written, and each file named by its digest that the destination lacks as soon as it is made (at a
+// server the files are written first); then the files are added to the publication (its sources and
+// manifest) and the transfer goes on as with a whole site.
 Result<Outcome> transfer(Publication& publication, bool resend_all, const WriteFiles& write_files = {});
 
 // Whether the destination still holds, under its own name, the manifest of that digest, and no note of a

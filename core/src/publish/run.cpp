@@ -193,8 +193,8 @@ std::expected<PublishReport, PublishProblem> publish_with(const PublishRequest& 
     sources.insert_or_assign(image.path, Source{Source::Local{image.source}});
   }
   std::string script;
-  const WriteFiles write_files = [&] {
-    std::vector<site::files::SiteFile> files = read->files(*texts);
+  const WriteFiles write_files = [&](const site::files::FileMade& made) {
+    std::vector<site::files::SiteFile> files = read->files(*texts, made);
     for (const site::files::SiteFile& file : files) {
       if (file.path == "quillex-site.js" && script.empty()) script = file.bytes;
     }

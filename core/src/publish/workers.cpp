@@ -62,22 +62,18 @@ Result<void> skip_unreadable(Publication& publication, const Job& job) {
 }
 
 void begin_sending(Publication& publication, const Job& job) {
-  if (job.kind == Job::Kind::replace) return;
-  std::lock_guard held(publication.note_lock);
-  publication.note.begin(job.path);
+  if (job.kind != Job::Kind::replace) publication.begin_sending(job.path);
 }
 
 // Counts a file whose bytes reached the destination and notes it: at once when it replaced another, once
 // settled when sent under its own name.
 void count_sent(Publication& publication, const Job& job, std::uint64_t size) {
-  publication.sent_bytes += size;
   std::string mark = publication.mark(job.path);
-  if (job.kind == Job::Kind::replace) {
+  if (job.kind != Job::Kind::replace) return publication.count_unsettled(job.path, std::move(mark), size);
+  publication.sent_bytes += size;
+  {
     std::lock_guard held(publication.note_lock);
     publication.note.add(job.path, mark);
-  } else {
-    std::lock_guard held(publication.unsettled_lock);
-    publication.unsettled.emplace_back(job.path, std::move(mark));
   }
   ++publication.files_done;
 }

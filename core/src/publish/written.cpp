@@ -15,8 +15,9 @@ std::expected<WrittenSite, WriteFailure> write_site(const std::string& base, con
   return write_site(base, images, *texts, collection, today, settings);
 }
 
-std::vector<site::files::SiteFile> ReadSite::files(const site::files::Texts& texts) const {
-  return site::files::files_of(content, choices, collection, texts);
+std::vector<site::files::SiteFile> ReadSite::files(const site::files::Texts& texts,
+                                                   const site::files::FileMade& made) const {
+  return site::files::files_of(content, choices, collection, texts, made);
 }
 
 std::expected<ReadSite, WriteFailure> read_site(const std::string& base, const std::string& images,

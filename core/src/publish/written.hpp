@@ -39,8 +39,9 @@ struct ReadSite {
   // Every image of the site, sorted by path.
   std::vector<site::files::SiteImage> images;
 
-  // The site's files, sorted by path.
-  std::vector<site::files::SiteFile> files(const site::files::Texts& texts) const;
+  // The site's files, sorted by path, each named one told to `made` (when given) once made.
+  std::vector<site::files::SiteFile> files(const site::files::Texts& texts,
+                                           const site::files::FileMade& made = {}) const;
 };
 // Reads the base for the site; fails with `base` only.
 std::expected<ReadSite, WriteFailure> read_site(const std::string& base, const std::string& images,

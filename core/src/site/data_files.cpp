@@ -165,7 +165,7 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
                                                                std::span<const std::uint64_t> codes,
                                                                std::span<const content::SiteCard> cards,
                                                                std::span<const content::SiteFamily> families,
-                                                               const Texts& texts) {
+                                                               const Texts& texts, const FileMade& made) {
   const Positions positions = positions_of(list);
   const bool grouped = positions.top != nullptr;
   const platform_text::KeyedSet<> fields = row_fields(list, grouped);
@@ -181,6 +181,7 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
   }
   files.push_back(named_file("data", "order-" + std::to_string(index), "js",
                              wrap_call("order", {index, json::Value(std::move(order))})));
+  if (made) made(files.back());
   const std::string order_path = files.back().path;
 
   // Each slice's rows file on a thread.
@@ -218,6 +219,7 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
     bytes += "]});\n";
     rows_files[slice] = named_file("data", "rows-" + std::to_string(index) + "-" + std::to_string(slice),
                                    "js", std::move(bytes));
+    if (made) made(rows_files[slice]);
   });
   json::Array rows_paths;
   for (SiteFile& file : rows_files) {

@@ -122,10 +122,11 @@ std::string_view asset(std::string_view document) {
   return *bytes;
 }
 
-// Adds a file named by its digest: "<folder>/<stem>.<digest>.<extension>"; gives its path.
+// Adds a file named by its digest: "<folder>/<stem>.<digest>.<extension>", told to `made`; gives its path.
 std::string add_named(std::vector<SiteFile>& files, std::string_view folder, std::string_view stem,
-                      std::string_view extension, std::string bytes) {
+                      std::string_view extension, std::string bytes, const FileMade& made) {
   files.push_back(named_file(folder, stem, extension, std::move(bytes)));
+  if (made) made(files.back());
   return files.back().path;
 }
 
@@ -137,14 +138,15 @@ struct Buckets {
   json::Array search_paths;
 };
 
-Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<SiteFile>& files) {
+Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<SiteFile>& files,
+                      const FileMade& made) {
   Buckets buckets;
   buckets.count = bucket_count(cards);
   std::vector<std::vector<std::size_t>> members(buckets.count);
   for (std::size_t i = 0; i < cards.size(); ++i) members[bucket_of(cards[i].id, buckets.count)].push_back(i);
   buckets.codes.resize(cards.size());
   // Each bucket's files on a thread: a bucket writes only its own cards' codes.
-  std::vector<std::pair<SiteFile, SiteFile>> made(buckets.count);
+  std::vector<std::pair<SiteFile, SiteFile>> made_files(buckets.count);
   model::for_each_index(buckets.count, [&](std::size_t k) {
     std::vector<std::size_t>& bucket = members[k];
     std::stable_sort(bucket.begin(), bucket.end(),
@@ -163,10 +165,14 @@ Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<Site
     objects += "]);\n";
     searches += "]);\n";
     const std::string number = std::to_string(k);
-    made[k] = {named_file("data", "cards-" + number, "js", std::move(objects)),
-               named_file("data", "search-" + number, "js", std::move(searches))};
+    made_files[k] = {named_file("data", "cards-" + number, "js", std::move(objects)),
+                     named_file("data", "search-" + number, "js", std::move(searches))};
+    if (made) {
+      made(made_files[k].first);
+      made(made_files[k].second);
+    }
   });
-  for (auto& [cards_file, search_file] : made) {
+  for (auto& [cards_file, search_file] : made_files) {
     buckets.cards_paths.emplace_back(cards_file.path);
     buckets.search_paths.emplace_back(search_file.path);
     files.push_back(std::move(cards_file));
@@ -260,11 +266,11 @@ namespace {
 
 // The lists file, after the order and rows files of each list; its path.
 std::string write_lists(const content::Content& content, std::span<const std::uint64_t> codes,
-                        const Texts& texts, std::vector<SiteFile>& files) {
+                        const Texts& texts, std::vector<SiteFile>& files, const FileMade& made) {
   json::Array lists, families, folders;
   for (std::size_t i = 0; i < content.lists.size(); ++i) {
     auto [entry, list_files] =
-        write_list_files(i, content.lists[i], codes, content.cards, content.families, texts);
+        write_list_files(i, content.lists[i], codes, content.cards, content.families, texts, made);
     lists.push_back(std::move(entry));
     for (SiteFile& file : list_files) files.push_back(std::move(file));
   }
@@ -279,7 +285,8 @@ std::string write_lists(const content::Content& content, std::span<const std::ui
                                                      {"folders", json::Value(std::move(folders))},
                                                      {"lists", json::Value(std::move(lists))},
                                                      {"places", places},
-                                                     {"slice", 120}})}));
+                                                     {"slice", 120}})}),
+                   made);
 }
 
 // The paths the index page and the root file name.
@@ -292,20 +299,20 @@ struct Named {
 };
 
 void write_assets(const settings::SiteChoices& choices, const Collection& collection, const Texts& texts,
-                  std::vector<SiteFile>& files, Named& named) {
+                  std::vector<SiteFile>& files, Named& named, const FileMade& made) {
   for (const Asset& fixed : assets) {
     named.assets[std::string(fixed.name) + "." + std::string(fixed.extension)] =
-        add_named(files, "assets", fixed.name, fixed.extension, std::string(asset(fixed.document)));
+        add_named(files, "assets", fixed.name, fixed.extension, std::string(asset(fixed.document)), made);
   }
   json::Object strings;
   for (const auto& [key, text] : texts) strings.emplace(key, text);
   named.strings = add_named(files, "assets", "strings-" + choices.language, "js",
-                            wrap_call("strings", {json::Value(std::move(strings))}));
+                            wrap_call("strings", {json::Value(std::move(strings))}), made);
   named.folding =
-      add_named(files, "assets", "folding", "js", wrap_call("folding", {model::folding::rules()}));
+      add_named(files, "assets", "folding", "js", wrap_call("folding", {model::folding::rules()}), made);
   named.illustration = nullptr;
   if (collection.illustration) {
-    named.illustration = add_named(files, "assets", "illustration", "png", *collection.illustration);
+    named.illustration = add_named(files, "assets", "illustration", "png", *collection.illustration, made);
   }
 }
 
@@ -346,12 +353,12 @@ std::string index_page(const settings::SiteChoices& choices, const Collection& c
 }  // namespace
 
 std::vector<SiteFile> files_of(const content::Content& content, const settings::SiteChoices& choices,
-                               const Collection& collection, const Texts& texts) {
+                               const Collection& collection, const Texts& texts, const FileMade& made) {
   std::vector<SiteFile> files;
-  const Buckets buckets = write_buckets(content.cards, files);
+  const Buckets buckets = write_buckets(content.cards, files, made);
   Named named;
-  named.lists = write_lists(content, buckets.codes, texts, files);
-  write_assets(choices, collection, texts, files, named);
+  named.lists = write_lists(content, buckets.codes, texts, files, made);
+  write_assets(choices, collection, texts, files, named, made);
   std::string root = root_file(buckets, choices, collection, named);
   files.push_back({"index.html", index_page(choices, collection, named, root)});
   files.push_back({"quillex-site.js", std::move(root)});

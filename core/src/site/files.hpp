@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -77,12 +78,17 @@ std::expected<Texts, TextsProblem> read_language_texts(const std::filesystem::pa
 // The site's texts: the French ones, replaced and completed by the language's own.
 std::expected<Texts, TextsProblem> texts(const std::filesystem::path& strings, std::string_view language);
 
+// Told of each file named by its digest (every one but the page and its root script) as soon as its bytes
+// are final, on the thread that made it: several at once.
+using FileMade = std::function<void(const SiteFile&)>;
+
 // The whole site of the content. Never fails.
 Site write(const content::Content& content, const images::folder::ImageFolder& images,
            const settings::SiteChoices& choices, const Collection& collection, const Texts& texts);
-// The site's files alone, sorted by path; the same as `write` gives.
+// The site's files alone, sorted by path; the same as `write` gives. `made`, when given, is told of each
+// named file as soon as it is made.
 std::vector<SiteFile> files_of(const content::Content& content, const settings::SiteChoices& choices,
-                               const Collection& collection, const Texts& texts);
+                               const Collection& collection, const Texts& texts, const FileMade& made = {});
 // The site's images alone (both sizes of each image the content cites), sorted by path; the same as
 // `write` gives.
 std::vector<SiteImage> images_of(const content::Content& content, const images::folder::ImageFolder& images);
@@ -109,13 +115,14 @@ SiteFile named_file(std::string_view folder, std::string_view stem, std::string_
                     std::string bytes);
 // The 32-bit FNV-1a hash of the id's bytes, masked by the bucket count (a power of two).
 std::uint32_t bucket_of(std::string_view id, std::uint32_t buckets);
-// The entry of one list in the lists file, and its order file and rows files.
+// The entry of one list in the lists file, and its order file and rows files, each told to `made` (when
+// given) once made.
 std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index,
                                                                const content::SiteList& list,
                                                                std::span<const std::uint64_t> codes,
                                                                std::span<const content::SiteCard> cards,
                                                                std::span<const content::SiteFamily> families,
-                                                               const Texts& texts);
+                                                               const Texts& texts, const FileMade& made = {});
 
 // Writes the site into `folder`: each file beside its final name, flushed, renamed; each image linked to its
 // source, else copied. Files of the folder that the site does not name are left alone.

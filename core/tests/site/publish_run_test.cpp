@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -213,6 +214,23 @@ TEST_F(PublishTest, CancelledOnceWrittenSendsNothing) {
   EXPECT_TRUE(tree(destination).empty());
 }
 
+// Cancels the publication when its sending begins.
+class CancelsWhenSending : public Observer {
+ public:
+  void progress(const PublishProgress& progress) override {
+    if (progress.step == PublishStep::sending) cancelled = true;
+    Observer::progress(progress);
+  }
+};
+
+TEST_F(PublishTest, CancelledAsTheFilesAreSentSendsNoFurtherFile) {
+  make_collection(300, 0);
+  auto refused = publish(request(), std::make_shared<CancelsWhenSending>());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), PublishProblem{PublishProblem::Cancelled{}});
+  EXPECT_TRUE(tree(destination).empty());
+}
+
 // Removes a file when the sending begins: after the site was written, before the file's turn.
 class Vanishing : public Observer {
  public:
@@ -275,7 +293,15 @@ TEST_F(PublishTest, ImagesSentWhileTheFilesAreWrittenLeaveWhatAWholeSiteLeaves) 
   retitle(2, "Another title");
 
   // The destination as each case finds it: empty, with the older site, or holding what a first publication
-  // cut short left: one image sent and noted, and a file begun that no manifest names.
+  // cut short left: one image and one data file the new site keeps sent and noted, and a file begun that no
+  // manifest names.
+  const site::manifest::Manifest older_manifest = manifest_at(older);
+  const auto kept =
+      std::find_if(older_manifest.files.begin(), older_manifest.files.end(), [](const auto& file) {
+        return file.first.starts_with("assets/site.") && file.first.ends_with(".css");
+      });
+  ASSERT_NE(kept, older_manifest.files.end());
+  ASSERT_TRUE(kept->second.sha256);
   enum class Start { empty, older, noted };
   const std::vector<std::tuple<std::string, Start, bool>> cases = {
       {"first", Start::empty, false},
@@ -303,6 +329,9 @@ TEST_F(PublishTest, ImagesSentWhileTheFilesAreWrittenLeaveWhatAWholeSiteLeaves) 
         fs::create_directories((into / image).parent_path());
         fs::copy_file(images / (covers.back() + "-256.jpg"), into / image);
         note.add(image, "size:500");
+        fs::create_directories((into / kept->first).parent_path());
+        fs::copy_file(older / kept->first, into / kept->first);
+        note.add(kept->first, *kept->second.sha256);
         note.add("data/stray.0123456789abcdef.js", "");
         ASSERT_TRUE(note.write(folder));
       }
@@ -329,7 +358,7 @@ TEST_F(PublishTest, ImagesSentWhileTheFilesAreWrittenLeaveWhatAWholeSiteLeaves) 
     EXPECT_EQ(report.erased_files, whole.erased);
     EXPECT_EQ(report.left_to_erase, whole.outcome->left_to_erase.size());
     if (start == Start::noted) {
-      EXPECT_EQ(report.resumed_files, 1u);
+      EXPECT_EQ(report.resumed_files, 2u);
     }
   }
 }
