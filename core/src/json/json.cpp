@@ -80,6 +80,16 @@ constexpr std::array<bool, 256> escaped = [] {
   return table;
 }();
 
+// Whether any of the eight bytes at `p` may be one that is escaped: never false when one is.
+bool may_hold_escaped(const char* p) {
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  std::uint64_t word;
+  std::memcpy(&word, p, 8);
+  const auto zero_in = [](std::uint64_t w) { return (w - ones) & ~w & highs; };
+  const std::uint64_t control = (word - ones * 0x20) & ~word & highs;
+  return (control | zero_in(word ^ (ones * '"')) | zero_in(word ^ (ones * '\\'))) != 0;
+}
+
 void append_escape(unsigned char c, std::string& out) {
   switch (c) {
     case '\b':
@@ -207,12 +217,20 @@ void write_canonical_text(std::string_view text, std::string& out) {
   out.push_back('"');
   const char* run = text.data();
   const char* const end = text.data() + text.size();
-  for (const char* p = run; p != end; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (!escaped[c]) continue;
-    out.append(run, p);
-    append_escape(c, out);
-    run = p + 1;
+  for (const char* p = run; p != end;) {
+    // Eight bytes at a time while none of them is escaped, as in most texts.
+    if (end - p >= 8 && !may_hold_escaped(p)) {
+      p += 8;
+      continue;
+    }
+    const char* const stop = end - p >= 8 ? p + 8 : end;
+    for (; p != stop; ++p) {
+      const auto c = static_cast<unsigned char>(*p);
+      if (!escaped[c]) continue;
+      out.append(run, p);
+      append_escape(c, out);
+      run = p + 1;
+    }
   }
   out.append(run, end);
   out.push_back('"');

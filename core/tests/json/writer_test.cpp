@@ -120,6 +120,24 @@ TEST(Write, EscapesOnlyTheFixedSet) {
   }
 }
 
+// Long texts are scanned several bytes at a time: each byte, at each place of such a text, is written as it
+// is written alone.
+TEST(Write, EscapesAnyByteWhereverItStandsInALongText) {
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string alone;
+    write_canonical_text(std::string(1, static_cast<char>(byte)), alone);
+    const std::string written = alone.substr(1, alone.size() - 2);
+    for (std::size_t at = 0; at < 19; ++at) {
+      std::string text(19, 'a');
+      text[at] = static_cast<char>(byte);
+      std::string out;
+      write_canonical_text(text, out);
+      EXPECT_EQ(out, "\"" + std::string(at, 'a') + written + std::string(18 - at, 'a') + "\"")
+          << "byte " << byte << " at " << at;
+    }
+  }
+}
+
 TEST(Write, AppendsToWhatTheBufferHolds) {
   std::string out = "prefix:";
   write(object({{"k", array({1, 2.5, "v"})}}), out);
