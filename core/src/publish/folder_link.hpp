@@ -44,7 +44,7 @@ struct FolderLink {
   // A file already absent counts as removed.
   Result<void> remove(std::string_view path) const;
   // Makes the files at the paths durable, with the folders that hold them up to the root. Up to a few
-  // hundred, only these files are flushed, a few at once, and one gone is the failure told: not the whole
+  // hundred, only these files are flushed, sixteen at once, and one gone is the failure told: not the whole
   // file system, where another program's writing can keep a flush waiting far longer than the files' own.
   // More are made durable by one flush of the file system.
   Result<void> settle(const std::vector<std::string>& paths) const;
