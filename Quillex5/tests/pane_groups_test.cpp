@@ -7,6 +7,7 @@
 #include <QHeaderView>
 
 #include "Quillex5/model/card/card_changes.hpp"
+#include "Quillex5/model/table/column_commands.hpp"
 #include "Quillex5/model/table/pane_settings.hpp"
 #include "Quillex5/tests/app_model_fixture.hpp"
 #include "Quillex5/tests/offscreen_application.hpp"
@@ -89,6 +90,37 @@ TEST_F(PaneGroupsTest, ATextFieldGroupsByFoldedValueInNaturalOrderWithNoValueLas
   EXPECT_TRUE(model->groups().groups().at(0).empty());
   EXPECT_EQ(model->groups().status(), "");
   EXPECT_EQ(pane_settings::group_label(*model, 0), "Series");
+}
+
+TEST_F(PaneGroupsTest, TheTextsOfAShownColumnAreThoseReadFromTheBaseAndGroupAlike) {
+  const auto& shown = model->rows().row_columns().fields.at("B");
+  ASSERT_TRUE(std::ranges::any_of(shown, [](const auto& field) { return field && field->id == "S"; }));
+  group_by("Series");
+  const auto held = model->groups().texts_of({"S"});
+  ASSERT_TRUE(held);
+  const auto series = *std::ranges::find(model->rows().source_fields(), "S", &Field::id);
+  const auto read = core_services::CollectionStore(model->context().collection_file("groups"), false)
+                        .group_texts(series, false);
+  ASSERT_EQ(read.size(), model->rows().all().size());
+  for (const auto& row : read) {
+    const auto* texts = held->get(row.id);
+    ASSERT_TRUE(texts) << row.id;
+    ASSERT_EQ(texts->size(), row.cells.size()) << row.id;
+    for (std::size_t i = 0; i < row.cells.size(); ++i) {
+      const Grouping::Text text(row.cells[i]);
+      EXPECT_EQ((*texts)[i].shown, text.shown) << row.id;
+      EXPECT_EQ((*texts)[i].key, text.key) << row.id;
+    }
+  }
+  const auto grouped = described();
+
+  // With the column hidden the texts are read from the base: the same groups.
+  ColumnCommands(model).toggle_column("Series");
+  scheduler->run_until_idle();
+  ASSERT_FALSE(std::ranges::any_of(model->rows().row_columns().fields.at("B"),
+                                   [](const auto& field) { return field && field->id == "S"; }));
+  EXPECT_EQ(described(), grouped);
+  EXPECT_EQ(pane_groups::group_text(*model, "c2"), "tome 2");
 }
 
 TEST_F(PaneGroupsTest, ATagsFieldPutsACardInEachOfItsGroupsOnce) {

@@ -67,6 +67,38 @@ Grouped group_panes(const std::vector<std::string>& order, std::vector<PaneWork>
   return out;
 }
 
+// The texts of a grouping key made from the rows held, when the source is of one family and every field of
+// the key is a field of one value shown in a column: the cell of that column is what a read of the field
+// gives each card, so nothing is read again. None when a field of the key is not at hand that way.
+std::optional<std::vector<std::size_t>> held_columns(const AppModel& model, const std::string& key,
+                                                     const std::map<std::string, Field>& fields) {
+  const RowColumns& columns = model.rows().row_columns();
+  if (columns.several_families || columns.fields.size() != 1) return std::nullopt;
+  const auto& [family, shown] = *columns.fields.begin();
+  std::vector<std::size_t> at;
+  for (const std::string& id : Groups::key_fields(key)) {
+    const auto found = fields.find(id);
+    if (found == fields.end()) continue;
+    if (found->second.has_items() || found->second.family_id != family) return std::nullopt;
+    const auto column =
+        std::ranges::find_if(shown, [&](const auto& field) { return field && field->id == id; });
+    if (column == shown.end()) return std::nullopt;
+    at.push_back(static_cast<std::size_t>(column - shown.begin()));
+  }
+  return at;
+}
+
+// Adds each card's texts in the columns, in order: a card of a later column takes that column's text, as it
+// takes a later field's texts when they are read.
+void add_held_texts(const RowList& rows, const std::vector<std::size_t>& columns,
+                    Grouping::CardTexts& cards) {
+  cards.reserve(rows.size());
+  for (const std::size_t column : columns) {
+    for (const CardRow& row : rows)
+      cards.append(row.id, {Grouping::Text(column < row.cells.size() ? row.cells[column] : std::string())});
+  }
+}
+
 }  // namespace
 
 // The groupable fields among those the grouped pane groups by, in the order of the groupable fields.
@@ -122,25 +154,36 @@ void load_group_texts(AppModel& model) {
   if (keys.empty()) return;
   std::map<std::string, Field> fields;
   for (const Field& field : groupable_fields(model)) fields.emplace(field.id, field);
+  // The keys whose texts the rows held give, by the columns that show their fields; the others are read.
+  std::map<std::string, std::vector<std::size_t>> held;
+  for (const std::string& key : keys)
+    if (auto columns = held_columns(model, key, fields)) held.emplace(key, std::move(*columns));
+  const RowList rows = held.empty() ? RowList() : model.rows().all();
+  const auto source = model.rows().source();
   const std::string path = model.context().collection_file(*collection);
   const bool trashed = shows_trash(model);
   const auto work = [=] {
     return attempt([&] {
-      CollectionStore store(path, false);
+      std::optional<CollectionStore> store;
       Groups::Texts read;
       for (const std::string& key : keys) {
         auto cards = std::make_shared<Grouping::CardTexts>();
-        for (const std::string& id : Groups::key_fields(key)) {
-          const auto found = fields.find(id);
-          if (found == fields.end()) continue;
-          auto rows = store.group_texts(found->second, trashed);
-          cards->reserve(rows.size());
-          // A card read twice (under a later field of the key) takes the later texts.
-          for (auto& row : rows) {
-            std::vector<Grouping::Text> texts;
-            texts.reserve(row.cells.size());
-            for (const std::string& cell : row.cells) texts.emplace_back(cell);
-            cards->append(row.id, std::move(texts));
+        if (const auto columns = held.find(key); columns != held.end()) {
+          add_held_texts(rows, columns->second, *cards);
+        } else {
+          if (!store) store.emplace(path, false);
+          for (const std::string& id : Groups::key_fields(key)) {
+            const auto found = fields.find(id);
+            if (found == fields.end()) continue;
+            auto rows = store->group_texts(found->second, trashed);
+            cards->reserve(rows.size());
+            // A card read twice (under a later field of the key) takes the later texts.
+            for (auto& row : rows) {
+              std::vector<Grouping::Text> texts;
+              texts.reserve(row.cells.size());
+              for (const std::string& cell : row.cells) texts.emplace_back(cell);
+              cards->append(row.id, std::move(texts));
+            }
           }
         }
         cards->settle();  // indexed here, never by a reader on another thread
@@ -151,9 +194,11 @@ void load_group_texts(AppModel& model) {
   };
   const std::weak_ptr<AppModel> weak = model.weak_from_this();
   hand_off(model.context().scheduling, weak, new_task(), work,
-           [weak, collection](Outcome<Groups::Texts> read) {
+           [weak, collection, source, from_rows = !held.empty()](Outcome<Groups::Texts> read) {
              const auto model = weak.lock();
              if (!model || !read || model->collection().id() != collection) return;
+             // Texts made of another source's rows lack the cards of this one, which reads its own.
+             if (from_rows && model->rows().source() != source) return;
              model->groups().merge_texts(std::move(*read));
              model->showing().show_rows(Milliseconds(0));
            });
