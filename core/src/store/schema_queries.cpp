@@ -341,6 +341,7 @@ Result<std::string> cell_text(const store::sqlite::RowView& row, int v, int j, b
 struct ShownFields {
   std::unordered_map<std::int64_t, std::vector<std::size_t>> values, items;
   std::vector<bool> url;
+  bool apart = false;  // each element a cell of its own (`RowOptions::elements_apart`)
 };
 
 // How the cells of the columns are read: which columns show each field, and whether a walk of each table over
@@ -432,6 +433,18 @@ Result<void> settle_walks(store::sqlite::Database& db, std::pair<std::int64_t, s
   return {};
 }
 
+// Puts an element into a row's cell of the column: after the cell's elements, joined by ", ", or as a cell of
+// its own after the row's cells when the elements stand apart.
+void put_element(std::vector<std::string>& cells, std::size_t column, bool apart, std::string_view text) {
+  if (apart) {
+    cells.emplace_back(text);
+    return;
+  }
+  std::string& cell = cells[column];
+  if (!cell.empty()) cell += ", ";
+  cell += text;
+}
+
 // The elements (card, field, text, rank) the statement reads joined into the cells of the columns that show
 // their field, the statement reading them in the order of the key of `item`: each card's elements of one
 // field come together and only they are sorted (by rank, then text), held in buffers reused from one card to
@@ -439,7 +452,8 @@ Result<void> settle_walks(store::sqlite::Database& db, std::pair<std::int64_t, s
 Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
                              std::initializer_list<store::sqlite::Value> params,
                              const std::unordered_map<std::int64_t, std::vector<std::size_t>>& columns,
-                             const CardPositions& position_of, std::vector<table::ListRow>& rows) {
+                             const CardPositions& position_of, std::vector<table::ListRow>& rows,
+                             bool apart) {
   struct Element {
     RankKey rank;
     std::size_t at;
@@ -460,11 +474,7 @@ Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
         return text_of(a) < text_of(b);
       });
       for (std::size_t p : *group_columns) {
-        std::string& cell = rows[*group_row].cells[p];
-        for (const Element& e : group) {
-          if (!cell.empty()) cell += ", ";
-          cell += text_of(e);
-        }
+        for (const Element& e : group) put_element(rows[*group_row].cells, p, apart, text_of(e));
       }
     }
     group.clear();
@@ -585,11 +595,7 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     for (const CardElement& element : elements) {
       auto at = position_of.find(element.card);
       if (!at) continue;
-      for (std::size_t p : positions->second) {
-        std::string& cell = rows[*at].cells[p];
-        if (!cell.empty()) cell += ", ";
-        cell += element.text;
-      }
+      for (std::size_t p : positions->second) put_element(rows[*at].cells, p, shown.apart, element.text);
     }
   };
   // The cells of the element columns of the cards within `part` made again from elements sorted here, when
@@ -602,7 +608,9 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
       if (!at) continue;
       for (const auto& [n, positions] : shown.items) {
         if (field && n != *field) continue;
-        for (std::size_t p : positions) rows[*at].cells[p].clear();
+        if (shown.apart) rows[*at].cells.clear();
+        for (std::size_t p : positions)
+          if (!shown.apart) rows[*at].cells[p].clear();
       }
     }
     auto read =
@@ -623,7 +631,7 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
       walks.push_back([&shown, &position_of, &rows, sorted_again, part](Database& db) -> Result<void> {
         auto streamed =
             stream_elements(db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
-                            {part.first, part.second}, shown.items, position_of, rows);
+                            {part.first, part.second}, shown.items, position_of, rows, shown.apart);
         if (!streamed) return std::unexpected(std::move(streamed.error()));
         if (*streamed) return {};
         return sorted_again(db, part, std::nullopt);
@@ -631,19 +639,21 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     }
     reads.insert(reads.begin(), std::make_move_iterator(walks.begin()), std::make_move_iterator(walks.end()));
   } else if (range) {
-    // Each field's elements through the key of each card of the range, the rank read with them.
+    // Each field's elements through the key of each card, the rank read with them, in parts of the range
+    // that share the connections.
     for (const auto& [n, positions] : shown.items) {
-      reads.push_back([&shown, &position_of, &rows, sorted_again, n,
-                       range = *range](Database& db) -> Result<void> {
-        const std::unordered_map<std::int64_t, std::vector<std::size_t>> one{{n, shown.items.at(n)}};
-        auto streamed = stream_elements(db,
-                                        "SELECT c.n, i.field, i.text, i.rank FROM card c CROSS JOIN item i "
-                                        "ON i.card = c.n AND i.field = ?3 WHERE c.n BETWEEN ?1 AND ?2",
-                                        {range.first, range.second, n}, one, position_of, rows);
-        if (!streamed) return std::unexpected(std::move(streamed.error()));
-        if (*streamed) return {};
-        return sorted_again(db, range, n);
-      });
+      for (auto part : cut(*range, connections)) {
+        reads.push_back([&shown, &position_of, &rows, sorted_again, n, part](Database& db) -> Result<void> {
+          const std::unordered_map<std::int64_t, std::vector<std::size_t>> one{{n, shown.items.at(n)}};
+          auto streamed = stream_elements(db,
+                                          "SELECT c.n, i.field, i.text, i.rank FROM card c CROSS JOIN item i "
+                                          "ON i.card = c.n AND i.field = ?3 WHERE c.n BETWEEN ?1 AND ?2",
+                                          {part.first, part.second, n}, one, position_of, rows, shown.apart);
+          if (!streamed) return std::unexpected(std::move(streamed.error()));
+          if (*streamed) return {};
+          return sorted_again(db, part, n);
+        });
+      }
     }
   } else {
     for (const auto& [n, positions] : shown.items) {
@@ -671,6 +681,8 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
       return std::unexpected(std::move(chosen.error()));
   }
   ColumnPlan plan = plan_columns(store, columns);
+  plan.shown.apart = options.elements_apart;
+  const std::size_t cell_count = options.elements_apart ? 0 : columns.size();
   const bool with_created = options.created_column || options.created_at_column;
   std::string sql = with_created ? "SELECT n, created FROM card WHERE family = ? AND "
                                  : "SELECT n FROM card WHERE family = ? AND ";
@@ -695,8 +707,7 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
           if (!id) return {};
           part.numbers.push_back(*n);
           auto& cells =
-              part.rows
-                  .emplace_back(table::ListRow{std::string(*id), std::vector<std::string>(columns.size())})
+              part.rows.emplace_back(table::ListRow{std::string(*id), std::vector<std::string>(cell_count)})
                   .cells;
           if (!with_created) return {};
           const std::string_view created = row.text(1).value_or(std::string_view());
@@ -775,60 +786,9 @@ Result<std::vector<table::ListRow>> field_texts(store::CollectionStore& store, s
                                                 const Field& field, bool trashed) {
   RowOptions options;
   options.trashed = trashed;
-  if (!field.has_items()) {
-    const Field* column = &field;
-    return rows_asked(store, family_id, std::span<const Field* const>(&column, 1), options);
-  }
-  auto read = rows_asked(store, family_id, {}, options);
-  if (!read) return read;
-  auto n = store.known_number(field.id);
-  if (!n) return read;
-  CardPositions position_of;
-  for (std::size_t i = 0; i < read->size(); ++i) {
-    if (auto card = store.known_number((*read)[i].id)) position_of.add(*card, i);
-  }
-  position_of.index();
-  const auto put = [&](std::vector<CardElement>& elements) {
-    for (CardElement& element : elements) {
-      if (auto at = position_of.find(element.card)) (*read)[*at].cells.push_back(std::move(element.text));
-    }
-  };
-  // Over a dense numbering the elements come through the key of each card, their rank beside them, in parts
-  // of the numbers read at once on the store's reading connections; else through the index of the field,
-  // each rank looked up in the table.
-  const auto range = position_of.dense_range();
-  if (!range) {
-    auto elements = elements_by_card(store, *n, false);
-    if (!elements) return std::unexpected(std::move(elements.error()));
-    put(*elements);
-    return read;
-  }
-  std::vector<std::vector<CardElement>> parts_read;
-  auto read_parts =
-      [&](store::sqlite::Database&,
-          std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
-    const auto parts = cut(*range, connections);
-    parts_read.resize(parts.size());
-    std::vector<store::CollectionStore::ConnectionRead> reads;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-      reads.push_back([&parts_read, k, part = parts[k], n = *n](store::sqlite::Database& db) -> Result<void> {
-        auto elements =
-            sorted_elements(db,
-                            "SELECT c.n, i.field, i.text, i.rank FROM card c CROSS JOIN item i ON i.card = "
-                            "c.n AND i.field = ?3 WHERE c.n BETWEEN ?1 AND ?2",
-                            {part.first, part.second, n});
-        if (!elements) return std::unexpected(std::move(elements.error()));
-        if (auto found = elements->find(n); found != elements->end())
-          parts_read[k] = std::move(found->second);
-        return {};
-      });
-    }
-    return reads;
-  };
-  if (auto done = store.read_at_one_moment(read_parts); !done)
-    return std::unexpected(std::move(done.error()));
-  for (auto& part : parts_read) put(part);
-  return read;
+  options.elements_apart = field.has_items();
+  const Field* column = &field;
+  return rows_asked(store, family_id, std::span<const Field* const>(&column, 1), options);
 }
 
 }  // namespace quillex::model::schema

@@ -93,6 +93,9 @@ struct RowOptions {
   // read alone, as the rows each way would read settle it, or one way for every table.
   enum class CellReads { ByRows, Walks, ByField };
   CellReads cell_reads = CellReads::ByRows;
+  // Each element of the columns' fields in a cell of its own, the row's cells being those elements in rank
+  // order, in place of one cell per column joined by ", ": for one column, of a field of elements.
+  bool elements_apart = false;
 };
 
 // One row per card of the family, in no particular order, each with one cell per column: the texts of the

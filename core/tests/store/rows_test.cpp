@@ -290,10 +290,17 @@ TEST_F(CardRows, EachWayOfReadingTheCellsGivesTheSameRows) {
   for (const Field& extra : extras) all.push_back(&extra);
   RowOptions created;
   created.created_column = 2;
+  RowOptions apart;
+  apart.elements_apart = true;
   const struct {
     std::vector<const Field*> columns;
     RowOptions options;
-  } cases[] = {{{&title, &tags}, {}}, {{&site, nullptr, &genres, &title}, created}, {all, {}}, {{&tags}, {}}};
+  } cases[] = {{{&title, &tags}, {}},
+               {{&site, nullptr, &genres, &title}, created},
+               {all, {}},
+               {{&tags}, {}},
+               {{&tags}, apart},
+               {{&genres}, apart}};
   using CellReads = RowOptions::CellReads;
   for (const auto& one : cases) {
     std::vector<Rows> read;
