@@ -99,6 +99,25 @@ void add_held_texts(const RowList& rows, const std::vector<std::size_t>& columns
   }
 }
 
+// Adds each card's texts in the rows read. The elements of tags and the values of a choice repeat a few
+// texts: each of them is trimmed and folded once.
+void add_read_texts(const std::vector<CardRow>& rows, bool repeated, Grouping::CardTexts& cards) {
+  std::unordered_map<std::string_view, Grouping::Text> made;
+  const auto text_of = [&](const std::string& cell) {
+    if (!repeated) return Grouping::Text(cell);
+    const auto found = made.find(cell);
+    return found != made.end() ? found->second : made.emplace(cell, Grouping::Text(cell)).first->second;
+  };
+  cards.reserve(rows.size());
+  // A card read twice (under a later field of the key) takes the later texts.
+  for (const CardRow& row : rows) {
+    std::vector<Grouping::Text> texts;
+    texts.reserve(row.cells.size());
+    for (const std::string& cell : row.cells) texts.push_back(text_of(cell));
+    cards.append(row.id, std::move(texts));
+  }
+}
+
 }  // namespace
 
 // The groupable fields among those the grouped pane groups by, in the order of the groupable fields.
@@ -175,15 +194,9 @@ void load_group_texts(AppModel& model) {
           for (const std::string& id : Groups::key_fields(key)) {
             const auto found = fields.find(id);
             if (found == fields.end()) continue;
-            auto rows = store->group_texts(found->second, trashed);
-            cards->reserve(rows.size());
-            // A card read twice (under a later field of the key) takes the later texts.
-            for (auto& row : rows) {
-              std::vector<Grouping::Text> texts;
-              texts.reserve(row.cells.size());
-              for (const std::string& cell : row.cells) texts.emplace_back(cell);
-              cards->append(row.id, std::move(texts));
-            }
+            const Field& field = found->second;
+            add_read_texts(store->group_texts(field, trashed),
+                           field.has_items() || field.type_name == "choice", *cards);
           }
         }
         cards->settle();  // indexed here, never by a reader on another thread
