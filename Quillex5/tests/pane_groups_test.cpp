@@ -93,32 +93,52 @@ TEST_F(PaneGroupsTest, ATextFieldGroupsByFoldedValueInNaturalOrderWithNoValueLas
 }
 
 TEST_F(PaneGroupsTest, TheTextsOfAShownColumnAreThoseReadFromTheBaseAndGroupAlike) {
-  const auto& shown = model->rows().row_columns().fields.at("B");
-  ASSERT_TRUE(std::ranges::any_of(shown, [](const auto& field) { return field && field->id == "S"; }));
-  group_by("Series");
-  const auto held = model->groups().texts_of({"S"});
-  ASSERT_TRUE(held);
-  const auto series = *std::ranges::find(model->rows().source_fields(), "S", &Field::id);
-  const auto read = core_services::CollectionStore(model->context().collection_file("groups"), false)
-                        .group_texts(series, false);
-  ASSERT_EQ(read.size(), model->rows().all().size());
-  for (const auto& row : read) {
-    const auto* texts = held->get(row.id);
-    ASSERT_TRUE(texts) << row.id;
-    ASSERT_EQ(texts->size(), row.cells.size()) << row.id;
-    for (std::size_t i = 0; i < row.cells.size(); ++i) {
-      const Grouping::Text text(row.cells[i]);
-      EXPECT_EQ((*texts)[i].shown, text.shown) << row.id;
-      EXPECT_EQ((*texts)[i].key, text.key) << row.id;
+  const auto shows = [&](const std::string& id) {
+    return std::ranges::any_of(model->rows().row_columns().fields.at("B"),
+                               [&](const auto& field) { return field && field->id == id; });
+  };
+  // The texts the window holds for the field are those the base gives each card.
+  const auto expect_texts_as_read = [&](const std::string& id) {
+    const auto held = model->groups().texts_of({id});
+    ASSERT_TRUE(held) << id;
+    const auto field = *std::ranges::find(model->rows().source_fields(), id, &Field::id);
+    const auto read = core_services::CollectionStore(model->context().collection_file("groups"), false)
+                          .group_texts(field, false);
+    ASSERT_EQ(read.size(), model->rows().all().size());
+    for (const auto& row : read) {
+      const auto* texts = held->get(row.id);
+      ASSERT_TRUE(texts) << row.id;
+      ASSERT_EQ(texts->size(), row.cells.size()) << row.id;
+      for (std::size_t i = 0; i < row.cells.size(); ++i) {
+        const Grouping::Text text(row.cells[i]);
+        EXPECT_EQ((*texts)[i].shown, text.shown) << row.id;
+        EXPECT_EQ((*texts)[i].key, text.key) << row.id;
+      }
     }
-  }
+  };
+  ASSERT_TRUE(shows("S") && shows("G"));
+  group_by("Series");
+  expect_texts_as_read("S");
   const auto grouped = described();
+  group_by("Tags");
+  expect_texts_as_read("G");
+
+  // A tag holding ", " is told apart from two in the cell: its texts are read from the base.
+  card_changes::set_items(*model, {"Green, blue", "red"},
+                          *std::ranges::find(model->rows().source_fields(), "G", &Field::id), "c4");
+  scheduler->run_until_idle();
+  model->groups().forget_texts();
+  pane_groups::load_group_texts(*model);
+  scheduler->run_until_idle();
+  expect_texts_as_read("G");
+  EXPECT_EQ(described(),
+            (std::vector<std::string>{"Blue: c1 c2", "Green, blue: c4", "red: c1 c4 c3", "No value: c5"}));
 
   // With the column hidden the texts are read from the base: the same groups.
+  group_by("Series");
   ColumnCommands(model).toggle_column("Series");
   scheduler->run_until_idle();
-  ASSERT_FALSE(std::ranges::any_of(model->rows().row_columns().fields.at("B"),
-                                   [](const auto& field) { return field && field->id == "S"; }));
+  ASSERT_FALSE(shows("S"));
   EXPECT_EQ(described(), grouped);
   EXPECT_EQ(pane_groups::group_text(*model, "c2"), "tome 2");
 }

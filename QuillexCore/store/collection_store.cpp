@@ -367,6 +367,8 @@ std::vector<CardRow> CollectionStore::group_texts(const Field& field, bool trash
   return base_->fieldTexts(field.family_id, field.id, trashed);
 }
 
+bool CollectionStore::elements_split_back(const Field& field) { return base_->elementsSplitBack(field.id); }
+
 CardContent CollectionStore::content(const std::string& card) {
   const auto value = JSONValue::read(base_->content(card));
   CardContent out;

@@ -184,6 +184,8 @@ class CollectionStore {
                                          const std::vector<std::vector<std::string>>& kept, bool single,
                                          const std::map<std::string, std::string>& role_labels);
   std::vector<CardRow> group_texts(const Field& field, bool trashed);
+  // Whether each tags cell of the field, its elements joined by ", ", splits back into them at each ", ".
+  bool elements_split_back(const Field& field);
   CardContent content(const std::string& card);
   std::vector<CardList> lists();
   std::vector<ListFolder> folders();

@@ -275,6 +275,10 @@ TEST_F(RawBase, EveryMethodOfAClosedBaseAnswersClosed) {
        }},
       {"fields", [&](uint64_t b,
                      CallStatus* s) { drop(quillex_core_fn_method_collectionbase_fields(b, t("F"), 1, s)); }},
+      {"elements_split_back",
+       [&](uint64_t b, CallStatus* s) {
+         quillex_core_fn_method_collectionbase_elements_split_back(b, t("f"), s);
+       }},
       {"filled_count",
        [&](uint64_t b, CallStatus* s) { quillex_core_fn_method_collectionbase_filled_count(b, t("f"), s); }},
       {"folders",

@@ -67,47 +67,81 @@ Grouped group_panes(const std::vector<std::string>& order, std::vector<PaneWork>
   return out;
 }
 
-// The texts of a grouping key made from the rows held, when the source is of one family and every field of
-// the key is a field of one value shown in a column: the cell of that column is what a read of the field
-// gives each card, so nothing is read again. None when a field of the key is not at hand that way.
-std::optional<std::vector<std::size_t>> held_columns(const AppModel& model, const std::string& key,
-                                                     const std::map<std::string, Field>& fields) {
+// Texts trimmed and folded; when they repeat (the elements of tags, the values of a choice), each distinct
+// one once. The texts given must outlive the maker.
+class TextMaker {
+ public:
+  explicit TextMaker(bool repeated) : repeated_(repeated) {}
+  Grouping::Text operator()(std::string_view text) {
+    if (!repeated_) return Grouping::Text(text);
+    const auto found = made_.find(text);
+    return found != made_.end() ? found->second : made_.emplace(text, Grouping::Text(text)).first->second;
+  }
+
+ private:
+  bool repeated_;
+  std::unordered_map<std::string_view, Grouping::Text> made_;
+};
+
+bool repeats(const Field& field) { return field.has_items() || field.type_name == "choice"; }
+
+// A field of a grouping key and the column of the rows held that shows it.
+struct HeldColumn {
+  std::size_t column;
+  Field field;
+};
+
+// The columns that show the fields of a grouping key, when the source is of one family and every field of
+// the key is shown in a column: the cell of a field of one value is what a read of the field gives each
+// card, and so are the elements a tags cell joins by ", ", when they split back (`elements_split_back`).
+// None when a field of the key is not at hand that way.
+std::optional<std::vector<HeldColumn>> held_columns(const AppModel& model, const std::string& key,
+                                                    const std::map<std::string, Field>& fields) {
   const RowColumns& columns = model.rows().row_columns();
   if (columns.several_families || columns.fields.size() != 1) return std::nullopt;
   const auto& [family, shown] = *columns.fields.begin();
-  std::vector<std::size_t> at;
+  std::vector<HeldColumn> at;
   for (const std::string& id : Groups::key_fields(key)) {
     const auto found = fields.find(id);
     if (found == fields.end()) continue;
-    if (found->second.has_items() || found->second.family_id != family) return std::nullopt;
+    if (found->second.family_id != family) return std::nullopt;
     const auto column =
         std::ranges::find_if(shown, [&](const auto& field) { return field && field->id == id; });
     if (column == shown.end()) return std::nullopt;
-    at.push_back(static_cast<std::size_t>(column - shown.begin()));
+    at.push_back({static_cast<std::size_t>(column - shown.begin()), found->second});
   }
   return at;
 }
 
-// Adds each card's texts in the columns, in order: a card of a later column takes that column's text, as it
-// takes a later field's texts when they are read.
-void add_held_texts(const RowList& rows, const std::vector<std::size_t>& columns,
-                    Grouping::CardTexts& cards) {
+// Adds each card's texts in the columns, in order: a card of a later column takes that column's texts, as
+// it takes a later field's texts when they are read.
+void add_held_texts(const RowList& rows, const std::vector<HeldColumn>& columns, Grouping::CardTexts& cards) {
+  static constexpr std::string_view joint = ", ";
   cards.reserve(rows.size());
-  for (const std::size_t column : columns) {
-    for (const CardRow& row : rows)
-      cards.append(row.id, {Grouping::Text(column < row.cells.size() ? row.cells[column] : std::string())});
+  for (const HeldColumn& held : columns) {
+    TextMaker text_of(repeats(held.field));
+    const bool elements = held.field.has_items();
+    for (const CardRow& row : rows) {
+      const std::string_view cell =
+          held.column < row.cells.size() ? std::string_view(row.cells[held.column]) : std::string_view();
+      std::vector<Grouping::Text> texts;
+      if (!elements) {
+        texts.push_back(text_of(cell));
+      } else {
+        for (std::size_t start = 0; start < cell.size();) {
+          const std::size_t end = std::min(cell.find(joint, start), cell.size());
+          texts.push_back(text_of(cell.substr(start, end - start)));
+          start = end + joint.size();
+        }
+      }
+      cards.append(row.id, std::move(texts));
+    }
   }
 }
 
-// Adds each card's texts in the rows read. The elements of tags and the values of a choice repeat a few
-// texts: each of them is trimmed and folded once.
+// Adds each card's texts in the rows read.
 void add_read_texts(const std::vector<CardRow>& rows, bool repeated, Grouping::CardTexts& cards) {
-  std::unordered_map<std::string_view, Grouping::Text> made;
-  const auto text_of = [&](const std::string& cell) {
-    if (!repeated) return Grouping::Text(cell);
-    const auto found = made.find(cell);
-    return found != made.end() ? found->second : made.emplace(cell, Grouping::Text(cell)).first->second;
-  };
+  TextMaker text_of(repeated);
   cards.reserve(rows.size());
   // A card read twice (under a later field of the key) takes the later texts.
   for (const CardRow& row : rows) {
@@ -174,7 +208,7 @@ void load_group_texts(AppModel& model) {
   std::map<std::string, Field> fields;
   for (const Field& field : groupable_fields(model)) fields.emplace(field.id, field);
   // The keys whose texts the rows held give, by the columns that show their fields; the others are read.
-  std::map<std::string, std::vector<std::size_t>> held;
+  std::map<std::string, std::vector<HeldColumn>> held;
   for (const std::string& key : keys)
     if (auto columns = held_columns(model, key, fields)) held.emplace(key, std::move(*columns));
   const RowList rows = held.empty() ? RowList() : model.rows().all();
@@ -187,16 +221,21 @@ void load_group_texts(AppModel& model) {
       Groups::Texts read;
       for (const std::string& key : keys) {
         auto cards = std::make_shared<Grouping::CardTexts>();
-        if (const auto columns = held.find(key); columns != held.end()) {
+        const auto columns = held.find(key);
+        bool from_held = columns != held.end();
+        for (const HeldColumn& column : from_held ? columns->second : std::vector<HeldColumn>()) {
+          if (!column.field.has_items()) continue;
+          if (!store) store.emplace(path, false);
+          from_held = from_held && store->elements_split_back(column.field);
+        }
+        if (from_held) {
           add_held_texts(rows, columns->second, *cards);
         } else {
           if (!store) store.emplace(path, false);
           for (const std::string& id : Groups::key_fields(key)) {
             const auto found = fields.find(id);
             if (found == fields.end()) continue;
-            const Field& field = found->second;
-            add_read_texts(store->group_texts(field, trashed),
-                           field.has_items() || field.type_name == "choice", *cards);
+            add_read_texts(store->group_texts(found->second, trashed), repeats(found->second), *cards);
           }
         }
         cards->settle();  // indexed here, never by a reader on another thread

@@ -91,6 +91,7 @@ class CollectionBase {
   // family's, compared byte for byte), as a grouping reads them.
   BaseResult<std::vector<quillex::model::table::ListRow>> field_texts(std::string_view family,
                                                                       std::string_view field, bool trashed);
+  BaseResult<bool> elements_split_back(std::string_view field);
   BaseResult<std::int64_t> filled_count(std::string_view field);
   BaseResult<std::vector<std::string>> samples(std::string_view field, std::uint32_t count);
   BaseResult<std::vector<std::string>> examples(std::string_view field, std::uint32_t limit);

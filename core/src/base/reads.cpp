@@ -147,6 +147,10 @@ BaseResult<std::vector<table::ListRow>> CollectionBase::field_texts(std::string_
   });
 }
 
+BaseResult<bool> CollectionBase::elements_split_back(std::string_view field) {
+  return reading([&](CollectionStore& store) { return schema::elements_split_back(store, field); });
+}
+
 BaseResult<std::int64_t> CollectionBase::filled_count(std::string_view field) {
   return reading([&](CollectionStore& store) { return schema::filled_count(store, field); });
 }

@@ -247,6 +247,15 @@ Result<std::int64_t> filled_count(store::CollectionStore& store, std::string_vie
   return store::sqlite::as_integer((**row)[0]).value_or(0);
 }
 
+Result<bool> elements_split_back(store::CollectionStore& store, std::string_view field_id) {
+  auto n = store.known_number(field_id);
+  if (!n) return true;
+  auto row = store.db().first(
+      "SELECT EXISTS (SELECT 1 FROM item WHERE field = ? AND (text = '' OR instr(text, ', ') > 0))", {*n});
+  if (!row) return std::unexpected(std::move(row.error()));
+  return !*row || (*row)->empty() || store::sqlite::as_integer((**row)[0]).value_or(0) == 0;
+}
+
 Result<CardContent> content(store::CollectionStore& store, std::string_view card_id) {
   CardContent held;
   auto n = store.known_number(card_id);

@@ -43,6 +43,9 @@ Result<std::vector<Field>> trashed_fields(store::CollectionStore& store);
 // For each family id in order, the id and the fields of `fields(id, false)`.
 Result<std::vector<std::pair<std::string, std::vector<Field>>>> fields_of_families(
     store::CollectionStore& store, std::span<const std::string> family_ids);
+// Whether each cell that joins the field's elements by ", " splits back into them at each ", ": none of the
+// field's elements is empty or holds ", ". One scan of the field's texts in its index.
+Result<bool> elements_split_back(store::CollectionStore& store, std::string_view field_id);
 // The number of cards that hold a value or at least one element of the field.
 Result<std::int64_t> filled_count(store::CollectionStore& store, std::string_view field_id);
 

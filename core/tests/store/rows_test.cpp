@@ -153,6 +153,21 @@ TEST_F(CardRows, FieldTextsByCard) {
   EXPECT_EQ(sorted(*none), (Rows{{"c1", {}}, {"c2", {}}}));
 }
 
+// A cell joining a card's elements by ", " splits back into them unless one of the field's elements is empty
+// or holds ", ".
+TEST_F(CardRows, ElementsSplitBackUnlessOneIsEmptyOrHoldsTheJoint) {
+  EXPECT_EQ(elements_split_back(store(), "tags"), true);
+  EXPECT_EQ(elements_split_back(store(), "never"), true);
+  const std::pair<std::string_view, bool> cases[] = {{"a,b", true},   {" a ,", true}, {",", true},
+                                                     {"x, y", false}, {"", false},    {" , ", false}};
+  for (const auto& [text, splits] : cases) {
+    FixtureBase lines;
+    lines.item("c2", "tags", "k", text);
+    ASSERT_TRUE(lines.write(store()));
+    EXPECT_EQ(elements_split_back(store(), "tags"), splits) << text;
+  }
+}
+
 // The elements of a card come in rank order, neither in the order of their texts nor of their keys: no
 // rank first, then by rank (negative and fractional ones too), equal ranks by text.
 TEST_F(CardRows, ElementsInRankOrder) {

@@ -251,6 +251,11 @@ std::expected<std::vector<BaseField>, wire::BaseProblem> collection_base_fields(
   return crossed(self.fields(family, trashed), each(crossing::field));
 }
 
+std::expected<bool, wire::BaseProblem> collection_base_elements_split_back(objects::CollectionBase& self,
+                                                                           std::string field) {
+  return crossed(self.elements_split_back(field));
+}
+
 std::expected<std::int64_t, wire::BaseProblem> collection_base_filled_count(objects::CollectionBase& self,
                                                                             std::string field) {
   return crossed(self.filled_count(field));
