@@ -222,12 +222,12 @@ void load_group_texts(AppModel& model) {
       for (const std::string& key : keys) {
         auto cards = std::make_shared<Grouping::CardTexts>();
         const auto columns = held.find(key);
-        bool from_held = columns != held.end();
-        for (const HeldColumn& column : from_held ? columns->second : std::vector<HeldColumn>()) {
-          if (!column.field.has_items()) continue;
-          if (!store) store.emplace(path, false);
-          from_held = from_held && store->elements_split_back(column.field);
-        }
+        const bool from_held =
+            columns != held.end() && std::ranges::all_of(columns->second, [&](const HeldColumn& column) {
+              if (!column.field.has_items()) return true;
+              if (!store) store.emplace(path, false);
+              return store->elements_split_back(column.field);
+            });
         if (from_held) {
           add_held_texts(rows, columns->second, *cards);
         } else {

@@ -23,9 +23,10 @@ std::string key_of(const std::vector<std::string>& fields);
 // The names of the card's texts in the grouped pane, joined by ", "; empty without a grouped pane.
 std::string group_text(const AppModel& model, const std::string& card);
 
-// Reads, off the main thread through a store of its own, the texts of the grouping keys of the panes that
-// show groups and are not read yet; then shows the rows again. A failed read, or an answer for a collection
-// the window has left, is dropped.
+// Reads, off the main thread, the texts of the grouping keys of the panes that show groups and are not read
+// yet: out of the rows held when columns show the key's fields, else through a store of its own; then shows
+// the rows again. A failed read, or an answer for a collection the window has left (or, out of the rows, for
+// a source it has left), is dropped.
 void load_group_texts(AppModel& model);
 // Works out the groups of every pane that shows groups, off the main thread; a newer grouping drops an
 // older one's answer. Without such a pane the groups are emptied and the status cleared.
