@@ -105,7 +105,7 @@ void BM_CoreExportsAndImports(benchmark::State& state) {
     core_services::CollectionStore store(into, true);
     auto target = std::make_shared<BareTarget>();
     target->store = &store;
-    const auto report = bridge::ArchiveReader::open(d.archive)->importInto(target, false);
+    const auto report = bridge::ArchiveReader::open(d.archive)->importInto(store.base(), target, false);
     if (report.cards != static_cast<std::int64_t>(card_count))
       state.SkipWithError("the floor's import lost cards");
   }

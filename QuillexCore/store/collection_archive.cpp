@@ -318,7 +318,7 @@ bridge::ArchiveImportReport import_into(const std::string& path, CollectionStore
   write_into(
       store, folder, std::move(progress), std::move(stopped),
       [&](const std::shared_ptr<bridge::ArchiveImportTarget>& target) {
-        report = bridge::ArchiveReader::open(path)->importInto(target, accepting_loss);
+        report = bridge::ArchiveReader::open(path)->importInto(store.base(), target, accepting_loss);
       },
       std::move(codec));
   return report;

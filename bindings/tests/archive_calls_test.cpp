@@ -20,6 +20,7 @@
 #include "record_bytes.hpp"
 #include "store/collection_store.hpp"
 #include "store/demo.hpp"
+#include "support/file_rows.hpp"
 
 namespace quillex::bridge {
 namespace {
@@ -227,11 +228,27 @@ TEST_F(ArchiveThroughBindings, WrittenReadBackAndImportedIntoAFreshBase) {
   expect_problem([&] { reader->partLines(manifest.parts.size()); }, ArchiveProblem::Damaged{});
 
   auto target = std::make_shared<FreshBase>(dir(), false);
-  const ArchiveImportReport report = reader->importInto(target, false);
+  const ArchiveImportReport report = reader->importInto(*target->base, target, false);
   EXPECT_EQ(report, (ArchiveImportReport{60, 3, {}, {absent()}, 0}));
   const auto original = CollectionBase::open(base_path(), false);
   EXPECT_EQ(target->base->lineCounts(), original->lineCounts());
   for (const std::string& name : covers()) EXPECT_TRUE(fs::exists(target->folder / (name + ".jpg"))) << name;
+}
+
+// The import writes each part into the base in the core: the base holds, row for row, what putting each
+// part's text through the interface, as before, leaves.
+TEST_F(ArchiveThroughBindings, AnImportIntoABaseHoldsTheRowsOfItsPartsPutAsText) {
+  const ArchiveManifest manifest = written("rows.quillex");
+  ASSERT_GT(manifest.parts.size(), 3u);
+  const auto reader = ArchiveReader::open((dir() / "rows.quillex").string());
+  const auto target = std::make_shared<FreshBase>(dir() / "into-base", false);
+  EXPECT_EQ(reader->importInto(*target->base, target, false).cards, 60);
+  const std::string text_road = (dir() / "text-road.quillex").string();
+  const auto general = CollectionBase::open(text_road, true);
+  for (std::uint64_t part = 0; part < manifest.parts.size(); ++part)
+    general->putLines(reader->partLines(part));
+  EXPECT_EQ(quillex::testing::file_rows((dir() / "into-base" / "imported.quillex").string()),
+            quillex::testing::file_rows(text_road));
 }
 
 TEST_F(ArchiveThroughBindings, ADamagedArchiveGivesItsProblem) {
@@ -257,11 +274,12 @@ TEST_F(ArchiveThroughBindings, ADamagedArchiveGivesItsProblem) {
   const auto reader = ArchiveReader::open((dir() / "damaged.quillex").string());
   EXPECT_EQ(reader->damagedParts(), std::vector<ArchivePart>{last});
   expect_problem([&] { reader->partLines(manifest.parts.size() - 1); }, ArchiveProblem::Damaged{});
-  expect_problem([&] { reader->importInto(std::make_shared<FreshBase>(dir() / "refused", false), false); },
+  const auto refused = std::make_shared<FreshBase>(dir() / "refused", false);
+  expect_problem([&] { reader->importInto(*refused->base, refused, false); },
                  ArchiveProblem::DamagedCards{last.cards, 60});
 
-  const ArchiveImportReport report =
-      reader->importInto(std::make_shared<FreshBase>(dir() / "accepted", false), true);
+  const auto accepted = std::make_shared<FreshBase>(dir() / "accepted", false);
+  const ArchiveImportReport report = reader->importInto(*accepted->base, accepted, true);
   EXPECT_EQ(report.cards, 60 - last.cards);
   EXPECT_EQ(report.lostCards, last.cards);
 }
@@ -278,7 +296,7 @@ TEST_F(ArchiveThroughBindings, AStopAskedMidwayLeavesNothing) {
 
   const auto reader = ArchiveReader::open((dir() / "counted.quillex").string());
   auto target = std::make_shared<FreshBase>(dir() / "stopped", true);
-  expect_problem([&] { reader->importInto(target, false); }, ArchiveProblem::Cancelled{});
+  expect_problem([&] { reader->importInto(*target->base, target, false); }, ArchiveProblem::Cancelled{});
   EXPECT_EQ(target->base->lineCounts()["cards"], 0);
 }
 

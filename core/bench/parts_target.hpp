@@ -1,8 +1,9 @@
 #pragma once
 
 // The target of an import into a new collection as the application's is: a base opened to be filled, each
-// part of lines written into it in a transaction of its own, the images written as files under their names,
-// and the base ended with its checked WAL checkpoint (`finish`), which flushes it whole.
+// part of lines written into it in a transaction of its own (as read, never as text), the images written as
+// files under their names, and the base ended with its checked WAL checkpoint (`finish`), which flushes it
+// whole.
 
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,11 @@ class PartsInto final : public archive::ArchiveImportTarget {
     return {};
   }
   archive::ArchiveResult<void> put_lines(std::string lines) override {
+    if (auto put = base_->put_lines(lines); !put)
+      return std::unexpected(archive::ArchiveProblem::io(put.error().text));
+    return {};
+  }
+  archive::ArchiveResult<void> put_part(const model::lines::LineState& lines) override {
     if (auto put = base_->put_lines(lines); !put)
       return std::unexpected(archive::ArchiveProblem::io(put.error().text));
     return {};

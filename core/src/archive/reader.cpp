@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -121,10 +122,16 @@ ArchiveResult<std::string> Reader::read_entry(std::string_view name, std::uint64
   return std::move(*bytes);
 }
 
-ArchiveResult<model::lines::LineState> Reader::lines(const ArchivePart& part) const {
+ArchiveResult<std::string> Reader::part_bytes(const ArchivePart& part) const {
   auto bytes = read_entry(part.path, part_limit);
-  if (!bytes) return std::unexpected(bytes.error());
+  if (!bytes) return bytes;
   if (images::name_of(*bytes) != part.sha256) return problem(Kind::Damaged);
+  return bytes;
+}
+
+ArchiveResult<model::lines::LineState> Reader::lines(const ArchivePart& part) const {
+  auto bytes = part_bytes(part);
+  if (!bytes) return std::unexpected(bytes.error());
   auto state = lines::read_batch(*bytes);
   if (!state)
     return problem(state.error() == lines::BatchRefusal::Newer ? Kind::NewerVersion : Kind::Damaged);
@@ -188,18 +195,26 @@ ArchiveResult<void> Reader::verify_whole(const Cancellation& cancelled) const {
 }
 
 ArchiveResult<std::vector<ArchivePart>> Reader::damaged_parts(const Cancellation& cancelled) const {
-  return within_memory([&]() -> ArchiveResult<std::vector<ArchivePart>> {
-    std::vector<ArchivePart> damaged;
-    for (const ArchivePart& part : manifest_.parts) {
-      if (asks_to_stop(cancelled)) return problem(Kind::Cancelled);
-      auto read = lines(part);
-      if (read) continue;
-      if (read.error().kind == Kind::NewerVersion) return std::unexpected(read.error());
-      if (part.kind == ArchivePartKind::Structure) return problem(Kind::DamagedStructure);
-      damaged.push_back(part);
+  return within_memory([&] { return failing_parts(cancelled, true); });
+}
+
+ArchiveResult<std::vector<ArchivePart>> Reader::failing_parts(const Cancellation& cancelled,
+                                                              bool reading_lines) const {
+  std::vector<ArchivePart> damaged;
+  for (const ArchivePart& part : manifest_.parts) {
+    if (asks_to_stop(cancelled)) return problem(Kind::Cancelled);
+    std::optional<ArchiveProblem> failed;
+    if (reading_lines) {
+      if (auto read = lines(part); !read) failed = std::move(read.error());
+    } else if (auto read = part_bytes(part); !read) {
+      failed = std::move(read.error());
     }
-    return damaged;
-  });
+    if (!failed) continue;
+    if (failed->kind == Kind::NewerVersion) return std::unexpected(std::move(*failed));
+    if (part.kind == ArchivePartKind::Structure) return problem(Kind::DamagedStructure);
+    damaged.push_back(part);
+  }
+  return damaged;
 }
 
 namespace {
@@ -375,27 +390,61 @@ ArchiveResult<ImagesImported> import_images(const Reader& reader, ArchiveImportT
 struct PartsPut {
   std::int64_t cards = 0;
   bool any = false;
+  // The cards of the parts whose bytes matched their digest but whose lines did not read.
+  std::int64_t lost = 0;
 };
 
-// The lines, part by part, leaving out the damaged parts.
-ArchiveResult<PartsPut> put_parts(const Reader& reader, const std::vector<ArchivePart>& damaged,
-                                  ArchiveImportTarget& target) {
-  PartsPut put;
+// The lines of the part, read on a thread of their own, or when the system gives none, once asked.
+std::future<ArchiveResult<model::lines::LineState>> read_ahead(const Reader& reader,
+                                                               const ArchivePart& part) {
+  const auto read = [&reader, &part] { return reader.lines(part); };
+  try {
+    return std::async(std::launch::async, read);
+  } catch (const std::system_error&) {
+    return std::async(std::launch::deferred, read);
+  }
+}
+
+// The problem of an archive with damaged card parts, all of them counted; whatever else its parts' reading
+// meets first.
+ArchiveProblem every_damaged_card(const Reader& reader) {
+  auto damaged = reader.damaged_parts();
+  if (!damaged) return damaged.error();
+  std::int64_t lost = 0;
+  for (const ArchivePart& part : *damaged) lost += part.cards;
+  return ArchiveProblem::damaged_cards(lost, reader.manifest().counts.cards);
+}
+
+// The lines, part by part, leaving out the damaged parts: those whose bytes were found unsound before, and,
+// once the loss is accepted, those whose lines do not read. Without it, such a part ends the import with
+// every damaged part counted, as the search before the images would have ended it.
+ArchiveResult<PartsPut> put_parts(const Reader& reader, const std::vector<ArchivePart>& unsound,
+                                  bool accepting_loss, ArchiveImportTarget& target) {
+  std::vector<const ArchivePart*> sound;
   for (const ArchivePart& part : reader.manifest().parts) {
-    const bool skipped = std::any_of(damaged.begin(), damaged.end(), [&](const ArchivePart& bad) {
+    const bool skipped = std::any_of(unsound.begin(), unsound.end(), [&](const ArchivePart& bad) {
       return platform_text::equal(bad.path, part.path);
     });
-    if (skipped) continue;
+    if (!skipped) sound.push_back(&part);
+  }
+  PartsPut put;
+  // Each part's lines are read while the part before is written; a failure, or a stop, drops the part read
+  // ahead once its reading ends.
+  std::future<ArchiveResult<model::lines::LineState>> next;
+  if (!sound.empty()) next = read_ahead(reader, *sound.front());
+  for (std::size_t at = 0; at < sound.size(); ++at) {
+    const ArchivePart& part = *sound[at];
     if (target.is_cancelled()) return problem(Kind::Cancelled);
-    // The part's lines go before their text is handed on, so that one form of the part is held at a time.
-    const auto text_of = [&reader, &part]() -> ArchiveResult<std::string> {
-      auto state = reader.lines(part);
-      if (!state) return std::unexpected(state.error());
-      return state->canonical();
-    };
-    auto text = text_of();
-    if (!text) return std::unexpected(text.error());
-    if (auto stored = target.put_lines(std::move(*text)); !stored) return std::unexpected(stored.error());
+    auto state = next.get();
+    if (at + 1 < sound.size()) next = read_ahead(reader, *sound[at + 1]);
+    if (!state) {
+      if (state.error().kind == Kind::NewerVersion) return std::unexpected(state.error());
+      if (part.kind == ArchivePartKind::Structure) return problem(Kind::DamagedStructure);
+      if (!accepting_loss) return std::unexpected(every_damaged_card(reader));
+      put.lost += part.cards;
+      continue;
+    }
+    if (auto stored = target.put_part(*state); !stored) return std::unexpected(stored.error());
     put.cards += part.cards;
     put.any = true;
   }
@@ -441,18 +490,19 @@ ArchiveResult<ArchiveImportReport> Reader::import_into(ArchiveImportTarget& targ
 
 ArchiveResult<ArchiveImportReport> Reader::import_whole(ArchiveImportTarget& target, bool accepting_loss,
                                                         std::uint64_t image_bytes_in_flight) const {
-  auto damaged = damaged_parts([&target] { return target.is_cancelled(); });
-  if (!damaged) return std::unexpected(damaged.error());
+  // The parts' bytes held to their digests before anything is written; their lines are read once, as they
+  // are put.
+  auto unsound = failing_parts([&target] { return target.is_cancelled(); }, false);
+  if (!unsound) return std::unexpected(unsound.error());
+  if (!unsound->empty() && !accepting_loss) return std::unexpected(every_damaged_card(*this));
   std::int64_t lost = 0;
-  for (const ArchivePart& part : *damaged) lost += part.cards;
-  if (!damaged->empty() && !accepting_loss) {
-    return std::unexpected(ArchiveProblem::damaged_cards(lost, manifest_.counts.cards));
-  }
+  for (const ArchivePart& part : *unsound) lost += part.cards;
   auto images = import_images(*this, target, image_bytes_in_flight);
   if (!images) return std::unexpected(std::move(images.error()));
-  auto put = put_parts(*this, *damaged, target);
+  auto put = put_parts(*this, *unsound, accepting_loss, target);
   if (!put) return std::unexpected(std::move(put.error()));
-  auto cards = checked_cards(target, manifest_, *put, damaged->empty());
+  lost += put->lost;
+  auto cards = checked_cards(target, manifest_, *put, lost == 0 && unsound->empty());
   if (!cards) return std::unexpected(std::move(cards.error()));
 
   ArchiveImportReport report;

@@ -56,6 +56,10 @@ class ArchiveImportTarget {
   // The lines of one part, {"<table>": {"<id>": line}, "tombstones": {…}} in canonical JSON, in one
   // transaction.
   virtual ArchiveResult<void> put_lines(std::string lines) = 0;
+  // The same lines as read: a target over a base of the core writes them without their text.
+  virtual ArchiveResult<void> put_part(const model::lines::LineState& lines) {
+    return put_lines(lines.canonical());
+  }
   // How many lines the base holds, by table.
   virtual ArchiveResult<std::map<std::string, std::int64_t>> line_counts() = 0;
   virtual void progress(std::uint64_t done, std::uint64_t total) = 0;
@@ -109,6 +113,11 @@ class Reader {
   Reader(zip::ZipFile zip, manifest::Manifest manifest);
   const zip::ZipEntry* entry(std::string_view name) const;
   ArchiveResult<std::string> read_entry(std::string_view name, std::uint64_t limit) const;
+  // The part's bytes, held to its digest.
+  ArchiveResult<std::string> part_bytes(const ArchivePart& part) const;
+  // `damaged_parts`, or with `reading_lines` false the parts whose bytes do not read to their digest.
+  ArchiveResult<std::vector<ArchivePart>> failing_parts(const Cancellation& cancelled,
+                                                        bool reading_lines) const;
   ArchiveResult<ArchiveImportReport> import_whole(ArchiveImportTarget& target, bool accepting_loss,
                                                   std::uint64_t image_bytes_in_flight) const;
 

@@ -34,8 +34,11 @@ BaseResult<std::shared_ptr<CollectionBase>> CollectionBase::open_existing(std::s
 BaseResult<std::shared_ptr<CollectionBase>> CollectionBase::open_to_fill(std::string path) {
   auto base = open(std::move(path), true);
   if (!base) return base;
-  if (auto filling = (*base)->locked([](CollectionStore& store) { return store.begin_filling(); }); !filling)
-    return std::unexpected(std::move(filling.error()));
+  auto filling = (*base)->locked([](CollectionStore& store) {
+    store.keep_writing_cache(true);
+    return store.begin_filling();
+  });
+  if (!filling) return std::unexpected(std::move(filling.error()));
   return base;
 }
 
@@ -142,7 +145,11 @@ BaseResult<writes::UndoStep> CollectionBase::write_patched_undoable(std::string_
 BaseResult<void> CollectionBase::put_lines(std::string_view lines) {
   auto change = change_from_json(lines);
   if (!change) return std::unexpected(std::move(change.error()));
-  return locked([&](CollectionStore& store) { return writes::put_lines(store, *change); });
+  return put_lines(*change);
+}
+
+BaseResult<void> CollectionBase::put_lines(const quillex::model::lines::LineState& lines) {
+  return locked([&](CollectionStore& store) { return writes::put_lines(store, lines); });
 }
 
 BaseResult<void> CollectionBase::put_parts(const std::function<void(const PartWriter& write)>& parts) {

@@ -45,7 +45,8 @@ class CollectionBase {
 
   // A new base for an import to fill, made at the path and patient: refused when it holds a line. Its
   // transactions reach the disk together at `finish`, which ends the fill: until then a power cut may take
-  // back the last ones, whole (`store::CollectionStore::begin_filling`).
+  // back the last ones, whole (`store::CollectionStore::begin_filling`). Written part by part, it keeps
+  // the pages its parts read again cached from one transaction to the next.
   static BaseResult<std::shared_ptr<CollectionBase>> open_to_fill(std::string path);
 
   CollectionBase(const CollectionBase&) = delete;
@@ -172,6 +173,7 @@ class CollectionBase {
                                   std::span<const std::string> only_small);
   // The lines as they are: no settling, nothing dropped.
   BaseResult<void> put_lines(std::string_view lines);
+  BaseResult<void> put_lines(const quillex::model::lines::LineState& lines);
   // Writes one part of lines as `put_lines` does, in a transaction of its own.
   using PartWriter = std::function<BaseResult<void>(const quillex::model::lines::LineState& part)>;
   // Lines as they are, in the parts that `parts` hands its writer one after the other, all under the lock

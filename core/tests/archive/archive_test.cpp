@@ -621,6 +621,41 @@ TEST(ArchiveRead, ImportsWhatIsLeftWhenTheLossIsAccepted) {
   EXPECT_EQ(report->images, 4);
 }
 
+// Parts are held to their digests before anything is written, and their lines read once, as they are put:
+// a card part whose bytes match their digest but whose lines do not read is found only then, and counts as
+// the parts found damaged before do.
+TEST(ArchiveRead, ACardPartOfItsOwnDigestWhoseLinesDoNotReadIsLostWithTheOthers) {
+  Collection books;
+  auto written = archive_write(books.request("books.quillex"), books.platform);
+  ASSERT_TRUE(written);
+  std::vector<ArchivePart> cards;
+  for (const ArchivePart& part : written->parts)
+    if (part.kind == ArchivePartKind::Cards) cards.push_back(part);
+  ASSERT_GE(cards.size(), 3u);
+  // The first card part of another digest, the last one's bytes replaced and its digest in the manifest
+  // with them.
+  const std::string unread = R"({"format":"quillex5.collection","version":1,"lines":"none"})";
+  auto manifest = Reader::open(books.dir / "books.quillex")->manifest().canonical();
+  manifest.replace(manifest.find(cards.back().sha256), cards.back().sha256.size(),
+                   quillex::images::name_of(unread));
+  const auto damaged = rewritten(
+      rewritten(books.dir / "books.quillex", books.dir / "one.quillex", {"", cards.front().path, "{}"}),
+      books.dir / "two.quillex", {"", "manifest.json", manifest});
+  const auto archive =
+      Reader::open(rewritten(damaged, books.dir / "both.quillex", {"", cards.back().path, unread}));
+  ASSERT_TRUE(archive);
+  const std::int64_t lost = cards.front().cards + cards.back().cards;
+  EXPECT_EQ(archive->damaged_parts()->size(), 2u);
+
+  FreshBase refused(books.dir, "refused");
+  EXPECT_EQ(archive->import_into(refused, false).error(), ArchiveProblem::damaged_cards(lost, 300));
+  FreshBase accepted(books.dir, "accepted");
+  auto report = archive->import_into(accepted, true);
+  ASSERT_TRUE(report) << report.error().text();
+  EXPECT_EQ(report->lost_cards, lost);
+  EXPECT_EQ(report->cards, 300 - lost);
+}
+
 TEST(ArchiveRead, StopsOnAStopOrARefusalOfTheTarget) {
   Collection books;
   ASSERT_TRUE(archive_write(books.request("books.quillex"), books.platform));

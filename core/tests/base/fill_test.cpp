@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "base/base_fixture.hpp"
 #include "store/sqlite.hpp"
+#include "support/file_rows.hpp"
 #include "support/killed_child.hpp"
 #include "support/temp_dir.hpp"
 
@@ -21,7 +21,6 @@ namespace quillex::base::testing {
 namespace {
 
 using store::sqlite::Database;
-using store::sqlite::Row;
 
 std::string fill_line(std::string_view members) {
   return "{" + std::string(members) + R"(,"updatedAt":")" + std::string(fixture_at) + R"(","updatedBy":")" +
@@ -59,32 +58,7 @@ std::string fill_part(int first, int count) {
          R"(},"listMembers":{)" + members + R"(},"tombstones":{}})";
 }
 
-// Every row of every table of the base file, each as one text, sorted.
-std::vector<std::string> file_rows(const std::string& path) {
-  auto db = Database::open_read_only(path);
-  EXPECT_TRUE(db);
-  if (!db) return {};
-  std::vector<std::string> tables;
-  EXPECT_TRUE(db->each_row("SELECT name FROM sqlite_schema WHERE type = 'table'", {}, [&](Row& row) {
-    tables.push_back(*store::sqlite::as_text(row[0]));
-    return store::sqlite::Result<void>();
-  }));
-  std::vector<std::string> rows;
-  for (const std::string& table : tables) {
-    EXPECT_TRUE(db->each_row("SELECT * FROM " + table, {}, [&](Row& row) {
-      std::string text = table;
-      for (const auto& cell : row) {
-        text += " | ";
-        if (const auto n = store::sqlite::as_integer(cell)) text += std::to_string(*n);
-        if (const auto* string = store::sqlite::as_text(cell)) text += *string;
-      }
-      rows.push_back(std::move(text));
-      return store::sqlite::Result<void>();
-    }));
-  }
-  std::sort(rows.begin(), rows.end());
-  return rows;
-}
+using quillex::testing::file_rows;
 
 TEST(BaseFilling, PartsLeaveTheRowsOfTheGeneralRoadAndFinishLeavesThemInTheFileAlone) {
   quillex::testing::TempDir dir;

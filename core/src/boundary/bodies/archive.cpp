@@ -1,5 +1,6 @@
 #include "archive/format.hpp"
 #include "archive/writer.hpp"
+#include "base/collection_base.hpp"
 #include "boundary/generated/bodies.hpp"
 #include "boundary/service_values.hpp"
 
@@ -14,6 +15,40 @@ template <class T>
 std::unexpected<wire::ArchiveProblem> lowered(const archive::ArchiveResult<T>& failed) {
   return std::unexpected(to_wire(failed.error()));
 }
+
+// The application's target for the images, the progress and the stop; the lines written straight into the
+// base, never crossing the interface.
+class LinesIntoBase final : public archive::ArchiveImportTarget {
+ public:
+  LinesIntoBase(base::CollectionBase& base, archive::ArchiveImportTarget& images)
+      : base_(base), images_(images) {}
+
+  archive::ArchiveImagesWritten write_images(std::vector<archive::ArchiveImage> images) override {
+    return images_.write_images(std::move(images));
+  }
+  archive::ArchiveResult<void> put_lines(std::string lines) override {
+    return refused(base_.put_lines(lines));
+  }
+  archive::ArchiveResult<void> put_part(const model::lines::LineState& lines) override {
+    return refused(base_.put_lines(lines));
+  }
+  archive::ArchiveResult<std::map<std::string, std::int64_t>> line_counts() override {
+    auto counts = base_.line_counts();
+    if (!counts) return std::unexpected(archive::ArchiveProblem::io(counts.error().display()));
+    return std::move(*counts);
+  }
+  void progress(std::uint64_t done, std::uint64_t total) override { images_.progress(done, total); }
+  bool is_cancelled() override { return images_.is_cancelled(); }
+
+ private:
+  static archive::ArchiveResult<void> refused(const base::BaseResult<void>& put) {
+    if (!put) return std::unexpected(archive::ArchiveProblem::io(put.error().display()));
+    return {};
+  }
+
+  base::CollectionBase& base_;
+  archive::ArchiveImportTarget& images_;
+};
 
 wire::ArchivePart lowered(const archive::ArchivePart& part) {
   return {part.path, shifted_up<wire::ArchivePartKind>(part.kind), part.sha256, part.lines, part.cards};
@@ -111,9 +146,10 @@ std::vector<std::string> archive_reader_image_names(objects::ArchiveReader& self
 }
 
 std::expected<ArchiveImportReport, wire::ArchiveProblem> archive_reader_import_into(
-    objects::ArchiveReader& self, std::shared_ptr<services::ArchiveImportTarget> target,
-    bool accepting_loss) {
-  auto report = self.import_into(*target, accepting_loss);
+    objects::ArchiveReader& self, objects::CollectionBase& base,
+    std::shared_ptr<services::ArchiveImportTarget> target, bool accepting_loss) {
+  LinesIntoBase into(base, *target);
+  auto report = self.import_into(into, accepting_loss);
   if (!report) return lowered(report);
   return ArchiveImportReport{report->cards, report->images, std::move(report->damaged_images),
                              std::move(report->images_missing), report->lost_cards};
