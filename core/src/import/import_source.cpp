@@ -114,9 +114,8 @@ ImportResult<std::map<std::string, std::int64_t>> ImportSource::put_lines(
       }
       model::lines::LineState renewed;
       for (json::Object* half : {&part.model, &part.cards}) {
-        const auto lines = model::lines::LineState::from_owned(json::Value(std::move(*half)));
-        if (!lines) return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
-        fresh.add(*lines, std::nullopt, renewed);
+        if (!fresh.add(std::move(*half), renewed))
+          return std::unexpected(ImportProblem::of(ImportProblem::Kind::DamagedStructure));
       }
       if (auto done = write(renewed); !done) return refused(done.error());
       for (const auto& [table, lines] : renewed.tables) put[std::string(table)] += lines.size();

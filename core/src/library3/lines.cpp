@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
+#include <span>
+#include <system_error>
 #include <unordered_map>
 
 #include "fingerprint/fingerprint.hpp"
+#include "foundation/processors.hpp"
 #include "instant/instant.hpp"
 #include "library3/values.hpp"
 #include "model/lines.hpp"
@@ -20,7 +24,8 @@ namespace quillex::import::delicious::lines {
 
 namespace {
 
-using model::lines::LineState;
+// The lines are handed on as JSON tables: built as such, one sort per table, with no state between.
+using Lines = model::lines::StateValue;
 using platform_text::equal;
 
 constexpr std::string_view fallback_name = "Delicious Library";
@@ -76,7 +81,7 @@ struct Stamp {
   std::string_view by;
 };
 
-void stamped_put(LineState& state, std::string_view table, std::string_view id, json::Object line,
+void stamped_put(Lines& state, std::string_view table, std::string_view id, json::Object line,
                  const Stamp& stamp) {
   line.insert_or_assign("updatedAt", std::string(stamp.at));
   line.insert_or_assign("updatedBy", std::string(stamp.by));
@@ -178,7 +183,7 @@ platform_text::KeyedMap<const mapping::Kind*> kinds_by_type(const mapping::Mappi
 // Puts a family line for each kind of medium the library holds, ranked in order; returns the families in
 // that order.
 std::vector<Family> put_families(const read::Read& library, const mapping::Mapping& mapping,
-                                 std::string_view language, const Stamp& stamp, LineState& model) {
+                                 std::string_view language, const Stamp& stamp, Lines& model) {
   const platform_text::KeyedMap<const mapping::Kind*> named = kinds_by_type(mapping);
   std::vector<Family> families;
   for (const std::string& kind : kinds_present(library, mapping, named)) {
@@ -210,7 +215,7 @@ using UsedCodes = std::unordered_map<std::string, platform_text::KeyedSet<>>;
 // Puts the value lines of one card, or an item line for each text of a list value.
 void put_card_values(const read::Medium& medium, const std::string& card, const std::string& family,
                      const mapping::Mapping& mapping, const ImageNames& images,
-                     std::optional<std::int64_t> zone, const Stamp& stamp, LineState& cards,
+                     std::optional<std::int64_t> zone, const Stamp& stamp, Lines& cards,
                      UsedCodes& used_codes) {
   for (const mapping::Field& field : mapping.fields) {
     auto value = value_of(medium, field, images, zone);
@@ -241,14 +246,14 @@ struct CardsPut {
   std::unordered_map<std::int64_t, std::string> card_family;
 };
 
-// Puts a card for each medium whose kind has a family, with its values and items.
-CardsPut put_cards(const read::Read& library, const mapping::Mapping& mapping, const ImageNames& images,
-                   std::optional<std::int64_t> zone, const std::vector<Family>& families, const Stamp& stamp,
-                   LineState& cards) {
+// Puts a card for each of the media whose kind has a family, with its values and items.
+CardsPut put_cards(std::span<const read::Medium> media, const mapping::Mapping& mapping,
+                   const ImageNames& images, std::optional<std::int64_t> zone,
+                   const std::vector<Family>& families, const Stamp& stamp, Lines& cards) {
   platform_text::KeyedMap<std::string> family_of_kind;
   for (const Family& family : families) family_of_kind.insert(family.kind, family.id);
   CardsPut put;
-  for (const read::Medium& medium : library.media) {
+  for (const read::Medium& medium : media) {
     const std::string* family = family_of_kind.get(medium.type.value_or(""));
     if (!family) continue;
     put.card_family.try_emplace(medium.pk, *family);
@@ -261,11 +266,46 @@ CardsPut put_cards(const read::Read& library, const mapping::Mapping& mapping, c
   return put;
 }
 
+constexpr std::size_t most_runs = 4;
+
+// `put_cards` of every medium, in runs of media made at once and joined in the media's order, so that the
+// lines and what they tell are those of one run over them all.
+CardsPut put_all_cards(const read::Read& library, const mapping::Mapping& mapping, const ImageNames& images,
+                       std::optional<std::int64_t> zone, const std::vector<Family>& families,
+                       const Stamp& stamp, std::size_t run_media, Lines& cards) {
+  const std::span<const read::Medium> media = library.media;
+  const std::size_t runs = std::clamp<std::size_t>(media.size() / std::max<std::size_t>(run_media, 1), 1,
+                                                   std::min(most_runs, foundation::processors()));
+  const std::size_t run_size = (media.size() + runs - 1) / runs;
+  std::vector<Lines> run_cards(runs);
+  std::vector<std::future<CardsPut>> made;
+  for (std::size_t run = 0; run < runs; ++run) {
+    const auto slice = media.subspan(std::min(media.size(), run * run_size));
+    const auto work = [&, slice, run] {
+      return put_cards(slice.first(std::min(run_size, slice.size())), mapping, images, zone, families, stamp,
+                       run_cards[run]);
+    };
+    try {
+      made.push_back(std::async(run == 0 ? std::launch::deferred : std::launch::async, work));
+    } catch (const std::system_error&) {
+      made.push_back(std::async(std::launch::deferred, work));
+    }
+  }
+  CardsPut put;
+  for (std::size_t run = 0; run < runs; ++run) {
+    CardsPut of_run = made[run].get();
+    for (const auto& [family, codes] : of_run.used_codes)
+      for (const std::string& code : codes) put.used_codes[family].insert(code);
+    for (const auto& [pk, family] : of_run.card_family) put.card_family.try_emplace(pk, family);
+    cards.append(std::move(run_cards[run]));
+  }
+  return put;
+}
+
 // Puts each family's fields: those its cards fill and those always shown, in the mapping's order; a role
 // goes to the first of a family's fields that claims it.
 void put_fields(const std::vector<Family>& families, const mapping::Mapping& mapping,
-                const UsedCodes& used_codes, std::string_view language, const Stamp& stamp,
-                LineState& model) {
+                const UsedCodes& used_codes, std::string_view language, const Stamp& stamp, Lines& model) {
   for (const Family& family : families) {
     const platform_text::KeyedSet<>* used = nullptr;
     if (const auto found = used_codes.find(family.id); found != used_codes.end()) used = &found->second;
@@ -289,7 +329,7 @@ void put_fields(const std::vector<Family>& families, const mapping::Mapping& map
 
 // Puts a simple list for each shelf, with a member line for each of its media made a card.
 void put_shelves(const read::Read& library, const std::unordered_map<std::int64_t, std::string>& card_family,
-                 const Stamp& stamp, LineState& model, LineState& cards) {
+                 const Stamp& stamp, Lines& model, Lines& cards) {
   for (std::size_t s = 0; s < library.shelves.size(); ++s) {
     const read::Shelf& shelf = library.shelves[s];
     const std::string list = "list.shelf-" + std::to_string(shelf.pk);
@@ -309,19 +349,27 @@ void put_shelves(const read::Read& library, const std::unordered_map<std::int64_
   }
 }
 
+// {table: {line id: line}}, a later line of the same id in place of an earlier one; no tombstones.
+json::Object tables_of(Lines lines) {
+  json::Value value = std::move(lines).take();
+  json::Object tables = std::move(*value.as_object());
+  tables.erase("tombstones");
+  return tables;
+}
+
 }  // namespace
 
 SourceLines lines(const read::Read& library, const mapping::Mapping& mapping, const ImageNames& images,
                   std::string_view language, std::optional<std::int64_t> zone, std::string_view at,
-                  std::string_view by) {
+                  std::string_view by, std::size_t run_media) {
   const Stamp stamp{at, by};
-  LineState model;
-  LineState cards;
+  Lines model;
+  Lines cards;
   const std::vector<Family> families = put_families(library, mapping, language, stamp, model);
-  const CardsPut put = put_cards(library, mapping, images, zone, families, stamp, cards);
+  const CardsPut put = put_all_cards(library, mapping, images, zone, families, stamp, run_media, cards);
   put_fields(families, mapping, put.used_codes, language, stamp, model);
   put_shelves(library, put.card_family, stamp, model, cards);
-  return {std::move(model).into_tables(), std::move(cards).into_tables()};
+  return {tables_of(std::move(model)), tables_of(std::move(cards))};
 }
 
 }  // namespace quillex::import::delicious::lines

@@ -6,6 +6,7 @@
 //
 //   auto [model, cards] = lines::lines(library, mapping, images, "fr", std::nullopt, at, by);
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,11 +27,14 @@ std::optional<json::Value> value_of(const read::Medium& medium, const mapping::F
 // The family id of a kind the mapping does not name: "type-" and its letters and digits in lower case.
 std::string other_family_id(std::string_view kind);
 
+// Media from which the cards are made in runs at once, a run a processor up to four.
+inline constexpr std::size_t media_per_run = 4096;
+
 // `model` holds "families", "fields" and "lists"; `cards` holds "cards", "values", "items" and
 // "listMembers". Every line is stamped with `at` and `by`; dates become days at `zone` (seconds east of
-// UTC), or in the system's zone without one.
+// UTC), or in the system's zone without one. The lines are those of one run whatever `run_media`.
 SourceLines lines(const read::Read& library, const mapping::Mapping& mapping, const ImageNames& images,
                   std::string_view language, std::optional<std::int64_t> zone, std::string_view at,
-                  std::string_view by);
+                  std::string_view by, std::size_t run_media = media_per_run);
 
 }  // namespace quillex::import::delicious::lines

@@ -142,7 +142,7 @@ ImportResult<std::pair<SourceContents, LineMaker>> DeliciousLibrary3Source::cont
   contents.unread = library->refusals;
   {
     std::lock_guard guard(covers_lock_);
-    covers_ = std::move(covers);
+    covers_ = std::make_shared<Covers>(std::move(covers));
   }
   auto shared = std::make_shared<const read::Read>(std::move(*library));
   LineMaker maker = [shared, mapping = mapping_, language = language_, zone = zone_, at,
@@ -154,7 +154,8 @@ ImportResult<std::pair<SourceContents, LineMaker>> DeliciousLibrary3Source::cont
 
 ImportResult<std::string> DeliciousLibrary3Source::read(std::uint64_t entry) const {
   std::int64_t key = 0;
-  fs::path copy;
+  std::shared_ptr<Covers> covers;
+  std::optional<sqlite::Database> base;
   {
     std::lock_guard guard(covers_lock_);
     const auto found = covers_ ? covers_->keys.find(entry) : decltype(covers_->keys)::const_iterator();
@@ -162,10 +163,20 @@ ImportResult<std::string> DeliciousLibrary3Source::read(std::uint64_t entry) con
       return std::unexpected(ImportProblem::of(ImportProblem::Kind::Damaged));
     }
     key = found->second;
-    copy = covers_->snapshot;
+    covers = covers_;
+    if (!covers->idle.empty()) {
+      base = std::move(covers->idle.back());
+      covers->idle.pop_back();
+    }
   }
-  auto base = sqlite::open(copy, read_only);
-  if (!base) return std::unexpected(std::move(base.error()));
+  // A snapshot removed meanwhile is not read through a connection still open on it.
+  std::error_code unknown;
+  if (base && !fs::exists(covers->snapshot, unknown)) base.reset();
+  if (!base) {
+    auto opened = sqlite::open(covers->snapshot, read_only);
+    if (!opened) return std::unexpected(std::move(opened.error()));
+    base = std::move(*opened);
+  }
   // A key on several rows, as in a damaged table, gives the last one's cover.
   std::optional<std::string> bytes;
   auto walked = base->each_row("SELECT ZCOMPRESSEDIMAGEDATA FROM ZCOVERIMAGEDATAHOLDER WHERE Z_PK = ?", {key},
@@ -176,6 +187,10 @@ ImportResult<std::string> DeliciousLibrary3Source::read(std::uint64_t entry) con
                                  return {};
                                });
   if (!walked) return std::unexpected(sqlite::store_error(walked.error().message));
+  {
+    std::lock_guard guard(covers_lock_);
+    covers->idle.push_back(std::move(*base));
+  }
   if (!bytes || bytes->empty()) return std::unexpected(ImportProblem::of(ImportProblem::Kind::Damaged));
   return std::move(*bytes);
 }

@@ -14,9 +14,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "import/import_source.hpp"
 #include "import/reader.hpp"
+#include "import/sqlite.hpp"
 #include "library3/mapping.hpp"
 
 namespace quillex::import::delicious {
@@ -62,6 +64,9 @@ class DeliciousLibrary3Source : public Reader {
   struct Covers {
     std::filesystem::path snapshot;
     std::map<std::uint64_t, std::int64_t> keys;  // entry (the medium's key) → its cover row
+    // Connections to the snapshot that no read uses now, kept for the next reads (under `covers_lock_`):
+    // opening one and preparing its statement took about as long as reading a cover.
+    std::vector<sqlite::Database> idle;
   };
 
   std::filesystem::path path_;
@@ -70,7 +75,8 @@ class DeliciousLibrary3Source : public Reader {
   // Seconds east of UTC at which dates become days; nothing: the system's zone.
   std::optional<std::int64_t> zone_;
   mutable std::mutex covers_lock_;
-  mutable std::optional<Covers> covers_;
+  // Shared with the reads under way, which give their connections back to the covers they began with.
+  mutable std::shared_ptr<Covers> covers_;
 };
 
 }  // namespace quillex::import::delicious

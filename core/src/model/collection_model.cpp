@@ -59,39 +59,33 @@ bool is_one_of(std::string_view key, std::span<const std::string_view> names) {
   return false;
 }
 
-json::Value rewritten(const json::Value& value, FreshIds& fresh);
+void rewrite(json::Value& value, FreshIds& fresh);
 
-json::Value rewritten_member(std::string_view key, const json::Value& value, FreshIds& fresh) {
+// An id, or a list of ids, replaced; any other member rewritten within. An id member of another shape, or a
+// list holding anything but texts, stays as it is.
+void rewrite_member(std::string_view key, json::Value& value, FreshIds& fresh) {
   if (is_one_of(key, kIdKeys)) {
-    if (const std::string* id = value.as_string()) return json::Value(fresh.of(*id));
-    return value;
+    if (const std::string* id = value.as_string()) value = json::Value(fresh.of(*id));
+    return;
   }
   if (is_one_of(key, kIdListKeys)) {
-    const json::Array* items = value.as_array();
-    if (!items) return value;
+    json::Array* items = value.as_array();
+    if (!items) return;
     for (const json::Value& item : *items)
-      if (!item.is_string()) return value;
-    json::Array ids;
-    ids.reserve(items->size());
-    for (const json::Value& item : *items) ids.emplace_back(fresh.of(*item.as_string()));
-    return json::Value(std::move(ids));
+      if (!item.is_string()) return;
+    for (json::Value& item : *items) item = json::Value(fresh.of(*item.as_string()));
+    return;
   }
-  return rewritten(value, fresh);
+  rewrite(value, fresh);
 }
 
-json::Value rewritten(const json::Value& value, FreshIds& fresh) {
-  if (const json::Array* items = value.as_array()) {
-    json::Array out;
-    out.reserve(items->size());
-    for (const json::Value& item : *items) out.push_back(rewritten(item, fresh));
-    return json::Value(std::move(out));
+// Every id within the value replaced in its place.
+void rewrite(json::Value& value, FreshIds& fresh) {
+  if (json::Array* items = value.as_array()) {
+    for (json::Value& item : *items) rewrite(item, fresh);
+  } else if (json::Object* members = value.as_object()) {
+    for (auto& [key, member] : *members) rewrite_member(key, member, fresh);
   }
-  if (const json::Object* members = value.as_object()) {
-    json::Object out;
-    for (const auto& [key, member] : *members) out.emplace(key, rewritten_member(key, member, fresh));
-    return json::Value(std::move(out));
-  }
-  return value;
 }
 
 const std::string* text_field(const json::Value& value, std::string_view key) {
@@ -197,11 +191,27 @@ void FreshLines::add(const LineState& source, const std::optional<Families>& fam
         const std::optional<std::string_view> family = family_of(table, id, line);
         if (!family || !families->contains(*family)) continue;
       }
-      json::Value value = rewritten(line, fresh);
+      json::Value value = line;
+      rewrite(value, fresh);
       std::string id_now = new_id(table, id, value, fresh);
       out.put(table, id_now, lines::restamped(std::move(value), at_, by_));
     }
   }
+}
+
+bool FreshLines::add(json::Object tables, LineState& out) const {
+  FreshIds fresh(key_);
+  for (auto& [table, table_lines] : tables) {
+    json::Object* members = table_lines.as_object();
+    if (!members) return false;
+    if (table == "tombstones") continue;
+    for (auto& [id, line] : *members) {
+      rewrite(line, fresh);
+      std::string id_now = new_id(table, id, line, fresh);
+      out.put(table, id_now, lines::restamped(std::move(line), at_, by_));
+    }
+  }
+  return true;
 }
 
 LineState CollectionModel::lines(std::string_view at, std::string_view by, bool with_samples,

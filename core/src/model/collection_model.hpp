@@ -30,6 +30,9 @@ class FreshLines {
   // under their fresh ids; no tombstones.
   void add(const lines::LineState& source, const std::optional<Families>& families,
            lines::LineState& out) const;
+  // The same of every line of a state's JSON form {table: {id: line}}, taken over: each line has its ids
+  // replaced in its place, never copied. False, with only some lines put, when a table is not an object.
+  bool add(json::Object tables, lines::LineState& out) const;
 
  private:
   std::array<std::uint8_t, 32> key_;

@@ -329,6 +329,20 @@ void StateValue::put_tombstone(std::string_view table, std::string_view id, cons
   tombstones_.emplace_back(LineState::key(table, id), tombstone.to_value());
 }
 
+void StateValue::append(StateValue later) {
+  for (auto& [name, lines] : later.tables_) {
+    auto found = std::find_if(tables_.begin(), tables_.end(), [&](const auto& t) { return t.first == name; });
+    if (found == tables_.end()) {
+      tables_.emplace_back(std::move(name), std::move(lines));
+      continue;
+    }
+    found->second.insert(found->second.end(), std::make_move_iterator(lines.begin()),
+                         std::make_move_iterator(lines.end()));
+  }
+  tombstones_.insert(tombstones_.end(), std::make_move_iterator(later.tombstones_.begin()),
+                     std::make_move_iterator(later.tombstones_.end()));
+}
+
 json::Value StateValue::take() && {
   json::Object::Members members;
   members.reserve(tables_.size() + 1);

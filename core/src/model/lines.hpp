@@ -185,6 +185,8 @@ class StateValue {
   // As `LineState::put`: a later line of the same key replaces an earlier one.
   void put(std::string_view table, std::string_view id, json::Value line);
   void put_tombstone(std::string_view table, std::string_view id, const Tombstone& tombstone);
+  // Every line and tombstone of `later`, as if put here after those put before.
+  void append(StateValue later);
   json::Value take() &&;
 
  private:

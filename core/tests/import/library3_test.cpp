@@ -291,6 +291,29 @@ TEST(Library3Lines, SortsUnnamedKindsAndKeepsShelfRanksThroughGaps) {
   EXPECT_EQ(*members.find("list.shelf-6.sample-type-beta-1")->second.find("updatedBy"), json::Value("d"));
 }
 
+// The cards are made in runs of media at once: the lines are those of one run over every medium, a title
+// filled only in the last run giving its field, a key met again in a later run its first family and its last
+// values.
+TEST(Library3Lines, CardsMadeInRunsAreThoseOfOneRun) {
+  auto mapping = test_mapping();
+  mapping.fields.push_back({"w", "ZCREATORSCOMPOSITESTRING", "tags", {}, {}, {}, {}, {}});
+  read::Read library;
+  for (std::int64_t pk = 1; pk <= 40; ++pk)
+    library.media.push_back(
+        medium(pk % 7 == 0 ? 3 : pk, pk % 3 ? "Book" : "Movie",
+               {{"ZCREATORSCOMPOSITESTRING", "A" + std::to_string(pk % 4) + "\nB\nA0"}, {"ZPAGES", pk}}));
+  library.media.push_back(medium(40, "Book", {{"ZTITLE", std::string("Last")}}));
+  library.shelves.push_back({6, "S", {3, 40, 1, 7}});
+  const auto made = [&](std::size_t run_media) {
+    return lines::lines(library, mapping, {}, "en", 0, "2026-01-01T00:00:00.000Z", "d", run_media);
+  };
+  const SourceLines whole = made(1000);
+  ASSERT_TRUE(whole.model.find("fields")->second.as_object()->contains("books.title"));
+  const SourceLines in_runs = made(9);
+  EXPECT_EQ(in_runs.model, whole.model);
+  EXPECT_EQ(in_runs.cards, whole.cards);
+}
+
 class Library3Covers : public ::testing::Test {
  protected:
   void SetUp() override {

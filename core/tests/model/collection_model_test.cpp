@@ -135,6 +135,29 @@ TEST(CollectionModel, OneFreshIdStandsWhereverTheModelIdStood) {
     EXPECT_EQ(written.find(std::string("\"") + std::string(id) + "\""), std::string::npos) << id;
 }
 
+// Lines taken over have their ids replaced in place: they get the ids and values, in the same order, of the
+// same lines copied; a table that is no object is refused.
+TEST(CollectionModel, LinesTakenOverGetWhatLinesCopiedGet) {
+  const CollectionModel model = library();
+  const FreshLines fresh(kAt, kBy);
+  LineState copied;
+  fresh.add(model.state, std::nullopt, copied);
+  Value tables = model.state.to_value();
+  LineState taken;
+  ASSERT_TRUE(fresh.add(std::move(*tables.as_object()), taken));
+  const auto in_order = [](const LineState& state) {
+    std::vector<std::string> lines;
+    for (const auto& [table, table_lines] : state.tables)
+      for (const auto& [id, line] : table_lines)
+        lines.push_back(LineState::key(table, id) + " " + json::canonical(*line));
+    return lines;
+  };
+  EXPECT_GT(in_order(copied).size(), 10u);
+  EXPECT_EQ(in_order(taken), in_order(copied));
+  LineState refused;
+  EXPECT_FALSE(fresh.add(json::Object{{"cards", Value("none")}}, refused));
+}
+
 TEST(CollectionModel, TwoCallsShareOnlyTheViewsOfEverything) {
   const CollectionModel model = library();
   const LineState first = model.lines(kAt, kBy, true, std::nullopt);
