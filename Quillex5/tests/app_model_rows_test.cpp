@@ -48,6 +48,21 @@ TEST_F(RowsTest, TypingIsDebouncedAndOnlyTheLastSearchIsShown) {
   EXPECT_EQ(model->writing().status(), "All cards: 4, in 0 ms");
 }
 
+TEST_F(RowsTest, SearchKeysFollowTheRowsReadAndASearchTypedBeforeThemFindsTheSameRows) {
+  EXPECT_TRUE(model->rows().search_keys().covers(model->rows().all()));
+  EXPECT_EQ(model->rows().search_keys().size(), 4u);
+
+  // The family read again, a search typed as its rows arrive and before their keys are made.
+  model->set_sidebar_selection(SidebarItem{SidebarKind::Family, "B"});
+  scheduler->run_background();
+  model->showing().set_search("dune");
+  scheduler->advance(Milliseconds(250));
+  scheduler->run_until_idle();
+  EXPECT_EQ(shown_ids(), (std::vector<std::string>{"c1", "c3"}));
+  EXPECT_TRUE(model->rows().search_keys().covers(model->rows().all()));
+  EXPECT_EQ(model->rows().search_keys().size(), 4u);
+}
+
 TEST_F(RowsTest, SortsByColumnOrCreationKeepingTheOrderOfEqualKeys) {
   struct Case {
     Comparator by;

@@ -120,6 +120,8 @@ class AppModel : public std::enable_shared_from_this<AppModel> {
   // Applies a new reading of a source to every part it fills, each told once.
   void apply_content(SourceContent content, std::int64_t started);
   void refresh_content(bool take_stored_sort);
+  // The search keys of the rows as read, made in the background once the rows are shown.
+  void make_search_keys();
   // Takes the edited cells read after the edit into the rows as read; reads the source again whole when
   // there is no plan, no cells were read, or the source or its columns changed since the plan.
   void refresh_edited(const std::optional<EditedCells>& edited,

@@ -113,6 +113,7 @@ void AppModel::apply_content(SourceContent content, std::int64_t started) {
   std::vector<SortComparator> order;
   if (content.sort) order.push_back({std::to_string(content.sort->column), content.sort->ascending});
   rows_.apply(std::move(content));
+  make_search_keys();
   if (same) {
     if (!rows_.search().empty() || !rows_.sort_order().empty()) showing_.show_rows(Milliseconds(0));
   } else {
@@ -143,6 +144,7 @@ void AppModel::refresh_content(bool take_stored_sort) {
         std::vector<SortComparator> order;
         if (content->sort) order.push_back({std::to_string(content->sort->column), content->sort->ascending});
         rows_.refresh(std::move(*content));
+        make_search_keys();
         groups_.forget_texts();
         if (take_stored_sort)
           showing_.set_sort_order(std::move(order));
@@ -150,6 +152,16 @@ void AppModel::refresh_content(bool take_stored_sort) {
           showing_.show_rows(Milliseconds(0));
         pane_groups::load_group_texts(*this);
       });
+}
+
+void AppModel::make_search_keys() {
+  const RowList& rows = rows_.all();
+  if (rows_.search_keys().covers(rows) || !rows.storage()) return;
+  // A search typed meanwhile folds each row itself, as it does for rows whose keys fell out of step.
+  context_.in_background<SearchKeys>([rows] { return SearchKeys::of(rows); },
+                                     [this](Outcome<SearchKeys> keys) {
+                                       if (keys) rows_.set_search_keys(std::move(*keys));
+                                     });
 }
 
 void AppModel::refresh_edited(const std::optional<EditedCells>& edited,

@@ -218,7 +218,6 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
                store.layout(family.id, model::layout::Kind::Compact)};
   }
   content.rows = RowList(std::move(rows));
-  content.search_keys = SearchKeys::of(content.rows);
   content.sort = stored_sort(content.settings, content, layout.field_columns);
   if (content.sort) {
     const bool by_creation = content.columns.created == content.sort->column;

@@ -47,6 +47,7 @@ struct SourceContent {
   std::optional<Schema> schema;
   RowColumns columns;
   RowList rows;
+  // Empty as read: the window makes the keys off its road once the rows are shown (a test may give them).
   SearchKeys search_keys;
   std::map<std::string, std::string> images;
   std::map<std::string, std::string> created_instants;

@@ -43,6 +43,10 @@ void SourceRows::edit_rows(ChangeRows&& change_rows, ChangeKeys&& change_keys) {
     search_keys_ = SearchKeys::of(all_);
 }
 
+void SourceRows::set_search_keys(SearchKeys keys) {
+  if (keys.covers(all_) && keys.size() == all_.size()) search_keys_ = std::move(keys);
+}
+
 void SourceRows::collection_closed() {
   const NoticeHold held(notices_);
   set_loading(false);

@@ -109,6 +109,8 @@ class SourceRows final : public NoticedPart<RowsChange> {
   bool set_search(std::string text);
   void set_sort_order(std::vector<SortComparator> order);
   void set_shown(RowList rows);
+  // Keys made for the rows as read; dropped when the rows changed meanwhile.
+  void set_search_keys(SearchKeys keys);
   // The rows as read in the order of a sort, kept for the searches that follow.
   void keep_sorted(ColumnSort sort, bool by_creation, RowList rows);
   // The rows shown were worked out: none stands for the rows as read.
