@@ -359,6 +359,8 @@ struct ColumnPlan {
   ShownFields shown;
   bool walk_values = false;
   bool walk_items = false;
+  // The shown fields of values in the order their reads start, most rows first once they are counted.
+  std::vector<std::int64_t> value_order;
 };
 
 ColumnPlan plan_columns(store::CollectionStore& store, std::span<const Field* const> columns) {
@@ -370,7 +372,9 @@ ColumnPlan plan_columns(store::CollectionStore& store, std::span<const Field* co
     if (field == nullptr) continue;
     auto n = store.known_number(field->id);
     if (!n) continue;
-    (field->has_items() ? shown.items : shown.values)[*n].push_back(p);
+    auto& positions = (field->has_items() ? shown.items : shown.values)[*n];
+    if (positions.empty() && !field->has_items()) plan.value_order.push_back(*n);
+    positions.push_back(p);
     shown.url[p] = platform_text::equal(field->type_name, "url");
   }
   return plan;
@@ -382,6 +386,7 @@ struct SampledRows {
   std::int64_t all = 0;
   std::int64_t shown = 0;
   std::int64_t cards = 0;
+  std::unordered_map<std::int64_t, std::int64_t> by_field;  // of the shown fields
 };
 
 Result<SampledRows> sampled_rows(store::sqlite::Database& db, std::string_view sql,
@@ -398,7 +403,10 @@ Result<SampledRows> sampled_rows(store::sqlite::Database& db, std::string_view s
         db.each_row_view(sql, {first, last}, [&](const store::sqlite::RowView& row) -> Result<void> {
           const std::int64_t count = row.integer(1).value_or(0);
           sampled.all += count;
-          if (auto field = row.integer(0); field && shown.contains(*field)) sampled.shown += count;
+          if (auto field = row.integer(0); field && shown.contains(*field)) {
+            sampled.shown += count;
+            sampled.by_field[*field] += count;
+          }
           return {};
         });
     if (!counted) return std::unexpected(std::move(counted.error()));
@@ -430,6 +438,9 @@ Result<void> settle_walks(store::sqlite::Database& db, std::pair<std::int64_t, s
     auto covered = field_cells_covered(db);
     if (!covered) return std::unexpected(std::move(covered.error()));
     plan.walk_values = values->all * walked <= values->shown * (*covered ? covered_value : uncovered_value);
+    std::stable_sort(plan.value_order.begin(), plan.value_order.end(), [&](std::int64_t a, std::int64_t b) {
+      return values->by_field[a] > values->by_field[b];
+    });
   }
   if (!plan.shown.items.empty()) {
     auto items =
@@ -590,7 +601,7 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
       return db.each_row_view(sql, fields, put_value);
     });
   } else {
-    for (const auto& [n, positions] : shown.values) {
+    for (const std::int64_t n : plan.value_order) {
       reads.push_back([put_value, n](Database& db) {
         return db.each_row_view("SELECT card, field, v, j FROM val WHERE field = ?", {n}, put_value);
       });
@@ -634,10 +645,10 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     return {};
   };
   if (range && plan.walk_items) {
-    // Parts of the walk go first, the reads of `val` sharing the connections after them.
-    std::vector<store::CollectionStore::ConnectionRead> walks;
-    for (auto part : cut(*range, connections)) {
-      walks.push_back([&shown, &position_of, &rows, sorted_again, part](Database& db) -> Result<void> {
+    // The reads of `val` go first, the longest first, and the walk's parts, small enough to end together,
+    // fill the connections after them: a field's values come in one read, the longest of them all.
+    for (auto part : cut(*range, connections > 1 ? 4 * connections : 1)) {
+      reads.push_back([&shown, &position_of, &rows, sorted_again, part](Database& db) -> Result<void> {
         auto streamed =
             stream_elements(db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
                             {part.first, part.second}, shown.items, position_of, rows, shown.apart);
@@ -646,7 +657,6 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
         return sorted_again(db, part, std::nullopt);
       });
     }
-    reads.insert(reads.begin(), std::make_move_iterator(walks.begin()), std::make_move_iterator(walks.end()));
   } else if (range) {
     // Each field's elements through the key of each card, the rank read with them, in parts of the range
     // that share the connections.
