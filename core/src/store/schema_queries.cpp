@@ -6,6 +6,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "model/runs.hpp"
 #include "model/table.hpp"
 #include "model/tables.hpp"
 #include "model/web_address.hpp"
@@ -453,17 +454,59 @@ Result<void> settle_walks(store::sqlite::Database& db, std::pair<std::int64_t, s
   return {};
 }
 
-// Puts an element into a row's cell of the column: after the cell's elements, joined by ", ", or as a cell of
-// its own after the row's cells when the elements stand apart.
-void put_element(std::vector<std::string>& cells, std::size_t column, bool apart, std::string_view text) {
-  if (apart) {
-    cells.emplace_back(text);
-    return;
+// The cells of the rows read, column by column: a field read in the order of its values, not of the cards,
+// puts each cell into one vector of its column rather than into a vector of the cell's row, one place
+// touched for each cell. The rows are made of them once every cell is in. When the elements stand apart
+// (`RowOptions::elements_apart`), each element is a cell of its own, after the row's cells.
+class ColumnCells {
+ public:
+  ColumnCells(std::size_t columns, bool apart) : columns_(columns), apart_(apart) {}
+  void resize(std::size_t rows) {
+    for (auto& column : columns_) column.resize(rows);
+    if (apart_) elements_.resize(rows);
   }
-  std::string& cell = cells[column];
-  if (!cell.empty()) cell += ", ";
-  cell += text;
-}
+  std::string& at(std::size_t row, std::size_t column) { return columns_[column][row]; }
+  // Puts an element into the row's cell of the column, after the cell's elements joined by ", ", or as a
+  // cell of its own when the elements stand apart.
+  void put_element(std::size_t row, std::size_t column, std::string_view text) {
+    if (apart_) {
+      elements_[row].emplace_back(text);
+      return;
+    }
+    std::string& cell = columns_[column][row];
+    if (!cell.empty()) cell += ", ";
+    cell += text;
+  }
+  void clear_elements(std::size_t row, std::size_t column) {
+    if (apart_) {
+      elements_[row].clear();
+    } else {
+      columns_[column][row].clear();
+    }
+  }
+
+  // The rows of these ids, each id's cells moved into its row, made in runs on a few threads.
+  std::vector<table::ListRow> rows_of(std::vector<std::string>& ids) {
+    std::vector<table::ListRow> rows(ids.size());
+    model::in_runs(ids.size(), 16'384, [&](std::size_t first, std::size_t last) {
+      for (std::size_t i = first; i < last; ++i) {
+        rows[i].id = std::move(ids[i]);
+        if (apart_) {
+          rows[i].cells = std::move(elements_[i]);
+          continue;
+        }
+        rows[i].cells.reserve(columns_.size());
+        for (auto& column : columns_) rows[i].cells.push_back(std::move(column[i]));
+      }
+    });
+    return rows;
+  }
+
+ private:
+  std::vector<std::vector<std::string>> columns_;
+  const bool apart_;
+  std::vector<std::vector<std::string>> elements_;
+};
 
 // The elements (card, field, text, rank) the statement reads joined into the cells of the columns that show
 // their field, the statement reading them in the order of the key of `item`: each card's elements of one
@@ -472,8 +515,7 @@ void put_element(std::vector<std::string>& cells, std::size_t column, bool apart
 Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
                              std::initializer_list<store::sqlite::Value> params,
                              const std::unordered_map<std::int64_t, std::vector<std::size_t>>& columns,
-                             const CardPositions& position_of, std::vector<table::ListRow>& rows,
-                             bool apart) {
+                             const CardPositions& position_of, ColumnCells& cells) {
   struct Element {
     RankKey rank;
     std::size_t at;
@@ -494,7 +536,7 @@ Result<bool> stream_elements(store::sqlite::Database& db, std::string_view sql,
         return text_of(a) < text_of(b);
       });
       for (std::size_t p : *group_columns) {
-        for (const Element& e : group) put_element(rows[*group_row].cells, p, apart, text_of(e));
+        for (const Element& e : group) cells.put_element(*group_row, p, text_of(e));
       }
     }
     group.clear();
@@ -557,7 +599,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cut(std::pair<std::int64_t, s
 // index and its elements through the key of each card.
 std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPlan& plan, bool only_chosen,
                                                                  const CardPositions& position_of,
-                                                                 std::vector<table::ListRow>& rows,
+                                                                 ColumnCells& cells,
                                                                  std::size_t connections) {
   using store::sqlite::Database;
   using store::sqlite::RowView;
@@ -566,7 +608,7 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
   const auto range = only_chosen ? std::nullopt : position_of.dense_range();
 
   // A row of `val`: card, field, v, j.
-  auto put_value = [&shown, &position_of, &rows](const RowView& row) -> Result<void> {
+  auto put_value = [&shown, &position_of, &cells](const RowView& row) -> Result<void> {
     auto card = row.integer(0);
     auto at = card ? position_of.find(*card) : std::nullopt;
     auto field = row.integer(1);
@@ -575,7 +617,7 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     for (std::size_t p : positions->second) {
       auto text = cell_text(row, 2, 3, shown.url[p]);
       if (!text) return std::unexpected(std::move(text.error()));
-      rows[*at].cells[p] = std::move(*text);
+      cells.at(*at, p) = std::move(*text);
     }
     return {};
   };
@@ -608,19 +650,19 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     }
   }
 
-  auto put_elements = [&shown, &position_of, &rows](std::int64_t field,
-                                                    const std::vector<CardElement>& elements) {
+  auto put_elements = [&shown, &position_of, &cells](std::int64_t field,
+                                                     const std::vector<CardElement>& elements) {
     auto positions = shown.items.find(field);
     if (positions == shown.items.end()) return;
     for (const CardElement& element : elements) {
       auto at = position_of.find(element.card);
       if (!at) continue;
-      for (std::size_t p : positions->second) put_element(rows[*at].cells, p, shown.apart, element.text);
+      for (std::size_t p : positions->second) cells.put_element(*at, p, element.text);
     }
   };
   // The cells of the element columns of the cards within `part` made again from elements sorted here, when
   // the rows of a walk came out of the order of cards.
-  auto sorted_again = [&shown, &position_of, &rows, put_elements](
+  auto sorted_again = [&shown, &position_of, &cells, put_elements](
                           Database& db, std::pair<std::int64_t, std::int64_t> part,
                           std::optional<std::int64_t> field) -> Result<void> {
     for (std::int64_t card = part.first; card <= part.second; ++card) {
@@ -628,9 +670,7 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
       if (!at) continue;
       for (const auto& [n, positions] : shown.items) {
         if (field && n != *field) continue;
-        if (shown.apart) rows[*at].cells.clear();
-        for (std::size_t p : positions)
-          if (!shown.apart) rows[*at].cells[p].clear();
+        for (std::size_t p : positions) cells.clear_elements(*at, p);
       }
     }
     auto read =
@@ -648,10 +688,10 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     // The reads of `val` go first, the longest first, and the walk's parts, small enough to end together,
     // fill the connections after them: a field's values come in one read, the longest of them all.
     for (auto part : cut(*range, connections > 1 ? 4 * connections : 1)) {
-      reads.push_back([&shown, &position_of, &rows, sorted_again, part](Database& db) -> Result<void> {
+      reads.push_back([&shown, &position_of, &cells, sorted_again, part](Database& db) -> Result<void> {
         auto streamed =
             stream_elements(db, "SELECT card, field, text, rank FROM item WHERE card BETWEEN ? AND ?",
-                            {part.first, part.second}, shown.items, position_of, rows, shown.apart);
+                            {part.first, part.second}, shown.items, position_of, cells);
         if (!streamed) return std::unexpected(std::move(streamed.error()));
         if (*streamed) return {};
         return sorted_again(db, part, std::nullopt);
@@ -662,12 +702,12 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     // that share the connections.
     for (const auto& [n, positions] : shown.items) {
       for (auto part : cut(*range, connections)) {
-        reads.push_back([&shown, &position_of, &rows, sorted_again, n, part](Database& db) -> Result<void> {
+        reads.push_back([&shown, &position_of, &cells, sorted_again, n, part](Database& db) -> Result<void> {
           const std::unordered_map<std::int64_t, std::vector<std::size_t>> one{{n, shown.items.at(n)}};
           auto streamed = stream_elements(db,
                                           "SELECT c.n, i.field, i.text, i.rank FROM card c CROSS JOIN item i "
                                           "ON i.card = c.n AND i.field = ?3 WHERE c.n BETWEEN ?1 AND ?2",
-                                          {part.first, part.second, n}, one, position_of, rows, shown.apart);
+                                          {part.first, part.second, n}, one, position_of, cells);
           if (!streamed) return std::unexpected(std::move(streamed.error()));
           if (*streamed) return {};
           return sorted_again(db, part, n);
@@ -692,16 +732,14 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
 Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, std::string_view family_id,
                                                std::span<const Field* const> columns,
                                                const RowOptions& options) {
-  std::vector<table::ListRow> rows;
   auto family = store.known_number(family_id);
-  if (!family) return rows;
+  if (!family) return std::vector<table::ListRow>();
   if (options.cards) {
     if (auto chosen = store.choose(*options.cards); !chosen)
       return std::unexpected(std::move(chosen.error()));
   }
   ColumnPlan plan = plan_columns(store, columns);
   plan.shown.apart = options.elements_apart;
-  const std::size_t cell_count = options.elements_apart ? 0 : columns.size();
   const bool with_created = options.created_column || options.created_at_column;
   std::string sql = with_created ? "SELECT n, created FROM card WHERE family = ? AND "
                                  : "SELECT n FROM card WHERE family = ? AND ";
@@ -709,33 +747,35 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
   if (options.cards) sql += " AND n IN (SELECT n FROM temp.chosen)";
   // The family's cards first, in parts of their numbers read at once, then their cells: all of one moment
   // of the base.
+  const auto inside = [&](const std::optional<std::size_t>& column) {
+    return !options.elements_apart && column && *column < columns.size();
+  };
+  const bool created_shown = inside(options.created_column),
+             created_at_shown = inside(options.created_at_column);
   struct CardPart {
-    std::vector<table::ListRow> rows;
+    std::vector<std::string> ids;
     std::vector<std::int64_t> numbers;
+    // The cells of the created columns, by row.
+    std::vector<std::string> created, created_at;
   };
   std::vector<CardPart> parts;
   const auto read_part = [&](store::sqlite::Database& db, CardPart& part,
                              std::optional<std::pair<std::int64_t, std::int64_t>> range) -> Result<void> {
     std::vector<store::sqlite::Value> params{*family};
     if (range) params.insert(params.end(), {range->first, range->second});
-    return db.each_row_view(
-        range ? sql + " AND n BETWEEN ? AND ?" : sql, params,
-        [&](const store::sqlite::RowView& row) -> Result<void> {
-          auto n = row.integer(0);
-          auto id = n ? store.uuid(*n) : std::nullopt;
-          if (!id) return {};
-          part.numbers.push_back(*n);
-          auto& cells =
-              part.rows.emplace_back(table::ListRow{std::string(*id), std::vector<std::string>(cell_count)})
-                  .cells;
-          if (!with_created) return {};
-          const std::string_view created = row.text(1).value_or(std::string_view());
-          if (options.created_column && *options.created_column < cells.size())
-            cells[*options.created_column] = table::created_cell_text(created);
-          if (options.created_at_column && *options.created_at_column < cells.size())
-            cells[*options.created_at_column] = created;
-          return {};
-        });
+    return db.each_row_view(range ? sql + " AND n BETWEEN ? AND ?" : sql, params,
+                            [&](const store::sqlite::RowView& row) -> Result<void> {
+                              auto n = row.integer(0);
+                              auto id = n ? store.uuid(*n) : std::nullopt;
+                              if (!id) return {};
+                              part.numbers.push_back(*n);
+                              part.ids.emplace_back(*id);
+                              if (!with_created) return {};
+                              const std::string_view created = row.text(1).value_or(std::string_view());
+                              if (created_shown) part.created.push_back(table::created_cell_text(created));
+                              if (created_at_shown) part.created_at.emplace_back(created);
+                              return {};
+                            });
   };
   // Cut by the family's first and last numbers on several connections; whole on one, or for chosen cards.
   const auto read_cards =
@@ -764,16 +804,22 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
     return reads;
   };
   CardPositions position_of;
+  std::vector<std::string> ids;
+  ColumnCells cells(options.elements_apart ? 0 : columns.size(), options.elements_apart);
   const auto read_cells =
       [&](store::sqlite::Database& db,
           std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
     std::size_t total = 0;
-    for (const CardPart& part : parts) total += part.rows.size();
-    rows.reserve(total);
+    for (const CardPart& part : parts) total += part.ids.size();
+    ids.reserve(total);
+    cells.resize(total);
     for (CardPart& part : parts) {
-      for (std::size_t i = 0; i < part.rows.size(); ++i) {
-        position_of.add(part.numbers[i], rows.size());
-        rows.push_back(std::move(part.rows[i]));
+      for (std::size_t i = 0; i < part.ids.size(); ++i) {
+        const std::size_t row = ids.size();
+        position_of.add(part.numbers[i], row);
+        if (created_shown) cells.at(row, *options.created_column) = std::move(part.created[i]);
+        if (created_at_shown) cells.at(row, *options.created_at_column) = std::move(part.created_at[i]);
+        ids.push_back(std::move(part.ids[i]));
       }
       part = {};
     }
@@ -785,12 +831,12 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
       if (auto settled = settle_walks(db, *range, plan); !settled)
         return std::unexpected(std::move(settled.error()));
     }
-    return column_reads(plan, options.cards.has_value(), position_of, rows, connections);
+    return column_reads(plan, options.cards.has_value(), position_of, cells, connections);
   };
   const std::array<store::CollectionStore::FirstRead, 2> stages{read_cards, read_cells};
   if (auto read = store.read_at_one_moment(stages, options.cards.has_value()); !read)
     return std::unexpected(std::move(read.error()));
-  return rows;
+  return cells.rows_of(ids);
 }
 
 Result<std::vector<table::ListRow>> rows(store::CollectionStore& store, std::string_view family_id,
