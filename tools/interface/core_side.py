@@ -279,6 +279,8 @@ def lower_result(interface: Interface, item: Item, value: str) -> str:
         return value
     if type_.kind == "name" and type_.name == "String":
         return f"frame::lower_text({value})"
+    if type_.text() == "[ListRow]":
+        return f"frame::lower_rows(std::move({value}))"
     return f"frame::lower({value})"
 
 

@@ -7,8 +7,11 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
+#include "boundary/frame.hpp"
 #include "boundary/generated/wire_types.hpp"
 #include "model/runs.hpp"
 
@@ -92,3 +95,21 @@ void put(Writer& out, const std::vector<ListRow>& values) {
 }
 
 }  // namespace quillex::boundary::wire
+
+namespace quillex::boundary::frame {
+
+ByteBuffer lower_rows(std::vector<wire::ListRow>&& rows) {
+  wire::Writer out;
+  put(out, rows);
+  ByteBuffer bytes = out.release();
+  if (rows.size() > wire::run_rows) {
+    try {
+      std::thread([held = std::move(rows)] {}).detach();
+    } catch (const std::system_error&) {
+      // No thread to spare: the rows go here.
+    }
+  }
+  return bytes;
+}
+
+}  // namespace quillex::boundary::frame

@@ -12,10 +12,15 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "boundary/wire.hpp"
 #include "foundation/fatal.hpp"
 #include "quillex.h"
+
+namespace quillex::boundary::wire {
+struct ListRow;
+}
 
 namespace quillex::boundary::frame {
 
@@ -80,6 +85,10 @@ ByteBuffer lower(const T& value) {
 
 // A text returned alone: its UTF-8 bytes without a count.
 ByteBuffer lower_text(std::string_view text);
+
+// A list of rows returned, freed after its bytes are written on a thread of its own when it is long: freeing
+// a few hundred thousand rows would hold back their caller, which waits for the bytes alone.
+ByteBuffer lower_rows(std::vector<wire::ListRow>&& rows);
 
 template <class Problem>
 [[noreturn]] void raise(const Problem& problem) {
