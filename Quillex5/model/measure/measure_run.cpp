@@ -372,7 +372,9 @@ MeasureRun::Script MeasureRun::filter_step() {
       try {
         CollectionStore own(path, false);
         return static_cast<std::int64_t>(
-            SourceContent::read(own, {SourceKind::List, "measure"}, families, {list}, today, currency)
+            // Read as the window reads a source, its search keys made once its rows are shown.
+            SourceContent::read(own, {SourceKind::List, "measure"}, families, {list}, today, currency,
+                                SourceContent::Keys::Later)
                 .rows.size());
       } catch (...) {
         return 0;

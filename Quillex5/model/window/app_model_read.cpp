@@ -72,7 +72,8 @@ void AppModel::read_source(const Source& source) {
       phrases::text("status.reading"),
       [=] {
         CollectionStore store(path, false);
-        return Reading{.content = SourceContent::read(store, source, families, lists, today, currency)};
+        return Reading{.content = SourceContent::read(store, source, families, lists, today, currency,
+                                                      SourceContent::Keys::Later)};
       },
       nullptr);
 }
@@ -136,7 +137,8 @@ void AppModel::refresh_content(bool take_stored_sort) {
   context_.in_background<SourceContent>(
       [=] {
         CollectionStore store(path, false);
-        return SourceContent::read(store, shown, families, lists, today, currency);
+        return SourceContent::read(store, shown, families, lists, today, currency,
+                                   SourceContent::Keys::Later);
       },
       [this, shown, take_stored_sort](Outcome<SourceContent> content) {
         if (!content || rows_.source() != shown) return;

@@ -193,7 +193,7 @@ std::vector<CardRow> read_rows(CollectionStore& store, const Scope& scope, const
 
 Content Content::read(CollectionStore& store, const Source& source, const std::vector<Family>& families,
                       const std::vector<CardList>& lists, const std::string& today,
-                      const std::string& currency) {
+                      const std::string& currency, Keys keys) {
   Content content;
   content.source = source;
   content.columns.currency = currency;
@@ -218,6 +218,7 @@ Content Content::read(CollectionStore& store, const Source& source, const std::v
                store.layout(family.id, model::layout::Kind::Compact)};
   }
   content.rows = RowList(std::move(rows));
+  if (keys == Keys::WithTheRows) content.search_keys = SearchKeys::of(content.rows);
   content.sort = stored_sort(content.settings, content, layout.field_columns);
   if (content.sort) {
     const bool by_creation = content.columns.created == content.sort->column;
@@ -264,7 +265,7 @@ CollectionReading read_collection(const std::string& path, const std::string& to
   reading.lists = reading.store->lists();
   if (!reading.families->empty()) {
     reading.content = SourceContent::read(*reading.store, {SourceKind::All, {}}, *reading.families,
-                                          *reading.lists, today, currency);
+                                          *reading.lists, today, currency, SourceContent::Keys::Later);
   }
   reading.folders = reading.store->folders();
   return reading;

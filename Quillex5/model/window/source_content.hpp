@@ -40,6 +40,8 @@ struct Source {
 
 struct SourceContent {
   using Schema = FamilySchema;
+  // Whether the search keys are made with the rows, or later by the reader once it shows the rows.
+  enum class Keys { WithTheRows, Later };
   using StoredSort = ColumnSort;
 
   Source source;
@@ -47,7 +49,7 @@ struct SourceContent {
   std::optional<Schema> schema;
   RowColumns columns;
   RowList rows;
-  // Empty as read: the window makes the keys off its road once the rows are shown (a test may give them).
+  // Empty when read with the keys `Later`: the window makes them off its road once the rows are shown.
   SearchKeys search_keys;
   std::map<std::string, std::string> images;
   std::map<std::string, std::string> created_instants;
@@ -62,7 +64,7 @@ struct SourceContent {
   // `currency`; throws the store's first failure. A list that `lists` lacks gives an empty content.
   static SourceContent read(CollectionStore& store, const Source& source, const std::vector<Family>& families,
                             const std::vector<CardList>& lists, const std::string& today,
-                            const std::string& currency);
+                            const std::string& currency, Keys keys = Keys::WithTheRows);
 };
 
 // What an edit of some fields on some cards changes in the rows as read, when nothing else of them can
