@@ -16,9 +16,6 @@ namespace quillex::model::statistics {
 
 namespace {
 
-// From this many cards the steps of a report run at once.
-constexpr std::size_t kManyCards = 10'000;
-
 constexpr std::array<std::string_view, Measure::kCount> measure_names = {
     "title",        "series", "number", "people", "year", "purchasePrice",
     "purchaseDate", "value",  "wish",   "split",  "loan",

@@ -169,6 +169,11 @@ struct StatisticsDay {
   std::vector<std::string> cards;
 };
 
+// From this many cards a report's steps, and the copy of its facts, run on several threads: below it,
+// starting them and the memory each takes cost more than they save, all the more when the processors are
+// busy.
+inline constexpr std::size_t kManyCards = 50'000;
+
 // At most this many of each list.
 inline constexpr std::size_t kMostSeries = 12;
 inline constexpr std::size_t kMostPeople = 10;

@@ -198,6 +198,11 @@ sqlite::Result<void> read_value_facts(sqlite::Database& db, const Positions& pos
   platform_text::KeyedMap<std::uint32_t, platform_text::Bytes> texts;
   platform_text::KeyedMap<std::uint32_t, platform_text::Bytes> json_texts;
   std::optional<std::uint32_t> null;
+  // The index walked gives equal values one after the other: most texts are that of the row before, kept
+  // here since a row's text lasts until the next step.
+  StoredValue::Kind last_kind = StoredValue::Kind::null;
+  std::string last_text;
+  std::uint32_t last_slot = 0;
   std::string sql = "SELECT card, v, j FROM val WHERE field = ?";
   sql += condition;
   return db.each_row_view(sql, {read.number}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
@@ -225,7 +230,9 @@ sqlite::Result<void> read_value_facts(sqlite::Database& db, const Positions& pos
       case StoredValue::Kind::text:
       case StoredValue::Kind::json: {
         auto& by_text = value.kind == StoredValue::Kind::text ? texts : json_texts;
-        if (const std::uint32_t* known = by_text.get(value.text)) {
+        if (last_kind == value.kind && last_text == value.text) {
+          slot = last_slot;
+        } else if (const std::uint32_t* known = by_text.get(value.text)) {
           slot = *known;
         } else {
           slot = made();
@@ -233,6 +240,11 @@ sqlite::Result<void> read_value_facts(sqlite::Database& db, const Positions& pos
         }
         break;
       }
+    }
+    if (value.kind == StoredValue::Kind::text || value.kind == StoredValue::Kind::json) {
+      if (last_kind != value.kind || slot != last_slot) last_text.assign(value.text);
+      last_kind = value.kind;
+      last_slot = slot;
     }
     read.held.emplace_back(static_cast<std::uint32_t>(*position), slot);
     return {};
@@ -248,6 +260,8 @@ sqlite::Result<void> read_element_facts(sqlite::Database& db, const Positions& p
   // (position, text number), in the order of the rows.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> rows;
   std::vector<bool> seen(cards);
+  // The index walked gives equal texts one after the other: most rows hold the text of the row before.
+  std::uint32_t last = 0;
   std::string sql = "SELECT card, text FROM item WHERE field = ?";
   sql += condition;
   auto walked = db.each_row_view(sql, {read.number}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
@@ -260,13 +274,16 @@ sqlite::Result<void> read_element_facts(sqlite::Database& db, const Positions& p
     const auto text = row.text(1);
     if (!text) return {};
     std::uint32_t number = 0;
-    if (const std::uint32_t* known = text_numbers.get(*text)) {
+    if (!texts.empty() && *text == texts[last]) {
+      number = last;
+    } else if (const std::uint32_t* known = text_numbers.get(*text)) {
       number = *known;
     } else {
       number = static_cast<std::uint32_t>(texts.size());
       text_numbers.insert(*text, number);
       texts.emplace_back(*text);
     }
+    last = number;
     rows.emplace_back(static_cast<std::uint32_t>(*position), number);
     return {};
   });
@@ -386,21 +403,25 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
     return std::unexpected(std::move(read.error()));
 
   Read out{Facts(n), {}, family_ids(store, by_family)};
-  // Every text kept first; then the facts of each measure, which are its own, on threads of their own.
+  // Every text kept first; then the facts of each measure, which are its own, on threads of their own for
+  // many cards.
   std::vector<std::vector<Facts::Text>> texts;
   std::vector<Measure> measures;
   for (const FactsRead& read : measure_reads) {
     texts.push_back(out.facts.keep_texts(read.cells));
     if (std::ranges::find(measures, read.measure) == measures.end()) measures.push_back(read.measure);
   }
-  model::for_each_index(measures.size(), [&](std::size_t m) {
-    for (std::size_t r = 0; r < measure_reads.size(); ++r) {
-      const FactsRead& read = measure_reads[r];
-      if (read.measure != measures[m]) continue;
-      for (const auto& [position, slot] : read.held)
-        out.facts.copy(read.measure, position, read.cells, slot, texts[r]);
-    }
-  });
+  model::for_each_index(
+      measures.size(),
+      [&](std::size_t m) {
+        for (std::size_t r = 0; r < measure_reads.size(); ++r) {
+          const FactsRead& read = measure_reads[r];
+          if (read.measure != measures[m]) continue;
+          for (const auto& [position, slot] : read.held)
+            out.facts.copy(read.measure, position, read.cells, slot, texts[r]);
+        }
+      },
+      n >= model::statistics::kManyCards ? measures.size() : 1);
   for (const Field& field : counted) {
     const auto number = store.known_number(field.id);
     const auto type = field.kind();

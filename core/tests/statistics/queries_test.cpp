@@ -527,6 +527,36 @@ TEST_F(StatisticsQueries, TheCardsReadFromTheBaseGiveTheReportOfTheirEntries) {
   }
 }
 
+// The stored values come in the order of the index, equal ones together: a value the same as the row before
+// is the same value only when it is stored the same way, text or JSON.
+TEST_F(StatisticsQueries, EqualStoredTextsAreOneValueOnlyWhenStoredTheSameWay) {
+  Collection c;
+  c.family("fam", "Livres")
+      .field("f-loan", "fam", "Pr\u00eat", "loan")
+      .field("f-genre", "fam", "Genre", "tags");
+  const std::string lent = R"({"borrower":"Marie"})";
+  const std::vector<std::string> cards = {"c0", "c1", "c2", "c3"};
+  for (const std::string& card : cards) c.card(card, "fam");
+  c.value("c0", "f-loan", json::Value(lent)).value("c3", "f-loan", json::Value(lent));
+  c.value("c1", "f-loan", js(lent)).value("c2", "f-loan", js(lent));
+  c.item("c0", "f-genre", "BD", 1).item("c1", "f-genre", "BD", 1).item("c2", "f-genre", "Roman", 1);
+  c.item("c3", "f-genre", "BD", 1);
+  seed(c);
+  const FieldsByMeasure fields = {{M::Loan, {field("f-loan", "loan")}},
+                                  {M::Split, {field("f-genre", "tags")}}};
+
+  auto read = store().statistics(cards, fields, {}, Period::All, kToday);
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(
+      json::canonical(report_value(read->report)),
+      json::canonical(report_value(model::statistics::report(input(cards, fields), Period::All, kToday))));
+  std::vector<std::string> lent_cards;
+  for (const auto& loan : read->report.loans) lent_cards.push_back(loan.card);
+  EXPECT_EQ(lent_cards, (std::vector<std::string>{"c1", "c2"}));
+  ASSERT_EQ(read->report.split.size(), 2u);
+  EXPECT_EQ(read->report.split[0].count, 3);
+}
+
 TEST_F(StatisticsQueries, ACardNumberedNearTheEndOfTheRangeIsReadWithoutATableOfThatSize) {
   Collection c;
   c.card("small", "fam").value("small", "price", 3);
