@@ -99,8 +99,10 @@ class CollectionStore {
   // first failure in the order of the reads is returned.
   sqlite::Result<void> read_at_one_moment(const FirstRead& first, bool local = false);
   // The same in stages: each stage is asked for its reads once the reads of the stage before have all ended,
-  // every stage at the same moment of the base.
-  sqlite::Result<void> read_at_one_moment(std::span<const FirstRead> stages, bool local = false);
+  // every stage at the same moment of the base. Reads of `weight` times the rows that most reads take of each
+  // id share the connections from that fraction of the ids.
+  sqlite::Result<void> read_at_one_moment(std::span<const FirstRead> stages, bool local = false,
+                                          std::int64_t weight = 1);
   // The walk inside the caller's transaction, or one of its own: what it reads is of one moment.
   sqlite::Result<void> in_read_transaction(const std::function<sqlite::Result<void>()>& walk);
   static constexpr std::size_t most_reading_connections = 3;

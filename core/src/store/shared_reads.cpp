@@ -111,10 +111,12 @@ sqlite::Result<void> CollectionStore::read_at_one_moment(const FirstRead& first,
   return read_at_one_moment(std::span<const FirstRead>(&first, 1), local);
 }
 
-sqlite::Result<void> CollectionStore::read_at_one_moment(std::span<const FirstRead> stages, bool local) {
+sqlite::Result<void> CollectionStore::read_at_one_moment(std::span<const FirstRead> stages, bool local,
+                                                         std::int64_t weight) {
   const std::size_t processors = foundation::processors();
   const std::size_t count = std::min(most_reading_connections, processors);
-  if (count >= 2 && !local && !db_.in_transaction() && last_uuid_number_ >= shared_reads_from_ &&
+  if (count >= 2 && !local && !db_.in_transaction() &&
+      last_uuid_number_ * std::max<std::int64_t>(weight, 1) >= shared_reads_from_ &&
       begin_shared_read(count)) {
     const EndReads end{std::span(readers_).first(count)};
     for (const FirstRead& stage : stages) {

@@ -96,6 +96,11 @@ bool stored_as_json(FieldType type) {
          type == FieldType::Url;
 }
 
+// The statistics read every counted field of each card, several times the rows that most reads of a base take
+// of each id: they pay for connections of their own from a quarter of the ids (at 10,000 cards a third of
+// the time is saved).
+constexpr std::int64_t kReadWeight = 4;
+
 // Restricts a read to the chosen cards.
 constexpr std::string_view kChosenOnly = " AND card IN (SELECT n FROM temp.chosen)";
 
@@ -373,8 +378,8 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
   }
   std::vector<std::pair<std::int64_t, std::int64_t>> by_family;
 
-  const auto reads = [&](sqlite::Database&,
-                         std::size_t) -> sqlite::Result<std::vector<CollectionStore::ConnectionRead>> {
+  const CollectionStore::FirstRead reads_first =
+      [&](sqlite::Database&, std::size_t) -> sqlite::Result<std::vector<CollectionStore::ConnectionRead>> {
     std::vector<CollectionStore::ConnectionRead> all;
     for (FactsRead& read : measure_reads) {
       all.emplace_back([&](sqlite::Database& db) {
@@ -399,7 +404,9 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
     });
     return all;
   };
-  if (auto read = store.read_at_one_moment(reads, chosen); !read)
+  if (auto read = store.read_at_one_moment(std::span<const CollectionStore::FirstRead>(&reads_first, 1),
+                                           chosen, kReadWeight);
+      !read)
     return std::unexpected(std::move(read.error()));
 
   Read out{Facts(n), {}, family_ids(store, by_family)};
