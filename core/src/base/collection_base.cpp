@@ -18,7 +18,7 @@ BaseResult<std::shared_ptr<CollectionBase>> CollectionBase::opened(std::string p
                                                                    store::sqlite::Database::Opening opening) {
   auto db = store::sqlite::Database::open(path, opening);
   if (!db) return std::unexpected(BaseProblem::from_store_error(db.error()));
-  auto store = CollectionStore::open_at(std::move(*db), patient);
+  auto store = CollectionStore::open_at(std::move(*db), patient, CollectionStore::Numbers::on_demand);
   if (!store) return std::unexpected(BaseProblem::from_store_error(store.error()));
   return std::shared_ptr<CollectionBase>(new CollectionBase(std::move(path), std::move(*store)));
 }

@@ -189,12 +189,20 @@ class CollectionBase {
   CollectionBase(std::string path, store::CollectionStore store);
 
   // The work on the store under the lock: `Closed` when closed, a store failure mapped. The work answers a
-  // store result or a base result.
+  // store result or a base result. The store is opened with its number maps read on demand: this reads them
+  // whole first, once, for the work that relies on them.
   template <class Work>
   auto locked(Work&& work);
   // `locked`, the number maps refreshed first.
   template <class Work>
   auto reading(Work&& work);
+  // `reading`, except that number maps not yet whole stay so, reading what the work asks of them from the
+  // base: for reads that need the numbers of a few ids, not every one.
+  template <class Work>
+  auto reading_on_demand(Work&& work);
+  // The work under the lock, the maps as they are.
+  template <class Work>
+  auto under_lock(Work&& work);
 
   const std::string path_;
   std::mutex mutex_;

@@ -125,7 +125,8 @@ BaseResult<std::vector<model::BaseFamily>> CollectionBase::families() {
 }
 
 BaseResult<std::vector<BaseField>> CollectionBase::fields(std::string_view family, bool trashed) {
-  auto read = reading([&](CollectionStore& store) { return schema::fields(store, family, trashed); });
+  auto read =
+      reading_on_demand([&](CollectionStore& store) { return schema::fields(store, family, trashed); });
   if (!read) return std::unexpected(std::move(read.error()));
   return base_fields(*read);
 }
@@ -213,7 +214,7 @@ BaseResult<std::vector<std::string>> CollectionBase::trashed_cards() {
 BaseResult<std::vector<table::ListRow>> CollectionBase::rows(
     std::string_view family, const std::vector<std::optional<std::string>>& columns,
     const std::optional<std::vector<std::string>>& cards, bool trashed) {
-  return reading([&](CollectionStore& store) -> Result<std::vector<table::ListRow>> {
+  const auto read = [&](CollectionStore& store) -> Result<std::vector<table::ListRow>> {
     auto fields = all_fields_of(store, family);
     if (!fields) return std::unexpected(std::move(fields.error()));
     schema::RowOptions options;
@@ -235,7 +236,9 @@ BaseResult<std::vector<table::ListRow>> CollectionBase::rows(
       shown.push_back(field);
     }
     return schema::rows_asked(store, family, shown, options);
-  });
+  };
+  // The rows of chosen cards need the numbers of those cards alone; those of every card, every number.
+  return cards ? reading_on_demand(read) : reading(read);
 }
 
 BaseResult<std::vector<BaseLine>> CollectionBase::lists() {
@@ -255,14 +258,15 @@ BaseResult<std::vector<std::string>> CollectionBase::cards_of(const BaseLine& li
   if (!value) return std::unexpected(BaseProblem::refused("a list's line: not JSON"));
   auto read = quillex::model::lists::CardList::from_line(list.id, *value);
   if (!read) return std::unexpected(BaseProblem::refused("not a list's line"));
-  return reading([&](CollectionStore& store) { return lists::cards_of(store, *read, today); });
+  return reading_on_demand([&](CollectionStore& store) { return lists::cards_of(store, *read, today); });
 }
 
 BaseResult<std::optional<std::string>> CollectionBase::layout(std::string_view family,
                                                               std::string_view kind) {
   const auto read_kind = quillex::model::layout::Kind::from_raw(kind);
   if (!read_kind) return std::unexpected(refused(kind, ": no kind of layout"));
-  auto read = reading([&](CollectionStore& store) { return lists::layout(store, family, *read_kind); });
+  auto read =
+      reading_on_demand([&](CollectionStore& store) { return lists::layout(store, family, *read_kind); });
   if (!read) return std::unexpected(std::move(read.error()));
   if (!*read) return std::nullopt;
   return json::canonical((*read)->line(family));
@@ -272,8 +276,8 @@ BaseResult<std::optional<std::string>> CollectionBase::view_settings(std::string
                                                                      std::string_view device) {
   const auto read_device = views::Device::from_raw(device);
   if (!read_device) return std::unexpected(refused(device, kNoDevice));
-  auto read =
-      reading([&](CollectionStore& store) { return views::view_settings(store, element, *read_device); });
+  auto read = reading_on_demand(
+      [&](CollectionStore& store) { return views::view_settings(store, element, *read_device); });
   if (!read) return std::unexpected(std::move(read.error()));
   if (!*read) return std::nullopt;
   return json::canonical(json::Value((*read)->fields()));
@@ -299,7 +303,8 @@ BaseResult<std::vector<table::TableColumn>> CollectionBase::table_columns(
     const std::map<std::string, std::string>& role_labels) {
   platform_text::KeyedMap<std::string> labels;
   for (const auto& [role, label] : role_labels) labels.insert(role, label);
-  auto read = reading([&](CollectionStore& store) { return schema::fields_of_families(store, families); });
+  auto read =
+      reading_on_demand([&](CollectionStore& store) { return schema::fields_of_families(store, families); });
   if (!read) return std::unexpected(std::move(read.error()));
   std::vector<std::vector<schema::Field>> fields;
   fields.reserve(read->size());

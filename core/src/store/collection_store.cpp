@@ -1,5 +1,5 @@
-// CollectionStore opened: WAL mode and its busy wait, the schema brought up to date, the copy flag and number
-// maps read.
+// CollectionStore opened: WAL mode and its busy wait, the schema brought up to date, the copy flag and,
+// unless they are read on demand, the number maps read.
 
 #include "store/collection_store.hpp"
 
@@ -39,7 +39,7 @@ sqlite::Result<CollectionStore> CollectionStore::open(std::string_view path, boo
   return open_at(std::move(*db), patient);
 }
 
-sqlite::Result<CollectionStore> CollectionStore::open_at(sqlite::Database db, bool patient) {
+sqlite::Result<CollectionStore> CollectionStore::open_at(sqlite::Database db, bool patient, Numbers numbers) {
   if (patient) db.wait_longer();
   if (auto wal = switch_to_wal(db, patient); !wal) return std::unexpected(std::move(wal.error()));
   if (auto set = db.execute("PRAGMA synchronous = FULL; PRAGMA fullfsync = ON; PRAGMA foreign_keys = OFF");
@@ -49,7 +49,9 @@ sqlite::Result<CollectionStore> CollectionStore::open_at(sqlite::Database db, bo
   CollectionStore store(std::move(db));
   if (auto steps = schema::bring_up_to_date(store); !steps) return std::unexpected(std::move(steps.error()));
   if (auto read = store.read_keeps_copy(); !read) return std::unexpected(std::move(read.error()));
-  if (auto read = store.read_numbers(); !read) return std::unexpected(std::move(read.error()));
+  if (numbers == Numbers::whole) {
+    if (auto read = store.read_numbers(); !read) return std::unexpected(std::move(read.error()));
+  }
   return store;
 }
 

@@ -63,8 +63,12 @@ class CollectionStore {
   // The base at the path, created when missing and brought to the current version. A patient store waits
   // 30 seconds for a busy base, an impatient one 2.
   static sqlite::Result<CollectionStore> open(std::string_view path, bool patient);
+  // How an opened store knows the numbers of ids: all of them read at once, or each read from the base the
+  // first time it is asked until `read_numbers` reads them all.
+  enum class Numbers { whole, on_demand };
   // The opening common to every connection of a collection base.
-  static sqlite::Result<CollectionStore> open_at(sqlite::Database db, bool patient);
+  static sqlite::Result<CollectionStore> open_at(sqlite::Database db, bool patient,
+                                                 Numbers numbers = Numbers::whole);
   // An existing base opened so that nothing can be written through it.
   static sqlite::Result<CollectionStore> open_reading(std::string_view path);
 
@@ -116,6 +120,8 @@ class CollectionStore {
 
   // The number of an identifier, given when it has none; only inside a write transaction.
   sqlite::Result<std::int64_t> number(std::string_view uuid);
+  // The number of an identifier and back: from the maps once they are whole; before, what the maps lack is
+  // read from the base on the store's connection and kept, so these are then for the store's thread alone.
   std::optional<std::int64_t> known_number(std::string_view uuid) const;
   std::optional<std::string_view> uuid(std::int64_t number) const;
   // The id of a number read from a column: none when the cell holds no integer or an unknown number.
@@ -126,8 +132,14 @@ class CollectionStore {
   sqlite::Result<std::int64_t> device_number(std::string_view device_id);
   std::optional<std::string_view> device_id(std::int64_t number) const;
 
-  // Brings the number maps up to the rows other connections have committed; one pragma when none has.
+  // Brings the number maps up to the rows other connections have committed, every row of the numberings
+  // when they were not whole; one pragma when none has.
   sqlite::Result<void> read_numbers();
+  // Whether the number maps hold every number as of their last reading.
+  bool numbers_whole() const { return numbers_whole_; }
+  // The first failure of a lookup of a number or id since the last call, which the lookup answered as none;
+  // cleared.
+  sqlite::Result<void> take_lookup_failure();
   // Empties the number maps and reloads them; after a rollback, which may take back numbers they hold.
   void forget_numbers();
   std::optional<std::int64_t> data_version() const { return data_version_; }
@@ -472,9 +484,13 @@ class CollectionStore {
   explicit CollectionStore(sqlite::Database db) : db_(std::move(db)) {}
 
   sqlite::Database db_;
+  // The number maps read from the base in `read_numbers` and, before they are whole, in the lookups that
+  // miss, which keep what they read.
   std::optional<std::int64_t> data_version_;
-  NumberMap uuids_;
-  NumberMap device_ids_;
+  mutable NumberMap uuids_;
+  mutable NumberMap device_ids_;
+  bool numbers_whole_ = false;
+  mutable std::optional<sqlite::StoreError> lookup_failure_;
   std::int64_t last_uuid_number_ = 0;
   std::int64_t last_device_number_ = 0;
   bool keeps_copy_ = false;

@@ -41,6 +41,41 @@ sqlite::Result<std::int64_t> number_in(sqlite::Database& db, std::string_view in
   return *n;
 }
 
+// The row (number, text) of a lookup by one key in one numbering: none when the table has no such row. A
+// failed read is kept in `failure` (the first one), for the caller to answer it. The lookups below keep
+// the pair they find in the map, as `read_rows` would.
+std::optional<sqlite::Row> looked_up(sqlite::Database& db, std::string_view select, sqlite::Value key,
+                                     std::optional<sqlite::StoreError>& failure) {
+  auto row = db.first(select, std::span<const sqlite::Value>(&key, 1));
+  if (!row) {
+    if (!failure) failure = std::move(row.error());
+    return std::nullopt;
+  }
+  if (!*row || (*row)->size() != 2) return std::nullopt;
+  return std::move(**row);
+}
+
+std::optional<std::int64_t> number_looked_up(sqlite::Database& db, std::string_view select,
+                                             std::string_view text, NumberMap& numbers,
+                                             std::optional<sqlite::StoreError>& failure) {
+  // Bound as it is, byte for byte; a row whose text is not UTF-8 is passed over, as `read_rows` passes it.
+  auto row = looked_up(db, select, sqlite::UnreadableText{std::string(text)}, failure);
+  const auto n = row ? sqlite::as_integer((*row)[0]) : std::nullopt;
+  if (!n || !sqlite::as_text((*row)[1])) return std::nullopt;
+  numbers.insert(text, *n);
+  return n;
+}
+
+std::optional<std::string_view> text_looked_up(sqlite::Database& db, std::string_view select,
+                                               std::int64_t number, NumberMap& numbers,
+                                               std::optional<sqlite::StoreError>& failure) {
+  auto row = looked_up(db, select, number, failure);
+  const auto* text = row ? sqlite::as_text((*row)[1]) : nullptr;
+  if (!text) return std::nullopt;
+  numbers.insert(*text, number);
+  return numbers.text(number);
+}
+
 }  // namespace
 
 sqlite::Result<std::int64_t> CollectionStore::number(std::string_view uuid) {
@@ -48,12 +83,17 @@ sqlite::Result<std::int64_t> CollectionStore::number(std::string_view uuid) {
                    "SELECT n FROM uuid WHERE uuid = ?", uuid, uuids_);
 }
 
+// The lookups of a store whose maps are not whole read the base without changing it, on the store's thread.
 std::optional<std::int64_t> CollectionStore::known_number(std::string_view uuid) const {
-  return uuids_.number(uuid);
+  if (auto found = uuids_.number(uuid); found || numbers_whole_) return found;
+  return number_looked_up(const_cast<sqlite::Database&>(db_), "SELECT n, uuid FROM uuid WHERE uuid = ?", uuid,
+                          uuids_, lookup_failure_);
 }
 
 std::optional<std::string_view> CollectionStore::uuid(std::int64_t number) const {
-  return uuids_.text(number);
+  if (auto found = uuids_.text(number); found || numbers_whole_) return found;
+  return text_looked_up(const_cast<sqlite::Database&>(db_), "SELECT n, uuid FROM uuid WHERE n = ?", number,
+                        uuids_, lookup_failure_);
 }
 
 sqlite::Result<std::int64_t> CollectionStore::device_number(std::string_view device_id) {
@@ -62,7 +102,16 @@ sqlite::Result<std::int64_t> CollectionStore::device_number(std::string_view dev
 }
 
 std::optional<std::string_view> CollectionStore::device_id(std::int64_t number) const {
-  return device_ids_.text(number);
+  if (auto found = device_ids_.text(number); found || numbers_whole_) return found;
+  return text_looked_up(const_cast<sqlite::Database&>(db_), "SELECT n, id FROM device WHERE n = ?", number,
+                        device_ids_, lookup_failure_);
+}
+
+sqlite::Result<void> CollectionStore::take_lookup_failure() {
+  if (!lookup_failure_) return {};
+  auto failure = std::move(*lookup_failure_);
+  lookup_failure_.reset();
+  return std::unexpected(std::move(failure));
 }
 
 sqlite::Result<void> CollectionStore::read_numbers() {
@@ -71,9 +120,9 @@ sqlite::Result<void> CollectionStore::read_numbers() {
   std::optional<std::int64_t> now;
   if (*row && !(*row)->empty()) now = sqlite::as_integer((**row)[0]);
   // Unchanged: no other connection has committed, and this one entered its own numbers as it gave them.
-  if (now && now == data_version_) return {};
+  if (numbers_whole_ && now && now == data_version_) return {};
   // A first reading of a large base fills its map without growing it again and again.
-  if (uuids_.size() == 0) {
+  if (last_uuid_number_ == 0) {
     auto highest = db_.first("SELECT max(n) FROM uuid");
     if (!highest) return std::unexpected(std::move(highest.error()));
     const auto n = *highest && !(*highest)->empty() ? sqlite::as_integer((**highest)[0]) : std::nullopt;
@@ -88,6 +137,7 @@ sqlite::Result<void> CollectionStore::read_numbers() {
     return read;
   }
   data_version_ = now;
+  numbers_whole_ = true;
   return {};
 }
 
@@ -95,6 +145,7 @@ void CollectionStore::forget_numbers() {
   uuids_ = {};
   device_ids_ = {};
   data_version_.reset();
+  numbers_whole_ = false;
   last_uuid_number_ = 0;
   last_device_number_ = 0;
   if (!read_numbers()) data_version_.reset();

@@ -115,7 +115,8 @@ sqlite::Result<void> CollectionStore::read_at_one_moment(std::span<const FirstRe
                                                          std::int64_t weight) {
   const std::size_t processors = foundation::processors();
   const std::size_t count = std::min(most_reading_connections, processors);
-  if (count >= 2 && !local && !db_.in_transaction() &&
+  // Maps not whole are read as they are asked, on the store's thread only.
+  if (count >= 2 && !local && numbers_whole_ && !db_.in_transaction() &&
       last_uuid_number_ * std::max<std::int64_t>(weight, 1) >= shared_reads_from_ &&
       begin_shared_read(count)) {
     const EndReads end{std::span(readers_).first(count)};

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/base_fixture.hpp"
+#include "model/lists.hpp"
 #include "model/table.hpp"
 
 namespace quillex::base::testing {
@@ -199,6 +200,43 @@ TEST_F(Reads, ListsAndTheirCards) {
   ASSERT_EQ(folders.size(), 2u);
   EXPECT_EQ(folders[0].id, "f1");
   EXPECT_EQ(folders[1].line, R"({"folderId":"f1","name":"Inner","rank":0})");
+}
+
+// A base opened afresh reads a list's cards and their rows with the numbers of those cards alone; it answers
+// as the base that has read every number, cards numbered by another connection after it opened included.
+TEST_F(Reads, AFreshBaseReadsAListsCardsAndRowsAsAWholeOne) {
+  using quillex::model::lists::CardList;
+  using quillex::model::lists::ListKind;
+  using quillex::model::lists::ListMatch;
+  const auto smart = CardList::make("S", "Tagged", ListKind::Smart, std::vector<std::string>{"F"},
+                                    ListMatch::All, {{"g", "has", json::Value("sf"), std::nullopt}}, 0);
+  const std::vector<model::BaseLine> lists{ok(base().lists()).at(0),
+                                           {"S", json::canonical(json::Value(smart.line()))}};
+  const std::vector<std::optional<std::string>> columns{"t", "@created", "g", "d"};
+  auto fresh = ok(CollectionBase::open_existing(path(), false));
+  const auto same_answers = [&](std::size_t cards) {
+    for (const auto& list : lists) {
+      const auto found = ok(fresh->cards_of(list, "2024-05-01"));
+      EXPECT_EQ(found, ok(base().cards_of(list, "2024-05-01"))) << list.id;
+      EXPECT_EQ(found.size(), cards) << list.id;
+      const auto rows = ok(fresh->rows("F", columns, found, false));
+      const auto whole = ok(base().rows("F", columns, found, false));
+      EXPECT_EQ(ids_of(rows), ids_of(whole)) << list.id;
+      for (std::size_t i = 0; i < rows.size() && i < whole.size(); ++i)
+        EXPECT_EQ(rows[i].cells, whole[i].cells);
+    }
+  };
+  same_answers(1);
+
+  FixtureBase lines;
+  lines.card("c5", "F", kCreated)
+      .value("c5", "t", R"("Hyperion")")
+      .item("c5", "g", "fp-sf", "sf", 1)
+      .member("L", "c5", 3);
+  seed(lines);
+  same_answers(2);
+  EXPECT_EQ(ok(fresh->rows("F", {"t", "g"}, std::vector<std::string>{"c5"}, false)).at(0).cells,
+            (std::vector<std::string>{"Hyperion", "sf"}));
 }
 
 // A list whose line holds a text that is not UTF-8, in its body or its id, is passed over; the others stay.

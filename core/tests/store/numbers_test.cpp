@@ -90,6 +90,49 @@ TEST(Numbers, NoCommitElsewhereMeansNoReload) {
   EXPECT_EQ(store.known_number("behind"), 1);
 }
 
+// A store opened with its maps read on demand answers every lookup as a store whose maps are whole, numbers
+// given by another connection after it opened included, until it reads them all; rows of other types and
+// texts that are not UTF-8 are passed over the same way.
+TEST(Numbers, MapsReadOnDemandAnswerAsWholeOnes) {
+  TempDir dir;
+  auto path = (dir / "b.quillex").string();
+  auto writer = open_store(path);
+  ASSERT_TRUE(writer.db().execute(
+      "INSERT INTO uuid (uuid) VALUES ('card-1'), ('card-2'), (x'00ff'), (CAST(x'c3' AS TEXT)), ('field-1');"
+      "INSERT INTO device (id) VALUES ('mac-1')"));
+  auto db = sqlite::Database::open(path);
+  ASSERT_TRUE(db);
+  auto opened = CollectionStore::open_at(std::move(*db), false, CollectionStore::Numbers::on_demand);
+  ASSERT_TRUE(opened) << opened.error().message;
+  CollectionStore& on_demand = *opened;
+  ASSERT_TRUE(
+      writer.db().execute("INSERT INTO uuid (uuid) VALUES ('card-3'); INSERT INTO device (id) VALUES "
+                          "('mac-2')"));
+  auto whole = open_store(path);
+
+  const std::vector<std::string> ids{"card-1", "card-2",        "card-3", "field-1",
+                                     "\xc3",   {"\x00\xff", 2}, "",       "card-9"};
+  const auto same_answers = [&] {
+    for (std::int64_t n = 0; n <= 8; ++n) {
+      EXPECT_EQ(on_demand.uuid(n), whole.uuid(n)) << n;
+      EXPECT_EQ(on_demand.device_id(n), whole.device_id(n)) << n;
+    }
+    for (const std::string& id : ids) EXPECT_EQ(on_demand.known_number(id), whole.known_number(id)) << id;
+  };
+  EXPECT_FALSE(on_demand.numbers_whole());
+  EXPECT_EQ(on_demand.known_number("card-3"), 6);
+  EXPECT_EQ(on_demand.uuid(6), "card-3");
+  EXPECT_EQ(on_demand.device_id(2), "mac-2");
+  same_answers();
+  EXPECT_FALSE(on_demand.numbers_whole());
+  EXPECT_TRUE(on_demand.take_lookup_failure());
+
+  ASSERT_TRUE(on_demand.read_numbers());
+  EXPECT_TRUE(on_demand.numbers_whole());
+  EXPECT_EQ(on_demand.known_numbers(), whole.known_numbers());
+  same_answers();
+}
+
 TEST(Numbers, RowsOfOtherTypesArePassedOver) {
   TempDir dir;
   auto path = (dir / "b.quillex").string();
