@@ -137,6 +137,9 @@ class CollectionStore {
   sqlite::Result<void> read_numbers();
   // Whether the number maps hold every number as of their last reading.
   bool numbers_whole() const { return numbers_whole_; }
+  // Told that a read is about to ask the ids of `count` numbers: maps not whole are read whole when that is
+  // cheaper than looking the numbers up one by one. A failed reading leaves the lookups to answer.
+  void expect_numbers(std::size_t count);
   // The first failure of a lookup of a number or id since the last call, which the lookup answered as none;
   // cleared.
   sqlite::Result<void> take_lookup_failure();

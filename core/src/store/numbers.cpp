@@ -107,6 +107,16 @@ std::optional<std::string_view> CollectionStore::device_id(std::int64_t number) 
                         device_ids_, lookup_failure_);
 }
 
+void CollectionStore::expect_numbers(std::size_t count) {
+  if (numbers_whole_ || count == 0) return;
+  auto highest = db_.first("SELECT max(n) FROM uuid");
+  const auto n =
+      highest && *highest && !(*highest)->empty() ? sqlite::as_integer((**highest)[0]) : std::nullopt;
+  // A lookup costs about four rows of the whole reading (measured at 100,000 and 300,000 ids).
+  constexpr std::uint64_t lookup_rows = 4;
+  if (n && count * lookup_rows >= static_cast<std::uint64_t>(*n)) (void)read_numbers();
+}
+
 sqlite::Result<void> CollectionStore::take_lookup_failure() {
   if (!lookup_failure_) return {};
   auto failure = std::move(*lookup_failure_);

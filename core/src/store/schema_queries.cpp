@@ -735,6 +735,7 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
   auto family = store.known_number(family_id);
   if (!family) return std::vector<table::ListRow>();
   if (options.cards) {
+    store.expect_numbers(options.cards->size());
     if (auto chosen = store.choose(*options.cards); !chosen)
       return std::unexpected(std::move(chosen.error()));
   }

@@ -272,6 +272,7 @@ Result<Numbers> Search::live_among(const Numbers& cards) {
 }
 
 std::vector<std::string> Search::ids(const Numbers& cards) const {
+  store_.expect_numbers(cards.size());
   std::vector<std::string> shown;
   shown.reserve(cards.size());
   for (const std::int64_t n : cards) {

@@ -133,6 +133,25 @@ TEST(Numbers, MapsReadOnDemandAnswerAsWholeOnes) {
   same_answers();
 }
 
+// A read about to ask for a quarter of the numbers or more has the maps read whole; fewer are looked up.
+TEST(Numbers, ManyNumbersAskedAreReadWhole) {
+  TempDir dir;
+  auto path = (dir / "b.quillex").string();
+  auto writer = open_store(path);
+  ASSERT_TRUE(
+      writer.db().execute("INSERT INTO uuid (uuid) VALUES ('a'), ('b'), ('c'), ('d'), ('e'), ('f'), "
+                          "('g'), ('h')"));
+  auto db = sqlite::Database::open(path);
+  ASSERT_TRUE(db);
+  auto store = CollectionStore::open_at(std::move(*db), false, CollectionStore::Numbers::on_demand);
+  ASSERT_TRUE(store);
+  store->expect_numbers(1);
+  EXPECT_FALSE(store->numbers_whole());
+  store->expect_numbers(2);
+  EXPECT_TRUE(store->numbers_whole());
+  EXPECT_EQ(store->known_numbers(), 8u);
+}
+
 TEST(Numbers, RowsOfOtherTypesArePassedOver) {
   TempDir dir;
   auto path = (dir / "b.quillex").string();
