@@ -22,8 +22,8 @@ long resident_mb() {
 // A background thread that reads a large collection frees most of what it took and then waits for its next
 // task: the pages it freed go back to the system while it waits, not when it next works.
 TEST(FreedMemory, AThreadThatGoesIdleKeepsNoneOfThePagesItFreed) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers bring their own allocator";
+#ifndef QUILLEX_MIMALLOC
+  GTEST_SKIP() << "the program keeps the allocator of its build (the sanitizers bring their own)";
 #endif
   constexpr int blocks_made = 1'000'000;  // about 160 MB of small blocks, as rows are made
   const long before = resident_mb();
