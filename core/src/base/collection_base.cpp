@@ -50,6 +50,10 @@ void CollectionBase::close() {
 BaseResult<void> CollectionBase::finish() {
   std::lock_guard lock(mutex_);
   if (!store_) return std::unexpected(BaseProblem::closed());
+  if (auto indexed = store_->end_filling(); !indexed) {
+    store_.reset();
+    return frame::mapped(std::move(indexed));
+  }
   auto written = store_->db().checkpoint_whole();
   store_.reset();
   return frame::mapped(std::move(written));

@@ -62,8 +62,16 @@ sqlite::Result<void> CollectionStore::begin_filling() {
   if (!holds) return std::unexpected(std::move(holds.error()));
   if (*holds && sqlite::as_integer((**holds)[0]) != 0)
     return std::unexpected(sqlite::StoreError::refusal("only a base that holds no line can be filled"));
+  if (auto dropped = schema::drop_read_indexes_to_fill(db_); !dropped) return dropped;
+  filling_ = true;
   // NORMAL in WAL: a commit is not flushed, a checkpoint flushes the WAL before it and the base file after.
   return db_.execute("PRAGMA synchronous = NORMAL");
+}
+
+sqlite::Result<void> CollectionStore::end_filling() {
+  if (!filling_) return {};
+  filling_ = false;
+  return schema::make_lacking_read_indexes(*this);
 }
 
 sqlite::Result<CollectionStore> CollectionStore::open_reading(std::string_view path) {

@@ -78,8 +78,11 @@ class CollectionStore {
   // few may be lost to a power cut, never to a killed process); `Database::checkpoint_whole`, which ends a
   // fill, flushes the WAL, then the base file once it holds them all. The page cache still goes back to the
   // size of reading after each transaction: kept at the size of writing, it held an import's memory at 14
-  // times a file of short rows. Refused for a base that holds any line or tombstone.
+  // times a file of short rows. The indexes of the reads by field and by family are left out until
+  // `end_filling` (`schema::drop_read_indexes_to_fill`). Refused for a base that holds any line or tombstone.
   sqlite::Result<void> begin_filling();
+  // Makes the indexes the fill left out, in one transaction, before the checkpoint that ends the fill.
+  sqlite::Result<void> end_filling();
 
   CollectionStore(CollectionStore&&) noexcept = default;
   CollectionStore& operator=(CollectionStore&&) noexcept = default;
@@ -498,6 +501,7 @@ class CollectionStore {
   std::int64_t last_device_number_ = 0;
   bool keeps_copy_ = false;
   bool writing_cache_kept_ = false;
+  bool filling_ = false;
   // What a write transaction of `in_one_transaction` knows of `line` and `tombstone`, from its BEGIN to its
   // end: per table of lines, whether each may hold a row of it (unknown until asked).
   struct KeptTable {

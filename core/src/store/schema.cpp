@@ -48,18 +48,26 @@ constexpr std::array<std::string_view, version> all_steps = {
     "ALTER TABLE journal ADD COLUMN loadingPart INTEGER NOT NULL DEFAULT 0;",
 };
 
-// `val_field` made to cover the reads of a field's cells (card, v, j), which an index on (field, v) leaves
-// to a lookup in the table for each row. Outside the numbered steps, so that the version stays the one
-// every core reads: a core that knows the index on (field, v) finds its rows by the same first columns.
-// A connection that cannot write leaves the base as it is, and one that fails to change it goes on without.
-constexpr std::string_view field_cells_uncovered =
-    "SELECT (SELECT count(*) FROM pragma_index_info('val_field')) < 3 AND "
-    "NOT (SELECT query_only FROM pragma_query_only)";
-constexpr std::string_view cover_field_cells =
+// The indexes only the reads by field or by family walk. `val_field` is made to cover the reads of a
+// field's cells (card, v, j), which an index on (field, v) leaves to a lookup in the table for each row:
+// outside the numbered steps, so that the version stays the one every core reads, since a core that knows
+// the index on (field, v) finds its rows by the same first columns. A base filled by an import goes without
+// the three until its fill ends, and one whose fill was cut short gets them back when next opened. A
+// connection that cannot write leaves the base as it is, and one that fails to change it goes on without.
+constexpr std::string_view read_indexes_lacking =
+    "SELECT ((SELECT count(*) FROM pragma_index_info('val_field')) < 3 OR "
+    "(SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN ('card_family', 'item_field')) < "
+    "2) "
+    "AND NOT (SELECT query_only FROM pragma_query_only)";
+constexpr std::string_view make_read_indexes =
+    "CREATE INDEX IF NOT EXISTS card_family ON card (family);\n"
+    "CREATE INDEX IF NOT EXISTS item_field ON item (field, text);\n"
     "DROP INDEX IF EXISTS val_field; CREATE INDEX val_field ON val (field, v, j)";
+constexpr std::string_view drop_read_indexes =
+    "DROP INDEX IF EXISTS card_family; DROP INDEX IF EXISTS item_field; DROP INDEX IF EXISTS val_field";
 
-sqlite::Result<bool> uncovered(sqlite::Database& db) {
-  auto row = db.first(field_cells_uncovered);
+sqlite::Result<bool> lacking(sqlite::Database& db) {
+  auto row = db.first(read_indexes_lacking);
   if (!row) return std::unexpected(std::move(row.error()));
   return *row && !(*row)->empty() && sqlite::as_integer((**row)[0]) == 1;
 }
@@ -82,17 +90,23 @@ sqlite::Result<void> bring_up_to_date(CollectionStore& store) {
     });
     if (!taken) return taken;
   }
-  auto to_cover = uncovered(store.db());
-  if (!to_cover) return std::unexpected(std::move(to_cover.error()));
-  if (*to_cover) {
-    (void)store.in_one_transaction([](CollectionStore& inside) -> sqlite::Result<void> {
-      auto again = uncovered(inside.db());
-      if (!again) return std::unexpected(std::move(again.error()));
-      if (!*again) return {};
-      return inside.db().execute(cover_field_cells);
-    });
-  }
+  (void)make_lacking_read_indexes(store);
   return {};
+}
+
+sqlite::Result<void> drop_read_indexes_to_fill(sqlite::Database& db) { return db.execute(drop_read_indexes); }
+
+sqlite::Result<void> make_lacking_read_indexes(CollectionStore& store) {
+  auto to_make = lacking(store.db());
+  if (!to_make) return std::unexpected(std::move(to_make.error()));
+  if (!*to_make) return {};
+  return store.in_one_transaction([](CollectionStore& inside) -> sqlite::Result<void> {
+    auto again = lacking(inside.db());
+    if (!again) return std::unexpected(std::move(again.error()));
+    if (!*again) return {};
+    (void)inside.db().set_cache_kib(sqlite::Database::indexing_cache_kib);
+    return inside.db().execute(make_read_indexes);
+  });
 }
 
 }  // namespace quillex::store::schema

@@ -204,6 +204,10 @@ class Database {
   // leaves the parts append to, not the whole base. 4 MiB keeps most of the speed of 64 and an import's
   // memory where it was; 8 MiB raised it by 3 to 8 MB for a small file of many cards.
   static constexpr std::int64_t between_parts_cache_kib = 4 << 10;
+  // While indexes are made over a filled base: SQLite's sort of their entries holds as much as the page
+  // cache besides it before it spills to a file, and at 64 MiB the two took an import's memory to 9 times
+  // its file.
+  static constexpr std::int64_t indexing_cache_kib = 8 << 10;
   Result<void> set_cache_kib(std::int64_t kib);
   // The size of the WAL, in pages, past which a commit writes it into the base file (SQLite's own default
   // is 1,000): a base written in many transactions of many pages each, as an import writes its parts, is

@@ -1,7 +1,7 @@
-// A new base filled part by part for an import: its commits are not flushed one by one, and `finish`
-// flushes it whole. What it holds must be what the general road leaves,
-// row for row; a filler killed between parts leaves a sound base of whole parts; a base holding lines is
-// never filled.
+// A new base filled part by part for an import: its commits are not flushed one by one, its indexes of the
+// reads by field are made once it is full, and `finish` flushes it whole. What it holds must be what the
+// general road leaves, row for row and index for index; a filler killed between parts leaves a sound base of
+// whole parts; a base holding lines is never filled.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -60,6 +60,24 @@ std::string fill_part(int first, int count) {
 
 using quillex::testing::file_rows;
 
+// The base's indexes by name with their definitions, after SQLite's own check of their entries.
+std::vector<std::string> checked_indexes(const std::string& path) {
+  auto db = Database::open_read_only(path);
+  EXPECT_TRUE(db);
+  if (!db) return {};
+  auto check = db->first("PRAGMA integrity_check");
+  EXPECT_TRUE(check && *check && (**check)[0] == store::sqlite::Value(std::string("ok")));
+  std::vector<std::string> indexes;
+  EXPECT_TRUE(db->each_row(
+      "SELECT name, sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL "
+      "ORDER BY name",
+      {}, [&](store::sqlite::Row& row) {
+        indexes.push_back(*store::sqlite::as_text(row[0]) + ": " + *store::sqlite::as_text(row[1]));
+        return store::sqlite::Result<void>();
+      }));
+  return indexes;
+}
+
 TEST(BaseFilling, PartsLeaveTheRowsOfTheGeneralRoadAndFinishLeavesThemInTheFileAlone) {
   quillex::testing::TempDir dir;
   const std::string filled = (dir / "filled.quillex").string();
@@ -85,6 +103,7 @@ TEST(BaseFilling, PartsLeaveTheRowsOfTheGeneralRoadAndFinishLeavesThemInTheFileA
   const std::string alone = (dir / "alone.quillex").string();
   std::filesystem::copy_file(filled, alone);
   EXPECT_EQ(file_rows(alone), file_rows(general));
+  EXPECT_EQ(checked_indexes(alone), checked_indexes(general));
   auto moved = CollectionBase::open_existing(alone, false);
   ASSERT_TRUE(moved);
   EXPECT_EQ(ok((*moved)->line_counts())["listMembers"], 6000);
@@ -126,13 +145,19 @@ TEST(BaseFilling, AFillerKilledBetweenPartsLeavesASoundBaseOfWholeParts) {
       },
       "the filler ended before its parts"));
 
-  auto db = Database::open(path);
-  ASSERT_TRUE(db);
-  auto check = db->first("PRAGMA integrity_check");
-  ASSERT_TRUE(check && *check);
-  EXPECT_EQ((**check)[0], store::sqlite::Value(std::string("ok")));
+  {
+    auto db = Database::open(path);
+    ASSERT_TRUE(db);
+    auto check = db->first("PRAGMA integrity_check");
+    ASSERT_TRUE(check && *check);
+    EXPECT_EQ((**check)[0], store::sqlite::Value(std::string("ok")));
+  }
   auto base = CollectionBase::open_existing(path, false);
   ASSERT_TRUE(base);
+  // Opened again, the base gets back the indexes its fill went without.
+  const std::string general = (dir / "general.quillex").string();
+  ASSERT_TRUE(CollectionBase::open(general, false));
+  EXPECT_EQ(checked_indexes(path), checked_indexes(general));
   const auto counts = ok((*base)->line_counts());
   EXPECT_GE(counts.at("cards"), parts_before_signal * per_part);
   EXPECT_EQ(counts.at("cards") % per_part, 0);
