@@ -188,10 +188,25 @@ bool is_newer(std::string_view a_at, std::string_view a_by, std::string_view b_a
   return a_by > b_by;
 }
 
+namespace {
+
+// A mark that is a text takes the new one in its own bytes: the lines of an import come already marked,
+// most often with the same mark, and would otherwise each take a new text and free the one they held.
+void put_mark(json::Object& members, std::string_view key, std::string_view text) {
+  json::Value& mark = members[key];
+  if (std::string* held = mark.as_string()) {
+    held->assign(text);
+  } else {
+    mark = json::Value(text);
+  }
+}
+
+}  // namespace
+
 json::Value restamped(json::Value value, std::string_view at, std::string_view by) {
   if (json::Object* members = value.as_object()) {
-    (*members)["updatedAt"] = json::Value(at);
-    (*members)["updatedBy"] = json::Value(by);
+    put_mark(*members, "updatedAt", at);
+    put_mark(*members, "updatedBy", by);
   }
   return value;
 }

@@ -392,6 +392,11 @@ TEST(Marks, ReadTheMarkOfALine) {
   EXPECT_EQ(restamped(card("f"), "2027-01-01T00:00:00.000Z", "D2"),
             object({{"familyId", "f"}, {"updatedAt", "2027-01-01T00:00:00.000Z"}, {"updatedBy", "D2"}}));
   EXPECT_EQ(restamped(object(), "a", "b"), object({{"updatedAt", "a"}, {"updatedBy", "b"}}));
+  // A mark of another kind is replaced, and a longer text leaves none of its bytes behind.
+  EXPECT_EQ(
+      restamped(object({{"updatedAt", 5}, {"updatedBy", "a device named at length, beyond a short text"}}),
+                "a", "b"),
+      object({{"updatedAt", "a"}, {"updatedBy", "b"}}));
   EXPECT_EQ(restamped("line", "a", "b"), Value("line"));
 }
 
