@@ -141,6 +141,22 @@ void write_values(std::span<const json::Value> values, const std::vector<bool>* 
   out += ']';
 }
 
+std::size_t estimated_bytes(std::span<const json::Value> values) {
+  std::size_t bytes = 2;
+  for (const json::Value& value : values) {
+    bytes += 1;
+    if (const std::string* text = value.as_string())
+      bytes += text->size() + 2;
+    else if (const json::Array* items = value.as_array())
+      bytes += estimated_bytes(*items);
+    else if (const json::Object* members = value.as_object())
+      for (const auto& [key, member] : *members) bytes += key.size() + 4 + estimated_bytes({&member, 1});
+    else
+      bytes += 8;
+  }
+  return bytes;
+}
+
 std::string short_digest(std::string_view bytes) { return fingerprint::sha256(bytes).substr(0, 16); }
 
 SiteFile named_file(std::string_view folder, std::string_view stem, std::string_view extension,
@@ -193,6 +209,18 @@ std::pair<json::Value, std::vector<SiteFile>> write_list_files(std::size_t index
     const std::size_t end = std::min(start + slice_size, positions.cards.size());
     // {"groups":[[group,name,count]…],"rows":[…]}, the groups those met in the slice, each once.
     std::string bytes = call_start("rows", {index, slice}) + '{';
+    // Reserved for the whole file, so that its text is not copied over and over as it grows.
+    std::size_t estimate = 64;
+    for (std::size_t p = start; p < end; ++p) {
+      const content::SiteCard& card = cards[positions.cards[p]];
+      const std::vector<bool>& kept_values = kept[card.family];
+      estimate += 64 + card.id.size();
+      for (std::size_t i = 0; i < card.values.size(); ++i) {
+        if (kept_values[i]) estimate += estimated_bytes({&card.values[i], 1});
+      }
+      if (grouped) estimate += 16 + (*positions.top)[positions.groups[p]].name.size();
+    }
+    bytes.reserve(bytes.size() + estimate);
     if (grouped) {
       bytes += "\"groups\":[";
       for (std::size_t p = start; p < end; ++p) {

@@ -130,6 +130,14 @@ std::string add_named(std::vector<SiteFile>& files, std::string_view folder, std
   return files.back().path;
 }
 
+// About the bytes the values of those cards take as JSON, from the sizes of their texts: a little more for
+// texts free of escapes, as most are.
+std::size_t values_bytes(std::span<const content::SiteCard> cards, std::span<const std::size_t> members) {
+  std::size_t bytes = 0;
+  for (const std::size_t card : members) bytes += estimated_bytes(cards[card].values) + cards[card].id.size();
+  return bytes;
+}
+
 // The cards and search files of every bucket; the codes of the cards, by content position.
 struct Buckets {
   std::uint32_t count = 1;
@@ -153,6 +161,11 @@ Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<Site
                      [&](std::size_t a, std::size_t b) { return cards[a].id < cards[b].id; });
     std::string objects = call_start("cards", {k}) + '[';
     std::string searches = call_start("search", {k}) + '[';
+    // Reserved for the whole file, so that its text is not copied over and over as it grows.
+    std::size_t search_bytes = 0;
+    for (const std::size_t card : bucket) search_bytes += cards[card].search.size() + 3;
+    objects.reserve(objects.size() + bucket.size() * 48 + values_bytes(cards, bucket) + 8);
+    searches.reserve(searches.size() + search_bytes + search_bytes / 16 + 8);
     for (std::size_t place = 0; place < bucket.size(); ++place) {
       buckets.codes[bucket[place]] = static_cast<std::uint64_t>(k) * places + place;
       if (place > 0) {

@@ -108,6 +108,9 @@ std::string call_start(std::string_view kind, std::initializer_list<std::size_t>
 // The values as a canonical JSON array, with null in place of those `kept` leaves out (when given, one flag
 // per value) and the nulls at the end left out.
 void write_values(std::span<const json::Value> values, const std::vector<bool>* kept, std::string& out);
+// About the bytes `write_values` writes for these values without leaving any out: a first size for the text
+// that holds them, never read as exact.
+std::size_t estimated_bytes(std::span<const json::Value> values);
 // The first 8 bytes of the SHA-256 of the bytes, as 16 lower-case hexadecimal digits.
 std::string short_digest(std::string_view bytes);
 // The file of those bytes named "<folder>/<stem>.<short digest>.<extension>", its digest kept.
