@@ -26,38 +26,6 @@ std::optional<bool> flag_at(const json::Value& object, std::string_view key) {
   return value ? value->as_bool() : std::nullopt;
 }
 
-void append_display_text(const json::Value& value, std::string& out) {
-  switch (value.kind()) {
-    case json::Value::Kind::Null:
-      return;
-    case json::Value::Kind::Bool:
-      if (*value.as_bool()) out += "\u2713";
-      return;
-    case json::Value::Kind::Number:
-      out += json::ecmascript_number(value.as_number()->to_double());
-      return;
-    case json::Value::Kind::String:
-      out += *value.as_string();
-      return;
-    case json::Value::Kind::Array: {
-      bool first = true;
-      for (const json::Value& item : *value.as_array()) {
-        if (!first) out += ", ";
-        first = false;
-        append_display_text(item, out);
-      }
-      return;
-    }
-    case json::Value::Kind::Object:
-      if (const std::string* borrower = borrowed_text(value, "borrower")) {
-        out += *borrower;
-      } else {
-        json::write(value, out);
-      }
-      return;
-  }
-}
-
 bool same(const std::string& a, const std::string& b) { return platform_text::equal(a, b); }
 
 bool same(const std::optional<std::string>& a, const std::optional<std::string>& b) {
@@ -152,6 +120,38 @@ std::vector<std::string> texts_of(const json::Value* value) {
     if (const std::string* text = item.as_string()) texts.push_back(*text);
   }
   return texts;
+}
+
+void append_display_text(const json::Value& value, std::string& out) {
+  switch (value.kind()) {
+    case json::Value::Kind::Null:
+      return;
+    case json::Value::Kind::Bool:
+      if (*value.as_bool()) out += "\u2713";
+      return;
+    case json::Value::Kind::Number:
+      out += json::ecmascript_number(value.as_number()->to_double());
+      return;
+    case json::Value::Kind::String:
+      out += *value.as_string();
+      return;
+    case json::Value::Kind::Array: {
+      bool first = true;
+      for (const json::Value& item : *value.as_array()) {
+        if (!first) out += ", ";
+        first = false;
+        append_display_text(item, out);
+      }
+      return;
+    }
+    case json::Value::Kind::Object:
+      if (const std::string* borrower = borrowed_text(value, "borrower")) {
+        out += *borrower;
+      } else {
+        json::write(value, out);
+      }
+      return;
+  }
 }
 
 std::string display_text(const json::Value& value) {

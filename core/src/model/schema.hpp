@@ -114,6 +114,8 @@ std::vector<std::string> texts_of(const json::Value* value);
 // for true, numbers as ECMAScript writes them, texts as they are, arrays joined by ", ", a loan's
 // borrower, and the canonical JSON of any other object.
 std::string display_text(const json::Value& value);
+// The same appended to `out`.
+void append_display_text(const json::Value& value, std::string& out);
 // The display text of a JSON text that is a non-empty array of texts of printable ASCII without escapes and
 // without white space, such as ["paper","new"], read without building its value; nothing for any other
 // text, whose display text needs the JSON reader.

@@ -151,16 +151,23 @@ Shown shown_address(std::string_view text, std::uint64_t limit) {
 
 void finish_card(std::span<const std::optional<FieldType>> types, SiteCard& card) {
   std::ranges::sort(card.cut);
-  std::string pieces;
+  // The pieces are joined in one buffer that the thread keeps from card to card, then folded whole.
+  thread_local std::string pieces;
+  pieces.clear();
   bool first = true;
   for (std::size_t i = 0; i < card.values.size(); ++i) {
     const json::Value& shown = card.values[i];
     if (shown.is_null() || is_image(types[i]) || types[i] == FieldType::Checkbox) continue;
     if (!first) pieces += '\n';
     first = false;
-    pieces += is_address(shown) ? *shown.find("text")->as_string() : model::schema::display_text(shown);
+    if (is_address(shown))
+      pieces += *shown.find("text")->as_string();
+    else
+      model::schema::append_display_text(shown, pieces);
   }
-  card.search = model::folding::fold(pieces);
+  card.search.clear();
+  card.search.reserve(pieces.size());
+  model::folding::fold_into(pieces, card.search);
 }
 
 void show_images(std::span<const SiteFamily> families, std::vector<SiteCard>& cards, std::uint64_t limit,
