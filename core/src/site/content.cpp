@@ -146,28 +146,39 @@ Result<std::vector<std::vector<std::string>>> gather_cards(store::CollectionStor
   return list_ids;
 }
 
-// The family of each card of the union that is out of the trash; none for the others.
-std::vector<std::optional<std::string>> families_of(store::CollectionStore& store,
-                                                    const model::lists::ListsReading& reading,
-                                                    const Union& all) {
+// Each card of the union: its number when the base knows its id, and its family when it is out of the
+// trash (pointing into the reading's live cards).
+struct CardFamily {
+  std::optional<std::int64_t> number;
+  const std::string* family = nullptr;
+};
+
+std::vector<CardFamily> families_of(store::CollectionStore& store, const model::lists::ListsReading& reading,
+                                    const Union& all) {
   std::unordered_map<std::int64_t, const std::string*> family_of_card;
+  family_of_card.reserve(reading.live.size());
   for (const auto& [card, family] : reading.live) family_of_card.emplace(card, &family);
-  std::vector<std::optional<std::string>> families(all.ids.size());
+  std::vector<CardFamily> families(all.ids.size());
   for (std::size_t i = 0; i < all.ids.size(); ++i) {
-    const auto number = store.known_number(all.ids[i]);
-    const auto found = number ? family_of_card.find(*number) : family_of_card.end();
-    if (found != family_of_card.end()) families[i] = *found->second;
+    families[i].number = store.known_number(all.ids[i]);
+    if (!families[i].number) continue;
+    const auto found = family_of_card.find(*families[i].number);
+    if (found != family_of_card.end()) families[i].family = found->second;
   }
   return families;
 }
 
 // The families that have cards, in the base's order, with their published fields and layouts.
 Result<void> make_families(store::CollectionStore& store, const settings::SiteChoices& choices,
-                           std::span<const std::optional<std::string>> card_families, Content& content,
+                           std::span<const CardFamily> card_families, Content& content,
                            platform_text::KeyedMap<std::size_t>& positions) {
   platform_text::KeyedSet<> with_cards, excluded, included;
-  for (const auto& family : card_families) {
-    if (family) with_cards.insert(*family);
+  // The cards of a family mostly follow one another: each run of the same family is looked for once.
+  const std::string* last = nullptr;
+  for (const CardFamily& card : card_families) {
+    if (card.family && card.family != last && (!last || *card.family != *last))
+      with_cards.insert(*card.family);
+    if (card.family) last = card.family;
   }
   for (const std::string& id : choices.excluded) excluded.insert(id);
   for (const std::string& id : choices.included) included.insert(id);
@@ -184,21 +195,27 @@ Result<void> make_families(store::CollectionStore& store, const settings::SiteCh
 }
 
 // The shown cards in the order of the union, their value slots left to the reading of their values; their
-// numbers at the same positions.
-std::vector<std::int64_t> make_cards(store::CollectionStore& store,
-                                     std::span<const std::optional<std::string>> card_families,
+// numbers at the same positions. The shown cards' ids are moved out of the union.
+std::vector<std::int64_t> make_cards(std::span<const CardFamily> card_families,
                                      const platform_text::KeyedMap<std::size_t>& family_positions, Union& all,
                                      Content& content) {
   std::vector<std::int64_t> numbers;
   numbers.reserve(all.ids.size());
   content.cards.reserve(all.ids.size());
+  const std::string* last = nullptr;
+  const std::size_t* last_position = nullptr;
   for (std::size_t i = 0; i < all.ids.size(); ++i) {
-    const std::size_t* family = card_families[i] ? family_positions.get(*card_families[i]) : nullptr;
-    const auto number = store.known_number(all.ids[i]);
-    if (!family || !number) continue;
+    const CardFamily& card = card_families[i];
+    if (!card.family || !card.number) continue;
+    if (!last || *card.family != *last) {
+      last = card.family;
+      last_position = family_positions.get(*card.family);
+    }
+    if (!last_position) continue;
     all.positions[i] = content.cards.size();
-    numbers.push_back(*number);
-    content.cards.push_back({all.ids[i], {}, {}, {}, *family});
+    numbers.push_back(*card.number);
+    // The union's ids are not read after this: the lists find their cards by `index`.
+    content.cards.push_back({std::move(all.ids[i]), {}, {}, {}, *last_position});
   }
   return numbers;
 }
@@ -254,7 +271,7 @@ Result<Content> read_content(store::CollectionStore& store, std::span<store::sql
   if (auto made = make_families(store, choices, card_families, content, family_positions); !made) {
     return std::unexpected(std::move(made.error()));
   }
-  const auto numbers = make_cards(store, card_families, family_positions, all, content);
+  const auto numbers = make_cards(card_families, family_positions, all, content);
   const std::uint64_t limit = model::field_limits::FieldLimits::embedded().read_bytes;
   if (auto values = read_shown_values(store, beside, content.families, content.cards, numbers, limit);
       !values) {
