@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <thread>
 
 #include "platform_text/case_and_search.hpp"
 #include "publish/engine.hpp"
@@ -193,10 +194,26 @@ std::expected<PublishReport, PublishProblem> publish_with(const PublishRequest& 
     sources.insert_or_assign(image.path, Source{Source::Local{image.source}});
   }
   std::string script;
+  // Once the files are made the content is let go on a thread of its own, which frees it while the files
+  // go to the disk; it is joined before the run returns, whatever way it returns.
+  std::thread letting_go;
+  struct Joined {
+    std::thread& thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } joined{letting_go};
   const WriteFiles write_files = [&](const site::files::FileMade& made) {
     std::vector<site::files::SiteFile> files = read->files(*texts, made);
     for (const site::files::SiteFile& file : files) {
       if (file.path == "quillex-site.js" && script.empty()) script = file.bytes;
+    }
+    if (!letting_go.joinable()) {
+      try {
+        letting_go = std::thread([content = std::move(read->content)]() mutable { content = {}; });
+      } catch (const std::system_error&) {
+        // Without a thread the content goes with the rest of the run.
+      }
     }
     return files;
   };
