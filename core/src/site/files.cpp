@@ -130,11 +130,13 @@ std::string add_named(std::vector<SiteFile>& files, std::string_view folder, std
   return files.back().path;
 }
 
-// About the bytes the values of those cards take as JSON, from the sizes of their texts: a little more for
-// texts free of escapes, as most are.
-std::size_t values_bytes(std::span<const content::SiteCard> cards, std::span<const std::size_t> members) {
+// About the bytes of those cards in the cards file, without walking their values: the search text holds the
+// same texts (folded, one line each, images and check marks left out), and each value takes a few bytes more
+// around it.
+std::size_t cards_bytes(std::span<const content::SiteCard> cards, std::span<const std::size_t> members) {
   std::size_t bytes = 0;
-  for (const std::size_t card : members) bytes += estimated_bytes(cards[card].values) + cards[card].id.size();
+  for (const std::size_t card : members)
+    bytes += cards[card].search.size() + 4 * cards[card].values.size() + cards[card].id.size() + 48;
   return bytes;
 }
 
@@ -164,7 +166,7 @@ Buckets write_buckets(std::span<const content::SiteCard> cards, std::vector<Site
     // Reserved for the whole file, so that its text is not copied over and over as it grows.
     std::size_t search_bytes = 0;
     for (const std::size_t card : bucket) search_bytes += cards[card].search.size() + 3;
-    objects.reserve(objects.size() + bucket.size() * 48 + values_bytes(cards, bucket) + 8);
+    objects.reserve(objects.size() + cards_bytes(cards, bucket) + 8);
     searches.reserve(searches.size() + search_bytes + search_bytes / 16 + 8);
     for (std::size_t place = 0; place < bucket.size(); ++place) {
       buckets.codes[bucket[place]] = static_cast<std::uint64_t>(k) * places + place;
