@@ -138,6 +138,7 @@ struct Reading {
   std::span<const Place> places;
   const Positions& fields;
   const Positions& cards_by_number;
+  std::span<const SiteFamily> families;
   std::vector<SiteCard>& cards;
   std::uint64_t limit;
 
@@ -150,9 +151,17 @@ struct Reading {
     const Place& place = places[at];
     return place.family == card->family && place.items == items ? &place : nullptr;
   }
+  // The card of that number, its slots made when it is first met: on the thread of the part that reads it,
+  // just before its values fill them.
   SiteCard* card(std::int64_t number) const {
     const std::uint32_t at = cards_by_number.at(number);
-    return at == nowhere ? nullptr : &cards[at];
+    if (at == nowhere) return nullptr;
+    SiteCard& card = cards[at];
+    make_slots(card);
+    return &card;
+  }
+  void make_slots(SiteCard& card) const {
+    if (card.values.empty()) card.values.resize(families[card.family].fields.size());
   }
 };
 
@@ -285,19 +294,21 @@ Result<void> read_shown_values(store::CollectionStore& store, std::span<store::s
     card_numbers.emplace_back(numbers[c], static_cast<std::uint32_t>(c));
   const Positions fields(field_numbers);
   const Positions by_number(card_numbers);
-  const Reading reading{places, fields, by_number, cards, limit};
+  const Reading reading{places, fields, by_number, families, cards, limit};
 
   const std::vector<Part> parts = parts_of(std::move(card_numbers), 1 + beside.size());
   std::vector<Result<void>> results(parts.size());
   model::for_each_index(parts.size(), [&](std::size_t k) {
     store::sqlite::Database& db = k == 0 ? store.db() : beside[k - 1];
     const Part& part = parts[k];
-    // The slots are made on the part's thread, as many as the cards' fields: their pages with them.
-    for (const std::uint32_t c : part.cards) cards[c].values.resize(families[cards[c].family].fields.size());
     results[k] = read_values(db, reading, part.first, part.last);
     if (results[k]) results[k] = read_elements(db, reading, part.first, part.last);
     if (!results[k]) return;
-    for (const std::uint32_t c : part.cards) finish_card(types[cards[c].family], cards[c]);
+    for (const std::uint32_t c : part.cards) {
+      // A card without a stored value or element gets its slots here.
+      reading.make_slots(cards[c]);
+      finish_card(types[cards[c].family], cards[c]);
+    }
   });
   for (auto& result : results) {
     if (!result) return result;

@@ -339,6 +339,12 @@ class ValuesReadAtOnce : public testing::SiteTest {
         ++shown;
         continue;
       }
+      // A card with no stored value nor element still shows a slot per field.
+      if (k % 50 == 48) {
+        lines.card(id, "A");
+        ++shown;
+        continue;
+      }
       lines.card(id, "A", std::nullopt,
                  k % 97 == 0 ? std::optional<std::string_view>("2026-01-01T00:00:00.000Z") : std::nullopt);
       shown += k % 97 == 0 ? 0 : 1;
