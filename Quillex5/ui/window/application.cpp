@@ -6,7 +6,9 @@
 #include <QIcon>
 #include <QLocale>
 #include <QSysInfo>
+#include <QThreadPool>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -92,6 +94,9 @@ void LaunchPreferences::remove(std::string_view key) {
 }
 
 namespace {
+
+// The threads that share out the drawing of a frame.
+constexpr int kDrawingThreads = 2;
 
 // Told of the first paint of a card table holding rows: prints the monotonic clock's reading then, in
 // nanoseconds, when `report` (the start-up benchmark launches the program so), writes a picture of the window
@@ -297,6 +302,11 @@ int run_application(int argc, char** argv) {
   say_missing_files(core_services::program_files::resources());
   prepare_site_preview();
   QApplication app(argc, argv);
+  // Qt's raster engine cuts each large fill of a frame into runs of 64 lines handed to the global pool, and
+  // the window's thread pays for waking each of its threads: with one a processor (13), the gallery gliding
+  // in a tall window kept the window's thread busy for 38 to 48 % of its time, against 24 to 32 % with two.
+  QThreadPool::globalInstance()->setMaxThreadCount(
+      std::min(QThreadPool::globalInstance()->maxThreadCount(), kDrawingThreads));
   use_launch_language(defaults);
   QApplication::setWindowIcon(QIcon::fromTheme("com.lanternwick.quillex5"));
   // Amounts, days and moments are written in the interface language with the system's region, by the Qt
