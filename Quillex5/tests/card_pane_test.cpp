@@ -14,12 +14,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTabBar>
 #include <QTableView>
@@ -47,6 +49,7 @@
 #include "Quillex5/ui/card/loan_views.hpp"
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/card/tags_field.hpp"
+#include "Quillex5/ui/kept_frames.hpp"
 #include "Quillex5/ui/table/card_area.hpp"
 #include "Quillex5/ui/table/rows_table.hpp"
 #include "Quillex5/ui/window/collection_window.hpp"
@@ -900,11 +903,13 @@ TEST_F(CardPaneTest, TheLendSheetLendsAndTheFloatingPanelFollowsItsCardUntilTheC
 TEST_F(CardPaneTest, TheFloatingPanelTakesTheFrameKeptAtItsLastHiding) {
   application();
   const auto defaults = std::make_shared<core_services::MemoryPreferences>();
-  FloatingPanel::keep_frame_in(defaults);
+  kept_frames::keep_in(defaults);
   delete FloatingPanel::existing();
   FloatingPanel& first = FloatingPanel::shared();
   EXPECT_EQ(first.size(), QSize(520, 640));
   EXPECT_EQ(first.minimumSize(), QSize(320, 360));
+  EXPECT_EQ(first.geometry().center(), QGuiApplication::primaryScreen()->availableGeometry().center())
+      << "with no frame kept, centred";
   first.show();
   first.resize(700, 500);
   first.hide();
@@ -913,7 +918,7 @@ TEST_F(CardPaneTest, TheFloatingPanelTakesTheFrameKeptAtItsLastHiding) {
   FloatingPanel& next = FloatingPanel::shared();
   EXPECT_EQ(next.size(), QSize(700, 500));
   delete &next;
-  FloatingPanel::keep_frame_in(nullptr);
+  kept_frames::keep_in(nullptr);
 }
 
 }  // namespace

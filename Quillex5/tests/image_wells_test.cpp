@@ -23,6 +23,7 @@
 #include "Quillex5/tests/offscreen_application.hpp"
 #include "Quillex5/tests/wait_for.hpp"
 #include "Quillex5/ui/images/image_viewer.hpp"
+#include "Quillex5/ui/kept_frames.hpp"
 #include "QuillexCore/testing/sample_images.hpp"
 
 namespace quillex::app::testing {
@@ -402,6 +403,29 @@ TEST_F(ImageWellsTest, TheViewerClosesOnEscapeSpaceAndCtrlW) {
     WAIT_FOR(!viewer.isVisible(), 5000);
     EXPECT_TRUE(viewer.entries().empty());
   }
+}
+
+// The frame the user gives the viewer is kept when it closes, and a window placed under its name takes it.
+TEST_F(ImageWellsTest, TheViewerKeepsTheFrameItWasGiven) {
+  ASSERT_NO_FATAL_FAILURE(edit_card());
+  const auto defaults = std::make_shared<core_services::MemoryPreferences>();
+  kept_frames::keep_in(defaults);
+  GalleryWell well(*source, field("G"), true);
+  well.show();
+  std::unique_ptr<QMimeData> one(files({dropped("a.jpg", samples::photo_jpegs(1, 800, 600)[0])}));
+  ASSERT_TRUE(drop_on(well, *one));
+  WAIT_FOR(gallery().size() == 1, 10000);
+  ImageViewer& viewer = ImageViewer::shared();
+  viewer.show_image(gallery()[0], field("G"), *source);
+  ASSERT_TRUE(viewer.isVisible());
+  viewer.resize(700, 500);
+  viewer.close();
+  ASSERT_TRUE(defaults->text(ImageViewer::frame_key));
+  QWidget next;
+  next.resize(960, 720);
+  kept_frames::place(next, ImageViewer::frame_key);
+  EXPECT_EQ(next.size(), QSize(700, 500));
+  kept_frames::keep_in(nullptr);
 }
 
 TEST_F(ImageWellsTest, PastingPutsTheClipboardsImageOnTheFieldOrSaysItHoldsNone) {

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,6 +20,7 @@
 #include "Quillex5/ui/card/multi_card_view.hpp"
 #include "Quillex5/ui/card/window_undo.hpp"
 #include "Quillex5/ui/icons.hpp"
+#include "Quillex5/ui/kept_frames.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -37,15 +37,7 @@ QPointer<FloatingPanel>& the_floating_panel() {
   static QPointer<FloatingPanel> panel;
   return panel;
 }
-std::shared_ptr<core_services::Preferences>& panel_frame_defaults() {
-  static std::shared_ptr<core_services::Preferences> defaults;
-  return defaults;
-}
 }  // namespace
-
-void FloatingPanel::keep_frame_in(std::shared_ptr<core_services::Preferences> defaults) {
-  panel_frame_defaults() = std::move(defaults);
-}
 
 FloatingPanel& FloatingPanel::shared() {
   if (!the_floating_panel()) the_floating_panel() = new FloatingPanel;
@@ -59,12 +51,7 @@ FloatingPanel::FloatingPanel() : QWidget(nullptr, Qt::Tool) {
   setAttribute(Qt::WA_QuitOnClose, false);
   setMinimumSize(320, 360);
   resize(520, 640);
-  // Centred first, so that a kept frame replaces the centred one.
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
-  if (const auto& defaults = panel_frame_defaults())
-    if (const auto kept = defaults->text(frame_key))
-      restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*kept)));
+  kept_frames::place(*this, frame_key);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -99,8 +86,7 @@ void FloatingPanel::application_state_changed(Qt::ApplicationState state) {
 
 void FloatingPanel::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
-  if (const auto& defaults = panel_frame_defaults())
-    defaults->set_text(frame_key, saveGeometry().toBase64().toStdString());
+  kept_frames::keep(*this, frame_key);
 }
 
 bool FloatingPanel::shows(const CardCommands& commands) const { return commands_.lock().get() == &commands; }

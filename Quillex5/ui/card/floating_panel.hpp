@@ -35,8 +35,7 @@ class FloatingPanel final : public QWidget {
   static FloatingPanel& shared();
   // The panel when it was made; never makes it.
   static FloatingPanel* existing();
-  // Where the panel keeps its frame; the panel made next takes the frame kept there, else it is centred.
-  static void keep_frame_in(std::shared_ptr<core_services::Preferences> defaults);
+  // The name its frame is kept under (kept_frames).
   static constexpr std::string_view frame_key = "Quillex5.FloatingCard";
 
   // Shows the window's floating card; the window that had the panel before loses it.

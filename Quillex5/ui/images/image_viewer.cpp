@@ -27,6 +27,7 @@
 #include "Quillex5/platform/qt_pictures.hpp"
 #include "Quillex5/ui/icons.hpp"
 #include "Quillex5/ui/images/image_wells.hpp"
+#include "Quillex5/ui/kept_frames.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 
 namespace quillex::app {
@@ -220,6 +221,7 @@ ImageViewer::ImageViewer() : QWidget(nullptr, Qt::Window) {
   setAttribute(Qt::WA_QuitOnClose, false);
   resize(960, 720);
   setMinimumSize(420, 320);
+  kept_frames::place(*this, frame_key);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -518,6 +520,11 @@ void ImageViewer::closeEvent(QCloseEvent* event) {
   entries_.clear();
   index_ = 0;
   QWidget::closeEvent(event);
+}
+
+void ImageViewer::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  kept_frames::keep(*this, frame_key);
 }
 
 void ImageViewer::contextMenuEvent(QContextMenuEvent* event) {

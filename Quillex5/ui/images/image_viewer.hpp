@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Quillex5/model/card/card_source.hpp"
@@ -89,6 +90,8 @@ class ImageViewer final : public QWidget {
  public:
   // The one viewer, made at first use.
   static ImageViewer& shared();
+  // The name its frame is kept under (kept_frames).
+  static constexpr std::string_view frame_key = "Quillex5.ImageViewer";
 
   // Opens the viewer on that image of the card the source shows; nothing when the card does not hold it.
   void show_image(const std::string& fingerprint, const Field& field, CardSource& source);
@@ -114,6 +117,7 @@ class ImageViewer final : public QWidget {
   // Escape, Space and Ctrl+W close the viewer, besides the zoom and arrow keys.
   void keyPressEvent(QKeyEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

@@ -34,7 +34,7 @@
 #include "Quillex5/ui/account/held_deletions_alert.hpp"
 #include "Quillex5/ui/account/images_full_alert.hpp"
 #include "Quillex5/ui/account/sync_triggers.hpp"
-#include "Quillex5/ui/card/floating_panel.hpp"
+#include "Quillex5/ui/kept_frames.hpp"
 #include "Quillex5/ui/qt_text.hpp"
 #include "Quillex5/ui/settings/settings_window.hpp"
 #include "Quillex5/ui/site/site_preview.hpp"
@@ -184,7 +184,7 @@ class Shell {
                },
                [this] { request_quit(); }},
               library_, cloud_) {
-    FloatingPanel::keep_frame_in(defaults_);
+    kept_frames::keep_in(defaults_);
     library_->windows().set_open_window([this](const std::string& id) { open_window(id); });
     cloud_->set_library_collections([library = std::weak_ptr<Library>(library_)] {
       const auto held = library.lock();
