@@ -14,10 +14,10 @@
 #include <thread>
 
 #include "archive/format.hpp"
-#include "archive/in_order.hpp"
 #include "archive/lines.hpp"
 #include "foundation/disk.hpp"
 #include "foundation/fatal.hpp"
+#include "foundation/in_order.hpp"
 #include "foundation/processors.hpp"
 #include "images/names.hpp"
 #include "platform_text/characters.hpp"
@@ -71,7 +71,7 @@ auto within_memory(const Work& work) -> decltype(work()) {
 template <class Item, class Check>
 ArchiveResult<void> first_failure(const std::vector<Item>& items, const Check& check,
                                   const Reader::Cancellation& cancelled) {
-  InOrder<ArchiveResult<void>> checking;
+  foundation::InOrder<ArchiveResult<void>> checking;
   for (const Item& item : items) {
     if (checking.full()) {
       if (auto checked = checking.take(); !checked) return checked;

@@ -8,10 +8,10 @@
 #include <filesystem>
 
 #include "archive/format.hpp"
-#include "archive/in_order.hpp"
 #include "archive/reader.hpp"
 #include "archive/store_line_source.hpp"
 #include "foundation/disk.hpp"
+#include "foundation/in_order.hpp"
 #include "images/names.hpp"
 #include "json/reader.hpp"
 #include "model/tables.hpp"
@@ -104,7 +104,7 @@ struct Writing {
   const ArchiveWriteRequest& request;
   zip_writer::ZipWriter zip;
   manifest::Manifest manifest;
-  InOrder<PackedPart> packing;
+  foundation::InOrder<PackedPart> packing;
 
   ArchiveResult<void> part(lines::Part part) {
     if (packing.full()) {
@@ -199,7 +199,7 @@ ArchiveResult<void> write_images(Writing& writing,
                                  ArchiveWriteSource& platform) {
   platform.progress(0, present.size());
   // The next few images are read and hashed ahead, on other threads.
-  InOrder<LoadedImage> loading;
+  foundation::InOrder<LoadedImage> loading;
   std::size_t started = 0;
   std::int64_t written = 0;
   for (std::size_t at = 0; at < present.size(); ++at) {
@@ -529,7 +529,7 @@ ArchiveResult<Survey> Reading::survey(ArchiveWriteSource& platform, KeptBatches*
   survey.lines = structure_.line_count();
   // The batches are read here, in the read transaction, and looked through on other threads meanwhile.
   bool keeping = kept != nullptr;
-  InOrder<SurveyedBatch> surveying;
+  foundation::InOrder<SurveyedBatch> surveying;
   const auto take = [&]() -> ArchiveResult<void> {
     SurveyedBatch batch = surveying.take();
     for (const std::string& name : batch.cited.in_order()) cited.add(name);

@@ -6,6 +6,7 @@
 #include "csv/distinct.hpp"
 #include "csv/source.hpp"
 #include "fingerprint/fingerprint.hpp"
+#include "foundation/in_order.hpp"
 #include "instant/instant.hpp"
 #include "model/runs.hpp"
 #include "model/tables.hpp"
@@ -391,22 +392,31 @@ bool lines_in_parts(const std::vector<Family>& families, const std::map<std::uin
     const std::string family_id = family_id_of(n);
     const Family& family = families[n];
     const std::vector<std::string> field_ids = field_ids_of(family_id, family);
-    // One family's parts share their fingerprints of elements, which repeat from part to part.
-    Ids ids;
     PackedRows::Reader reader(family.rows);
-    std::vector<Row> rows;
-    for (std::size_t first = 0; first < family.rows.size(); first += rows.size()) {
-      rows.clear();
+    // A few parts are made at once on other threads and taken in order, so that the taker's writing of one
+    // part overlaps the making of the next. Last, so that its threads end before what they read.
+    foundation::InOrder<json::Object> making;
+    for (std::size_t first = 0; first < family.rows.size();) {
+      std::vector<Row> rows;
       for (std::size_t lines = 0; lines < lines_per_part;) {
         auto row = reader.next();
         if (!row) break;
         lines += lines_of(*row);
         rows.push_back(std::move(*row));
       }
-      TableLines part{Room(family, rows)};
-      card_lines(part, ids, family, family_id, field_ids, names, start, at, by, rows, first);
-      if (!take(std::move(part).take())) return false;
+      const std::size_t count = rows.size();
+      if (making.full() && !take(making.take())) return false;
+      making.start([&, rows = std::move(rows), first]() mutable {
+        // Each thread keeps the fingerprints of the elements it met, which repeat from part to part.
+        thread_local Ids ids;
+        TableLines part{Room(family, rows)};
+        card_lines(part, ids, family, family_id, field_ids, names, start, at, by, rows, first);
+        return std::move(part).take();
+      });
+      first += count;
     }
+    while (!making.empty())
+      if (!take(making.take())) return false;
   }
   return true;
 }

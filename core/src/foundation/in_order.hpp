@@ -21,7 +21,7 @@
 #include "foundation/fatal.hpp"
 #include "foundation/processors.hpp"
 
-namespace quillex::archive {
+namespace quillex::foundation {
 
 template <class T>
 class InOrder {
@@ -91,4 +91,4 @@ class InOrder {
   std::vector<std::jthread> workers_;
 };
 
-}  // namespace quillex::archive
+}  // namespace quillex::foundation
