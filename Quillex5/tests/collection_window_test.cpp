@@ -845,11 +845,9 @@ TEST_F(CardCommandsWindowTest, AConditionRowShowsItsMenusWholeSideBySide) {
   EXPECT_EQ(controls[1]->width(), 170);
   EXPECT_GE(controls[2]->width(), controls[2]->sizeHint().width());
   EXPECT_GE(controls[3]->width(), 120);
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    if (i > 0)
-      EXPECT_LE(controls[i - 1]->geometry().right(), controls[i]->geometry().left())
-          << controls[i]->objectName().toStdString();
-  }
+  for (std::size_t i = 1; i < controls.size(); ++i)
+    EXPECT_LE(controls[i - 1]->geometry().right(), controls[i]->geometry().left())
+        << controls[i]->objectName().toStdString();
   const QRect remove = row()->findChild<QWidget*>("remove")->geometry();
   EXPECT_LE(controls.back()->geometry().right(), remove.left());
   EXPECT_LE(row()->mapTo(editor, remove.bottomRight()).x(), editor->width());
