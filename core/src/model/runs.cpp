@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -14,28 +19,144 @@ namespace {
 
 constexpr std::size_t most_threads = 4;
 
-}  // namespace
+// Threads kept between calls. A thread made for one call and ended after it cost the run more than its work
+// did: its creation, its stack's first pages, and the allocator's heap it started empty and gave back at its
+// end, each page given back interrupting every processor the program runs on (a site's publication, which
+// shares out its work a dozen times, spent a tenth of its processor time making and ending threads). A kept
+// thread that finds no work for a while ends, so that what its heap holds goes back as it did before.
+class Helpers {
+ public:
+  static Helpers& shared() {
+    // Never destroyed: a kept thread may still wait on it while the program exits.
+    static Helpers* const kept = new Helpers;
+    return *kept;
+  }
 
-namespace {
+  // A helper's share of a call: `work`, then `then` once the thread counts as waiting for work again, so that
+  // a call that follows at once finds it rather than making a thread of its own.
+  struct Task {
+    std::function<void()> work;
+    std::function<void()> then;
+  };
+
+  // Runs `task` on the kept thread that last came to wait for work, or on a new one; false when the system
+  // gives no thread. The last to wait has its heap and stack at hand, and those that wait longest end first.
+  bool run(Task task) {
+    std::unique_lock held(lock_);
+    if (!idle_.empty()) {
+      Waiter* const waiter = idle_.back();
+      idle_.pop_back();
+      waiter->task = std::move(task);
+      waiter->wake.notify_one();
+      return true;
+    }
+    held.unlock();
+    try {
+      std::thread([this, task = std::move(task)]() mutable { serve(std::move(task)); }).detach();
+    } catch (const std::system_error&) {
+      return false;
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::chrono::seconds kept_for{1};
+
+  struct Waiter {
+    std::condition_variable wake;
+    std::optional<Task> task;
+  };
+
+  void serve(Task task) {
+    Waiter self;
+    for (;;) {
+      task.work();
+      {
+        std::lock_guard held(lock_);
+        idle_.push_back(&self);
+      }
+      task.then();
+      task = {};
+      std::unique_lock held(lock_);
+      if (!self.wake.wait_for(held, kept_for, [&] { return self.task.has_value(); })) {
+        std::erase(idle_, &self);
+        return;
+      }
+      task = std::move(*self.task);
+      self.task.reset();
+    }
+  }
+
+  std::mutex lock_;
+  std::vector<Waiter*> idle_;
+};
+
+// One call's positions, drained by the calling thread and the helpers that start before it is done. The
+// calling thread waits only for the helpers that started, so a call made from within another's work never
+// waits for a thread that is not there.
+struct Draining {
+  Draining(std::size_t count, const std::function<void(std::size_t)>& work) : count(count), work(&work) {}
+
+  void drain() {
+    for (std::size_t i = next++; i < count; i = next++) (*work)(i);
+  }
+
+  // A helper's share: none once the calling thread closed the call; whether it took part.
+  bool help() noexcept {
+    {
+      std::lock_guard held(lock);
+      if (closed) return false;
+      ++helping;
+    }
+    drain();
+    return true;
+  }
+
+  // The end of a share that took part.
+  void leave() {
+    std::lock_guard held(lock);
+    if (--helping == 0) done.notify_all();
+  }
+
+  // No helper starts after this, and every one that started has returned.
+  void close() {
+    std::unique_lock held(lock);
+    closed = true;
+    done.wait(held, [&] { return helping == 0; });
+  }
+
+  std::atomic<std::size_t> next{0};
+  const std::size_t count;
+  const std::function<void(std::size_t)>* const work;
+  std::mutex lock;
+  std::condition_variable done;
+  std::size_t helping = 0;
+  bool closed = false;
+};
 
 // Calls `work(i)` for each `i` below `count` on the calling thread and up to `helpers` threads more.
 void drain_on(std::size_t helpers, std::size_t count, const std::function<void(std::size_t)>& work) {
-  std::atomic<std::size_t> next{0};
-  auto drain = [&] {
-    for (std::size_t i = next++; i < count; i = next++) work(i);
-  };
   helpers = std::min<std::size_t>(helpers, count > 0 ? count - 1 : 0);
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
+  if (helpers == 0) {
+    for (std::size_t i = 0; i < count; ++i) work(i);
+    return;
+  }
+  const auto draining = std::make_shared<Draining>(count, work);
+  // Whatever way the calling thread leaves, no helper still runs `work`.
+  struct Closed {
+    Draining& draining;
+    ~Closed() { draining.close(); }
+  } closed{*draining};
   for (std::size_t t = 0; t < helpers; ++t) {
-    try {
-      threads.emplace_back(drain);
-    } catch (const std::system_error&) {
+    const auto joined = std::make_shared<bool>(false);
+    if (!Helpers::shared().run({[draining, joined] { *joined = draining->help(); },
+                                [draining, joined] {
+                                  if (*joined) draining->leave();
+                                }})) {
       break;
     }
   }
-  drain();
-  for (std::thread& thread : threads) thread.join();
+  draining->drain();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
-// Work on items that do not depend on one another, spread over a few threads.
+// Work on items that do not depend on one another, spread over a few threads, kept from one call to the next
+// while calls follow one another.
 
 #include <cstddef>
 #include <functional>
