@@ -224,11 +224,17 @@ Result<void> FolderLink::settle(const std::vector<std::string>& paths) const {
       folders.insert(root / folder);
     }
   }
+  // The files' places are made here: a block a flushing thread took and gave back cost it a page of its own
+  // and that page's return, which interrupts every processor the program runs on (more than half of a
+  // site's publication's pages given back were these).
+  std::vector<std::string> places;
+  places.reserve(paths.size());
+  for (const std::string& path : paths) places.push_back((root / path).native());
   std::mutex failed_lock;
   std::optional<Failure> failed;
   // The first failure is told; the other flushes still run.
-  const auto flush = [&](const std::filesystem::path& place, std::string_view path, bool folder) {
-    const int fd = ::open(place.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+  const auto flush = [&](const char* place, std::string_view path, bool folder) {
+    const int fd = ::open(place, (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
     const bool flushed = fd >= 0 && (folder ? ::fsync(fd) : ::fdatasync(fd)) == 0;
     const int code = errno;
     if (fd >= 0) ::close(fd);
@@ -240,9 +246,9 @@ Result<void> FolderLink::settle(const std::vector<std::string>& paths) const {
   // three to five times as long as sixteen.
   constexpr std::size_t flushes_at_once = 16;
   model::for_each_waiting(
-      paths.size(), [&](std::size_t i) { flush(root / paths[i], paths[i], false); }, flushes_at_once);
+      paths.size(), [&](std::size_t i) { flush(places[i].c_str(), paths[i], false); }, flushes_at_once);
   for (const std::filesystem::path& folder : folders) {
-    flush(folder, folder == root ? "." : folder.lexically_relative(root).string(), true);
+    flush(folder.c_str(), folder == root ? "." : folder.lexically_relative(root).string(), true);
   }
   if (failed) return std::unexpected(std::move(*failed));
   return {};
