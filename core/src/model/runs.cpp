@@ -13,17 +13,27 @@
 
 #include "foundation/processors.hpp"
 
+// The programs' allocator, when they take mimalloc: gives back the pages of the calling thread's heap that
+// hold no block any more, those freed by other threads included. Absent under another allocator.
+extern "C" void mi_collect(bool force) __attribute__((weak));
+
 namespace quillex::model {
 
 namespace {
 
 constexpr std::size_t most_threads = 4;
 
+void give_back() {
+  if (mi_collect != nullptr) mi_collect(false);
+}
+
 // Threads kept between calls. A thread made for one call and ended after it cost the run more than its work
 // did: its creation, its stack's first pages, and the allocator's heap it started empty and gave back at its
 // end, each page given back interrupting every processor the program runs on (a site's publication, which
 // shares out its work a dozen times, spent a tenth of its processor time making and ending threads). A kept
-// thread that finds no work for a while ends, so that what its heap holds goes back as it did before.
+// thread that finds no work for a second ends. The blocks other threads free in its heap would stay with it
+// while it waits (the window's CSV imports began 60 to 85 MB higher when they followed one another), so every
+// tenth of a second it waits it has the allocator give back what was freed there, as its end would.
 class Helpers {
  public:
   static Helpers& shared() {
@@ -60,7 +70,8 @@ class Helpers {
   }
 
  private:
-  static constexpr std::chrono::seconds kept_for{1};
+  static constexpr std::chrono::milliseconds kept_for{1000};
+  static constexpr std::chrono::milliseconds given_back_each{100};
 
   struct Waiter {
     std::condition_variable wake;
@@ -78,9 +89,15 @@ class Helpers {
       task.then();
       task = {};
       std::unique_lock held(lock_);
-      if (!self.wake.wait_for(held, kept_for, [&] { return self.task.has_value(); })) {
-        std::erase(idle_, &self);
-        return;
+      const auto given_up = std::chrono::steady_clock::now() + kept_for;
+      while (!self.wake.wait_for(held, given_back_each, [&] { return self.task.has_value(); })) {
+        if (std::chrono::steady_clock::now() >= given_up) {
+          std::erase(idle_, &self);
+          return;
+        }
+        held.unlock();
+        give_back();
+        held.lock();
       }
       task = std::move(*self.task);
       self.task.reset();
