@@ -110,6 +110,15 @@ class CollectionStore {
   // id share the connections from that fraction of the ids.
   sqlite::Result<void> read_at_one_moment(std::span<const FirstRead> stages, bool local = false,
                                           std::int64_t weight = 1);
+  // Whether reads of this many chosen cards, each sought through the keys rather than walked past, share
+  // the connections: from a sixteenth of the ids that large bases share from, whatever the maps hold.
+  bool shares_chosen(std::size_t chosen) const {
+    return static_cast<std::int64_t>(chosen) * chosen_weight >= shared_reads_from_;
+  }
+  // The same stages for reads of chosen cards that `shares_chosen`: they may run on the read-only
+  // connections even before the number maps are whole, so none of them may ask the store for an id or use
+  // its connection's state.
+  sqlite::Result<void> read_chosen_at_one_moment(std::span<const FirstRead> stages);
   // The walk inside the caller's transaction, or one of its own: what it reads is of one moment.
   sqlite::Result<void> in_read_transaction(const std::function<sqlite::Result<void>()>& walk);
   static constexpr std::size_t most_reading_connections = 3;
@@ -513,6 +522,10 @@ class CollectionStore {
   // The read-only connections of `read_at_one_moment`.
   std::vector<sqlite::Database> readers_;
   std::int64_t shared_reads_from_ = 20'000;
+  // A chosen card sought in each table costs about as much as this many rows of a walk.
+  static constexpr std::int64_t chosen_weight = 16;
+  // The stages on the read-only connections when `share` and they can be lined up, else on the store's.
+  sqlite::Result<void> read_in_stages(std::span<const FirstRead> stages, bool share);
 };
 
 template <class Work>

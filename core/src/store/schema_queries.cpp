@@ -156,17 +156,36 @@ Result<std::unordered_map<std::int64_t, std::vector<CardElement>>> sorted_elemen
   return elements;
 }
 
+// Where the reads of chosen cards take their numbers: the store's choice, or a share of them bound as a
+// JSON array of numbers, for a connection that does not hold the choice.
+struct ChosenSource {
+  std::string_view table;
+  std::string_view column;
+};
+constexpr ChosenSource store_choice{"temp.chosen", "n"}, bound_share{"json_each(?)", "value"};
+
+// The elements of one field of the chosen cards through the key of each card, with their ranks: the field's
+// index would walk every element of the field and go back to the table for each rank. A share's numbers
+// are bound before the field.
+Result<std::vector<CardElement>> chosen_elements(store::sqlite::Database& db, ChosenSource source,
+                                                 std::initializer_list<store::sqlite::Value> params,
+                                                 std::int64_t field) {
+  const std::string column(source.column);
+  auto read =
+      sorted_elements(db,
+                      "SELECT c." + column + ", i.field, i.text, i.rank FROM " + std::string(source.table) +
+                          " c CROSS JOIN item i ON i.card = c." + column + " AND i.field = ?",
+                      params);
+  if (!read) return std::unexpected(std::move(read.error()));
+  auto found = read->find(field);
+  return found == read->end() ? std::vector<CardElement>() : std::move(found->second);
+}
+
 // Every element of the field, as `elements_by_card` gives them, read on the connection.
 Result<std::vector<CardElement>> field_elements(store::sqlite::Database& db, std::int64_t field,
                                                 bool only_chosen) {
-  // The chosen cards' elements through the key of each card, with their ranks: the field's index would walk
-  // every element of the field and go back to the table for each rank.
-  auto read =
-      sorted_elements(db,
-                      only_chosen ? "SELECT c.n, i.field, i.text, i.rank FROM temp.chosen c CROSS JOIN "
-                                    "item i ON i.card = c.n AND i.field = ?"
-                                  : "SELECT card, field, text, rank FROM item WHERE field = ?",
-                      {field});
+  if (only_chosen) return chosen_elements(db, store_choice, {field}, field);
+  auto read = sorted_elements(db, "SELECT card, field, text, rank FROM item WHERE field = ?", {field});
   if (!read) return std::unexpected(std::move(read.error()));
   auto found = read->find(field);
   return found == read->end() ? std::vector<CardElement>() : std::move(found->second);
@@ -597,10 +616,12 @@ std::vector<std::pair<std::int64_t, std::int64_t>> cut(std::pair<std::int64_t, s
 // field, as those of a sparse numbering; else, as the plan settled, walks of each table over the family's
 // numbers cut into parts so that the walks share the connections, or each shown field's values through its
 // index and its elements through the key of each card.
+// With `shares` (a large choice cut into shares of its numbers, each a JSON array), the values and each
+// field's elements of the chosen cards are read share by share, so that the shares take the connections.
 std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPlan& plan, bool only_chosen,
                                                                  const CardPositions& position_of,
-                                                                 ColumnCells& cells,
-                                                                 std::size_t connections) {
+                                                                 ColumnCells& cells, std::size_t connections,
+                                                                 const std::vector<std::string>& shares) {
   using store::sqlite::Database;
   using store::sqlite::RowView;
   std::vector<store::CollectionStore::ConnectionRead> reads;
@@ -631,17 +652,27 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     }
   } else if (only_chosen && !shown.values.empty()) {
     // Card by card, every shown field of a card read while its page is at hand.
+    const ChosenSource source = shares.empty() ? store_choice : bound_share;
     std::vector<store::sqlite::Value> fields;
-    std::string sql =
-        "SELECT card, field, v, j FROM val WHERE card IN (SELECT n FROM temp.chosen) AND field IN (";
+    std::string sql = "SELECT card, field, v, j FROM val WHERE card IN (SELECT " +
+                      std::string(source.column) + " FROM " + std::string(source.table) + ") AND field IN (";
     for (const auto& [n, positions] : shown.values) {
       sql += fields.empty() ? "?" : ", ?";
       fields.emplace_back(n);
     }
     sql += ")";
-    reads.push_back([put_value, sql = std::move(sql), fields = std::move(fields)](Database& db) {
-      return db.each_row_view(sql, fields, put_value);
-    });
+    if (shares.empty()) {
+      reads.push_back([put_value, sql = std::move(sql), fields = std::move(fields)](Database& db) {
+        return db.each_row_view(sql, fields, put_value);
+      });
+    }
+    for (const std::string& share : shares) {
+      std::vector<store::sqlite::Value> params{share};
+      params.insert(params.end(), fields.begin(), fields.end());
+      reads.push_back([put_value, sql, params = std::move(params)](Database& db) {
+        return db.each_row_view(sql, params, put_value);
+      });
+    }
   } else {
     for (const std::int64_t n : plan.value_order) {
       reads.push_back([put_value, n](Database& db) {
@@ -716,16 +747,73 @@ std::vector<store::CollectionStore::ConnectionRead> column_reads(const ColumnPla
     }
   } else {
     for (const auto& [n, positions] : shown.items) {
-      reads.push_back([put_elements, n, only_chosen](Database& db) -> Result<void> {
-        auto elements = field_elements(db, n, only_chosen);
-        if (!elements) return std::unexpected(std::move(elements.error()));
-        put_elements(n, *elements);
-        return {};
-      });
+      if (shares.empty()) {
+        reads.push_back([put_elements, n, only_chosen](Database& db) -> Result<void> {
+          auto elements = field_elements(db, n, only_chosen);
+          if (!elements) return std::unexpected(std::move(elements.error()));
+          put_elements(n, *elements);
+          return {};
+        });
+      }
+      for (const std::string& share : shares) {
+        reads.push_back([put_elements, n, &share](Database& db) -> Result<void> {
+          auto elements = chosen_elements(db, bound_share, {share, n}, n);
+          if (!elements) return std::unexpected(std::move(elements.error()));
+          put_elements(n, *elements);
+          return {};
+        });
+      }
     }
   }
   return reads;
 }
+
+// The numbers of a choice of cards, ascending and each once, with their ids, looked up on the store's thread
+// so that reads on other connections take the ids from here.
+class ChosenNumbers {
+ public:
+  ChosenNumbers() = default;
+  ChosenNumbers(store::CollectionStore& store, const std::vector<std::string>& ids) {
+    numbers_.reserve(ids.size());
+    // An identifier without a number has no row in any column table: nothing could match it.
+    for (const std::string& id : ids) {
+      if (auto n = store.known_number(id)) numbers_.emplace_back(*n, id);
+    }
+    std::sort(numbers_.begin(), numbers_.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    numbers_.erase(std::unique(numbers_.begin(), numbers_.end(),
+                               [](const auto& a, const auto& b) { return a.first == b.first; }),
+                   numbers_.end());
+  }
+
+  std::optional<std::string_view> id(std::int64_t n) const {
+    const auto at =
+        std::lower_bound(numbers_.begin(), numbers_.end(), n,
+                         [](const auto& entry, std::int64_t wanted) { return entry.first < wanted; });
+    if (at == numbers_.end() || at->first != n) return std::nullopt;
+    return at->second;
+  }
+
+  // The numbers cut into `count` shares of about as many, in order, each as a JSON array.
+  std::vector<std::string> shares(std::size_t count) const {
+    count = std::max<std::size_t>(1, std::min(count, numbers_.size()));
+    std::vector<std::string> cut(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t first = numbers_.size() * k / count, last = numbers_.size() * (k + 1) / count;
+      std::string& share = cut[k];
+      share = "[";
+      for (std::size_t i = first; i < last; ++i) {
+        if (i > first) share += ',';
+        share += std::to_string(numbers_[i].first);
+      }
+      share += ']';
+    }
+    return cut;
+  }
+
+ private:
+  std::vector<std::pair<std::int64_t, std::string_view>> numbers_;
+};
 
 }  // namespace
 
@@ -734,10 +822,18 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
                                                const RowOptions& options) {
   auto family = store.known_number(family_id);
   if (!family) return std::vector<table::ListRow>();
+  // A large choice is read in shares of its numbers that take the connections, its ids looked up here on
+  // the store's thread: the reads need neither the store's choice nor its maps.
+  const bool in_shares =
+      options.cards && !options.elements_apart && store.shares_chosen(options.cards->size());
+  ChosenNumbers chosen;
   if (options.cards) {
     store.expect_numbers(options.cards->size());
-    if (auto chosen = store.choose(*options.cards); !chosen)
-      return std::unexpected(std::move(chosen.error()));
+    if (in_shares) {
+      chosen = ChosenNumbers(store, *options.cards);
+    } else if (auto made = store.choose(*options.cards); !made) {
+      return std::unexpected(std::move(made.error()));
+    }
   }
   ColumnPlan plan = plan_columns(store, columns);
   plan.shown.apart = options.elements_apart;
@@ -745,7 +841,10 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
   std::string sql = with_created ? "SELECT n, created FROM card WHERE family = ? AND "
                                  : "SELECT n FROM card WHERE family = ? AND ";
   sql += options.trashed ? "trashed IS NOT NULL" : "trashed IS NULL";
-  if (options.cards) sql += " AND n IN (SELECT n FROM temp.chosen)";
+  if (options.cards)
+    sql += in_shares ? " AND n IN (SELECT value FROM json_each(?)) ORDER BY n"
+                     : " AND n IN (SELECT n FROM temp.chosen)";
+  std::vector<std::string> shares;
   // The family's cards first, in parts of their numbers read at once, then their cells: all of one moment
   // of the base.
   const auto inside = [&](const std::optional<std::size_t>& column) {
@@ -761,13 +860,15 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
   };
   std::vector<CardPart> parts;
   const auto read_part = [&](store::sqlite::Database& db, CardPart& part,
-                             std::optional<std::pair<std::int64_t, std::int64_t>> range) -> Result<void> {
+                             std::optional<std::pair<std::int64_t, std::int64_t>> range,
+                             const std::string* share) -> Result<void> {
     std::vector<store::sqlite::Value> params{*family};
     if (range) params.insert(params.end(), {range->first, range->second});
+    if (share) params.emplace_back(*share);
     return db.each_row_view(range ? sql + " AND n BETWEEN ? AND ?" : sql, params,
                             [&](const store::sqlite::RowView& row) -> Result<void> {
                               auto n = row.integer(0);
-                              auto id = n ? store.uuid(*n) : std::nullopt;
+                              auto id = !n ? std::nullopt : share ? chosen.id(*n) : store.uuid(*n);
                               if (!id) return {};
                               part.numbers.push_back(*n);
                               part.ids.emplace_back(*id);
@@ -795,11 +896,21 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
         for (auto part : cut({*low, *high}, connections)) ranges.emplace_back(part);
       }
     }
-    parts.resize(ranges.size());
     std::vector<store::CollectionStore::ConnectionRead> reads;
+    if (in_shares) {
+      shares = chosen.shares(connections);
+      parts.resize(shares.size());
+      for (std::size_t k = 0; k < shares.size(); ++k) {
+        reads.push_back([&read_part, &parts, &shares, k](store::sqlite::Database& on) {
+          return read_part(on, parts[k], std::nullopt, &shares[k]);
+        });
+      }
+      return reads;
+    }
+    parts.resize(ranges.size());
     for (std::size_t k = 0; k < ranges.size(); ++k) {
       reads.push_back([&read_part, &parts, k, range = ranges[k]](store::sqlite::Database& on) {
-        return read_part(on, parts[k], range);
+        return read_part(on, parts[k], range, nullptr);
       });
     }
     return reads;
@@ -832,10 +943,12 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
       if (auto settled = settle_walks(db, *range, plan); !settled)
         return std::unexpected(std::move(settled.error()));
     }
-    return column_reads(plan, options.cards.has_value(), position_of, cells, connections);
+    return column_reads(plan, options.cards.has_value(), position_of, cells, connections, shares);
   };
   const std::array<store::CollectionStore::FirstRead, 2> stages{read_cards, read_cells};
-  if (auto read = store.read_at_one_moment(stages, options.cards.has_value()); !read)
+  if (auto read = in_shares ? store.read_chosen_at_one_moment(stages)
+                            : store.read_at_one_moment(stages, options.cards.has_value());
+      !read)
     return std::unexpected(std::move(read.error()));
   return cells.rows_of(ids);
 }

@@ -105,7 +105,9 @@ struct RowOptions {
 // column's field (a null column, or a field never stored, leaves the cells empty), elements joined by ", ",
 // then the creation cells the options ask for. One statement for the cards and one per field column,
 // whatever the number of cards, all at one moment of the base (`CollectionStore::read_at_one_moment`: a
-// large family's on several connections at once). `cards` fills the store's choice of cards.
+// large family's on several connections at once). `cards` fills the store's choice of cards, unless they are
+// many (`CollectionStore::shares_chosen`): then shares of their numbers are read on several connections at
+// once, and the store's choice is left as it was.
 Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, std::string_view family_id,
                                                std::span<const Field* const> columns,
                                                const RowOptions& options);

@@ -113,14 +113,21 @@ sqlite::Result<void> CollectionStore::read_at_one_moment(const FirstRead& first,
 
 sqlite::Result<void> CollectionStore::read_at_one_moment(std::span<const FirstRead> stages, bool local,
                                                          std::int64_t weight) {
-  const std::size_t processors = foundation::processors();
-  const std::size_t count = std::min(most_reading_connections, processors);
   // Maps not whole are read as they are asked, on the store's thread only. The ids are compared with the
   // threshold shared by the weight, rounded up, as numbers far apart would overflow a product.
   const std::int64_t per = std::max<std::int64_t>(weight, 1);
   const std::int64_t from = shared_reads_from_ / per + (shared_reads_from_ % per != 0 ? 1 : 0);
-  if (count >= 2 && !local && numbers_whole_ && !db_.in_transaction() && last_uuid_number_ >= from &&
-      begin_shared_read(count)) {
+  return read_in_stages(stages, !local && numbers_whole_ && last_uuid_number_ >= from);
+}
+
+sqlite::Result<void> CollectionStore::read_chosen_at_one_moment(std::span<const FirstRead> stages) {
+  return read_in_stages(stages, true);
+}
+
+sqlite::Result<void> CollectionStore::read_in_stages(std::span<const FirstRead> stages, bool share) {
+  const std::size_t processors = foundation::processors();
+  const std::size_t count = std::min(most_reading_connections, processors);
+  if (share && count >= 2 && !db_.in_transaction() && begin_shared_read(count)) {
     const EndReads end{std::span(readers_).first(count)};
     for (const FirstRead& stage : stages) {
       auto reads = stage(readers_[0], count);

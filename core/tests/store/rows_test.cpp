@@ -245,6 +245,14 @@ TEST_F(CardRows, SharedReadsGiveTheRowsOfOneConnection) {
   created.created_at_column = 5;
   RowOptions trashed;
   trashed.trashed = true;
+  // A choice of cards, many enough to be read in shares of their numbers on the shared connections: out of
+  // order, one of them twice, with a card of another family, one in the trash and an unknown id.
+  RowOptions chosen = created;
+  chosen.cards = Texts{"nobody", "old", "other", "c2", "m7", "w2"};
+  for (int k = 89; k > 0; k -= 3) chosen.cards->push_back("m" + std::to_string(k));
+  chosen.cards->push_back("m7");
+  RowOptions chosen_trashed = chosen;
+  chosen_trashed.trashed = true;
   const struct {
     std::string_view family;
     std::vector<const Field*> columns;
@@ -257,6 +265,9 @@ TEST_F(CardRows, SharedReadsGiveTheRowsOfOneConnection) {
       {"F", {}, created},
       {"F", {&title, &tags}, trashed},
       {"W", {&far, &tags, &title}, {}},
+      {"F", {&title, nullptr, &tags, &site, &note, nullptr, &count}, chosen},
+      {"F", {&tags, &title, &tags}, chosen_trashed},
+      {"W", {&far, &tags, &title}, chosen},
   };
   for (const auto& one : cases) {
     store().set_shared_reads_from(std::numeric_limits<std::int64_t>::max());
@@ -402,6 +413,10 @@ TEST_F(CardRows, ReadWhileAnotherConnectionWrites) {
   ASSERT_TRUE(other->run("UPDATE val SET v = 'Held' WHERE card = ?", {*store().known_number("c1")}));
   const Rows committed{{"c1", {"Dune"}}, {"c2", {""}}};
   EXPECT_EQ(asked("F", {&title}, RowOptions{}), committed);
+  // A choice read in shares, all of them then on the store's connection.
+  RowOptions chosen;
+  chosen.cards = Texts{"c2", "c1"};
+  EXPECT_EQ(asked("F", {&title}, chosen), committed);
   ASSERT_TRUE(other->execute("COMMIT"));
   EXPECT_EQ(asked("F", {&title}, RowOptions{}), (Rows{{"c1", {"Held"}}, {"c2", {""}}}));
 }
