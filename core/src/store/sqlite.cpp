@@ -45,6 +45,11 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
+// Each connection reads on a thread of its own, and SQLite's count of the memory it holds takes one lock
+// for every block it allocates or frees, which the connections then wait on; nothing here reads that
+// count. Set when the library is loaded, before any connection initializes SQLite.
+[[maybe_unused]] const int memory_not_counted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 }  // namespace
 
 bool StoreError::is_busy() const { return has_primary_code(*this, SQLITE_BUSY); }
