@@ -439,6 +439,9 @@ class CollectionStore {
       std::span<const model::schema::Field> counted, model::statistics::Period period,
       std::string_view today);
   static constexpr std::size_t most_chosen_for_statistics = 1999;
+  // Beyond the selection, the cards holding something in a counted field are told apart by the runs of
+  // consecutive numbers the cards given make, up to this many runs.
+  static constexpr std::size_t most_runs_for_statistics = 32;
 
  private:
   // One row of `val` or of `item` (its columns as `each_field_line` selects them) handed to the walk; false

@@ -55,6 +55,27 @@ class Positions {
     }
   }
 
+  // The numbers held, as runs of consecutive numbers from the lowest: the few runs of cards numbered as
+  // they were made, which a table asked whole gives. Nothing past `most` runs, nor for numbers too sparse
+  // for the table.
+  std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>> runs(std::size_t most) const {
+    if (!slots_.empty()) return std::nullopt;
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (std::size_t n = 0; n < dense_.size(); ++n) {
+      if (dense_[n] == kNone) continue;
+      const auto number = static_cast<std::int64_t>(n);
+      if (!out.empty() && out.back().second + 1 == number) {
+        out.back().second = number;
+        continue;
+      }
+      if (out.size() == most) return std::nullopt;
+      out.emplace_back(number, number);
+    }
+    // Most rows fall in the longest runs, tested first.
+    std::ranges::stable_sort(out, std::greater<>(), [](const auto& run) { return run.second - run.first; });
+    return out;
+  }
+
   std::optional<std::size_t> find(std::optional<std::int64_t> n) const {
     if (!n || *n < 0) return std::nullopt;
     if (slots_.empty()) {
@@ -132,23 +153,43 @@ sqlite::Result<std::int64_t> holding(sqlite::Database& db, const Positions& posi
 }
 
 // `holding` without handing out a row: the rows of the field whose card is given counted by SQLite, each
-// card once for a field of elements, many to a card.
-sqlite::Result<std::int64_t> counted_holding(sqlite::Database& db, const Positions& positions,
-                                             std::string_view condition, std::int64_t field, bool items,
-                                             std::size_t cards) {
-  std::vector<bool> seen(items ? cards : 0);
-  auto asked = db.define_test("quillex_asked_card", [&](std::int64_t n) {
-    const auto position = positions.find(n);
-    if (!position || (items && seen[*position])) return false;
-    if (items) seen[*position] = true;
-    return true;
-  });
-  if (!asked) return std::unexpected(std::move(asked.error()));
+// card once for a field of elements, many to a card. The values of cards given as a few runs of numbers are
+// told apart by comparing each row's card with the runs (at 300,000 cards half the time of a function of
+// the connection called on each row); other cards, and the elements, which a card may hold many of, by a
+// function that finds the card (SQLite's own count of distinct cards takes twice as long).
+sqlite::Result<std::int64_t> counted_holding(
+    sqlite::Database& db, const Positions& positions,
+    const std::optional<std::vector<std::pair<std::int64_t, std::int64_t>>>& runs, std::string_view condition,
+    std::int64_t field, bool items, std::size_t cards) {
+  if (runs && runs->empty()) return 0;
   std::string sql =
       items ? "SELECT count(*) FROM item WHERE field = ?" : "SELECT count(*) FROM val WHERE field = ?";
   sql += condition;
-  sql += " AND quillex_asked_card(card)";
-  auto row = db.first(sql, {field});
+  std::vector<sqlite::Value> params{field};
+  std::vector<bool> seen(items ? cards : 0);
+  std::optional<sqlite::Database::Test> asked;
+  if (runs && !items) {
+    // `+card` keeps SQLite walking the field's index, not the cards of each run through every field.
+    sql += " AND (";
+    for (const auto& [first, last] : *runs) {
+      if (params.size() > 1) sql += " OR ";
+      sql += "+card BETWEEN ? AND ?";
+      params.emplace_back(first);
+      params.emplace_back(last);
+    }
+    sql += ")";
+  } else {
+    auto defined = db.define_test("quillex_asked_card", [&](std::int64_t n) {
+      const auto position = positions.find(n);
+      if (!position || (items && seen[*position])) return false;
+      if (items) seen[*position] = true;
+      return true;
+    });
+    if (!defined) return std::unexpected(std::move(defined.error()));
+    asked.emplace(std::move(*defined));
+    sql += " AND quillex_asked_card(card)";
+  }
+  auto row = db.first(sql, params);
   if (!row) return std::unexpected(std::move(row.error()));
   return *row && !(*row)->empty() ? sqlite::as_integer((**row)[0]).value_or(0) : 0;
 }
@@ -377,6 +418,10 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
     counts.push_back(Count{*number, items, by == measure_reads.end() ? nullptr : &*by, 0});
   }
   std::vector<std::pair<std::int64_t, std::int64_t>> by_family;
+  // Only values counted apart are told by runs; the selection, where there is one, holds the cards.
+  const auto runs = chosen || std::ranges::all_of(counts, [](const Count& c) { return c.by || c.items; })
+                        ? std::nullopt
+                        : positions.runs(CollectionStore::most_runs_for_statistics);
 
   const CollectionStore::FirstRead reads_first =
       [&](sqlite::Database&, std::size_t) -> sqlite::Result<std::vector<CollectionStore::ConnectionRead>> {
@@ -390,7 +435,7 @@ sqlite::Result<Read> read_facts(CollectionStore& store, std::span<const std::str
     for (Count& count : counts) {
       if (count.by) continue;
       all.emplace_back([&](sqlite::Database& db) -> sqlite::Result<void> {
-        auto held = counted_holding(db, positions, condition, count.number, count.items, n);
+        auto held = counted_holding(db, positions, runs, condition, count.number, count.items, n);
         if (!held) return std::unexpected(std::move(held.error()));
         count.holding = *held;
         return {};

@@ -779,5 +779,100 @@ TEST_F(StatisticsQueries, TheStatisticsOfEveryFieldKindAreThoseOfTheirEntriesRea
   }
 }
 
+// The cards holding something in a counted field no measure reads are told apart by the runs of numbers the
+// cards given make, up to a limit, and past it one by one: both give the counts of the rows handed out.
+TEST_F(StatisticsQueries, CardsGivenInRunsOfNumbersCountWhatTheyHoldAsCardsGivenOneByOne) {
+  Collection c;
+  c.family("fam", "Livres");
+  c.field("price", "fam", "Prix", "price")
+      .field("authors", "fam", "Auteurs", "tags")
+      .field("tags", "fam", "Mots", "tags")
+      .field("notes", "fam", "Notes", "longText")
+      .field("never", "fam", "Jamais", "text");
+  const int card_count = 2 * static_cast<int>(CollectionStore::most_runs_for_statistics) + 20;
+  for (int i = 0; i < card_count; ++i) {
+    const std::string id = "c-" + std::to_string(i);
+    if (i == 5) {
+      c.lines.put("cards", id,
+                  json::object({{"familyId", "fam"},
+                                {"trashedAt", Collection::at},
+                                {"updatedAt", Collection::at},
+                                {"updatedBy", Collection::by}}));
+    } else {
+      c.card(id, "fam");
+    }
+    if (i % 3 != 0) c.value(id, "price", i);
+    if (i % 4 != 1) c.item(id, "authors", "A" + std::to_string(i % 5), 1);
+    for (int k = 0; k < i % 3; ++k) c.item(id, "tags", k == 0 ? "a" : "b", k + 1.0);
+    if (i % 2 == 0) c.value(id, "notes", std::string(3000, 'n') + std::to_string(i));
+  }
+  seed(c);
+  const FieldsByMeasure fields = {{M::PurchasePrice, {field("price", "price")}},
+                                  {M::People, {field("authors", "tags")}}};
+  const std::vector<Field> counted = {field("price", "price"), field("authors", "tags"),
+                                      field("tags", "tags"), field("notes", "longText"),
+                                      field("never", "text")};
+
+  // The cards in the order of their numbers.
+  std::vector<std::pair<std::int64_t, std::string>> numbered;
+  for (int i = 0; i < card_count; ++i) {
+    const std::string id = "c-" + std::to_string(i);
+    numbered.emplace_back(*store().known_number(id), id);
+  }
+  std::ranges::sort(numbered);
+  const auto runs_of = [&](const std::vector<std::string>& cards) {
+    std::vector<std::int64_t> numbers;
+    for (const auto& [number, id] : numbered)
+      if (std::ranges::find(cards, id) != cards.end()) numbers.push_back(number);
+    std::size_t runs = 0;
+    for (std::size_t k = 0; k < numbers.size(); ++k) runs += k == 0 || numbers[k] != numbers[k - 1] + 1;
+    return runs;
+  };
+  const auto every_other = [&](std::size_t runs) {
+    std::vector<std::string> cards;
+    for (std::size_t k = 0; k < 2 * runs; k += 2) cards.push_back(numbered[k].second);
+    return cards;
+  };
+  std::vector<std::string> all;
+  for (const auto& [number, id] : numbered) all.push_back(id);
+  std::vector<std::string> gapped;
+  for (std::size_t k = numbered.size(); k-- > 0;)
+    if (k % 7 != 3) gapped.push_back(numbered[k].second);
+  gapped.push_back(gapped.front());
+  const std::size_t limit = CollectionStore::most_runs_for_statistics;
+  const struct {
+    const char* name;
+    std::vector<std::string> cards;
+    std::size_t runs;
+  } cases[] = {
+      {"every card", all, 0},
+      {"runs up to the limit", every_other(limit), limit},
+      {"runs past the limit", every_other(limit + 1), limit + 1},
+      {"gaps, backwards, one card twice", gapped, 0},
+      {"no card known", {}, 0},
+  };
+  // Every card makes a few runs: the numbers of a few other lines fall between them.
+  EXPECT_LE(runs_of(all), limit);
+  for (const auto& one : cases) {
+    SCOPED_TRACE(one.name);
+    if (one.runs != 0) EXPECT_EQ(runs_of(one.cards), one.runs);
+    // Read whole: past the selection's limit with unknown ids, which have no number.
+    std::vector<std::string> cards = one.cards;
+    for (std::size_t i = 0; i < CollectionStore::most_chosen_for_statistics; ++i)
+      cards.push_back("unknown-" + std::to_string(i));
+    const Input entries = input(cards, fields, counted);
+    auto read = store().statistics(cards, fields, counted, Period::All, kToday);
+    ASSERT_TRUE(read) << read.error().message;
+    ASSERT_EQ(read->filled.size(), entries.filled.size());
+    for (const auto& [id, count] : entries.filled) EXPECT_EQ(*read->filled.get(id), count) << id;
+  }
+  // Worked out by hand for every card: the trashed one counts as given.
+  const Input whole = input(all, fields, counted);
+  EXPECT_EQ(*whole.filled.get("price"), card_count - (card_count + 2) / 3);
+  EXPECT_EQ(*whole.filled.get("tags"), card_count - (card_count + 2) / 3);
+  EXPECT_EQ(*whole.filled.get("notes"), (card_count + 1) / 2);
+  EXPECT_EQ(*whole.filled.get("never"), 0);
+}
+
 }  // namespace
 }  // namespace quillex::store
