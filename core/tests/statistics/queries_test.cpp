@@ -855,7 +855,9 @@ TEST_F(StatisticsQueries, CardsGivenInRunsOfNumbersCountWhatTheyHoldAsCardsGiven
   EXPECT_LE(runs_of(all), limit);
   for (const auto& one : cases) {
     SCOPED_TRACE(one.name);
-    if (one.runs != 0) EXPECT_EQ(runs_of(one.cards), one.runs);
+    if (one.runs != 0) {
+      EXPECT_EQ(runs_of(one.cards), one.runs);
+    }
     // Read whole: past the selection's limit with unknown ids, which have no number.
     std::vector<std::string> cards = one.cards;
     for (std::size_t i = 0; i < CollectionStore::most_chosen_for_statistics; ++i)
