@@ -480,8 +480,10 @@ Result<void> settle_walks(store::sqlite::Database& db, std::pair<std::int64_t, s
 class ColumnCells {
  public:
   ColumnCells(std::size_t columns, bool apart) : columns_(columns), apart_(apart) {}
+  // Each column made on a thread of its own: the cells of a large family take fresh pages that the system
+  // clears one at a time, tens of megabytes at 300,000 cards.
   void resize(std::size_t rows) {
-    for (auto& column : columns_) column.resize(rows);
+    model::for_each_index(columns_.size(), [&](std::size_t c) { columns_[c].resize(rows); });
     if (apart_) elements_.resize(rows);
   }
   std::string& at(std::size_t row, std::size_t column) { return columns_[column][row]; }
@@ -885,7 +887,11 @@ Result<std::vector<table::ListRow>> rows_asked(store::CollectionStore& store, st
           std::size_t connections) -> Result<std::vector<store::CollectionStore::ConnectionRead>> {
     std::vector<std::optional<std::pair<std::int64_t, std::int64_t>>> ranges{std::nullopt};
     if (connections > 1 && !options.cards) {
-      auto bounds = db.first("SELECT min(n), max(n) FROM card WHERE family = ?", {*family});
+      // Each bound alone: SQLite finds one min or max at an end of the family's index, where both in one
+      // statement walk every card of the family.
+      auto bounds = db.first(
+          "SELECT (SELECT min(n) FROM card WHERE family = ?1), (SELECT max(n) FROM card WHERE family = ?1)",
+          {*family});
       if (!bounds) return std::unexpected(std::move(bounds.error()));
       const auto low =
           *bounds && (*bounds)->size() == 2 ? store::sqlite::as_integer((**bounds)[0]) : std::nullopt;
