@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -288,7 +289,10 @@ void BuildView::refresh() {
   const auto& collection = parts_.collection;
   const auto& family = collection.family();
   const bool wide = builder.kind() == LayoutKind::Wide;
-  banner_->setText(q(builder.banner()));
+  if (isVisible())
+    refresh_banner();
+  else
+    banner_stale_ = true;
   cancel_->setEnabled(builder.steps().has_changes());
   const bool dragging = builder.dragging().drag().has_value();
   families_->setVisible(family && collection.families().size() >= 2);
@@ -315,6 +319,16 @@ void BuildView::refresh() {
     stack_->setMaximumWidth(width_limit);
     centring_->setAlignment(stack_, wide ? Qt::Alignment() : Qt::AlignHCenter);
   }
+}
+
+void BuildView::refresh_banner() {
+  banner_stale_ = false;
+  banner_->setText(q(builder().banner()));
+}
+
+void BuildView::showEvent(QShowEvent* event) {
+  if (banner_stale_) refresh_banner();
+  QWidget::showEvent(event);
 }
 
 void BuildView::follow_erasing() {

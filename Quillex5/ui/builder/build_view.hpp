@@ -66,9 +66,11 @@ class BuildView final : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void refresh();
+  void refresh_banner();
   void follow_erasing();
   void scroll_to_created();
   Builder& builder() const { return parts_.builder; }
@@ -95,6 +97,8 @@ class BuildView final : public QWidget {
   QWidget* toolbar_ = nullptr;
   QMessageBox* question_ = nullptr;
   bool dragging_shown_ = false;
+  // The banner counts the family's cards, a walk of them all: a hidden view counts them when it shows.
+  bool banner_stale_ = false;
   std::vector<Observers::Token> tokens_;
 };
 
