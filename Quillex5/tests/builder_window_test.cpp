@@ -22,6 +22,7 @@
 #include <filesystem>
 
 #include "Quillex5/model/builder/builder.hpp"
+#include "Quillex5/model/card/card_rows.hpp"
 #include "Quillex5/model/language/phrases.hpp"
 #include "Quillex5/model/library/library.hpp"
 #include "Quillex5/model/library/library_links.hpp"
@@ -106,6 +107,25 @@ TEST_F(BuilderWindowTest, ItemsAreResizedByTheirCornerAndMovedByDraggingThenDisc
   WAIT_FOR(layout() == first, 2000);
   EXPECT_FALSE(builder().steps().has_changes());
   EXPECT_FALSE(model().collection().layout()) << "the line the builder wrote is deleted again";
+}
+
+// The banner counts the family's cards as the view shows, those added while it was hidden included.
+TEST_F(BuilderWindowTest, TheBannerCountsTheCardsAddedWhileTheViewWasHidden) {
+  const auto banner = [this](std::int64_t cards) {
+    const std::string family = model().collection().family()->name;
+    return builder().kind() == LayoutKind::Wide ? phrases::build_banner_wide(cards, family)
+                                                : phrases::build_banner_compact(cards, family);
+  };
+  open_builder();
+  EXPECT_EQ(view()->banner()->text().toStdString(), banner(5));
+  QTest::mouseClick(view()->done_button(), Qt::LeftButton);
+  WAIT_FOR(!view()->isVisible() && window_->sidebar()->isVisible(), 2000);
+
+  const std::string family = model().collection().family()->id;
+  card_rows::new_card(model(), family);
+  WAIT_FOR(model().collection().store()->card_count(family) == 6, 5000);
+  open_builder();
+  EXPECT_EQ(view()->banner()->text().toStdString(), banner(6));
 }
 
 TEST_F(BuilderWindowTest, ThePointerSaysWhatAPressWouldDoAndAFreeCellsPlusAddsAFieldThere) {
