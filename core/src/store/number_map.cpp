@@ -25,8 +25,7 @@ void NumberMap::reserve(std::size_t highest) {
   dense_.reserve(highest + 1);
 }
 
-void NumberMap::insert(std::string_view text, std::int64_t number) {
-  const std::uint64_t hashed = index_.hash(text);
+void NumberMap::insert(std::string_view text, std::int64_t number, std::uint64_t hashed) {
   std::uint32_t at;
   if (const auto found = index_.find(text, hashed, [this](std::uint32_t p) { return entries_[p].text; })) {
     entries_[*found].number = number;

@@ -25,7 +25,12 @@ class NumberMap {
   std::optional<std::int64_t> number(std::string_view text) const;
   std::optional<std::string_view> text(std::int64_t number) const;
   // Enters the pair. A text entered before takes the new number; the number it had still gives it.
-  void insert(std::string_view text, std::int64_t number);
+  void insert(std::string_view text, std::int64_t number) { insert(text, number, hash(text)); }
+  // The same with the text's `hash`, worked out ahead with `prefetch` so that its place in the index is at
+  // hand when it is entered: a large map's index is read at random, a miss of the cache for each text.
+  void insert(std::string_view text, std::int64_t number, std::uint64_t hash);
+  std::uint64_t hash(std::string_view text) const { return index_.hash(text); }
+  void prefetch(std::uint64_t hash) const { index_.prefetch(hash); }
   // How many texts have a number.
   std::size_t size() const { return entries_.size(); }
   // Room for numbers up to `highest`, given densely from 1 as the base gives them, without growing again.

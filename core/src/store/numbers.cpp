@@ -1,23 +1,46 @@
 // The numbers that stand for ids and device ids in the column tables, and their maps kept in memory.
 
+#include <array>
+#include <string>
+
 #include "store/collection_store.hpp"
 
 namespace quillex::store {
 
 namespace {
 
-// Reads the rows of one numbering above `last` into its map.
+// Reads the rows of one numbering above `last` into its map, in their order. Each row is entered a few rows
+// after it is read, its place in the map's index fetched meanwhile: the misses of the cache overlap rather
+// than come one after another (a third of opening a base of 300,000 cards).
 sqlite::Result<void> read_rows(sqlite::Database& db, std::string_view sql, std::int64_t& last,
                                NumberMap& numbers) {
+  struct Pending {
+    std::string text;
+    std::int64_t number = 0;
+    std::uint64_t hash = 0;
+  };
+  constexpr std::size_t ahead = 16;
+  std::array<Pending, ahead> pending;
+  std::size_t read_count = 0;
+  const auto enter = [&](const Pending& one) { numbers.insert(one.text, one.number, one.hash); };
   std::int64_t highest = last;
   auto read = db.each_row_view(sql, {last}, [&](const sqlite::RowView& row) -> sqlite::Result<void> {
     auto n = row.integer(0);
     auto text = row.text(1);
     if (!n || !text) return {};
-    numbers.insert(*text, *n);
+    Pending& slot = pending[read_count % ahead];
+    if (read_count >= ahead) enter(slot);
+    slot.text.assign(*text);
+    slot.number = *n;
+    slot.hash = numbers.hash(slot.text);
+    numbers.prefetch(slot.hash);
+    ++read_count;
     if (*n > highest) highest = *n;
     return {};
   });
+  // The rows read before a failure are entered, as when each was entered at once.
+  for (std::size_t i = read_count > ahead ? read_count - ahead : 0; i < read_count; ++i)
+    enter(pending[i % ahead]);
   if (!read) return read;
   last = highest;
   return {};

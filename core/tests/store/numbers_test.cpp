@@ -133,6 +133,28 @@ TEST(Numbers, MapsReadOnDemandAnswerAsWholeOnes) {
   same_answers();
 }
 
+// A map read whole enters many rows a few rows after reading each, the last ones once the read ends: every
+// number and text answers as its own lookup does.
+TEST(Numbers, AMapReadWholeAnswersAsLookups) {
+  TempDir dir;
+  auto path = (dir / "b.quillex").string();
+  auto writer = open_store(path);
+  std::string insert = "INSERT INTO uuid (uuid) VALUES ('card-0')";
+  for (int k = 1; k < 1000; ++k) insert += ", ('card-" + std::to_string(k) + "')";
+  ASSERT_TRUE(writer.db().execute(insert));
+  auto db = sqlite::Database::open(path);
+  ASSERT_TRUE(db);
+  auto opened = CollectionStore::open_at(std::move(*db), false, CollectionStore::Numbers::on_demand);
+  ASSERT_TRUE(opened);
+  auto whole = open_store(path);
+  EXPECT_EQ(whole.known_numbers(), 1000u);
+  for (std::int64_t n = 0; n <= 1001; ++n) EXPECT_EQ(whole.uuid(n), opened->uuid(n)) << n;
+  for (int k = 0; k < 1000; ++k) {
+    const std::string id = "card-" + std::to_string(k);
+    EXPECT_EQ(whole.known_number(id), opened->known_number(id)) << id;
+  }
+}
+
 // A read about to ask for a quarter of the numbers or more has the maps read whole; fewer are looked up.
 TEST(Numbers, ManyNumbersAskedAreReadWhole) {
   TempDir dir;
