@@ -11,7 +11,7 @@ namespace {
 
 // Reads the rows of one numbering above `last` into its map, in their order. Each row is entered a few rows
 // after it is read, its place in the map's index fetched meanwhile: the misses of the cache overlap rather
-// than come one after another (a third of opening a base of 300,000 cards).
+// than come one after another (most of reading a numbering of 300,000 cards).
 sqlite::Result<void> read_rows(sqlite::Database& db, std::string_view sql, std::int64_t& last,
                                NumberMap& numbers) {
   struct Pending {
