@@ -3,7 +3,7 @@
 #include "Quillex5/ui/table/gallery_view.hpp"
 
 #include <QContextMenuEvent>
-#include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -22,6 +22,13 @@
 #include "Quillex5/ui/table/card_menus.hpp"
 #include "Quillex5/ui/table/group_bubble.hpp"
 
+// Qt's own blur, the one its drop-shadow effect uses: exported by the widgets library but declared in no
+// header.
+QT_BEGIN_NAMESPACE
+Q_WIDGETS_EXPORT void qt_blurImage(QPainter* painter, QImage& image, qreal radius, bool quality, bool alphaOnly,
+                                   int transposed = 0);
+QT_END_NAMESPACE
+
 namespace quillex::app {
 namespace {
 
@@ -29,38 +36,139 @@ namespace {
 constexpr double ribbon_step = 0.016;
 // A new list cross-fades over the one before.
 constexpr EaseOut list_fade{0.25};
+// How far the caption's glow reaches around its letters, in points.
+constexpr double glow_radius = 6;
 
-// A cover standing on the bottom of its square, its reflection fading below it and its turned side shaded.
-void paint_cover(QPainter& painter, const QImage& image, double side, double shading, bool left) {
+// A glow of the background keeps the caption readable over the covers' reflections. It draws what a drop
+// shadow of no offset would, but blurs the label once for each look of it rather than on every frame of the
+// covers gliding beneath: the label's text, font, size and palette, the glow's colour (its Base role), and
+// where and how finely it is drawn.
+class CaptionGlow final : public QGraphicsEffect {
+ public:
+  explicit CaptionGlow(QLabel* label) : QGraphicsEffect(label), label_(label) {}
+
+  QRectF boundingRectFor(const QRectF& rect) const override {
+    return rect.adjusted(-glow_radius, -glow_radius, glow_radius, glow_radius);
+  }
+
+ protected:
+  void draw(QPainter* painter) override {
+    const QColor colour = label_->palette().color(QPalette::Base);
+    Look look{label_->text(),
+              label_->font().key(),
+              label_->size(),
+              label_->palette().cacheKey(),
+              label_->isEnabled(),
+              colour.rgba(),
+              painter->worldTransform(),
+              painter->device()->devicePixelRatioF()};
+    if (glowing_.isNull() || !(look == look_)) {
+      look_ = std::move(look);
+      glowing_ = render(colour);
+    }
+    const QTransform transform = painter->worldTransform();
+    painter->setWorldTransform(QTransform());
+    painter->drawPixmap(offset_, glowing_);
+    painter->setWorldTransform(transform);
+  }
+
+  void sourceChanged(ChangeFlags) override { glowing_ = QPixmap(); }
+
+ private:
+  struct Look {
+    QString text;
+    QString font;
+    QSize size;
+    qint64 palette = 0;
+    bool enabled = true;
+    QRgb colour = 0;
+    QTransform transform;
+    qreal ratio = 1;
+    bool operator==(const Look&) const = default;
+  };
+
+  // The label's picture over its blurred silhouette filled with the colour, as the drop shadow draws them.
+  QPixmap render(const QColor& colour) {
+    const QPixmap source = sourcePixmap(Qt::DeviceCoordinates, &offset_, PadToEffectiveBoundingRect);
+    if (source.isNull()) return source;
+    QImage silhouette(source.size(), QImage::Format_ARGB32_Premultiplied);
+    silhouette.setDevicePixelRatio(source.devicePixelRatio());
+    silhouette.fill(0);
+    {
+      QPainter copy(&silhouette);
+      copy.setCompositionMode(QPainter::CompositionMode_Source);
+      copy.drawPixmap(0, 0, source);
+    }
+    QImage glow(source.size(), QImage::Format_ARGB32_Premultiplied);
+    glow.setDevicePixelRatio(source.devicePixelRatio());
+    glow.fill(0);
+    {
+      QPainter blur(&glow);
+      qt_blurImage(&blur, silhouette, glow_radius, false, true);
+    }
+    {
+      QPainter fill(&glow);
+      fill.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      fill.fillRect(glow.rect(), colour);
+      fill.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      fill.drawPixmap(0, 0, source);
+    }
+    return QPixmap::fromImage(std::move(glow));
+  }
+
+  QLabel* label_;
+  Look look_;
+  QPoint offset_;
+  QPixmap glowing_;
+};
+
+// A cover's reflection: the picture mirrored under it, from 70% to nothing halfway down, `size` points.
+QImage reflection_of(const QImage& image, double width, double height) {
+  const QSize size(std::max(1, static_cast<int>(width)), std::max(1, static_cast<int>(height / 2)));
+  QImage reflection(size, QImage::Format_ARGB32_Premultiplied);
+  reflection.fill(Qt::transparent);
+  QPainter mirror(&reflection);
+  mirror.setRenderHint(QPainter::SmoothPixmapTransform);
+  mirror.translate(0, height);
+  mirror.scale(1, -1);
+  mirror.drawImage(QRectF(0, 0, width, height), image);
+  mirror.resetTransform();
+  mirror.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+  QLinearGradient fade(0, 0, 0, size.height());
+  fade.setColorAt(0, QColor(0, 0, 0, 178));
+  fade.setColorAt(1, QColor(0, 0, 0, 0));
+  mirror.fillRect(reflection.rect(), fade);
+  return reflection;
+}
+
+// The rectangle a cover of that aspect fills, standing on the bottom of its square.
+QRectF picture_rect(const QImage& image, double side) {
   const double aspect =
       image.isNull() ? 0.7 : static_cast<double>(image.width()) / std::max(image.height(), 1);
   const double width = aspect < 1 ? side * aspect : side;
   const double height = aspect < 1 ? side : side / aspect;
-  const QRectF picture(-width / 2, side / 2 - height, width, height);
+  return QRectF(-width / 2, side / 2 - height, width, height);
+}
+
+}  // namespace
+
+// A cover standing on the bottom of its square, its reflection fading below it and its turned side shaded.
+void GalleryView::paint_cover(QPainter& painter, const QImage& image, double side, double shading, bool left) {
+  const QRectF picture = picture_rect(image, side);
   if (image.isNull()) {
     painter.fillRect(picture, QColor(128, 128, 128, 77));
     painter.setPen(QPen(QColor(153, 153, 153), 1));
     painter.drawRect(picture);
   } else {
     painter.drawImage(picture, image);
-    // The reflection: the picture mirrored under it, from 70% to nothing halfway down.
-    const QSize size(std::max(1, static_cast<int>(width)), std::max(1, static_cast<int>(height / 2)));
-    QImage reflection(size, QImage::Format_ARGB32_Premultiplied);
-    reflection.fill(Qt::transparent);
-    {
-      QPainter mirror(&reflection);
-      mirror.setRenderHint(QPainter::SmoothPixmapTransform);
-      mirror.translate(0, height);
-      mirror.scale(1, -1);
-      mirror.drawImage(QRectF(0, 0, width, height), image);
-      mirror.resetTransform();
-      mirror.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-      QLinearGradient fade(0, 0, 0, size.height());
-      fade.setColorAt(0, QColor(0, 0, 0, 178));
-      fade.setColorAt(1, QColor(0, 0, 0, 0));
-      mirror.fillRect(reflection.rect(), fade);
-    }
-    painter.drawImage(QRectF(picture.left(), picture.bottom(), width, height / 2), reflection);
+    // Made once for each picture and size while it shows, rather than on every frame of a glide.
+    const auto key = std::tuple{image.cacheKey(), picture.width(), picture.height()};
+    auto found = reflections_.find(key);
+    if (found == reflections_.end())
+      found = reflections_.emplace(key, reflection_of(image, picture.width(), picture.height())).first;
+    shown_reflections_.insert(found->first);
+    painter.drawImage(QRectF(picture.left(), picture.bottom(), picture.width(), picture.height() / 2),
+                      found->second);
   }
   if (shading > 0 && !image.isNull()) {
     QLinearGradient shade(left ? picture.topLeft() : picture.topRight(),
@@ -71,16 +179,20 @@ void paint_cover(QPainter& painter, const QImage& image, double side, double sha
   }
 }
 
-}  // namespace
-
 GalleryView::GalleryView(const PaneViews& views, int pane, QWidget* parent)
     : QWidget(parent),
       views_(views),
       pane_(pane),
       pictures_(views_.pictures([this] { update(); })),
       frames_(views_.cards.scheduling(), [this] {
+        const QRect before = covers_box();
         const bool rests = !ribbon_.moving() || ribbon_.step(ribbon_step);
-        update();
+        // Only the covers move: the background, the edges and the caption around them stay as drawn, but
+        // the list fading out covers the whole view.
+        if (former_.isNull())
+          update(before | covers_box());
+        else
+          update();
         if (rests) place_bubble();
         if (fading() == 0) former_ = QPixmap();
         return !rests || !former_.isNull();
@@ -103,16 +215,11 @@ GalleryView::GalleryView(const PaneViews& views, int pane, QWidget* parent)
   details_->setForegroundRole(QPalette::PlaceholderText);
   for (QLabel* label : {title_, details_}) {
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // A glow of the background keeps the caption readable over the covers' reflections.
-    auto* glow = new QGraphicsDropShadowEffect(label);
-    glow->setBlurRadius(6);
-    glow->setOffset(0, 0);
-    label->setGraphicsEffect(glow);
+    label->setGraphicsEffect(new CaptionGlow(label));
     column->addWidget(label, 0, Qt::AlignHCenter);
   }
   lift_ = new QSpacerItem(0, 10, QSizePolicy::Minimum, QSizePolicy::Fixed);
   column->addSpacerItem(lift_);
-  colour_glows();
   tokens_ = {views_.cards.rows().observe([this](RowsChanges) { follow(); }),
              views_.cards.groups().observe([this](GroupsChanges) { follow(); }),
              views_.cards.chosen().observe([this](ChosenChanges changed) {
@@ -269,31 +376,39 @@ void GalleryView::paint_covers(QPainter& painter) {
       order, [&](int a, int b) { return std::abs(a - ribbon_.center()) > std::abs(b - ribbon_.center()); });
   const int pixels = picture_side(s * 1.7, devicePixelRatioF());
   pictures_->begin_paint();
+  shown_reflections_.clear();
   for (const int at : order) {
     const auto placement = cover_ribbon::place(at, ribbon_.center(), s, width(), height());
     painter.save();
-    QTransform turn;
-    turn.rotate(-placement.angle, Qt::YAxis);
-    painter.translate(placement.x, placement.y);
-    painter.setTransform(turn, true);
-    painter.scale(placement.scale, placement.scale);
+    painter.setTransform(cover_transform(placement), true);
     paint_cover(painter, cover_of(static_cast<std::size_t>(at), pixels), s, placement.shading,
                 at < ribbon_.center());
     painter.restore();
   }
   pictures_->end_paint();
+  std::erase_if(reflections_, [this](const auto& entry) { return !shown_reflections_.contains(entry.first); });
 }
 
-void GalleryView::colour_glows() {
-  for (QLabel* label : {title_, details_})
-    if (auto* glow = label ? qobject_cast<QGraphicsDropShadowEffect*>(label->graphicsEffect()) : nullptr)
-      glow->setColor(palette().color(QPalette::Base));
+// Turned and scaled about the middle of its square.
+QTransform GalleryView::cover_transform(const cover_ribbon::Placement& placement) {
+  QTransform turn;
+  turn.rotate(-placement.angle, Qt::YAxis);
+  QTransform transform = QTransform::fromTranslate(placement.x, placement.y);
+  transform = turn * transform;
+  return QTransform::fromScale(placement.scale, placement.scale) * transform;
 }
 
-// A new palette (the desktop's light or dark look) recolours the background, the edges and the glows.
-void GalleryView::changeEvent(QEvent* event) {
-  QWidget::changeEvent(event);
-  if (event->type() == QEvent::PaletteChange) colour_glows();
+// What the covers shown cover, their reflections and their antialiased edges with them.
+QRect GalleryView::covers_box() const {
+  const double s = side();
+  const auto shown = ribbon_.visible(width(), s);
+  if (!shown) return {};
+  QRectF box;
+  for (int at = shown->first; at <= shown->second; ++at) {
+    const auto placement = cover_ribbon::place(at, ribbon_.center(), s, width(), height());
+    box |= cover_transform(placement).mapRect(QRectF(-s / 2, -s / 2, s, 1.5 * s));
+  }
+  return box.toAlignedRect().adjusted(-2, -2, 2, 2);
 }
 
 void GalleryView::resizeEvent(QResizeEvent* event) {

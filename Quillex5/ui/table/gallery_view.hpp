@@ -6,9 +6,12 @@
 // context menu acts on the chosen cards. The motion and geometry are the model's ribbon; this draws it.
 
 #include <QPixmap>
+#include <QTransform>
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <set>
+#include <tuple>
 #include <vector>
 
 #include "Quillex5/model/images/cover_ribbon.hpp"
@@ -46,7 +49,6 @@ class GalleryView final : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
@@ -58,8 +60,10 @@ class GalleryView final : public QWidget {
   void show_caption();
   void animate();
   void keep_former();
-  void colour_glows();
   void paint_covers(QPainter& painter);
+  void paint_cover(QPainter& painter, const QImage& image, double side, double shading, bool left);
+  static QTransform cover_transform(const cover_ribbon::Placement& placement);
+  QRect covers_box() const;
   void paint_edges(QPainter& painter);
   void place_bubble();
   std::optional<int> item_at(const QPoint& at) const;
@@ -75,6 +79,10 @@ class GalleryView final : public QWidget {
   std::unique_ptr<TilePictures> pictures_;
   // The pile of each group's covers, made once per group and size.
   std::map<std::pair<std::string, int>, QImage> piles_;
+  // The reflection of each picture shown, by its image and size; those not drawn in a frame are dropped.
+  using ReflectionKey = std::tuple<qint64, double, double>;
+  std::map<ReflectionKey, QImage> reflections_;
+  std::set<ReflectionKey> shown_reflections_;
   QLabel* title_ = nullptr;
   QLabel* details_ = nullptr;
   // The room under the caption.
