@@ -497,6 +497,54 @@ TEST_F(WindowTest, TheGalleryCaptionIsElidedAtItsEndInANarrowPane) {
   EXPECT_EQ(gallery->caption_details()->text().toStdString(), series);
 }
 
+// The caption's glow is drawn from a picture kept from frame to frame: new words, or a new palette, show at
+// once rather than the caption as it was.
+TEST_F(ThumbnailGridTest, TheGalleryCaptionsGlowFollowsItsWordsAndThePalette) {
+  PaneBody pane(pane_views(model), 0);
+  pane.resize(900, 600);
+  pane.show();
+  model->set_selected_cards({"c3"});
+  pane.header()->view_button(PaneView::Gallery)->click();
+  scheduler->run_until_idle();
+  GalleryView* gallery = pane.gallery();
+  ASSERT_TRUE(gallery);
+  QLabel* title = gallery->caption_title();
+  ASSERT_EQ(title->text().toStdString(), "Ubik");
+  // The caption drawn over black, the view's background left out: dark letters in a halo of that colour.
+  const auto drawn = [gallery, title] {
+    const QRect around = title->geometry().adjusted(-8, -8, 8, 8);
+    QImage canvas(around.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::black);
+    gallery->render(&canvas, QPoint(), QRegion(around), QWidget::DrawChildren);
+    return canvas;
+  };
+  const auto halo = [](const QImage& image, const auto& tinted) {
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (const QColor pixel = image.pixelColor(x, y);
+            std::max({pixel.red(), pixel.green(), pixel.blue()}) > 60)
+          if (!tinted(pixel)) return false;
+    return true;
+  };
+  const QImage first = drawn();
+  EXPECT_TRUE(halo(first, [](const QColor& pixel) { return std::abs(pixel.red() - pixel.blue()) < 12; }));
+  EXPECT_NE(first.pixelColor(first.width() / 2, first.height() / 2), QColor(Qt::black));
+
+  // The same letters in another order take the same room, so only the words tell the two captions apart.
+  title->setText(QStringLiteral("kibU"));
+  const QImage turned = drawn();
+  EXPECT_NE(turned, first);
+  title->setText(QStringLiteral("Ubik"));
+  EXPECT_EQ(drawn(), first);
+
+  QPalette red = gallery->palette();
+  red.setColor(QPalette::Base, QColor(255, 0, 0));
+  gallery->setPalette(red);
+  const QImage glowing = drawn();
+  EXPECT_NE(glowing, first);
+  EXPECT_TRUE(halo(glowing, [](const QColor& pixel) { return pixel.green() < 20 && pixel.blue() < 20; }));
+}
+
 TEST_F(ThumbnailGridTest, TheGalleryFollowsTheChoiceAndChoosesByKeys) {
   PaneBody pane(pane_views(model), 0);
   pane.resize(900, 600);

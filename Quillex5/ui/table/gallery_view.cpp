@@ -25,8 +25,8 @@
 // Qt's own blur, the one its drop-shadow effect uses: exported by the widgets library but declared in no
 // header.
 QT_BEGIN_NAMESPACE
-Q_WIDGETS_EXPORT void qt_blurImage(QPainter* painter, QImage& image, qreal radius, bool quality, bool alphaOnly,
-                                   int transposed = 0);
+Q_WIDGETS_EXPORT void qt_blurImage(QPainter* painter, QImage& image, qreal radius, bool quality,
+                                   bool alphaOnly, int transposed = 0);
 QT_END_NAMESPACE
 
 namespace quillex::app {
@@ -122,7 +122,8 @@ class CaptionGlow final : public QGraphicsEffect {
   QPixmap glowing_;
 };
 
-// A cover's reflection: the picture mirrored under it, from 70% to nothing halfway down, `size` points.
+// A cover's reflection: the picture mirrored under it, from 70% to nothing halfway down, for a picture that
+// many points wide and high.
 QImage reflection_of(const QImage& image, double width, double height) {
   const QSize size(std::max(1, static_cast<int>(width)), std::max(1, static_cast<int>(height / 2)));
   QImage reflection(size, QImage::Format_ARGB32_Premultiplied);
@@ -153,7 +154,8 @@ QRectF picture_rect(const QImage& image, double side) {
 }  // namespace
 
 // A cover standing on the bottom of its square, its reflection fading below it and its turned side shaded.
-void GalleryView::paint_cover(QPainter& painter, const QImage& image, double side, double shading, bool left) {
+void GalleryView::paint_cover(QPainter& painter, const QImage& image, double side, double shading,
+                              bool left) {
   const QRectF picture = picture_rect(image, side);
   if (image.isNull()) {
     painter.fillRect(picture, QColor(128, 128, 128, 77));
@@ -176,19 +178,18 @@ void GalleryView::paint_cover(QPainter& painter, const QImage& image, double sid
     shown_made_.insert(key);
     return found->second;
   };
-  if (shading == 1) {
-    painter.drawImage(picture, made(left ? Made::shaded_left : Made::shaded_right, [&] {
-      QImage shaded = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-      QPainter over(&shaded);
-      const QRectF whole(shaded.rect());
-      over.fillRect(whole, shade(whole, 1));
-      return shaded;
-    }));
-  } else {
-    painter.drawImage(picture, image);
-  }
-  painter.drawImage(QRectF(picture.left(), picture.bottom(), picture.width(), picture.height() / 2),
-                    made(Made::reflection, [&] { return reflection_of(image, picture.width(), picture.height()); }));
+  const auto shaded = [&] {
+    QImage shaded = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter over(&shaded);
+    const QRectF whole(shaded.rect());
+    over.fillRect(whole, shade(whole, 1));
+    return shaded;
+  };
+  painter.drawImage(picture,
+                    shading == 1 ? made(left ? Made::shaded_left : Made::shaded_right, shaded) : image);
+  painter.drawImage(
+      QRectF(picture.left(), picture.bottom(), picture.width(), picture.height() / 2),
+      made(Made::reflection, [&] { return reflection_of(image, picture.width(), picture.height()); }));
   if (shading > 0 && shading < 1) painter.fillRect(picture, shade(picture, shading));
 }
 
